@@ -1,0 +1,661 @@
+#include "CText.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucol.h>
+#include <unicode/uchar.h>
+#include <unicode/uloc.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace Host {
+
+namespace {
+
+using SUnits = std::u16string;
+using SUnitView = std::u16string_view;
+
+constexpr char16_t kByteOrderMark = 0xFEFF;
+constexpr char16_t kSwappedByteOrderMark = 0xFFFE;
+
+// Mac OS Roman is a single-byte encoding: ICU's converter fills both directions once.
+struct SMacRomanTables {
+    std::array<char16_t, 256> mToUnicode{};
+    std::array<std::pair<char16_t, uint8_t>, 128> mFromUnicode{};   // sorted by unit, for bytes 0x80 and above
+
+    SMacRomanTables()
+    {
+        UErrorCode error = U_ZERO_ERROR;
+        UConverter* converter = ucnv_open("macintosh", &error);
+        for (int byte = 0; byte < 256; byte++) {
+            char source = (char) byte;
+            UChar unit = (UChar) byte;
+            if (converter != nullptr) {
+                error = U_ZERO_ERROR;
+                ucnv_toUChars(converter, &unit, 1, &source, 1, &error);
+                ucnv_reset(converter);
+            }
+            mToUnicode[byte] = unit;
+        }
+        if (converter != nullptr)
+            ucnv_close(converter);
+        for (int byte = 0x80; byte < 256; byte++)
+            mFromUnicode[byte - 0x80] = {mToUnicode[byte], (uint8_t) byte};
+        std::sort(mFromUnicode.begin(), mFromUnicode.end());
+    }
+
+    bool encode(char32_t codePoint, uint8_t& byte) const
+    {
+        if (codePoint < 0x80) {
+            byte = (uint8_t) codePoint;
+            return true;
+        }
+        auto it = std::lower_bound(mFromUnicode.begin(), mFromUnicode.end(),
+                std::pair<char16_t, uint8_t>((char16_t) codePoint, 0));
+        if ((codePoint > 0xFFFF) || (it == mFromUnicode.end()) || (it->first != codePoint))
+            return false;
+        byte = it->second;
+        return true;
+    }
+
+    static const SMacRomanTables& get()
+    {
+        static const SMacRomanTables sTables;
+        return sTables;
+    }
+};
+
+bool sIsASCII(const char16_t* units, uint32_t count)
+{
+    char16_t all = 0;
+    for (uint32_t i = 0; i < count; i++)
+        all |= units[i];
+    return all < 0x80;
+}
+
+bool sHasByteOrderMark(const uint8_t* bytes, size_t byteCount, size_t unitSize, bool& bigEndian)
+{
+    if (byteCount < unitSize)
+        return false;
+    if (unitSize == 2) {
+        if ((bytes[0] == 0xFE) && (bytes[1] == 0xFF)) {
+            bigEndian = true;
+            return true;
+        }
+        if ((bytes[0] == 0xFF) && (bytes[1] == 0xFE)) {
+            bigEndian = false;
+            return true;
+        }
+        return false;
+    }
+    if ((bytes[0] == 0) && (bytes[1] == 0) && (bytes[2] == 0xFE) && (bytes[3] == 0xFF)) {
+        bigEndian = true;
+        return true;
+    }
+    if ((bytes[0] == 0xFF) && (bytes[1] == 0xFE) && (bytes[2] == 0) && (bytes[3] == 0)) {
+        bigEndian = false;
+        return true;
+    }
+    return false;
+}
+
+// Splits the UTF-16 and UTF-32 encodings into unit size and byte order; false for the byte encodings.
+bool sGetWideForm(ETextEncoding encoding, size_t& unitSize, bool& bigEndian, bool& platformOrder)
+{
+    platformOrder = (encoding == kTextEncodingUTF16) || (encoding == kTextEncodingUTF32);
+    bigEndian = platformOrder ? (std::endian::native == std::endian::big) :
+            ((encoding == kTextEncodingUTF16BE) || (encoding == kTextEncodingUTF32BE));
+    switch (encoding) {
+        case kTextEncodingUTF16:
+        case kTextEncodingUTF16BE:
+        case kTextEncodingUTF16LE:  unitSize = 2;   return true;
+        case kTextEncodingUTF32:
+        case kTextEncodingUTF32BE:
+        case kTextEncodingUTF32LE:  unitSize = 4;   return true;
+        default:                                    return false;
+    }
+}
+
+uint32_t sReadUnit(const uint8_t* bytes, size_t unitSize, bool bigEndian)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < unitSize; i++)
+        value |= (uint32_t) bytes[i] << (8 * (bigEndian ? (unitSize - 1 - i) : i));
+
+    return value;
+}
+
+void sWriteUnit(uint32_t value, size_t unitSize, bool bigEndian, uint8_t* bytes)
+{
+    for (size_t i = 0; i < unitSize; i++)
+        bytes[i] = (uint8_t) (value >> (8 * (bigEndian ? (unitSize - 1 - i) : i)));
+}
+
+bool sDecodeWide(const uint8_t* bytes, size_t byteCount, ETextEncoding encoding, SUnits& units)
+{
+    size_t unitSize;
+    bool bigEndian, platformOrder;
+    sGetWideForm(encoding, unitSize, bigEndian, platformOrder);
+    if (byteCount % unitSize != 0)
+        return false;
+    if (platformOrder && sHasByteOrderMark(bytes, byteCount, unitSize, bigEndian)) {
+        bytes += unitSize;
+        byteCount -= unitSize;
+    }
+    units.reserve(byteCount / unitSize);
+    for (size_t offset = 0; offset < byteCount; offset += unitSize) {
+        uint32_t value = sReadUnit(bytes + offset, unitSize, bigEndian);
+        if (unitSize == 2)
+            units.push_back((char16_t) value);
+        else if ((value > 0x10FFFF) || U_IS_SURROGATE(value))
+            return false;
+        else if (value > 0xFFFF) {
+            units.push_back(U16_LEAD(value));
+            units.push_back(U16_TRAIL(value));
+        } else
+            units.push_back((char16_t) value);
+    }
+
+    return true;
+}
+
+bool sDecode(const uint8_t* bytes, size_t byteCount, ETextEncoding encoding, SUnits& units)
+{
+    switch (encoding) {
+        case kTextEncodingASCII:
+            for (size_t i = 0; i < byteCount; i++) {
+                if (bytes[i] >= 0x80)
+                    return false;
+                units.push_back(bytes[i]);
+            }
+            return true;
+
+        case kTextEncodingISOLatin1:
+            units.assign(bytes, bytes + byteCount);
+            return true;
+
+        case kTextEncodingMacRoman: {
+            const auto& tables = SMacRomanTables::get();
+            units.resize(byteCount);
+            for (size_t i = 0; i < byteCount; i++)
+                units[i] = tables.mToUnicode[bytes[i]];
+            return true;
+        }
+
+        case kTextEncodingUTF8: {
+            if (byteCount > INT32_MAX)
+                return false;
+            UErrorCode error = U_ZERO_ERROR;
+            int32_t length = 0;
+            u_strFromUTF8(nullptr, 0, &length, (const char*) bytes, (int32_t) byteCount, &error);
+            if ((error != U_BUFFER_OVERFLOW_ERROR) && U_FAILURE(error))
+                return false;
+            units.resize(length);
+            error = U_ZERO_ERROR;
+            u_strFromUTF8((UChar*) units.data(), length, nullptr, (const char*) bytes, (int32_t) byteCount, &error);
+            return U_SUCCESS(error);
+        }
+
+        default:
+            return sDecodeWide(bytes, byteCount, encoding, units);
+    }
+}
+
+// The bytes of one code point in a byte encoding; 0 when the encoding cannot represent it.
+size_t sEncodeNarrow(char32_t codePoint, ETextEncoding encoding, uint8_t* bytes)
+{
+    switch (encoding) {
+        case kTextEncodingASCII:
+            bytes[0] = (uint8_t) codePoint;
+            return (codePoint < 0x80) ? 1 : 0;
+
+        case kTextEncodingISOLatin1:
+            bytes[0] = (uint8_t) codePoint;
+            return (codePoint < 0x100) ? 1 : 0;
+
+        case kTextEncodingMacRoman:
+            return SMacRomanTables::get().encode(codePoint, bytes[0]) ? 1 : 0;
+
+        default: {
+            if (U_IS_SURROGATE(codePoint))
+                return 0;
+            size_t length = 0;
+            UBool isError = false;
+            U8_APPEND((uint8_t*) bytes, length, 4, codePoint, isError);
+            return isError ? 0 : length;
+        }
+    }
+}
+
+const UNormalizer2* sGetNFD()
+{
+    UErrorCode error = U_ZERO_ERROR;
+    static const UNormalizer2* sNFD = unorm2_getNFDInstance(&error);
+
+    return sNFD;
+}
+
+bool sIsNFD(const CText& text)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    return text.isASCII() ||
+            unorm2_isNormalized(sGetNFD(), (const UChar*) text.getUnits(), (int32_t) text.getLength(), &error);
+}
+
+// The form in which two texts are equal under the options exactly when their units are identical.
+SUnits sMakeKey(const CText& text, uint32_t options)
+{
+    SUnits key(text.getUnits(), text.getLength());
+    if (options & kTextCompareCaseInsensitive) {
+        if (text.isASCII())
+            for (auto& unit : key)
+                unit = (char16_t) (((unit >= 'A') && (unit <= 'Z')) ? (unit + 32) : unit);
+        else {
+            UErrorCode error = U_ZERO_ERROR;
+            SUnits folded(key.size() * 3 + 1, 0);
+            int32_t length = u_strFoldCase((UChar*) folded.data(), (int32_t) folded.size(), (const UChar*) key.data(),
+                    (int32_t) key.size(), U_FOLD_CASE_DEFAULT, &error);
+            if (U_SUCCESS(error))
+                key.assign(folded.data(), length);
+        }
+    }
+    if ((options & kTextCompareNonliteral) && !text.isASCII()) {
+        UErrorCode error = U_ZERO_ERROR;
+        SUnits normalized(key.size() * 4 + 1, 0);
+        int32_t length = unorm2_normalize(sGetNFD(), (const UChar*) key.data(), (int32_t) key.size(),
+                (UChar*) normalized.data(), (int32_t) normalized.size(), &error);
+        if (U_SUCCESS(error))
+            key.assign(normalized.data(), length);
+    }
+
+    return key;
+}
+
+int32_t sSign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+int32_t sCompareUnits(SUnitView first, SUnitView second)
+{
+    return sSign(first.compare(second));
+}
+
+int sDigitValue(char16_t unit)
+{
+    return u_charDigitValue(unit);
+}
+
+// Runs of digits compare by their value; every other unit by its code.
+int32_t sCompareNumerically(SUnitView first, SUnitView second)
+{
+    size_t i = 0, j = 0;
+    while ((i < first.size()) && (j < second.size())) {
+        if ((sDigitValue(first[i]) >= 0) && (sDigitValue(second[j]) >= 0)) {
+            size_t runStart1 = i, runStart2 = j;
+            while ((i < first.size()) && (sDigitValue(first[i]) >= 0)) i++;
+            while ((j < second.size()) && (sDigitValue(second[j]) >= 0)) j++;
+            size_t significant1 = runStart1, significant2 = runStart2;
+            while ((significant1 + 1 < i) && (sDigitValue(first[significant1]) == 0)) significant1++;
+            while ((significant2 + 1 < j) && (sDigitValue(second[significant2]) == 0)) significant2++;
+            if ((i - significant1) != (j - significant2))
+                return ((i - significant1) < (j - significant2)) ? -1 : 1;
+            for (; significant1 < i; significant1++, significant2++)
+                if (sDigitValue(first[significant1]) != sDigitValue(second[significant2]))
+                    return (sDigitValue(first[significant1]) < sDigitValue(second[significant2])) ? -1 : 1;
+        } else {
+            if (first[i] != second[j])
+                return (first[i] < second[j]) ? -1 : 1;
+            i++;
+            j++;
+        }
+    }
+    if ((i < first.size()) || (j < second.size()))
+        return (i < first.size()) ? 1 : -1;
+
+    return sCompareUnits(first, second);
+}
+
+// Collators of the user's locale, one per case and numeric choice; comparing through a shared collator is safe.
+const UCollator* sGetCollator(uint32_t options)
+{
+    static std::array<UCollator*, 4> sCollators{};
+    static std::once_flag sOnce;
+    std::call_once(sOnce, [] {
+        for (size_t index = 0; index < sCollators.size(); index++) {
+            // The POSIX locale orders by code, which is no order for people: use the root collation there.
+            const char* locale = uloc_getDefault();
+            UErrorCode error = U_ZERO_ERROR;
+            UCollator* collator = ucol_open((std::strncmp(locale, "en_US_POSIX", 11) == 0) ? "" : locale, &error);
+            if (U_FAILURE(error))
+                collator = ucol_open("", &error);
+            ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
+            ucol_setAttribute(collator, UCOL_STRENGTH, (index & 1) ? UCOL_SECONDARY : UCOL_TERTIARY, &error);
+            ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, (index & 2) ? UCOL_ON : UCOL_OFF, &error);
+            sCollators[index] = collator;
+        }
+    });
+
+    return sCollators[((options & kTextCompareCaseInsensitive) ? 1 : 0) |
+            ((options & kTextCompareNumerically) ? 2 : 0)];
+}
+
+bool sIsIdentical(const CText& first, const CText& second)
+{
+    return (&first == &second) || ((first.getLength() == second.getLength()) &&
+            (std::memcmp(first.getUnits(), second.getUnits(), first.getLength() * sizeof(char16_t)) == 0));
+}
+
+const CText* sCreateFromUnits(const SUnits& units)
+{
+    return CText::createWithUnits(units.data(), (uint32_t) units.size());
+}
+
+using FCaseMapper = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+const CText* sCreateCaseMapped(const CText& text, FCaseMapper mapper)
+{
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t length = mapper(nullptr, 0, (const UChar*) text.getUnits(), (int32_t) text.getLength(), "", &error);
+    SUnits units(length, 0);
+    error = U_ZERO_ERROR;
+    mapper((UChar*) units.data(), length, (const UChar*) text.getUnits(), (int32_t) text.getLength(), "", &error);
+    if (U_FAILURE(error)) {
+        text.retain();
+        return &text;
+    }
+
+    return sCreateFromUnits(units);
+}
+
+} // namespace
+
+const CText& CText::getEmpty()
+{
+    static constinit const TStaticText<0> sEmpty(u"");
+    return sEmpty.getText();
+}
+
+CText* CText::allocate(uint32_t length)
+{
+    void* storage = ::operator new(sizeof(CText) + (size_t) length * sizeof(char16_t));
+    return new (storage) CText(length, false, 1);
+}
+
+void CText::finishCreating()
+{
+    mIsASCII = sIsASCII(getUnits(), mLength);
+}
+
+void CText::release() const
+{
+    if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        this->~CText();
+        ::operator delete(const_cast<CText*>(this));
+    }
+}
+
+const CText* CText::createWithUnits(const char16_t* units, uint32_t count)
+{
+    if (count == 0) {
+        getEmpty().retain();
+        return &getEmpty();
+    }
+    CText* text = allocate(count);
+    std::memcpy(const_cast<char16_t*>(text->getUnits()), units, count * sizeof(char16_t));
+    text->finishCreating();
+
+    return text;
+}
+
+const CText* CText::createWithBytes(const void* bytes, size_t byteCount, ETextEncoding encoding)
+{
+    SUnits units;
+    if (!sDecode((const uint8_t*) bytes, byteCount, encoding, units) || (units.size() > UINT32_MAX))
+        return nullptr;
+
+    return sCreateFromUnits(units);
+}
+
+const CText* CText::createConcatenation(const CText& first, const CText& second)
+{
+    SUnits units(first.getUnits(), first.getLength());
+    units.append(second.getUnits(), second.getLength());
+
+    return sCreateFromUnits(units);
+}
+
+size_t CText::getBytes(uint32_t start, uint32_t count, ETextEncoding encoding, uint8_t lossByte,
+        bool externalRepresentation, uint8_t* buffer, size_t bufferSize, uint32_t* usedCount) const
+{
+    start = std::min(start, mLength);
+    uint32_t end = start + std::min(count, mLength - start);
+    const char16_t* units = getUnits();
+    size_t unitSize;
+    bool bigEndian, platformOrder;
+    bool wide = sGetWideForm(encoding, unitSize, bigEndian, platformOrder);
+
+    size_t written = 0;
+    auto emit = [&](const uint8_t* bytes, size_t length) {
+        if ((buffer != nullptr) && (written + length > bufferSize))
+            return false;
+        if (buffer != nullptr)
+            std::memcpy(buffer + written, bytes, length);
+        written += length;
+        return true;
+    };
+
+    uint8_t bytes[8];
+    if (wide && platformOrder && externalRepresentation) {
+        sWriteUnit(kByteOrderMark, unitSize, bigEndian, bytes);
+        if (!emit(bytes, unitSize)) {
+            if (usedCount != nullptr)
+                *usedCount = 0;
+            return 0;
+        }
+    }
+
+    uint32_t index = start;
+    while (index < end) {
+        uint32_t next = index;
+        char32_t codePoint;
+        U16_NEXT(units, next, end, codePoint);
+        size_t length;
+        if (wide && (unitSize == 2)) {
+            length = 0;
+            for (uint32_t i = index; i < next; i++, length += 2)
+                sWriteUnit(units[i], 2, bigEndian, bytes + length);
+        } else if (wide) {
+            length = U_IS_SURROGATE(codePoint) ? 0 : 4;
+            sWriteUnit(codePoint, 4, bigEndian, bytes);
+        } else
+            length = sEncodeNarrow(codePoint, encoding, bytes);
+        if (length == 0) {
+            if (lossByte == 0)
+                break;
+            bytes[0] = lossByte;
+            length = 1;
+        }
+        if (!emit(bytes, length))
+            break;
+        index = next;
+    }
+    if (usedCount != nullptr)
+        *usedCount = index - start;
+
+    return written;
+}
+
+size_t CText::getMaximumSizeForEncoding(uint32_t length, ETextEncoding encoding)
+{
+    switch (encoding) {
+        case kTextEncodingUTF8:         return (size_t) length * 3;
+        case kTextEncodingUTF16:
+        case kTextEncodingUTF16BE:
+        case kTextEncodingUTF16LE:      return (size_t) length * 2;
+        case kTextEncodingUTF32:
+        case kTextEncodingUTF32BE:
+        case kTextEncodingUTF32LE:      return (size_t) length * 4;
+        default:                        return length;
+    }
+}
+
+bool CText::equals(const CText& other, uint32_t options) const
+{
+    if (sIsIdentical(*this, other))
+        return true;
+    if (!(options & kTextCompareCaseInsensitive) &&
+            (!(options & kTextCompareNonliteral) || (sIsNFD(*this) && sIsNFD(other))))
+        return false;
+
+    return sMakeKey(*this, options) == sMakeKey(other, options);
+}
+
+int32_t CText::compare(const CText& other, uint32_t options) const
+{
+    if (sIsIdentical(*this, other))
+        return 0;
+
+    if (options & kTextCompareLocalized) {
+        UCollationResult result = ucol_strcoll(sGetCollator(options), (const UChar*) getUnits(), (int32_t) mLength,
+                (const UChar*) other.getUnits(), (int32_t) other.getLength());
+        if (result != UCOL_EQUAL)
+            return equals(other, options) ? 0 : result;
+
+        return sCompareUnits(sMakeKey(*this, options), sMakeKey(other, options));
+    }
+
+    SUnits key1 = sMakeKey(*this, options), key2 = sMakeKey(other, options);
+
+    return (options & kTextCompareNumerically) ? sCompareNumerically(key1, key2) : sCompareUnits(key1, key2);
+}
+
+bool CText::contains(const CText& other, uint32_t options) const
+{
+    if (other.mLength == 0)
+        return false;
+    if (!(options & (kTextCompareCaseInsensitive | kTextCompareNonliteral)))
+        return find(other, 0, mLength).length != 0;
+
+    return sMakeKey(*this, options).find(sMakeKey(other, options)) != SUnits::npos;
+}
+
+STextRange CText::find(const CText& other, uint32_t start, uint32_t count) const
+{
+    start = std::min(start, mLength);
+    count = std::min(count, mLength - start);
+    if (other.mLength == 0)
+        return {0, 0};
+    SUnitView range(getUnits() + start, count);
+    size_t found = range.find(SUnitView(other.getUnits(), other.mLength));
+
+    return (found == SUnitView::npos) ? STextRange{0, 0} : STextRange{(uint32_t) (start + found), other.mLength};
+}
+
+const CText* CText::createSubText(uint32_t start, uint32_t count) const
+{
+    start = std::min(start, mLength);
+    count = std::min(count, mLength - start);
+    if ((start == 0) && (count == mLength)) {
+        retain();
+        return this;
+    }
+
+    return createWithUnits(getUnits() + start, count);
+}
+
+const CText* CText::createLowercased() const
+{
+    return sCreateCaseMapped(*this, u_strToLower);
+}
+
+const CText* CText::createUppercased() const
+{
+    return sCreateCaseMapped(*this, u_strToUpper);
+}
+
+double CText::getDoubleValue() const
+{
+    const char16_t* units = getUnits();
+    uint32_t index = 0;
+    while ((index < mLength) && u_isWhitespace(units[index]))
+        index++;
+
+    std::string number;
+    auto takeDigits = [&] {
+        size_t taken = 0;
+        for (; (index < mLength) && (units[index] >= '0') && (units[index] <= '9'); index++, taken++)
+            number.push_back((char) units[index]);
+        return taken;
+    };
+    if ((index < mLength) && ((units[index] == '+') || (units[index] == '-'))) {
+        if (units[index] == '-')
+            number.push_back('-');
+        index++;
+    }
+    size_t digits = takeDigits();
+    if ((index < mLength) && (units[index] == '.')) {
+        number.push_back('.');
+        index++;
+        digits += takeDigits();
+    }
+    if (digits == 0)
+        return 0.0;
+    if ((index < mLength) && ((units[index] == 'e') || (units[index] == 'E'))) {
+        std::string mantissa = number;
+        uint32_t mark = index++;
+        number.push_back('e');
+        if ((index < mLength) && ((units[index] == '+') || (units[index] == '-')))
+            number.push_back((char) units[index++]);
+        if (takeDigits() == 0) {
+            number = mantissa;
+            index = mark;
+        }
+    }
+
+    double value = 0.0;
+    std::from_chars(number.data(), number.data() + number.size(), value);
+
+    return value;
+}
+
+bool CText::isCharacterInSet(uint32_t character, ECharacterSet set)
+{
+    UChar32 c = (UChar32) character;
+    uint32_t mask = U_GET_GC_MASK(c);
+    switch (set) {
+        case kCharacterSetControl:              return mask & (U_GC_CC_MASK | U_GC_CF_MASK);
+        case kCharacterSetWhitespace:           return (mask & U_GC_ZS_MASK) || (c == '\t');
+        case kCharacterSetWhitespaceAndNewline:
+            return (mask & U_GC_Z_MASK) || ((c >= 0x09) && (c <= 0x0D)) || (c == 0x85);
+        case kCharacterSetDecimalDigit:         return mask & U_GC_ND_MASK;
+        case kCharacterSetLetter:               return mask & (U_GC_L_MASK | U_GC_M_MASK);
+        case kCharacterSetLowercaseLetter:      return mask & U_GC_LL_MASK;
+        case kCharacterSetUppercaseLetter:      return mask & (U_GC_LU_MASK | U_GC_LT_MASK);
+        case kCharacterSetNonBase:              return mask & U_GC_M_MASK;
+        case kCharacterSetDecomposable: {
+            UChar decomposition[8];
+            UErrorCode error = U_ZERO_ERROR;
+            return unorm2_getRawDecomposition(sGetNFD(), c, decomposition, 8, &error) > 0;
+        }
+        case kCharacterSetAlphaNumeric:         return mask & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
+        case kCharacterSetPunctuation:          return mask & U_GC_P_MASK;
+        case kCharacterSetIllegal:              return (mask & U_GC_CN_MASK) || (c > 0x10FFFF);
+        case kCharacterSetCapitalizedLetter:    return mask & U_GC_LT_MASK;
+        case kCharacterSetSymbol:               return mask & U_GC_S_MASK;
+    }
+
+    return false;
+}
+
+}

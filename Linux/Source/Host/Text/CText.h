@@ -1,0 +1,137 @@
+// Immutable, reference-counted UTF-16 text: the platform string the toolbox's text value is built on.
+
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace Host {
+
+enum ETextEncoding : uint32_t {
+    kTextEncodingASCII,
+    kTextEncodingMacRoman,
+    kTextEncodingUTF8,
+    kTextEncodingISOLatin1,
+    kTextEncodingUTF16,         // platform byte order
+    kTextEncodingUTF16BE,
+    kTextEncodingUTF16LE,
+    kTextEncodingUTF32,         // platform byte order
+    kTextEncodingUTF32BE,
+    kTextEncodingUTF32LE,
+};
+
+enum : uint32_t {
+    kTextCompareCaseInsensitive = 0x01,
+    kTextCompareBackwards = 0x02,
+    kTextCompareNonliteral = 0x04,
+    kTextCompareLocalized = 0x08,
+    kTextCompareNumerically = 0x10,
+};
+
+enum ECharacterSet : uint32_t {
+    kCharacterSetControl,
+    kCharacterSetWhitespace,
+    kCharacterSetWhitespaceAndNewline,
+    kCharacterSetDecimalDigit,
+    kCharacterSetLetter,
+    kCharacterSetLowercaseLetter,
+    kCharacterSetUppercaseLetter,
+    kCharacterSetNonBase,
+    kCharacterSetDecomposable,
+    kCharacterSetAlphaNumeric,
+    kCharacterSetPunctuation,
+    kCharacterSetIllegal,
+    kCharacterSetCapitalizedLetter,
+    kCharacterSetSymbol,
+};
+
+struct STextRange {
+    uint32_t start;
+    uint32_t length;
+};
+
+// Every create... function returns a text with one reference that the caller owns (or null where it says so).
+// The units live inline after the object, so a text is one allocation.
+class CText {
+public:
+    static const CText& getEmpty();
+
+    // Null when the bytes are not valid in the encoding.
+    static const CText* createWithBytes(const void* bytes, size_t byteCount, ETextEncoding encoding);
+    static const CText* createWithUnits(const char16_t* units, uint32_t count);
+    static const CText* createConcatenation(const CText& first, const CText& second);
+
+    void retain() const { mReferenceCount.fetch_add(1, std::memory_order_relaxed); }
+    void release() const;
+
+    uint32_t getLength() const { return mLength; }
+    const char16_t* getUnits() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    bool isASCII() const { return mIsASCII; }
+
+    // Encodes units [start, start + count). With a loss byte of 0 the conversion stops before the first character
+    // the encoding cannot represent. Writes at most bufferSize bytes (buffer may be null to measure) and returns
+    // the bytes the converted characters need; usedCount receives how many units were converted.
+    size_t getBytes(uint32_t start, uint32_t count, ETextEncoding encoding, uint8_t lossByte,
+                    bool externalRepresentation, uint8_t* buffer, size_t bufferSize, uint32_t* usedCount) const;
+    static size_t getMaximumSizeForEncoding(uint32_t length, ETextEncoding encoding);
+
+    // Negative, zero or positive; zero exactly when equals() with the same options is true.
+    int32_t compare(const CText& other, uint32_t options) const;
+    bool equals(const CText& other, uint32_t options) const;
+    bool contains(const CText& other, uint32_t options) const;
+    // Literal search within [start, start + count); {0, 0} when not found.
+    STextRange find(const CText& other, uint32_t start, uint32_t count) const;
+
+    const CText* createSubText(uint32_t start, uint32_t count) const;
+    const CText* createLowercased() const;
+    const CText* createUppercased() const;
+
+    // The leading decimal number (blanks skipped, sign, digits, point, exponent); 0 when there is none.
+    double getDoubleValue() const;
+
+    static bool isCharacterInSet(uint32_t character, ECharacterSet set);
+
+private:
+    template <uint32_t N> friend class TStaticText;
+
+    constexpr CText(uint32_t length, bool isASCII, uint32_t referenceCount) :
+            mReferenceCount(referenceCount), mLength(length), mIsASCII(isASCII) {}
+    static CText* allocate(uint32_t length);
+    void finishCreating();
+
+    mutable std::atomic<uint32_t> mReferenceCount;
+    uint32_t mLength;
+    bool mIsASCII;
+};
+
+// Text with static storage, constant-initialized so that it is there before any dynamic initialisation runs.
+// Its count starts so high that it never reaches zero: it is never freed.
+template <uint32_t N> class TStaticText {
+public:
+    constexpr TStaticText(const char16_t (&units)[N + 1]) : mText(N, sIsASCII(units), 1u << 31), mUnits{}
+    {
+        for (uint32_t i = 0; i < N; i++)
+            mUnits[i] = units[i];
+    }
+
+    constexpr const CText& getText() const { return mText; }
+
+private:
+    static constexpr bool sIsASCII(const char16_t (&units)[N + 1])
+    {
+        for (uint32_t i = 0; i < N; i++)
+            if (units[i] >= 0x80)
+                return false;
+        return true;
+    }
+
+    CText mText;
+    char16_t mUnits[(N == 0) ? 1 : N];   // the units follow the text object, as in every text
+};
+
+template <size_t M> TStaticText(const char16_t (&)[M]) -> TStaticText<(uint32_t) (M - 1)>;
+
+static_assert(sizeof(TStaticText<2>) == sizeof(CText) + 2 * sizeof(char16_t));
+
+}

@@ -1,0 +1,15 @@
+// The process-wide texts of error values.
+
+#pragma once
+
+#include "SError.h"
+
+class CString;
+
+class CErrorRegistry {
+public:
+    static void registerMessage(SError error, const CString& text);
+
+    // The registered text, else "Domain: 'xxxx', Error: 'yyyy'" (a negative code in decimal).
+    static CString getMessage(SError error);
+};

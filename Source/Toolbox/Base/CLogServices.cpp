@@ -1,0 +1,207 @@
+#include "CLogServices.h"
+
+#include "CArray.h"
+#include "CErrorRegistry.h"
+#include "CString.h"
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <cstring>
+#include <execinfo.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaximumBacktraceFrames = 256;
+
+std::atomic<bool> sAlertReportingSuppressed(false);
+
+// Reports made while this thread is already reporting (a failure inside the log file's own writing, a broken
+// precondition in a listener) must not wait for a lock that this thread holds.
+thread_local UInt32 sReportDepth = 0;
+thread_local bool sIsInFatalPath = false;
+
+struct SReportScope {
+    SReportScope() { sReportDepth++; }
+    ~SReportScope() { sReportDepth--; }
+};
+
+// Created at the first registration and never destroyed: reports may come until the end of the process.
+TNArray<SLogProcInfo>*& sGetProcs(int kind)
+{
+    static TNArray<SLogProcInfo>* sProcs[3] = {};
+    return sProcs[kind];
+}
+
+enum { kMessageProcs, kWarningProcs, kErrorProcs };
+
+void sAddProc(int kind, FLogProc proc, void* userData)
+{
+    TNArray<SLogProcInfo>*& procs = sGetProcs(kind);
+    if (procs == nullptr)
+        procs = new TNArray<SLogProcInfo>;
+    procs->add(SLogProcInfo{proc, userData});
+}
+
+void sCallProcs(int kind, const CString& text)
+{
+    const TNArray<SLogProcInfo>* procs = sGetProcs(kind);
+    if (procs != nullptr)
+        for (const SLogProcInfo& info : *procs)
+            info.mProc(text, info.mUserData);
+}
+
+CString sGetTimestamp()
+{
+    static const char* sMonths[] =
+            {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+    time_t now = time(nullptr);
+    struct tm fields;
+    localtime_r(&now, &fields);
+    int hour = fields.tm_hour % 12;
+
+    return CString::make("%s %d, %d %d:%02d%s", sMonths[fields.tm_mon], fields.tm_mday, fields.tm_year + 1900,
+            (hour == 0) ? 12 : hour, fields.tm_min, (fields.tm_hour < 12) ? "am" : "pm");
+}
+
+// One write per line, so that lines of different threads do not mix.
+void sWriteLine(int fileDescriptor, const CString& text)
+{
+    CString line = text + CString::mNewline;
+    SCString bytes = line.getCString();
+    size_t length = std::strlen(bytes), written = 0;
+    while (written < length) {
+        ssize_t result = ::write(fileDescriptor, bytes.getBytes() + written, length - written);
+        if ((result < 0) && (errno == EINTR))
+            continue;
+        if (result <= 0)
+            break;
+        written += (size_t) result;
+    }
+}
+
+void sLogBlock(const CString& heading, const CString& line, int procsKind)
+{
+    SReportScope scope;
+    CString timestamp = sGetTimestamp();
+    sWriteLine(STDOUT_FILENO, CString::mEmpty);
+    sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + heading);
+    sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + line);
+    sWriteLine(STDOUT_FILENO, CString::mEmpty);
+    sCallProcs(procsKind, timestamp + CString::mSpace + line);
+}
+
+// The last resort when the normal reporting cannot be trusted on this thread.
+[[noreturn]] void sAbortWithRawReport(SError error, const char* sourcePath, const char* method, UInt32 line)
+{
+    char text[512];
+    int length = snprintf(text, sizeof(text), "*** FATAL *** error 0x%016llx in %s() of %s, line %u\n",
+            (unsigned long long) error, method, sourcePath, line);
+    if (length > 0)
+        (void) !::write(STDERR_FILENO, text, std::min((size_t) length, sizeof(text) - 1));
+    kill(getpid(), SIGABRT);
+    std::abort();
+}
+
+} // namespace
+
+void CLogServices::logMessage(const CString& message)
+{
+    SReportScope scope;
+    CString timestamp = sGetTimestamp();
+    sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + message);
+    sCallProcs(kMessageProcs, timestamp + CString::mSpace + message);
+}
+
+void CLogServices::logWarning(const CString& text, const CString& when, const char* sourcePath, const char* method,
+        UInt32 line)
+{
+    logWarningText(getReportLine(false, text, when, sourcePath, method, line));
+}
+
+void CLogServices::logError(const CString& text, const CString& when, const char* sourcePath, const char* method,
+        UInt32 line)
+{
+    logErrorText(getReportLine(true, text, when, sourcePath, method, line));
+}
+
+void CLogServices::logWarningText(const CString& line)
+{
+    sLogBlock(CString("*** WARNING ***"), line, kWarningProcs);
+}
+
+void CLogServices::logErrorText(const CString& line)
+{
+    sLogBlock(CString("*** ERROR ***"), line, kErrorProcs);
+}
+
+void CLogServices::logFatalError(SError error, const char* sourcePath, const char* method, UInt32 line)
+{
+    if (sIsInFatalPath || (sReportDepth > 0))
+        sAbortWithRawReport(error, sourcePath, method, line);
+    sIsInFatalPath = true;
+
+    logErrorCode(error, CString::mEmpty, sourcePath, method, line);
+
+    void* frames[kMaximumBacktraceFrames];
+    int frameCount = backtrace(frames, kMaximumBacktraceFrames);
+    char** symbols = backtrace_symbols(frames, frameCount);
+    if (symbols != nullptr) {
+        for (int i = 0; i < frameCount; i++)
+            logMessage(CString(symbols[i], -1, CString::kEncodingUTF8));
+        std::free(symbols);
+    } else
+        logMessage(CString("Unable to retrieve backtrace symbols"));
+
+    kill(getpid(), SIGABRT);
+    std::abort();
+}
+
+void CLogServices::addMessageProc(FLogProc proc, void* userData)
+{
+    sAddProc(kMessageProcs, proc, userData);
+}
+
+void CLogServices::addWarningProc(FLogProc proc, void* userData)
+{
+    sAddProc(kWarningProcs, proc, userData);
+}
+
+void CLogServices::addErrorProc(FLogProc proc, void* userData)
+{
+    sAddProc(kErrorProcs, proc, userData);
+}
+
+bool CLogServices::isAlertReportingSuppressed()
+{
+    return sAlertReportingSuppressed.load(std::memory_order_relaxed);
+}
+
+void CLogServices::setAlertReportingSuppressed(bool suppressed)
+{
+    sAlertReportingSuppressed.store(suppressed, std::memory_order_relaxed);
+}
+
+CString CLogServices::getReportLine(bool isError, const CString& text, const CString& when, const char* sourcePath,
+        const char* method, UInt32 line)
+{
+    const char* lastSlash = std::strrchr(sourcePath, '/');
+    CString reportLine = CString((lastSlash != nullptr) ? (lastSlash + 1) : sourcePath) +
+            CString(isError ? " - error \"" : " - warning \"") + text + CString("\"");
+    if (!when.isEmpty())
+        reportLine += CString(" when ") + when;
+    reportLine += CString(", in ") + CString(method) + CString("()");
+    if (line != 0)
+        reportLine += CString(", line: ") + CString(line);
+
+    return reportLine;
+}
+
+void logErrorCode(SError error, const CString& when, const char* sourcePath, const char* method, UInt32 line)
+{
+    CLogServices::logError(CErrorRegistry::getMessage(error), when, sourcePath, method, line);
+}

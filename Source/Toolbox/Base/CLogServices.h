@@ -1,0 +1,45 @@
+// The reporting services that every operation calls: plain messages, warning and error blocks, and the fatal path.
+
+#pragma once
+
+#include "SError.h"
+
+class CString;
+
+using FLogProc = void (*)(const CString& text, void* userData);
+
+struct SLogProcInfo {
+    FLogProc mProc;
+    void* mUserData;
+};
+
+class CLogServices {
+public:
+    static void logMessage(const CString& message);
+    static void logWarning(const CString& text, const CString& when, const char* sourcePath, const char* method,
+                           UInt32 line);
+    static void logError(const CString& text, const CString& when, const char* sourcePath, const char* method,
+                         UInt32 line);
+    static void logWarningText(const CString& line);
+    static void logErrorText(const CString& line);
+
+    // Logs the error block and a backtrace, then stops the program with SIGABRT.
+    [[noreturn]] static void logFatalError(SError error, const char* sourcePath, const char* method, UInt32 line);
+
+    static void addMessageProc(FLogProc proc, void* userData);
+    static void addWarningProc(FLogProc proc, void* userData);
+    static void addErrorProc(FLogProc proc, void* userData);
+
+    // Read from any thread.
+    static bool isAlertReportingSuppressed();
+    static void setAlertReportingSuppressed(bool suppressed);
+
+    // The report line: "file - error "text" when ..., in method(), line: N".
+    static CString getReportLine(bool isError, const CString& text, const CString& when, const char* sourcePath,
+                                 const char* method, UInt32 line);
+};
+
+// The one call a failing operation makes, where the failure arises, before it returns the error.
+void logErrorCode(SError error, const CString& when, const char* sourcePath, const char* method, UInt32 line);
+
+#define LogErrorCode(error, when)       logErrorCode(error, when, __FILE__, __func__, __LINE__)
