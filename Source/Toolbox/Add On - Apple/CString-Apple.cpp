@@ -1,6 +1,7 @@
 #include "CString.h"
 
 #include "CArray.h"
+#include "CData.h"
 #include "CText.h"
 
 #include <algorithm>
@@ -172,6 +173,18 @@ CString::CString(const UInt32* codePoints, UInt32 count, UInt32 encoding) : mStr
         mStringRef->retain();
 }
 
+CString::CString(const CData& data, UInt32 encoding) : mStringRef(nullptr)
+{
+    static const UInt8 sNoBytes = 0;
+    const void* bytes = data.isEmpty() ? &sNoBytes : data.getBytePtr();
+    mStringRef = CText::createWithBytes(bytes, data.getSize(), sGetHostEncoding(encoding));
+    if (mStringRef == nullptr) {
+        LogErrorCode(kParameterError, CString("creating CFStringRef from external representation"));
+        mStringRef = &CText::getEmpty();
+        mStringRef->retain();
+    }
+}
+
 CString::CString(Float32 value, UInt32 width, UInt32 digits, bool zeroFill) :
         CString((Float64) value, width, digits, zeroFill)
 {
@@ -314,6 +327,24 @@ UInt32 CString::getByteCount(UInt32 encoding, UInt8 lossByte, bool externalRepre
 {
     return (UInt32) mStringRef->getBytes(0, getLength(), sGetHostEncoding(encoding), lossByte,
             externalRepresentation, nullptr, 0, nullptr);
+}
+
+CData CString::getData(UInt32 encoding, UInt8 lossByte) const
+{
+    // Without a loss byte, measuring stops at the first character that the encoding cannot represent.
+    Host::ETextEncoding hostEncoding = sGetHostEncoding(encoding);
+    UInt32 usedCount = 0;
+    size_t size = mStringRef->getBytes(0, getLength(), hostEncoding, lossByte, true, nullptr, 0, &usedCount);
+    if ((usedCount < getLength()) || (size > UINT32_MAX)) {
+        LogErrorCode(kParameterError, CString("creating external representation"));
+        return CData::mEmpty;
+    }
+
+    CData data((UInt32) size);
+    mStringRef->getBytes(0, getLength(), hostEncoding, lossByte, true, (UInt8*) data.getMutableBytePtr(), size,
+            nullptr);
+
+    return data;
 }
 
 UInt32 CString::get(char* buffer, UInt32 size, bool addZeroByte, UInt32 encoding) const

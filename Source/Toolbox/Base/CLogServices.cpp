@@ -3,12 +3,13 @@
 #include "CArray.h"
 #include "CErrorRegistry.h"
 #include "CString.h"
+#include "SGregorianDate.h"
+#include "SUniversalTime.h"
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
 #include <execinfo.h>
 #include <unistd.h>
@@ -56,16 +57,8 @@ void sCallProcs(int kind, const CString& text)
 
 CString sGetTimestamp()
 {
-    static const char* sMonths[] =
-            {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-    time_t now = time(nullptr);
-    struct tm fields;
-    localtime_r(&now, &fields);
-    int hour = fields.tm_hour % 12;
-
-    return CString::make("%s %d, %d %d:%02d%s", sMonths[fields.tm_mon], fields.tm_mday, fields.tm_year + 1900,
-            (hour == 0) ? 12 : hour, fields.tm_min, (fields.tm_hour < 12) ? "am" : "pm");
+    return SGregorianDate(SUniversalTime::getCurrent()).getString(SGregorianDate::kStyleMedium,
+            SGregorianDate::kStyleShort);
 }
 
 // One write per line, so that lines of different threads do not mix.

@@ -11,6 +11,7 @@
 
 namespace Host { class CText; }
 
+class CData;
 template <typename T> class TArray;
 
 // A NUL-terminated byte copy of a text; copies share the bytes.
@@ -84,6 +85,8 @@ public:
     CString(const char* bytes, SInt32 length = -1, UInt32 encoding = kEncodingUTF8);
     CString(const UInt16* units, UInt32 count, UInt32 encoding);
     CString(const UInt32* codePoints, UInt32 count, UInt32 encoding);
+    // Decodes an external representation: a leading byte-order mark counts for the UTF-16 and UTF-32 forms.
+    CString(const CData& data, UInt32 encoding);
     CString(Float32 value, UInt32 width, UInt32 digits, bool zeroFill = false);
     CString(Float64 value, UInt32 width, UInt32 digits, bool zeroFill = false);
     CString(SInt8 value, UInt32 width = 0, bool zeroFill = false);
@@ -109,6 +112,8 @@ public:
     const Host::CText* getOSString() const { return mStringRef; }
     SCString getCString(UInt32 encoding = kEncodingUTF8) const;
     UInt32 getByteCount(UInt32 encoding = kEncodingUTF8, UInt8 lossByte = 0, bool externalRepresentation = false) const;
+    // The external representation: platform-order UTF-16 and UTF-32 begin with a byte-order mark.
+    CData getData(UInt32 encoding = kEncodingUTF8, UInt8 lossByte = 0) const;
     // Copies as many whole characters as fit; returns the bytes written, counting the zero byte.
     UInt32 get(char* buffer, UInt32 size, bool addZeroByte = true, UInt32 encoding = kEncodingUTF8) const;
     UInt32 get(UInt16* buffer, UInt32 count, UInt32 encoding) const;

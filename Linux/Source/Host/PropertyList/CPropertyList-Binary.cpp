@@ -1,0 +1,538 @@
+// The binary property-list form "bplist00": header, objects, offset table, 32-byte trailer (all numbers big-endian).
+
+#include "CPropertyList.h"
+
+#include "CPropertyListArray.h"
+#include "CPropertyListDictionary.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace Host {
+
+namespace {
+
+constexpr size_t kHeaderSize = 8;
+constexpr size_t kTrailerSize = 32;
+
+enum : uint8_t {
+    kMarkerFalse = 0x08,
+    kMarkerTrue = 0x09,
+    kMarkerInteger = 0x10,
+    kMarkerReal = 0x20,
+    kMarkerDate = 0x33,
+    kMarkerData = 0x40,
+    kMarkerASCIIString = 0x50,
+    kMarkerUTF16String = 0x60,
+    kMarkerArray = 0xA0,
+    kMarkerDictionary = 0xD0,
+};
+
+// The number of bytes (1 to 8) that hold the value.
+uint32_t sGetByteWidth(uint64_t value)
+{
+    uint32_t width = 1;
+    while ((width < 8) && ((value >> (8 * width)) != 0))
+        width++;
+
+    return width;
+}
+
+// Bounds the objects a container takes in a list, itself not counted: 2 per dictionary entry (key and value),
+// 1 per array item, plus what nested containers take. Key texts written once make it an upper bound.
+uint64_t sGetObjectCountBound(const CPropertyListObject& object)
+{
+    uint64_t count = 0;
+    if (const CPropertyListArray* array = object.getAs<CPropertyListArray>())
+        for (uint32_t i = 0; i < array->getCount(); i++)
+            count += 1 + sGetObjectCountBound(*array->getObjectAtIndex(i));
+    else if (const CPropertyListDictionary* dictionary = object.getAs<CPropertyListDictionary>())
+        for (uint32_t i = 0; i < dictionary->getCount(); i++)
+            count += 2 + sGetObjectCountBound(*dictionary->getObjectAtIndex(i));
+
+    return count;
+}
+
+// MARK: Writing
+
+class CBinaryWriter {
+public:
+    CBinaryWriter(std::vector<uint8_t>& data, uint32_t referenceWidth) :
+            mData(data), mReferenceWidth(referenceWidth),
+            mKeyIndexes(CPropertyListDictionary::create(CPropertyListDictionary::kStoragePointers))
+    {
+        mData.insert(mData.end(), {'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+    }
+    ~CBinaryWriter() { mKeyIndexes->release(); }
+
+    // Writes the object (after everything it refers to) and gives its index.
+    uint64_t writeObject(const CPropertyListObject& object);
+    void finish(uint64_t topObject);
+
+private:
+    uint64_t beginObject()
+    {
+        mOffsets.push_back(mData.size());
+        return mOffsets.size() - 1;
+    }
+    void appendBigEndian(uint64_t value, uint32_t width)
+    {
+        for (uint32_t i = width; i > 0; i--)
+            mData.push_back((uint8_t) (value >> (8 * (i - 1))));
+    }
+    void appendInteger(uint64_t value)
+    {
+        uint32_t width = std::bit_ceil(sGetByteWidth(value));
+        mData.push_back((uint8_t) (kMarkerInteger | std::countr_zero(width)));
+        appendBigEndian(value, width);
+    }
+    // Counts up to 14 go into the marker's low four bits; larger ones follow it as an integer object.
+    void appendMarker(uint8_t marker, uint64_t count)
+    {
+        mData.push_back((uint8_t) (marker | ((count < 15) ? count : 15)));
+        if (count >= 15)
+            appendInteger(count);
+    }
+    uint64_t writeText(const CText& text);
+    uint64_t writeNumber(const CPropertyListNumber& number);
+    uint64_t writeArray(const CPropertyListArray& array);
+    uint64_t writeDictionary(const CPropertyListDictionary& dictionary);
+
+    std::vector<uint8_t>& mData;
+    uint32_t mReferenceWidth;
+    std::vector<uint64_t> mOffsets;
+    // Key text -> object index + 1, for every key written so far.
+    CPropertyListDictionary* mKeyIndexes;
+};
+
+uint64_t CBinaryWriter::writeObject(const CPropertyListObject& object)
+{
+    switch (object.getType()) {
+        case CPropertyListObject::kTypeString:
+            return writeText(object.getAs<CPropertyListString>()->getText());
+        case CPropertyListObject::kTypeNumber:
+            return writeNumber(*object.getAs<CPropertyListNumber>());
+        case CPropertyListObject::kTypeBoolean: {
+            uint64_t index = beginObject();
+            mData.push_back(object.getAs<CPropertyListBoolean>()->getValue() ? kMarkerTrue : kMarkerFalse);
+            return index;
+        }
+        case CPropertyListObject::kTypeData: {
+            const CPropertyListData& data = *object.getAs<CPropertyListData>();
+            uint64_t index = beginObject();
+            appendMarker(kMarkerData, data.getSize());
+            mData.insert(mData.end(), data.getBytes(), data.getBytes() + data.getSize());
+            return index;
+        }
+        case CPropertyListObject::kTypeDate: {
+            uint64_t index = beginObject();
+            mData.push_back(kMarkerDate);
+            appendBigEndian(std::bit_cast<uint64_t>(object.getAs<CPropertyListDate>()->getAbsoluteTime()), 8);
+            return index;
+        }
+        case CPropertyListObject::kTypeArray:
+            return writeArray(*object.getAs<CPropertyListArray>());
+        case CPropertyListObject::kTypeDictionary:
+            return writeDictionary(*object.getAs<CPropertyListDictionary>());
+    }
+
+    return 0;
+}
+
+uint64_t CBinaryWriter::writeText(const CText& text)
+{
+    uint64_t index = beginObject();
+    uint32_t length = text.getLength();
+    const char16_t* units = text.getUnits();
+    appendMarker(text.isASCII() ? kMarkerASCIIString : kMarkerUTF16String, length);
+    for (uint32_t i = 0; i < length; i++)
+        appendBigEndian(units[i], text.isASCII() ? 1 : 2);
+
+    return index;
+}
+
+uint64_t CBinaryWriter::writeNumber(const CPropertyListNumber& number)
+{
+    uint64_t index = beginObject();
+    if (number.getNumberType() == CPropertyListNumber::kNumberTypeFloat32) {
+        mData.push_back(kMarkerReal | 2);
+        appendBigEndian(std::bit_cast<uint32_t>(number.getFloat32()), 4);
+    } else if (number.getNumberType() == CPropertyListNumber::kNumberTypeFloat64) {
+        mData.push_back(kMarkerReal | 3);
+        appendBigEndian(std::bit_cast<uint64_t>(number.getFloat64()), 8);
+    } else
+        appendInteger((uint64_t) number.getSInt64());
+
+    return index;
+}
+
+uint64_t CBinaryWriter::writeArray(const CPropertyListArray& array)
+{
+    std::vector<uint64_t> references;
+    for (uint32_t i = 0; i < array.getCount(); i++)
+        references.push_back(writeObject(*array.getObjectAtIndex(i)));
+
+    uint64_t index = beginObject();
+    appendMarker(kMarkerArray, references.size());
+    for (uint64_t reference : references)
+        appendBigEndian(reference, mReferenceWidth);
+
+    return index;
+}
+
+uint64_t CBinaryWriter::writeDictionary(const CPropertyListDictionary& dictionary)
+{
+    // New keys first, then the values, then the dictionary that refers to them.
+    std::vector<uint64_t> references;
+    for (uint32_t i = 0; i < dictionary.getCount(); i++) {
+        const CText& key = dictionary.getKeyAtIndex(i);
+        uintptr_t keyIndex = (uintptr_t) mKeyIndexes->getValue(key);
+        if (keyIndex == 0) {
+            keyIndex = writeText(key) + 1;
+            mKeyIndexes->setValue(key, (const void*) keyIndex);
+        }
+        references.push_back(keyIndex - 1);
+    }
+    for (uint32_t i = 0; i < dictionary.getCount(); i++)
+        references.push_back(writeObject(*dictionary.getObjectAtIndex(i)));
+
+    uint64_t index = beginObject();
+    appendMarker(kMarkerDictionary, dictionary.getCount());
+    for (uint64_t reference : references)
+        appendBigEndian(reference, mReferenceWidth);
+
+    return index;
+}
+
+void CBinaryWriter::finish(uint64_t topObject)
+{
+    uint64_t offsetTableOffset = mData.size();
+    uint32_t offsetWidth = sGetByteWidth(offsetTableOffset);
+    for (uint64_t offset : mOffsets)
+        appendBigEndian(offset, offsetWidth);
+
+    mData.insert(mData.end(), 6, 0);
+    mData.push_back((uint8_t) offsetWidth);
+    mData.push_back((uint8_t) mReferenceWidth);
+    appendBigEndian(mOffsets.size(), 8);
+    appendBigEndian(topObject, 8);
+    appendBigEndian(offsetTableOffset, 8);
+}
+
+// MARK: Reading
+
+class CBinaryReader {
+public:
+    CBinaryReader(const uint8_t* bytes, size_t size) : mBytes(bytes), mSize(size), mEntryBudget(size) {}
+    ~CBinaryReader()
+    {
+        for (const CPropertyListObject* leaf : mLeaves)
+            if (leaf != nullptr)
+                leaf->release();
+    }
+
+    // Null with *errorCode set when the bytes are not a list this reader accepts.
+    const CPropertyListObject* read(uint32_t* errorCode);
+
+private:
+    struct SObjectHeader {
+        uint8_t mMarker;
+        uint64_t mCount;
+        uint64_t mContentStart;
+    };
+
+    bool readTrailer();
+    // The big-endian number of width bytes at position, which must lie in [start, end).
+    bool readUnsigned(uint64_t position, uint32_t width, uint64_t start, uint64_t end, uint64_t& value) const
+    {
+        if ((position < start) || (position > end) || (width > end - position))
+            return false;
+        value = 0;
+        for (uint32_t i = 0; i < width; i++)
+            value = (value << 8) | mBytes[position + i];
+
+        return true;
+    }
+    // Object contents lie between the header and the offset table.
+    bool readObjectBytes(uint64_t position, uint32_t width, uint64_t& value) const
+            { return readUnsigned(position, width, kHeaderSize, mOffsetTableOffset, value); }
+    bool hasObjectBytes(uint64_t position, uint64_t count, uint64_t unitSize) const
+            { return (position <= mOffsetTableOffset) && (count <= (mOffsetTableOffset - position) / unitSize); }
+    bool readHeader(uint64_t index, SObjectHeader& header) const;
+    const CPropertyListObject* readObject(uint64_t index, uint32_t depth);
+    const CPropertyListObject* readLeaf(const SObjectHeader& header);
+    const CPropertyListObject* readInteger(const SObjectHeader& header);
+    const CPropertyListObject* readText(const SObjectHeader& header);
+    bool readReferences(const SObjectHeader& header, uint64_t count, std::vector<uint64_t>& references);
+    const CPropertyListObject* readArray(const SObjectHeader& header, uint32_t depth);
+    const CPropertyListObject* readDictionary(const SObjectHeader& header, uint32_t depth);
+
+    const uint8_t* mBytes;
+    size_t mSize;
+    uint32_t mOffsetWidth = 0;
+    uint32_t mReferenceWidth = 0;
+    uint64_t mObjectCount = 0;
+    uint64_t mTopObject = 0;
+    uint64_t mOffsetTableOffset = 0;
+    // References followed into containers may not outnumber the bytes: that stops lists that refer to shared
+    // containers over and over from growing without bound.
+    uint64_t mEntryBudget;
+    std::vector<const CPropertyListObject*> mLeaves;    // one reference each, by object index
+    std::vector<bool> mOpenContainers;                  // by object index, while its contents are read
+};
+
+const CPropertyListObject* CBinaryReader::read(uint32_t* errorCode)
+{
+    *errorCode = CPropertyList::kReadCorruptError;
+    if ((mSize < kHeaderSize) || (std::memcmp(mBytes, "bplist", 6) != 0))
+        return nullptr;
+    if (std::memcmp(mBytes + 6, "00", 2) != 0) {
+        *errorCode = CPropertyList::kReadUnknownVersionError;
+        return nullptr;
+    }
+    if (!readTrailer())
+        return nullptr;
+
+    mLeaves.assign(mObjectCount, nullptr);
+    mOpenContainers.assign(mObjectCount, false);
+
+    return readObject(mTopObject, 0);
+}
+
+bool CBinaryReader::readTrailer()
+{
+    if (mSize < kHeaderSize + 1 + kTrailerSize)
+        return false;
+    const uint8_t* trailer = mBytes + mSize - kTrailerSize;
+    uint64_t trailerStart = mSize - kTrailerSize;
+    mOffsetWidth = trailer[6];
+    mReferenceWidth = trailer[7];
+    readUnsigned(trailerStart + 8, 8, trailerStart, mSize, mObjectCount);
+    readUnsigned(trailerStart + 16, 8, trailerStart, mSize, mTopObject);
+    readUnsigned(trailerStart + 24, 8, trailerStart, mSize, mOffsetTableOffset);
+
+    // At least one object lies between the header and the offset table, and the table ends at the trailer.
+    return (mOffsetWidth >= 1) && (mOffsetWidth <= 8) && (mReferenceWidth >= 1) && (mReferenceWidth <= 8) &&
+            (mObjectCount >= 1) && (mTopObject < mObjectCount) && (mOffsetTableOffset > kHeaderSize) &&
+            (mOffsetTableOffset <= trailerStart) &&
+            (mObjectCount <= (trailerStart - mOffsetTableOffset) / mOffsetWidth);
+}
+
+bool CBinaryReader::readHeader(uint64_t index, SObjectHeader& header) const
+{
+    uint64_t offset, marker;
+    if (!readUnsigned(mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth, mOffsetTableOffset,
+                mSize - kTrailerSize, offset) ||
+            !readObjectBytes(offset, 1, marker))
+        return false;
+
+    header.mMarker = (uint8_t) marker;
+    header.mContentStart = offset + 1;
+    header.mCount = marker & 0x0F;
+    uint8_t kind = marker & 0xF0;
+    bool hasCount = (kind == kMarkerData) || (kind == kMarkerASCIIString) || (kind == kMarkerUTF16String) ||
+            (kind == kMarkerArray) || (kind == kMarkerDictionary);
+    if (!hasCount || (header.mCount != 15))
+        return true;
+
+    // A count of 15 or more follows the marker as an integer object of 1, 2, 4 or 8 bytes.
+    uint64_t countMarker;
+    if (!readObjectBytes(header.mContentStart, 1, countMarker) || ((countMarker & 0xF0) != kMarkerInteger) ||
+            ((countMarker & 0x0F) > 3))
+        return false;
+    uint32_t width = 1u << (countMarker & 0x0F);
+    header.mContentStart += 1 + width;
+
+    return readObjectBytes(header.mContentStart - width, width, header.mCount);
+}
+
+const CPropertyListObject* CBinaryReader::readObject(uint64_t index, uint32_t depth)
+{
+    SObjectHeader header;
+    if ((index >= mObjectCount) || !readHeader(index, header))
+        return nullptr;
+
+    uint8_t kind = header.mMarker & 0xF0;
+    if ((kind == kMarkerArray) || (kind == kMarkerDictionary)) {
+        // A container inside itself, or nested past the limit, is corrupt.
+        if (mOpenContainers[index] || (depth >= CPropertyList::kMaximumDepth))
+            return nullptr;
+        mOpenContainers[index] = true;
+        const CPropertyListObject* container =
+                (kind == kMarkerArray) ? readArray(header, depth) : readDictionary(header, depth);
+        mOpenContainers[index] = false;
+
+        return container;
+    }
+
+    if (mLeaves[index] == nullptr)
+        mLeaves[index] = readLeaf(header);
+    if (mLeaves[index] != nullptr)
+        mLeaves[index]->retain();
+
+    return mLeaves[index];
+}
+
+const CPropertyListObject* CBinaryReader::readLeaf(const SObjectHeader& header)
+{
+    uint64_t bits;
+    switch (header.mMarker) {
+        case kMarkerFalse:
+            return &CPropertyListBoolean::getFalse();
+        case kMarkerTrue:
+            return &CPropertyListBoolean::getTrue();
+        case kMarkerReal | 2:
+            return readObjectBytes(header.mContentStart, 4, bits) ?
+                    CPropertyListNumber::createFloat32(std::bit_cast<float>((uint32_t) bits)) : nullptr;
+        case kMarkerReal | 3:
+            return readObjectBytes(header.mContentStart, 8, bits) ?
+                    CPropertyListNumber::createFloat64(std::bit_cast<double>(bits)) : nullptr;
+        case kMarkerDate:
+            return readObjectBytes(header.mContentStart, 8, bits) ?
+                    CPropertyListDate::create(std::bit_cast<double>(bits)) : nullptr;
+    }
+
+    switch (header.mMarker & 0xF0) {
+        case kMarkerInteger:
+            return readInteger(header);
+        case kMarkerData:
+            return hasObjectBytes(header.mContentStart, header.mCount, 1) ?
+                    CPropertyListData::create(mBytes + header.mContentStart, header.mCount) : nullptr;
+        case kMarkerASCIIString:
+        case kMarkerUTF16String:
+            return readText(header);
+        default:
+            // Null, fill, unique identifiers, sets and unknown markers are not property-list values.
+            return nullptr;
+    }
+}
+
+const CPropertyListObject* CBinaryReader::readInteger(const SObjectHeader& header)
+{
+    uint32_t width = 1u << (header.mMarker & 0x0F);
+    uint64_t value, high = 0;
+    if ((width > 16) || !readObjectBytes(header.mContentStart + ((width == 16) ? 8 : 0), std::min(width, 8u), value))
+        return nullptr;
+    // 16-byte integers are taken when they fit in 64 bits: unsigned up to 2^64 - 1, or negative.
+    if ((width == 16) &&
+            (!readObjectBytes(header.mContentStart, 8, high) || ((high != 0) && ((high != ~0ULL) || (value >> 63) == 0))))
+        return nullptr;
+
+    // 1, 2 and 4 bytes are unsigned, 8 bytes two's complement.
+    return CPropertyListNumber::createSInt64((int64_t) value);
+}
+
+const CPropertyListObject* CBinaryReader::readText(const SObjectHeader& header)
+{
+    bool isASCII = (header.mMarker & 0xF0) == kMarkerASCIIString;
+    uint64_t unitSize = isASCII ? 1 : 2;
+    if ((header.mCount > std::numeric_limits<uint32_t>::max()) ||
+            !hasObjectBytes(header.mContentStart, header.mCount, unitSize))
+        return nullptr;
+
+    std::vector<char16_t> units(header.mCount);
+    const uint8_t* bytes = mBytes + header.mContentStart;
+    for (uint64_t i = 0; i < header.mCount; i++) {
+        units[i] = isASCII ? bytes[i] : (char16_t) ((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+        if (isASCII && (units[i] >= 0x80))
+            return nullptr;
+    }
+    const CText* text = CText::createWithUnits(units.data(), (uint32_t) units.size());
+    const CPropertyListString* string = CPropertyListString::createWithText(*text);
+    text->release();
+
+    return string;
+}
+
+// count is the container's count, or twice it for a dictionary.
+bool CBinaryReader::readReferences(const SObjectHeader& header, uint64_t count, std::vector<uint64_t>& references)
+{
+    if ((header.mCount > std::numeric_limits<uint32_t>::max()) || (count > mEntryBudget) ||
+            !hasObjectBytes(header.mContentStart, count, mReferenceWidth))
+        return false;
+    mEntryBudget -= count;
+
+    references.resize(count);
+    for (uint64_t i = 0; i < count; i++)
+        readObjectBytes(header.mContentStart + i * mReferenceWidth, mReferenceWidth, references[i]);
+
+    return true;
+}
+
+const CPropertyListObject* CBinaryReader::readArray(const SObjectHeader& header, uint32_t depth)
+{
+    std::vector<uint64_t> references;
+    if (!readReferences(header, header.mCount, references))
+        return nullptr;
+
+    CPropertyListArray* array = CPropertyListArray::create(CPropertyListArray::kStorageObjects,
+            (uint32_t) references.size());
+    for (uint64_t reference : references) {
+        const CPropertyListObject* item = readObject(reference, depth + 1);
+        if (item == nullptr) {
+            array->release();
+            return nullptr;
+        }
+        array->appendObject(*item);
+        item->release();
+    }
+
+    return array;
+}
+
+const CPropertyListObject* CBinaryReader::readDictionary(const SObjectHeader& header, uint32_t depth)
+{
+    std::vector<uint64_t> references;
+    if (!readReferences(header, 2 * header.mCount, references))
+        return nullptr;
+
+    CPropertyListDictionary* dictionary = CPropertyListDictionary::create(CPropertyListDictionary::kStorageObjects,
+            (uint32_t) header.mCount);
+    for (uint64_t i = 0; i < header.mCount; i++) {
+        const CPropertyListObject* key = readObject(references[i], depth + 1);
+        const CPropertyListObject* value = (key != nullptr) ? readObject(references[header.mCount + i], depth + 1) :
+                nullptr;
+        const CPropertyListString* keyString = (key != nullptr) ? key->getAs<CPropertyListString>() : nullptr;
+        // The first of two equal keys wins, as the system's other readers of the form answer.
+        if ((keyString != nullptr) && (value != nullptr) && !dictionary->containsKey(keyString->getText()))
+            dictionary->setObject(keyString->getText(), *value);
+        if (key != nullptr)
+            key->release();
+        if (value != nullptr)
+            value->release();
+        if ((keyString == nullptr) || (value == nullptr)) {
+            dictionary->release();
+            return nullptr;
+        }
+    }
+
+    return dictionary;
+}
+
+} // namespace
+
+CPropertyListObject* CPropertyList::createWithBinaryData(const uint8_t* bytes, size_t size, uint32_t* errorCode)
+{
+    uint32_t unusedErrorCode;
+    CBinaryReader reader(bytes, size);
+    const CPropertyListObject* object = reader.read((errorCode != nullptr) ? errorCode : &unusedErrorCode);
+
+    // Containers are made mutable and leaves are never changed through this pointer.
+    return const_cast<CPropertyListObject*>(object);
+}
+
+bool CPropertyList::createBinaryData(const CPropertyListObject& root, std::vector<uint8_t>& data)
+{
+    CBinaryWriter writer(data, getBinaryReferenceWidth(root));
+    writer.finish(writer.writeObject(root));
+
+    return true;
+}
+
+uint32_t CPropertyList::getBinaryReferenceWidth(const CPropertyListObject& root)
+{
+    return sGetByteWidth(sGetObjectCountBound(root) + 1);
+}
+
+}
