@@ -20,6 +20,10 @@ function(sonarium_library name)
     if(ARG_EXTERNAL)
         target_link_libraries(${name} PUBLIC ${ARG_EXTERNAL})
     endif()
+    # The engine links every Host topic through one list, so a new topic needs no edit elsewhere.
+    if(name MATCHES "^Host")
+        set_property(GLOBAL APPEND PROPERTY SONARIUM_HOST_LIBRARIES ${name})
+    endif()
 endfunction()
 
 # Adds every subfolder of the current folder that has a CMakeLists.txt of its own (one per Host topic).
