@@ -56,6 +56,7 @@ protected:
             if (event.getKind() == CThreadX::kEndedKind)
                 mMain.getLoop().quit();
         };
+        SWatchdog watchdog(mMain.getLoop());
         EXPECT_TRUE(mMain.getLoop().run());
     }
 
@@ -397,6 +398,7 @@ TEST_F(CThreadXTests, RunsAProcedureOnTheMainThreadForAWaitingThread)
         call.mResult = executeProcOnMainThread(procedure, &call);
         mMain.getLoop().quit();
     });
+    SWatchdog watchdog(mMain.getLoop());
     EXPECT_TRUE(mMain.getLoop().run());
     caller.join();
     EXPECT_FALSE(call.mCallerIsMainThread);
