@@ -2,6 +2,7 @@
 
 #include "CArray.h"
 #include "CDictionary.h"
+#include "CDictionaryX.h"
 #include "CLogServices.h"
 
 #include <algorithm>
@@ -279,6 +280,46 @@ SInt64 sGetDropFrameCount(const TArray<CString>& pieces)
     return label - 2 * (minutes - minutes / 10);
 }
 
+// MARK: Dictionary forms
+
+// Both dictionary kinds read alike; they differ in how values are set.
+template <typename Dictionary> void sReadDictionary(const Dictionary& dictionary, CTimeInfoInternals& internals)
+{
+    internals.mType = dictionary.getUInt8(kUsingTypeKey, CTimeInfo::kTypeSeconds);
+    internals.mSampleRate = dictionary.getFloat32(kSampleRateKey, 0);
+    internals.mFrameRate = dictionary.getFloat32(kFrameRateKey, 0);
+    switch (internals.mType) {
+        case CTimeInfo::kTypeSamples:
+            internals.mSampleCount = (UInt64) dictionary.getSInt64(kSampleCountKey, 0);
+            break;
+        case CTimeInfo::kTypeFrames:
+            internals.mFrameCount = (UInt64) dictionary.getSInt64(kFrameCountKey, 0);
+            break;
+        case CTimeInfo::kTypeSeconds:
+            internals.mSecondCount = dictionary.getFloat32(kSecondCountKey, 0);
+            break;
+    }
+}
+
+void sSet(CDictionary& dictionary, const CString& key, UInt8 value)     { dictionary.set(key, value); }
+void sSet(CDictionary& dictionary, const CString& key, Float32 value)   { dictionary.set(key, value); }
+void sSet(CDictionary& dictionary, const CString& key, SInt64 value)    { dictionary.set(key, value); }
+void sSet(CDictionaryX& dictionary, const CString& key, UInt8 value)    { dictionary.setUInt8(key, value); }
+void sSet(CDictionaryX& dictionary, const CString& key, Float32 value)  { dictionary.setFloat32(key, value); }
+void sSet(CDictionaryX& dictionary, const CString& key, SInt64 value)   { dictionary.setSInt64(key, value); }
+
+template <typename Dictionary> void sWriteDictionary(const CTimeInfoInternals& internals, Dictionary& dictionary)
+{
+    sSet(dictionary, kUsingTypeKey, internals.mType);
+    sSet(dictionary, kSampleRateKey, internals.mSampleRate);
+    sSet(dictionary, kFrameRateKey, internals.mFrameRate);
+    switch (internals.mType) {
+        case CTimeInfo::kTypeSamples:   sSet(dictionary, kSampleCountKey, (SInt64) internals.mSampleCount); break;
+        case CTimeInfo::kTypeFrames:    sSet(dictionary, kFrameCountKey, (SInt64) internals.mFrameCount); break;
+        case CTimeInfo::kTypeSeconds:   sSet(dictionary, kSecondCountKey, internals.mSecondCount); break;
+    }
+}
+
 } // namespace
 
 const CTimeInfo CTimeInfo::mZero(0.0f);
@@ -302,14 +343,12 @@ CTimeInfo::CTimeInfo(UInt32 formatCode, UInt64 count, Float32 rate) : CTimeInfo(
 
 CTimeInfo::CTimeInfo(const CDictionary& dictionary) : CTimeInfo(0.0f)
 {
-    mInternals->mType = dictionary.getUInt8(kUsingTypeKey, kTypeSeconds);
-    mInternals->mSampleRate = dictionary.getFloat32(kSampleRateKey, 0);
-    mInternals->mFrameRate = dictionary.getFloat32(kFrameRateKey, 0);
-    switch (mInternals->mType) {
-        case kTypeSamples:  mInternals->mSampleCount = (UInt64) dictionary.getSInt64(kSampleCountKey, 0); break;
-        case kTypeFrames:   mInternals->mFrameCount = (UInt64) dictionary.getSInt64(kFrameCountKey, 0); break;
-        case kTypeSeconds:  mInternals->mSecondCount = dictionary.getFloat32(kSecondCountKey, 0); break;
-    }
+    sReadDictionary(dictionary, *mInternals);
+}
+
+CTimeInfo::CTimeInfo(const CDictionaryX& dictionary) : CTimeInfo(0.0f)
+{
+    sReadDictionary(dictionary, *mInternals);
 }
 
 CTimeInfo::CTimeInfo(const CTimeInfo& other) : mInternals(new CTimeInfoInternals(*other.mInternals))
@@ -495,14 +534,15 @@ bool CTimeInfo::rangesOverlap(const CTimeInfo& start1, const CTimeInfo& duration
 CDictionary CTimeInfo::getCDictionary() const
 {
     CDictionary dictionary;
-    dictionary.set(kUsingTypeKey, mInternals->mType);
-    dictionary.set(kSampleRateKey, mInternals->mSampleRate);
-    dictionary.set(kFrameRateKey, mInternals->mFrameRate);
-    switch (mInternals->mType) {
-        case kTypeSamples:  dictionary.set(kSampleCountKey, (SInt64) mInternals->mSampleCount); break;
-        case kTypeFrames:   dictionary.set(kFrameCountKey, (SInt64) mInternals->mFrameCount); break;
-        case kTypeSeconds:  dictionary.set(kSecondCountKey, mInternals->mSecondCount); break;
-    }
+    sWriteDictionary(*mInternals, dictionary);
+
+    return dictionary;
+}
+
+CDictionaryX CTimeInfo::getDictionary() const
+{
+    CDictionaryX dictionary;
+    sWriteDictionary(*mInternals, dictionary);
 
     return dictionary;
 }

@@ -11,6 +11,7 @@
 #include "CString.h"
 
 class CDictionary;
+class CDictionaryX;
 struct CTimeInfoInternals;
 
 class CTimeInfo {
@@ -47,7 +48,9 @@ public:
     explicit CTimeInfo(Float32 seconds = 0.0f);
     // A code with bit 0x10 makes samples at the rate, else one with bit 0x20 frames, else 0 seconds.
     CTimeInfo(UInt32 formatCode, UInt64 count, Float32 rate);
+    // The dictionary form: "usingType" (absent: seconds), both rates, and the count of the type.
     explicit CTimeInfo(const CDictionary& dictionary);
+    explicit CTimeInfo(const CDictionaryX& dictionary);
     CTimeInfo(const CTimeInfo& other);
     ~CTimeInfo();
 
@@ -89,6 +92,7 @@ public:
                               const CTimeInfo& duration2);
 
     CDictionary getCDictionary() const;
+    CDictionaryX getDictionary() const;
 
     CString getTimeString(UInt32 format) const;
     // Codes that have no reading leave the value unchanged.

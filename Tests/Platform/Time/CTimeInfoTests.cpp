@@ -1,4 +1,6 @@
+#include "CData.h"
 #include "CDictionary.h"
+#include "CDictionaryX.h"
 #include "CLogServices.h"
 #include "CTimeInfo.h"
 
@@ -330,6 +332,28 @@ TEST(CTimeInfoTests, KeepsItsDictionaryForm)
     CTimeInfo unknownTime(unknown);
     EXPECT_EQ(unknownTime.getSecondCount(), 0.0f);
     EXPECT_EQ(unknownTime.getCDictionary().getKeyCount(), 3u);
+}
+
+TEST(CTimeInfoTests, KeepsItsPropertyListDictionaryForm)
+{
+    CTimeInfo samples = sSamples(1ULL << 40, 44100);
+    samples.setFrameRate(25);
+    const CTimeInfo times[] = {samples, sFrames(90, 30), CTimeInfo(12.75f)};
+    for (const CTimeInfo& time : times) {
+        CDictionaryX dictionary = time.getDictionary();
+        EXPECT_EQ(dictionary.getCount(), 4u);
+        EXPECT_EQ(dictionary.getUInt8(CString("usingType"), 9), time.getType());
+        // Through a document's bytes, as settings are kept.
+        CTimeInfo read(CDictionaryX(dictionary.getBinaryPropertyListData()));
+        EXPECT_EQ(read.getType(), time.getType());
+        EXPECT_EQ(read.getSampleRate(), time.getSampleRate());
+        EXPECT_EQ(read.getFrameRate(), time.getFrameRate());
+        EXPECT_TRUE(read == time);
+        EXPECT_TRUE(CTimeInfo(time.getCDictionary()) == read);
+    }
+    EXPECT_EQ(CTimeInfo(samples.getDictionary()).getSampleCount(), 1ULL << 40);
+    EXPECT_EQ(samples.getDictionary().getSInt64(CString("sampleCount"), 0), 1LL << 40);
+    EXPECT_EQ(CTimeInfo(CDictionaryX()).getType(), CTimeInfo::kTypeSeconds);
 }
 
 TEST(CTimeInfoDeathTests, ConversionsThatNeedARateOfZeroAreProgrammingErrors)
