@@ -245,7 +245,7 @@ TEST(CBitmapDeathTests, BrokenPreconditionsAreFatal)
     EXPECT_FATAL_IN(CBitmap(TSize<SInt32>(2, 2), kPixelFormatRGB888, 5), "CBitmap");
     EXPECT_FATAL_IN(CBitmap(bitmap, kPixelFormatARGB8888), "sConvertRGBA8888ToARGB8888");
     EXPECT_FATAL_IN(CBitmap(bitmap, kPixelFormatRGBA8888), "CBitmap");
-    EXPECT_FATAL_IN(bitmap.setPixel(TPoint<SInt32>(2, 0), CColor(0, 0, 0, 0, 0)), "setPixel");
+    EXPECT_FATAL_IN(bitmap.setPixel(TPoint<SInt32>(2, 0), CColor(0, 0.0F, 0.0F, 0.0F, 0.0F)), "setPixel");
     EXPECT_FATAL_IN(bitmap.clearPixels(TRect<SInt32>(1, 0, 2, 1)), "clearPixels");
     EXPECT_FATAL_IN(bitmap.clearPixels(TRect<SInt32>(0, 0, 1, -1)), "clearPixels");
 }
