@@ -135,11 +135,14 @@ void CColorRegistry::applyColorSet(const CColorSet& colorSet)
     current.setColors(colorSet);
     save();
 
+    // Each observer gets a copy of the colour: one that changes the current set while it is called would
+    // otherwise leave those after it a colour that is gone.
     CDictionary info;
     for (const CColorGroup& group : getColorGroups())
-        for (UInt32 colorID : group.getColorIDs())
-            sendColorChanged(info, group.getGroupID(), colorID,
-                    current.getColor(group.getGroupID(), colorID, CColor::mClear));
+        for (UInt32 colorID : group.getColorIDs()) {
+            CColor color(current.getColor(group.getGroupID(), colorID, CColor::mClear));
+            sendColorChanged(info, group.getGroupID(), colorID, color);
+        }
 }
 
 CColorSet& CColorRegistry::addColorSet(const CString& name)

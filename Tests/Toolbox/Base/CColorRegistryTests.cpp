@@ -34,8 +34,8 @@ std::vector<std::string>& sWarnings()
 struct SChange {
     UInt32 mGroupID;
     UInt32 mColorID;
-    const CColor* mColor;
-    CColor mColorSeen;
+    CColor mColor;
+    const CColor* mColorRef = nullptr;
 
     bool operator==(const SChange& other) const
     {
@@ -47,7 +47,7 @@ std::ostream& operator<<(std::ostream& stream, const SChange& change)
 {
     return stream << std::string(CString(change.mGroupID, CString::EOSTypeForm::kQuoted).getCString()) << " "
                   << std::string(CString(change.mColorID, CString::EOSTypeForm::kQuoted).getCString()) << " "
-                  << change.mColor;
+                  << std::string(change.mColor.getDescription().getCString());
 }
 
 // Listens to the registry's notifications on the shared center while it lives.
@@ -59,7 +59,7 @@ struct SChangeRecorder {
                     const auto* color = static_cast<const CColor*>(*info.getItemRef(CColorRegistry::mColorKey));
                     static_cast<SChangeRecorder*>(userData)->mChanges.push_back(
                             {info.getUInt32(CColorRegistry::mGroupIDKey, 0),
-                             info.getUInt32(CColorRegistry::mColorIDKey, 0), color, *color});
+                             info.getUInt32(CColorRegistry::mColorIDKey, 0), *color, color});
                 }, this});
     }
     ~SChangeRecorder() { CNotificationCenter::mStandard.unregisterObserver(this); }
@@ -138,20 +138,17 @@ TEST_F(CColorRegistryTests, SendsOneNotificationPerChangedColour)
 
     registry.setColor(kWave, kForeground, kGreen);
     ASSERT_EQ(recorder.mChanges.size(), 1U);
-    EXPECT_EQ(recorder.mChanges[0], (SChange{kWave, kForeground, &kGreen, kGreen}));
+    EXPECT_EQ(recorder.mChanges[0], (SChange{kWave, kForeground, kGreen}));
+    EXPECT_EQ(recorder.mChanges[0].mColorRef, &kGreen);
+    EXPECT_TRUE(registry.getCurrentColorSet().getColor(kWave, kForeground, CColor::mClear) == kGreen);
 
     // Every colour ID of every group in group order, with the clear colour for pairs the set lacks.
     recorder.mChanges.clear();
     CColorSet second = registry.getColorSets(true)[1];
     registry.applyColorSet(second);
-    const CColorSet& current = registry.getCurrentColorSet();
     EXPECT_EQ(recorder.mChanges, (std::vector<SChange>{
-            {kWindow, kBackground, &current.getColor(kWindow, kBackground, CColor::mClear), kGreen},
-            {kWave, kForeground, &current.getColor(kWave, kForeground, CColor::mClear), kBlue},
-            {kWave, kSelection, &CColor::mClear, CColor::mClear}}));
-    EXPECT_TRUE(recorder.mChanges[0].mColorSeen == kGreen);
-    EXPECT_TRUE(recorder.mChanges[1].mColorSeen == kBlue);
-    EXPECT_TRUE(current.hasSameColors(second));
+            {kWindow, kBackground, kGreen}, {kWave, kForeground, kBlue}, {kWave, kSelection, CColor::mClear}}));
+    EXPECT_TRUE(registry.getCurrentColorSet().hasSameColors(second));
     ASSERT_NE(registry.getMatchingColorSet(), nullptr);
     EXPECT_EQ(registry.getMatchingColorSet()->getInfo().mPresetID, (UInt32) 'Pre2');
 
@@ -354,4 +351,38 @@ TEST_F(CColorRegistryTests, IgnoresSavedValuesOfTheWrongTypeWithAWarning)
     CPreferences::set(SStringPref(kPref.mKeyString, CString::mEmpty), CString("colours"));
     CColorRegistry fromText(kPref);
     EXPECT_EQ(fromText.getColorSets(true).getCount(), 0U);
+}
+
+TEST_F(CColorRegistryTests, LetsObserversChangeColoursWhileTheyAreNotified)
+{
+    CColorRegistry registry;
+    setUp(registry);
+    struct SContext {
+        CColorRegistry& mRegistry;
+        std::vector<std::string> mSeen;
+        bool mHasChanged;
+    } context{registry, {}, false};
+    auto observe = [](const CString&, CNotificationCenter::SenderRef, const CDictionary& info, void* userData) {
+        auto& context = *static_cast<SContext*>(userData);
+        const auto* color = static_cast<const CColor*>(*info.getItemRef(CColorRegistry::mColorKey));
+        context.mSeen.push_back(std::string(color->getDescription().getCString()));
+        // Changing the pair being announced and then saving the change into the applied preset releases the
+        // colours that the preset and the current set shared when the send began.
+        if (!context.mHasChanged && (info.getUInt32(CColorRegistry::mColorIDKey, 0) == kBackground)) {
+            context.mHasChanged = true;
+            context.mRegistry.setColor(kWindow, kBackground, kBlue);
+            CColorSet applied = context.mRegistry.getColorSets(true)[1];
+            context.mRegistry.updateColorSet(applied);
+        }
+    };
+    CNotificationCenter::mStandard.registerObserver(CColorRegistry::mColorChangedNotificationName, &registry,
+            {&context, observe, &context});
+    SChangeRecorder recorder(registry);
+
+    registry.applyColorSet(registry.getColorSets(true)[1]);
+    CNotificationCenter::mStandard.unregisterObserver(&context);
+    ASSERT_GE(recorder.mChanges.size(), 2U);
+    EXPECT_EQ(recorder.mChanges[0], (SChange{kWindow, kBackground, kBlue}));     // the observer's own change
+    EXPECT_EQ(recorder.mChanges[1], (SChange{kWindow, kBackground, kGreen}));    // the applied colour, intact
+    EXPECT_EQ(context.mSeen.size(), 4U);
 }
