@@ -260,6 +260,20 @@ TEST_F(CThreadXTests, DestroyingARunningRealJobWaitsForItsBodyAndPostsNoEnd)
     EXPECT_EQ(handler.mCount, 0);
 }
 
+// It would wait for its own end for ever.
+TEST_F(CThreadXTests, StopsTheProgramWhenARealJobStopsItself)
+{
+    EXPECT_DEATH({
+        STestJob job(0, nullptr, [](STestJob& job) -> UInt64 {
+            job.stop();
+            return 0;
+        });
+        job.start();
+        while (job.isRunning())
+            std::this_thread::yield();
+    }, "");
+}
+
 TEST_F(CThreadXTests, StopsAndDestroysJobsThatNeverStarted)
 {
     for (UInt32 flags : {0U, kCooperative}) {
