@@ -64,7 +64,9 @@ std::unique_ptr<SXMLNode> sConvert(xmlDocPtr document, xmlNodePtr node)
         case XML_ENTITY_REF_NODE:
             return std::make_unique<SXMLNode>(SXMLNode::kEntityReference, sText(node->name));
         case XML_DTD_NODE:
-            return std::make_unique<SXMLNode>(SXMLNode::kDocumentType, sText(node->name));
+            // The document type would stand first under the name of the root element and hide it from lookups
+            // by name; nothing reads it.
+            return nullptr;
         default:
             return std::make_unique<SXMLNode>(SXMLNode::kOther, sText(node->name));
     }

@@ -3,7 +3,7 @@
 // Parsing never reaches outside the bytes: no network, no document type definitions loaded, no entities
 // substituted (a reference to a declared entity stays an entity-reference node). The predefined entities and
 // character references in text become their characters, and text that is only whitespace is dropped. All text is
-// UTF-8.
+// UTF-8. The document type declaration is not kept.
 
 #pragma once
 

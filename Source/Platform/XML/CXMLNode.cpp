@@ -1,0 +1,419 @@
+#include "CXMLNode.h"
+
+#include "Assertions.h"
+#include "CArray.h"
+#include "CArrayX.h"
+#include "CData.h"
+#include "CDictionaryX.h"
+#include "CFile.h"
+#include "CFileReader.h"
+#include "CLogServices.h"
+#include "CNumber.h"
+#include "CURL.h"
+#include "CURLCFImplementation.h"
+#include "CXMLTree.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+struct CXMLNodeInternals {
+    // The document, shared by every handle into it; null for an empty handle.
+    std::shared_ptr<Host::SXMLNode> mRoot;
+    // This node, which is also its subtree.
+    Host::SXMLNode* mNode = nullptr;
+};
+
+namespace {
+
+std::string sUTF8(const CString& string)
+{
+    return string.getCString(CString::kEncodingUTF8).getBytes();
+}
+
+CString sString(const std::string& utf8)
+{
+    return CString(utf8.data(), (SInt32) utf8.size(), CString::kEncodingUTF8);
+}
+
+// The attribute value as text: numbers and booleans as they are written in XML.
+std::string sAttributeText(const CDictionaryX& attributes, const CString& key)
+{
+    switch (attributes.getValueType(key)) {
+        case CDictionaryImplementation::kValueTypeString:
+            return sUTF8(attributes.getString(key, CString()));
+        case CDictionaryImplementation::kValueTypeBool:
+            return attributes.getBool(key, false) ? "true" : "false";
+        case CDictionaryImplementation::kValueTypeNumber: {
+            CNumber number = attributes.getNumber(key, CNumber::getZero());
+            UInt8 byteSize;
+            return number.isFloatType(byteSize) ? std::to_string(number.getFloat64()) :
+                    std::to_string(number.getSInt64());
+        }
+        default:
+            return std::string();
+    }
+}
+
+// The text of a node's first child, or empty.
+CString sFirstChildText(const CXMLNode& node)
+{
+    return (node.getChildCount() > 0) ? node.getChildAtIndex(0).getName() : CString();
+}
+
+// Unsigned decimal, as the library file writes it; a leading minus wraps, so the signed value is the negative one.
+CNumber sIntegerValue(const CXMLNode& node)
+{
+    std::string text = sUTF8(sFirstChildText(node));
+
+    return CNumber((SInt64) std::strtoull(text.c_str(), nullptr, 10));
+}
+
+// Appends a value when the array holds values of its kind; an array of mixed kinds keeps the kind it began with.
+template <typename T> void sAppend(CArrayX& array, SInt32 itemType, const T& value, const CString& name)
+{
+    if ((array.getCount() > 0) && (array.getItemType() != itemType)) {
+        CLogServices::logMessage(CString("converting array node to array: value of another type: ") + name);
+
+        return;
+    }
+    array += value;
+}
+
+int sHexDigit(char c)
+{
+    if ((c >= '0') && (c <= '9'))
+        return c - '0';
+    if ((c >= 'a') && (c <= 'f'))
+        return c - 'a' + 10;
+    if ((c >= 'A') && (c <= 'F'))
+        return c - 'A' + 10;
+
+    return -1;
+}
+
+// Percent escapes as UTF-8 bytes; a "%" without two hexadecimal digits stays as it is.
+std::string sReplacePercentEscapes(const std::string& text)
+{
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); i++) {
+        int high = ((text[i] == '%') && (i + 2 < text.size())) ? sHexDigit(text[i + 1]) : -1;
+        int low = (high >= 0) ? sHexDigit(text[i + 2]) : -1;
+        if (low < 0) {
+            bytes += text[i];
+            continue;
+        }
+        bytes += (char) ((high << 4) | low);
+        i += 2;
+    }
+
+    return bytes;
+}
+
+} // namespace
+
+CXMLNode::CXMLNode() : mInternals(new CXMLNodeInternals)
+{
+}
+
+CXMLNode::CXMLNode(CXMLNodeInternals* internals) : mInternals(internals)
+{
+}
+
+CXMLNode::CXMLNode(const CXMLNode& other) : mInternals(new CXMLNodeInternals(*other.mInternals))
+{
+}
+
+CXMLNode::~CXMLNode()
+{
+    delete mInternals;
+}
+
+CXMLNode& CXMLNode::operator=(const CXMLNode& other)
+{
+    *mInternals = *other.mInternals;
+
+    return *this;
+}
+
+CXMLNode CXMLNode::makeHandle(void* node) const
+{
+    return CXMLNode(new CXMLNodeInternals{mInternals->mRoot, static_cast<Host::SXMLNode*>(node)});
+}
+
+// MARK: Documents
+
+CXMLNode CXMLNode::createDocument()
+{
+    auto root = std::make_shared<Host::SXMLNode>(Host::SXMLNode::kDocument);
+
+    return CXMLNode(new CXMLNodeInternals{root, root.get()});
+}
+
+CXMLNode CXMLNode::createFromData(const CData& bytes)
+{
+    std::shared_ptr<Host::SXMLNode> root =
+            Host::CXMLTree::parse(static_cast<const uint8_t*>(bytes.getBytePtr()), bytes.getSize());
+
+    return CXMLNode(new CXMLNodeInternals{root, root.get()});
+}
+
+CXMLNode CXMLNode::createFromURL(const CURLCFImplementation& url)
+{
+    const Host::CURL* cfURL = url.getCFURLRef();
+    if ((cfURL == nullptr) || !cfURL->isFileURL())
+        return CXMLNode();
+
+    SError error = kNoError;
+    CData bytes = CFileReader::readFileData(CFile(CFilesystemPath(url.getFilesystemPath())), error);
+
+    return (error == kNoError) ? createFromData(bytes) : CXMLNode();
+}
+
+// MARK: Reading
+
+UInt32 CXMLNode::getNodeType() const
+{
+    return (mInternals->mNode != nullptr) ? (UInt32) mInternals->mNode->mType : kTypeNone;
+}
+
+CString CXMLNode::getName() const
+{
+    return (mInternals->mNode != nullptr) ? sString(mInternals->mNode->mName) : CString();
+}
+
+UInt32 CXMLNode::getChildCount() const
+{
+    return (mInternals->mNode != nullptr) ? (UInt32) mInternals->mNode->mChildren.size() : 0;
+}
+
+CXMLNode CXMLNode::getChildAtIndex(UInt32 index) const
+{
+    AssertNotNil(mInternals->mNode);
+    AssertFailUnless(index < getChildCount());
+
+    return makeHandle(mInternals->mNode->mChildren[index].get());
+}
+
+CXMLNode CXMLNode::findChild(const CString& name) const
+{
+    for (UInt32 i = 0; i < getChildCount(); i++) {
+        CXMLNode child = getChildAtIndex(i);
+        if (child.getName().equals(name, CString::kCompareNonliteral | CString::kCompareLocalized))
+            return child;
+    }
+
+    return CXMLNode();
+}
+
+CDictionaryX CXMLNode::getElementNodeAttributes() const
+{
+    AssertNotNil(mInternals->mNode);
+    AssertFailUnless(mInternals->mNode->mType == Host::SXMLNode::kElement);
+
+    CDictionaryX attributes;
+    for (const auto& [key, value] : mInternals->mNode->mAttributes)
+        attributes.setString(sString(key), sString(value));
+
+    return attributes;
+}
+
+CString CXMLNode::getTextNodeText() const
+{
+    AssertNotNil(mInternals->mNode);
+    AssertFailUnless(mInternals->mNode->mType == Host::SXMLNode::kText);
+
+    return sString(mInternals->mNode->mName);
+}
+
+CString CXMLNode::getElementText() const
+{
+    std::string text;
+    for (UInt32 i = 0; i < getChildCount(); i++) {
+        const Host::SXMLNode& child = *mInternals->mNode->mChildren[i];
+        if (child.mType == Host::SXMLNode::kText)
+            text += child.mName;
+        else if ((child.mType == Host::SXMLNode::kEntityReference) && (child.mName.size() > 1) &&
+                (child.mName[0] == '#') && (child.mName.find_first_not_of("0123456789", 1) == std::string::npos)) {
+            UInt32 code = (UInt32) std::strtoul(child.mName.c_str() + 1, nullptr, 10);
+            text += sUTF8(CString((const char*) &code, 4, CString::kEncodingUTF32Native));
+        }
+    }
+
+    return sString(text);
+}
+
+CData CXMLNode::getXMLData() const
+{
+    if (mInternals->mNode == nullptr)
+        return CData();
+    std::string xml = Host::CXMLTree::write(*mInternals->mNode);
+
+    return CData(xml.data(), (UInt32) xml.size());
+}
+
+// MARK: Building
+
+CXMLNode CXMLNode::addElementChild(const CString& name, const CDictionaryX& attributes,
+        const CArrayX& attributeOrder, bool isEmpty)
+{
+    AssertNotNil(mInternals->mNode);
+
+    auto element = std::make_unique<Host::SXMLNode>(Host::SXMLNode::kElement, sUTF8(name));
+    TArray<CString> keys = attributes.getKeys();
+    for (UInt32 i = 0; i < attributeOrder.getCount(); i++) {
+        CString key = attributeOrder.getStringAtIndex(i);
+        if (attributes.containsKey(key))
+            element->mAttributes.emplace_back(sUTF8(key), sAttributeText(attributes, key));
+    }
+    for (UInt32 i = 0; i < keys.getCount(); i++) {
+        std::string key = sUTF8(keys[i]);
+        bool isWritten = false;
+        for (const auto& attribute : element->mAttributes)
+            isWritten = isWritten || (attribute.first == key);
+        if (!isWritten)
+            element->mAttributes.emplace_back(key, sAttributeText(attributes, keys[i]));
+    }
+    element->mIsEmpty = isEmpty;
+
+    return makeHandle(mInternals->mNode->addChild(std::move(element)));
+}
+
+CXMLNode CXMLNode::addTextChild(const CString& text)
+{
+    AssertNotNil(mInternals->mNode);
+
+    return makeHandle(mInternals->mNode->addChild(
+            std::make_unique<Host::SXMLNode>(Host::SXMLNode::kText, sUTF8(text))));
+}
+
+// MARK: Logging
+
+void CXMLNode::logDescription(const CString& prefix) const
+{
+    CString name = getName();
+    switch (getNodeType()) {
+        case kTypeDocument:
+            CLogServices::logMessage(prefix + CString("document (") + name + CString(")"));
+            break;
+        case kTypeElement:
+            CLogServices::logMessage(prefix + CString("element (") + name + CString(")"));
+            // Attribute values of our documents are all texts.
+            for (const auto& [key, value] : mInternals->mNode->mAttributes)
+                CLogServices::logMessage(prefix + CString("  ") + sString(key) + CString(": (string)") +
+                        sString(value));
+            break;
+        case kTypeProcessingInstruction:
+            CLogServices::logMessage(prefix + CString("processing instruction (") + name + CString(")"));
+            break;
+        case kTypeText:
+            CLogServices::logMessage(prefix + CString("text (") + name + CString(", ") + getTextNodeText() +
+                    CString(")"));
+            break;
+        default:
+            CLogServices::logMessage(CString("CXMLNode logDescription() unhandled type: ") +
+                    CString((SInt32) getNodeType()));
+            break;
+    }
+}
+
+UInt32 CXMLNode::logTree(const CString& prefix, bool alsoGrandchildren) const
+{
+    UInt32 count = getChildCount();
+    for (UInt32 i = 0; i < count; i++) {
+        CXMLNode child = getChildAtIndex(i);
+        child.logDescription(prefix);
+        if (alsoGrandchildren)
+            for (UInt32 j = 0; j < child.getChildCount(); j++)
+                child.getChildAtIndex(j).logDescription(prefix + CString("  "));
+    }
+
+    return count;
+}
+
+// MARK: Property lists
+
+CDictionaryX CXMLNode::parsePropertyListDictionary(const CData& xml)
+{
+    CXMLNode document = createFromData(xml);
+    if (document.getNodeType() != kTypeDocument)
+        return CDictionaryX();
+    CXMLNode plist = document.findChild(CString("plist"));
+    if (plist.getNodeType() != kTypeElement)
+        return CDictionaryX();
+    CXMLNode dict = plist.findChild(CString("dict"));
+    if (dict.getNodeType() != kTypeElement)
+        return CDictionaryX();
+
+    return dict.convertDictNodeToDict();
+}
+
+CDictionaryX CXMLNode::convertDictNodeToDict() const
+{
+    CDictionaryX dictionary;
+    for (UInt32 i = 0; i < getChildCount() / 2; i++) {
+        CString key = sFirstChildText(getChildAtIndex(2 * i));
+        CXMLNode value = getChildAtIndex(2 * i + 1);
+        CString name = value.getName();
+        if (name == CString("string")) {
+            CString text = value.getElementText();
+            if (!text.isEmpty())
+                dictionary.setString(key, text);
+        } else if (name == CString("integer"))
+            dictionary.setNumber(key, sIntegerValue(value));
+        else if (name == CString("date"))
+            dictionary.setString(key, sFirstChildText(value));
+        else if ((name == CString("true")) || (name == CString("false")))
+            dictionary.setBool(key, name == CString("true"));
+        else if (name == CString("array"))
+            dictionary.setArray(key, value.convertArrayNodeToArray());
+        else if (name == CString("dict"))
+            dictionary.setDictionary(key, value.convertDictNodeToDict());
+        else
+            CLogServices::logMessage(CString("converting dict node to dict: unknown value type: ") + name);
+    }
+
+    return dictionary;
+}
+
+CArrayX CXMLNode::convertArrayNodeToArray() const
+{
+    CArrayX array;
+    for (UInt32 i = 0; i < getChildCount(); i++) {
+        CXMLNode value = getChildAtIndex(i);
+        CString name = value.getName();
+        if (name == CString("string")) {
+            CString text = value.getElementText();
+            if (!text.isEmpty())
+                sAppend(array, CArrayX::kItemTypeString, text, name);
+        } else if (name == CString("integer"))
+            sAppend(array, CArrayX::kItemTypeNumber, sIntegerValue(value), name);
+        else if (name == CString("date"))
+            sAppend(array, CArrayX::kItemTypeString, sFirstChildText(value), name);
+        else if (name == CString("array"))
+            sAppend(array, CArrayX::kItemTypeArray, value.convertArrayNodeToArray(), name);
+        else if (name == CString("dict"))
+            sAppend(array, CArrayX::kItemTypeDictionary, value.convertDictNodeToDict(), name);
+        else
+            CLogServices::logMessage(CString("converting array node to array: nknown value type: ") + name);
+    }
+
+    return array;
+}
+
+// MARK: URL text
+
+CString CXMLNode::encodeURLText(const CString& text)
+{
+    CString escaped = sString(Host::CURL::createStringByAddingPercentEscapes(sUTF8(text)));
+
+    return escaped.replacingSubStrings(CString(";"), CString("%3B")).replacingSubStrings(CString("@"), CString("%40"));
+}
+
+CString CXMLNode::decodeURLText(const CString& text)
+{
+    CString replaced = text.replacingSubStrings(CString("%3B"), CString(";"))
+            .replacingSubStrings(CString("%40"), CString("@"));
+
+    return sString(sReplacePercentEscapes(sUTF8(replaced)));
+}
