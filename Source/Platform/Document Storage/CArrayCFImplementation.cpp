@@ -90,23 +90,25 @@ CPropertyListArray* CArrayCFImplementation::getCFMutableArray(const CArrayX& arr
 CPropertyListArray* CArrayCFImplementation::createCFArrayFrom(const CArrayX& array)
 {
     CPropertyListArray* stored = getCFMutableArray(array);
-    if (stored == nullptr) {
-        CArrayCFImplementation converted(0u);
-        converted.makeRetaining();
-        for (UInt32 i = 0; i < array.getCount(); i++)
-            switch (array.getItemType()) {
-                case CArrayX::kItemTypeArray:       converted.addArray(array.getArrayAtIndex(i));              break;
-                case CArrayX::kItemTypeData:        converted.addData(array.getDataAtIndex(i));                break;
-                case CArrayX::kItemTypeDictionary:  converted.addDictionary(array.getDictionaryAtIndex(i));    break;
-                case CArrayX::kItemTypeNumber:      converted.addNumber(array.getNumberAtIndex(i));            break;
-                case CArrayX::kItemTypeString:      converted.addString(array.getStringAtIndex(i));            break;
-                default:                                                                                        break;
-            }
-        stored = converted.mArray;
+    if (stored != nullptr) {
+        stored->retain();
+        return stored;
     }
-    stored->retain();
 
-    return stored;
+    CArrayCFImplementation converted(0u);
+    converted.makeRetaining();
+    for (UInt32 i = 0; i < array.getCount(); i++)
+        switch (array.getItemType()) {
+            case CArrayX::kItemTypeArray:       converted.addArray(array.getArrayAtIndex(i));              break;
+            case CArrayX::kItemTypeData:        converted.addData(array.getDataAtIndex(i));                break;
+            case CArrayX::kItemTypeDictionary:  converted.addDictionary(array.getDictionaryAtIndex(i));    break;
+            case CArrayX::kItemTypeNumber:      converted.addNumber(array.getNumberAtIndex(i));            break;
+            case CArrayX::kItemTypeString:      converted.addString(array.getStringAtIndex(i));            break;
+            default:                                                                                        break;
+        }
+    converted.mArray->retain();
+
+    return converted.mArray;
 }
 
 bool CArrayCFImplementation::retainsValues() const

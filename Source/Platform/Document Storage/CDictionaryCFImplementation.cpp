@@ -33,6 +33,39 @@ template <typename T, typename F> T sGetNumber(const CPropertyListNumber* number
     return (number != nullptr) ? (T) convert(*number) : defaultValue;
 }
 
+// Containers are copied at every level (down to the deepest level a list may have); leaves are immutable and
+// shared.
+const CPropertyListObject* sCreateDeepCopy(const CPropertyListObject& object, UInt32 depth)
+{
+    const CPropertyListArray* array = object.getAs<CPropertyListArray>();
+    const CPropertyListDictionary* dictionary = object.getAs<CPropertyListDictionary>();
+    bool isContainer = (array != nullptr) || (dictionary != nullptr);
+    if (!isContainer || (depth >= Host::CPropertyList::kMaximumDepth)) {
+        object.retain();
+        return &object;
+    }
+
+    if (array != nullptr) {
+        CPropertyListArray* copy = CPropertyListArray::create(CPropertyListArray::kStorageObjects, array->getCount());
+        for (UInt32 i = 0; i < array->getCount(); i++) {
+            const CPropertyListObject* item = sCreateDeepCopy(*array->getObjectAtIndex(i), depth + 1);
+            copy->appendObject(*item);
+            item->release();
+        }
+        return copy;
+    }
+
+    CPropertyListDictionary* copy =
+            CPropertyListDictionary::create(CPropertyListDictionary::kStorageObjects, dictionary->getCount());
+    for (UInt32 i = 0; i < dictionary->getCount(); i++) {
+        const CPropertyListObject* value = sCreateDeepCopy(*dictionary->getObjectAtIndex(i), depth + 1);
+        copy->setObject(dictionary->getKeyAtIndex(i), *value);
+        value->release();
+    }
+
+    return copy;
+}
+
 } // namespace
 
 CDictionaryCFImplementation::CDictionaryCFImplementation(UInt32 capacityHint) :
@@ -352,14 +385,27 @@ void CDictionaryCFImplementation::addFrom(const CDictionaryImplementation& other
 CPropertyListDictionary* CDictionaryCFImplementation::createCFDictionaryFrom(const CDictionaryX& dictionary)
 {
     CPropertyListDictionary* stored = CDictionaryX::getCFDictionaryRef(dictionary);
-    if (stored == nullptr) {
-        CDictionaryCFImplementation converted(0u);
-        converted.copyEntriesFrom(dictionary.getImplementation());
-        stored = converted.mDictionary;
+    if (stored != nullptr) {
+        stored->retain();
+        return stored;
     }
-    stored->retain();
 
-    return stored;
+    CDictionaryCFImplementation converted(0u);
+    converted.copyEntriesFrom(dictionary.getImplementation());
+    converted.mDictionary->retain();
+
+    return converted.mDictionary;
+}
+
+CDictionaryCFImplementation* CDictionaryCFImplementation::createDeepCopy(const CDictionaryX& dictionary)
+{
+    CPropertyListDictionary* stored = createCFDictionaryFrom(dictionary);
+    bool storesObjects = stored->getStorage() == CPropertyListDictionary::kStorageObjects;
+    const CPropertyListObject* copy = storesObjects ? sCreateDeepCopy(*stored, 0) : stored->createCopy();
+    stored->release();
+
+    return new CDictionaryCFImplementation(const_cast<CPropertyListObject*>(copy)->getAs<CPropertyListDictionary>(),
+            true);
 }
 
 CDictionaryImplementation* CDictionaryCFImplementation::copy() const

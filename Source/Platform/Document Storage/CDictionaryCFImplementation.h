@@ -30,6 +30,8 @@ public:
     // With one reference for the caller: the dictionary's own platform dictionary when it is in memory (shared),
     // else a new one holding its entries, converted to any depth.
     static Host::CPropertyListDictionary* createCFDictionaryFrom(const CDictionaryX& dictionary);
+    // A new in-memory dictionary that shares no container with the given one, at any depth.
+    static CDictionaryCFImplementation* createDeepCopy(const CDictionaryX& dictionary);
 
     UInt32 getCount() const override;
     bool containsKey(const CString& key) const override;
@@ -81,6 +83,9 @@ public:
     bool isMutable() const override { return true; }
 
 private:
+    // Adopts the dictionary.
+    CDictionaryCFImplementation(Host::CPropertyListDictionary* dictionary, bool) : mDictionary(dictionary) {}
+
     bool storesObjects() const;
     // Null when absent or raw.
     const Host::CPropertyListObject* getObject(const CString& key) const;

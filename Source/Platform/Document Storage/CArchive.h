@@ -1,0 +1,110 @@
+// The core of the archives: binary property lists ("bplist00") written as a stream and read back lazily.
+//
+// Writing appends each object as soon as it is given and remembers its offset; closing writes the root, the
+// offset table and the trailer. Objects are numbered as they are written, a container after what it refers to,
+// and each distinct text is written once. An archive of reference width w holds at most 256^w objects: the
+// object that would pass that writes nothing, and neither does anything after it, and closing fails with
+// 'CArc' 3. The first failed write also ends the writing, and closing returns its error.
+//
+// Reading loads (maps) the whole list, checks its trailer, offset table and containers, decodes every string
+// once, and answers lookups from the loaded bytes. Every offset, count and reference is checked against them:
+// objects lie between the header and the offset table, references point into the table, and every container is
+// referred to at most once (so the containers form a tree: no list refers to itself or multiplies its contents).
+
+#pragma once
+
+#include "SError.h"
+
+#include <memory>
+#include <vector>
+
+class CArrayX;
+class CData;
+class CDictionaryArchiveImplementation;
+class CDictionaryX;
+class CFileX;
+class CNumber;
+class CString;
+struct CArchiveInternals;
+
+constexpr SError kArchiveNotBigEnoughError = makeError('CArc', 1);
+constexpr SError kArchiveUnknownFormatError = makeError('CArc', 2);
+constexpr SError kArchiveTooManyObjectsError = makeError('CArc', 3);
+
+// What a read container keeps per item: the decoded text of a string object (null for other objects) and where
+// the object begins (null when its reference is bad).
+struct SArchiveItem {
+    const CString* mString;
+    const UInt8* mStart;
+};
+
+struct SArchiveEntry {
+    const CString* mKey;
+    SArchiveItem mValue;
+};
+
+class CArchive {
+public:
+    // Containers nested deeper than this read as empty.
+    static constexpr UInt32 kMaximumDepth = 512;
+
+    // Reading from the caller's bytes, which must outlive the archive unchanged, or from a copy of the file.
+    explicit CArchive(const CData& data);
+    explicit CArchive(const CFileX& file);
+    // Writing with references of width code + 1 bytes (codes 0 to 3), appended to the caller's bytes or written
+    // to a copy of the file.
+    CArchive(CData& data, UInt32 options, UInt32 widthCode);
+    CArchive(const CFileX& file, UInt32 options, UInt32 widthCode);
+    ~CArchive();
+
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    bool isReading() const;
+
+    // MARK: Reading
+
+    // Loads and checks the list and fills the root from its top object.
+    SError openReadArchive(CDictionaryArchiveImplementation& root);
+    // False when the object is no dictionary (or array); entries whose key is no string are left out.
+    bool readDictionary(const UInt8* object, std::vector<SArchiveEntry>& entries) const;
+    bool readArray(const UInt8* object, std::vector<SArchiveItem>& items) const;
+    // The value types of CDictionaryImplementation, 6 for a null object; the item types of CArrayX.
+    static UInt32 getValueType(const UInt8* object);
+    static SInt32 getItemType(const UInt8* object);
+    // Null objects and objects of other kinds give false, 0, empty data or the default.
+    static bool readBool(const UInt8* object);
+    bool readInteger(const UInt8* object, UInt64& value) const;
+    bool readReal(const UInt8* object, Float64& value) const;
+    CData readData(const UInt8* object) const;
+    CNumber readNumber(const UInt8* object, const CNumber& defaultValue) const;
+
+    // MARK: Writing
+
+    // Opens the file (temporary write mode) when there is one, then writes the header.
+    SError openWriteArchive();
+    // A text already written gives its first object's index and writes nothing.
+    SError addString(const CString& string, UInt64& index);
+    SError addBool(bool value, UInt64& index);
+    SError addInteger(UInt64 value, UInt64& index);
+    SError addReal32(Float32 value, UInt64& index);
+    SError addReal64(Float64 value, UInt64& index);
+    SError addNumber(const CNumber& number, UInt64& index);
+    SError addData(const CData& data, UInt64& index);
+    // Containers of this archive are written from their collected references; others value by value.
+    SError addArrayX(const CArrayX& array, UInt64& index);
+    SError addDictionaryX(const CDictionaryX& dictionary, UInt64& index);
+    SError addArray(const std::vector<UInt8>& references, UInt64& index);
+    SError addDictionary(const std::vector<UInt8>& keyReferences, const std::vector<UInt8>& valueReferences,
+                         UInt64& index);
+    // Appends the index in the object-reference width.
+    void appendReference(std::vector<UInt8>& references, UInt64 index) const;
+    UInt32 getReferenceWidth() const;
+    // Writes the root dictionary (of any kind), the offset table and the trailer, and closes the file.
+    SError closeWriteArchive(const CDictionaryX& root);
+
+    static void registerErrorMessages();
+
+private:
+    std::unique_ptr<CArchiveInternals> mInternals;
+};

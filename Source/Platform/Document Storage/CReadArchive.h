@@ -1,0 +1,30 @@
+// A binary property-list archive opened for reading: its root dictionary, and every container obtained from it,
+// answer from the loaded bytes and stay valid only while the archive exists.
+
+#pragma once
+
+#include "SError.h"
+
+class CData;
+class CDictionaryX;
+class CFileX;
+struct CReadArchiveInternals;
+
+class CReadArchive {
+public:
+    // Nothing is read until open. The bytes must outlive the archive unchanged.
+    explicit CReadArchive(const CFileX& file);
+    explicit CReadArchive(const CData& data);
+    ~CReadArchive();
+
+    CReadArchive(const CReadArchive&) = delete;
+    CReadArchive& operator=(const CReadArchive&) = delete;
+
+    // 'CArc' 1 for fewer than 40 bytes, 'CArc' 2 for bytes that are no archive.
+    SError open();
+    // Readable after a successful open.
+    CDictionaryX* getRootDictionary() const;
+
+private:
+    CReadArchiveInternals* mInternals;
+};

@@ -1,0 +1,539 @@
+#include "ArchiveTestSupport.h"
+#include "CArchive.h"
+#include "CArray.h"
+#include "CArrayX.h"
+#include "CData.h"
+#include "CDictionaryX.h"
+#include "CDocumentContext.h"
+#include "CErrorRegistry.h"
+#include "CNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace ArchiveTestSupport;
+
+namespace {
+
+const CString kName("name"), kVersion("version"), kEnabled("enabled");
+
+void sFillExample(CDictionaryX& root, CWriteArchive&)
+{
+    root.setString(kName, CString("Untitled"));
+    root.setUInt32(kVersion, 3);
+    root.setBool(kEnabled, true);
+}
+
+// The value object of {"k": value} in a width-1 archive: after the header and the key object 0x51 'k'.
+std::string sValueObject(const std::function<void(CDictionaryX&)>& set)
+{
+    std::string archive = sWriteArchive(0, [&](CDictionaryX& root, CWriteArchive&) { set(root); });
+    UInt64 tableOffset = 0;
+    for (size_t i = archive.size() - 8; i < archive.size(); i++)
+        tableOffset = (tableOffset << 8) | (UInt8) archive[i];
+
+    // The root dictionary takes the last 3 bytes before the table.
+    return archive.substr(10, tableOffset - 3 - 10);
+}
+
+// A list made of the given objects in order (references inside them in referenceWidth bytes).
+std::string sAssemble(const std::vector<std::string>& objects, UInt64 top, UInt8 referenceWidth = 1)
+{
+    std::string list = "bplist00";
+    std::vector<UInt64> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(list.size());
+        list += object;
+    }
+    UInt64 tableOffset = list.size();
+    for (UInt64 offset : offsets)
+        list += (char) offset;
+
+    return list + sTrailer(1, referenceWidth, objects.size(), top, tableOffset);
+}
+
+UInt8 sOffsetWidth(const std::string& archive)
+{
+    return (UInt8) archive[archive.size() - 26];
+}
+
+} // namespace
+
+TEST(CArchiveTests, EmptyRoot)
+{
+    std::string archive = sWriteArchive(2, [](CDictionaryX&, CWriteArchive&) {});
+    EXPECT_EQ(archive, std::string("bplist00") + '\xD0' + '\x08' + sTrailer(1, 3, 1, 0, 9));
+    EXPECT_EQ(archive.size(), 42u);
+}
+
+TEST(CArchiveTests, WorkedExampleByteForByte)
+{
+    std::string expected = std::string("bplist00") + "\x54name" + "\x58Untitled" + "\x57version" + "\x10\x03" +
+            "\x57" "enabled" + "\x09" + std::string("\xD3\x00\x00\x00\x00\x00\x02\x00\x00\x04", 10) +
+            std::string("\x00\x00\x01\x00\x00\x03\x00\x00\x05", 9) + "\x08\x0D\x16\x1E\x20\x28\x29" +
+            sTrailer(1, 3, 7, 6, 60);
+    ASSERT_EQ(expected.size(), 99u);
+    EXPECT_EQ(sWriteArchive(2, sFillExample), expected);
+
+    // With 4-byte references the root object is 25 bytes long.
+    std::string wide = sWriteArchive(3, sFillExample);
+    EXPECT_EQ(wide.size(), 105u);
+    EXPECT_EQ(wide.substr(41, 25), std::string("\xD3\x00\x00\x00\x00\x00\x00\x00\x02\x00\x00\x00\x04"
+            "\x00\x00\x00\x01\x00\x00\x00\x03\x00\x00\x00\x05", 25));
+}
+
+TEST(CArchiveTests, EachTextIsWrittenOnce)
+{
+    std::string archive = sWriteArchive(0, [](CDictionaryX& root, CWriteArchive&) {
+        root.setString(CString("a"), CString("b"));
+        root.setString(CString("b"), CString("a"));
+        root.setString(CString("A"), CString("a"));
+    });
+    // "a" 0, "b" 1, "A" 2, the root 3: keys a, b, A and values b, a, a.
+    EXPECT_EQ(archive.substr(8, 6), std::string("\x51" "a" "\x51" "b" "\x51" "A"));
+    EXPECT_EQ(archive.substr(14, 7), std::string("\xD3\x00\x01\x02\x01\x00\x00", 7));
+}
+
+TEST(CArchiveTests, ObjectLayouts)
+{
+    const std::pair<std::function<void(CDictionaryX&)>, std::string> cases[] = {
+            {[](CDictionaryX& root) { root.setSInt8(CString("k"), -1); }, "\x13" + std::string(8, '\xFF')},
+            {[](CDictionaryX& root) { root.setUInt32(CString("k"), 0xFFFFFFFF); }, "\x12\xFF\xFF\xFF\xFF"},
+            {[](CDictionaryX& root) { root.setUInt16(CString("k"), 256); }, std::string("\x11\x01\x00", 3)},
+            {[](CDictionaryX& root) { root.setSInt32(CString("k"), 255); }, "\x10\xFF"},
+            {[](CDictionaryX& root) { root.setNumber(CString("k"), CNumber((UInt64) 0x100000000)); },
+                    std::string("\x13\x00\x00\x00\x01\x00\x00\x00\x00", 9)},
+            {[](CDictionaryX& root) { root.setFloat32(CString("k"), 1.0f); }, std::string("\x22\x3F\x80\x00\x00", 5)},
+            {[](CDictionaryX& root) { root.setNumber(CString("k"), CNumber(2.0)); },
+                    std::string("\x23\x40\x00\x00\x00\x00\x00\x00\x00", 9)},
+            {[](CDictionaryX& root) { root.setBool(CString("k"), false); }, "\x08"},
+            {[](CDictionaryX& root) { root.setString(CString("k"), CString("fourteen chars")); }, "\x5E" "fourteen chars"},
+            {[](CDictionaryX& root) { root.setString(CString("k"), CString("fifteen chars!!")); },
+                    "\x5F\x10\x0F" "fifteen chars!!"},
+            {[](CDictionaryX& root) { root.setString(CString("k"), CString::mEmpty); }, "\x50"},
+            {[](CDictionaryX& root) { root.setString(CString("k"), CString("\xC3\xA9")); }, std::string("\x61\x00\xE9", 3)},
+            {[](CDictionaryX& root) { root.setData(CString("k"), CData("\x01\x02", 2)); }, "\x42\x01\x02"},
+            {[](CDictionaryX& root) { root.setData(CString("k"), CData()); }, "\x40"},
+    };
+    for (const auto& [set, expected] : cases)
+        EXPECT_EQ(sValueObject(set), expected);
+}
+
+TEST(CArchiveTests, ValuesReadBack)
+{
+    std::string archive = sWriteArchive(1, [](CDictionaryX& root, CWriteArchive&) {
+        root.setSInt8(CString("minus one"), -1);
+        root.setUInt32(CString("large"), 4000000000u);
+        root.setUInt64(CString("all"), 0xFFFFFFFFFFFFFFFF);
+        root.setFloat32(CString("single"), 0.1f);
+        root.setSInt32(CString("integer"), 7);
+        root.setString(CString("text"), CString("caf\xC3\xA9"));
+        root.setData(CString("data"), CData("\x00\x01", 2));
+        root.setBool(CString("yes"), true);
+        root.setString(CString("twice"), CString("first"));
+        root.setString(CString("twice"), CString("second"));
+    });
+    CReadBytes read(archive);
+    ASSERT_EQ(read.getError(), kNoError);
+    const CDictionaryX& root = read.getRoot();
+    EXPECT_EQ(root.getImplementation().getImplementationKind(), (OSType) 'ArDi');
+    EXPECT_EQ(root.getCount(), 10u);
+    EXPECT_EQ(root.getSInt8(CString("minus one"), 0), -1);
+    EXPECT_EQ(root.getSInt64(CString("minus one"), 0), -1);
+    EXPECT_EQ(root.getUInt32(CString("large"), 0), 4000000000u);
+    EXPECT_EQ(root.getUInt64(CString("all"), 0), 0xFFFFFFFFFFFFFFFFu);
+    EXPECT_EQ(root.getFloat64(CString("single"), 0.0), (Float64) 0.1f);
+    EXPECT_EQ(root.getFloat64(CString("integer"), 5.0), 0.0);
+    EXPECT_EQ(root.getSInt32(CString("single"), 5), 0);
+    EXPECT_EQ(root.getFloat64(CString("absent"), 5.0), 5.0);
+    EXPECT_TRUE(root.getString(CString("text"), CString::mEmpty) == CString("caf\xC3\xA9"));
+    EXPECT_TRUE(root.getData(CString("data")) == CData("\x00\x01", 2));
+    EXPECT_TRUE(root.getBool(CString("yes"), false));
+    EXPECT_FALSE(root.getBool(CString("integer"), true));
+    EXPECT_TRUE(root.getString(CString("twice"), CString::mEmpty) == CString("first"));
+    EXPECT_TRUE(root.getString(CString("integer"), CString("default")) == CString("default"));
+    EXPECT_EQ(root.getNumber(CString("large"), CNumber::getZero()).getUInt32(), 4000000000u);
+    UInt8 byteSize = 0;
+    EXPECT_TRUE(root.getNumber(CString("single"), CNumber::getZero()).isFloatType(byteSize));
+    EXPECT_EQ(byteSize, 4);
+    EXPECT_EQ(root.getValueType(CString("text")), 5u);
+    EXPECT_EQ(root.getValueType(CString("absent")), 6u);
+    EXPECT_TRUE(root.containsKey(CString("twice")));
+    EXPECT_FALSE(root.containsKey(CString("Twice")));
+    EXPECT_TRUE(root.getKeys()[9] == CString("twice"));
+}
+
+TEST(CArchiveTests, StreamingDictionariesAnswerNoReads)
+{
+    CData data;
+    CWriteArchive archive(data, 0, 1);
+    ASSERT_EQ(archive.open(), kNoError);
+    CDictionaryX& root = *archive.getRootDictionary();
+    root.setSInt32(CString("a"), 1);
+    EXPECT_EQ(root.getCount(), 0u);
+    EXPECT_EQ(root.getKeys().getCount(), 0u);
+    EXPECT_EQ(root.getSInt32(CString("a"), 9), 9);
+    EXPECT_EQ(root.getValueType(CString("a")), 6u);
+    EXPECT_EQ(root.getImplementation().getImplementationKind(), (OSType) 'ArDi');
+    EXPECT_TRUE(root.getImplementation().isMutable());
+}
+
+TEST(CArchiveTests, OffsetWidthFollowsTheTableOffset)
+{
+    for (UInt32 size : {239u, 240u}) {
+        std::string archive = sWriteArchive(0, [size](CDictionaryX& root, CWriteArchive&) {
+            root.setData(CString("k"), CData(size));
+        });
+        EXPECT_EQ(sOffsetWidth(archive), (size == 239) ? 1 : 2) << size;
+        EXPECT_EQ(CReadBytes(archive).getRoot().getData(CString("k")).getSize(), size);
+    }
+}
+
+TEST(CArchiveTests, ShortAndForeignBytes)
+{
+    struct SCase {
+        std::string mBytes;
+        SError mError;
+        const char* mLogged;
+    };
+    const SCase cases[] = {
+            {"", kArchiveUnknownFormatError, "checking format size"},
+            {"bplist0", kArchiveUnknownFormatError, "checking format size"},
+            {"bplist00", kArchiveNotBigEnoughError, "getting trailer"},
+            {"bplist00" + std::string(31, '\0'), kArchiveNotBigEnoughError, "getting trailer"},
+            {"bplist01" + std::string(40, '\0'), kArchiveUnknownFormatError, nullptr},
+            {"<?xml version=\"1.0\"?><plist><dict/></plist>", kArchiveUnknownFormatError, nullptr},
+    };
+    for (const SCase& testCase : cases) {
+        CErrorLineCounter counter;
+        CReadBytes read(testCase.mBytes);
+        EXPECT_EQ(read.getError(), testCase.mError) << testCase.mBytes.size();
+        EXPECT_EQ(counter.getCount(), (testCase.mLogged != nullptr) ? 1u : 0u) << testCase.mBytes.size();
+        if (testCase.mLogged != nullptr) {
+            EXPECT_NE(counter.getLast().find(std::string("when ") + testCase.mLogged + ", in openReadArchive()"),
+                    std::string::npos) << counter.getLast();
+        }
+        EXPECT_EQ(read.getRoot().getCount(), 0u);
+    }
+    EXPECT_NE(sErrorLines().back().find("archive not big enough"), std::string::npos);
+}
+
+TEST(CArchiveTests, ShortFiles)
+{
+    std::filesystem::path seven = sTemporaryPath("seven.archive"), empty = sTemporaryPath("empty.archive");
+    sSave("bplist0", seven);
+    sSave("", empty);
+
+    CErrorLineCounter counter;
+    CReadArchive sevenBytes(sFile(seven));
+    EXPECT_EQ(sevenBytes.open(), kArchiveUnknownFormatError);
+    EXPECT_EQ(counter.getCount(), 1u);
+    CReadArchive noBytes(sFile(empty));
+    EXPECT_EQ(noBytes.open(), kParameterError);
+    CReadArchive missing(sFile(sTemporaryPath("missing.archive")));
+    EXPECT_NE(missing.open(), kNoError);
+}
+
+TEST(CArchiveTests, CorruptStructuresAreRefused)
+{
+    std::string key = "\x51k", value = "\x51v";
+    const std::pair<const char*, std::string> cases[] = {
+            {"valid", sAssemble({key, value, std::string("\xD1\x00\x01", 3)}, 2)},
+            {"reference past the table", sAssemble({key, value, std::string("\xD1\x00\x07", 3)}, 2)},
+            {"root refers to itself", sAssemble({key, std::string("\xD1\x00\x01", 3)}, 1)},
+            {"container referred to twice", sAssemble({key, std::string("\xA0", 1),
+                    std::string("\xD2\x00\x00\x01\x01", 5)}, 2)},
+            {"top object is no dictionary", sAssemble({key, std::string("\xA1\x00", 2)}, 1)},
+            {"count past the table", sAssemble({key, std::string("\xD5\x00\x00", 3)}, 1)},
+            {"string past the table", sAssemble({"\x5Fk", std::string("\xD1\x00\x00", 3)}, 1)},
+            {"extended count of no integer", sAssemble({key, std::string("\xDF\x50\x00\x00", 4)}, 1)},
+            {"offset inside the header", "bplist00" + key + std::string("\xD0", 1) + std::string("\x08\x03", 2) +
+                    sTrailer(1, 1, 2, 1, 11)},
+            {"reference width 0", sAssemble({key, value, std::string("\xD1\x00\x01", 3)}, 2, 0)},
+            {"reference width 9", sAssemble({key, value, std::string("\xD1\x00\x01", 3)}, 2, 9)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        CReadBytes read(bytes);
+        EXPECT_EQ(read.getError(), (std::string(name) == "valid") ? kNoError : kArchiveUnknownFormatError) << name;
+    }
+}
+
+TEST(CArchiveTests, ForeignObjectsReadAsNothingKnown)
+{
+    // A key that is no string is left out; an ASCII object holding a byte above 0x7F decodes as ASCII text does;
+    // a date and a 16-byte integer have no known kind.
+    std::string list = sAssemble({"\x51k", "\x10\x05", "\x51" "\xE9", "\x51" "d", std::string("\x33", 1) +
+            std::string(8, '\0'), "\x51i", "\x14" + std::string(16, '\x01'),
+            std::string("\xD4\x01\x00\x03\x05\x01\x02\x04\x06", 9)}, 7);
+    CReadBytes read(list);
+    ASSERT_EQ(read.getError(), kNoError);
+    const CDictionaryX& root = read.getRoot();
+    EXPECT_EQ(root.getCount(), 3u);
+    EXPECT_TRUE(root.getString(CString("k"), CString::mEmpty) == CString("\xE9", 1, CString::kEncodingASCII));
+    EXPECT_EQ(root.getValueType(CString("d")), 6u);
+    EXPECT_EQ(root.getValueType(CString("i")), 6u);
+    EXPECT_EQ(root.getSInt32(CString("i"), 3), 0);
+}
+
+TEST(CArchiveTests, ItemTypesOfReadArrays)
+{
+    std::string archive = sWriteArchive(0, [](CDictionaryX& root, CWriteArchive& writeArchive) {
+        CDocumentContext context(writeArchive);
+        CArrayX reals = context.createArray();
+        reals += CNumber(1.5);
+        reals += CNumber((SInt32) 2);
+        root.setArray(CString("reals"), reals);
+        CArrayX strings = context.createArray();
+        strings += CString("a");
+        root.setArray(CString("strings"), strings);
+        root.setArray(CString("empty"), context.createArray());
+    });
+    std::string withBoolean = sAssemble({"\x51k", "\x09", "\x51s", std::string("\xA2\x01\x02", 3),
+            std::string("\xD1\x00\x03", 3)}, 4);
+
+    CReadBytes read(archive);
+    CArrayX reals = read.getRoot().getArray(CString("reals"));
+    EXPECT_EQ(reals.getItemType(), CArrayX::kItemTypeNumber);
+    EXPECT_EQ(reals.getImplementation()->getImplementationKind(), (OSType) 'ArAr');
+    ASSERT_EQ(reals.getCount(), 2u);
+    EXPECT_EQ(reals.getNumberAtIndex(0).getFloat64(), 1.5);
+    EXPECT_EQ(reals.getNumberAtIndex(1).getSInt32(), 2);
+    EXPECT_EQ(read.getRoot().getArray(CString("strings")).getItemType(), CArrayX::kItemTypeString);
+    EXPECT_EQ(read.getRoot().getArray(CString("empty")).getItemType(), CArrayX::kItemTypeReference);
+    EXPECT_EQ(read.getRoot().getArray(CString("absent")).getCount(), 0u);
+    EXPECT_EQ(CReadBytes(withBoolean).getRoot().getArray(CString("k")).getItemType(), CArrayX::kItemTypeReference);
+
+    // Read arrays compare by their objects.
+    CArrayX copy(reals);
+    EXPECT_TRUE(copy == reals);
+    EXPECT_TRUE(read.getRoot().getArray(CString("reals")) == reals);
+}
+
+TEST(CArchiveTests, ReadDictionariesBecomeInMemoryOnChange)
+{
+    std::string archive = sWriteArchive(1, [](CDictionaryX& root, CWriteArchive& writeArchive) {
+        CDocumentContext context(writeArchive);
+        CDictionaryX nested = context.createDictionary();
+        nested.setString(CString("inner"), CString("value"));
+        CArrayX list = context.createArray();
+        list += nested;
+        root.setDictionary(CString("nested"), nested);
+        root.setArray(CString("list"), list);
+        root.setSInt32(CString("number"), 5);
+    });
+    CReadBytes read(archive);
+    CDictionaryX changed = read.getRoot();
+    EXPECT_EQ(changed.getImplementation().getImplementationKind(), (OSType) 'ArDi');
+    changed.setBool(CString("added"), true);
+    EXPECT_EQ(changed.getImplementation().getImplementationKind(), (OSType) 'CFDi');
+    EXPECT_EQ(changed.getCount(), 4u);
+    EXPECT_EQ(changed.getArray(CString("list")).getImplementation()->getImplementationKind(), (OSType) 'CFAr');
+    EXPECT_TRUE(changed.getArray(CString("list")).getDictionaryAtIndex(0).getString(CString("inner"),
+            CString::mEmpty) == CString("value"));
+    EXPECT_EQ(changed.getDictionary(CString("nested")).getImplementation().getImplementationKind(), (OSType) 'CFDi');
+
+    CDictionaryX emptied = read.getRoot();
+    emptied.removeAllKeys();
+    EXPECT_EQ(emptied.getCount(), 0u);
+    EXPECT_EQ(read.getRoot().getCount(), 3u);
+
+    CDictionaryX merged = read.getRoot();
+    CDictionaryX other;
+    other.setSInt32(CString("number"), 6);
+    merged.addFrom(other);
+    EXPECT_EQ(merged.getSInt32(CString("number"), 0), 6);
+    EXPECT_TRUE(merged.containsKey(CString("nested")));
+
+    // Written in memory, the converted dictionary reads the same.
+    CDictionaryX inMemory(changed.getBinaryPropertyListData());
+    EXPECT_EQ(inMemory.getSInt32(CString("number"), 0), 5);
+    EXPECT_TRUE(CDictionaryX(read.getRoot().getBinaryPropertyListData()).getDictionary(CString("nested"))
+            .getString(CString("inner"), CString::mEmpty) == CString("value"));
+}
+
+TEST(CArchiveTests, TooManyObjectsFailTheCloseAndLeaveNoFile)
+{
+    std::filesystem::path document = sTemporaryPath("document.sncf");
+    std::filesystem::path temporary = sTemporaryPath("document.sncf.tempSave");
+    sSave("the saved document", document);
+    for (UInt32 widthCode : {0u, 1u}) {
+        {
+            CWriteArchive archive(sFile(temporary), 0, widthCode);
+            ASSERT_EQ(archive.open(), kNoError);
+            CDictionaryX& root = *archive.getRootDictionary();
+            for (UInt32 i = 0; i < 150; i++)
+                root.setString(CString("key ") + CString(i), CString("value ") + CString(i));
+            EXPECT_EQ(archive.close(), (widthCode == 0) ? kArchiveTooManyObjectsError : kNoError) << widthCode;
+        }
+        EXPECT_EQ(std::filesystem::exists(temporary), widthCode == 1) << widthCode;
+        EXPECT_EQ(sLoad(document), "the saved document");
+    }
+
+    CReadArchive readArchive(sFile(temporary));
+    ASSERT_EQ(readArchive.open(), kNoError);
+    EXPECT_EQ(readArchive.getRootDictionary()->getCount(), 150u);
+    EXPECT_TRUE(readArchive.getRootDictionary()->getString(CString("key 149"), CString::mEmpty) ==
+            CString("value 149"));
+    EXPECT_NE(CErrorRegistry::getMessage(kArchiveTooManyObjectsError).getCString().getBytes(), std::string());
+}
+
+TEST(CArchiveTests, AnArchiveDestroyedBeforeItsCloseLeavesNoFile)
+{
+    std::filesystem::path path = sTemporaryPath("abandoned.snsf");
+    {
+        CWriteArchive archive(sFile(path), 0, 2);
+        ASSERT_EQ(archive.open(), kNoError);
+        archive.getRootDictionary()->setString(CString("a"), CString("b"));
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Writes under a file-size limit, which makes the writes fail part way as a full disk does; exits with 0 when the
+// close failed with the write's error and no file is left.
+void sWriteBeyondTheFileSizeLimit(const std::filesystem::path& path)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {65536, 65536};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    SError error;
+    {
+        CWriteArchive archive(sFile(path), 0, 2);
+        archive.open();
+        for (UInt32 i = 0; i < 40; i++)
+            archive.getRootDictionary()->setData(CString(i), CData((UInt32) 4096));
+        archive.getRootDictionary()->setString(CString("last"), CString("small"));
+        error = archive.close();
+    }
+    _exit(((error == kFileXUnableToWriteError) && !std::filesystem::exists(path)) ? 0 : 1);
+}
+
+TEST(CArchiveTests, AFailedWriteFailsTheClose)
+{
+    EXPECT_EXIT(sWriteBeyondTheFileSizeLimit(sTemporaryPath("too-large.snsf")), testing::ExitedWithCode(0), "");
+}
+
+TEST(CArchiveTests, MutatedArchivesNeverReadOutsideTheirBytes)
+{
+    std::string valid = sWriteArchive(1, [](CDictionaryX& root, CWriteArchive& writeArchive) {
+        CDocumentContext context(writeArchive);
+        sFillExample(root, writeArchive);
+        CArrayX list = context.createArray();
+        for (const char* text : {"one", "two", "a longer text than fourteen"})
+            list += CString(text);
+        root.setArray(CString("list"), list);
+        CDictionaryX nested = context.createDictionary();
+        nested.setData(CString("data"), CData("bytes", 5));
+        nested.setFloat64(CString("real"), 0.5);
+        root.setDictionary(CString("nested"), nested);
+    });
+
+    // Walks everything a reader can ask for, to a fixed depth.
+    std::function<void(const CDictionaryX&, int)> walk = [&](const CDictionaryX& dictionary, int depth) {
+        for (const CString& key : dictionary.getKeys()) {
+            dictionary.getBool(key, false);
+            dictionary.getSInt64(key, 0);
+            dictionary.getFloat64(key, 0.0);
+            dictionary.getString(key, CString::mEmpty);
+            dictionary.getData(key);
+            dictionary.getNumber(key, CNumber::getZero());
+            CArrayX array = dictionary.getArray(key);
+            for (UInt32 i = 0; i < array.getCount(); i++)
+                switch (array.getItemType()) {
+                    case CArrayX::kItemTypeString:      array.getStringAtIndex(i);      break;
+                    case CArrayX::kItemTypeNumber:      array.getNumberAtIndex(i);      break;
+                    case CArrayX::kItemTypeData:        array.getDataAtIndex(i);        break;
+                    case CArrayX::kItemTypeDictionary:
+                        if (depth < 4)
+                            walk(array.getDictionaryAtIndex(i), depth + 1);
+                        break;
+                    default:                                                            break;
+                }
+            if (depth < 4)
+                walk(dictionary.getDictionary(key), depth + 1);
+        }
+    };
+
+    std::mt19937 random(7);
+    int opened = 0;
+    for (int round = 0; round < 3000; round++) {
+        std::string mutated = valid;
+        if (round % 3 == 0)
+            mutated.resize(random() % mutated.size());
+        int flips = 1 + (int) (random() % 4);
+        for (int i = 0; (i < flips) && !mutated.empty(); i++)
+            mutated[random() % mutated.size()] ^= (char) (1 << (random() % 8));
+
+        CReadBytes read(mutated);
+        if (read.getError() != kNoError)
+            continue;
+        opened++;
+        walk(read.getRoot(), 0);
+        // A change converts the whole tree into memory, and writing it walks it again.
+        CDictionaryX converted = read.getRoot();
+        converted.setBool(CString("changed"), true);
+        converted.getBinaryPropertyListData();
+    }
+    EXPECT_GT(opened, 100);
+}
+
+TEST(CArchiveTests, ArchivesReadByPlistlib)
+{
+    std::filesystem::path path = sTemporaryPath("archive-witness.snsf");
+    {
+        CWriteArchive archive(sFile(path), 0, 3);
+        ASSERT_EQ(archive.open(), kNoError);
+        CDocumentContext context(archive);
+        CDictionaryX& root = *archive.getRootDictionary();
+        sFillExample(root, archive);
+        CArrayX records = context.createArray();
+        for (UInt32 i = 0; i < 20; i++) {
+            CDictionaryX record = context.createDictionary();
+            record.setString(kName, CString("record ") + CString(i));
+            record.setSInt8(CString("minus"), -1);
+            record.setFloat32(CString("gain"), 0.5f);
+            record.setData(CString("data"), CData("\xFF", 1));
+            records += record;
+        }
+        root.setArray(CString("records"), records);
+        ASSERT_EQ(archive.close(), kNoError);
+    }
+
+    const char* script = R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    d = plistlib.load(f)
+r = d['records']
+ok = (d['name'] == 'Untitled' and d['version'] == 3 and d['enabled'] is True and len(r) == 20 and
+      r[19]['name'] == 'record 19' and r[0]['minus'] == -1 and r[0]['gain'] == 0.5 and r[0]['data'] == b'\xff')
+sys.exit(0 if ok else 1)
+)";
+    EXPECT_EQ(sRunPython(script, {path.string()}), 0);
+}
+
+TEST(CArchiveDeathTests, UnsupportedOperationsStopTheProgram)
+{
+    const auto aborted = testing::KilledBySignal(SIGABRT);
+    std::string archive = sWriteArchive(0, [](CDictionaryX& root, CWriteArchive& writeArchive) {
+        CDocumentContext context(writeArchive);
+        CArrayX list = context.createArray();
+        list += CString("a");
+        root.setArray(CString("list"), list);
+    });
+    CReadBytes read(archive);
+    CArrayX list = read.getRoot().getArray(CString("list"));
+    CData data;
+    CWriteArchive writeArchive(data, 0, 0);
+    writeArchive.open();
+
+    EXPECT_EXIT({ dup2(STDERR_FILENO, STDOUT_FILENO); list.removeAtIndex(0); }, aborted, "!imp.*removeAtIndex");
+    EXPECT_EXIT({ dup2(STDERR_FILENO, STDOUT_FILENO); list.getImplementation()->getStringAtIndex(1); }, aborted,
+            "ASRT");
+    EXPECT_EXIT(list.sort([](const void*, const void*, void*) -> SInt32 { return 0; }, nullptr), aborted, "");
+    EXPECT_EXIT({ dup2(STDERR_FILENO, STDOUT_FILENO); writeArchive.getRootDictionary()->removeKey(CString("a")); },
+            aborted, "!imp.*removeKey");
+}

@@ -1,0 +1,146 @@
+// The readers of the binary property-list form must agree on every list the system writes: the archive reader
+// and the platform's reader read the lists of both writers (the streaming archive writer and the in-memory one)
+// to the same values.
+
+#include "ArchiveTestSupport.h"
+#include "CArray.h"
+#include "CArrayX.h"
+#include "CData.h"
+#include "CDocumentContext.h"
+#include "CNumber.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace ArchiveTestSupport;
+
+namespace {
+
+std::string sDescribe(const CDictionaryX& dictionary);
+
+std::string sDescribeNumber(const CNumber& number)
+{
+    UInt8 byteSize = 0;
+    std::ostringstream text;
+    if (number.isFloatType(byteSize))
+        text << "real" << (int) byteSize << ":" << number.getFloat64();
+    else
+        text << "integer:" << number.getSInt64();
+
+    return text.str();
+}
+
+std::string sDescribe(const CArrayX& array)
+{
+    std::string text = "[" + std::to_string(array.getItemType()) + ":";
+    for (UInt32 i = 0; i < array.getCount(); i++) {
+        switch (array.getItemType()) {
+            case CArrayX::kItemTypeArray:       text += sDescribe(array.getArrayAtIndex(i));                break;
+            case CArrayX::kItemTypeData:        text += sBytes(array.getDataAtIndex(i));                    break;
+            case CArrayX::kItemTypeDictionary:  text += sDescribe(array.getDictionaryAtIndex(i));           break;
+            case CArrayX::kItemTypeNumber:      text += sDescribeNumber(array.getNumberAtIndex(i));         break;
+            case CArrayX::kItemTypeString:      text += array.getStringAtIndex(i).getCString().getBytes();  break;
+            default:                                                                                        break;
+        }
+        text += ",";
+    }
+
+    return text + "]";
+}
+
+// Every key in order with its kind and value.
+std::string sDescribe(const CDictionaryX& dictionary)
+{
+    std::string text = "{";
+    for (const CString& key : dictionary.getKeys()) {
+        text += std::string(key.getCString().getBytes()) + "=";
+        switch (dictionary.getValueType(key)) {
+            case 0: text += dictionary.getBool(key, false) ? "true" : "false";                        break;
+            case 1: text += sDescribe(dictionary.getArray(key));                                      break;
+            case 2: text += "data:" + sBytes(dictionary.getData(key));                                break;
+            case 3: text += sDescribe(dictionary.getDictionary(key));                                 break;
+            case 4: text += sDescribeNumber(dictionary.getNumber(key, CNumber::getZero()));          break;
+            case 5: text += "string:" + std::string(dictionary.getString(key, CString::mEmpty).getCString()); break;
+            default: text += "none";                                                                  break;
+        }
+        text += ";";
+    }
+
+    return text + "}";
+}
+
+// Every kind of value and the edges of the encodings.
+void sFillSample(CDocumentContext& context)
+{
+    CDictionaryX& root = *context.getRootDictionary();
+    root.setBool(CString("true"), true);
+    root.setBool(CString("false"), false);
+    const SInt64 integers[] = {0, 127, 128, 255, 256, 65535, 65536, 0xFFFFFFFF, 0x100000000, -1, INT64_MIN, INT64_MAX};
+    for (SInt64 value : integers)
+        root.setSInt64(CString("integer ") + CString(value), value);
+    root.setUInt64(CString("uint64 max"), 0xFFFFFFFFFFFFFFFF);
+    root.setSInt8(CString("sint8"), -128);
+    root.setFloat32(CString("float32"), 0.1f);
+    root.setFloat64(CString("float64"), -1e300);
+    root.setString(CString("empty"), CString::mEmpty);
+    root.setString(CString("ascii"), CString("fifteen chars!!"));
+    root.setString(CString("unicode"), CString("caf\xC3\xA9 \xF0\x9F\x8E\xB5"));
+    const UInt16 withZero[] = {'a', 0, 'b'};
+    root.setString(CString("with zero"), CString(withZero, 3, CString::kEncodingUTF16Native));
+    root.setString(CString("same as a key"), CString("ascii"));
+    root.setData(CString("data"), CData("\x00\xFF\x10", 3));
+    root.setData(CString("long data"), CData((UInt32) 300));
+
+    CArrayX strings = context.createArray();
+    for (UInt32 i = 0; i < 20; i++)
+        strings += CString(i);
+    root.setArray(CString("strings"), strings);
+    CArrayX numbers = context.createArray();
+    numbers += CNumber(1.5);
+    numbers += CNumber((SInt8) -1);
+    root.setArray(CString("numbers"), numbers);
+    CArrayX data = context.createArray();
+    data += CData("x", 1);
+    root.setArray(CString("data items"), data);
+    CArrayX nested = context.createArray();
+    nested += strings;
+    root.setArray(CString("nested"), nested);
+    CArrayX records = context.createArray();
+    for (UInt32 i = 0; i < 16; i++) {
+        CDictionaryX record = context.createDictionary();
+        record.setString(CString("ascii"), CString("record"));
+        record.setSInt32(CString("index"), (SInt32) i);
+        records += record;
+    }
+    root.setArray(CString("records"), records);
+    root.setArray(CString("empty array"), context.createArray());
+    root.setDictionary(CString("empty dictionary"), context.createDictionary());
+}
+
+} // namespace
+
+TEST(PropertyListReadersTests, BothReadersAgreeOnTheListsOfBothWriters)
+{
+    CDocumentContext memory;
+    sFillSample(memory);
+    std::vector<std::pair<std::string, CData>> lists;
+    lists.push_back({"in memory", memory.getRootDictionary()->getBinaryPropertyListData()});
+    for (UInt32 widthCode : {0u, 1u, 2u, 3u}) {
+        CData data;
+        CWriteArchive archive(data, 0, widthCode);
+        ASSERT_EQ(archive.open(), kNoError);
+        CDocumentContext context(archive);
+        sFillSample(context);
+        ASSERT_EQ(archive.close(), kNoError) << widthCode;
+        lists.push_back({"archive, width code " + std::to_string(widthCode), data});
+    }
+
+    std::string expected = sDescribe(*memory.getRootDictionary());
+    for (const auto& [name, data] : lists) {
+        CReadArchive archive(data);
+        ASSERT_EQ(archive.open(), kNoError) << name;
+        EXPECT_EQ(sDescribe(*archive.getRootDictionary()), expected) << name;
+        EXPECT_EQ(sDescribe(CDictionaryX(data)), expected) << name;
+    }
+}
