@@ -260,8 +260,9 @@ SError CFilesystem::open(const TArray<CFile>& files, const CFolder& application)
 
 SError CFilesystem::revealInFinder(const CFolder& folder)
 {
+    // The desktop's opener shows a folder in the user's file manager.
     TNArray<CString> arguments;
-    arguments.add(CString("gio")).add(CString("open")).add(sGetFileURI(folder.getFilesystemPath()));
+    arguments.add(CString("xdg-open")).add(sGetFileURI(folder.getFilesystemPath()));
     if (sLaunchInfo.mProc(arguments, sLaunchInfo.mUserData) != kNoError)
         return LogItemErrorCode(kFileUnableToRevealError, CString("revealing in Finder"), folder);
 

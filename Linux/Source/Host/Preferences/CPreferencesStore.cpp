@@ -1,0 +1,303 @@
+#include "CPreferencesStore.h"
+
+#include "CApplicationInfo.h"
+#include "CPropertyList.h"
+#include "CPropertyListDictionary.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Host {
+
+namespace {
+
+struct SDomain {
+    CPropertyListDictionary* mValues = nullptr;
+    bool mHasChanges = false;
+    // The file exists but could not be read: it must not be replaced by what this process holds.
+    bool mIsUnreadable = false;
+};
+
+struct SState {
+    ~SState()
+    {
+        for (auto& entry : mDomains)
+            entry.second.mValues->release();
+    }
+
+    std::mutex mLock;
+    std::map<std::string, SDomain> mDomains;
+    CPreferencesStore::FWarningProc mWarningProc = nullptr;
+    unsigned long mWriteCount = 0;
+    // Warnings wait until the lock is released: the procedure that reports them may read preferences itself.
+    std::vector<std::string> mWarnings;
+};
+
+SState& sGetState()
+{
+    static SState sState;
+    return sState;
+}
+
+void sWarn(const std::string& message)
+{
+    sGetState().mWarnings.push_back(message);
+}
+
+// Holds the lock, and reports the warnings made under it once it is released.
+class CLockedScope {
+public:
+    CLockedScope() { sGetState().mLock.lock(); }
+    ~CLockedScope()
+    {
+        std::vector<std::string> warnings;
+        warnings.swap(sGetState().mWarnings);
+        CPreferencesStore::FWarningProc proc = sGetState().mWarningProc;
+        sGetState().mLock.unlock();
+        for (const std::string& warning : warnings)
+            if (proc != nullptr)
+                proc(warning);
+            else
+                std::fprintf(stderr, "%s\n", warning.c_str());
+    }
+};
+
+std::string sGetFolder()
+{
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    if ((configHome != nullptr) && (configHome[0] == '/'))
+        return std::string(configHome) + "/Sonarium";
+    const char* home = std::getenv("HOME");
+
+    return std::string((home != nullptr) ? home : "") + "/.config/Sonarium";
+}
+
+std::string sResolve(const std::string& applicationID)
+{
+    return applicationID.empty() ? CPreferencesStore::getCurrentApplicationID() : applicationID;
+}
+
+// The whole file, or false with errno set.
+bool sReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    uint8_t buffer[65536];
+    for (;;) {
+        ssize_t count = read(descriptor, buffer, sizeof(buffer));
+        if ((count < 0) && (errno == EINTR))
+            continue;
+        if (count <= 0) {
+            int error = errno;
+            close(descriptor);
+            errno = error;
+            return count == 0;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+}
+
+// False when the file stays where it is.
+bool sSetAside(const std::string& path)
+{
+    std::string aside = path + ".corrupt";
+    struct stat status;
+    for (int i = 2; lstat(aside.c_str(), &status) == 0; i++)
+        aside = path + ".corrupt" + std::to_string(i);
+    if (rename(path.c_str(), aside.c_str()) == 0) {
+        sWarn("The preferences file " + path + " is damaged; it was set aside as " + aside +
+                " and the preferences start afresh");
+        return true;
+    }
+    sWarn("The preferences file " + path + " is damaged and could not be set aside (" + std::strerror(errno) +
+            "); changes to it are kept in memory only");
+
+    return false;
+}
+
+void sLoad(const std::string& applicationID, SDomain& domain)
+{
+    domain.mValues = CPropertyListDictionary::create();
+    std::string path = CPreferencesStore::getDomainPath(applicationID);
+    std::vector<uint8_t> bytes;
+    if (path.empty() || sReadFile(path, bytes) || (errno == ENOENT)) {
+        if (bytes.empty())
+            return;
+    } else {
+        domain.mIsUnreadable = true;
+        sWarn("The preferences file " + path + " could not be read (" + std::strerror(errno) +
+                "); changes to it are kept in memory only");
+        return;
+    }
+
+    uint32_t errorCode = 0;
+    CPropertyListObject* root = CPropertyList::createWithData(bytes.data(), bytes.size(), nullptr, &errorCode);
+    CPropertyListDictionary* values = (root != nullptr) ? root->getAs<CPropertyListDictionary>() : nullptr;
+    if (values != nullptr) {
+        domain.mValues->release();
+        domain.mValues = values;
+        return;
+    }
+    if (root != nullptr)
+        root->release();
+    domain.mIsUnreadable = !sSetAside(path);
+}
+
+SDomain& sGetDomain(const std::string& applicationID)
+{
+    SDomain& domain = sGetState().mDomains[applicationID];
+    if (domain.mValues == nullptr)
+        sLoad(applicationID, domain);
+
+    return domain;
+}
+
+bool sWriteAll(int descriptor, const std::vector<uint8_t>& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if ((count < 0) && (errno == EINTR))
+            continue;
+        if (count <= 0)
+            return false;
+        written += (size_t) count;
+    }
+
+    return true;
+}
+
+bool sSyncFolder(const std::string& folder)
+{
+    int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    bool synced = fsync(descriptor) == 0;
+    close(descriptor);
+
+    return synced;
+}
+
+bool sReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::string folder = sGetFolder();
+    size_t slash = folder.find('/', 1);
+    for (; slash != std::string::npos; slash = folder.find('/', slash + 1))
+        mkdir(folder.substr(0, slash).c_str(), 0700);
+    mkdir(folder.c_str(), 0700);
+
+    std::string temporary = path + ".XXXXXX";
+    int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    bool written = sWriteAll(descriptor, bytes) && (fsync(descriptor) == 0);
+    written = (close(descriptor) == 0) && written;
+    if (!written || (rename(temporary.c_str(), path.c_str()) != 0)) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    sSyncFolder(folder);
+
+    return true;
+}
+
+} // namespace
+
+std::string CPreferencesStore::getCurrentApplicationID()
+{
+    return CApplicationInfo::getIdentifier();
+}
+
+std::string CPreferencesStore::getDomainPath(const std::string& applicationID)
+{
+    std::string name = sResolve(applicationID);
+    if (name.empty() || (name == ".") || (name == "..") || (name.find('/') != std::string::npos) ||
+            (name.find('\0') != std::string::npos))
+        return std::string();
+
+    return sGetFolder() + "/" + name + ".plist";
+}
+
+void CPreferencesStore::setWarningProc(FWarningProc proc)
+{
+    CLockedScope scope;
+    sGetState().mWarningProc = proc;
+}
+
+const CPropertyListObject* CPreferencesStore::copyValue(const CText& key, const std::string& applicationID)
+{
+    CLockedScope scope;
+    const CPropertyListObject* value = sGetDomain(sResolve(applicationID)).mValues->getObject(key);
+    if (value != nullptr)
+        value->retain();
+
+    return value;
+}
+
+void CPreferencesStore::setValue(const CText& key, const CPropertyListObject* value,
+        const std::string& applicationID)
+{
+    CLockedScope scope;
+    SDomain& domain = sGetDomain(sResolve(applicationID));
+    if (value != nullptr)
+        domain.mValues->setObject(key, *value);
+    else if (domain.mValues->containsKey(key))
+        domain.mValues->removeValue(key);
+    else
+        return;
+    domain.mHasChanges = true;
+}
+
+bool CPreferencesStore::synchronize(const std::string& applicationID)
+{
+    CLockedScope scope;
+    std::string name = sResolve(applicationID);
+    auto found = sGetState().mDomains.find(name);
+    if (found == sGetState().mDomains.end())
+        return true;
+    SDomain& domain = found->second;
+    if (!domain.mHasChanges) {
+        domain.mValues->release();
+        sGetState().mDomains.erase(found);
+        return true;
+    }
+
+    std::string path = getDomainPath(name);
+    std::vector<uint8_t> bytes;
+    if (domain.mIsUnreadable || path.empty() ||
+            !CPropertyList::createData(*domain.mValues, CPropertyList::kFormatBinary, bytes))
+        return false;
+    if (!sReplaceFile(path, bytes)) {
+        sWarn("The preferences file " + path + " could not be written (" + std::strerror(errno) + ")");
+        return false;
+    }
+    domain.mHasChanges = false;
+    sGetState().mWriteCount++;
+
+    return true;
+}
+
+unsigned long CPreferencesStore::getWriteCount()
+{
+    CLockedScope scope;
+    return sGetState().mWriteCount;
+}
+
+void CPreferencesStore::forgetDomains()
+{
+    CLockedScope scope;
+    for (auto& entry : sGetState().mDomains)
+        entry.second.mValues->release();
+    sGetState().mDomains.clear();
+}
+
+}
