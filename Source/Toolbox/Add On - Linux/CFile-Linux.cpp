@@ -1,5 +1,6 @@
 #include "CFile.h"
 
+#include "FilesystemPOSIX.h"
 #include "FilesystemReporting.h"
 #include "SUniversalTime.h"
 
@@ -16,11 +17,6 @@ namespace {
 
 const char* kCommentAttributeName = "user.xdg.comment";
 
-SCString sGetPOSIXPath(const CFile& file)
-{
-    return file.getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX).getCString();
-}
-
 Float64 sGetUniversalTime(const struct statx_timestamp& timestamp)
 {
     struct timespec time = {(time_t) timestamp.tv_sec, (long) timestamp.tv_nsec};
@@ -32,7 +28,7 @@ Float64 sGetUniversalTime(const struct statx_timestamp& timestamp)
 TOptional<struct statx> sGetStatus(const CFile& file, unsigned int mask)
 {
     struct statx status;
-    if (::statx(AT_FDCWD, sGetPOSIXPath(file), 0, mask, &status) != 0)
+    if (::statx(AT_FDCWD, getPOSIXPath(file), 0, mask, &status) != 0)
         return TOptional<struct statx>();
 
     return TOptional<struct statx>(status);
@@ -44,7 +40,7 @@ bool CFile::isHidden() const
 {
     struct stat status;
 
-    return getName().hasPrefix(CString::mPeriod) && (::lstat(sGetPOSIXPath(*this), &status) == 0);
+    return getName().hasPrefix(CString::mPeriod) && (::lstat(getPOSIXPath(*this), &status) == 0);
 }
 
 Float64 CFile::getCreationDate() const
@@ -73,12 +69,12 @@ bool CFile::isAliasFile() const
 {
     struct stat status;
 
-    return (::lstat(sGetPOSIXPath(*this), &status) == 0) && S_ISLNK(status.st_mode);
+    return (::lstat(getPOSIXPath(*this), &status) == 0) && S_ISLNK(status.st_mode);
 }
 
 CString CFile::getFinderComment() const
 {
-    SCString path = sGetPOSIXPath(*this);
+    SCString path = getPOSIXPath(*this);
     // The attribute may grow between asking for its size and reading it.
     for (;;) {
         ssize_t size = ::getxattr(path, kCommentAttributeName, nullptr, 0);
@@ -96,7 +92,7 @@ CString CFile::getFinderComment() const
 SError CFile::setFinderComment(const CString& comment) const
 {
     SCString bytes = comment.getCString();
-    if (::setxattr(sGetPOSIXPath(*this), kCommentAttributeName, bytes.getBytes(), std::strlen(bytes), 0) != 0) {
+    if (::setxattr(getPOSIXPath(*this), kCommentAttributeName, bytes.getBytes(), std::strlen(bytes), 0) != 0) {
         // The console, not the log: callers decide themselves whether a missing comment matters.
         std::fprintf(stderr, "Error when setting file comment: %s\n", std::strerror(errno));
         return kParameterError;

@@ -1,25 +1,14 @@
 #include "CFile.h"
 
-#include "CFolder.h"
+#include "FilesystemPOSIX.h"
 #include "FilesystemReporting.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr mode_t kWritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
-
-SCString sGetPOSIXPath(const CFile& file)
-{
-    return file.getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX).getCString();
-}
-
-SError sGetResult(int result)
-{
-    return (result == 0) ? kNoError : makePOSIXError(errno);
-}
 
 // The superuser's calls ignore permission bits, so a locked file is refused here rather than by the kernel.
 SError sCheckNotLocked(const CFile& file)
@@ -33,13 +22,13 @@ SError CFile::rename(const CString& newName)
 {
     static const CString sWhen("renaming file");
 
-    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : sCheckNotLocked(*this);
+    SError error = isValidNewName(newName) ? sCheckNotLocked(*this) : makePOSIXError(EINVAL);
     if (error != kNoError)
         return LogItemErrorCode(error, sWhen, *this);
 
     CFilesystemPath newPath =
             getFilesystemPath().getPathByDeletingLastComponent().getPathByAppendingComponent(newName);
-    error = sGetResult(::rename(sGetPOSIXPath(*this), newPath.getPath(CFilesystemPath::kStylePOSIX).getCString()));
+    error = getPOSIXResult(::rename(getPOSIXPath(*this), getPOSIXPath(newPath)));
     if (error != kNoError)
         return LogItemErrorCode(error, sWhen, *this);
     setFilesystemPath(newPath);
@@ -50,7 +39,7 @@ SError CFile::rename(const CString& newName)
 UInt64 CFile::getSize() const
 {
     struct stat status;
-    SError error = sGetResult(::stat(sGetPOSIXPath(*this), &status));
+    SError error = getPOSIXResult(::stat(getPOSIXPath(*this), &status));
     if (error != kNoError) {
         LogItemErrorCode(error, CString("getting size"), *this);
         return 0;
@@ -63,34 +52,34 @@ SError CFile::remove() const
 {
     SError error = sCheckNotLocked(*this);
     if (error == kNoError)
-        error = sGetResult(::unlink(sGetPOSIXPath(*this)));
+        error = getPOSIXResult(::unlink(getPOSIXPath(*this)));
 
     return (error != kNoError) ? LogItemErrorCode(error, CString("removing file"), *this) : kNoError;
 }
 
 bool CFile::doesExist() const
 {
-    return ::access(sGetPOSIXPath(*this), F_OK) == 0;
+    return ::access(getPOSIXPath(*this), F_OK) == 0;
 }
 
 bool CFile::isLocked() const
 {
     struct stat status;
 
-    return (::stat(sGetPOSIXPath(*this), &status) == 0) && ((status.st_mode & kWritePermissions) == 0);
+    return (::stat(getPOSIXPath(*this), &status) == 0) && ((status.st_mode & kWritePermissions) == 0);
 }
 
 SError CFile::setLocked(bool locked) const
 {
-    SCString path = sGetPOSIXPath(*this);
+    SCString path = getPOSIXPath(*this);
     struct stat status;
-    SError error = sGetResult(::stat(path, &status));
+    SError error = getPOSIXResult(::stat(path, &status));
     if (error != kNoError)
         return LogItemErrorCode(error, CString("getting flags when setting locked"), *this);
 
     mode_t mode = status.st_mode & 07777;
     mode = locked ? (mode & ~kWritePermissions) : (mode | S_IWUSR);
-    error = sGetResult(::chmod(path, mode));
+    error = getPOSIXResult(::chmod(path, mode));
 
     return (error != kNoError) ? LogItemErrorCode(error, CString("setting locked"), *this) : kNoError;
 }
@@ -99,12 +88,12 @@ UInt16 CFile::getPermissions() const
 {
     struct stat status;
 
-    return (::stat(sGetPOSIXPath(*this), &status) == 0) ? (UInt16) status.st_mode : 0;
+    return (::stat(getPOSIXPath(*this), &status) == 0) ? (UInt16) status.st_mode : 0;
 }
 
 SError CFile::setPermissions(UInt16 mode) const
 {
-    SError error = sGetResult(::chmod(sGetPOSIXPath(*this), (mode_t) mode));
+    SError error = getPOSIXResult(::chmod(getPOSIXPath(*this), (mode_t) mode));
 
     return (error != kNoError) ? LogItemErrorCode(error, CString("setting permissions"), *this) : kNoError;
 }

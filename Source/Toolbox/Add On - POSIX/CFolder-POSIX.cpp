@@ -1,36 +1,21 @@
 #include "CFolder.h"
 
+#include "FilesystemPOSIX.h"
 #include "FilesystemReporting.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-SCString sGetPOSIXPath(const CFolder& folder)
-{
-    return folder.getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX).getCString();
-}
-
-SError sGetResult(int result)
-{
-    return (result == 0) ? kNoError : makePOSIXError(errno);
-}
-
-} // namespace
 
 SError CFolder::rename(const CString& newName)
 {
     static const CString sWhen("renaming");
 
-    if (newName.contains(CString("/"), 0))
+    if (!isValidNewName(newName))
         return LogItemErrorCode(makePOSIXError(EINVAL), sWhen, *this);
 
     CFilesystemPath newPath =
             getFilesystemPath().getPathByDeletingLastComponent().getPathByAppendingComponent(newName);
-    SError error =
-            sGetResult(::rename(sGetPOSIXPath(*this), newPath.getPath(CFilesystemPath::kStylePOSIX).getCString()));
+    SError error = getPOSIXResult(::rename(getPOSIXPath(*this), getPOSIXPath(newPath)));
     if (error != kNoError)
         return LogItemErrorCode(error, sWhen, *this);
     setFilesystemPath(newPath);
@@ -40,14 +25,14 @@ SError CFolder::rename(const CString& newName)
 
 SError CFolder::create() const
 {
-    SError error = sGetResult(::mkdir(sGetPOSIXPath(*this), 0777));
+    SError error = getPOSIXResult(::mkdir(getPOSIXPath(*this), 0777));
 
     return (error != kNoError) ? LogItemErrorCode(error, CString("creating"), *this) : kNoError;
 }
 
 SError CFolder::remove() const
 {
-    SError error = sGetResult(::rmdir(sGetPOSIXPath(*this)));
+    SError error = getPOSIXResult(::rmdir(getPOSIXPath(*this)));
 
     return (error != kNoError) ? LogItemErrorCode(error, CString("removing"), *this) : kNoError;
 }
@@ -56,5 +41,5 @@ bool CFolder::doesExist() const
 {
     struct stat status;
 
-    return (::stat(sGetPOSIXPath(*this), &status) == 0) && S_ISDIR(status.st_mode);
+    return (::stat(getPOSIXPath(*this), &status) == 0) && S_ISDIR(status.st_mode);
 }

@@ -25,6 +25,30 @@ private:
     std::shared_ptr<char[]> mBytes;
 };
 
+// The option word of the number text of byte counts and amounts, kept apart from a field width by its type.
+struct SNumberTextOptions {
+    enum : UInt32 {
+        kDecimalBytes = 0x0001,
+        kDecimalBytesShort = 0x0002,
+        kDecimalBytesExact = 0x0004,
+        kDecimalBytesExactSeparated = 0x0008,
+        kDecimalBytesExactWithUnit = 0x0010,
+        kBinaryBytes = 0x0020,
+        kBinaryBytesShort = 0x0040,
+        kBinaryBytesExact = 0x0080,
+        kBinaryBytesExactSeparated = 0x0100,
+        kBinaryBytesExactWithUnit = 0x0200,
+        kAmount = 0x0400,
+        kAmountDollar = 0x0800,
+        kAmountSeparated = 0x1000,
+        kAmountCents = 0x2000,
+        // How file sizes are shown.
+        kFileSize = kBinaryBytes | kBinaryBytesShort,
+    };
+
+    UInt32 mBits;
+};
+
 struct SStringRange {
     UInt32 mStart;
     UInt32 mLength;
@@ -98,6 +122,8 @@ public:
     CString(UInt32 value, UInt32 width = 0, bool zeroFill = false, bool hexadecimal = false);
     CString(UInt64 value, UInt32 width = 0, bool zeroFill = false, bool hexadecimal = false);
     CString(OSType code, EOSTypeForm form);
+    // Byte counts in decimal or 1024-based units, or an amount of hundredths; the empty text without a group.
+    CString(UInt64 value, SNumberTextOptions options);
     explicit CString(const void* pointer);
     ~CString() override;
 
@@ -120,6 +146,26 @@ public:
     UInt32 getCharacterAtIndex(UInt32 index) const;
     Float32 getFloat32() const;
     Float64 getFloat64() const;
+    // The C library's rules on the UTF-8 bytes: leading blanks, a sign, "0x" in base 16, base 0 chooses by the
+    // prefix; 0 without digits. Out-of-range values saturate first, then the result is cut to its width.
+    SInt8 getSInt8(UInt32 base = 10) const;
+    SInt16 getSInt16(UInt32 base = 10) const;
+    SInt32 getSInt32(UInt32 base = 10) const;
+    SInt64 getSInt64(UInt32 base = 10) const;
+    UInt8 getUInt8(UInt32 base = 10) const;
+    UInt16 getUInt16(UInt32 base = 10) const;
+    UInt32 getUInt32(UInt32 base = 10) const;
+    UInt64 getUInt64(UInt32 base = 10) const;
+    // The first four UTF-8 bytes, the first in the high byte; missing ones count as 0.
+    OSType getOSType() const;
+    // A number with an optional unit: "1.5 KiB" is 1536, "2 kb" 2000.
+    UInt64 getByteSize() const;
+
+    // Only the domain is examined: two labels or more, none empty, ending in a generic name or a country code.
+    bool isValidEmailAddress() const;
+    // Separated values where double quotes protect separators; the quotes themselves are dropped, and an empty
+    // last piece is left out.
+    TArray<CString> componentsRespectingQuotes(const CString& separator) const;
 
     CString getSubString(UInt32 start, UInt32 count = ~0U) const;
     CString replacingSubStrings(const CString& find, const CString& replacement) const;

@@ -37,7 +37,7 @@ public:
     // Follows a failure report with the line that names this file.
     void logAsError(const CString& prefix) const;
 
-    // A new name containing "/" is refused: the file stays in its folder.
+    // The new name must be one component (no "/" or NUL, not "." or ".."): the item stays in its folder.
     SError rename(const CString& newName);
     UInt64 getSize() const;
     SError remove() const;

@@ -30,7 +30,7 @@ public:
     // Follows a failure report with the line that names this folder.
     void logAsError(const CString& prefix) const;
 
-    // A new name containing "/" is refused: the folder stays where it is.
+    // The new name must be one component (no "/" or NUL, not "." or ".."): the item stays in its folder.
     SError rename(const CString& newName);
     // One level, mode 0777 before the umask.
     SError create() const;
