@@ -273,6 +273,16 @@ void CPreferences::remove(const SPref& pref)
     sStore(pref, nullptr);
 }
 
+const CPropertyListObject* CPreferences::copyPlatformValue(const SPref& pref, const CString& applicationID)
+{
+    return sCopyValue(pref, applicationID).release();
+}
+
+void CPreferences::setPlatformValue(const SPref& pref, const CPropertyListObject* value)
+{
+    sStore(pref, value);
+}
+
 // MARK: Batches
 
 void CPreferences::beginBatch()
