@@ -23,6 +23,9 @@ struct SRunningApplicationInfo {
     SInt32 mProcessID;
 };
 
+// The key under which the application shell keeps a location as bookmark data.
+constexpr char kLocationURLBookmarkDataKey[] = "locationURLBookmarkData";
+
 struct CMacOSApplicationInternals;
 
 class CMacOSApplication : public CApplication {

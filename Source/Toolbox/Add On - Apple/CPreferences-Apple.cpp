@@ -39,7 +39,7 @@ CString& sGetFallbackApplicationID()
 
 void sReportStoreWarning(const std::string& message)
 {
-    CLogServices::logWarning(CString(message.c_str()), CString("reading preferences"), __FILE__, "synchronize",
+    CLogServices::logWarning(CString(message.c_str()), CString("reading preferences"), __FILE__, "loadDomain",
             __LINE__);
 }
 
