@@ -13,8 +13,8 @@ namespace {
 const CLogFile& sGetLogFile()
 {
     // Made once, by whichever thread comes first.
-    static const CLogFile sLogFile(CFile(
-            CFolder::getTemporaryFolder().getFilesystemPath().getPathByAppendingComponent(CString("Benchmark Log.txt"))));
+    static const CLogFile sLogFile(CFile(CFolder::getTemporaryFolder().getFilesystemPath().getPathByAppendingComponent(
+            CString("Benchmark Log.txt"))));
     return sLogFile;
 }
 

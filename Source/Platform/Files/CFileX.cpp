@@ -1,5 +1,6 @@
 #include "CFileX.h"
 
+#include "CArray.h"
 #include "CData.h"
 #include "CErrorRegistry.h"
 #include "CFile.h"
@@ -8,6 +9,7 @@
 #include "CLogServices.h"
 #include "CString.h"
 #include "CUUID.h"
+#include "CWorkspace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -96,6 +98,17 @@ SError sReport(SError error, const char* action, const CFileX& file, const char*
 }
 
 #define ReportFileError(error, action)      sReport(error, action, *this, __func__, __LINE__)
+
+SError sMakePlatformError(int32_t code)
+{
+    return makeError('NSEr', (UInt32) code);
+}
+
+// The toolbox file at the same path, for the queries both families answer alike.
+CFile sGetToolboxFile(const std::string& path)
+{
+    return CFile(CFilesystemPath(CString(path.c_str())));
+}
 
 SError sReadFully(int descriptor, UInt8* buffer, UInt64 length)
 {
@@ -213,6 +226,72 @@ bool CFileX::doesExist() const
     std::string path;
 
     return (sGetPath(*this, path) == kNoError) && (::access(path.c_str(), F_OK) == 0);
+}
+
+bool CFileX::isLocked() const
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) && sGetToolboxFile(path).isLocked();
+}
+
+bool CFileX::isVisible() const
+{
+    std::string path;
+    struct stat status;
+
+    return (sGetPath(*this, path) == kNoError) && (::lstat(path.c_str(), &status) == 0) &&
+            !mInternals->mURL.getFilesystemLastPathComponent().hasPrefix(CString::mPeriod);
+}
+
+bool CFileX::isAliasFile() const
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) && sGetToolboxFile(path).isAliasFile();
+}
+
+UInt16 CFileX::getPermissions() const
+{
+    std::string path;
+    struct stat status;
+
+    return ((sGetPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0)) ? (UInt16) status.st_mode : 0;
+}
+
+Float64 CFileX::getCreationDate() const
+{
+    std::string path;
+    double creationDate = 0.0, modificationDate = 0.0;
+    int32_t errorCode = 0;
+    SError error = sGetPath(*this, path);
+    if ((error == kNoError) && !Host::CWorkspace::getDates(path, &creationDate, &modificationDate, &errorCode))
+        error = sMakePlatformError(errorCode);
+    if (error != kNoError)
+        ReportFileError(error, "getting creation date of file");
+
+    return creationDate;
+}
+
+Float64 CFileX::getModificationDate() const
+{
+    std::string path;
+    double creationDate = 0.0, modificationDate = 0.0;
+    int32_t errorCode = 0;
+    SError error = sGetPath(*this, path);
+    if ((error == kNoError) && !Host::CWorkspace::getDates(path, &creationDate, &modificationDate, &errorCode))
+        error = sMakePlatformError(errorCode);
+    if (error != kNoError)
+        ReportFileError(error, "getting modification date of file");
+
+    return modificationDate;
+}
+
+CString CFileX::getFinderComment() const
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) ? sGetToolboxFile(path).getFinderComment() : CString::mEmpty;
 }
 
 bool CFileX::isOpen() const
@@ -480,6 +559,124 @@ SError CFileX::remove()
         error = sGetPOSIXResult(::unlink(path.c_str()));
 
     return (error != kNoError) ? ReportFileError(error, "removing file") : kNoError;
+}
+
+SError CFileX::rename(const CString& newName)
+{
+    std::string path;
+    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : sGetPath(*this, path);
+    CURLCFImplementation newURL = mInternals->mURL.getFilesystemURLByDeletingLastPathComponent()
+            .getFilesystemURLByAppendingPathComponent(newName, false);
+    if (error == kNoError)
+        error = sGetPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
+    if (error != kNoError)
+        return ReportFileError(error, "renaming file");
+    mInternals->mURL = newURL;
+
+    return kNoError;
+}
+
+SError CFileX::copyFrom(const CFileX& source)
+{
+    if (!source.doesExist())
+        return sReport(kFileXDoesNotExistError, "checking source file", source, __func__, __LINE__);
+    if (doesExist()) {
+        SError error = remove();
+        if (error != kNoError)
+            return error;
+    }
+    std::string sourcePath, path;
+    int32_t errorCode = 0;
+    SError error = sGetPath(source, sourcePath);
+    if (error == kNoError)
+        error = sGetPath(*this, path);
+    if ((error == kNoError) && !Host::CWorkspace::copyItem(sourcePath, path, &errorCode))
+        error = sMakePlatformError(errorCode);
+    if (error != kNoError)
+        return ReportFileError(error, "copying file");
+
+    CString comment = source.getFinderComment();
+    if (!comment.isEmpty())
+        setFinderComment(comment);
+
+    return kNoError;
+}
+
+SError CFileX::replaceContentsWith(const CFileX& replacement)
+{
+    std::string path, replacementPath;
+    int32_t errorCode = 0;
+    SError error = sGetPath(*this, path);
+    if (error == kNoError)
+        error = sGetPath(replacement, replacementPath);
+    if ((error == kNoError) && !Host::CWorkspace::replaceItem(path, replacementPath, &errorCode))
+        error = sMakePlatformError(errorCode);
+
+    return (error != kNoError) ? ReportFileError(error, "replacing contents of file") : kNoError;
+}
+
+SError CFileX::setLocked(bool locked)
+{
+    constexpr mode_t kWritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
+    std::string path;
+    struct stat status;
+    SError error = sGetPath(*this, path);
+    if (error == kNoError)
+        error = sGetPOSIXResult(::stat(path.c_str(), &status));
+    if (error != kNoError)
+        return ReportFileError(error, "getting flags when setting file locked");
+
+    // Locked stands for no write permission, as for the toolbox files.
+    mode_t mode = status.st_mode & 07777;
+    mode = locked ? (mode & ~kWritePermissions) : (mode | S_IWUSR);
+    error = sGetPOSIXResult(::chmod(path.c_str(), mode));
+
+    return (error != kNoError) ? ReportFileError(error, "setting file locked") : kNoError;
+}
+
+SError CFileX::setPermissions(UInt16 mode)
+{
+    std::string path;
+    SError error = sGetPath(*this, path);
+    if (error == kNoError)
+        error = sGetPOSIXResult(::chmod(path.c_str(), (mode_t) mode));
+
+    return (error != kNoError) ? ReportFileError(error, "setting permissions") : kNoError;
+}
+
+SError CFileX::setFinderComment(const CString& comment)
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) ? sGetToolboxFile(path).setFinderComment(comment) : kParameterError;
+}
+
+SError CFileX::revealInFinder()
+{
+    std::string path;
+    if (sGetPath(*this, path) == kNoError)
+        Host::CWorkspace::revealItem(path);
+
+    return kNoError;
+}
+
+SError CFileX::moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<CFileX*>* failed)
+{
+    SError result = kNoError;
+    for (CFileX* file : files) {
+        std::string path;
+        int32_t errorCode = 0;
+        SError error = sGetPath(*file, path);
+        if ((error == kNoError) && !Host::CWorkspace::trashItem(path, nullptr, &errorCode))
+            error = sMakePlatformError(errorCode);
+        if (error == kNoError)
+            continue;
+        result = sReport(error, "moving file to trash", *file, __func__, __LINE__);
+        if (failed != nullptr)
+            failed->add(file);
+    }
+
+    return result;
 }
 
 void CFileX::registerErrorMessages()

@@ -5,6 +5,7 @@
 #include "CFolder.h"
 #include "CLogServices.h"
 #include "CString.h"
+#include "CWorkspace.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -181,6 +182,55 @@ SError CFolderX::rename(const CString& newName)
     mInternals->mURL = newURL;
 
     return kNoError;
+}
+
+SError CFolderX::getContents(TPtrArray<CFolderX*>* folders, TPtrArray<CFileX*>* files) const
+{
+    std::string path;
+    std::vector<Host::CWorkspace::SFolderItem> items;
+    int32_t errorCode = 0;
+    SError error = sGetPath(*this, path);
+    if ((error == kNoError) && !Host::CWorkspace::getFolderContents(path, items, &errorCode))
+        error = makeError('NSEr', (UInt32) errorCode);
+    if (error != kNoError)
+        return ReportFolderError(error, "getting contents of folder");
+
+    for (const Host::CWorkspace::SFolderItem& item : items) {
+        CString name(item.mName.data(), (SInt32) item.mName.size(), CString::kEncodingUTF8);
+        if (item.mIsDirectory && (folders != nullptr))
+            folders->add(new CFolderX(*this, name));
+        else if (!item.mIsDirectory && (files != nullptr))
+            files->add(new CFileX(*this, name, 0));
+    }
+
+    return kNoError;
+}
+
+SError CFolderX::copyFrom(const CFolderX& source)
+{
+    if (!source.doesExist())
+        return sReport(kFolderXDoesNotExistError, "checking source folder", source, __func__, __LINE__);
+    if (doesExist())
+        return ReportFolderError(kFolderXAlreadyExistsError, "copying folder");
+    SError error = create();
+    TPtrArray<CFolderX*> folders(true);
+    TPtrArray<CFileX*> files(true);
+    if (error == kNoError)
+        error = source.getContents(&folders, &files);
+    for (UInt32 i = 0; (error == kNoError) && (i < folders.getCount()); i++)
+        error = CFolderX(*this, folders[i]->getName()).copyFrom(*folders[i]);
+    for (UInt32 i = 0; (error == kNoError) && (i < files.getCount()); i++)
+        error = CFileX(*this, files[i]->getName(), 0).copyFrom(*files[i]);
+
+    return error;
+}
+
+SError CFolderX::revealInFinder()
+{
+    std::string path;
+    bool isOpened = (sGetPath(*this, path) == kNoError) && Host::CWorkspace::openItem(path);
+
+    return isOpened ? kNoError : ReportFolderError(kFileXUnableToRevealError, "");
 }
 
 const CFolderX* CFolderX::getTemporaryFolder()

@@ -297,6 +297,7 @@ TEST_F(CEventTests, DeliversEveryPostOfFourThreadsInEachThreadsOrder)
                 event.post(&counter);
             }
         });
+    SWatchdog watchdog(mMain.getLoop());
     EXPECT_TRUE(mMain.getLoop().run());
     threads.clear();
     EXPECT_EQ(counter.mCount, kThreadCount * kPostsPerThread);

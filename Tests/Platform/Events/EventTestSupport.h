@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +74,23 @@ private:
     std::unique_ptr<Host::CRunLoop> mLoop;
 };
 
+// Ends a run of the loop that should have ended by itself, so that a fault fails the test instead of hanging it.
+class SWatchdog {
+public:
+    explicit SWatchdog(Host::CRunLoop& loop) :
+            mThread([this, &loop](std::stop_token stop) {
+                std::unique_lock lock(mLock);
+                if (!mCondition.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; }))
+                    if (!stop.stop_requested())
+                        loop.quit();
+            }) {}
+
+private:
+    std::mutex mLock;
+    std::condition_variable_any mCondition;
+    std::jthread mThread;
+};
+
 // Records the kind of every event it gets ("Thr1 Thr2"), and the thread; an action may run on each event.
 class SRecordingHandler : public CEventHandler {
 public:
@@ -118,14 +138,15 @@ public:
     }
 
 private:
+    // Never freed: reports may come until the process ends.
     static std::mutex& sLock()
     {
-        static std::mutex sTheLock;
+        static std::mutex& sTheLock = *new std::mutex;
         return sTheLock;
     }
     static std::vector<std::string>& sLines()
     {
-        static std::vector<std::string> sTheLines;
+        static std::vector<std::string>& sTheLines = *new std::vector<std::string>;
         return sTheLines;
     }
 

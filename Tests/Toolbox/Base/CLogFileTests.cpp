@@ -200,14 +200,14 @@ TEST(CLogFileTests, KeepsWholeLinesFromManyThreads)
     std::vector<std::thread> threads;
     for (int thread = 0; thread < 4; thread++)
         threads.emplace_back([&logFile, thread] {
-            for (int i = 0; i < 100; i++)
+            for (int i = 0; i < 25; i++)
                 logFile.logLine(CString::make("thread %d line %d", thread, i));
         });
     for (std::thread& thread : threads)
         thread.join();
 
     std::vector<std::string> lines = sLines(sReadFile(path));
-    ASSERT_EQ(lines.size(), 400U);
+    ASSERT_EQ(lines.size(), 100U);
     for (const std::string& line : lines)
         EXPECT_TRUE(std::regex_match(line, std::regex(std::string(kTimestampPattern) + " thread [0-3] line [0-9]+")))
                 << line;

@@ -1,0 +1,83 @@
+// Settings, the error registry and the property-list reader fill dictionaries of thousands of keys; the time per
+// key must stay flat as the count grows, although iteration keeps its 16 chains.
+
+#include "CDictionary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<CString> sMakeKeys(size_t count)
+{
+    std::vector<CString> keys;
+    keys.reserve(count);
+    for (size_t i = 0; i < count; i++)
+        keys.push_back(CString::make("/Volumes/Library/Effects %zu.wav", i));
+
+    return keys;
+}
+
+void sFill(benchmark::State& state)
+{
+    std::vector<CString> keys = sMakeKeys((size_t) state.range(0));
+    for (auto _ : state) {
+        CDictionary dictionary;
+        for (UInt32 i = 0; i < keys.size(); i++)
+            dictionary.set(keys[i], i);
+        benchmark::DoNotOptimize(dictionary.getKeyCount());
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+BENCHMARK(sFill)->RangeMultiplier(10)->Range(100, 10000);
+
+void sLookUp(benchmark::State& state)
+{
+    std::vector<CString> keys = sMakeKeys((size_t) state.range(0));
+    CDictionary dictionary;
+    for (UInt32 i = 0; i < keys.size(); i++)
+        dictionary.set(keys[i], i);
+    UInt64 sum = 0;
+    for (auto _ : state) {
+        for (const CString& key : keys)
+            sum += dictionary.getUInt32(key, 0);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+BENCHMARK(sLookUp)->RangeMultiplier(10)->Range(100, 10000);
+
+void sIterate(benchmark::State& state)
+{
+    std::vector<CString> keys = sMakeKeys((size_t) state.range(0));
+    CDictionary dictionary;
+    for (UInt32 i = 0; i < keys.size(); i++)
+        dictionary.set(keys[i], i);
+    for (auto _ : state) {
+        UInt32 count = 0;
+        for (SIterator iterator = dictionary.getIterator(); iterator.hasValue(); iterator.advance())
+            count++;
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+BENCHMARK(sIterate)->RangeMultiplier(10)->Range(100, 10000);
+
+// Cloning a shared table copies every entry once.
+void sCopyOnWrite(benchmark::State& state)
+{
+    std::vector<CString> keys = sMakeKeys((size_t) state.range(0));
+    CDictionary dictionary;
+    for (UInt32 i = 0; i < keys.size(); i++)
+        dictionary.set(keys[i], i);
+    for (auto _ : state) {
+        CDictionary copy(dictionary);
+        copy.set(keys[0], (UInt32) 0);
+        benchmark::DoNotOptimize(copy.getKeyCount());
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+BENCHMARK(sCopyOnWrite)->RangeMultiplier(10)->Range(100, 10000);
+
+} // namespace
