@@ -16,6 +16,8 @@ struct CTimeInfoInternals {
     Float32 mFrameRate;
     UInt64 mFrameCount;
     Float32 mSecondCount;
+    // The constants' internals, never freed.
+    bool mIsStatic = false;
 };
 
 namespace {
@@ -322,10 +324,19 @@ template <typename Dictionary> void sWriteDictionary(const CTimeInfoInternals& i
 
 } // namespace
 
-const CTimeInfo CTimeInfo::mZero(0.0f);
-const CTimeInfo CTimeInfo::mOneSecond(1.0f);
-const CTimeInfo CTimeInfo::mOneMinute(60.0f);
-const CTimeInfo CTimeInfo::mOneHour(3600.0f);
+namespace {
+
+constinit CTimeInfoInternals sZeroInternals{CTimeInfo::kTypeSeconds, 0, 0, 0, 0, 0.0f, true};
+constinit CTimeInfoInternals sOneSecondInternals{CTimeInfo::kTypeSeconds, 0, 0, 0, 0, 1.0f, true};
+constinit CTimeInfoInternals sOneMinuteInternals{CTimeInfo::kTypeSeconds, 0, 0, 0, 0, 60.0f, true};
+constinit CTimeInfoInternals sOneHourInternals{CTimeInfo::kTypeSeconds, 0, 0, 0, 0, 3600.0f, true};
+
+} // namespace
+
+constinit const CTimeInfo CTimeInfo::mZero(sZeroInternals, SStatic());
+constinit const CTimeInfo CTimeInfo::mOneSecond(sOneSecondInternals, SStatic());
+constinit const CTimeInfo CTimeInfo::mOneMinute(sOneMinuteInternals, SStatic());
+constinit const CTimeInfo CTimeInfo::mOneHour(sOneHourInternals, SStatic());
 
 // MARK: Construction
 
@@ -353,16 +364,20 @@ CTimeInfo::CTimeInfo(const CDictionaryX& dictionary) : CTimeInfo(0.0f)
 
 CTimeInfo::CTimeInfo(const CTimeInfo& other) : mInternals(new CTimeInfoInternals(*other.mInternals))
 {
+    mInternals->mIsStatic = false;
 }
 
 CTimeInfo::~CTimeInfo()
 {
-    delete mInternals;
+    if (!mInternals->mIsStatic)
+        delete mInternals;
 }
 
 CTimeInfo& CTimeInfo::operator=(const CTimeInfo& other)
 {
+    bool isStatic = mInternals->mIsStatic;
     *mInternals = *other.mInternals;
+    mInternals->mIsStatic = isStatic;
     return *this;
 }
 

@@ -104,5 +104,9 @@ public:
     static const CTimeInfo mOneHour;
 
 private:
+    struct SStatic {};
+    // The constants use internals in static storage, ready before any dynamic initialisation.
+    constexpr CTimeInfo(CTimeInfoInternals& internals, SStatic) : mInternals(&internals) {}
+
     CTimeInfoInternals* mInternals;
 };

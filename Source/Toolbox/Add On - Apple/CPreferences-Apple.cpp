@@ -39,7 +39,7 @@ CString& sGetFallbackApplicationID()
 
 void sReportStoreWarning(const std::string& message)
 {
-    CLogServices::logWarning(CString(message.c_str()), CString("reading preferences"), __FILE__, "synchronize",
+    CLogServices::logWarning(CString(message.c_str()), CString("reading preferences"), __FILE__, "loadDomain",
             __LINE__);
 }
 
@@ -271,6 +271,16 @@ void CPreferences::set(const SPref& pref, const TNumericArray<UInt32>& value)
 void CPreferences::remove(const SPref& pref)
 {
     sStore(pref, nullptr);
+}
+
+const CPropertyListObject* CPreferences::copyPlatformValue(const SPref& pref, const CString& applicationID)
+{
+    return sCopyValue(pref, applicationID).release();
+}
+
+void CPreferences::setPlatformValue(const SPref& pref, const CPropertyListObject* value)
+{
+    sStore(pref, value);
 }
 
 // MARK: Batches

@@ -6,6 +6,8 @@
 
 #include "CString.h"
 
+namespace Host { class CPropertyListObject; }
+
 class CData;
 class CDictionary;
 template <typename T> class TArray;
@@ -68,6 +70,12 @@ public:
     static void set(const SPref& pref, const TArray<CDictionary>& value);
     static void set(const SPref& pref, const TNumericArray<UInt32>& value);
     static void remove(const SPref& pref);
+
+    // The stored platform object, with one reference for the caller, or null; for the platform layer's
+    // property-list containers, which keep their values in the same store.
+    static const Host::CPropertyListObject* copyPlatformValue(const SPref& pref, const CString& applicationID);
+    // Stores the object (null removes the key) in the application's own domain, as the other setters do.
+    static void setPlatformValue(const SPref& pref, const Host::CPropertyListObject* value);
 
     // Nested pairs synchronise once, at the end of the outermost pair.
     static void beginBatch();

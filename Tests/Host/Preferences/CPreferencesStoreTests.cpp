@@ -232,3 +232,24 @@ TEST_F(CPreferencesStoreTests, ADomainWithoutAFileNameStaysInMemory)
     EXPECT_FALSE(CPreferencesStore::synchronize("a/b"));
     EXPECT_FALSE(std::filesystem::exists(getFolder()));
 }
+
+TEST_F(CPreferencesStoreTests, ContainersAreStoredAsCopies)
+{
+    CPropertyListArray* array = CPropertyListArray::create();
+    SOwnedObject owned(array);
+    SOwnedObject first(CPropertyListNumber::createSInt64(1));
+    array->appendObject(*first);
+    CPreferencesStore::setValue(*sText("list"), array, "");
+    array->appendObject(*first);
+
+    SOwnedObject stored(CPreferencesStore::copyValue(*sText("list"), ""));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored.get(), array);
+    EXPECT_EQ(stored->getAs<CPropertyListArray>()->getCount(), 1u);
+
+    // An array of plain pointers cannot be stored, and changes nothing.
+    SOwnedObject pointers(CPropertyListArray::create(CPropertyListArray::kStoragePointers));
+    CPreferencesStore::setValue(*sText("list"), pointers.get(), "");
+    SOwnedObject unchanged(CPreferencesStore::copyValue(*sText("list"), ""));
+    EXPECT_EQ(unchanged->getAs<CPropertyListArray>()->getCount(), 1u);
+}

@@ -284,6 +284,16 @@ TEST(CTimeInfoTests, Compares)
 
 TEST(CTimeInfoTests, CopiesAreIndependent)
 {
+    CTimeInfo fromConstant(CTimeInfo::mOneHour);
+    fromConstant.addSecondCount(1.0f);
+    EXPECT_EQ(fromConstant.getSecondCount(), 3601.0f);
+    EXPECT_EQ(CTimeInfo::mOneHour.getSecondCount(), 3600.0f);
+    CTimeInfo assignedConstant(5.0f);
+    assignedConstant = CTimeInfo::mOneMinute;
+    assignedConstant.setSecondCount(1.0f);
+    EXPECT_EQ(CTimeInfo::mOneMinute.getSecondCount(), 60.0f);
+    EXPECT_EQ(CTimeInfo::mZero.getSecondCount(), 0.0f);
+
     CTimeInfo original = sSamples(100, 1000);
     CTimeInfo copy(original);
     copy.setSampleCount(5);

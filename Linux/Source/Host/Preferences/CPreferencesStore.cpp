@@ -210,6 +210,24 @@ bool sReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+// The domain keeps containers of its own, so that later changes to the caller's do not reach it unsynchronised.
+// Null for what a property list cannot hold.
+const CPropertyListObject* sCreateStoredCopy(const CPropertyListObject& value)
+{
+    CPropertyListObject::EType type = value.getType();
+    if ((type != CPropertyListObject::kTypeArray) && (type != CPropertyListObject::kTypeDictionary)) {
+        value.retain();
+        return &value;
+    }
+    std::vector<uint8_t> bytes;
+    if (!CPropertyList::createData(value, CPropertyList::kFormatBinary, bytes))
+        return nullptr;
+
+    uint32_t errorCode = 0;
+
+    return CPropertyList::createWithData(bytes.data(), bytes.size(), nullptr, &errorCode);
+}
+
 } // namespace
 
 std::string CPreferencesStore::getCurrentApplicationID()
@@ -248,9 +266,13 @@ void CPreferencesStore::setValue(const CText& key, const CPropertyListObject* va
 {
     CLockedScope scope;
     SDomain& domain = sGetDomain(sResolve(applicationID));
-    if (value != nullptr)
-        domain.mValues->setObject(key, *value);
-    else if (domain.mValues->containsKey(key))
+    if (value != nullptr) {
+        const CPropertyListObject* copy = sCreateStoredCopy(*value);
+        if (copy == nullptr)
+            return;
+        domain.mValues->setObject(key, *copy);
+        copy->release();
+    } else if (domain.mValues->containsKey(key))
         domain.mValues->removeValue(key);
     else
         return;

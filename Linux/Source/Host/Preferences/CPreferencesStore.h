@@ -34,7 +34,8 @@ public:
 
     // A retained value that the caller releases, or null when the key is absent.
     static const CPropertyListObject* copyValue(const CText& key, const std::string& applicationID);
-    // Sets (retaining) or, with a null value, removes the key's value.
+    // Sets or, with a null value, removes the key's value. Containers are copied; one that a property list cannot
+    // hold (plain pointers, nesting itself) changes nothing.
     static void setValue(const CText& key, const CPropertyListObject* value, const std::string& applicationID);
     // Writes pending changes; false when the file could not be written (the changes stay pending).
     static bool synchronize(const std::string& applicationID);
