@@ -1,0 +1,496 @@
+#include "CWorkspace.h"
+
+#include "CURL.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Host {
+
+namespace {
+
+// Seconds from 1 January 1970 to 1 January 2001.
+constexpr double kReferenceDateOffset = 978307200.0;
+constexpr int kMaximumTrashNameTries = 10000;
+
+int32_t sGetReadErrorCode(int error)
+{
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:   return CURL::kErrorReadNoSuchFile;
+        case EACCES:
+        case EPERM:     return CURL::kErrorReadNoPermission;
+        default:        return CURL::kErrorReadUnknown;
+    }
+}
+
+int32_t sGetWriteErrorCode(int error)
+{
+    switch (error) {
+        case ENOENT:    return CURL::kErrorNoSuchFile;
+        case EEXIST:    return CURL::kErrorWriteFileExists;
+        case EACCES:
+        case EPERM:     return CURL::kErrorWriteNoPermission;
+        case ENOSPC:
+        case EDQUOT:    return CURL::kErrorWriteOutOfSpace;
+        case EROFS:     return CURL::kErrorWriteVolumeReadOnly;
+        default:        return CURL::kErrorWriteUnknown;
+    }
+}
+
+bool sFail(int32_t code, int32_t* errorCode)
+{
+    *errorCode = code;
+    return false;
+}
+
+// Closes the descriptor when it goes.
+struct SDescriptor {
+    explicit SDescriptor(int descriptor) : mDescriptor(descriptor) {}
+    ~SDescriptor() { if (mDescriptor != -1) ::close(mDescriptor); }
+    SDescriptor(const SDescriptor&) = delete;
+    SDescriptor& operator=(const SDescriptor&) = delete;
+
+    int mDescriptor;
+};
+
+bool sWriteAll(int descriptor, const char* bytes, size_t length)
+{
+    while (length > 0) {
+        ssize_t count = ::write(descriptor, bytes, length);
+        if ((count < 0) && (errno == EINTR))
+            continue;
+        if (count <= 0) {
+            errno = (count == 0) ? ENOSPC : errno;
+            return false;
+        }
+        bytes += count;
+        length -= (size_t) count;
+    }
+
+    return true;
+}
+
+bool sCopyFile(const std::string& source, const std::string& destination, const struct stat& status,
+        int32_t* errorCode)
+{
+    SDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.mDescriptor == -1)
+        return sFail(sGetReadErrorCode(errno), errorCode);
+    SDescriptor output(::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & 07777));
+    if (output.mDescriptor == -1)
+        return sFail(sGetWriteErrorCode(errno), errorCode);
+
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = ::read(input.mDescriptor, buffer, sizeof(buffer));
+        if ((count < 0) && (errno == EINTR))
+            continue;
+        if (count < 0)
+            return sFail(sGetReadErrorCode(errno), errorCode);
+        if (count == 0)
+            break;
+        if (!sWriteAll(output.mDescriptor, buffer, (size_t) count))
+            return sFail(sGetWriteErrorCode(errno), errorCode);
+    }
+    struct timespec times[2] = {status.st_atim, status.st_mtim};
+    ::futimens(output.mDescriptor, times);
+    if (::close(output.mDescriptor) != 0) {
+        output.mDescriptor = -1;
+        return sFail(sGetWriteErrorCode(errno), errorCode);
+    }
+    output.mDescriptor = -1;
+
+    return true;
+}
+
+bool sCopyTree(const std::string& source, const std::string& destination, int32_t* errorCode)
+{
+    struct stat status;
+    if (::lstat(source.c_str(), &status) != 0)
+        return sFail(sGetReadErrorCode(errno), errorCode);
+    if (S_ISLNK(status.st_mode)) {
+        std::vector<char> target((size_t) status.st_size + 1);
+        ssize_t length = ::readlink(source.c_str(), target.data(), target.size());
+        if (length < 0)
+            return sFail(sGetReadErrorCode(errno), errorCode);
+        return (::symlink(std::string(target.data(), (size_t) length).c_str(), destination.c_str()) == 0) ||
+                sFail(sGetWriteErrorCode(errno), errorCode);
+    }
+    if (!S_ISDIR(status.st_mode))
+        return sCopyFile(source, destination, status, errorCode);
+
+    std::vector<CWorkspace::SFolderItem> items;
+    if (!CWorkspace::getFolderContents(source, items, errorCode))
+        return false;
+    // Made writable for the copying; the source's bits are set once everything is in.
+    if (::mkdir(destination.c_str(), (status.st_mode & 07777) | S_IRWXU) != 0)
+        return sFail(sGetWriteErrorCode(errno), errorCode);
+    for (const CWorkspace::SFolderItem& item : items)
+        if (!sCopyTree(source + "/" + item.mName, destination + "/" + item.mName, errorCode))
+            return false;
+    ::chmod(destination.c_str(), status.st_mode & 07777);
+
+    return true;
+}
+
+bool sSync(const std::string& path, int flags)
+{
+    SDescriptor descriptor(::open(path.c_str(), flags | O_CLOEXEC));
+
+    return (descriptor.mDescriptor != -1) && (::fsync(descriptor.mDescriptor) == 0);
+}
+
+std::string sGetParentPath(const std::string& path)
+{
+    size_t separator = path.rfind('/');
+
+    return ((separator == std::string::npos) || (separator == 0)) ? std::string("/") : path.substr(0, separator);
+}
+
+std::string sGetTrashPath()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if ((data != nullptr) && (data[0] == '/'))
+        return std::string(data) + "/Trash";
+    const char* home = std::getenv("HOME");
+
+    return std::string((home != nullptr) ? home : "") + "/.local/share/Trash";
+}
+
+bool sMakeFolders(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (error)
+        errno = error.value();
+
+    return !error;
+}
+
+// Every byte but the unreserved ones and "/", as the trash records want their paths.
+std::string sEscapeTrashPath(const std::string& path)
+{
+    static const char sDigits[] = "0123456789ABCDEF";
+    std::string escaped;
+    for (unsigned char character : path) {
+        if (std::isalnum(character) || ((character != 0) && (std::strchr("-._~/", character) != nullptr)))
+            escaped += (char) character;
+        else {
+            escaped += '%';
+            escaped += sDigits[character >> 4];
+            escaped += sDigits[character & 0x0F];
+        }
+    }
+
+    return escaped;
+}
+
+std::string sGetTrashName(const std::string& name, int attempt)
+{
+    if (attempt == 1)
+        return name;
+    size_t dot = name.rfind('.');
+    if ((dot == std::string::npos) || (dot == 0))
+        return name + "." + std::to_string(attempt);
+
+    return name.substr(0, dot) + "." + std::to_string(attempt) + name.substr(dot);
+}
+
+std::string sGetTrashInfo(const std::string& path)
+{
+    time_t now = std::time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    char date[32];
+    std::strftime(date, sizeof(date), "%Y-%m-%dT%H:%M:%S", &local);
+
+    return "[Trash Info]\nPath=" + sEscapeTrashPath(path) + "\nDeletionDate=" + date + "\n";
+}
+
+double sGetReferenceTime(const struct statx_timestamp& timestamp)
+{
+    return (double) timestamp.tv_sec - kReferenceDateOffset + (double) timestamp.tv_nsec / 1e9;
+}
+
+// A started program may stay until the user closes it, so nobody waits for it but a thread that reaps it.
+int sStart(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> vector;
+    for (const std::string& argument : arguments)
+        vector.push_back(const_cast<char*>(argument.c_str()));
+    vector.push_back(nullptr);
+    pid_t process = 0;
+    int error = ::posix_spawnp(&process, vector[0], nullptr, nullptr, vector.data(), environ);
+    if (error != 0)
+        return error;
+    std::thread([process]() {
+        int status = 0;
+        while ((::waitpid(process, &status, 0) == -1) && (errno == EINTR)) {
+        }
+    }).detach();
+
+    return 0;
+}
+
+bool sStartOpener(const std::string& path)
+{
+    return sStart({"xdg-open", path}) == 0;
+}
+
+// The Exec value of the entry's main group, with the escapes of desktop-entry strings undone.
+bool sGetExecLine(const std::string& path, std::string& exec)
+{
+    std::ifstream file(path);
+    bool isInMainGroup = false;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && (line[0] == '['))
+            isInMainGroup = line == "[Desktop Entry]";
+        else if (isInMainGroup && (line.compare(0, 5, "Exec=") == 0)) {
+            exec.clear();
+            for (size_t i = 5; i < line.size(); i++) {
+                if ((line[i] == '\\') && (i + 1 < line.size())) {
+                    char next = line[++i];
+                    exec += (next == 's') ? ' ' : (next == 'n') ? '\n' : (next == 't') ? '\t' : (next == 'r') ? '\r' :
+                            next;
+                } else
+                    exec += line[i];
+            }
+            return true;
+        }
+    }
+
+    return false;
+}
+
+// Words split at blanks; double quotes group, and inside them a backslash escapes the next character.
+std::vector<std::string> sSplitExecLine(const std::string& exec)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool hasWord = false, isQuoted = false;
+    for (size_t i = 0; i < exec.size(); i++) {
+        char character = exec[i];
+        if (isQuoted && (character == '\\') && (i + 1 < exec.size()))
+            word += exec[++i];
+        else if (character == '"') {
+            isQuoted = !isQuoted;
+            hasWord = true;
+        } else if (!isQuoted && ((character == ' ') || (character == '\t'))) {
+            if (hasWord)
+                words.push_back(word);
+            word.clear();
+            hasWord = false;
+        } else {
+            word += character;
+            hasWord = true;
+        }
+    }
+    if (hasWord)
+        words.push_back(word);
+
+    return words;
+}
+
+// The command lines that open the paths: one per path for %f and %u, one for all otherwise. Field codes that
+// name no file go; "%%" is a percent sign.
+std::vector<std::vector<std::string>> sGetCommandLines(const std::vector<std::string>& words,
+        const std::vector<std::string>& paths)
+{
+    bool isPerFile = std::any_of(words.begin(), words.end(),
+            [](const std::string& word) { return (word == "%f") || (word == "%u"); });
+    bool takesFiles = isPerFile || std::any_of(words.begin(), words.end(),
+            [](const std::string& word) { return (word == "%F") || (word == "%U"); });
+    std::vector<std::vector<std::string>> commandLines;
+    for (size_t index = 0; index < (isPerFile ? paths.size() : 1); index++) {
+        std::vector<std::string> arguments;
+        for (const std::string& word : words) {
+            if ((word == "%f") || (word == "%u"))
+                arguments.push_back(paths[index]);
+            else if ((word == "%F") || (word == "%U"))
+                arguments.insert(arguments.end(), paths.begin(), paths.end());
+            else if ((word.size() == 2) && (word[0] == '%') && (word[1] != '%'))
+                continue;
+            else {
+                std::string argument;
+                for (size_t i = 0; i < word.size(); i++)
+                    if ((word[i] != '%') || ((i + 1 < word.size()) && (word[++i] == '%')))
+                        argument += word[i];
+                arguments.push_back(argument);
+            }
+        }
+        if (!takesFiles)
+            arguments.insert(arguments.end(), paths.begin(), paths.end());
+        commandLines.push_back(arguments);
+    }
+
+    return commandLines;
+}
+
+} // namespace
+
+bool CWorkspace::getFolderContents(const std::string& path, std::vector<SFolderItem>& items, int32_t* errorCode)
+{
+    DIR* folder = ::opendir(path.c_str());
+    if (folder == nullptr)
+        return sFail(sGetReadErrorCode(errno), errorCode);
+    items.clear();
+    while (const struct dirent* entry = ::readdir(folder)) {
+        std::string name = entry->d_name;
+        if ((name == ".") || (name == ".."))
+            continue;
+        struct stat status;
+        bool isDirectory = (::lstat((path + "/" + name).c_str(), &status) == 0) && S_ISDIR(status.st_mode);
+        items.push_back(SFolderItem{name, isDirectory});
+    }
+    ::closedir(folder);
+    std::sort(items.begin(), items.end(),
+            [](const SFolderItem& item1, const SFolderItem& item2) { return item1.mName < item2.mName; });
+
+    return true;
+}
+
+bool CWorkspace::copyItem(const std::string& source, const std::string& destination, int32_t* errorCode)
+{
+    struct stat status;
+    if (::lstat(destination.c_str(), &status) == 0)
+        return sFail(CURL::kErrorWriteFileExists, errorCode);
+    if (sCopyTree(source, destination, errorCode))
+        return true;
+    std::error_code error;
+    std::filesystem::remove_all(destination, error);
+
+    return false;
+}
+
+bool CWorkspace::replaceItem(const std::string& item, const std::string& replacement, int32_t* errorCode)
+{
+    if (!sSync(replacement, O_RDONLY) || (::rename(replacement.c_str(), item.c_str()) != 0))
+        return sFail(sGetWriteErrorCode(errno), errorCode);
+    // The new name itself lives in the folder.
+    sSync(sGetParentPath(item), O_RDONLY | O_DIRECTORY);
+
+    return true;
+}
+
+bool CWorkspace::trashItem(const std::string& path, std::string* resultingPath, int32_t* errorCode)
+{
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return sFail(sGetWriteErrorCode(errno), errorCode);
+    std::string trash = sGetTrashPath();
+    if (!sMakeFolders(trash + "/files") || !sMakeFolders(trash + "/info"))
+        return sFail(sGetWriteErrorCode(errno), errorCode);
+    ::chmod(trash.c_str(), 0700);
+
+    std::string name = path.substr(path.rfind('/') + 1);
+    // The record is made first and exclusively: it claims the name in files/ as the Trash layout has it.
+    for (int attempt = 1; attempt <= kMaximumTrashNameTries; attempt++) {
+        std::string trashName = sGetTrashName(name, attempt);
+        std::string infoPath = trash + "/info/" + trashName + ".trashinfo";
+        SDescriptor info(::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if ((info.mDescriptor == -1) && (errno == EEXIST))
+            continue;
+        std::string record = sGetTrashInfo(path);
+        if ((info.mDescriptor == -1) || !sWriteAll(info.mDescriptor, record.data(), record.size())) {
+            int error = errno;
+            ::unlink(infoPath.c_str());
+            return sFail(sGetWriteErrorCode(error), errorCode);
+        }
+        std::string trashedPath = trash + "/files/" + trashName;
+        bool isTaken = ::lstat(trashedPath.c_str(), &status) == 0;
+        int error = (isTaken || (::rename(path.c_str(), trashedPath.c_str()) == 0)) ? 0 : errno;
+        if (isTaken || (error != 0)) {
+            ::unlink(infoPath.c_str());
+            if (isTaken)
+                continue;
+            return sFail(sGetWriteErrorCode(error), errorCode);
+        }
+        if (resultingPath != nullptr)
+            *resultingPath = trashedPath;
+        return true;
+    }
+
+    return sFail(CURL::kErrorWriteFileExists, errorCode);
+}
+
+bool CWorkspace::getDates(const std::string& path, double* creationDate, double* modificationDate,
+        int32_t* errorCode)
+{
+    struct statx status;
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &status) != 0)
+        return sFail(sGetReadErrorCode(errno), errorCode);
+    *modificationDate = sGetReferenceTime(status.stx_mtime);
+    *creationDate = ((status.stx_mask & STATX_BTIME) != 0) ? sGetReferenceTime(status.stx_btime) : *modificationDate;
+
+    return true;
+}
+
+bool CWorkspace::openItem(const std::string& path)
+{
+    return sStartOpener(path);
+}
+
+bool CWorkspace::revealItem(const std::string& path)
+{
+    return sStartOpener(sGetParentPath(path));
+}
+
+bool CWorkspace::openItemsWithApplication(const std::vector<std::string>& paths, const std::string& application,
+        int32_t* errorCode)
+{
+    std::vector<std::vector<std::string>> commandLines;
+    if (!getApplicationCommandLines(paths, application, commandLines, errorCode))
+        return false;
+    for (const std::vector<std::string>& arguments : commandLines) {
+        int error = sStart(arguments);
+        if (error != 0)
+            return sFail(sGetReadErrorCode(error), errorCode);
+    }
+
+    return true;
+}
+
+bool CWorkspace::getApplicationCommandLines(const std::vector<std::string>& paths, const std::string& application,
+        std::vector<std::vector<std::string>>& commandLines, int32_t* errorCode)
+{
+    commandLines.clear();
+    bool isEntry = (application.size() > 8) && (application.compare(application.size() - 8, 8, ".desktop") == 0);
+    if (isEntry) {
+        std::string exec;
+        if (::access(application.c_str(), R_OK) != 0)
+            return sFail(sGetReadErrorCode(errno), errorCode);
+        std::vector<std::string> words = sGetExecLine(application, exec) ? sSplitExecLine(exec) :
+                std::vector<std::string>();
+        if (words.empty())
+            return sFail(CURL::kErrorReadCorruptFile, errorCode);
+        commandLines = sGetCommandLines(words, paths);
+    } else {
+        if (::access(application.c_str(), X_OK) != 0)
+            return sFail(sGetReadErrorCode(errno), errorCode);
+        std::vector<std::string> arguments = {application};
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+        commandLines.push_back(arguments);
+    }
+
+    return true;
+}
+
+}

@@ -1,0 +1,52 @@
+// The file-manager services of the platform: listing, copying and replacing items, the Trash, dates of items and
+// showing items to the user. Paths are absolute POSIX paths in UTF-8. A failed call gives false and the platform's
+// file error number in *errorCode (CURL::kError...).
+//
+// The Trash is the freedesktop one in the user's data folder ($XDG_DATA_HOME/Trash): the item moves to files/,
+// and info/ gets a ".trashinfo" record of where it came from and when, so that file managers can put it back.
+// Items are shown through xdg-open and applications started with an argument vector, never through a shell.
+
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Host {
+
+class CWorkspace {
+public:
+    struct SFolderItem {
+        std::string mName;
+        // False for links, whatever they point at, and for items whose kind cannot be read.
+        bool mIsDirectory;
+    };
+
+    // Every item but "." and "..", hidden ones included, in byte order of their names.
+    static bool getFolderContents(const std::string& path, std::vector<SFolderItem>& items, int32_t* errorCode);
+    // A file with its permission bits and modification time, or a whole folder tree; the destination must not
+    // exist. A copy that fails part way leaves nothing at the destination.
+    static bool copyItem(const std::string& source, const std::string& destination, int32_t* errorCode);
+    // The replacement's bytes go to the disk first, then it takes the item's name in one rename, so the item is
+    // either the old or the new one, whatever happens. Both must be on one filesystem.
+    static bool replaceItem(const std::string& item, const std::string& replacement, int32_t* errorCode);
+    // The item's new path in *resultingPath (when given). Items on another filesystem than the Trash fail.
+    static bool trashItem(const std::string& path, std::string* resultingPath, int32_t* errorCode);
+    // Seconds since 1 January 2001 UTC; the creation date is the modification date where the filesystem keeps
+    // no birth time.
+    static bool getDates(const std::string& path, double* creationDate, double* modificationDate,
+                         int32_t* errorCode);
+    // Opens the item with the user's default application; false when no opener could be started.
+    static bool openItem(const std::string& path);
+    // Shows the folder that holds the item.
+    static bool revealItem(const std::string& path);
+    // The application is a ".desktop" entry, whose Exec line says how it takes files (%f and %u start it once per
+    // file, %F and %U once for all), or an executable, which gets every path as an argument.
+    static bool openItemsWithApplication(const std::vector<std::string>& paths, const std::string& application,
+                                         int32_t* errorCode);
+    // The argument vectors that opening the paths with the application starts.
+    static bool getApplicationCommandLines(const std::vector<std::string>& paths, const std::string& application,
+                                           std::vector<std::vector<std::string>>& commandLines, int32_t* errorCode);
+};
+
+}

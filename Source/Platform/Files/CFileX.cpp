@@ -1,0 +1,706 @@
+#include "CFileX.h"
+
+#include "CArray.h"
+#include "CData.h"
+#include "CErrorRegistry.h"
+#include "CFile.h"
+#include "CFolder.h"
+#include "CFolderX.h"
+#include "CLogServices.h"
+#include "CString.h"
+#include "CUUID.h"
+#include "FileObjectReporting.h"
+#include "CWorkspace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <vector>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+struct CFileInternalsX {
+    CFileInternalsX(const CURLCFImplementation& url, bool isProtected) : mURL(url), mIsProtected(isProtected) {}
+
+    CURLCFImplementation mURL;
+    bool mIsProtected;
+    UInt32 mOpenMode = CFileX::kOpenModeRead;
+    FILE* mStream = nullptr;
+    // The fopen access of the open stream.
+    const char* mStreamAccess = nullptr;
+    int mDescriptor = -1;
+    const void* mMappedAddress = nullptr;
+    UInt64 mMappedLength = 0;
+};
+
+namespace {
+
+const char kProtectedName[] = "PROTECTED FILE";
+constexpr UInt64 kLineChunkSize = 1024;
+
+struct SErrorMessagesRegistration {
+    SErrorMessagesRegistration() { CFileX::registerErrorMessages(); }
+} sErrorMessagesRegistration;
+
+// The stream access of a stream mode, null for the descriptor modes.
+const char* sGetStreamAccess(UInt32 mode)
+{
+    switch (mode) {
+        case CFileX::kOpenModeRead:             return "rb";
+        case CFileX::kOpenModeWrite:
+        case CFileX::kOpenModeTemporaryWrite:   return "wb";
+        case CFileX::kOpenModeReadAppend:       return "ab+";
+        default:                                return nullptr;
+    }
+}
+
+// This platform has no O_EXLOCK: the modes that ask for the lock take it with flock right after opening.
+struct SDescriptorMode {
+    int mFlags;
+    bool mIsLocked;
+};
+
+SDescriptorMode sGetDescriptorMode(UInt32 mode)
+{
+    switch (mode) {
+        case CFileX::kOpenModeReadWriteNew:
+        case CFileX::kOpenModeTemporaryReadWriteNew:    return {O_RDWR | O_CREAT | O_EXCL, false};
+        case CFileX::kOpenModeAppendLocked:             return {O_RDWR | O_APPEND, true};
+        default:                                        return {O_RDONLY, true};
+    }
+}
+
+SError sGetPOSIXResult(int result)
+{
+    return (result == 0) ? kNoError : makePOSIXError(errno);
+}
+
+// A file without a location fails every call on its path rather than acting on the fallback text.
+SError sGetPath(const CFileX& file, std::string& path)
+{
+    if (file.getURL().getCFURLRef() == nullptr)
+        return kURLHasNoURLError;
+    path = file.getURL().getFilesystemPath(0).getCString().getBytes();
+
+    return kNoError;
+}
+
+SError sReport(SError error, const char* action, const CFileX& file, const char* method, UInt32 line)
+{
+    return reportFileObjectError(error, action, "file", file, __FILE__, method, line);
+}
+
+#define ReportFileError(error, action)      sReport(error, action, *this, __func__, __LINE__)
+
+SError sMakePlatformError(int32_t code)
+{
+    return makeError('NSEr', (UInt32) code);
+}
+
+// The toolbox file at the same path, for the queries both families answer alike.
+CFile sGetToolboxFile(const std::string& path)
+{
+    return CFile(CFilesystemPath(CString(path.c_str())));
+}
+
+SError sReadFully(int descriptor, UInt8* buffer, UInt64 length)
+{
+    UInt64 count = 0;
+    while (count < length) {
+        ssize_t result = ::read(descriptor, buffer + count, (size_t) std::min<UInt64>(length - count, SSIZE_MAX));
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            return makePOSIXError(errno);
+        }
+        if (result == 0)
+            return kEndOfDataError;
+        count += (UInt64) result;
+    }
+
+    return kNoError;
+}
+
+// A full disk shows as ENOSPC or as a write of nothing; either way the rest of the data must not vanish quietly.
+SError sWriteFully(int descriptor, const UInt8* bytes, UInt64 length)
+{
+    UInt64 count = 0;
+    while (count < length) {
+        ssize_t result = ::write(descriptor, bytes + count, (size_t) std::min<UInt64>(length - count, SSIZE_MAX));
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            return makePOSIXError(errno);
+        }
+        if (result == 0)
+            return kFileXUnableToWriteError;
+        count += (UInt64) result;
+    }
+
+    return kNoError;
+}
+
+} // namespace
+
+const SUntitledFileX gUntitledFile;
+
+SUntitledFileX::operator const CFileX&() const
+{
+    static const CFileX* sFile =
+            new CFileX(*CFolderX::getTemporaryFolder(), CUUID().getString(), 0);
+    return *sFile;
+}
+
+CFileX::CFileX(const CURLCFImplementation& url, UInt32 isProtected) :
+        mInternals(new CFileInternalsX(url, isProtected != 0))
+{
+}
+
+CFileX::CFileX(const CFolderX& folder, const CString& name, UInt32 isProtected) :
+        mInternals(new CFileInternalsX(folder.getURL().getFilesystemURLByAppendingPathComponent(name, false),
+                isProtected != 0))
+{
+}
+
+CFileX::CFileX(const CFileX& other) : mInternals(new CFileInternalsX(other.mInternals->mURL,
+        other.mInternals->mIsProtected))
+{
+}
+
+CFileX::~CFileX()
+{
+    bool isOpenTemporary = isOpen() && ((mInternals->mOpenMode == kOpenModeTemporaryReadWriteNew) ||
+            (mInternals->mOpenMode == kOpenModeTemporaryWrite));
+    close();
+    if (isOpenTemporary)
+        remove();
+    delete mInternals;
+}
+
+CFileX& CFileX::operator=(const CFileX& other)
+{
+    if (isOpen()) {
+        ReportFileError(kFileXIsOpenError, "copying file object");
+        return *this;
+    }
+    mInternals->mURL = other.mInternals->mURL;
+
+    return *this;
+}
+
+bool CFileX::operator==(const CFileX& other) const
+{
+    return mInternals->mURL == other.mInternals->mURL;
+}
+
+const CURLCFImplementation& CFileX::getURL() const
+{
+    return mInternals->mURL;
+}
+
+CString CFileX::getName() const
+{
+    return mInternals->mIsProtected ? CString(kProtectedName) : mInternals->mURL.getFilesystemLastPathComponent();
+}
+
+CString CFileX::getNameWithoutExtension() const
+{
+    return mInternals->mIsProtected ? CString(kProtectedName) :
+            mInternals->mURL.getFilesystemLastPathComponentByDeletingPathExtension();
+}
+
+CFolderX CFileX::getParentFolder() const
+{
+    return CFolderX(mInternals->mURL.getFilesystemURLByDeletingLastPathComponent());
+}
+
+bool CFileX::doesExist() const
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) && (::access(path.c_str(), F_OK) == 0);
+}
+
+bool CFileX::isLocked() const
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) && sGetToolboxFile(path).isLocked();
+}
+
+bool CFileX::isVisible() const
+{
+    std::string path;
+    struct stat status;
+
+    return (sGetPath(*this, path) == kNoError) && (::lstat(path.c_str(), &status) == 0) &&
+            !mInternals->mURL.getFilesystemLastPathComponent().hasPrefix(CString::mPeriod);
+}
+
+bool CFileX::isAliasFile() const
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) && sGetToolboxFile(path).isAliasFile();
+}
+
+UInt16 CFileX::getPermissions() const
+{
+    std::string path;
+    struct stat status;
+
+    return ((sGetPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0)) ? (UInt16) status.st_mode : 0;
+}
+
+Float64 CFileX::getCreationDate() const
+{
+    std::string path;
+    double creationDate = 0.0, modificationDate = 0.0;
+    int32_t errorCode = 0;
+    SError error = sGetPath(*this, path);
+    if ((error == kNoError) && !Host::CWorkspace::getDates(path, &creationDate, &modificationDate, &errorCode))
+        error = sMakePlatformError(errorCode);
+    if (error != kNoError)
+        ReportFileError(error, "getting creation date of file");
+
+    return creationDate;
+}
+
+Float64 CFileX::getModificationDate() const
+{
+    std::string path;
+    double creationDate = 0.0, modificationDate = 0.0;
+    int32_t errorCode = 0;
+    SError error = sGetPath(*this, path);
+    if ((error == kNoError) && !Host::CWorkspace::getDates(path, &creationDate, &modificationDate, &errorCode))
+        error = sMakePlatformError(errorCode);
+    if (error != kNoError)
+        ReportFileError(error, "getting modification date of file");
+
+    return modificationDate;
+}
+
+CString CFileX::getFinderComment() const
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) ? sGetToolboxFile(path).getFinderComment() : CString::mEmpty;
+}
+
+bool CFileX::isOpen() const
+{
+    return (mInternals->mStream != nullptr) || (mInternals->mDescriptor != -1);
+}
+
+UInt64 CFileX::getSize() const
+{
+    std::string path;
+    struct stat status;
+    SError error = sGetPath(*this, path);
+    if (error == kNoError)
+        error = sGetPOSIXResult(::stat(path.c_str(), &status));
+    if (error != kNoError) {
+        ReportFileError(error, "getting size");
+        return 0;
+    }
+
+    return (UInt64) status.st_size;
+}
+
+void CFileX::logDescription() const
+{
+    CLogServices::logMessage(CString("    File: ") + (mInternals->mIsProtected ?
+            CString("File uses FSRef (PROTECTED FILE)") : mInternals->mURL.getFilesystemPath(0)));
+}
+
+SInt32 CFileX::compareByName(CFileX* file1, CFileX* file2, void* userData)
+{
+    (void) userData;
+    SInt32 result = file1->getName().compareTo(file2->getName(), CString::kCompareDefault);
+
+    return (result < 0) ? -1 : ((result > 0) ? 1 : 0);
+}
+
+SError CFileX::open(UInt32 mode)
+{
+    mInternals->mOpenMode = mode;
+    std::string path;
+    SError error = sGetPath(*this, path);
+    if (error != kNoError) {
+        LogErrorCode(error, CString("opening"));
+        return error;
+    }
+
+    const char* access = sGetStreamAccess(mode);
+    if (access != nullptr) {
+        if (mInternals->mDescriptor != -1)
+            close();
+        if (mInternals->mStream != nullptr) {
+            // A stream opened for other access would fail the writes or append instead of rewriting.
+            if (std::strcmp(mInternals->mStreamAccess, access) == 0)
+                return setPos(kPositionFromStart, 0);
+            close();
+        }
+        mInternals->mStream = std::fopen(path.c_str(), access);
+        mInternals->mStreamAccess = access;
+        if (mInternals->mStream == nullptr)
+            error = makePOSIXError(errno);
+    } else {
+        if (mInternals->mStream != nullptr)
+            close();
+        if (mInternals->mDescriptor != -1)
+            return setPos(kPositionFromStart, 0);
+        SDescriptorMode descriptorMode = sGetDescriptorMode(mode);
+        int descriptor = ::open(path.c_str(), descriptorMode.mFlags | O_CLOEXEC, (mode_t) 0);
+        if ((descriptor != -1) && descriptorMode.mIsLocked && (::flock(descriptor, LOCK_EX) != 0)) {
+            error = makePOSIXError(errno);
+            ::close(descriptor);
+            descriptor = -1;
+        } else if (descriptor == -1)
+            error = makePOSIXError(errno);
+        mInternals->mDescriptor = descriptor;
+    }
+    if (error != kNoError)
+        LogErrorCode(error, CString("opening"));
+
+    return error;
+}
+
+SError CFileX::close()
+{
+    SError error = kNoError;
+    if (mInternals->mStream != nullptr) {
+        // The last buffered bytes are written here; losing them must not read as success.
+        if (std::fclose(mInternals->mStream) != 0)
+            error = makePOSIXError(errno);
+        mInternals->mStream = nullptr;
+        mInternals->mStreamAccess = nullptr;
+    }
+    if (mInternals->mMappedAddress != nullptr) {
+        ::munmap(const_cast<void*>(mInternals->mMappedAddress), (size_t) mInternals->mMappedLength);
+        mInternals->mMappedAddress = nullptr;
+        mInternals->mMappedLength = 0;
+    }
+    if (mInternals->mDescriptor != -1) {
+        ::close(mInternals->mDescriptor);
+        mInternals->mDescriptor = -1;
+    }
+
+    return (error != kNoError) ? ReportFileError(error, "closing") : kNoError;
+}
+
+SError CFileX::setPos(UInt32 origin, UInt64 offset)
+{
+    int whence = (origin == kPositionFromCurrent) ? SEEK_CUR : ((origin == kPositionFromEnd) ? SEEK_END : SEEK_SET);
+    SError error = kFileXIsNotOpenError;
+    if (mInternals->mStream != nullptr)
+        error = sGetPOSIXResult(::fseeko(mInternals->mStream, (off_t) offset, whence));
+    else if (mInternals->mDescriptor != -1)
+        error = (::lseek(mInternals->mDescriptor, (off_t) offset, whence) == -1) ? makePOSIXError(errno) : kNoError;
+
+    return (error != kNoError) ? ReportFileError(error, "setting position") : kNoError;
+}
+
+UInt64 CFileX::getPos() const
+{
+    if (mInternals->mStream != nullptr)
+        return (UInt64) ::ftello(mInternals->mStream);
+    if (mInternals->mDescriptor == -1) {
+        ReportFileError(kFileXIsNotOpenError, "getting position");
+        return 0;
+    }
+    off_t position = ::lseek(mInternals->mDescriptor, 0, SEEK_CUR);
+    if (position == -1) {
+        ReportFileError(makePOSIXError(errno), "getting file position");
+        return 0;
+    }
+
+    return (UInt64) position;
+}
+
+SError CFileX::readData(void* buffer, UInt64 length)
+{
+    SError error = kFileXIsNotOpenError;
+    if (mInternals->mStream != nullptr) {
+        size_t count = std::fread(buffer, 1, (size_t) length, mInternals->mStream);
+        error = (count == length) ? kNoError :
+                (std::feof(mInternals->mStream) ? kEndOfDataError : kFileXUnableToReadError);
+    } else if (mInternals->mDescriptor != -1)
+        // One read may deliver less than asked long before the end of the file.
+        error = sReadFully(mInternals->mDescriptor, static_cast<UInt8*>(buffer), length);
+
+    return ((error != kNoError) && (error != kEndOfDataError)) ? ReportFileError(error, "reading data") : error;
+}
+
+CData CFileX::readData(UInt64 length, SError* error)
+{
+    AssertFailUnless(length <= UINT32_MAX);
+    CData data((UInt32) length);
+    *error = readData(data.getMutableBytePtr(), length);
+    if (*error == kNoError)
+        return data;
+    // Other errors were reported by the read itself.
+    if (*error == kEndOfDataError)
+        ReportFileError(*error, "reading data");
+
+    return CData();
+}
+
+CString CFileX::readLine(SError* error)
+{
+    CString result;
+    UInt8 buffer[kLineChunkSize];
+    for (;;) {
+        UInt64 size = getSize();
+        UInt64 position = getPos();
+        if (size <= position) {
+            *error = result.isEmpty() ? kEndOfDataError : kNoError;
+            return result;
+        }
+        UInt64 count = std::min(size - position, kLineChunkSize);
+        *error = readData(buffer, count);
+        if (*error != kNoError)
+            return CString::mEmpty;
+
+        const UInt8* end = std::find_if(buffer, buffer + count, [](UInt8 byte) { return (byte == 13) || (byte == 10); });
+        UInt64 lineLength = (UInt64) (end - buffer);
+        bool hasTerminator = lineLength < count;
+        if (hasTerminator) {
+            UInt64 runEnd = lineLength + 1;
+            while ((runEnd < count) && ((buffer[runEnd] == 13) || (buffer[runEnd] == 10)))
+                runEnd++;
+            *error = setPos(kPositionFromCurrent, runEnd - count);
+            if (*error != kNoError)
+                return result;
+        }
+        const UInt8* nul = std::find(buffer, buffer + lineLength, 0);
+        result += CString(reinterpret_cast<const char*>(buffer), (SInt32) (nul - buffer), CString::kEncodingUTF8);
+        if (hasTerminator) {
+            *error = kNoError;
+            return result;
+        }
+    }
+}
+
+SError CFileX::write(const void* bytes, UInt64 length)
+{
+    SError error = kFileXIsNotOpenError;
+    if (mInternals->mStream != nullptr)
+        error = (std::fwrite(bytes, 1, (size_t) length, mInternals->mStream) == length) ? kNoError :
+                kFileXUnableToWriteError;
+    else if (mInternals->mDescriptor != -1)
+        error = sWriteFully(mInternals->mDescriptor, static_cast<const UInt8*>(bytes), length);
+
+    return (error != kNoError) ? ReportFileError(error, "writing data") : kNoError;
+}
+
+SError CFileX::writeData(const CData& data)
+{
+    return write(data.getBytePtr(), data.getSize());
+}
+
+SError CFileX::writeString(const CString& text, UInt32 encoding)
+{
+    return writeData(text.getData(encoding, 0));
+}
+
+SError CFileX::setSize(UInt64 size)
+{
+    SError error = kFileXIsNotOpenError;
+    if (mInternals->mStream != nullptr) {
+        // Bytes still in the buffer would land after the cut when flushed later.
+        error = sGetPOSIXResult(std::fflush(mInternals->mStream));
+        if (error == kNoError)
+            error = sGetPOSIXResult(::ftruncate(::fileno(mInternals->mStream), (off_t) size));
+    } else if (mInternals->mDescriptor != -1)
+        error = sGetPOSIXResult(::ftruncate(mInternals->mDescriptor, (off_t) size));
+
+    return (error != kNoError) ? ReportFileError(error, "setting size") : kNoError;
+}
+
+const void* CFileX::map(UInt64 offset, UInt64 length, SError* error)
+{
+    if (mInternals->mDescriptor == -1) {
+        *error = ReportFileError(kFileXIsNotOpenError, "mapping data");
+        return nullptr;
+    }
+    if (mInternals->mMappedAddress != nullptr) {
+        ::munmap(const_cast<void*>(mInternals->mMappedAddress), (size_t) mInternals->mMappedLength);
+        mInternals->mMappedAddress = nullptr;
+    }
+    // Pages past the end of the file cannot be read, so nothing beyond it is mapped.
+    UInt64 size = getSize();
+    mInternals->mMappedLength = (offset < size) ? std::min(size - offset, length) : 0;
+    void* address = ::mmap(nullptr, (size_t) mInternals->mMappedLength, PROT_READ, MAP_PRIVATE,
+            mInternals->mDescriptor, (off_t) offset);
+    if (address == MAP_FAILED) {
+        mInternals->mMappedLength = 0;
+        *error = ReportFileError(makePOSIXError(errno), "mapping data");
+        return nullptr;
+    }
+    mInternals->mMappedAddress = address;
+    *error = kNoError;
+
+    return address;
+}
+
+SError CFileX::remove()
+{
+    std::string path;
+    SError error = sGetPath(*this, path);
+    if (error == kNoError)
+        error = sGetPOSIXResult(::unlink(path.c_str()));
+
+    return (error != kNoError) ? ReportFileError(error, "removing file") : kNoError;
+}
+
+SError CFileX::rename(const CString& newName)
+{
+    std::string path;
+    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : sGetPath(*this, path);
+    CURLCFImplementation newURL = mInternals->mURL.getFilesystemURLByDeletingLastPathComponent()
+            .getFilesystemURLByAppendingPathComponent(newName, false);
+    if (error == kNoError)
+        error = sGetPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
+    if (error != kNoError)
+        return ReportFileError(error, "renaming file");
+    mInternals->mURL = newURL;
+
+    return kNoError;
+}
+
+SError CFileX::copyFrom(const CFileX& source)
+{
+    if (!source.doesExist())
+        return sReport(kFileXDoesNotExistError, "checking source file", source, __func__, __LINE__);
+    if (doesExist()) {
+        SError error = remove();
+        if (error != kNoError)
+            return error;
+    }
+    std::string sourcePath, path;
+    int32_t errorCode = 0;
+    SError error = sGetPath(source, sourcePath);
+    if (error == kNoError)
+        error = sGetPath(*this, path);
+    if ((error == kNoError) && !Host::CWorkspace::copyItem(sourcePath, path, &errorCode))
+        error = sMakePlatformError(errorCode);
+    if (error != kNoError)
+        return ReportFileError(error, "copying file");
+
+    CString comment = source.getFinderComment();
+    if (!comment.isEmpty())
+        setFinderComment(comment);
+
+    return kNoError;
+}
+
+SError CFileX::replaceContentsWith(const CFileX& replacement)
+{
+    std::string path, replacementPath;
+    int32_t errorCode = 0;
+    SError error = sGetPath(*this, path);
+    if (error == kNoError)
+        error = sGetPath(replacement, replacementPath);
+    if ((error == kNoError) && !Host::CWorkspace::replaceItem(path, replacementPath, &errorCode))
+        error = sMakePlatformError(errorCode);
+
+    return (error != kNoError) ? ReportFileError(error, "replacing contents of file") : kNoError;
+}
+
+SError CFileX::setLocked(bool locked)
+{
+    constexpr mode_t kWritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
+    std::string path;
+    struct stat status;
+    SError error = sGetPath(*this, path);
+    if (error == kNoError)
+        error = sGetPOSIXResult(::stat(path.c_str(), &status));
+    if (error != kNoError)
+        return ReportFileError(error, "getting flags when setting file locked");
+
+    // Locked stands for no write permission, as for the toolbox files.
+    mode_t mode = status.st_mode & 07777;
+    mode = locked ? (mode & ~kWritePermissions) : (mode | S_IWUSR);
+    error = sGetPOSIXResult(::chmod(path.c_str(), mode));
+
+    return (error != kNoError) ? ReportFileError(error, "setting file locked") : kNoError;
+}
+
+SError CFileX::setPermissions(UInt16 mode)
+{
+    std::string path;
+    SError error = sGetPath(*this, path);
+    if (error == kNoError)
+        error = sGetPOSIXResult(::chmod(path.c_str(), (mode_t) mode));
+
+    return (error != kNoError) ? ReportFileError(error, "setting permissions") : kNoError;
+}
+
+SError CFileX::setFinderComment(const CString& comment)
+{
+    std::string path;
+
+    return (sGetPath(*this, path) == kNoError) ? sGetToolboxFile(path).setFinderComment(comment) : kParameterError;
+}
+
+SError CFileX::revealInFinder()
+{
+    std::string path;
+    if (sGetPath(*this, path) == kNoError)
+        Host::CWorkspace::revealItem(path);
+
+    return kNoError;
+}
+
+SError CFileX::openFilesWithApp(const TPtrArray<CFileX*>& files, const CFolderX& application)
+{
+    std::vector<std::string> paths;
+    SError error = kNoError;
+    for (CFileX* file : files) {
+        std::string path;
+        if (error == kNoError)
+            error = sGetPath(*file, path);
+        paths.push_back(path);
+    }
+    int32_t errorCode = 0;
+    if (application.getURL().getCFURLRef() == nullptr)
+        error = kURLHasNoURLError;
+    if ((error == kNoError) && !Host::CWorkspace::openItemsWithApplication(paths,
+            application.getPath().getCString().getBytes(), &errorCode))
+        error = sMakePlatformError(errorCode);
+
+    return (error != kNoError) ? reportFileObjectError(error, "opening files with app", "folder", application,
+            __FILE__, __func__, __LINE__) : kNoError;
+}
+
+SError CFileX::moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<CFileX*>* failed)
+{
+    SError result = kNoError;
+    for (CFileX* file : files) {
+        std::string path;
+        int32_t errorCode = 0;
+        SError error = sGetPath(*file, path);
+        if ((error == kNoError) && !Host::CWorkspace::trashItem(path, nullptr, &errorCode))
+            error = sMakePlatformError(errorCode);
+        if (error == kNoError)
+            continue;
+        result = sReport(error, "moving file to trash", *file, __func__, __LINE__);
+        if (failed != nullptr)
+            failed->add(file);
+    }
+
+    return result;
+}
+
+void CFileX::registerErrorMessages()
+{
+    // The same texts as the toolbox files and folders.
+    CFile::registerErrorMessages();
+    CFolder::registerErrorMessages();
+}

@@ -1,0 +1,118 @@
+// The file object of the platform layer: one file named by its location, opened in one of eight numbered modes
+// through a buffered stream or a plain descriptor. Every copy has its own internals and starts closed.
+//
+// Open modes (callers pass the numbers): 0 read-only descriptor under an exclusive lock, 1 read stream, 2 new
+// read-write descriptor (fails when the file exists), 3 write stream (truncates), 4 and 5 the temporary forms of
+// 2 and 3, 6 append descriptor under an exclusive lock on an existing file, 7 read-and-append stream; any other
+// value is 0. Files that modes 2 and 4 create have no permission bits: only their creating descriptor uses them.
+// A file whose last mode is 4 or 5 and that is still open when its object goes is removed, so an abandoned writer
+// leaves nothing behind; a writer that completes its file closes it first.
+
+#pragma once
+
+#include "CURLCFImplementation.h"
+
+class CData;
+class CFolderX;
+class CString;
+template <typename T> class TPtrArray;
+struct CFileInternalsX;
+
+constexpr SError kFileXDoesNotExistError = makeError('FILE', 1);
+constexpr SError kFileXIsOpenError = makeError('FILE', 2);
+constexpr SError kFileXIsNotOpenError = makeError('FILE', 3);
+constexpr SError kFileXIsNotFoundError = makeError('FILE', 4);
+constexpr SError kFileXUnableToRevealError = makeError('FILE', 5);
+constexpr SError kFileXUnableToReadError = makeError('FILE', 6);
+constexpr SError kFileXUnableToWriteError = makeError('FILE', 7);
+
+class CFileX {
+public:
+    enum : UInt32 {
+        kOpenModeReadLocked = 0,
+        kOpenModeRead = 1,
+        kOpenModeReadWriteNew = 2,
+        kOpenModeWrite = 3,
+        kOpenModeTemporaryReadWriteNew = 4,
+        kOpenModeTemporaryWrite = 5,
+        kOpenModeAppendLocked = 6,
+        kOpenModeReadAppend = 7,
+    };
+
+    enum : UInt32 { kPositionFromStart = 0, kPositionFromCurrent = 1, kPositionFromEnd = 2 };
+
+    // A protected file never shows its name.
+    CFileX(const CURLCFImplementation& url, UInt32 isProtected);
+    CFileX(const CFolderX& folder, const CString& name, UInt32 isProtected);
+    // Closed, mode 1.
+    CFileX(const CFileX& other);
+    virtual ~CFileX();
+
+    // Takes the other file's location only; refused with 'FILE' 2 while this file is open.
+    CFileX& operator=(const CFileX& other);
+    bool operator==(const CFileX& other) const;
+
+    const CURLCFImplementation& getURL() const;
+    CString getName() const;
+    CString getNameWithoutExtension() const;
+    CFolderX getParentFolder() const;
+    bool doesExist() const;
+    bool isOpen() const;
+    bool isLocked() const;
+    bool isVisible() const;
+    bool isAliasFile() const;
+    UInt16 getPermissions() const;
+    // What is on disk, not what a stream still buffers.
+    UInt64 getSize() const;
+    // Seconds since 1 January 2001 UTC.
+    Float64 getCreationDate() const;
+    Float64 getModificationDate() const;
+    CString getFinderComment() const;
+    void logDescription() const;
+    static SInt32 compareByName(CFileX* file1, CFileX* file2, void* userData);
+
+    SError open(UInt32 mode);
+    // Flushes and closes; a stream whose buffered bytes cannot be written gives that error.
+    SError close();
+    SError setPos(UInt32 origin, UInt64 offset);
+    UInt64 getPos() const;
+    // A read that meets the end of the file gives 'OSSt' -39 without a report.
+    SError readData(void* buffer, UInt64 length);
+    CData readData(UInt64 length, SError* error);
+    // CR, LF and CRLF end a line, and a run of them goes with it; after the last line 'OSSt' -39.
+    CString readLine(SError* error);
+    SError write(const void* bytes, UInt64 length);
+    SError writeData(const CData& data);
+    SError writeString(const CString& text, UInt32 encoding);
+    SError setSize(UInt64 size);
+    // Read-only and private, valid until the next map, close or destruction. Needs a descriptor mode.
+    const void* map(UInt64 offset, UInt64 length, SError* error);
+
+    SError remove();
+    // Within the same folder: a name holding "/" is refused.
+    SError rename(const CString& newName);
+    SError copyFrom(const CFileX& source);
+    // The replacement, written fully, takes this file's place and name in one step.
+    SError replaceContentsWith(const CFileX& replacement);
+    SError setLocked(bool locked);
+    SError setPermissions(UInt16 mode);
+    SError setFinderComment(const CString& comment);
+    SError revealInFinder();
+    // The application is a ".desktop" entry or an executable.
+    static SError openFilesWithApp(const TPtrArray<CFileX*>& files, const CFolderX& application);
+    static SError moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<CFileX*>* failed);
+
+    static void registerErrorMessages();
+
+private:
+    CFileInternalsX* mInternals;
+};
+
+// The placeholder file that code copies while no real file exists: a never-opened file of a random name in the
+// temporary folder. It is made on its first use, after the program has set up its environment.
+struct SUntitledFileX {
+    operator const CFileX&() const;
+    const CFileX* operator->() const { return &static_cast<const CFileX&>(*this); }
+};
+
+extern const SUntitledFileX gUntitledFile;

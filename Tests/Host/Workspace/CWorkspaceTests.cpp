@@ -1,0 +1,197 @@
+#include "CWorkspace.h"
+
+#include "CURL.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+
+using Host::CURL;
+using Host::CWorkspace;
+
+namespace {
+
+std::string sMakeFolder(const std::string& name)
+{
+    std::filesystem::path path = std::filesystem::path(std::getenv("TMPDIR")) / name;
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+    return path.string();
+}
+
+void sWrite(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string sRead(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Points PATH at a folder for one scope.
+struct SPathScope {
+    explicit SPathScope(const std::string& path) : mOld(std::getenv("PATH")) { setenv("PATH", path.c_str(), 1); }
+    ~SPathScope() { setenv("PATH", mOld.c_str(), 1); }
+
+    std::string mOld;
+};
+
+} // namespace
+
+TEST(CWorkspaceTests, FolderContentsListEverythingInNameOrder)
+{
+    std::string folder = sMakeFolder("WorkspaceContents");
+    sWrite(folder + "/b.wav", "b");
+    sWrite(folder + "/.hidden", "h");
+    std::filesystem::create_directory(folder + "/a folder");
+    std::filesystem::create_directory_symlink(folder + "/a folder", folder + "/link");
+
+    std::vector<CWorkspace::SFolderItem> items;
+    int32_t errorCode = 0;
+    ASSERT_TRUE(CWorkspace::getFolderContents(folder, items, &errorCode));
+    ASSERT_EQ(items.size(), 4U);
+    std::string names[] = {".hidden", "a folder", "b.wav", "link"};
+    bool directories[] = {false, true, false, false};
+    for (size_t i = 0; i < items.size(); i++) {
+        EXPECT_EQ(items[i].mName, names[i]);
+        EXPECT_EQ(items[i].mIsDirectory, directories[i]) << names[i];
+    }
+    EXPECT_FALSE(CWorkspace::getFolderContents(folder + "/missing", items, &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorReadNoSuchFile);
+}
+
+TEST(CWorkspaceTests, CopiesKeepBytesPermissionsAndDates)
+{
+    std::string folder = sMakeFolder("WorkspaceCopy");
+    sWrite(folder + "/source", std::string(100000, 's'));
+    chmod((folder + "/source").c_str(), 0640);
+    struct timespec times[2] = {{1000000000, 0}, {1000000000, 500}};
+    utimensat(AT_FDCWD, (folder + "/source").c_str(), times, 0);
+
+    int32_t errorCode = 0;
+    ASSERT_TRUE(CWorkspace::copyItem(folder + "/source", folder + "/copy", &errorCode));
+    EXPECT_EQ(sRead(folder + "/copy"), std::string(100000, 's'));
+    struct stat status;
+    ASSERT_EQ(stat((folder + "/copy").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640U);
+    EXPECT_EQ(status.st_mtim.tv_sec, 1000000000);
+
+    double creation = 0, modification = 0;
+    ASSERT_TRUE(CWorkspace::getDates(folder + "/copy", &creation, &modification, &errorCode));
+    EXPECT_NEAR(modification, 1000000000.0 - 978307200.0, 1e-6);
+
+    EXPECT_FALSE(CWorkspace::copyItem(folder + "/source", folder + "/copy", &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorWriteFileExists);
+    EXPECT_FALSE(CWorkspace::copyItem(folder + "/missing", folder + "/other", &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorReadNoSuchFile);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/other"));
+    EXPECT_FALSE(CWorkspace::getDates(folder + "/missing", &creation, &modification, &errorCode));
+}
+
+TEST(CWorkspaceTests, FolderTreesCopyWhole)
+{
+    std::string folder = sMakeFolder("WorkspaceCopyTree");
+    std::filesystem::create_directories(folder + "/source/inner");
+    sWrite(folder + "/source/inner/x", "x");
+    std::filesystem::create_symlink("inner/x", folder + "/source/link");
+    int32_t errorCode = 0;
+    ASSERT_TRUE(CWorkspace::copyItem(folder + "/source", folder + "/copy", &errorCode));
+    EXPECT_EQ(sRead(folder + "/copy/inner/x"), "x");
+    EXPECT_EQ(std::filesystem::read_symlink(folder + "/copy/link"), "inner/x");
+}
+
+TEST(CWorkspaceTests, ReplacingPutsTheNewBytesInPlace)
+{
+    std::string folder = sMakeFolder("WorkspaceReplace");
+    sWrite(folder + "/document", "old");
+    sWrite(folder + "/document.tempSave", "new");
+    int32_t errorCode = 0;
+    ASSERT_TRUE(CWorkspace::replaceItem(folder + "/document", folder + "/document.tempSave", &errorCode));
+    EXPECT_EQ(sRead(folder + "/document"), "new");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/document.tempSave"));
+
+    EXPECT_FALSE(CWorkspace::replaceItem(folder + "/document", folder + "/missing", &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorNoSuchFile);
+    EXPECT_EQ(sRead(folder + "/document"), "new");
+}
+
+TEST(CWorkspaceTests, TrashedItemsGetARecordOfWhereTheyCameFrom)
+{
+    std::string folder = sMakeFolder("WorkspaceTrash");
+    std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    std::string resulting;
+    int32_t errorCode = 0;
+    for (const char* expected : {"take 1.wav", "take 1.2.wav"}) {
+        sWrite(folder + "/take 1.wav", expected);
+        ASSERT_TRUE(CWorkspace::trashItem(folder + "/take 1.wav", &resulting, &errorCode));
+        EXPECT_EQ(resulting, trash + "/files/" + expected);
+        EXPECT_EQ(sRead(resulting), expected);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/take 1.wav"));
+        std::string info = sRead(trash + "/info/" + expected + ".trashinfo");
+        std::regex form("\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(info, match, form)) << info;
+        EXPECT_EQ(match[1].str(), folder + "/take%201.wav");
+    }
+    EXPECT_FALSE(CWorkspace::trashItem(folder + "/missing", nullptr, &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorNoSuchFile);
+}
+
+TEST(CWorkspaceTests, ItemsOpenOnlyWhereAnOpenerExists)
+{
+    std::string folder = sMakeFolder("WorkspaceOpen");
+    {
+        SPathScope scope(folder);
+        EXPECT_FALSE(CWorkspace::openItem(folder));
+        EXPECT_FALSE(CWorkspace::revealItem(folder + "/x"));
+    }
+    sWrite(folder + "/xdg-open", "#!/bin/sh\nexit 0\n");
+    chmod((folder + "/xdg-open").c_str(), 0700);
+    SPathScope scope(folder);
+    EXPECT_TRUE(CWorkspace::openItem(folder));
+}
+
+TEST(CWorkspaceTests, ApplicationEntriesSayHowTheyTakeFiles)
+{
+    std::string folder = sMakeFolder("WorkspaceApplications");
+    std::vector<std::string> paths = {"/m/a b.wav", "/m/c.wav"};
+    using SLines = std::vector<std::vector<std::string>>;
+    struct SCase { const char* mExec; SLines mLines; } cases[] = {
+            {"player %F", {{"player", "/m/a b.wav", "/m/c.wav"}}},
+            {"player --one %u", {{"player", "--one", "/m/a b.wav"}, {"player", "--one", "/m/c.wav"}}},
+            {"\"/opt/My Player/run\" %i %c --rate=100%% %U", {{"/opt/My Player/run", "--rate=100%", "/m/a b.wav",
+                    "/m/c.wav"}}},
+            {"sh -c \"echo \\\\\"hi\\\\\"\"", {{"sh", "-c", "echo \"hi\"", "/m/a b.wav", "/m/c.wav"}}},
+            {"player\\s--x %f", {{"player", "--x", "/m/a b.wav"}, {"player", "--x", "/m/c.wav"}}},
+    };
+    int32_t errorCode = 0;
+    for (const SCase& testCase : cases) {
+        std::string entry = folder + "/player.desktop";
+        sWrite(entry, std::string("[Desktop Entry]\nName=Player\nExec=") + testCase.mExec +
+                "\n[Desktop Action other]\nExec=other %F\n");
+        SLines lines;
+        ASSERT_TRUE(CWorkspace::getApplicationCommandLines(paths, entry, lines, &errorCode)) << testCase.mExec;
+        EXPECT_EQ(lines, testCase.mLines) << testCase.mExec;
+    }
+
+    SLines lines;
+    sWrite(folder + "/broken.desktop", "[Desktop Action other]\nExec=other %F\n");
+    EXPECT_FALSE(CWorkspace::getApplicationCommandLines(paths, folder + "/broken.desktop", lines, &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorReadCorruptFile);
+    EXPECT_FALSE(CWorkspace::openItemsWithApplication(paths, folder + "/missing.desktop", &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorReadNoSuchFile);
+    EXPECT_FALSE(CWorkspace::openItemsWithApplication(paths, folder + "/broken.desktop", &errorCode));
+
+    ASSERT_TRUE(CWorkspace::getApplicationCommandLines(paths, "/bin/true", lines, &errorCode));
+    EXPECT_EQ(lines, (SLines{{"/bin/true", "/m/a b.wav", "/m/c.wav"}}));
+    EXPECT_TRUE(CWorkspace::openItemsWithApplication(paths, "/bin/true", &errorCode));
+}

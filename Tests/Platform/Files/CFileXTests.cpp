@@ -1,0 +1,357 @@
+#include "CFileX.h"
+
+#include "CData.h"
+#include "CFolderX.h"
+#include "CString.h"
+#include "FilesTestSupport.h"
+#include "SLogRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace FilesTestSupport;
+
+namespace {
+
+std::string sMakeFile(const char* test, const std::string& bytes)
+{
+    std::string path = makeTestFolder(test) + "/file.bin";
+    writeFile(path, bytes);
+    return path;
+}
+
+} // namespace
+
+TEST(CFileXTests, TemporaryFilesGoWithTheirObjectUnlessClosed)
+{
+    std::string folder = makeTestFolder("CFileXTemporary");
+    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeTemporaryWrite, CFileX::kOpenModeTemporaryReadWriteNew}) {
+        std::string path = folder + "/abandoned";
+        {
+            CFileX file(makeFileURL(path), 0);
+            ASSERT_EQ(file.open(mode), kNoError);
+            ASSERT_EQ(file.write("data", 4), kNoError);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path)) << mode;
+
+        path = folder + "/completed";
+        {
+            CFileX file(makeFileURL(path), 0);
+            ASSERT_EQ(file.open(mode), kNoError);
+            ASSERT_EQ(file.write("data", 4), kNoError);
+            EXPECT_EQ(file.close(), kNoError);
+        }
+        EXPECT_TRUE(std::filesystem::exists(path)) << mode;
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(CFileXTests, ReopeningForOtherAccessReopensTheStream)
+{
+    std::string path = sMakeFile("CFileXReopen", "abcdef");
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
+    EXPECT_EQ(file.write("xy", 2), kNoError);
+    EXPECT_EQ(file.close(), kNoError);
+    EXPECT_EQ(readFile(path), "xy");
+
+    // The same access only rewinds: nothing is truncated again.
+    ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
+    ASSERT_EQ(file.write("abc", 3), kNoError);
+    ASSERT_EQ(file.open(CFileX::kOpenModeTemporaryWrite), kNoError);
+    ASSERT_EQ(file.write("z", 1), kNoError);
+    EXPECT_EQ(file.close(), kNoError);
+    EXPECT_EQ(readFile(path), "zbc");
+
+    // A stream kept from appending would add instead of rewriting.
+    ASSERT_EQ(file.open(CFileX::kOpenModeReadAppend), kNoError);
+    ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
+    ASSERT_EQ(file.write("q", 1), kNoError);
+    EXPECT_EQ(file.close(), kNoError);
+    EXPECT_EQ(readFile(path), "q");
+}
+
+TEST(CFileXTests, NewDescriptorFilesRefuseExistingOnesAndHaveNoPermissions)
+{
+    std::string folder = makeTestFolder("CFileXNew");
+    std::string path = folder + "/new";
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeReadWriteNew), kNoError);
+    ASSERT_EQ(file.write("abc", 3), kNoError);
+    ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 1), kNoError);
+    char bytes[2];
+    EXPECT_EQ(file.readData(bytes, 2), kNoError);
+    EXPECT_EQ(std::string(bytes, 2), "bc");
+    file.close();
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0U);
+
+    SLogRecorder recorder;
+    CFileX again(makeFileURL(path), 0);
+    EXPECT_EQ(again.open(CFileX::kOpenModeReadWriteNew), makePOSIXError(EEXIST));
+    EXPECT_EQ(SLogRecorder::countErrors("when opening, in open()"), 1U);
+}
+
+TEST(CFileXTests, ModesAboveSevenReadUnderAnExclusiveLock)
+{
+    std::string path = sMakeFile("CFileXLocked", "0123456789");
+    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeReadLocked, 9U}) {
+        CFileX file(makeFileURL(path), 0);
+        ASSERT_EQ(file.open(mode), kNoError);
+        int other = ::open(path.c_str(), O_RDONLY);
+        EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), -1);
+        EXPECT_EQ(errno, EWOULDBLOCK);
+        ::close(other);
+
+        SLogRecorder recorder;
+        EXPECT_EQ(file.write("x", 1), makePOSIXError(EBADF));
+        EXPECT_EQ(SLogRecorder::countErrors("when writing data file \"file.bin\", in write()"), 1U);
+    }
+}
+
+TEST(CFileXTests, ReadingToTheEndGivesEndOfDataWithoutAReport)
+{
+    std::string path = sMakeFile("CFileXReadEnd", "0123456789");
+    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeRead, CFileX::kOpenModeReadLocked}) {
+        SLogRecorder recorder;
+        CFileX file(makeFileURL(path), 0);
+        ASSERT_EQ(file.open(mode), kNoError);
+        char bytes[10];
+        EXPECT_EQ(file.readData(bytes, 10), kNoError) << mode;
+        EXPECT_EQ(std::string(bytes, 10), "0123456789");
+        EXPECT_EQ(file.readData(bytes, 1), kEndOfDataError) << mode;
+        ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 6), kNoError);
+        EXPECT_EQ(file.readData(bytes, 8), kEndOfDataError) << mode;
+        EXPECT_TRUE(SLogRecorder::getErrors().empty()) << mode;
+    }
+}
+
+TEST(CFileXTests, ReadLoopsCoverTheWholeFile)
+{
+    std::string contents;
+    for (int i = 0; i < 10000; i++)
+        contents += (char) (i * 7);
+    std::string path = sMakeFile("CFileXReadLoop", contents);
+    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeRead, CFileX::kOpenModeReadLocked}) {
+        CFileX file(makeFileURL(path), 0);
+        ASSERT_EQ(file.open(mode), kNoError);
+        std::string read;
+        for (UInt64 remaining = file.getSize(); remaining > 0;) {
+            UInt64 count = std::min<UInt64>(remaining, 4096);
+            SError error = kNoError;
+            CData data = file.readData(count, &error);
+            ASSERT_EQ(error, kNoError);
+            read.append(static_cast<const char*>(data.getBytePtr()), data.getSize());
+            remaining -= count;
+        }
+        EXPECT_EQ(read, contents) << mode;
+        EXPECT_EQ(file.getPos(), 10000U);
+
+        SLogRecorder recorder;
+        SError error = kNoError;
+        EXPECT_TRUE(file.readData(1, &error).isEmpty());
+        EXPECT_EQ(error, kEndOfDataError);
+        EXPECT_EQ(SLogRecorder::countErrors("when reading data file"), 1U);
+    }
+}
+
+TEST(CFileXTests, ReadLineTakesEveryLineEndAndTheRunAfterIt)
+{
+    struct SCase { std::string mBytes; std::vector<std::string> mLines; } cases[] = {
+            {"a\r\n\r\nb", {"a", "b"}},
+            {"a\nb\rc\r\n", {"a", "b", "c"}},
+            {"\r\n\r\nx", {"", "x"}},
+            {std::string("ab\0cd\nef", 8), {"ab", "ef"}},
+            {std::string(1500, 'z') + "\n" + "tail", {std::string(1500, 'z'), "tail"}},
+            {"", {}},
+    };
+    for (const SCase& testCase : cases) {
+        std::string path = sMakeFile("CFileXReadLine", testCase.mBytes);
+        CFileX file(makeFileURL(path), 0);
+        ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+        for (const std::string& line : testCase.mLines) {
+            SError error = 1;
+            EXPECT_EQ(getUTF8(file.readLine(&error)), line);
+            EXPECT_EQ(error, kNoError);
+        }
+        SError error = kNoError;
+        EXPECT_TRUE(file.readLine(&error).isEmpty());
+        EXPECT_EQ(error, kEndOfDataError);
+    }
+}
+
+TEST(CFileXTests, MappingStaysInsideTheFile)
+{
+    std::string contents(40, 'm');
+    contents[39] = 'e';
+    std::string path = sMakeFile("CFileXMap", contents);
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    SError error = kNoError;
+    SLogRecorder recorder;
+    EXPECT_EQ(file.map(0, 100, &error), nullptr);
+    EXPECT_EQ(error, kFileXIsNotOpenError);
+    EXPECT_EQ(SLogRecorder::countErrors("when mapping data file \"file.bin\", in map()"), 1U);
+
+    ASSERT_EQ(file.open(CFileX::kOpenModeReadLocked), kNoError);
+    const void* bytes = file.map(0, 100, &error);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(error, kNoError);
+    EXPECT_EQ(std::string(static_cast<const char*>(bytes), 40), contents);
+
+    EXPECT_EQ(file.map(40, 10, &error), nullptr);
+    EXPECT_EQ(getErrorDomain(error), (OSType) 'Posx');
+    EXPECT_EQ(file.map(4096, 10, &error), nullptr);
+    EXPECT_EQ(getErrorDomain(error), (OSType) 'Posx');
+}
+
+TEST(CFileXTests, PositionsCountFromTheChosenOrigin)
+{
+    std::string path = sMakeFile("CFileXSetPos", "0123456789");
+    struct SCase { UInt32 mOrigin; UInt64 mOffset; char mByte; } cases[] = {
+            {CFileX::kPositionFromStart, 3, '3'},
+            {CFileX::kPositionFromCurrent, 2, '6'},
+            {CFileX::kPositionFromEnd, (UInt64) -1, '9'},
+            {7, 1, '1'},
+    };
+    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeRead, CFileX::kOpenModeReadLocked}) {
+        CFileX file(makeFileURL(path), 0);
+        ASSERT_EQ(file.open(mode), kNoError);
+        ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 4), kNoError);
+        for (const SCase& testCase : cases) {
+            if (testCase.mOrigin == CFileX::kPositionFromCurrent)
+                ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 4), kNoError);
+            ASSERT_EQ(file.setPos(testCase.mOrigin, testCase.mOffset), kNoError);
+            EXPECT_EQ(file.getPos(), (UInt64) (testCase.mByte - '0'));
+            char byte = 0;
+            EXPECT_EQ(file.readData(&byte, 1), kNoError);
+            EXPECT_EQ(byte, testCase.mByte) << mode << " " << testCase.mOrigin;
+        }
+    }
+}
+
+TEST(CFileXTests, ClosedFilesReportThatTheyAreNotOpen)
+{
+    std::string path = sMakeFile("CFileXClosed", "x");
+    CFileX file(makeFileURL(path), 0);
+    SLogRecorder recorder;
+    char byte;
+    EXPECT_EQ(file.readData(&byte, 1), kFileXIsNotOpenError);
+    EXPECT_EQ(file.write(&byte, 1), kFileXIsNotOpenError);
+    EXPECT_EQ(file.setPos(0, 0), kFileXIsNotOpenError);
+    EXPECT_EQ(file.setSize(0), kFileXIsNotOpenError);
+    EXPECT_EQ(file.getPos(), 0U);
+    ASSERT_EQ(SLogRecorder::getErrors().size(), 5U);
+    EXPECT_NE(SLogRecorder::getErrors()[0].find(
+            "CFileX.cpp - error \"Is Not Open\" when reading data file \"file.bin\", in readData(), line: "),
+            std::string::npos) << SLogRecorder::getErrors()[0];
+    EXPECT_NE(SLogRecorder::getErrors()[4].find("when getting position file"), std::string::npos);
+    ASSERT_EQ(SLogRecorder::getMessages().size(), 5U);
+    EXPECT_NE(SLogRecorder::getMessages()[0].find(" " "   File: " + path), std::string::npos);
+}
+
+TEST(CFileXTests, FullDisksFailWritesInsteadOfLosingData)
+{
+    std::string data(1 << 20, 'f');
+    {
+        SLogRecorder recorder;
+        CFileX file(makeFileURL("/dev/full"), 0);
+        ASSERT_EQ(file.open(CFileX::kOpenModeAppendLocked), kNoError);
+        EXPECT_EQ(file.write(data.data(), data.size()), makePOSIXError(ENOSPC));
+        EXPECT_EQ(SLogRecorder::countErrors("when writing data file \"full\""), 1U);
+    }
+    {
+        // The stream takes the bytes into its buffer; the loss shows when they are flushed.
+        SLogRecorder recorder;
+        CFileX file(makeFileURL("/dev/full"), 0);
+        ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
+        EXPECT_EQ(file.write("abc", 3), kNoError);
+        EXPECT_EQ(file.close(), makePOSIXError(ENOSPC));
+        EXPECT_EQ(SLogRecorder::countErrors("when closing file \"full\", in close()"), 1U);
+    }
+}
+
+TEST(CFileXTests, SetSizeCutsWhatTheStreamStillBuffers)
+{
+    std::string path = sMakeFile("CFileXSetSize", "");
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
+    ASSERT_EQ(file.writeString(CString("abcdef"), CString::kEncodingUTF8), kNoError);
+    EXPECT_EQ(file.setSize(2), kNoError);
+    EXPECT_EQ(file.getSize(), 2U);
+    EXPECT_EQ(file.close(), kNoError);
+    EXPECT_EQ(readFile(path), "ab");
+
+    ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
+    ASSERT_EQ(file.writeString(CString("\xC3\xA9"), CString::kEncodingUTF16BE), kNoError);
+    ASSERT_EQ(file.writeData(CData("!", 1)), kNoError);
+    EXPECT_EQ(file.close(), kNoError);
+    EXPECT_EQ(readFile(path), std::string("\0\xE9!", 3));
+}
+
+TEST(CFileXTests, AssignmentTakesTheLocationOnlyWhileClosed)
+{
+    std::string folder = makeTestFolder("CFileXAssign");
+    writeFile(folder + "/a", "A");
+    writeFile(folder + "/b", "B");
+    CFileX a(makeFileURL(folder + "/a"), 0);
+    CFileX b(makeFileURL(folder + "/b"), 0);
+    ASSERT_EQ(a.open(CFileX::kOpenModeRead), kNoError);
+    SLogRecorder recorder;
+    a = b;
+    EXPECT_EQ(getUTF8(a.getName()), "a");
+    EXPECT_EQ(SLogRecorder::countErrors("\"File Is Open\" when copying file object file \"a\", in operator=()"), 1U);
+    a.close();
+    a = b;
+    EXPECT_TRUE(a == b);
+
+    CFileX copy(b);
+    EXPECT_TRUE(copy == b);
+    EXPECT_FALSE(copy.isOpen());
+}
+
+TEST(CFileXTests, ProtectedFilesHideTheirName)
+{
+    CFileX file(makeFileURL("/secret/name.wav"), 1);
+    EXPECT_EQ(getUTF8(file.getName()), "PROTECTED FILE");
+    EXPECT_EQ(getUTF8(file.getNameWithoutExtension()), "PROTECTED FILE");
+    SLogRecorder recorder;
+    file.logDescription();
+    ASSERT_EQ(SLogRecorder::getMessages().size(), 1U);
+    EXPECT_NE(SLogRecorder::getMessages()[0].find("    File: File uses FSRef (PROTECTED FILE)"), std::string::npos);
+
+    CFileX plain(makeFileURL("/secret/name.wav"), 0);
+    EXPECT_EQ(getUTF8(plain.getName()), "name.wav");
+    EXPECT_EQ(getUTF8(plain.getNameWithoutExtension()), "name");
+}
+
+TEST(CFileXTests, FilesWithoutALocationTouchNothing)
+{
+    CFileX file(CURLCFImplementation(), 0);
+    SLogRecorder recorder;
+    EXPECT_FALSE(file.doesExist());
+    EXPECT_TRUE(SLogRecorder::getErrors().empty());
+    EXPECT_EQ(file.open(CFileX::kOpenModeWrite), kURLHasNoURLError);
+    EXPECT_EQ(file.remove(), kURLHasNoURLError);
+    EXPECT_FALSE(file.isOpen());
+}
+
+TEST(CFileXTests, RemovingDeletesTheFile)
+{
+    std::string path = sMakeFile("CFileXRemove", "x");
+    CFileX file(makeFileURL(path), 0);
+    EXPECT_TRUE(file.doesExist());
+    EXPECT_EQ(file.remove(), kNoError);
+    EXPECT_FALSE(file.doesExist());
+    SLogRecorder recorder;
+    EXPECT_EQ(file.remove(), makePOSIXError(ENOENT));
+    EXPECT_EQ(SLogRecorder::countErrors("when removing file file \"file.bin\", in remove()"), 1U);
+}
