@@ -15,7 +15,7 @@
 namespace {
 
 // A null context reports under the operation's name and draws nothing.
-bool sIsNil(CGContextRef context, const char* method, UInt32 line)
+bool sIsNil(Host::CDrawingContext* context, const char* method, UInt32 line)
 {
     if (context != nullptr)
         return false;
@@ -39,8 +39,9 @@ template <typename T> Host::SAffineTransform sTransform(const TAffineTransform<T
             (double) transform.mTX, (double) transform.mTY};
 }
 
-template <typename T> void sStrokeLines(CGContextRef context, const TPoint<T>* points, UInt32 count, bool antialias,
-                                        T width)
+template <typename T>
+void sStrokeLines(Host::CDrawingContext* context, const TPoint<T>* points, UInt32 count, bool antialias,
+                  T width)
 {
     if (sIsNil(context, "strokeLines", __LINE__))
         return;
@@ -56,7 +57,7 @@ template <typename T> void sStrokeLines(CGContextRef context, const TPoint<T>* p
     context->strokePath();
 }
 
-template <typename T> void sShadeRect(CGContextRef context, const TRect<T>& clipRect, const TPoint<T>& start,
+template <typename T> void sShadeRect(Host::CDrawingContext* context, const TRect<T>& clipRect, const TPoint<T>& start,
                                       const TPoint<T>& end, const CColor& startColor, const CColor& endColor)
 {
     if (sIsNil(context, "shadeRect", __LINE__))
@@ -69,7 +70,7 @@ template <typename T> void sShadeRect(CGContextRef context, const TRect<T>& clip
     context->restoreState();
 }
 
-template <typename T> void sDrawText(CGContextRef context, const TPoint<T>& point, const CString& text,
+template <typename T> void sDrawText(Host::CDrawingContext* context, const TPoint<T>& point, const CString& text,
                                      UInt32 encoding)
 {
     if (sIsNil(context, "drawTextAtPoint", __LINE__))
@@ -172,25 +173,25 @@ template <typename T> Host::CPath* sCreatePath(T2DPath<T>& path, const TAffineTr
 
 } // namespace
 
-void CCGUtils::setRGBFillColor(CGContextRef context, const CColor& color)
+void CCGUtils::setRGBFillColor(Host::CDrawingContext* context, const CColor& color)
 {
     if (!sIsNil(context, "setRGBFillColor", __LINE__))
         context->setFillColor(color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha());
 }
 
-void CCGUtils::setRGBStrokeColor(CGContextRef context, const CColor& color)
+void CCGUtils::setRGBStrokeColor(Host::CDrawingContext* context, const CColor& color)
 {
     if (!sIsNil(context, "setRGBStrokeColor", __LINE__))
         context->setStrokeColor(color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha());
 }
 
-void CCGUtils::strokeLine(CGContextRef context, const TPoint<Float32>& from, const TPoint<Float32>& to,
+void CCGUtils::strokeLine(Host::CDrawingContext* context, const TPoint<Float32>& from, const TPoint<Float32>& to,
                           bool antialias, Float32 width)
 {
     strokeLine(context, TPoint<Float64>(from.mX, from.mY), TPoint<Float64>(to.mX, to.mY), antialias, width);
 }
 
-void CCGUtils::strokeLine(CGContextRef context, const TPoint<Float64>& from, const TPoint<Float64>& to,
+void CCGUtils::strokeLine(Host::CDrawingContext* context, const TPoint<Float64>& from, const TPoint<Float64>& to,
                           bool antialias, Float64 width)
 {
     if (sIsNil(context, "strokeLine", __LINE__))
@@ -202,25 +203,25 @@ void CCGUtils::strokeLine(CGContextRef context, const TPoint<Float64>& from, con
     context->strokePath();
 }
 
-void CCGUtils::strokeLines(CGContextRef context, const TPoint<Float32>* points, UInt32 count, bool antialias,
+void CCGUtils::strokeLines(Host::CDrawingContext* context, const TPoint<Float32>* points, UInt32 count, bool antialias,
                            Float32 width)
 {
     sStrokeLines(context, points, count, antialias, width);
 }
 
-void CCGUtils::strokeLines(CGContextRef context, const TPoint<Float64>* points, UInt32 count, bool antialias,
+void CCGUtils::strokeLines(Host::CDrawingContext* context, const TPoint<Float64>* points, UInt32 count, bool antialias,
                            Float64 width)
 {
     sStrokeLines(context, points, count, antialias, width);
 }
 
-void CCGUtils::strokeRect(CGContextRef context, const TRect<Float32>& rect, bool antialias, Float32 width)
+void CCGUtils::strokeRect(Host::CDrawingContext* context, const TRect<Float32>& rect, bool antialias, Float32 width)
 {
     strokeRect(context, TRect<Float64>(rect.mOrigin.mX, rect.mOrigin.mY, rect.mSize.mWidth, rect.mSize.mHeight),
             antialias, width);
 }
 
-void CCGUtils::strokeRect(CGContextRef context, const TRect<Float64>& rect, bool antialias, Float64 width)
+void CCGUtils::strokeRect(Host::CDrawingContext* context, const TRect<Float64>& rect, bool antialias, Float64 width)
 {
     if (sIsNil(context, "strokeRect", __LINE__))
         return;
@@ -229,37 +230,37 @@ void CCGUtils::strokeRect(CGContextRef context, const TRect<Float64>& rect, bool
     context->strokeRect(sRect(rect));
 }
 
-void CCGUtils::fillRect(CGContextRef context, const TRect<Float32>& rect)
+void CCGUtils::fillRect(Host::CDrawingContext* context, const TRect<Float32>& rect)
 {
     if (!sIsNil(context, "fillRect", __LINE__))
         context->fillRect(sRect(rect));
 }
 
-void CCGUtils::fillRect(CGContextRef context, const TRect<Float64>& rect)
+void CCGUtils::fillRect(Host::CDrawingContext* context, const TRect<Float64>& rect)
 {
     if (!sIsNil(context, "fillRect", __LINE__))
         context->fillRect(sRect(rect));
 }
 
-void CCGUtils::shadeRect(CGContextRef context, const TRect<Float32>& clipRect, const TPoint<Float32>& start,
+void CCGUtils::shadeRect(Host::CDrawingContext* context, const TRect<Float32>& clipRect, const TPoint<Float32>& start,
                          const TPoint<Float32>& end, const CColor& startColor, const CColor& endColor)
 {
     sShadeRect(context, clipRect, start, end, startColor, endColor);
 }
 
-void CCGUtils::shadeRect(CGContextRef context, const TRect<Float64>& clipRect, const TPoint<Float64>& start,
+void CCGUtils::shadeRect(Host::CDrawingContext* context, const TRect<Float64>& clipRect, const TPoint<Float64>& start,
                          const TPoint<Float64>& end, const CColor& startColor, const CColor& endColor)
 {
     sShadeRect(context, clipRect, start, end, startColor, endColor);
 }
 
-SError CCGUtils::drawImage(CGContextRef context, const CImageX& image, const TRect<Float32>& rect)
+SError CCGUtils::drawImage(Host::CDrawingContext* context, const CImageX& image, const TRect<Float32>& rect)
 {
     return drawImage(context, image,
             TRect<Float64>(rect.mOrigin.mX, rect.mOrigin.mY, rect.mSize.mWidth, rect.mSize.mHeight));
 }
 
-SError CCGUtils::drawImage(CGContextRef context, const CImageX& image, const TRect<Float64>& rect)
+SError CCGUtils::drawImage(Host::CDrawingContext* context, const CImageX& image, const TRect<Float64>& rect)
 {
     const Host::CRasterImage* platformImage = image.getCGImageRef();
     if (platformImage == nullptr)
@@ -269,13 +270,13 @@ SError CCGUtils::drawImage(CGContextRef context, const CImageX& image, const TRe
     return kNoError;
 }
 
-void CCGUtils::drawTextAtPoint(CGContextRef context, const TPoint<Float32>& point, const CString& text,
+void CCGUtils::drawTextAtPoint(Host::CDrawingContext* context, const TPoint<Float32>& point, const CString& text,
                                UInt32 encoding)
 {
     sDrawText(context, point, text, encoding);
 }
 
-void CCGUtils::drawTextAtPoint(CGContextRef context, const TPoint<Float64>& point, const CString& text,
+void CCGUtils::drawTextAtPoint(Host::CDrawingContext* context, const TPoint<Float64>& point, const CString& text,
                                UInt32 encoding)
 {
     sDrawText(context, point, text, encoding);

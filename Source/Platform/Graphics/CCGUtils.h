@@ -16,41 +16,39 @@ class CDrawingContext;
 class CPath;
 }
 
-using CGContextRef = Host::CDrawingContext*;
-
 class CCGUtils {
 public:
-    static void setRGBFillColor(CGContextRef context, const CColor& color);
-    static void setRGBStrokeColor(CGContextRef context, const CColor& color);
+    static void setRGBFillColor(Host::CDrawingContext* context, const CColor& color);
+    static void setRGBStrokeColor(Host::CDrawingContext* context, const CColor& color);
 
-    static void strokeLine(CGContextRef context, const TPoint<Float32>& from, const TPoint<Float32>& to,
+    static void strokeLine(Host::CDrawingContext* context, const TPoint<Float32>& from, const TPoint<Float32>& to,
                            bool antialias, Float32 width);
-    static void strokeLine(CGContextRef context, const TPoint<Float64>& from, const TPoint<Float64>& to,
+    static void strokeLine(Host::CDrawingContext* context, const TPoint<Float64>& from, const TPoint<Float64>& to,
                            bool antialias, Float64 width);
     // At least two points.
-    static void strokeLines(CGContextRef context, const TPoint<Float32>* points, UInt32 count, bool antialias,
+    static void strokeLines(Host::CDrawingContext* context, const TPoint<Float32>* points, UInt32 count, bool antialias,
                             Float32 width);
-    static void strokeLines(CGContextRef context, const TPoint<Float64>* points, UInt32 count, bool antialias,
+    static void strokeLines(Host::CDrawingContext* context, const TPoint<Float64>* points, UInt32 count, bool antialias,
                             Float64 width);
-    static void strokeRect(CGContextRef context, const TRect<Float32>& rect, bool antialias, Float32 width);
-    static void strokeRect(CGContextRef context, const TRect<Float64>& rect, bool antialias, Float64 width);
-    static void fillRect(CGContextRef context, const TRect<Float32>& rect);
-    static void fillRect(CGContextRef context, const TRect<Float64>& rect);
+    static void strokeRect(Host::CDrawingContext* context, const TRect<Float32>& rect, bool antialias, Float32 width);
+    static void strokeRect(Host::CDrawingContext* context, const TRect<Float64>& rect, bool antialias, Float64 width);
+    static void fillRect(Host::CDrawingContext* context, const TRect<Float32>& rect);
+    static void fillRect(Host::CDrawingContext* context, const TRect<Float64>& rect);
 
     // A linear gradient from start to end, extended beyond both ends, inside the clip rectangle only.
-    static void shadeRect(CGContextRef context, const TRect<Float32>& clipRect, const TPoint<Float32>& start,
+    static void shadeRect(Host::CDrawingContext* context, const TRect<Float32>& clipRect, const TPoint<Float32>& start,
                           const TPoint<Float32>& end, const CColor& startColor, const CColor& endColor);
-    static void shadeRect(CGContextRef context, const TRect<Float64>& clipRect, const TPoint<Float64>& start,
+    static void shadeRect(Host::CDrawingContext* context, const TRect<Float64>& clipRect, const TPoint<Float64>& start,
                           const TPoint<Float64>& end, const CColor& startColor, const CColor& endColor);
 
     // 'Core'/'Parm' for an image without pixels.
-    static SError drawImage(CGContextRef context, const CImageX& image, const TRect<Float32>& rect);
-    static SError drawImage(CGContextRef context, const CImageX& image, const TRect<Float64>& rect);
+    static SError drawImage(Host::CDrawingContext* context, const CImageX& image, const TRect<Float32>& rect);
+    static SError drawImage(Host::CDrawingContext* context, const CImageX& image, const TRect<Float64>& rect);
 
     // The text as it converts into the encoding, in the context's font and fill colour.
-    static void drawTextAtPoint(CGContextRef context, const TPoint<Float32>& point, const CString& text,
+    static void drawTextAtPoint(Host::CDrawingContext* context, const TPoint<Float32>& point, const CString& text,
                                 UInt32 encoding);
-    static void drawTextAtPoint(CGContextRef context, const TPoint<Float64>& point, const CString& text,
+    static void drawTextAtPoint(Host::CDrawingContext* context, const TPoint<Float64>& point, const CString& text,
                                 UInt32 encoding);
 
     // A new platform path that the caller deletes. Moves, lines and curves pass through the transform; arcs

@@ -15,7 +15,8 @@ namespace {
 
 std::vector<UInt8> sPixel(const CBitmapX& bitmap, SInt32 x, SInt32 row)
 {
-    const UInt8* pixel = bitmap.getPixels() + (size_t) row * bitmap.getBytesPerRow() + (size_t) x * bitmap.getBytesPerPixel();
+    const UInt8* pixel =
+            bitmap.getPixels() + (size_t) row * bitmap.getBytesPerRow() + (size_t) x * bitmap.getBytesPerPixel();
 
     return std::vector<UInt8>(pixel, pixel + bitmap.getBytesPerPixel());
 }

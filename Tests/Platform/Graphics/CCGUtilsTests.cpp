@@ -128,7 +128,8 @@ TEST(CCGUtilsTests, ScalesArcRadiiThatCannotSpanTheirEnds)
         double lowest = 0;
         double highest = 0;
         for (size_t i = 1; i < elements.size(); i++) {
-            const Host::SPoint& point = elements[i].mPoints[(elements[i].mType == Host::CPath::kElementCurveTo) ? 2 : 0];
+            bool isCurve = elements[i].mType == Host::CPath::kElementCurveTo;
+            const Host::SPoint& point = elements[i].mPoints[isCurve ? 2 : 0];
             EXPECT_NEAR(std::hypot(point.mX - 5, point.mY), 5, 1e-9);
             lowest = std::min(lowest, point.mY);
             highest = std::max(highest, point.mY);
