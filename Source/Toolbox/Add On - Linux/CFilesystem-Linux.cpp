@@ -195,6 +195,14 @@ SError CFilesystem::copy(const CFile& file, const CFolder& destinationFolder)
         return LogItemErrorCode(kFileDoesNotExistError, CString("checking source file"), file);
 
     CFile destinationFile(destinationFolder.getFilesystemPath().getPathByAppendingComponent(file.getName()));
+    // Removing the destination would remove the only copy.
+    std::error_code sameError;
+    if (std::filesystem::equivalent(sGetPOSIXPath(file.getFilesystemPath()),
+            sGetPOSIXPath(destinationFile.getFilesystemPath()), sameError)) {
+        LogItemErrorCode(makePOSIXError(EINVAL), CString("copying file"), file);
+        destinationFolder.logAsError(CString::mSpaceX4);
+        return makePOSIXError(EINVAL);
+    }
     if (destinationFile.doesExist()) {
         SError error = destinationFile.remove();
         if (error != kNoError)
@@ -260,8 +268,9 @@ SError CFilesystem::open(const TArray<CFile>& files, const CFolder& application)
 
 SError CFilesystem::revealInFinder(const CFolder& folder)
 {
+    // The desktop's opener shows a folder in the user's file manager.
     TNArray<CString> arguments;
-    arguments.add(CString("gio")).add(CString("open")).add(sGetFileURI(folder.getFilesystemPath()));
+    arguments.add(CString("xdg-open")).add(sGetFileURI(folder.getFilesystemPath()));
     if (sLaunchInfo.mProc(arguments, sLaunchInfo.mUserData) != kNoError)
         return LogItemErrorCode(kFileUnableToRevealError, CString("revealing in Finder"), folder);
 

@@ -12,7 +12,7 @@ struct SNotificationObserverFullInfo {
 
     CNotificationCenter::SenderRef mSenderRef;
     CNotificationCenter::ObserverRef mObserverRef;
-    CNotificationCenter::ObserverProc mProc;
+    FNotificationObserverProc mProc;
     void* mUserData;
 };
 

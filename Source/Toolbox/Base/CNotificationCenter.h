@@ -9,17 +9,20 @@ class CDictionary;
 class CString;
 struct CNotificationCenterInternals;
 
+using FNotificationObserverProc = void (*)(const CString& name, const void* senderRef, const CDictionary& info,
+                                          void* userData);
+
+struct SNotificationObserverInfo {
+    // Identifies the observer for unregistering.
+    const void* mObserverRef;
+    FNotificationObserverProc mProc;
+    void* mUserData;
+};
+
 class CNotificationCenter {
 public:
     using SenderRef = const void*;
     using ObserverRef = const void*;
-    using ObserverProc = void (*)(const CString& name, SenderRef senderRef, const CDictionary& info, void* userData);
-
-    struct SNotificationObserverInfo {
-        ObserverRef mObserverRef;
-        ObserverProc mProc;
-        void* mUserData;
-    };
 
     // Constant-initialized: the table is made at the first registration.
     constexpr CNotificationCenter() : mInternals(nullptr) {}

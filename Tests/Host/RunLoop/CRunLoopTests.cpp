@@ -477,6 +477,27 @@ TEST(CRunLoopMainTests, IsTheLoopOfTheInitialThread)
     EXPECT_TRUE(ran);
 }
 
+// Tests of the layers above swap in a loop of either body for the main loop.
+TEST(CRunLoopMainTests, GivesAStandInAsTheMainLoopUntilSwappedBack)
+{
+    CRunLoop& main = CRunLoop::getMain();
+    CRunLoop standIn(CRunLoop::EBody::kPlain);
+    CRunLoop::setMainStandIn(&standIn);
+    EXPECT_EQ(&CRunLoop::getMain(), &standIn);
+
+    bool ran = false;
+    std::jthread([&] {
+        CRunLoop::getMain().post([](void* userData) { sAs<bool>(userData) = true; }, &ran);
+    }).join();
+    main.runOnePass();
+    EXPECT_FALSE(ran);
+    standIn.runOnePass();
+    EXPECT_TRUE(ran);
+
+    CRunLoop::setMainStandIn(nullptr);
+    EXPECT_EQ(&CRunLoop::getMain(), &main);
+}
+
 TEST(CRunLoopMainTests, StopsTheProgramOnMisuse)
 {
     auto aborted = testing::KilledBySignal(SIGABRT);
@@ -494,6 +515,9 @@ TEST(CRunLoopMainTests, StopsTheProgramOnMisuse)
         delete loop;
     }, aborted, "");
     EXPECT_EXIT({ CRunLoop loop(CRunLoop::EBody::kQt); }, aborted, "");      // no QCoreApplication
+    EXPECT_EXIT({
+        std::thread([] { CRunLoop::setMainStandIn(nullptr); }).join();
+    }, aborted, "");
 }
 
 // The application runs the Qt event loop itself; the passes come with it, in nested event loops too.

@@ -19,7 +19,7 @@ const int kSenderA = 0, kSenderB = 0;
 struct SObserver {
     SObserver(const char* label, std::vector<std::string>& log) : mLabel(label), mLog(log) {}
 
-    CNotificationCenter::SNotificationObserverInfo getInfo()
+    SNotificationObserverInfo getInfo()
     {
         return {this, [](const CString& name, CNotificationCenter::SenderRef senderRef, const CDictionary& info,
                          void* userData) {

@@ -39,6 +39,7 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constinit std::atomic<double> sSetTime(std::numeric_limits<double>::quiet_NaN());
 
 constinit std::atomic<CRunLoop*> sMainLoop(nullptr);
+constinit std::atomic<CRunLoop*> sMainStandIn(nullptr);
 
 pid_t sCurrentThreadID()
 {
@@ -243,7 +244,9 @@ CRunLoop::~CRunLoop()
 
 CRunLoop& CRunLoop::getMain()
 {
-    CRunLoop* loop = sMainLoop.load(std::memory_order_acquire);
+    CRunLoop* loop = sMainStandIn.load(std::memory_order_acquire);
+    if (loop == nullptr)
+        loop = sMainLoop.load(std::memory_order_acquire);
 
     return (loop != nullptr) ? *loop : getMain(EBody::kPlain, false);
 }
@@ -271,6 +274,13 @@ CRunLoop& CRunLoop::getMain(EBody body, bool isChoice)
     sMainLoop.store(loop, std::memory_order_release);
 
     return *loop;
+}
+
+void CRunLoop::setMainStandIn(CRunLoop* loop)
+{
+    if (!isMainThread() || ((loop != nullptr) && (loop->mInternals->mThreadID != getpid())))
+        CRunLoopInternals::fail("a stand-in main loop was set off the main thread");
+    sMainStandIn.store(loop, std::memory_order_release);
 }
 
 bool CRunLoop::isMainThread()

@@ -63,6 +63,10 @@ public:
     static void setUpMain(EBody body);
     // The process's initial thread, which runs the main loop.
     static bool isMainThread();
+    // Tests and benchmarks, on the main thread: from now on getMain() gives this loop of the main thread, until
+    // the next call; nullptr gives back the process's own. Whoever swaps makes sure that nothing still posts to,
+    // or keeps timers on, the loop that is swapped out.
+    static void setMainStandIn(CRunLoop* loop);
 
     // Any thread. The procedure runs once, on the loop's thread, in the next pass.
     void post(Proc proc, void* userData);

@@ -1,0 +1,468 @@
+#include "CBinaryPropertyList.h"
+
+#include "CArray.h"
+#include "CData.h"
+#include "CErrorRegistry.h"
+#include "CLogServices.h"
+#include "TReferenceCountable.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UInt32 kHeaderSize = 8;
+constexpr UInt32 kTrailerSize = 32;
+
+enum : UInt8 {
+    kMarkerFalse = 0x08,
+    kMarkerTrue = 0x09,
+    kMarkerInteger1 = 0x10,
+    kMarkerInteger2 = 0x11,
+    kMarkerInteger4 = 0x12,
+    kMarkerInteger8 = 0x13,
+    kMarkerFloat32 = 0x22,
+    kMarkerFloat64 = 0x23,
+    // The high 4 bits of the markers that carry a count in their low 4 bits.
+    kMarkerASCIIString = 0x50,
+    kMarkerUTF16String = 0x60,
+    kMarkerArray = 0xA0,
+    kMarkerDictionary = 0xD0,
+};
+
+const CData& sGetHeader()
+{
+    static const CData sHeader("bplist00", kHeaderSize);
+    return sHeader;
+}
+
+struct SRegistration {
+    SRegistration()
+    {
+        CErrorRegistry::registerMessage(kBinaryPropertyListUnknownFormatError,
+                CString("binary property list has unknown format"));
+        (void) sGetHeader();
+    }
+} sRegistration;
+
+void sLog(SError error, const char* when, const char* operation, UInt32 line)
+{
+    logErrorCode(error, CString(when), __FILE__, operation, line);
+}
+
+} // namespace
+
+// Shared by the top-level view and every nested view: the bytes, the object table and the decoded strings.
+class CBPLDataSource : public TReferenceCountable<CBPLDataSource> {
+public:
+    CBPLDataSource(const CData& data, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount,
+                   UInt64 offsetTablePosition) :
+        mData(data), mLastError(kNoError), mReferenceSize(referenceSize), mObjectCount(objectCount),
+        mObjectPositions(objectCount, 0), mStrings(objectCount)
+    {
+        for (UInt64 i = 0; i < objectCount; i++) {
+            mPosition = offsetTablePosition + i * offsetSize;
+            mObjectPositions[i] = readValue(offsetSize, "reading objects");
+            if (mLastError != kNoError)
+                continue;
+            UInt64 count;
+            TOptional<UInt8> marker = readMarker(i, count);
+            if (marker.hasValue() && ((*marker == kMarkerASCIIString) || (*marker == kMarkerUTF16String)))
+                mStrings[i] = readString(*marker, count);
+        }
+    }
+
+    const CData& getData() const { return mData; }
+    UInt64 getObjectCount() const { return mObjectCount; }
+    UInt32 getReferenceSize() const { return mReferenceSize; }
+    SError getLastError() const { return mLastError; }
+    // Null for objects that are not strings.
+    const CString* getString(UInt64 objectIndex) const
+    {
+        return (objectIndex < mObjectCount) ? mStrings[objectIndex].get() : nullptr;
+    }
+
+    // Positions the reader just past the marker (and its count); none when it cannot be read.
+    TOptional<UInt8> readMarker(UInt64 objectIndex, UInt64& count)
+    {
+        count = 0;
+        if (objectIndex >= mObjectCount) {
+            fail(kBinaryPropertyListUnknownFormatError, "reading marker", "readData", __LINE__);
+            return TOptional<UInt8>();
+        }
+        mPosition = mObjectPositions[objectIndex];
+        UInt8 marker;
+        if (!readData(&marker, 1, "reading marker"))
+            return TOptional<UInt8>();
+        // Null, booleans, integers, reals and dates have no count: they come whole, so that a 16-byte integer
+        // is not taken for a 1-byte one.
+        if (marker < 0x40)
+            return TOptional<UInt8>(marker);
+        count = marker & 0x0F;
+        if (count == 15)
+            count = readCount();
+
+        return (mLastError == kNoError) ? TOptional<UInt8>((UInt8) (marker & 0xF0)) : TOptional<UInt8>();
+    }
+
+    // Big-endian, into the low end of 64 bits; 0 when the bytes cannot be read.
+    UInt64 readValue(UInt32 width, const char* when)
+    {
+        UInt8 bytes[8];
+        if ((width > 8) || !readData(bytes, width, when, "readValue"))
+            return 0;
+        UInt64 value = 0;
+        for (UInt32 i = 0; i < width; i++)
+            value = (value << 8) | bytes[i];
+
+        return value;
+    }
+
+    // Object references at the current position; false when they are not all inside the data and the table.
+    bool readReferences(UInt64 count, std::vector<UInt64>& references)
+    {
+        // A count beyond the data's size would overflow the product.
+        if (count > mData.getSize())
+            return fail(kEndOfDataError, "reading index", "readValue", __LINE__);
+        if (!canRead(count * mReferenceSize, "reading index", "readValue"))
+            return false;
+        references.resize(count);
+        for (UInt64& reference : references) {
+            reference = readValue(mReferenceSize, "reading index");
+            if (reference >= mObjectCount)
+                return fail(kBinaryPropertyListUnknownFormatError, "reading index", "readValue", __LINE__);
+        }
+
+        return true;
+    }
+
+    bool readData(void* bytes, UInt64 count, const char* when, const char* operation = "readData")
+    {
+        if (!canRead(count, when, operation))
+            return false;
+        if (count > 0)
+            mData.copyBytes(bytes, (UInt32) mPosition, (UInt32) count);
+        mPosition += count;
+        mLastError = kNoError;
+
+        return true;
+    }
+
+private:
+    // The trailer is not object data; a read that would reach into it fails as an end of data.
+    bool canRead(UInt64 count, const char* when, const char* operation)
+    {
+        UInt64 end = mData.getSize() - kTrailerSize;
+        if ((mPosition < kHeaderSize) || (mPosition > end) || (count > end - mPosition))
+            return fail(kEndOfDataError, when, operation, __LINE__);
+
+        return true;
+    }
+
+    bool fail(SError error, const char* when, const char* operation, UInt32 line)
+    {
+        mLastError = error;
+        sLog(error, when, operation, line);
+
+        return false;
+    }
+
+    UInt64 readCount()
+    {
+        UInt8 marker;
+        if (!readData(&marker, 1, "reading count", "readCount"))
+            return 0;
+        UInt32 width = (marker == kMarkerInteger2) ? 2 : (marker == kMarkerInteger4) ? 4 :
+                (marker == kMarkerInteger8) ? 8 : 1;
+
+        return readValue(width, "reading count");
+    }
+
+    std::unique_ptr<CString> readString(UInt8 marker, UInt64 count)
+    {
+        if (marker == kMarkerASCIIString) {
+            std::vector<char> bytes(count <= mData.getSize() ? count : 0);
+            if ((count > mData.getSize()) || !readData(bytes.data(), count, "reading objects"))
+                return nullptr;
+            return std::make_unique<CString>(bytes.empty() ? "" : bytes.data(), (SInt32) count,
+                    CString::kEncodingASCII);
+        }
+
+        std::vector<UInt16> units(count <= mData.getSize() / 2 ? count : 0);
+        if ((count > mData.getSize() / 2) || !readData(units.data(), count * 2, "reading objects"))
+            return nullptr;
+        return units.empty() ? std::make_unique<CString>() :
+                std::make_unique<CString>(units.data(), (UInt32) count, CString::kEncodingUTF16BE);
+    }
+
+    CData mData;
+    UInt64 mPosition = 0;
+    SError mLastError;
+    UInt32 mReferenceSize;
+    UInt64 mObjectCount;
+    std::vector<UInt64> mObjectPositions;
+    std::vector<std::unique_ptr<CString>> mStrings;
+};
+
+namespace {
+
+CDictionary sMakeView(CBPLDataSource& dataSource, UInt64 count);
+
+// The context of one read-only view.
+struct SViewRecord {
+    SViewRecord(CBPLDataSource& dataSource) : mDataSource(*dataSource.addReference()) {}
+    ~SViewRecord()
+    {
+        for (SDictionaryValue* value : mValues)
+            if (value != nullptr)
+                sDispose(*value);
+        mDataSource.removeReference();
+    }
+    SViewRecord(const SViewRecord&) = delete;
+    SViewRecord& operator=(const SViewRecord&) = delete;
+
+    static void sDispose(SDictionaryValue& value)
+    {
+        switch (value.mType) {
+            case SDictionaryValue::kString: delete value.mValue.mString; break;
+            case SDictionaryValue::kDictionary: delete value.mValue.mDictionary; break;
+            case SDictionaryValue::kArrayOfStrings: delete value.mValue.mArrayOfStrings; break;
+            case SDictionaryValue::kArrayOfDictionaries: delete value.mValue.mArrayOfDictionaries; break;
+            default: break;
+        }
+        delete &value;
+    }
+
+    CBPLDataSource& mDataSource;
+    std::vector<UInt32> mKeyHashes;
+    // Null for a key that is not a string: it matches nothing.
+    std::vector<const CString*> mKeys;
+    std::vector<UInt64> mValueReferences;
+    std::vector<SDictionaryValue*> mValues;
+};
+
+SDictionaryValue* sMakeValue(SDictionaryValue::EType type)
+{
+    SDictionaryValue* value = new SDictionaryValue;
+    value->mType = type;
+
+    return value;
+}
+
+template <typename T> T sReadBits(CBPLDataSource& dataSource, const char* when)
+{
+    UInt64 bits = dataSource.readValue(sizeof(T), when);
+    if constexpr (sizeof(T) == 4) {
+        UInt32 narrow = (UInt32) bits;
+        T value;
+        std::memcpy(&value, &narrow, sizeof(value));
+        return value;
+    } else {
+        T value;
+        std::memcpy(&value, &bits, sizeof(value));
+        return value;
+    }
+}
+
+// Every element must be of the first one's kind.
+SDictionaryValue* sParseArray(CBPLDataSource& dataSource, UInt64 count)
+{
+    std::vector<UInt64> references;
+    if ((count == 0) || !dataSource.readReferences(count, references))
+        return nullptr;
+
+    UInt64 elementCount;
+    TOptional<UInt8> firstMarker = dataSource.readMarker(references[0], elementCount);
+    if (firstMarker.hasValue() && (*firstMarker == kMarkerDictionary)) {
+        TNArray<CDictionary> dictionaries;
+        for (UInt64 reference : references) {
+            TOptional<UInt8> marker = dataSource.readMarker(reference, elementCount);
+            if (!marker.hasValue() || (*marker != kMarkerDictionary))
+                return nullptr;
+            dictionaries.add(sMakeView(dataSource, elementCount));
+        }
+        SDictionaryValue* value = sMakeValue(SDictionaryValue::kArrayOfDictionaries);
+        value->mValue.mArrayOfDictionaries = new TNArray<CDictionary>(dictionaries);
+        return value;
+    }
+
+    TNArray<CString> strings;
+    for (UInt64 reference : references) {
+        const CString* string = dataSource.getString(reference);
+        if (string == nullptr)
+            return nullptr;
+        strings.add(*string);
+    }
+    SDictionaryValue* value = sMakeValue(SDictionaryValue::kArrayOfStrings);
+    value->mValue.mArrayOfStrings = new TNArray<CString>(strings);
+
+    return value;
+}
+
+// Null for objects of kinds the reader does not make values of.
+SDictionaryValue* sParseValue(CBPLDataSource& dataSource, UInt64 objectIndex)
+{
+    const CString* string = dataSource.getString(objectIndex);
+    if (string != nullptr) {
+        SDictionaryValue* value = sMakeValue(SDictionaryValue::kString);
+        value->mValue.mString = new CString(*string);
+        return value;
+    }
+
+    UInt64 count;
+    TOptional<UInt8> marker = dataSource.readMarker(objectIndex, count);
+    if (!marker.hasValue())
+        return nullptr;
+    SDictionaryValue* value = nullptr;
+    switch (*marker) {
+        case kMarkerFalse:
+        case kMarkerTrue:
+            value = sMakeValue(SDictionaryValue::kBool);
+            value->mValue.mBool = *marker == kMarkerTrue;
+            break;
+        case kMarkerInteger1:
+            value = sMakeValue(SDictionaryValue::kSInt8);
+            value->mValue.mSInt8 = (SInt8) dataSource.readValue(1, "reading integer, 1 byte");
+            break;
+        case kMarkerInteger2:
+            value = sMakeValue(SDictionaryValue::kSInt16);
+            value->mValue.mSInt16 = (SInt16) dataSource.readValue(2, "reading integer, 2 bytes");
+            break;
+        case kMarkerInteger4:
+            value = sMakeValue(SDictionaryValue::kSInt32);
+            value->mValue.mSInt32 = (SInt32) dataSource.readValue(4, "reading integer, 4 bytes");
+            break;
+        case kMarkerInteger8:
+            value = sMakeValue(SDictionaryValue::kSInt64);
+            value->mValue.mSInt64 = (SInt64) dataSource.readValue(8, "reading integer, 8 bytes");
+            break;
+        case kMarkerFloat32:
+            value = sMakeValue(SDictionaryValue::kFloat32);
+            value->mValue.mFloat32 = sReadBits<Float32>(dataSource, "reading float32");
+            break;
+        case kMarkerFloat64:
+            value = sMakeValue(SDictionaryValue::kFloat64);
+            value->mValue.mFloat64 = sReadBits<Float64>(dataSource, "reading float64");
+            break;
+        case kMarkerDictionary:
+            value = sMakeValue(SDictionaryValue::kDictionary);
+            value->mValue.mDictionary = new CDictionary(sMakeView(dataSource, count));
+            break;
+        case kMarkerArray:
+            value = sParseArray(dataSource, count);
+            break;
+    }
+
+    // A number whose bytes cannot be read has no value, rather than a made-up 0.
+    if ((value != nullptr) && (dataSource.getLastError() != kNoError)) {
+        SViewRecord::sDispose(*value);
+        return nullptr;
+    }
+
+    return value;
+}
+
+UInt32 sGetKeyCount(void* context)
+{
+    return (UInt32) static_cast<SViewRecord*>(context)->mKeys.size();
+}
+
+void sGetValue(const SDictionaryValue*& value, const CString& key, void* context)
+{
+    SViewRecord& record = *static_cast<SViewRecord*>(context);
+    UInt32 hash = getHashValue(key);
+    value = nullptr;
+    for (size_t i = 0; i < record.mKeys.size(); i++) {
+        if ((record.mKeyHashes[i] != hash) || (record.mKeys[i] == nullptr) || !(*record.mKeys[i] == key))
+            continue;
+        if (record.mValues[i] == nullptr)
+            record.mValues[i] = sParseValue(record.mDataSource, record.mValueReferences[i]);
+        value = record.mValues[i];
+        return;
+    }
+}
+
+void sDisposeView(void* context)
+{
+    delete static_cast<SViewRecord*>(context);
+}
+
+// The reader stands just past the dictionary's marker. A dictionary whose references cannot all be read is empty.
+CDictionary sMakeView(CBPLDataSource& dataSource, UInt64 count)
+{
+    SViewRecord* record = new SViewRecord(dataSource);
+    std::vector<UInt64> references;
+    if (dataSource.readReferences(count * 2, references)) {
+        record->mKeys.resize(count);
+        record->mKeyHashes.resize(count);
+        record->mValueReferences.assign(references.begin() + (ptrdiff_t) count, references.end());
+        record->mValues.assign(count, nullptr);
+        for (UInt64 i = 0; i < count; i++) {
+            record->mKeys[i] = dataSource.getString(references[i]);
+            record->mKeyHashes[i] = (record->mKeys[i] != nullptr) ? getHashValue(*record->mKeys[i]) : 0;
+        }
+    }
+
+    return CDictionary(CDictionary::SProcs{sGetKeyCount, sGetValue, sDisposeView, record});
+}
+
+// The sizes must fit their fields, and the objects and the table must lie between the header and the trailer.
+bool sIsValidTrailer(UInt32 size, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount, UInt64 topObject,
+                     UInt64 offsetTablePosition)
+{
+    UInt64 end = size - kTrailerSize;
+    if ((offsetSize == 0) || (offsetSize > 8) || (referenceSize == 0) || (referenceSize > 8))
+        return false;
+    if ((objectCount == 0) || (topObject >= objectCount) || (offsetTablePosition < kHeaderSize) ||
+            (offsetTablePosition > end))
+        return false;
+
+    return objectCount <= (end - offsetTablePosition) / offsetSize;
+}
+
+CDictionary sFail(SError error, SError& errorOut, const char* when, UInt32 line)
+{
+    errorOut = error;
+    sLog(error, when, "dictionaryFrom", line);
+
+    return CDictionary();
+}
+
+} // namespace
+
+CDictionary CBinaryPropertyList::dictionaryFrom(const CData& data, SError& error)
+{
+    error = kNoError;
+    UInt32 size = data.getSize();
+    if (size < kHeaderSize + kTrailerSize)
+        return sFail(kBinaryPropertyListUnknownFormatError, error, "checking data source size", __LINE__);
+    if (!(CData(data.getBytePtr(), kHeaderSize, false) == sGetHeader()))
+        return sFail(kBinaryPropertyListUnknownFormatError, error, "validating header", __LINE__);
+
+    UInt8 trailer[kTrailerSize];
+    data.copyBytes(trailer, size - kTrailerSize, kTrailerSize);
+    auto getUInt64 = [&](UInt32 offset) {
+        UInt64 value = 0;
+        for (UInt32 i = 0; i < 8; i++)
+            value = (value << 8) | trailer[offset + i];
+        return value;
+    };
+    UInt32 offsetSize = trailer[6], referenceSize = trailer[7];
+    UInt64 objectCount = getUInt64(8), topObject = getUInt64(16), offsetTablePosition = getUInt64(24);
+    if (!sIsValidTrailer(size, offsetSize, referenceSize, objectCount, topObject, offsetTablePosition))
+        return sFail(kBinaryPropertyListUnknownFormatError, error, "validating trailer", __LINE__);
+
+    CBPLDataSource* dataSource =
+            new CBPLDataSource(data, offsetSize, referenceSize, objectCount, offsetTablePosition);
+    UInt64 count;
+    TOptional<UInt8> marker = dataSource->readMarker(topObject, count);
+    if (!marker.hasValue() || (*marker != kMarkerDictionary)) {
+        dataSource->removeReference();
+        return sFail(kBinaryPropertyListUnknownFormatError, error, "top object is not a dictionary", __LINE__);
+    }
+    CDictionary dictionary = sMakeView(*dataSource, count);
+    dataSource->removeReference();
+
+    return dictionary;
+}

@@ -1,0 +1,23 @@
+// Reads binary property lists ("bplist00") into read-only dictionary views: strings are decoded when the list is
+// opened, every other value when it is first asked for, and each value is kept once made.
+//
+// Values: booleans, integers of 1, 2, 4 and 8 bytes (signed, of the same width), 4- and 8-byte reals, ASCII and
+// UTF-16 strings, dictionaries, and arrays of strings or of dictionaries. Keys of any other kind (data, dates,
+// arrays of numbers, mixed arrays, empty arrays) read as absent. Sizes, counts, positions and references are
+// checked against the data: the reader never reads outside it.
+
+#pragma once
+
+#include "CDictionary.h"
+#include "SError.h"
+
+class CData;
+
+class CBinaryPropertyList {
+public:
+    // The view of the top-level dictionary, or an empty dictionary with the error set ('BiPL' 1 for data that is
+    // not a binary property list with a dictionary at its top). The data is shared, not copied.
+    static CDictionary dictionaryFrom(const CData& data, SError& error);
+};
+
+constexpr SError kBinaryPropertyListUnknownFormatError = makeError('BiPL', 1);

@@ -1,0 +1,85 @@
+#include "CClipboard.h"
+
+#include "CData.h"
+#include "CLogServices.h"
+#include "CPasteboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const CString sAudioType("com.example.sonarium.audio");
+
+// Counts what reaches the error listeners, so a test can tell a failure from an empty clipboard.
+struct SErrorCounter {
+    static void sCount(const CString& text, void* userData) { (*static_cast<int*>(userData))++; }
+};
+
+int& sErrorCount()
+{
+    static int* sCount = [] {
+        int* count = new int(0);
+        CLogServices::addErrorProc(SErrorCounter::sCount, count);
+
+        return count;
+    }();
+
+    return *sCount;
+}
+
+void sPutAsAnotherApplication(const std::string& name)
+{
+    // Unhook first: this writer's own clear must not call back into itself.
+    Host::CPasteboard::setClearObserver(nullptr);
+    Host::CPasteboard other(name);
+    other.clear();
+}
+
+} // namespace
+
+TEST(CClipboardTests, RoundTripsBytesUnderTheirType)
+{
+    CString name("test.round-trip");
+    UInt8 bytes[] = {1, 2, 3};
+    ASSERT_EQ(CClipboard::putDataOnClipboard(CData(bytes, 3), sAudioType, name), kNoError);
+
+    int errors = sErrorCount();
+    EXPECT_EQ(CClipboard::getClipboardDataForUTI(sAudioType, name), CData(bytes, 3));
+    EXPECT_TRUE(CClipboard::getClipboardDataForUTI(CString("com.example.other"), name).isEmpty());
+    EXPECT_TRUE(CClipboard::getClipboardDataForUTI(sAudioType, CString("test.never-used")).isEmpty());
+    EXPECT_EQ(sErrorCount(), errors);
+}
+
+TEST(CClipboardTests, ReadsTheFirstItemWithAConformingFlavor)
+{
+    std::string name = "test.first-item";
+    Host::CPasteboard other(name);
+    other.clear();
+    ASSERT_TRUE(other.putItemFlavor(1, Host::SPasteboardFlavor{"com.example.text", {9}, false}));
+    ASSERT_TRUE(other.putItemFlavor(2, Host::SPasteboardFlavor{sAudioType.getCString().getBytes(), {5}, false}));
+    ASSERT_TRUE(other.putItemFlavor(3, Host::SPasteboardFlavor{sAudioType.getCString().getBytes(), {6}, false}));
+
+    UInt8 expected = 5;
+    EXPECT_EQ(CClipboard::getClipboardDataForUTI(sAudioType, CString(name.c_str())), CData(&expected, 1));
+}
+
+TEST(CClipboardTests, APutOvertakenByAnotherWriterFails)
+{
+    CString name("test.overtaken");
+    int errors = sErrorCount();
+    Host::CPasteboard::setClearObserver(sPutAsAnotherApplication);
+    UInt8 byte = 1;
+    EXPECT_EQ(CClipboard::putDataOnClipboard(CData(&byte, 1), sAudioType, name), kClipboardChangedError);
+    Host::CPasteboard::setClearObserver(nullptr);
+
+    EXPECT_EQ(sErrorCount(), errors + 1);
+    EXPECT_TRUE(CClipboard::getClipboardDataForUTI(sAudioType, name).isEmpty());
+}
+
+TEST(CClipboardTests, NamesTheGeneralClipboard)
+{
+    EXPECT_EQ(CClipboard::mClipboardName, CString("com.apple.pasteboard.clipboard"));
+}

@@ -1,0 +1,108 @@
+// Helpers shared by the document-storage tests: the error lines the log receives, byte strings, files and the
+// outside witness (Python's plistlib).
+
+#pragma once
+
+#include "CData.h"
+#include "CLogServices.h"
+#include "CString.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace DocumentStorageTestSupport {
+
+// Every error block logged since the program started, one line each.
+inline std::vector<std::string>& sErrorLines()
+{
+    static std::vector<std::string>* sLines = [] {
+        auto* lines = new std::vector<std::string>;
+        CLogServices::addErrorProc([](const CString& text, void* userData) {
+            static_cast<std::vector<std::string>*>(userData)->push_back(std::string(text.getCString()));
+        }, lines);
+        return lines;
+    }();
+    return *sLines;
+}
+
+// Counts the error lines logged while it lives.
+class CErrorLineCounter {
+public:
+    CErrorLineCounter() : mStart(sErrorLines().size()) {}
+
+    size_t getCount() const { return sErrorLines().size() - mStart; }
+    std::string getLast() const { return (getCount() > 0) ? sErrorLines().back() : std::string(); }
+
+private:
+    size_t mStart;
+};
+
+inline std::string sBytes(const CData& data)
+{
+    return std::string(static_cast<const char*>(data.getBytePtr()), data.getSize());
+}
+
+inline CData sData(const std::string& bytes)
+{
+    return CData(bytes.data(), (UInt32) bytes.size());
+}
+
+inline std::string sBigEndian(UInt64 value, UInt32 width)
+{
+    std::string bytes;
+    for (UInt32 i = width; i > 0; i--)
+        bytes += (char) (value >> (8 * (i - 1)));
+
+    return bytes;
+}
+
+inline std::string sTrailer(UInt8 offsetWidth, UInt8 referenceWidth, UInt64 count, UInt64 top, UInt64 tableOffset)
+{
+    return std::string(6, '\0') + (char) offsetWidth + (char) referenceWidth + sBigEndian(count, 8) +
+            sBigEndian(top, 8) + sBigEndian(tableOffset, 8);
+}
+
+inline std::filesystem::path sTemporaryPath(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / name;
+}
+
+inline void sSave(const std::string& bytes, const std::filesystem::path& path)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), (std::streamsize) bytes.size());
+}
+
+inline std::string sLoad(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Runs python3 -c script with the arguments (no shell in between) and gives its exit status.
+inline int sRunPython(const std::string& script, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = {"python3", "-c", script};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    pid_t pid;
+    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}

@@ -1,0 +1,422 @@
+#include "CArray.h"
+#include "CBinaryPropertyList.h"
+#include "CData.h"
+#include "CDictionary.h"
+#include "CLogServices.h"
+#include "CString.h"
+
+#include "../../Host/PropertyList/PropertyListTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace PropertyListTestSupport;
+
+std::vector<std::string>& sGetErrorLines()
+{
+    static std::vector<std::string> sLines;
+    return sLines;
+}
+
+void sRecordError(const CString& text, void*)
+{
+    sGetErrorLines().push_back(text.getCString().getBytes());
+}
+
+class CBinaryPropertyListTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { CLogServices::addErrorProc(sRecordError, nullptr); }
+    void SetUp() override { sGetErrorLines().clear(); }
+
+    static bool hasErrorLine(const std::string& part)
+    {
+        for (const std::string& line : sGetErrorLines())
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
+void sAppendBigEndian(SBytes& bytes, UInt64 value, UInt32 width)
+{
+    for (UInt32 i = width; i > 0; i--)
+        bytes.push_back((UInt8) (value >> (8 * (i - 1))));
+}
+
+// A list of the given objects (their bytes), with 1-byte offsets and references unless told otherwise.
+// With the table first, the last object ends where the trailer begins.
+SBytes sList(const std::vector<SBytes>& objects, bool isTableFirst = false)
+{
+    SBytes bytes = sBytes("bplist00");
+    UInt64 tablePosition = isTableFirst ? bytes.size() : 0;
+    UInt64 position = bytes.size() + (isTableFirst ? objects.size() : 0);
+    SBytes table, objectBytes;
+    for (const SBytes& object : objects) {
+        sAppendBigEndian(table, position, 1);
+        objectBytes.insert(objectBytes.end(), object.begin(), object.end());
+        position += object.size();
+    }
+    if (!isTableFirst)
+        tablePosition = bytes.size() + objectBytes.size();
+    bytes.insert(bytes.end(), isTableFirst ? table.begin() : objectBytes.begin(),
+            isTableFirst ? table.end() : objectBytes.end());
+    bytes.insert(bytes.end(), isTableFirst ? objectBytes.begin() : table.begin(),
+            isTableFirst ? objectBytes.end() : table.end());
+    UInt8 offsetSize = 1, referenceSize = 1;
+    UInt64 topObject = 0;
+    bytes.insert(bytes.end(), 6, 0);
+    bytes.push_back(offsetSize);
+    bytes.push_back(referenceSize);
+    sAppendBigEndian(bytes, objects.size(), 8);
+    sAppendBigEndian(bytes, topObject, 8);
+    sAppendBigEndian(bytes, tablePosition, 8);
+
+    return bytes;
+}
+
+SBytes sASCII(const std::string& text)
+{
+    SBytes bytes{(UInt8) (0x50 | text.size())};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+// A dictionary of one key whose value is object 1, the key being object 2.
+SBytes sOneEntryDictionary()
+{
+    return SBytes{0xD1, 2, 1};
+}
+
+CData sData(const SBytes& bytes)
+{
+    return CData(bytes.data(), (UInt32) bytes.size());
+}
+
+CDictionary sRead(const SBytes& bytes, SError& error)
+{
+    return CBinaryPropertyList::dictionaryFrom(sData(bytes), error);
+}
+
+// Every value our reader makes must be the value the platform reader makes of the same bytes.
+void sExpectSameValues(const CDictionary& dictionary, const CPropertyListDictionary& expected, const std::string& path)
+{
+    for (uint32_t i = 0; i < expected.getCount(); i++) {
+        CString key(expected.getKeyAtIndex(i).getUnits() == nullptr ? CString() :
+                CString((const UInt16*) expected.getKeyAtIndex(i).getUnits(), expected.getKeyAtIndex(i).getLength(),
+                        CString::kEncodingUTF16Native));
+        std::string where = path + "/" + key.getCString().getBytes();
+        const CPropertyListObject& object = *expected.getObjectAtIndex(i);
+        switch (object.getType()) {
+            case CPropertyListObject::kTypeString: {
+                const CText& text = object.getAs<CPropertyListString>()->getText();
+                CString string = (text.getLength() == 0) ? CString() :
+                        CString((const UInt16*) text.getUnits(), text.getLength(), CString::kEncodingUTF16Native);
+                EXPECT_TRUE(dictionary.getString(key, CString("absent")) == string) << where;
+                break;
+            }
+            case CPropertyListObject::kTypeNumber: {
+                const CPropertyListNumber& number = *object.getAs<CPropertyListNumber>();
+                if (number.isFloatType()) {
+                    EXPECT_EQ(dictionary.getFloat64(key, -1.0), number.getFloat64()) << where;
+                    break;
+                }
+                // Only 1-byte integers come out signed where the platform reads them unsigned.
+                SInt64 value = number.getSInt64();
+                EXPECT_EQ(dictionary.getSInt64(key, 12345), ((value >= 128) && (value <= 255)) ? (SInt8) value : value)
+                        << where;
+                break;
+            }
+            case CPropertyListObject::kTypeBoolean:
+                EXPECT_EQ(dictionary.getBool(key, !(&object == &CPropertyListBoolean::getTrue())),
+                        &object == &CPropertyListBoolean::getTrue()) << where;
+                break;
+            case CPropertyListObject::kTypeDictionary:
+                ASSERT_TRUE(dictionary.contains(key)) << where;
+                EXPECT_EQ(dictionary.getDictionary(key).getKeyCount(),
+                        object.getAs<CPropertyListDictionary>()->getCount()) << where;
+                sExpectSameValues(dictionary.getDictionary(key), *object.getAs<CPropertyListDictionary>(), where);
+                break;
+            default:
+                // Data, dates, empty and mixed arrays are kinds this reader makes no value of.
+                EXPECT_FALSE(dictionary.contains(key)) << where;
+        }
+    }
+}
+
+TEST_F(CBinaryPropertyListTest, ReadsWhatThePlatformWriterWritesAsThePlatformReaderDoes)
+{
+    TOwned<CPropertyListDictionary> sample = sRichSample();
+    SBytes bytes = sWrite(*sample, CPropertyList::kFormatBinary);
+    ASSERT_FALSE(bytes.empty());
+    TOwned<CPropertyListObject> platform = PropertyListTestSupport::sRead(bytes);
+    ASSERT_NE(platform, nullptr);
+
+    SError error = 1;
+    CDictionary dictionary = sRead(bytes, error);
+    EXPECT_EQ(error, kNoError);
+    EXPECT_EQ(dictionary.getKeyCount(), sample->getCount());
+    sExpectSameValues(dictionary, *platform->getAs<CPropertyListDictionary>(), "");
+    EXPECT_EQ(dictionary.getSInt64(CString("byte"), 0), -1);
+    EXPECT_TRUE(sGetErrorLines().empty());
+}
+
+TEST_F(CBinaryPropertyListTest, ReadsArraysOfStringsAndOfDictionariesFromThePlatformWriter)
+{
+    TOwned<CPropertyListDictionary> root = sDictionary({
+            {"names", sArray({sNewString("one"), sNewString("tw\xC3\xB6"), sNewString("one")}).release()},
+            {"items", sArray({sDictionary({{"name", sNewString("a")}, {"size", CPropertyListNumber::createSInt64(7)}})
+                    .release(), sDictionary({{"name", sNewString("b")}}).release()}).release()},
+            {"numbers", sArray({CPropertyListNumber::createSInt64(1)}).release()},
+    });
+    SError error = 1;
+    CDictionary dictionary = sRead(sWrite(*root, CPropertyList::kFormatBinary), error);
+    ASSERT_EQ(error, kNoError);
+
+    const TArray<CString>& names = dictionary.getArrayOfStrings(CString("names"), TNArray<CString>());
+    ASSERT_EQ(names.getCount(), 3u);
+    EXPECT_TRUE(names[0] == CString("one"));
+    EXPECT_TRUE(names[1] == CString("tw\xC3\xB6"));
+    EXPECT_TRUE(names[2] == CString("one"));
+
+    const TArray<CDictionary>& items = dictionary.getArrayOfDictionaries(CString("items"), TNArray<CDictionary>());
+    ASSERT_EQ(items.getCount(), 2u);
+    EXPECT_TRUE(items[0].getString(CString("name"), CString()) == CString("a"));
+    EXPECT_EQ(items[0].getUInt32(CString("size"), 0), 7u);
+    EXPECT_TRUE(items[1].getString(CString("name"), CString()) == CString("b"));
+
+    // An array of numbers is a kind this reader makes no value of.
+    EXPECT_FALSE(dictionary.contains(CString("numbers")));
+}
+
+TEST_F(CBinaryPropertyListTest, OneByteIntegerIsSigned)
+{
+    SError error = 1;
+    CDictionary dictionary = sRead(sList({sOneEntryDictionary(), {0x10, 0xFF}, sASCII("value")}), error);
+    ASSERT_EQ(error, kNoError);
+    EXPECT_EQ(dictionary.getSInt8(CString("value"), 0), -1);
+    EXPECT_EQ(dictionary.getUInt32(CString("value"), 0), std::numeric_limits<UInt32>::max());
+    EXPECT_EQ(dictionary.getSInt32(CString("value"), 0), -1);
+}
+
+TEST_F(CBinaryPropertyListTest, ValuesOfEachMarker)
+{
+    struct SCase {
+        const char* mName;
+        SBytes mObject;
+        SInt64 mSInt64;
+        Float64 mFloat64;
+    } cases[] = {
+            {"2 bytes", {0x11, 0x01, 0x02}, 0x0102, 0},
+            {"4 bytes", {0x12, 0xFF, 0xFF, 0xFF, 0xFE}, -2, 0},
+            {"8 bytes", {0x13, 0x80, 0, 0, 0, 0, 0, 0, 0}, std::numeric_limits<SInt64>::min(), 0},
+            {"float32", {0x22, 0x3F, 0xC0, 0x00, 0x00}, 0, 1.5},
+            {"float64", {0x23, 0x40, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18}, 0, 3.141592653589793},
+    };
+    for (const SCase& testCase : cases) {
+        SError error = 1;
+        CDictionary dictionary = sRead(sList({sOneEntryDictionary(), testCase.mObject, sASCII("v")}), error);
+        ASSERT_EQ(error, kNoError) << testCase.mName;
+        if (testCase.mFloat64 != 0)
+            EXPECT_EQ(dictionary.getFloat64(CString("v"), 0), testCase.mFloat64) << testCase.mName;
+        else
+            EXPECT_EQ(dictionary.getSInt64(CString("v"), 0), testCase.mSInt64) << testCase.mName;
+    }
+
+    SError error = 1;
+    CDictionary dictionary = sRead(sList({SBytes{0xD2, 3, 4, 1, 2}, {0x09}, {0x08}, sASCII("t"), sASCII("f")}), error);
+    EXPECT_TRUE(dictionary.getBool(CString("t"), false));
+    EXPECT_FALSE(dictionary.getBool(CString("f"), true));
+}
+
+TEST_F(CBinaryPropertyListTest, StringsOfBothForms)
+{
+    // "aé€" as 3 UTF-16 units, read as 6 bytes.
+    SBytes utf16{0x63, 0x00, 0x61, 0x00, 0xE9, 0x20, 0xAC};
+    // A count nibble of 15 takes the length from the integer after the marker: 0x10 then 20.
+    SBytes twentyBytes{0x5F, 0x10, 20};
+    std::string twenty = "twenty bytes of text";
+    twentyBytes.insert(twentyBytes.end(), twenty.begin(), twenty.end());
+    SError error = 1;
+    CDictionary dictionary = sRead(sList({SBytes{0xD2, 3, 4, 1, 2}, utf16, twentyBytes, sASCII("u"), sASCII("l")}),
+            error);
+    ASSERT_EQ(error, kNoError);
+    const CString& text = dictionary.getString(CString("u"), CString());
+    EXPECT_EQ(text.getLength(), 3u);
+    EXPECT_TRUE(text == CString("a\xC3\xA9\xE2\x82\xAC"));
+    EXPECT_TRUE(dictionary.getString(CString("l"), CString()) == CString(twenty.c_str()));
+}
+
+TEST_F(CBinaryPropertyListTest, EmptyArrayReadsAsAbsent)
+{
+    SError error = 1;
+    CDictionary dictionary = sRead(sList({sOneEntryDictionary(), {0xA0}, sASCII("list")}), error);
+    ASSERT_EQ(error, kNoError);
+    TNArray<CString> defaultValue(CString("default"));
+    EXPECT_EQ(&dictionary.getArrayOfStrings(CString("list"), defaultValue), &defaultValue);
+}
+
+TEST_F(CBinaryPropertyListTest, AValueAskedTwiceIsParsedOnce)
+{
+    SError error = 1;
+    CDictionary dictionary = sRead(sList({SBytes{0xD2, 2, 3, 1, 3}, SBytes{0xD1, 3, 4}, sASCII("inner"),
+            sASCII("text"), {0x10, 7}}), error);
+    ASSERT_EQ(error, kNoError);
+    const CDictionary& inner = dictionary.getDictionary(CString("inner"));
+    EXPECT_EQ(&inner, &dictionary.getDictionary(CString("inner")));
+    EXPECT_EQ(inner.getSInt32(CString("text"), 0), 7);
+    const CString& text = dictionary.getString(CString("text"), CString());
+    EXPECT_EQ(&text, &dictionary.getString(CString("text"), CString()));
+    EXPECT_TRUE(text == CString("text"));
+}
+
+TEST_F(CBinaryPropertyListTest, DataThatIsNotAListIsRefused)
+{
+    SBytes valid = sList({SBytes{0xD0}});
+    ASSERT_EQ(valid.size(), 8u + 1 + 1 + 32);
+    SBytes wrongHeader = valid;
+    wrongHeader[7] = '1';
+    SBytes topArray = sList({SBytes{0xA0}});
+    SBytes fortyBytes = sBytes("bplist00");
+    fortyBytes.resize(40, 0);
+    SBytes thirtyNine(valid.begin(), valid.begin() + 39);
+
+    struct SCase {
+        const char* mName;
+        SBytes mBytes;
+        const char* mLogText;
+    } cases[] = {
+            {"39 bytes", thirtyNine, "when checking data source size, in dictionaryFrom()"},
+            // Reaches the trailer, whose sizes of 0 are refused.
+            {"40 bytes", fortyBytes, "when validating trailer, in dictionaryFrom()"},
+            {"header", wrongHeader, "when validating header, in dictionaryFrom()"},
+            {"top array", topArray, "when top object is not a dictionary, in dictionaryFrom()"},
+    };
+    for (const SCase& testCase : cases) {
+        sGetErrorLines().clear();
+        SError error = kNoError;
+        CDictionary dictionary = sRead(testCase.mBytes, error);
+        EXPECT_EQ(error, kBinaryPropertyListUnknownFormatError) << testCase.mName;
+        EXPECT_EQ(dictionary.getKeyCount(), 0u) << testCase.mName;
+        EXPECT_EQ(sGetErrorLines().size(), 1u) << testCase.mName;
+        EXPECT_TRUE(hasErrorLine(std::string("CBinaryPropertyList.cpp - error \"binary property list has unknown "
+                "format\" ") + testCase.mLogText)) << testCase.mName;
+    }
+
+    SError error = 1;
+    EXPECT_EQ(sRead(valid, error).getKeyCount(), 0u);
+    EXPECT_EQ(error, kNoError);
+}
+
+// The trailer's fields, at their offsets from the end of the data.
+void sSetTrailerField(SBytes& bytes, UInt32 offsetFromEnd, UInt64 value, UInt32 width)
+{
+    for (UInt32 i = 0; i < width; i++)
+        bytes[bytes.size() - offsetFromEnd + i] = (UInt8) (value >> (8 * (width - 1 - i)));
+}
+
+TEST_F(CBinaryPropertyListTest, CorruptTrailersAreRefused)
+{
+    SBytes valid = sList({sOneEntryDictionary(), {0x10, 1}, sASCII("k")});
+    struct SCase {
+        const char* mName;
+        UInt32 mOffsetFromEnd;
+        UInt64 mValue;
+        UInt32 mWidth;
+    } cases[] = {
+            {"offset size 0", 26, 0, 1},
+            {"offset size 9", 26, 9, 1},
+            {"reference size 0", 25, 0, 1},
+            {"reference size 9", 25, 9, 1},
+            {"no objects", 24, 0, 8},
+            {"more objects than the table holds", 24, 4, 8},
+            {"huge object count", 24, 0xFFFFFFFFFFFFFFFF, 8},
+            {"top object beyond the table", 16, 3, 8},
+            {"table inside the header", 8, 2, 8},
+            {"table beyond the data", 8, 0x7FFFFFFFFFFFFFFF, 8},
+            {"table inside the trailer", 8, valid.size() - 20, 8},
+    };
+    for (const SCase& testCase : cases) {
+        SBytes bytes = valid;
+        sSetTrailerField(bytes, testCase.mOffsetFromEnd, testCase.mValue, testCase.mWidth);
+        SError error = kNoError;
+        CDictionary dictionary = sRead(bytes, error);
+        EXPECT_EQ(error, kBinaryPropertyListUnknownFormatError) << testCase.mName;
+        EXPECT_EQ(dictionary.getKeyCount(), 0u) << testCase.mName;
+    }
+}
+
+TEST_F(CBinaryPropertyListTest, CorruptObjectsReadAsAbsentWithoutReadingOutside)
+{
+    struct SCase {
+        const char* mName;
+        std::vector<SBytes> mObjects;
+        bool mIsTableFirst = false;
+    } cases[] = {
+            {"value reference beyond the table", {SBytes{0xD1, 2, 9}, {0x10, 1}, sASCII("k")}},
+            {"key reference beyond the table", {SBytes{0xD1, 9, 1}, {0x10, 1}, sASCII("k")}},
+            {"integer cut by the trailer", {SBytes{0xD1, 1, 2}, sASCII("k"), {0x13, 1, 2}}, true},
+            {"string longer than the data", {sOneEntryDictionary(), {0x10, 1}, {0x5F, 0x13, 0x7F, 0xFF, 0xFF, 0xFF,
+                    0xFF, 0xFF, 0xFF, 0xFF, 'k'}}},
+            {"array count beyond the data", {sOneEntryDictionary(), {0xAF, 0x13, 0x40, 0, 0, 0, 0, 0, 0, 0, 2},
+                    sASCII("k")}},
+            {"array of strings with a number", {sOneEntryDictionary(), {0xA2, 2, 3}, sASCII("k"), {0x10, 1}}},
+            {"array of dictionaries with a string", {sOneEntryDictionary(), {0xA2, 3, 2}, sASCII("k"), {0xD0}}},
+            {"data", {sOneEntryDictionary(), {0x42, 1, 2}, sASCII("k")}},
+            {"date", {sOneEntryDictionary(), {0x33, 0, 0, 0, 0, 0, 0, 0, 0}, sASCII("k")}},
+            {"null", {sOneEntryDictionary(), {0x00}, sASCII("k")}},
+            {"16-byte integer", {sOneEntryDictionary(), {0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+                    sASCII("k")}},
+            {"unknown marker", {sOneEntryDictionary(), {0xF0}, sASCII("k")}},
+    };
+    for (const SCase& testCase : cases) {
+        SError error = 1;
+        CDictionary dictionary = sRead(sList(testCase.mObjects, testCase.mIsTableFirst), error);
+        EXPECT_EQ(error, kNoError) << testCase.mName;
+        EXPECT_FALSE(dictionary.contains(CString("k"))) << testCase.mName;
+        EXPECT_EQ(dictionary.getSInt32(CString("k"), 42), 42) << testCase.mName;
+    }
+
+    // An object position outside the data: the key object cannot be read, so no key matches.
+    SBytes outside = sList({sOneEntryDictionary(), {0x10, 1}, sASCII("k")});
+    outside[outside.size() - 32 - 1] = 0xF0;
+    SError error = 1;
+    EXPECT_FALSE(sRead(outside, error).contains(CString("k")));
+}
+
+// Every single-byte change of a list that the platform writer made is read without reading outside the data, and
+// every key can be asked for.
+TEST_F(CBinaryPropertyListTest, ChangedBytesNeverReadOutsideTheData)
+{
+    SBytes valid = sWrite(*sRichSample(), CPropertyList::kFormatBinary);
+    const UInt8 replacements[] = {0x00, 0x0F, 0x7F, 0x80, 0xFF};
+    for (size_t position = 0; position < valid.size(); position++) {
+        for (UInt8 replacement : replacements) {
+            SBytes bytes = valid;
+            bytes[position] = replacement;
+            SError error;
+            CDictionary dictionary = sRead(bytes, error);
+            for (const char* key : {"ascii", "unicode", "sint8", "byte", "float32", "true", "data", "empty array",
+                    "mixed array", "nested", "empty dictionary"}) {
+                (void) dictionary.contains(CString(key));
+                if (dictionary.contains(CString(key)) &&
+                        (dictionary.getValue(CString(key)).mType == SDictionaryValue::kDictionary))
+                    (void) dictionary.getDictionary(CString(key)).contains(CString("deeper"));
+            }
+        }
+    }
+}
+
+TEST_F(CBinaryPropertyListTest, ChangingAViewStops)
+{
+    SError error;
+    CDictionary dictionary = sRead(sList({sOneEntryDictionary(), {0x10, 1}, sASCII("k")}), error);
+    EXPECT_DEATH(dictionary.set(CString("k"), (SInt32) 2), "");
+}
+
+} // namespace
