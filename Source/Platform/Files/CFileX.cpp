@@ -9,7 +9,7 @@
 #include "CLogServices.h"
 #include "CString.h"
 #include "CUUID.h"
-#include "FileObjectReporting.h"
+#include "FileObjectSupport.h"
 #include "CWorkspace.h"
 
 #include <algorithm>
@@ -75,21 +75,6 @@ SDescriptorMode sGetDescriptorMode(UInt32 mode)
     }
 }
 
-SError sGetPOSIXResult(int result)
-{
-    return (result == 0) ? kNoError : makePOSIXError(errno);
-}
-
-// A file without a location fails every call on its path rather than acting on the fallback text.
-SError sGetPath(const CFileX& file, std::string& path)
-{
-    if (file.getURL().getCFURLRef() == nullptr)
-        return kURLHasNoURLError;
-    path = file.getURL().getFilesystemPath(0).getCString().getBytes();
-
-    return kNoError;
-}
-
 SError sReport(SError error, const char* action, const CFileX& file, const char* method, UInt32 line)
 {
     return reportFileObjectError(error, action, "file", file, __FILE__, method, line);
@@ -100,6 +85,23 @@ SError sReport(SError error, const char* action, const CFileX& file, const char*
 SError sMakePlatformError(int32_t code)
 {
     return makeError('NSEr', (UInt32) code);
+}
+
+// Both 0 when they cannot be read.
+struct SDates {
+    double mCreation = 0.0;
+    double mModification = 0.0;
+};
+
+SError sGetDates(const CFileX& file, SDates& dates)
+{
+    std::string path;
+    int32_t errorCode = 0;
+    SError error = getFileObjectPath(file, path);
+    if ((error == kNoError) && !Host::CWorkspace::getDates(path, &dates.mCreation, &dates.mModification, &errorCode))
+        error = sMakePlatformError(errorCode);
+
+    return error;
 }
 
 // The toolbox file at the same path, for the queries both families answer alike.
@@ -223,14 +225,14 @@ bool CFileX::doesExist() const
 {
     std::string path;
 
-    return (sGetPath(*this, path) == kNoError) && (::access(path.c_str(), F_OK) == 0);
+    return (getFileObjectPath(*this, path) == kNoError) && (::access(path.c_str(), F_OK) == 0);
 }
 
 bool CFileX::isLocked() const
 {
     std::string path;
 
-    return (sGetPath(*this, path) == kNoError) && sGetToolboxFile(path).isLocked();
+    return (getFileObjectPath(*this, path) == kNoError) && sGetToolboxFile(path).isLocked();
 }
 
 bool CFileX::isVisible() const
@@ -238,7 +240,7 @@ bool CFileX::isVisible() const
     std::string path;
     struct stat status;
 
-    return (sGetPath(*this, path) == kNoError) && (::lstat(path.c_str(), &status) == 0) &&
+    return (getFileObjectPath(*this, path) == kNoError) && (::lstat(path.c_str(), &status) == 0) &&
             !mInternals->mURL.getFilesystemLastPathComponent().hasPrefix(CString::mPeriod);
 }
 
@@ -246,7 +248,7 @@ bool CFileX::isAliasFile() const
 {
     std::string path;
 
-    return (sGetPath(*this, path) == kNoError) && sGetToolboxFile(path).isAliasFile();
+    return (getFileObjectPath(*this, path) == kNoError) && sGetToolboxFile(path).isAliasFile();
 }
 
 UInt16 CFileX::getPermissions() const
@@ -254,42 +256,34 @@ UInt16 CFileX::getPermissions() const
     std::string path;
     struct stat status;
 
-    return ((sGetPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0)) ? (UInt16) status.st_mode : 0;
+    return ((getFileObjectPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0)) ? (UInt16) status.st_mode : 0;
 }
 
 Float64 CFileX::getCreationDate() const
 {
-    std::string path;
-    double creationDate = 0.0, modificationDate = 0.0;
-    int32_t errorCode = 0;
-    SError error = sGetPath(*this, path);
-    if ((error == kNoError) && !Host::CWorkspace::getDates(path, &creationDate, &modificationDate, &errorCode))
-        error = sMakePlatformError(errorCode);
+    SDates dates;
+    SError error = sGetDates(*this, dates);
     if (error != kNoError)
         ReportFileError(error, "getting creation date of file");
 
-    return creationDate;
+    return dates.mCreation;
 }
 
 Float64 CFileX::getModificationDate() const
 {
-    std::string path;
-    double creationDate = 0.0, modificationDate = 0.0;
-    int32_t errorCode = 0;
-    SError error = sGetPath(*this, path);
-    if ((error == kNoError) && !Host::CWorkspace::getDates(path, &creationDate, &modificationDate, &errorCode))
-        error = sMakePlatformError(errorCode);
+    SDates dates;
+    SError error = sGetDates(*this, dates);
     if (error != kNoError)
         ReportFileError(error, "getting modification date of file");
 
-    return modificationDate;
+    return dates.mModification;
 }
 
 CString CFileX::getFinderComment() const
 {
     std::string path;
 
-    return (sGetPath(*this, path) == kNoError) ? sGetToolboxFile(path).getFinderComment() : CString::mEmpty;
+    return (getFileObjectPath(*this, path) == kNoError) ? sGetToolboxFile(path).getFinderComment() : CString::mEmpty;
 }
 
 bool CFileX::isOpen() const
@@ -301,9 +295,9 @@ UInt64 CFileX::getSize() const
 {
     std::string path;
     struct stat status;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if (error == kNoError)
-        error = sGetPOSIXResult(::stat(path.c_str(), &status));
+        error = getPOSIXResult(::stat(path.c_str(), &status));
     if (error != kNoError) {
         ReportFileError(error, "getting size");
         return 0;
@@ -330,7 +324,7 @@ SError CFileX::open(UInt32 mode)
 {
     mInternals->mOpenMode = mode;
     std::string path;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if (error != kNoError) {
         LogErrorCode(error, CString("opening"));
         return error;
@@ -399,7 +393,7 @@ SError CFileX::setPos(UInt32 origin, UInt64 offset)
     int whence = (origin == kPositionFromCurrent) ? SEEK_CUR : ((origin == kPositionFromEnd) ? SEEK_END : SEEK_SET);
     SError error = kFileXIsNotOpenError;
     if (mInternals->mStream != nullptr)
-        error = sGetPOSIXResult(::fseeko(mInternals->mStream, (off_t) offset, whence));
+        error = getPOSIXResult(::fseeko(mInternals->mStream, (off_t) offset, whence));
     else if (mInternals->mDescriptor != -1)
         error = (::lseek(mInternals->mDescriptor, (off_t) offset, whence) == -1) ? makePOSIXError(errno) : kNoError;
 
@@ -514,11 +508,11 @@ SError CFileX::setSize(UInt64 size)
     SError error = kFileXIsNotOpenError;
     if (mInternals->mStream != nullptr) {
         // Bytes still in the buffer would land after the cut when flushed later.
-        error = sGetPOSIXResult(std::fflush(mInternals->mStream));
+        error = getPOSIXResult(std::fflush(mInternals->mStream));
         if (error == kNoError)
-            error = sGetPOSIXResult(::ftruncate(::fileno(mInternals->mStream), (off_t) size));
+            error = getPOSIXResult(::ftruncate(::fileno(mInternals->mStream), (off_t) size));
     } else if (mInternals->mDescriptor != -1)
-        error = sGetPOSIXResult(::ftruncate(mInternals->mDescriptor, (off_t) size));
+        error = getPOSIXResult(::ftruncate(mInternals->mDescriptor, (off_t) size));
 
     return (error != kNoError) ? ReportFileError(error, "setting size") : kNoError;
 }
@@ -552,9 +546,9 @@ const void* CFileX::map(UInt64 offset, UInt64 length, SError* error)
 SError CFileX::remove()
 {
     std::string path;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if (error == kNoError)
-        error = sGetPOSIXResult(::unlink(path.c_str()));
+        error = getPOSIXResult(::unlink(path.c_str()));
 
     return (error != kNoError) ? ReportFileError(error, "removing file") : kNoError;
 }
@@ -562,11 +556,11 @@ SError CFileX::remove()
 SError CFileX::rename(const CString& newName)
 {
     std::string path;
-    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : sGetPath(*this, path);
+    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : getFileObjectPath(*this, path);
     CURLCFImplementation newURL = mInternals->mURL.getFilesystemURLByDeletingLastPathComponent()
             .getFilesystemURLByAppendingPathComponent(newName, false);
     if (error == kNoError)
-        error = sGetPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
+        error = getPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
     if (error != kNoError)
         return ReportFileError(error, "renaming file");
     mInternals->mURL = newURL;
@@ -585,9 +579,9 @@ SError CFileX::copyFrom(const CFileX& source)
     }
     std::string sourcePath, path;
     int32_t errorCode = 0;
-    SError error = sGetPath(source, sourcePath);
+    SError error = getFileObjectPath(source, sourcePath);
     if (error == kNoError)
-        error = sGetPath(*this, path);
+        error = getFileObjectPath(*this, path);
     if ((error == kNoError) && !Host::CWorkspace::copyItem(sourcePath, path, &errorCode))
         error = sMakePlatformError(errorCode);
     if (error != kNoError)
@@ -604,9 +598,9 @@ SError CFileX::replaceContentsWith(const CFileX& replacement)
 {
     std::string path, replacementPath;
     int32_t errorCode = 0;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if (error == kNoError)
-        error = sGetPath(replacement, replacementPath);
+        error = getFileObjectPath(replacement, replacementPath);
     if ((error == kNoError) && !Host::CWorkspace::replaceItem(path, replacementPath, &errorCode))
         error = sMakePlatformError(errorCode);
 
@@ -618,16 +612,16 @@ SError CFileX::setLocked(bool locked)
     constexpr mode_t kWritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;
     std::string path;
     struct stat status;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if (error == kNoError)
-        error = sGetPOSIXResult(::stat(path.c_str(), &status));
+        error = getPOSIXResult(::stat(path.c_str(), &status));
     if (error != kNoError)
         return ReportFileError(error, "getting flags when setting file locked");
 
     // Locked stands for no write permission, as for the toolbox files.
     mode_t mode = status.st_mode & 07777;
     mode = locked ? (mode & ~kWritePermissions) : (mode | S_IWUSR);
-    error = sGetPOSIXResult(::chmod(path.c_str(), mode));
+    error = getPOSIXResult(::chmod(path.c_str(), mode));
 
     return (error != kNoError) ? ReportFileError(error, "setting file locked") : kNoError;
 }
@@ -635,9 +629,9 @@ SError CFileX::setLocked(bool locked)
 SError CFileX::setPermissions(UInt16 mode)
 {
     std::string path;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if (error == kNoError)
-        error = sGetPOSIXResult(::chmod(path.c_str(), (mode_t) mode));
+        error = getPOSIXResult(::chmod(path.c_str(), (mode_t) mode));
 
     return (error != kNoError) ? ReportFileError(error, "setting permissions") : kNoError;
 }
@@ -646,13 +640,13 @@ SError CFileX::setFinderComment(const CString& comment)
 {
     std::string path;
 
-    return (sGetPath(*this, path) == kNoError) ? sGetToolboxFile(path).setFinderComment(comment) : kParameterError;
+    return (getFileObjectPath(*this, path) == kNoError) ? sGetToolboxFile(path).setFinderComment(comment) : kParameterError;
 }
 
 SError CFileX::revealInFinder()
 {
     std::string path;
-    if (sGetPath(*this, path) == kNoError)
+    if (getFileObjectPath(*this, path) == kNoError)
         Host::CWorkspace::revealItem(path);
 
     return kNoError;
@@ -665,7 +659,7 @@ SError CFileX::openFilesWithApp(const TPtrArray<CFileX*>& files, const CFolderX&
     for (CFileX* file : files) {
         std::string path;
         if (error == kNoError)
-            error = sGetPath(*file, path);
+            error = getFileObjectPath(*file, path);
         paths.push_back(path);
     }
     int32_t errorCode = 0;
@@ -685,7 +679,7 @@ SError CFileX::moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<CFile
     for (CFileX* file : files) {
         std::string path;
         int32_t errorCode = 0;
-        SError error = sGetPath(*file, path);
+        SError error = getFileObjectPath(*file, path);
         if ((error == kNoError) && !Host::CWorkspace::trashItem(path, nullptr, &errorCode))
             error = sMakePlatformError(errorCode);
         if (error == kNoError)

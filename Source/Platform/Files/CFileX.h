@@ -64,7 +64,7 @@ public:
     UInt16 getPermissions() const;
     // What is on disk, not what a stream still buffers.
     UInt64 getSize() const;
-    // Seconds since 1 January 2001 UTC.
+    // Seconds since 1 January 2001 UTC; 0 when the date cannot be read.
     Float64 getCreationDate() const;
     Float64 getModificationDate() const;
     CString getFinderComment() const;

@@ -6,7 +6,7 @@
 #include "CLogServices.h"
 #include "CString.h"
 #include "CWorkspace.h"
-#include "FileObjectReporting.h"
+#include "FileObjectSupport.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -25,21 +25,6 @@ namespace {
 CURLCFImplementation sMakeFolderURL(const CString& path)
 {
     return CURLCFImplementation(path, true, 0);
-}
-
-SError sGetPOSIXResult(int result)
-{
-    return (result == 0) ? kNoError : makePOSIXError(errno);
-}
-
-// A folder without a location fails every call on its path rather than acting on the fallback text.
-SError sGetPath(const CFolderX& folder, std::string& path)
-{
-    if (folder.getURL().getCFURLRef() == nullptr)
-        return kURLHasNoURLError;
-    path = folder.getPath().getCString().getBytes();
-
-    return kNoError;
 }
 
 SError sReport(SError error, const char* action, const CFolderX& folder, const char* method, UInt32 line)
@@ -118,14 +103,14 @@ bool CFolderX::doesExist() const
     std::string path;
     struct stat status;
 
-    return (sGetPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0) && S_ISDIR(status.st_mode);
+    return (getFileObjectPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0) && S_ISDIR(status.st_mode);
 }
 
 bool CFolderX::isPackage() const
 {
     std::string path;
 
-    return (sGetPath(*this, path) == kNoError) && CFolder(CFilesystemPath(getPath())).isPackage();
+    return (getFileObjectPath(*this, path) == kNoError) && CFolder(CFilesystemPath(getPath())).isPackage();
 }
 
 void CFolderX::logDescription() const
@@ -144,9 +129,9 @@ SInt32 CFolderX::compareByName(CFolderX* folder1, CFolderX* folder2, void* userD
 SError CFolderX::create()
 {
     std::string path;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if (error == kNoError)
-        error = sGetPOSIXResult(::mkdir(path.c_str(), 0777));
+        error = getPOSIXResult(::mkdir(path.c_str(), 0777));
 
     return (error != kNoError) ? ReportFolderError(error, "creating folder") : kNoError;
 }
@@ -154,7 +139,7 @@ SError CFolderX::create()
 SError CFolderX::remove()
 {
     std::string path;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if (error == kNoError) {
         // Links inside are removed, never followed.
         std::error_code result;
@@ -168,12 +153,12 @@ SError CFolderX::remove()
 SError CFolderX::rename(const CString& newName)
 {
     std::string path;
-    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : sGetPath(*this, path);
+    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : getFileObjectPath(*this, path);
     CURLCFImplementation newURL =
             mInternals->mURL.getFilesystemURLByDeletingLastPathComponent().getFilesystemURLByAppendingPathComponent(
                     newName, true);
     if (error == kNoError)
-        error = sGetPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
+        error = getPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
     if (error != kNoError)
         return ReportFolderError(error, "renaming folder");
     mInternals->mURL = newURL;
@@ -186,7 +171,7 @@ SError CFolderX::getContents(TPtrArray<CFolderX*>* folders, TPtrArray<CFileX*>* 
     std::string path;
     std::vector<Host::CWorkspace::SFolderItem> items;
     int32_t errorCode = 0;
-    SError error = sGetPath(*this, path);
+    SError error = getFileObjectPath(*this, path);
     if ((error == kNoError) && !Host::CWorkspace::getFolderContents(path, items, &errorCode))
         error = makeError('NSEr', (UInt32) errorCode);
     if (error != kNoError)
@@ -225,7 +210,7 @@ SError CFolderX::copyFrom(const CFolderX& source)
 SError CFolderX::revealInFinder()
 {
     std::string path;
-    bool isOpened = (sGetPath(*this, path) == kNoError) && Host::CWorkspace::openItem(path);
+    bool isOpened = (getFileObjectPath(*this, path) == kNoError) && Host::CWorkspace::openItem(path);
 
     return isOpened ? kNoError : ReportFolderError(kFileXUnableToRevealError, "");
 }

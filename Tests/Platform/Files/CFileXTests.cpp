@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -354,4 +355,14 @@ TEST(CFileXTests, RemovingDeletesTheFile)
     SLogRecorder recorder;
     EXPECT_EQ(file.remove(), makePOSIXError(ENOENT));
     EXPECT_EQ(SLogRecorder::countErrors("when removing file file \"file.bin\", in remove()"), 1U);
+}
+
+TEST(CFileXDeathTest, DataReadsBeyondWhatABufferHoldsAreProgrammingErrors)
+{
+    std::string path = sMakeFile("CFileXHugeRead", "x");
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    SError error = kNoError;
+    // The fatal report goes to standard output; the signal is what counts here.
+    EXPECT_EXIT(file.readData((UInt64) 1 << 32, &error), testing::KilledBySignal(SIGABRT), "");
 }
