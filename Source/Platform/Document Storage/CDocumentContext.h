@@ -1,4 +1,4 @@
-// Hands settings objects their root dictionary and makes new containers of the right kind, so that one piece of
+// Hands settings objects their root dictionary and makes new containers of the right kind, so that the same
 // code writes a settings tree either into memory or straight into a write archive.
 
 #pragma once

@@ -7,6 +7,7 @@
 #include "CPropertyListArray.h"
 #include "CPropertyListDictionary.h"
 #include "CString.h"
+#include "CURL.h"
 
 using Host::CPropertyListArray;
 using Host::CPropertyListData;
@@ -115,6 +116,12 @@ const CPropertyListString* CCoreFoundation::createStringRefFrom(const CString& s
 const CPropertyListString* CCoreFoundation::createStringRefFrom(const CFilesystemPath& path)
 {
     return createStringRefFrom(path.getPath(CFilesystemPath::kStylePOSIX));
+}
+
+const Host::CURL* CCoreFoundation::createURLRefFrom(const CFilesystemPath& path, bool isDirectory)
+{
+    return Host::CURL::createWithFileSystemPath(path.getPath(CFilesystemPath::kStylePOSIX).getCString().getBytes(),
+            isDirectory);
 }
 
 const CPropertyListData* CCoreFoundation::createDataRefFrom(const CData& data)

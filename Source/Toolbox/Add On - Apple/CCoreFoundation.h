@@ -6,6 +6,7 @@
 #include "BasicTypes.h"
 
 namespace Host {
+class CURL;
 class CPropertyListArray;
 class CPropertyListData;
 class CPropertyListDictionary;
@@ -23,6 +24,8 @@ public:
     // The text up to its first zero character, as the platform's text calls take NUL-terminated bytes.
     static const Host::CPropertyListString* createStringRefFrom(const CString& string);
     static const Host::CPropertyListString* createStringRefFrom(const CFilesystemPath& path);
+    // A file URL of the path's "/"-style text; null for the empty path.
+    static const Host::CURL* createURLRefFrom(const CFilesystemPath& path, bool isDirectory);
     static const Host::CPropertyListData* createDataRefFrom(const CData& data);
     static Host::CPropertyListArray* createArrayRefFrom(const TArray<CString>& strings);
     static Host::CPropertyListArray* createArrayRefFrom(const TArray<CDictionary>& dictionaries);

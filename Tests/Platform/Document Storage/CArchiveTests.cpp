@@ -381,6 +381,24 @@ TEST(CArchiveTests, TooManyObjectsFailTheCloseAndLeaveNoFile)
     EXPECT_NE(CErrorRegistry::getMessage(kArchiveTooManyObjectsError).getCString().getBytes(), std::string());
 }
 
+TEST(CArchiveTests, SavingReplacesTheDocumentWithTheFileWrittenBesideIt)
+{
+    std::filesystem::path folder = sTemporaryPath("Sessions");
+    std::filesystem::create_directories(folder);
+    std::filesystem::path document = folder / "Session.sncf";
+    std::filesystem::path temporary = folder / "Session.sncf.tempSave";
+    sSave("the older document", document);
+    {
+        CWriteArchive archive(sFile(temporary), 0, 2);
+        ASSERT_EQ(archive.open(), kNoError);
+        sFillExample(*archive.getRootDictionary(), archive);
+        ASSERT_EQ(archive.close(), kNoError);
+        EXPECT_EQ(sFile(document).replaceContentsWith(sFile(temporary)), kNoError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+    EXPECT_EQ(sLoad(document), sWriteArchive(2, sFillExample));
+}
+
 TEST(CArchiveTests, AnArchiveDestroyedBeforeItsCloseLeavesNoFile)
 {
     std::filesystem::path path = sTemporaryPath("abandoned.snsf");
@@ -393,7 +411,7 @@ TEST(CArchiveTests, AnArchiveDestroyedBeforeItsCloseLeavesNoFile)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// Writes under a file-size limit, which makes the writes fail part way as a full disk does; exits with 0 when the
+// Writes under a file-size limit, which makes the writes fail midway as a full disk does; exits with 0 when the
 // close failed with the write's error and no file is left.
 void sWriteBeyondTheFileSizeLimit(const std::filesystem::path& path)
 {

@@ -1,11 +1,14 @@
-// The readers of the binary property-list form must agree on every list the system writes: the archive reader
-// and the platform's reader read the lists of both writers (the streaming archive writer and the in-memory one)
-// to the same values.
+// The readers of the binary property-list form must agree on every list the system writes: the archive reader,
+// the platform's reader and the toolbox reader read the lists of both writers (the streaming archive writer and
+// the in-memory one) to the same values. The toolbox reader keeps its own rules: it reads integers as signed
+// numbers of their stored width, and leaves out data and the arrays it does not hold.
 
 #include "ArchiveTestSupport.h"
 #include "CArray.h"
+#include "CBinaryPropertyList.h"
 #include "CArrayX.h"
 #include "CData.h"
+#include "CDictionary.h"
 #include "CDocumentContext.h"
 #include "CNumber.h"
 
@@ -118,9 +121,72 @@ void sFillSample(CDocumentContext& context)
     root.setDictionary(CString("empty dictionary"), context.createDictionary());
 }
 
+// The width an integer object of the value takes.
+UInt32 sGetIntegerWidth(UInt64 value)
+{
+    return (value <= 0xFF) ? 1 : ((value <= 0xFFFF) ? 2 : ((value <= 0xFFFFFFFF) ? 4 : 8));
+}
+
+void sExpectSameThroughTheToolbox(const CDictionaryX& expected, const CDictionary& toolbox, const std::string& path)
+{
+    for (const CString& key : expected.getKeys()) {
+        std::string where = path + "/" + key.getCString().getBytes();
+        switch (expected.getValueType(key)) {
+            case 0:
+                EXPECT_EQ(toolbox.getBool(key, !expected.getBool(key, false)), expected.getBool(key, false)) << where;
+                break;
+            case 1: {
+                CArrayX array = expected.getArray(key);
+                if (array.getItemType() == CArrayX::kItemTypeString) {
+                    const TArray<CString>& strings = toolbox.getArrayOfStrings(key, TNArray<CString>());
+                    ASSERT_EQ(strings.getCount(), array.getCount()) << where;
+                    for (UInt32 i = 0; i < array.getCount(); i++)
+                        EXPECT_TRUE(strings[i] == array.getStringAtIndex(i)) << where;
+                } else if (array.getItemType() == CArrayX::kItemTypeDictionary) {
+                    const TArray<CDictionary>& dictionaries = toolbox.getArrayOfDictionaries(key, TNArray<CDictionary>());
+                    ASSERT_EQ(dictionaries.getCount(), array.getCount()) << where;
+                    for (UInt32 i = 0; i < array.getCount(); i++)
+                        sExpectSameThroughTheToolbox(array.getDictionaryAtIndex(i), dictionaries[i], where);
+                } else
+                    EXPECT_FALSE(toolbox.contains(key)) << where;
+                break;
+            }
+            case 2:
+                EXPECT_FALSE(toolbox.contains(key)) << where;
+                break;
+            case 3:
+                sExpectSameThroughTheToolbox(expected.getDictionary(key), toolbox.getDictionary(key), where);
+                break;
+            case 4: {
+                CNumber number = expected.getNumber(key, CNumber::getZero());
+                UInt8 byteSize = 0;
+                if (number.isFloatType(byteSize)) {
+                    EXPECT_EQ(toolbox.getFloat64(key, 0.0), number.getFloat64()) << where;
+                    break;
+                }
+                // The same bits at the stored width.
+                UInt64 value = number.getUInt64();
+                UInt32 width = sGetIntegerWidth(value);
+                UInt64 mask = (width == 8) ? ~0ULL : ((1ULL << (8 * width)) - 1);
+                EXPECT_EQ((UInt64) toolbox.getSInt64(key, 0) & mask, value) << where;
+                break;
+            }
+            case 5: {
+                // The toolbox reader ends a text at a zero character (its text constructor stops there).
+                CString text = expected.getString(key, CString::mEmpty);
+                UInt32 length = 0;
+                while ((length < text.getLength()) && (text.getCharacterAtIndex(length) != 0))
+                    length++;
+                EXPECT_TRUE(toolbox.getString(key, CString("absent")) == text.getSubString(0, length)) << where;
+                break;
+            }
+        }
+    }
+}
+
 } // namespace
 
-TEST(PropertyListReadersTests, BothReadersAgreeOnTheListsOfBothWriters)
+TEST(PropertyListReadersTests, TheThreeReadersAgreeOnTheListsOfBothWriters)
 {
     CDocumentContext memory;
     sFillSample(memory);
@@ -142,5 +208,10 @@ TEST(PropertyListReadersTests, BothReadersAgreeOnTheListsOfBothWriters)
         ASSERT_EQ(archive.open(), kNoError) << name;
         EXPECT_EQ(sDescribe(*archive.getRootDictionary()), expected) << name;
         EXPECT_EQ(sDescribe(CDictionaryX(data)), expected) << name;
+
+        SError error = kNoError;
+        CDictionary toolbox = CBinaryPropertyList::dictionaryFrom(data, error);
+        ASSERT_EQ(error, kNoError) << name;
+        sExpectSameThroughTheToolbox(CDictionaryX(data), toolbox, name);
     }
 }

@@ -7,6 +7,7 @@
 #include "CPropertyListArray.h"
 #include "CPropertyListDictionary.h"
 #include "CString.h"
+#include "CURL.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,22 @@ TEST(CCoreFoundationTests, TextsStopAtTheirFirstZeroCharacter)
     EXPECT_EQ(sUnits(*sOwn(CCoreFoundation::createStringRefFrom(CFilesystemPath(CString("/tmp/a b"))))), u"/tmp/a b");
     EXPECT_EQ(sUnits(*sOwn(CCoreFoundation::createStringRefFrom(
             CFilesystemPath(CString("Volume:folder:file"), CFilesystemPath::kStyleHFS)))), u"Volume/folder/file");
+}
+
+TEST(CCoreFoundationTests, FileURLsOfPaths)
+{
+    const Host::CURL* file = CCoreFoundation::createURLRefFrom(CFilesystemPath(CString("/tmp/a b/caf\xC3\xA9")), false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->getString(), "file:///tmp/a%20b/caf%C3%A9");
+    EXPECT_EQ(file->copyFileSystemPath(Host::CURL::kPathStylePOSIX), "/tmp/a b/caf\xC3\xA9");
+    file->release();
+
+    const Host::CURL* folder = CCoreFoundation::createURLRefFrom(CFilesystemPath(CString("/tmp/folder")), true);
+    ASSERT_NE(folder, nullptr);
+    EXPECT_TRUE(folder->hasDirectoryPath());
+    EXPECT_EQ(folder->getString(), "file:///tmp/folder/");
+    folder->release();
+    EXPECT_EQ(CCoreFoundation::createURLRefFrom(CFilesystemPath(CString::mEmpty), false), nullptr);
 }
 
 TEST(CCoreFoundationTests, DataAndArraysConvertBothWays)
