@@ -555,12 +555,8 @@ SError CFileX::remove()
 
 SError CFileX::rename(const CString& newName)
 {
-    std::string path;
-    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : getFileObjectPath(*this, path);
-    CURLCFImplementation newURL = mInternals->mURL.getFilesystemURLByDeletingLastPathComponent()
-            .getFilesystemURLByAppendingPathComponent(newName, false);
-    if (error == kNoError)
-        error = getPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
+    CURLCFImplementation newURL;
+    SError error = renameFileObject(*this, newName, false, newURL);
     if (error != kNoError)
         return ReportFileError(error, "renaming file");
     mInternals->mURL = newURL;

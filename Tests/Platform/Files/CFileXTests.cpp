@@ -343,6 +343,12 @@ TEST(CFileXTests, FilesWithoutALocationTouchNothing)
     EXPECT_EQ(file.open(CFileX::kOpenModeWrite), kURLHasNoURLError);
     EXPECT_EQ(file.remove(), kURLHasNoURLError);
     EXPECT_FALSE(file.isOpen());
+
+    // A folder without a location gives its files the fallback text, which must not become a file here.
+    CFileX inNowhere(CFolderX(CURLCFImplementation()), CString("x"), 0);
+    EXPECT_EQ(inNowhere.open(CFileX::kOpenModeWrite), kURLHasNoURLError);
+    EXPECT_FALSE(std::filesystem::exists("unknown path"));
+    EXPECT_FALSE(std::filesystem::exists("unknown path/x"));
 }
 
 TEST(CFileXTests, RemovingDeletesTheFile)
