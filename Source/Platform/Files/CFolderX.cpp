@@ -103,7 +103,8 @@ bool CFolderX::doesExist() const
     std::string path;
     struct stat status;
 
-    return (getFileObjectPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0) && S_ISDIR(status.st_mode);
+    return (getFileObjectPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0) &&
+            S_ISDIR(status.st_mode);
 }
 
 bool CFolderX::isPackage() const

@@ -4,7 +4,7 @@
 
 #include "CLogServices.h"
 #include "CString.h"
-#include "CURL.h"
+#include "CURLObject.h"
 #include "CURLCFImplementation.h"
 
 #include <cerrno>

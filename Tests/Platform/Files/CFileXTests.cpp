@@ -32,7 +32,8 @@ std::string sMakeFile(const char* test, const std::string& bytes)
 TEST(CFileXTests, TemporaryFilesGoWithTheirObjectUnlessClosed)
 {
     std::string folder = makeTestFolder("CFileXTemporary");
-    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeTemporaryWrite, CFileX::kOpenModeTemporaryReadWriteNew}) {
+    for (UInt32 mode :
+            std::initializer_list<UInt32>{CFileX::kOpenModeTemporaryWrite, CFileX::kOpenModeTemporaryReadWriteNew}) {
         std::string path = folder + "/abandoned";
         {
             CFileX file(makeFileURL(path), 0);
