@@ -104,6 +104,11 @@ SError sGetDates(const CFileX& file, SDates& dates)
     return error;
 }
 
+bool sIsLineEnd(UInt8 byte)
+{
+    return (byte == 13) || (byte == 10);
+}
+
 // The toolbox file at the same path, for the queries both families answer alike.
 CFile sGetToolboxFile(const std::string& path)
 {
@@ -256,7 +261,9 @@ UInt16 CFileX::getPermissions() const
     std::string path;
     struct stat status;
 
-    return ((getFileObjectPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0)) ? (UInt16) status.st_mode : 0;
+    bool isKnown = (getFileObjectPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0);
+
+    return isKnown ? (UInt16) status.st_mode : 0;
 }
 
 Float64 CFileX::getCreationDate() const
@@ -461,12 +468,12 @@ CString CFileX::readLine(SError* error)
         if (*error != kNoError)
             return CString::mEmpty;
 
-        const UInt8* end = std::find_if(buffer, buffer + count, [](UInt8 byte) { return (byte == 13) || (byte == 10); });
+        const UInt8* end = std::find_if(buffer, buffer + count, sIsLineEnd);
         UInt64 lineLength = (UInt64) (end - buffer);
         bool hasTerminator = lineLength < count;
         if (hasTerminator) {
             UInt64 runEnd = lineLength + 1;
-            while ((runEnd < count) && ((buffer[runEnd] == 13) || (buffer[runEnd] == 10)))
+            while ((runEnd < count) && sIsLineEnd(buffer[runEnd]))
                 runEnd++;
             *error = setPos(kPositionFromCurrent, runEnd - count);
             if (*error != kNoError)
@@ -555,12 +562,8 @@ SError CFileX::remove()
 
 SError CFileX::rename(const CString& newName)
 {
-    std::string path;
-    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : getFileObjectPath(*this, path);
-    CURLCFImplementation newURL = mInternals->mURL.getFilesystemURLByDeletingLastPathComponent()
-            .getFilesystemURLByAppendingPathComponent(newName, false);
-    if (error == kNoError)
-        error = getPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
+    CURLCFImplementation newURL;
+    SError error = renameFileObject(*this, newName, false, newURL);
     if (error != kNoError)
         return ReportFileError(error, "renaming file");
     mInternals->mURL = newURL;
@@ -640,7 +643,8 @@ SError CFileX::setFinderComment(const CString& comment)
 {
     std::string path;
 
-    return (getFileObjectPath(*this, path) == kNoError) ? sGetToolboxFile(path).setFinderComment(comment) : kParameterError;
+    return (getFileObjectPath(*this, path) == kNoError) ? sGetToolboxFile(path).setFinderComment(comment) :
+            kParameterError;
 }
 
 SError CFileX::revealInFinder()

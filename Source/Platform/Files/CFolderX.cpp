@@ -103,7 +103,8 @@ bool CFolderX::doesExist() const
     std::string path;
     struct stat status;
 
-    return (getFileObjectPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0) && S_ISDIR(status.st_mode);
+    return (getFileObjectPath(*this, path) == kNoError) && (::stat(path.c_str(), &status) == 0) &&
+            S_ISDIR(status.st_mode);
 }
 
 bool CFolderX::isPackage() const
@@ -152,13 +153,8 @@ SError CFolderX::remove()
 
 SError CFolderX::rename(const CString& newName)
 {
-    std::string path;
-    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : getFileObjectPath(*this, path);
-    CURLCFImplementation newURL =
-            mInternals->mURL.getFilesystemURLByDeletingLastPathComponent().getFilesystemURLByAppendingPathComponent(
-                    newName, true);
-    if (error == kNoError)
-        error = getPOSIXResult(::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
+    CURLCFImplementation newURL;
+    SError error = renameFileObject(*this, newName, true, newURL);
     if (error != kNoError)
         return ReportFolderError(error, "renaming folder");
     mInternals->mURL = newURL;

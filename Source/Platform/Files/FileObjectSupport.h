@@ -4,15 +4,19 @@
 
 #include "CLogServices.h"
 #include "CString.h"
+#include "CURLObject.h"
 #include "CURLCFImplementation.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
-// An item without a location fails every call on its path rather than acting on the fallback text.
+// An item without a file location (none at all, or the "unknown path" text that derived locations fall back to)
+// fails every call on its path rather than acting on that text in the current folder.
 template <typename T> SError getFileObjectPath(const T& item, std::string& path)
 {
-    if (item.getURL().getCFURLRef() == nullptr)
+    CFURLRef url = item.getURL().getCFURLRef();
+    if ((url == nullptr) || !url->isFileURL())
         return kURLHasNoURLError;
     path = item.getURL().getFilesystemPath(0).getCString().getBytes();
 
@@ -22,6 +26,21 @@ template <typename T> SError getFileObjectPath(const T& item, std::string& path)
 inline SError getPOSIXResult(int result)
 {
     return (result == 0) ? kNoError : makePOSIXError(errno);
+}
+
+// Renames the item on disk within its folder and gives its new location; a name holding "/" would move it
+// elsewhere and is refused.
+template <typename T> SError renameFileObject(const T& item, const CString& newName, bool isDirectory,
+        CURLCFImplementation& newURL)
+{
+    std::string path;
+    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : getFileObjectPath(item, path);
+    if (error != kNoError)
+        return error;
+    newURL = item.getURL().getFilesystemURLByDeletingLastPathComponent().getFilesystemURLByAppendingPathComponent(
+            newName, isDirectory);
+
+    return getPOSIXResult(std::rename(path.c_str(), newURL.getFilesystemPath(0).getCString()));
 }
 
 // The error with a "when" text naming the item, from the unit that failed, then the item's description line. The

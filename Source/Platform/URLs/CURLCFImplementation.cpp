@@ -5,7 +5,7 @@
 #include "CErrorRegistry.h"
 #include "CLogServices.h"
 #include "CString.h"
-#include "CURL.h"
+#include "CURLObject.h"
 
 #include <cstring>
 #include <string>
@@ -86,7 +86,8 @@ CURLCFImplementation::CURLCFImplementation(const CURLCFImplementation& other) :
 
 CURLCFImplementation::CURLCFImplementation(const CString& urlText, const CURLCFImplementation* base) :
         mInternals(new CURLCFImplementationInternals(
-                Host::CURL::createWithString(Host::CURL::createStringByAddingPercentEscapes(sGetUTF8(urlText)),
+                Host::CURLObject::createWithString(
+                        Host::CURLObject::createStringByAddingPercentEscapes(sGetUTF8(urlText)),
                         (base != nullptr) ? base->mInternals->mURL : nullptr),
                 true))
 {
@@ -102,7 +103,7 @@ CURLCFImplementation::CURLCFImplementation(const CString& path, bool isDirectory
     if (pathStyle == 1)
         for (char& character : text)
             character = (character == '\\') ? '/' : character;
-    mInternals->mURL = Host::CURL::createWithFileSystemPath(text, isDirectory);
+    mInternals->mURL = Host::CURLObject::createWithFileSystemPath(text, isDirectory);
 }
 
 CURLCFImplementation::CURLCFImplementation(CFURLRef url) :
@@ -156,7 +157,7 @@ CString CURLCFImplementation::getFilesystemPath(UInt32 pathStyle) const
         return CString::mEmpty;
 
     return sGetString(mInternals->mURL->copyFileSystemPath(
-            (pathStyle == 0) ? Host::CURL::kPathStylePOSIX : Host::CURL::kPathStyleWindows));
+            (pathStyle == 0) ? Host::CURLObject::kPathStylePOSIX : Host::CURLObject::kPathStyleWindows));
 }
 
 TArray<CString> CURLCFImplementation::getFilesystemPathComponents() const
@@ -165,7 +166,7 @@ TArray<CString> CURLCFImplementation::getFilesystemPathComponents() const
         LogErrorCode(kURLHasNoURLError, CString("getting filesystem path components"));
         return TArray<CString>();
     }
-    std::string path = mInternals->mURL->copyFileSystemPath(Host::CURL::kPathStylePOSIX);
+    std::string path = mInternals->mURL->copyFileSystemPath(Host::CURLObject::kPathStylePOSIX);
     if (!path.empty() && (path[0] == '/'))
         path.erase(0, 1);
 
@@ -224,7 +225,7 @@ CURLCFImplementation CURLCFImplementation::getFilesystemURLByDeletingLastPathCom
         LogErrorCode(kURLHasNoURLError, CString("getting filesystem URL by deleting last path component"));
         return sMakeUnknownPathURL();
     }
-    std::string path = mInternals->mURL->copyFileSystemPath(Host::CURL::kPathStylePOSIX);
+    std::string path = mInternals->mURL->copyFileSystemPath(Host::CURLObject::kPathStylePOSIX);
     size_t separator = path.rfind('/');
     // An item directly in the root has the root as its parent, not a URL of no path.
     if ((separator == std::string::npos) || (separator == 0))
@@ -277,7 +278,7 @@ CData CURLCFImplementation::getFilesystemBookmarkData() const
 
 CURLCFImplementation CURLCFImplementation::getFilesystemURLFromURLData(const CData& data)
 {
-    CFURLRef url = Host::CURL::createWithBytes(data.getBytePtr(), data.getSize());
+    CFURLRef url = Host::CURLObject::createWithBytes(data.getBytePtr(), data.getSize());
     if (url == nullptr)
         CLogServices::logError(CString("Could not get URLRef"), CString("getting filesystem URL from URL data"),
                 __FILE__, __func__, __LINE__);
@@ -288,9 +289,9 @@ CURLCFImplementation CURLCFImplementation::getFilesystemURLFromURLData(const CDa
 CURLCFImplementation CURLCFImplementation::getFilesystemURLFromBookmarkData(const CData& data, bool reportErrors)
 {
     int32_t errorCode = 0;
-    CFURLRef url = Host::CURL::createByResolvingBookmarkData(data.getBytePtr(), data.getSize(), &errorCode);
+    CFURLRef url = Host::CURLObject::createByResolvingBookmarkData(data.getBytePtr(), data.getSize(), &errorCode);
     // An item that has gone is an everyday case for stored locations: the caller decides what it means.
-    if ((url == nullptr) && reportErrors && (errorCode != Host::CURL::kErrorNoSuchFile))
+    if ((url == nullptr) && reportErrors && (errorCode != Host::CURLObject::kErrorNoSuchFile))
         LogErrorCode(makeError('CoFo', (UInt32) errorCode), CString("getting filesystem URL from bookmark data"));
 
     return sAdopting(url);

@@ -5,14 +5,14 @@
 
 #include "SError.h"
 
-namespace Host { class CURL; }
+namespace Host { class CURLObject; }
 
 class CData;
 class CString;
 template <typename T> class TArray;
 struct CURLCFImplementationInternals;
 
-using CFURLRef = const Host::CURL*;
+using CFURLRef = const Host::CURLObject*;
 
 constexpr SError kURLHasNoURLError = makeError('CURL', 1);
 

@@ -1,6 +1,6 @@
 #include "CWorkspace.h"
 
-#include "CURL.h"
+#include "CURLObject.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 
-using Host::CURL;
+using Host::CURLObject;
 using Host::CWorkspace;
 
 namespace {
@@ -66,7 +66,7 @@ TEST(CWorkspaceTests, FolderContentsListEverythingInNameOrder)
         EXPECT_EQ(items[i].mIsDirectory, directories[i]) << names[i];
     }
     EXPECT_FALSE(CWorkspace::getFolderContents(folder + "/missing", items, &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorReadNoSuchFile);
+    EXPECT_EQ(errorCode, CURLObject::kErrorReadNoSuchFile);
 }
 
 TEST(CWorkspaceTests, CopiesKeepBytesPermissionsAndDates)
@@ -90,9 +90,9 @@ TEST(CWorkspaceTests, CopiesKeepBytesPermissionsAndDates)
     EXPECT_NEAR(modification, 1000000000.0 - 978307200.0, 1e-6);
 
     EXPECT_FALSE(CWorkspace::copyItem(folder + "/source", folder + "/copy", &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorWriteFileExists);
+    EXPECT_EQ(errorCode, CURLObject::kErrorWriteFileExists);
     EXPECT_FALSE(CWorkspace::copyItem(folder + "/missing", folder + "/other", &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorReadNoSuchFile);
+    EXPECT_EQ(errorCode, CURLObject::kErrorReadNoSuchFile);
     EXPECT_FALSE(std::filesystem::exists(folder + "/other"));
     EXPECT_FALSE(CWorkspace::getDates(folder + "/missing", &creation, &modification, &errorCode));
 }
@@ -120,7 +120,7 @@ TEST(CWorkspaceTests, ReplacingPutsTheNewBytesInPlace)
     EXPECT_FALSE(std::filesystem::exists(folder + "/document.tempSave"));
 
     EXPECT_FALSE(CWorkspace::replaceItem(folder + "/document", folder + "/missing", &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorNoSuchFile);
+    EXPECT_EQ(errorCode, CURLObject::kErrorNoSuchFile);
     EXPECT_EQ(sRead(folder + "/document"), "new");
 }
 
@@ -143,7 +143,7 @@ TEST(CWorkspaceTests, TrashedItemsGetARecordOfWhereTheyCameFrom)
         EXPECT_EQ(match[1].str(), folder + "/take%201.wav");
     }
     EXPECT_FALSE(CWorkspace::trashItem(folder + "/missing", nullptr, &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorNoSuchFile);
+    EXPECT_EQ(errorCode, CURLObject::kErrorNoSuchFile);
 }
 
 TEST(CWorkspaceTests, ItemsOpenOnlyWhereAnOpenerExists)
@@ -186,9 +186,9 @@ TEST(CWorkspaceTests, ApplicationEntriesSayHowTheyTakeFiles)
     SLines lines;
     sWrite(folder + "/broken.desktop", "[Desktop Action other]\nExec=other %F\n");
     EXPECT_FALSE(CWorkspace::getApplicationCommandLines(paths, folder + "/broken.desktop", lines, &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorReadCorruptFile);
+    EXPECT_EQ(errorCode, CURLObject::kErrorReadCorruptFile);
     EXPECT_FALSE(CWorkspace::openItemsWithApplication(paths, folder + "/missing.desktop", &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorReadNoSuchFile);
+    EXPECT_EQ(errorCode, CURLObject::kErrorReadNoSuchFile);
     EXPECT_FALSE(CWorkspace::openItemsWithApplication(paths, folder + "/broken.desktop", &errorCode));
 
     ASSERT_TRUE(CWorkspace::getApplicationCommandLines(paths, "/bin/true", lines, &errorCode));

@@ -32,7 +32,8 @@ std::string sMakeFile(const char* test, const std::string& bytes)
 TEST(CFileXTests, TemporaryFilesGoWithTheirObjectUnlessClosed)
 {
     std::string folder = makeTestFolder("CFileXTemporary");
-    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeTemporaryWrite, CFileX::kOpenModeTemporaryReadWriteNew}) {
+    for (UInt32 mode :
+            std::initializer_list<UInt32>{CFileX::kOpenModeTemporaryWrite, CFileX::kOpenModeTemporaryReadWriteNew}) {
         std::string path = folder + "/abandoned";
         {
             CFileX file(makeFileURL(path), 0);
@@ -343,6 +344,12 @@ TEST(CFileXTests, FilesWithoutALocationTouchNothing)
     EXPECT_EQ(file.open(CFileX::kOpenModeWrite), kURLHasNoURLError);
     EXPECT_EQ(file.remove(), kURLHasNoURLError);
     EXPECT_FALSE(file.isOpen());
+
+    // A folder without a location gives its files the fallback text, which must not become a file here.
+    CFileX inNowhere(CFolderX(CURLCFImplementation()), CString("x"), 0);
+    EXPECT_EQ(inNowhere.open(CFileX::kOpenModeWrite), kURLHasNoURLError);
+    EXPECT_FALSE(std::filesystem::exists("unknown path"));
+    EXPECT_FALSE(std::filesystem::exists("unknown path/x"));
 }
 
 TEST(CFileXTests, RemovingDeletesTheFile)

@@ -3,7 +3,7 @@
 #include "CArray.h"
 #include "CFileX.h"
 #include "CString.h"
-#include "CURL.h"
+#include "CURLObject.h"
 #include "FilesTestSupport.h"
 #include "SLogRecorder.h"
 

@@ -5,7 +5,7 @@
 #include "CArray.h"
 #include "CData.h"
 #include "CString.h"
-#include "CURL.h"
+#include "CURLObject.h"
 
 #include <gtest/gtest.h>
 
@@ -153,8 +153,8 @@ TEST(CURLCFImplementationTests, URLBytesComeBackEqual)
     SLogRecorder recorder;
     CURLCFImplementation bad = CURLCFImplementation::getFilesystemURLFromURLData(CData("a b", 3));
     EXPECT_EQ(bad.getCFURLRef(), nullptr);
-    EXPECT_EQ(SLogRecorder::countErrors(
-            "\"Could not get URLRef\" when getting filesystem URL from URL data, in getFilesystemURLFromURLData()"), 1U);
+    EXPECT_EQ(SLogRecorder::countErrors("\"Could not get URLRef\" when getting filesystem URL from URL data, in "
+            "getFilesystemURLFromURLData()"), 1U);
 }
 
 TEST(CURLCFImplementationTests, BookmarksOfVanishedItemsResolveToNothing)

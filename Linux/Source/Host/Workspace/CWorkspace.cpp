@@ -1,6 +1,6 @@
 #include "CWorkspace.h"
 
-#include "CURL.h"
+#include "CURLObject.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,24 +34,24 @@ int32_t sGetReadErrorCode(int error)
 {
     switch (error) {
         case ENOENT:
-        case ENOTDIR:   return CURL::kErrorReadNoSuchFile;
+        case ENOTDIR:   return CURLObject::kErrorReadNoSuchFile;
         case EACCES:
-        case EPERM:     return CURL::kErrorReadNoPermission;
-        default:        return CURL::kErrorReadUnknown;
+        case EPERM:     return CURLObject::kErrorReadNoPermission;
+        default:        return CURLObject::kErrorReadUnknown;
     }
 }
 
 int32_t sGetWriteErrorCode(int error)
 {
     switch (error) {
-        case ENOENT:    return CURL::kErrorNoSuchFile;
-        case EEXIST:    return CURL::kErrorWriteFileExists;
+        case ENOENT:    return CURLObject::kErrorNoSuchFile;
+        case EEXIST:    return CURLObject::kErrorWriteFileExists;
         case EACCES:
-        case EPERM:     return CURL::kErrorWriteNoPermission;
+        case EPERM:     return CURLObject::kErrorWriteNoPermission;
         case ENOSPC:
-        case EDQUOT:    return CURL::kErrorWriteOutOfSpace;
-        case EROFS:     return CURL::kErrorWriteVolumeReadOnly;
-        default:        return CURL::kErrorWriteUnknown;
+        case EDQUOT:    return CURLObject::kErrorWriteOutOfSpace;
+        case EROFS:     return CURLObject::kErrorWriteVolumeReadOnly;
+        default:        return CURLObject::kErrorWriteUnknown;
     }
 }
 
@@ -371,7 +371,7 @@ bool CWorkspace::copyItem(const std::string& source, const std::string& destinat
 {
     struct stat status;
     if (::lstat(destination.c_str(), &status) == 0)
-        return sFail(CURL::kErrorWriteFileExists, errorCode);
+        return sFail(CURLObject::kErrorWriteFileExists, errorCode);
     if (sCopyTree(source, destination, errorCode))
         return true;
     std::error_code error;
@@ -428,7 +428,7 @@ bool CWorkspace::trashItem(const std::string& path, std::string* resultingPath, 
         return true;
     }
 
-    return sFail(CURL::kErrorWriteFileExists, errorCode);
+    return sFail(CURLObject::kErrorWriteFileExists, errorCode);
 }
 
 bool CWorkspace::getDates(const std::string& path, double* creationDate, double* modificationDate,
@@ -480,7 +480,7 @@ bool CWorkspace::getApplicationCommandLines(const std::vector<std::string>& path
         std::vector<std::string> words = sGetExecLine(application, exec) ? sSplitExecLine(exec) :
                 std::vector<std::string>();
         if (words.empty())
-            return sFail(CURL::kErrorReadCorruptFile, errorCode);
+            return sFail(CURLObject::kErrorReadCorruptFile, errorCode);
         commandLines = sGetCommandLines(words, paths);
     } else {
         if (::access(application.c_str(), X_OK) != 0)

@@ -1,6 +1,6 @@
 // The file-manager services of the platform: listing, copying and replacing items, the Trash, dates of items and
 // showing items to the user. Paths are absolute POSIX paths in UTF-8. A failed call gives false and the platform's
-// file error number in *errorCode (CURL::kError...).
+// file error number in *errorCode (CURLObject::kError...).
 //
 // The Trash is the freedesktop one in the user's data folder ($XDG_DATA_HOME/Trash): the item moves to files/,
 // and info/ gets a ".trashinfo" record of where it came from and when, so that file managers can put it back.

@@ -1,4 +1,4 @@
-#include "CURL.h"
+#include "CURLObject.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +8,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using Host::CURL;
+using Host::CURLObject;
 
 namespace {
 
 // Releases the URL it was given when it goes.
 struct SURL {
-    explicit SURL(const CURL* url) : mURL(url) {}
+    explicit SURL(const CURLObject* url) : mURL(url) {}
     ~SURL() { if (mURL != nullptr) mURL->release(); }
-    const CURL* operator->() const { return mURL; }
-    const CURL* get() const { return mURL; }
+    const CURLObject* operator->() const { return mURL; }
+    const CURLObject* get() const { return mURL; }
 
-    const CURL* mURL;
+    const CURLObject* mURL;
 };
 
 std::string sTemporaryPath(const char* name)
@@ -29,7 +29,7 @@ std::string sTemporaryPath(const char* name)
 
 } // namespace
 
-TEST(CURLTests, EscapesWhatURLTextCannotHold)
+TEST(CURLObjectTests, EscapesWhatURLTextCannotHold)
 {
     struct SCase { const char* mText; const char* mEscaped; } cases[] = {
             {"a b", "a%20b"},
@@ -40,19 +40,19 @@ TEST(CURLTests, EscapesWhatURLTextCannotHold)
             {"tab\tline\n", "tab%09line%0A"},
     };
     for (const SCase& testCase : cases)
-        EXPECT_EQ(CURL::createStringByAddingPercentEscapes(testCase.mText), testCase.mEscaped) << testCase.mText;
+        EXPECT_EQ(CURLObject::createStringByAddingPercentEscapes(testCase.mText), testCase.mEscaped) << testCase.mText;
 }
 
-TEST(CURLTests, RefusesTextThatIsNoURL)
+TEST(CURLObjectTests, RefusesTextThatIsNoURL)
 {
     for (const char* text : {"a b", "100%", "%zz", "%4", "a\"b"})
-        EXPECT_EQ(CURL::createWithString(text, nullptr), nullptr) << text;
-    SURL url(CURL::createWithString("unknown%20path", nullptr));
+        EXPECT_EQ(CURLObject::createWithString(text, nullptr), nullptr) << text;
+    SURL url(CURLObject::createWithString("unknown%20path", nullptr));
     ASSERT_NE(url.get(), nullptr);
-    EXPECT_EQ(url->copyFileSystemPath(CURL::kPathStylePOSIX), "unknown path");
+    EXPECT_EQ(url->copyFileSystemPath(CURLObject::kPathStylePOSIX), "unknown path");
 }
 
-TEST(CURLTests, FilePathsComeBackUnchanged)
+TEST(CURLObjectTests, FilePathsComeBackUnchanged)
 {
     struct SCase { const char* mPath; bool mIsDirectory; const char* mString; } cases[] = {
             {"/", true, "file:///"},
@@ -62,30 +62,30 @@ TEST(CURLTests, FilePathsComeBackUnchanged)
             {"/caf\xC3\xA9", false, "file:///caf%C3%A9"},
     };
     for (const SCase& testCase : cases) {
-        SURL url(CURL::createWithFileSystemPath(testCase.mPath, testCase.mIsDirectory));
+        SURL url(CURLObject::createWithFileSystemPath(testCase.mPath, testCase.mIsDirectory));
         ASSERT_NE(url.get(), nullptr);
         EXPECT_EQ(url->getString(), testCase.mString);
-        EXPECT_EQ(url->copyFileSystemPath(CURL::kPathStylePOSIX), testCase.mPath);
+        EXPECT_EQ(url->copyFileSystemPath(CURLObject::kPathStylePOSIX), testCase.mPath);
         EXPECT_EQ(url->hasDirectoryPath(), testCase.mIsDirectory);
         EXPECT_TRUE(url->isFileURL());
     }
-    SURL windows(CURL::createWithFileSystemPath("/a/b", false));
-    EXPECT_EQ(windows->copyFileSystemPath(CURL::kPathStyleWindows), "\\a\\b");
-    EXPECT_EQ(windows->copyFileSystemPath(CURL::kPathStyleHFS), "");
-    EXPECT_EQ(CURL::createWithFileSystemPath("", false), nullptr);
+    SURL windows(CURLObject::createWithFileSystemPath("/a/b", false));
+    EXPECT_EQ(windows->copyFileSystemPath(CURLObject::kPathStyleWindows), "\\a\\b");
+    EXPECT_EQ(windows->copyFileSystemPath(CURLObject::kPathStyleHFS), "");
+    EXPECT_EQ(CURLObject::createWithFileSystemPath("", false), nullptr);
 }
 
-TEST(CURLTests, RelativePathsStartFromTheCurrentFolder)
+TEST(CURLObjectTests, RelativePathsStartFromTheCurrentFolder)
 {
     char* folder = getcwd(nullptr, 0);
-    SURL url(CURL::createWithFileSystemPath("x.wav", false));
-    EXPECT_EQ(url->copyFileSystemPath(CURL::kPathStylePOSIX), std::string(folder) + "/x.wav");
+    SURL url(CURLObject::createWithFileSystemPath("x.wav", false));
+    EXPECT_EQ(url->copyFileSystemPath(CURLObject::kPathStylePOSIX), std::string(folder) + "/x.wav");
     std::free(folder);
 }
 
-TEST(CURLTests, RelativeTextResolvesAgainstItsBase)
+TEST(CURLObjectTests, RelativeTextResolvesAgainstItsBase)
 {
-    SURL base(CURL::createWithString("http://host/a/b/c?q", nullptr));
+    SURL base(CURLObject::createWithString("http://host/a/b/c?q", nullptr));
     struct SCase { const char* mText; const char* mAbsolute; } cases[] = {
             {"d", "http://host/a/b/d"},
             {"../d", "http://host/a/d"},
@@ -95,52 +95,52 @@ TEST(CURLTests, RelativeTextResolvesAgainstItsBase)
             {"ftp://x/y", "ftp://x/y"},
     };
     for (const SCase& testCase : cases) {
-        SURL url(CURL::createWithString(testCase.mText, base.get()));
+        SURL url(CURLObject::createWithString(testCase.mText, base.get()));
         ASSERT_NE(url.get(), nullptr);
         EXPECT_EQ(url->getString(), testCase.mText);
         EXPECT_EQ(url->getAbsoluteString(), testCase.mAbsolute) << testCase.mText;
     }
 }
 
-TEST(CURLTests, EqualURLsHaveTheSameTextAndBase)
+TEST(CURLObjectTests, EqualURLsHaveTheSameTextAndBase)
 {
-    SURL a(CURL::createWithFileSystemPath("/a/b", false));
-    SURL b(CURL::createWithFileSystemPath("/a/b", false));
-    SURL folder(CURL::createWithFileSystemPath("/a/b", true));
-    SURL base(CURL::createWithString("http://h/", nullptr));
-    SURL relative1(CURL::createWithString("x", base.get()));
-    SURL relative2(CURL::createWithString("x", nullptr));
+    SURL a(CURLObject::createWithFileSystemPath("/a/b", false));
+    SURL b(CURLObject::createWithFileSystemPath("/a/b", false));
+    SURL folder(CURLObject::createWithFileSystemPath("/a/b", true));
+    SURL base(CURLObject::createWithString("http://h/", nullptr));
+    SURL relative1(CURLObject::createWithString("x", base.get()));
+    SURL relative2(CURLObject::createWithString("x", nullptr));
     EXPECT_TRUE(a->equals(*b.get()));
     EXPECT_FALSE(a->equals(*folder.get()));
     EXPECT_FALSE(relative1->equals(*relative2.get()));
 
     std::vector<uint8_t> bytes = a->createData();
-    SURL back(CURL::createWithBytes(bytes.data(), bytes.size()));
+    SURL back(CURLObject::createWithBytes(bytes.data(), bytes.size()));
     EXPECT_TRUE(back->equals(*a.get()));
 }
 
-TEST(CURLTests, BookmarksResolveWhileTheItemExists)
+TEST(CURLObjectTests, BookmarksResolveWhileTheItemExists)
 {
     std::string path = sTemporaryPath("bookmarked folder");
     ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-    SURL url(CURL::createWithFileSystemPath(path, true));
+    SURL url(CURLObject::createWithFileSystemPath(path, true));
     std::vector<uint8_t> data;
     int32_t errorCode = 0;
     ASSERT_TRUE(url->createBookmarkData(data, &errorCode));
     EXPECT_EQ(std::string(data.begin(), data.begin() + 4), "SNBK");
 
-    SURL resolved(CURL::createByResolvingBookmarkData(data.data(), data.size(), &errorCode));
+    SURL resolved(CURLObject::createByResolvingBookmarkData(data.data(), data.size(), &errorCode));
     ASSERT_NE(resolved.get(), nullptr);
     EXPECT_TRUE(resolved->equals(*url.get()));
 
     ASSERT_EQ(rmdir(path.c_str()), 0);
-    EXPECT_EQ(CURL::createByResolvingBookmarkData(data.data(), data.size(), &errorCode), nullptr);
-    EXPECT_EQ(errorCode, CURL::kErrorNoSuchFile);
+    EXPECT_EQ(CURLObject::createByResolvingBookmarkData(data.data(), data.size(), &errorCode), nullptr);
+    EXPECT_EQ(errorCode, CURLObject::kErrorNoSuchFile);
     EXPECT_FALSE(url->createBookmarkData(data, &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorReadNoSuchFile);
+    EXPECT_EQ(errorCode, CURLObject::kErrorReadNoSuchFile);
 }
 
-TEST(CURLTests, DamagedBookmarksAreCorrupt)
+TEST(CURLObjectTests, DamagedBookmarksAreCorrupt)
 {
     std::string root("SNBK\0\0\0\1/", 9);
     std::string cases[] = {
@@ -149,15 +149,15 @@ TEST(CURLTests, DamagedBookmarksAreCorrupt)
     };
     int32_t errorCode = 0;
     for (const std::string& bytes : cases) {
-        EXPECT_EQ(CURL::createByResolvingBookmarkData(bytes.data(), bytes.size(), &errorCode), nullptr);
-        EXPECT_EQ(errorCode, CURL::kErrorReadCorruptFile);
+        EXPECT_EQ(CURLObject::createByResolvingBookmarkData(bytes.data(), bytes.size(), &errorCode), nullptr);
+        EXPECT_EQ(errorCode, CURLObject::kErrorReadCorruptFile);
     }
-    SURL url(CURL::createByResolvingBookmarkData(root.data(), root.size(), &errorCode));
+    SURL url(CURLObject::createByResolvingBookmarkData(root.data(), root.size(), &errorCode));
     ASSERT_NE(url.get(), nullptr);
     EXPECT_EQ(url->getString(), "file:///");
 
-    SURL web(CURL::createWithString("http://h/x", nullptr));
+    SURL web(CURLObject::createWithString("http://h/x", nullptr));
     std::vector<uint8_t> data;
     EXPECT_FALSE(web->createBookmarkData(data, &errorCode));
-    EXPECT_EQ(errorCode, CURL::kErrorReadUnsupportedScheme);
+    EXPECT_EQ(errorCode, CURLObject::kErrorReadUnsupportedScheme);
 }

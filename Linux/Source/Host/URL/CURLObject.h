@@ -1,6 +1,6 @@
-// Immutable, reference-counted URLs: the text as given (always in escaped form) and an optional base that relative
-// text is read against. File URLs are made from POSIX paths with the escapes the platform uses, so that every path
-// comes back unchanged.
+// Immutable, reference-counted URL objects (named apart from the transfer library's CURL handle): the text as given
+// (always in escaped form) and an optional base that relative text is read against. File URLs are made from POSIX
+// paths with the escapes the platform uses, so that every path comes back unchanged.
 //
 // Ownership: a function whose name begins with create returns an object with one reference that the caller owns
 // and gives back with release(). Counts are atomic, so a URL may be shared between threads.
@@ -18,7 +18,7 @@
 
 namespace Host {
 
-class CURL {
+class CURLObject {
 public:
     // The platform's numbering of path styles.
     enum EPathStyle : uint32_t { kPathStylePOSIX = 0, kPathStyleHFS = 1, kPathStyleWindows = 2 };
@@ -39,16 +39,16 @@ public:
         kErrorWriteOutOfSpace = 640,
     };
 
-    CURL(const CURL&) = delete;
-    CURL& operator=(const CURL&) = delete;
+    CURLObject(const CURLObject&) = delete;
+    CURLObject& operator=(const CURLObject&) = delete;
 
     // Null when the text is not URL text: characters that URLs never hold unescaped, or a "%" without two
     // hexadecimal digits.
-    static const CURL* createWithString(const std::string& text, const CURL* base);
+    static const CURLObject* createWithString(const std::string& text, const CURLObject* base);
     // UTF-8 URL text, taken as it is; null as for createWithString.
-    static const CURL* createWithBytes(const void* bytes, size_t size);
+    static const CURLObject* createWithBytes(const void* bytes, size_t size);
     // A relative path is taken from the current folder; a directory's URL ends with "/". Null for the empty path.
-    static const CURL* createWithFileSystemPath(const std::string& path, bool isDirectory);
+    static const CURLObject* createWithFileSystemPath(const std::string& path, bool isDirectory);
     // Escapes every byte that may not stand in URL text (controls, blanks, non-ASCII and "\"<>\\^`{|}"), as
     // UTF-8; the characters that have a meaning in URLs ("%", "#", "/", "?" ...) stay as they are.
     static std::string createStringByAddingPercentEscapes(const std::string& text);
@@ -58,7 +58,7 @@ public:
 
     const std::string& getString() const { return mString; }
     // Borrowed; null without a base.
-    const CURL* getBase() const { return mBase; }
+    const CURLObject* getBase() const { return mBase; }
     // The text resolved against the base.
     std::string getAbsoluteString() const;
     bool isFileURL() const;
@@ -70,21 +70,21 @@ public:
     std::vector<uint8_t> createData() const;
 
     // The same text against equal bases.
-    bool equals(const CURL& other) const;
+    bool equals(const CURLObject& other) const;
 
     // False with *errorCode for a URL that is no file URL or names an item that does not exist.
     bool createBookmarkData(std::vector<uint8_t>& data, int32_t* errorCode) const;
     // Null with *errorCode: kErrorReadCorruptFile for bytes that are no bookmark record, kErrorNoSuchFile when
     // the item has gone.
-    static const CURL* createByResolvingBookmarkData(const void* bytes, size_t size, int32_t* errorCode);
+    static const CURLObject* createByResolvingBookmarkData(const void* bytes, size_t size, int32_t* errorCode);
 
 private:
-    CURL(std::string string, const CURL* base);
-    ~CURL();
+    CURLObject(std::string string, const CURLObject* base);
+    ~CURLObject();
 
     mutable std::atomic<uint32_t> mReferenceCount;
     std::string mString;
-    const CURL* mBase;
+    const CURLObject* mBase;
 };
 
 }

@@ -1,4 +1,4 @@
-#include "CURL.h"
+#include "CURLObject.h"
 
 #include <cctype>
 #include <cerrno>
@@ -217,35 +217,36 @@ void sAppendBigEndian32(std::vector<uint8_t>& data, uint32_t value)
 
 } // namespace
 
-CURL::CURL(std::string string, const CURL* base) : mReferenceCount(1), mString(std::move(string)), mBase(base)
+CURLObject::CURLObject(std::string string, const CURLObject* base) :
+        mReferenceCount(1), mString(std::move(string)), mBase(base)
 {
     if (mBase != nullptr)
         mBase->retain();
 }
 
-CURL::~CURL()
+CURLObject::~CURLObject()
 {
     if (mBase != nullptr)
         mBase->release();
 }
 
-void CURL::release() const
+void CURLObject::release() const
 {
     if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
 }
 
-const CURL* CURL::createWithString(const std::string& text, const CURL* base)
+const CURLObject* CURLObject::createWithString(const std::string& text, const CURLObject* base)
 {
-    return sIsURLText(text) ? new CURL(text, base) : nullptr;
+    return sIsURLText(text) ? new CURLObject(text, base) : nullptr;
 }
 
-const CURL* CURL::createWithBytes(const void* bytes, size_t size)
+const CURLObject* CURLObject::createWithBytes(const void* bytes, size_t size)
 {
     return createWithString(std::string(static_cast<const char*>(bytes), size), nullptr);
 }
 
-const CURL* CURL::createWithFileSystemPath(const std::string& path, bool isDirectory)
+const CURLObject* CURLObject::createWithFileSystemPath(const std::string& path, bool isDirectory)
 {
     if (path.empty())
         return nullptr;
@@ -259,35 +260,35 @@ const CURL* CURL::createWithFileSystemPath(const std::string& path, bool isDirec
         absolutePath += '/';
 
     // Escaped beyond URL text, so that they stay part of the path.
-    return new CURL("file://" + sEscape(absolutePath, "%#?"), nullptr);
+    return new CURLObject("file://" + sEscape(absolutePath, "%#?"), nullptr);
 }
 
-std::string CURL::createStringByAddingPercentEscapes(const std::string& text)
+std::string CURLObject::createStringByAddingPercentEscapes(const std::string& text)
 {
     return sEscape(text, "");
 }
 
-std::string CURL::getAbsoluteString() const
+std::string CURLObject::getAbsoluteString() const
 {
     return ((mBase == nullptr) || sSplit(mString).mHasScheme) ? mString :
             sResolve(mBase->getAbsoluteString(), mString);
 }
 
-bool CURL::isFileURL() const
+bool CURLObject::isFileURL() const
 {
     SParts parts = sSplit(getAbsoluteString());
 
     return parts.mHasScheme && (strcasecmp(parts.mScheme.c_str(), "file") == 0);
 }
 
-bool CURL::hasDirectoryPath() const
+bool CURLObject::hasDirectoryPath() const
 {
     std::string path = sSplit(getAbsoluteString()).mPath;
 
     return !path.empty() && (path.back() == '/');
 }
 
-std::string CURL::copyFileSystemPath(EPathStyle style) const
+std::string CURLObject::copyFileSystemPath(EPathStyle style) const
 {
     if (style == kPathStyleHFS)
         return std::string();
@@ -303,14 +304,14 @@ std::string CURL::copyFileSystemPath(EPathStyle style) const
     return path;
 }
 
-std::vector<uint8_t> CURL::createData() const
+std::vector<uint8_t> CURLObject::createData() const
 {
     std::string text = getAbsoluteString();
 
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-bool CURL::equals(const CURL& other) const
+bool CURLObject::equals(const CURLObject& other) const
 {
     if ((this == &other) || (mString != other.mString))
         return (this == &other);
@@ -320,7 +321,7 @@ bool CURL::equals(const CURL& other) const
     return mBase->equals(*other.mBase);
 }
 
-bool CURL::createBookmarkData(std::vector<uint8_t>& data, int32_t* errorCode) const
+bool CURLObject::createBookmarkData(std::vector<uint8_t>& data, int32_t* errorCode) const
 {
     if (!isFileURL()) {
         *errorCode = kErrorReadUnsupportedScheme;
@@ -339,7 +340,7 @@ bool CURL::createBookmarkData(std::vector<uint8_t>& data, int32_t* errorCode) co
     return true;
 }
 
-const CURL* CURL::createByResolvingBookmarkData(const void* bytes, size_t size, int32_t* errorCode)
+const CURLObject* CURLObject::createByResolvingBookmarkData(const void* bytes, size_t size, int32_t* errorCode)
 {
     const uint8_t* record = static_cast<const uint8_t*>(bytes);
     if ((size <= kBookmarkHeaderSize) || (std::memcmp(record, kBookmarkTag, sizeof(kBookmarkTag)) != 0)) {
