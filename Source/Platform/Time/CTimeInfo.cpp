@@ -234,20 +234,20 @@ SInt64 sGetDropFrameLabel(Float64 seconds)
 
 // MARK: Reading
 
-// The pieces between the separators, empty ones kept; more than four or none is a failure.
-bool sGetPieces(const CString& text, const CString& separator, TArray<CString>& pieces)
+// The fields between the separators, empty ones kept; more than four or none is a failure.
+bool sSplitFields(const CString& text, const CString& separator, TArray<CString>& fields)
 {
-    pieces = text.components(separator, true);
-    return (pieces.getCount() >= 1) && (pieces.getCount() <= 4);
+    fields = text.components(separator, true);
+    return (fields.getCount() >= 1) && (fields.getCount() <= 4);
 }
 
-// Days, hours, minutes and seconds from the last piece backwards.
-Float64 sGetClockSeconds(const TArray<CString>& pieces)
+// Days, hours, minutes and seconds from the last field backwards.
+Float64 sGetClockSeconds(const TArray<CString>& fields)
 {
     static const Float64 sUnitSeconds[] = {1, kSecondsPerMinute, kSecondsPerHour, kSecondsPerDay};
     Float64 seconds = 0.0;
-    for (UInt32 i = 0; i < pieces.getCount(); i++)
-        seconds += pieces[pieces.getCount() - 1 - i].getFloat64() * sUnitSeconds[i];
+    for (UInt32 i = 0; i < fields.getCount(); i++)
+        seconds += fields[fields.getCount() - 1 - i].getFloat64() * sUnitSeconds[i];
 
     return seconds;
 }
@@ -257,13 +257,13 @@ SInt64 sGetInteger(const CString& text)
     return std::strtoll(text.getCString(), nullptr, 10);
 }
 
-// Frames, seconds, minutes and hours from the last piece backwards, as a frame count at the rate.
-SInt64 sGetTimecodeFrames(const TArray<CString>& pieces, SInt64 framesPerSecond)
+// Frames, seconds, minutes and hours from the last field backwards, as a frame count at the rate.
+SInt64 sGetTimecodeFrames(const TArray<CString>& fields, SInt64 framesPerSecond)
 {
     static const SInt64 sUnitSeconds[] = {0, 1, kSecondsPerMinute, kSecondsPerHour};
     SInt64 frames = 0;
-    for (UInt32 i = 0; i < pieces.getCount(); i++) {
-        SInt64 value = sGetInteger(pieces[pieces.getCount() - 1 - i]);
+    for (UInt32 i = 0; i < fields.getCount(); i++) {
+        SInt64 value = sGetInteger(fields[fields.getCount() - 1 - i]);
         frames += (i == 0) ? value : value * sUnitSeconds[i] * framesPerSecond;
     }
 
@@ -271,9 +271,9 @@ SInt64 sGetTimecodeFrames(const TArray<CString>& pieces, SInt64 framesPerSecond)
 }
 
 // The real frame count of a drop-frame label; a dropped label counts as ;02 of its minute.
-SInt64 sGetDropFrameCount(const TArray<CString>& pieces)
+SInt64 sGetDropFrameCount(const TArray<CString>& fields)
 {
-    SInt64 label = sGetTimecodeFrames(pieces, kNominalFramesPerSecond);
+    SInt64 label = sGetTimecodeFrames(fields, kNominalFramesPerSecond);
     SInt64 minutes = label / (kSecondsPerMinute * kNominalFramesPerSecond);
     SInt64 inMinute = label % (kSecondsPerMinute * kNominalFramesPerSecond);
     if (((minutes % 10) != 0) && (inMinute < 2))
@@ -596,7 +596,7 @@ CString CTimeInfo::getTimeString(UInt32 format) const
 void CTimeInfo::setTimeFromString(const CString& text, UInt32 format)
 {
     UInt32 code = format & kFormatCodeMask;
-    TNArray<CString> pieces;
+    TNArray<CString> fields;
     bool read = true;
     switch (code) {
         case kFormatDaysHoursMinutesSeconds:
@@ -608,9 +608,9 @@ void CTimeInfo::setTimeFromString(const CString& text, UInt32 format)
         case kFormatCompact: {
             CString clock = text.replacingSubStrings(CString("d"), CString(":"))
                     .replacingSubStrings(CString("h"), CString(":")).replacingSubStrings(CString("m"), CString(":"));
-            read = sGetPieces(clock, CString(":"), pieces);
+            read = sSplitFields(clock, CString(":"), fields);
             if (read)
-                setSecondCount((Float32) sGetClockSeconds(pieces));
+                setSecondCount((Float32) sGetClockSeconds(fields));
             break;
         }
         case kFormatSamples:
@@ -622,15 +622,15 @@ void CTimeInfo::setTimeFromString(const CString& text, UInt32 format)
         case kFormatTimecode24:
         case kFormatTimecode25:
         case kFormatTimecode30:
-            read = sGetPieces(text, CString(":"), pieces);
+            read = sSplitFields(text, CString(":"), fields);
             if (read)
-                setSecondCount((Float32) ((Float64) sGetTimecodeFrames(pieces, sGetTimecodeRate(code)) /
+                setSecondCount((Float32) ((Float64) sGetTimecodeFrames(fields, sGetTimecodeRate(code)) /
                         (Float64) sGetTimecodeRate(code)));
             break;
         case kFormatTimecode2997DropFrame:
-            read = sGetPieces(text.replacingSubStrings(CString(";"), CString(":")), CString(":"), pieces);
+            read = sSplitFields(text.replacingSubStrings(CString(";"), CString(":")), CString(":"), fields);
             if (read)
-                setSecondCount((Float32) ((Float64) sGetDropFrameCount(pieces) * 1001.0 / 30000.0));
+                setSecondCount((Float32) ((Float64) sGetDropFrameCount(fields) * 1001.0 / 30000.0));
             break;
         default:
             break;
