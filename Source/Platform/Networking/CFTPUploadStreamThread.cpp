@@ -92,18 +92,11 @@ CString CFTPUploadStreamThread::getUploadURL(const CString& url)
     return url.hasPrefix(CString("ftp://")) ? url : CString("ftp://") + url;
 }
 
-SError CFTPUploadStreamThread::start()
-{
-    SError error = CThreadX::start();
-    if (error == kNoError)
-        postTransferConnecting(*this);
-
-    return error;
-}
-
 // The transfer ends once every byte has been sent and the server has taken the file.
 UInt64 CFTPUploadStreamThread::doWork()
 {
+    // From the body, so that it precedes every other event of the job.
+    postTransferConnecting(*this);
     std::unique_ptr<Host::CNetworkTransfer> upload(Host::CNetworkTransfer::createFTPUpload(
             sGetBytes(getUploadURL(mInternals->mURL)), sGetBytes(mInternals->mUserName),
             sGetBytes(mInternals->mPassword)));

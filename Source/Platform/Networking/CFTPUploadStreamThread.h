@@ -27,7 +27,6 @@ public:
     // "ftp://" goes in front of a text that does not begin with it.
     static CString getUploadURL(const CString& url);
 
-    SError start() override;
     UInt64 doWork() override;
 
 private:

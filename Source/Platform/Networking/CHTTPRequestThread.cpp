@@ -384,17 +384,10 @@ CData CHTTPRequestThread::getResponseData() const
     return mInternals->mResponseData;
 }
 
-SError CHTTPRequestThread::start()
-{
-    SError error = CThreadX::start();
-    if (error == kNoError)
-        postTransferConnecting(*this);
-
-    return error;
-}
-
+// "Connecting..." comes from the body, so that it precedes every other event of the job.
 UInt64 CHTTPRequestThread::doWork()
 {
+    postTransferConnecting(*this);
     if (!mInternals->mRequest || !mInternals->prepare())
         return 0;
 

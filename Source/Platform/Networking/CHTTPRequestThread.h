@@ -1,6 +1,6 @@
 // One HTTP request (GET, POST or PUT) as a background job on its own thread: a GET downloads into a buffer or a
 // file, a POST or PUT sends a buffer or a file and keeps the response body. It reports through its handler:
-// 'Str1' progress (after the start "Connecting...", then after each batch of bytes), 'Str2' when the transfer
+// 'Str1' progress ("Connecting..." as the body begins, then after each batch of bytes), 'Str2' when the transfer
 // failed (a status of 400 or more included), and the job's 'Thr2' once the body has returned.
 //
 // A GET into a file downloads into a new file beside it and puts that in the file's place only when it ends
@@ -49,7 +49,6 @@ public:
     CString getStatusLine() const;
     CData getResponseData() const;
 
-    SError start() override;
     UInt64 doWork() override;
 
 private:

@@ -1,14 +1,12 @@
 #include "CFilesystem.h"
 
+#include "CWorkspace.h"
 #include "FilesystemReporting.h"
 
 #include <cerrno>
-#include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -91,85 +89,16 @@ SError sLaunch(const TArray<CString>& arguments, void*)
     return makeError('NSEr', 0);
 }
 
-SError sWriteAll(int fileDescriptor, const std::string& text)
-{
-    for (size_t written = 0; written < text.size();) {
-        ssize_t count = ::write(fileDescriptor, text.data() + written, text.size() - written);
-        if ((count < 0) && (errno == EINTR))
-            continue;
-        if (count <= 0)
-            return makePOSIXError((count < 0) ? errno : EIO);
-        written += (size_t) count;
-    }
-
-    return kNoError;
-}
-
-std::string sGetDeletionDate()
-{
-    time_t now = time(nullptr);
-    struct tm fields;
-    localtime_r(&now, &fields);
-    char text[32];
-    strftime(text, sizeof(text), "%Y-%m-%dT%H:%M:%S", &fields);
-
-    return text;
-}
-
-// "name.wav", then "name.2.wav", "name.3.wav" ...
-std::string sGetTrashName(const CFile& file, UInt32 attempt)
-{
-    if (attempt == 1)
-        return file.getName().getCString().getBytes();
-    CString extension = file.getFilesystemPath().getExtension();
-    CString name = file.getNameWithoutExtension() + CString::mPeriod + CString(attempt);
-    if (!extension.isEmpty())
-        name += CString::mPeriod + extension;
-
-    return name.getCString().getBytes();
-}
-
-// The info record is made first and exclusively: it reserves the name against other programs trashing at the
-// same time. Without it the file manager could not put the file back, so a file whose record fails stays.
+// A locked file is refused, as by every operation of ours that changes a file.
 SError sMoveToTrash(const CFile& file)
 {
     if (file.isLocked())
         return makePOSIXError(EPERM);
+    int32_t errorCode = 0;
+    if (!Host::CWorkspace::trashItem(sGetAbsolutePath(file.getFilesystemPath()), nullptr, &errorCode))
+        return makeError('NSEr', (UInt32) errorCode);
 
-    std::string trashPath = sGetPOSIXPath(CFolder::getUserLibraryFolder().getFilesystemPath()) + "/Trash";
-    std::error_code folderError;
-    std::filesystem::create_directories(trashPath + "/files", folderError);
-    if (!folderError)
-        std::filesystem::create_directories(trashPath + "/info", folderError);
-    if (folderError)
-        return makePOSIXError(folderError.value());
-
-    std::string originalPath = sGetAbsolutePath(file.getFilesystemPath());
-    std::string record = "[Trash Info]\nPath=" + sGetEscapedPath(originalPath) + "\nDeletionDate=" +
-            sGetDeletionDate() + "\n";
-    for (UInt32 attempt = 1;; attempt++) {
-        std::string name = sGetTrashName(file, attempt);
-        std::string infoPath = trashPath + "/info/" + name + ".trashinfo";
-        std::string trashedPath = trashPath + "/files/" + name;
-        int fileDescriptor = ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if ((fileDescriptor < 0) && (errno == EEXIST))
-            continue;
-        if (fileDescriptor < 0)
-            return makePOSIXError(errno);
-
-        struct stat status;
-        bool isTaken = ::lstat(trashedPath.c_str(), &status) == 0;
-        SError error = isTaken ? kNoError : sWriteAll(fileDescriptor, record);
-        if ((::close(fileDescriptor) != 0) && (error == kNoError))
-            error = makePOSIXError(errno);
-        if (!isTaken && (error == kNoError) && (::rename(originalPath.c_str(), trashedPath.c_str()) == 0))
-            return kNoError;
-        if (!isTaken && (error == kNoError))
-            error = makePOSIXError(errno);
-        ::unlink(infoPath.c_str());
-        if (error != kNoError)
-            return error;
-    }
+    return kNoError;
 }
 
 SError sReportMoveToTrash(const CFile& file)
@@ -177,14 +106,6 @@ SError sReportMoveToTrash(const CFile& file)
     SError error = sMoveToTrash(file);
 
     return (error != kNoError) ? LogItemErrorCode(error, CString("moving file to trash"), file) : kNoError;
-}
-
-SError sLaunch(TNArray<CString>& arguments, const TArray<CFile>& files)
-{
-    for (const CFile& file : files)
-        arguments.add(sGetFileURI(file.getFilesystemPath()));
-
-    return sLaunchInfo.mProc(arguments, sLaunchInfo.mUserData);
 }
 
 } // namespace
@@ -209,13 +130,13 @@ SError CFilesystem::copy(const CFile& file, const CFolder& destinationFolder)
             return LogItemErrorCode(error, CString("removing destination file"), destinationFile);
     }
 
-    std::error_code copyError;
-    std::filesystem::copy_file(sGetPOSIXPath(file.getFilesystemPath()),
-            sGetPOSIXPath(destinationFile.getFilesystemPath()), copyError);
-    if (copyError) {
-        LogItemErrorCode(makePOSIXError(copyError.value()), CString("copying file"), file);
+    int32_t errorCode = 0;
+    if (!Host::CWorkspace::copyItem(sGetAbsolutePath(file.getFilesystemPath()),
+            sGetAbsolutePath(destinationFile.getFilesystemPath()), &errorCode)) {
+        SError error = makeError('NSEr', (UInt32) errorCode);
+        LogItemErrorCode(error, CString("copying file"), file);
         destinationFolder.logAsError(CString::mSpaceX4);
-        return makePOSIXError(copyError.value());
+        return error;
     }
 
     CString comment = file.getFinderComment();
@@ -255,13 +176,24 @@ SError CFilesystem::moveToTrash(const TArray<CFile>& files)
     return lastError;
 }
 
+// The application's desktop entry says how it takes the files: once for all of them, or once for each.
 SError CFilesystem::open(const TArray<CFile>& files, const CFolder& application)
 {
-    // "--" ends the options, so that no path is taken for one.
-    TNArray<CString> arguments;
-    arguments.add(CString("gio")).add(CString("launch")).add(CString("--"))
-            .add(CString(sGetAbsolutePath(application.getFilesystemPath()).c_str()));
-    SError error = sLaunch(arguments, files);
+    std::vector<std::string> paths;
+    for (const CFile& file : files)
+        paths.push_back(sGetAbsolutePath(file.getFilesystemPath()));
+    std::vector<std::vector<std::string>> commandLines;
+    int32_t errorCode = 0;
+    SError error = kNoError;
+    if (!Host::CWorkspace::getApplicationCommandLines(paths, sGetAbsolutePath(application.getFilesystemPath()),
+            commandLines, &errorCode))
+        error = makeError('NSEr', (UInt32) errorCode);
+    for (size_t i = 0; (i < commandLines.size()) && (error == kNoError); i++) {
+        TNArray<CString> arguments;
+        for (const std::string& argument : commandLines[i])
+            arguments.add(CString(argument.c_str()));
+        error = sLaunchInfo.mProc(arguments, sLaunchInfo.mUserData);
+    }
 
     return (error != kNoError) ? LogItemErrorCode(error, CString("opening files with"), application) : kNoError;
 }

@@ -5,11 +5,11 @@
 #include "CEquatable.h"
 #include "CLock.h"
 #include "CString.h"
+#include "CSystemInfo.h"
 #include "CThread.h"
 #include "TILockingArray.h"
 
 #include <atomic>
-#include <unistd.h>
 
 struct CWorkItemInternals {
     std::atomic<SInt32> mState{CWorkItem::kStateWaiting};
@@ -224,13 +224,6 @@ void sAdd(CWorkItemQueueInternals& internals, CWorkItem& workItem, bool ownsWork
     sDispatch();
 }
 
-UInt32 sGetSystemProcessorCount()
-{
-    long count = ::sysconf(_SC_NPROCESSORS_ONLN);
-
-    return (count > 0) ? (UInt32) count : 1;
-}
-
 } // namespace
 
 CWorkItem::CWorkItem() : mInternals(new CWorkItemInternals) {}
@@ -256,7 +249,7 @@ void CWorkItem::setState(SInt32 state)
 
 CWorkItemQueue::CWorkItemQueue(SShared) :
     mInternals(new CWorkItemQueueInternals(nullptr,
-            getSharedThreadLimit((sProcessorCount != 0) ? sProcessorCount.load() : sGetSystemProcessorCount())))
+            getSharedThreadLimit((sProcessorCount != 0) ? sProcessorCount.load() : CSystemInfo::getCPUCount())))
 {
     SDispatcher* dispatcher = new SDispatcher;
     dispatcher->mSharedInternals = mInternals;

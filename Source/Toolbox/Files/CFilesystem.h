@@ -33,7 +33,7 @@ public:
     // The error of the last file that failed.
     static SError moveToTrash(const TArray<CFile>& files);
 
-    // The application is its desktop entry.
+    // The application is its desktop entry (or an executable, which gets every path).
     static SError open(const TArray<CFile>& files, const CFolder& application);
     static SError revealInFinder(const CFolder& folder);
     // The file manager may not be running; nothing is reported.

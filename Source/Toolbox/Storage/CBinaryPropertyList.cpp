@@ -1,6 +1,7 @@
 #include "CBinaryPropertyList.h"
 
 #include "CArray.h"
+#include "CByteParceller.h"
 #include "CData.h"
 #include "CErrorRegistry.h"
 #include "CLogServices.h"
@@ -56,9 +57,9 @@ void sLog(SError error, const char* when, const char* operation, UInt32 line)
 // Shared by the top-level view and every nested view: the bytes, the object table and the decoded strings.
 class CBPLDataSource : public TReferenceCountable<CBPLDataSource> {
 public:
-    CBPLDataSource(const CData& data, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount,
+    CBPLDataSource(const CByteParceller& parceller, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount,
                    UInt64 offsetTablePosition) :
-        mData(data), mLastError(kNoError), mReferenceSize(referenceSize), mObjectCount(objectCount),
+        mParceller(parceller), mSize(parceller.getSize()), mLastError(kNoError), mReferenceSize(referenceSize), mObjectCount(objectCount),
         mObjectPositions(objectCount, 0), mStrings(objectCount)
     {
         for (UInt64 i = 0; i < objectCount; i++) {
@@ -73,7 +74,6 @@ public:
         }
     }
 
-    const CData& getData() const { return mData; }
     UInt64 getObjectCount() const { return mObjectCount; }
     UInt32 getReferenceSize() const { return mReferenceSize; }
     SError getLastError() const { return mLastError; }
@@ -123,7 +123,7 @@ public:
     bool readReferences(UInt64 count, std::vector<UInt64>& references)
     {
         // A count beyond the data's size would overflow the product.
-        if (count > mData.getSize())
+        if (count > mSize)
             return fail(kEndOfDataError, "reading index", "readValue", __LINE__);
         if (!canRead(count * mReferenceSize, "reading index", "readValue"))
             return false;
@@ -141,8 +141,14 @@ public:
     {
         if (!canRead(count, when, operation))
             return false;
-        if (count > 0)
-            mData.copyBytes(bytes, (UInt32) mPosition, (UInt32) count);
+        SError error = (count > 0) ? mParceller.setPos(0, (SInt64) mPosition) : kNoError;
+        if ((error == kNoError) && (count > 0))
+            error = mParceller.readData(bytes, count);
+        if (error != kNoError) {
+            mLastError = error;
+            sLog(error, when, operation, __LINE__);
+            return false;
+        }
         mPosition += count;
         mLastError = kNoError;
 
@@ -153,7 +159,7 @@ private:
     // The trailer is not object data; a read that would reach into it fails as an end of data.
     bool canRead(UInt64 count, const char* when, const char* operation)
     {
-        UInt64 end = mData.getSize() - kTrailerSize;
+        UInt64 end = mSize - kTrailerSize;
         if ((mPosition < kHeaderSize) || (mPosition > end) || (count > end - mPosition))
             return fail(kEndOfDataError, when, operation, __LINE__);
 
@@ -182,21 +188,22 @@ private:
     std::unique_ptr<CString> readString(UInt8 marker, UInt64 count)
     {
         if (marker == kMarkerASCIIString) {
-            std::vector<char> bytes(count <= mData.getSize() ? count : 0);
-            if ((count > mData.getSize()) || !readData(bytes.data(), count, "reading objects"))
+            std::vector<char> bytes(count <= mSize ? count : 0);
+            if ((count > mSize) || !readData(bytes.data(), count, "reading objects"))
                 return nullptr;
             return std::make_unique<CString>(bytes.empty() ? "" : bytes.data(), (SInt32) count,
                     CString::kEncodingASCII);
         }
 
-        std::vector<UInt16> units(count <= mData.getSize() / 2 ? count : 0);
-        if ((count > mData.getSize() / 2) || !readData(units.data(), count * 2, "reading objects"))
+        std::vector<UInt16> units(count <= mSize / 2 ? count : 0);
+        if ((count > mSize / 2) || !readData(units.data(), count * 2, "reading objects"))
             return nullptr;
         return units.empty() ? std::make_unique<CString>() :
                 std::make_unique<CString>(units.data(), (UInt32) count, CString::kEncodingUTF16BE);
     }
 
-    CData mData;
+    CByteParceller mParceller;
+    UInt64 mSize;
     UInt64 mPosition = 0;
     SError mLastError;
     UInt32 mReferenceSize;
@@ -408,7 +415,7 @@ CDictionary sMakeView(CBPLDataSource& dataSource, UInt64 count)
 }
 
 // The sizes must fit their fields, and the objects and the table must lie between the header and the trailer.
-bool sIsValidTrailer(UInt32 size, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount, UInt64 topObject,
+bool sIsValidTrailer(UInt64 size, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount, UInt64 topObject,
                      UInt64 offsetTablePosition)
 {
     UInt64 end = size - kTrailerSize;
@@ -429,32 +436,47 @@ CDictionary sFail(SError error, SError& errorOut, const char* when, UInt32 line)
     return CDictionary();
 }
 
+UInt64 sGetUInt64(const UInt8* bytes)
+{
+    UInt64 value = 0;
+    for (UInt32 i = 0; i < 8; i++)
+        value = (value << 8) | bytes[i];
+
+    return value;
+}
+
 } // namespace
 
-CDictionary CBinaryPropertyList::dictionaryFrom(const CData& data, SError& error)
+CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& parceller, SError& error)
 {
     error = kNoError;
-    UInt32 size = data.getSize();
+    UInt64 size = parceller.getSize();
     if (size < kHeaderSize + kTrailerSize)
         return sFail(kBinaryPropertyListUnknownFormatError, error, "checking data source size", __LINE__);
-    if (!(CData(data.getBytePtr(), kHeaderSize, false) == sGetHeader()))
+    UInt8 header[kHeaderSize];
+    SError readError = parceller.readData(header, kHeaderSize);
+    if (readError != kNoError)
+        return sFail(readError, error, "reading header", __LINE__);
+    if (!(CData(header, kHeaderSize, false) == sGetHeader()))
         return sFail(kBinaryPropertyListUnknownFormatError, error, "validating header", __LINE__);
 
+    // From the start: the data sources do not agree on the sign of an offset from the end.
+    readError = parceller.setPos(0, (SInt64) (size - kTrailerSize));
+    if (readError != kNoError)
+        return sFail(readError, error, "positiong data source to read trailer", __LINE__);
     UInt8 trailer[kTrailerSize];
-    data.copyBytes(trailer, size - kTrailerSize, kTrailerSize);
-    auto getUInt64 = [&](UInt32 offset) {
-        UInt64 value = 0;
-        for (UInt32 i = 0; i < 8; i++)
-            value = (value << 8) | trailer[offset + i];
-        return value;
-    };
+    readError = parceller.readData(trailer, kTrailerSize);
+    if (readError != kNoError)
+        return sFail(readError, error, "reading trailer", __LINE__);
+
     UInt32 offsetSize = trailer[6], referenceSize = trailer[7];
-    UInt64 objectCount = getUInt64(8), topObject = getUInt64(16), offsetTablePosition = getUInt64(24);
+    UInt64 objectCount = sGetUInt64(trailer + 8), topObject = sGetUInt64(trailer + 16),
+            offsetTablePosition = sGetUInt64(trailer + 24);
     if (!sIsValidTrailer(size, offsetSize, referenceSize, objectCount, topObject, offsetTablePosition))
         return sFail(kBinaryPropertyListUnknownFormatError, error, "validating trailer", __LINE__);
 
     CBPLDataSource* dataSource =
-            new CBPLDataSource(data, offsetSize, referenceSize, objectCount, offsetTablePosition);
+            new CBPLDataSource(parceller, offsetSize, referenceSize, objectCount, offsetTablePosition);
     UInt64 count;
     TOptional<UInt8> marker = dataSource->readMarker(topObject, count);
     if (!marker.hasValue() || (*marker != kMarkerDictionary)) {

@@ -11,13 +11,14 @@
 #include "CDictionary.h"
 #include "SError.h"
 
-class CData;
+class CByteParceller;
 
 class CBinaryPropertyList {
 public:
     // The view of the top-level dictionary, or an empty dictionary with the error set ('BiPL' 1 for data that is
-    // not a binary property list with a dictionary at its top). The data is shared, not copied.
-    static CDictionary dictionaryFrom(const CData& data, SError& error);
+    // not a binary property list with a dictionary at its top). The parceller stands at the start of the list; it
+    // is shared with the views, not consumed.
+    static CDictionary dictionaryFrom(const CByteParceller& parceller, SError& error);
 };
 
 constexpr SError kBinaryPropertyListUnknownFormatError = makeError('BiPL', 1);

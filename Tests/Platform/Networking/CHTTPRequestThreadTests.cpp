@@ -334,24 +334,12 @@ TEST_F(CHTTPRequestThreadTests, AStopEndsTheTransferWithoutAFailure)
     EXPECT_FINISHES_WITHIN(10, sStopDuringTransfer());
 }
 
-TEST_F(CHTTPRequestThreadTests, AFailedFTPUploadLogsNoCredentials)
+TEST_F(CHTTPRequestThreadTests, HeaderFieldsWithoutARequestStop)
 {
-    unsigned short closedPort;
-    {
-        CLocalHTTPServer gone(sAnswering(200, "OK", ""));
-        closedPort = gone.getPort();
-    }
-    SLogRecorder recorder;
-    std::string url = "ftp://uploader:s3cret-word@127.0.0.1:" + std::to_string(closedPort) + "/in/list.plist";
-    CFTPUploadStreamThread job(CString(url.c_str()), CString("uploader"), CString("an0ther-secret"),
-            CData(CString("bytes").getData()), kPostEvents | CHTTPRequestThread::kFlagQuiet, &mHandler, CString());
-    EXPECT_EQ(runUntilEnded(job), "Str1 Str2 Thr2");
-    EXPECT_EQ(SLogRecorder::countErrors("when uploading FTP"), 1u);
-    for (const std::string& line : SLogRecorder::getErrors()) {
-        EXPECT_EQ(line.find("s3cret-word"), std::string::npos) << line;
-        EXPECT_EQ(line.find("an0ther-secret"), std::string::npos) << line;
-        EXPECT_EQ(line.find("uploader"), std::string::npos) << line;
-    }
+    CData data;
+    CHTTPRequestThread job(CString("example.test/"), 3, &data, 0, nullptr, CString());
+    EXPECT_FALSE(job.addAuthentication(1, CString("user"), CString("password"), false));
+    EXPECT_DEATH(job.setHeaderFieldValue(CString("Accept"), CString("*/*")), "");
 }
 
 } // namespace

@@ -129,7 +129,8 @@ TEST_F(CFilesystemTests, ListingAMissingFolderFailsAndLeavesTheArrays)
         CReportRecorder recorder;
         TNArray<CFolder> folders(getFolder("before"));
         TNArray<CFile> files(getFile("before"));
-        EXPECT_EQ(testCase.mList(getFolder("missing"), folders, files), makePOSIXError(ENOENT)) << testCase.mWhen;
+        // The platform's code for a missing item.
+        EXPECT_EQ(testCase.mList(getFolder("missing"), folders, files), makeError('NSEr', 260)) << testCase.mWhen;
         EXPECT_EQ(folders.getCount(), 1u);
         EXPECT_EQ(files.getCount(), 1u);
         ASSERT_EQ(recorder.getTexts().size(), 2u) << testCase.mWhen;
@@ -264,7 +265,7 @@ TEST_F(CFilesystemTests, ReplaceMovesTheReplacementIntoPlace)
     EXPECT_FALSE(std::filesystem::exists(getPath("work/document.tempSave")));
 
     CReportRecorder recorder;
-    EXPECT_EQ(CFilesystem::replace(getFile("work/missing"), getFile("work/document")), makePOSIXError(ENOENT));
+    EXPECT_EQ(CFilesystem::replace(getFile("work/missing"), getFile("work/document")), makeError('NSEr', 4));
     EXPECT_EQ(sReadFile(getPath("work/document")), "new");
     std::vector<std::string> texts = recorder.getTexts();
     ASSERT_EQ(texts.size(), 3u);
@@ -314,24 +315,30 @@ TEST_F(CFilesystemTests, TrashingGoesOnPastFailures)
     EXPECT_FALSE(std::filesystem::exists(getTrashPath() + "/info/missing.wav.trashinfo"));
 
     EXPECT_EQ(CFilesystem::moveToTrash(TNArray<CFile>()), kNoError);
-    EXPECT_EQ(CFilesystem::moveToTrash(TNArray<CFile>(getFile("work/missing.wav"))), makePOSIXError(ENOENT));
+    EXPECT_EQ(CFilesystem::moveToTrash(TNArray<CFile>(getFile("work/missing.wav"))), makeError('NSEr', 4));
 }
 
 TEST_F(CFilesystemTests, OpensAndRevealsThroughTheDesktopWithArgumentVectors)
 {
     makeFolder("work", {{"it's a take.wav", "a"}, {"b.wav", "b"}});
+    makeFolder("apps", {{"all.desktop", "[Desktop Entry]\nName=All\nExec=editor --open %F\n"},
+            {"each.desktop", "[Desktop Entry]\nName=Each\nExec=player %f\n"}});
     TNArray<CFile> files;
     files.add(getFile("work/it's a take.wav")).add(getFile("work/b.wav"));
+    std::string pathA = getPath("work/it's a take.wav"), pathB = getPath("work/b.wav");
     std::string uriA = "file://" + getPath("work/it%27s%20a%20take.wav"), uriB = "file://" + getPath("work/b.wav");
 
-    ASSERT_EQ(CFilesystem::open(files, getFolder("apps/editor.desktop")), kNoError);
+    ASSERT_EQ(CFilesystem::open(files, getFolder("apps/all.desktop")), kNoError);
+    ASSERT_EQ(CFilesystem::open(files, getFolder("apps/each.desktop")), kNoError);
     ASSERT_EQ(CFilesystem::revealInFinder(getFolder("work")), kNoError);
     ASSERT_EQ(CFilesystem::revealInFinder(files), kNoError);
-    ASSERT_EQ(mLaunches.mArguments.size(), 3u);
-    EXPECT_EQ(mLaunches.mArguments[0], (std::vector<std::string>{"gio", "launch", "--",
-            getPath("apps/editor.desktop"), uriA, uriB}));
-    EXPECT_EQ(mLaunches.mArguments[1], (std::vector<std::string>{"xdg-open", "file://" + getPath("work")}));
-    EXPECT_EQ(mLaunches.mArguments[2], (std::vector<std::string>{"gdbus", "call", "--session", "--dest",
+    ASSERT_EQ(mLaunches.mArguments.size(), 5u);
+    // The paths go as they are, each one argument: no shell reads them.
+    EXPECT_EQ(mLaunches.mArguments[0], (std::vector<std::string>{"editor", "--open", pathA, pathB}));
+    EXPECT_EQ(mLaunches.mArguments[1], (std::vector<std::string>{"player", pathA}));
+    EXPECT_EQ(mLaunches.mArguments[2], (std::vector<std::string>{"player", pathB}));
+    EXPECT_EQ(mLaunches.mArguments[3], (std::vector<std::string>{"xdg-open", "file://" + getPath("work")}));
+    EXPECT_EQ(mLaunches.mArguments[4], (std::vector<std::string>{"gdbus", "call", "--session", "--dest",
             "org.freedesktop.FileManager1", "--object-path", "/org/freedesktop/FileManager1", "--method",
             "org.freedesktop.FileManager1.ShowItems", "['" + uriA + "', '" + uriB + "']", "\"\""}));
 }
@@ -339,13 +346,22 @@ TEST_F(CFilesystemTests, OpensAndRevealsThroughTheDesktopWithArgumentVectors)
 TEST_F(CFilesystemTests, DesktopFailures)
 {
     mLaunches.mResult = makeError('NSEr', 3);
+    makeFolder("apps", {{"editor.desktop", "[Desktop Entry]\nExec=editor %F\n"}});
     TNArray<CFile> files(getFile("a.wav"));
-    {
+    struct SCase {
+        const char* mApplication;
+        SError mError;
+    } cases[] = {
+            {"apps/editor.desktop", makeError('NSEr', 3)},
+            // The platform's code for an entry that is not there.
+            {"apps/missing.desktop", makeError('NSEr', 260)},
+    };
+    for (const SCase& testCase : cases) {
         CReportRecorder recorder;
-        EXPECT_EQ(CFilesystem::open(files, getFolder("editor.desktop")), makeError('NSEr', 3));
+        EXPECT_EQ(CFilesystem::open(files, getFolder(testCase.mApplication)), testCase.mError);
         ASSERT_EQ(recorder.getTexts().size(), 2u);
         EXPECT_NE(recorder.getTexts()[0].find("when opening files with, in "), std::string::npos);
-        EXPECT_EQ(recorder.getTexts()[1], "    Folder: " + getPath("editor.desktop"));
+        EXPECT_EQ(recorder.getTexts()[1], "    Folder: " + getPath(testCase.mApplication));
     }
     {
         CReportRecorder recorder;
@@ -359,15 +375,18 @@ TEST_F(CFilesystemTests, DesktopFailures)
     EXPECT_TRUE(recorder.getTexts().empty());
 }
 
-// The default launcher starts the program itself, with no shell between.
+// The default launcher starts the program itself, with no shell between: touch gets the name as one argument.
 TEST_F(CFilesystemTests, DefaultLauncherRunsTheProgramWithoutAShell)
 {
+    if (!std::filesystem::exists("/usr/bin/touch"))
+        GTEST_SKIP() << "no touch program";
     CFilesystem::setLaunchProc(nullptr, nullptr);
-    CReportRecorder recorder;
-    EXPECT_NE(CFilesystem::open(TNArray<CFile>(getFile("a; touch pwned")), getFolder("no such application")),
-            kNoError);
+    makeFolder("work", {});
+    EXPECT_EQ(CFilesystem::open(TNArray<CFile>(getFile("work/a; touch pwned")),
+            CFolder(CFilesystemPath(CString("/usr/bin/touch")))), kNoError);
+    EXPECT_TRUE(std::filesystem::exists(getPath("work/a; touch pwned")));
     EXPECT_FALSE(std::filesystem::exists("pwned"));
-    EXPECT_FALSE(std::filesystem::exists(getPath("pwned")));
+    EXPECT_FALSE(std::filesystem::exists(getPath("work/pwned")));
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "CArray.h"
 #include "CBinaryPropertyList.h"
+#include "CByteParceller.h"
+#include "CDataSource.h"
+#include "CFile.h"
 #include "CData.h"
 #include "CDictionary.h"
 #include "CLogServices.h"
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -93,14 +98,17 @@ SBytes sOneEntryDictionary()
     return SBytes{0xD1, 2, 1};
 }
 
-CData sData(const SBytes& bytes)
+// Through a file of its own, read whole into memory by a mapping or piece by piece.
+CDictionary sRead(const SBytes& bytes, SError& error, bool isMapped = true)
 {
-    return CData(bytes.data(), (UInt32) bytes.size());
-}
+    static int sCount = 0;
+    std::string path = std::string(std::getenv("TMPDIR")) + "/list " + std::to_string(sCount++) + ".bplist";
+    std::ofstream(path, std::ios::binary).write((const char*) bytes.data(), (std::streamsize) bytes.size());
+    CFile file(CFilesystemPath(CString(path.c_str())));
+    CByteParceller parceller(isMapped ? (CDataSource*) new CMappedFileDataSource(file) :
+            (CDataSource*) new CFileDataSource(file));
 
-CDictionary sRead(const SBytes& bytes, SError& error)
-{
-    return CBinaryPropertyList::dictionaryFrom(sData(bytes), error);
+    return CBinaryPropertyList::dictionaryFrom(parceller, error);
 }
 
 // Every value our reader makes must be the value the platform reader makes of the same bytes.
@@ -157,12 +165,14 @@ TEST_F(CBinaryPropertyListTest, ReadsWhatThePlatformWriterWritesAsThePlatformRea
     TOwned<CPropertyListObject> platform = PropertyListTestSupport::sRead(bytes);
     ASSERT_NE(platform, nullptr);
 
-    SError error = 1;
-    CDictionary dictionary = sRead(bytes, error);
-    EXPECT_EQ(error, kNoError);
-    EXPECT_EQ(dictionary.getKeyCount(), sample->getCount());
-    sExpectSameValues(dictionary, *platform->getAs<CPropertyListDictionary>(), "");
-    EXPECT_EQ(dictionary.getSInt64(CString("byte"), 0), -1);
+    for (bool isMapped : {true, false}) {
+        SError error = 1;
+        CDictionary dictionary = sRead(bytes, error, isMapped);
+        EXPECT_EQ(error, kNoError);
+        EXPECT_EQ(dictionary.getKeyCount(), sample->getCount());
+        sExpectSameValues(dictionary, *platform->getAs<CPropertyListDictionary>(), "");
+        EXPECT_EQ(dictionary.getSInt64(CString("byte"), 0), -1);
+    }
     EXPECT_TRUE(sGetErrorLines().empty());
 }
 
