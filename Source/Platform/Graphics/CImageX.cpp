@@ -9,7 +9,7 @@
 #include "CImageCodec.h"
 #include "CRasterImage.h"
 #include "CString.h"
-#include "CURL.h"
+#include "CURLObject.h"
 
 #include <algorithm>
 #include <memory>

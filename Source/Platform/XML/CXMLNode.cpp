@@ -9,7 +9,7 @@
 #include "CFileReader.h"
 #include "CLogServices.h"
 #include "CNumber.h"
-#include "CURL.h"
+#include "CURLObject.h"
 #include "CURLCFImplementation.h"
 #include "CXMLTree.h"
 
@@ -160,7 +160,7 @@ CXMLNode CXMLNode::createFromData(const CData& bytes)
 
 CXMLNode CXMLNode::createFromURL(const CURLCFImplementation& url)
 {
-    const Host::CURL* cfURL = url.getCFURLRef();
+    const Host::CURLObject* cfURL = url.getCFURLRef();
     if ((cfURL == nullptr) || !cfURL->isFileURL())
         return CXMLNode();
 
@@ -405,7 +405,7 @@ CArrayX CXMLNode::convertArrayNodeToArray() const
 
 CString CXMLNode::encodeURLText(const CString& text)
 {
-    CString escaped = sString(Host::CURL::createStringByAddingPercentEscapes(sUTF8(text)));
+    CString escaped = sString(Host::CURLObject::createStringByAddingPercentEscapes(sUTF8(text)));
 
     return escaped.replacingSubStrings(CString(";"), CString("%3B")).replacingSubStrings(CString("@"), CString("%40"));
 }

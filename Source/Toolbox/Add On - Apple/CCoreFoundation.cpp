@@ -7,7 +7,7 @@
 #include "CPropertyListArray.h"
 #include "CPropertyListDictionary.h"
 #include "CString.h"
-#include "CURL.h"
+#include "CURLObject.h"
 
 using Host::CPropertyListArray;
 using Host::CPropertyListData;
@@ -118,9 +118,9 @@ const CPropertyListString* CCoreFoundation::createStringRefFrom(const CFilesyste
     return createStringRefFrom(path.getPath(CFilesystemPath::kStylePOSIX));
 }
 
-const Host::CURL* CCoreFoundation::createURLRefFrom(const CFilesystemPath& path, bool isDirectory)
+const Host::CURLObject* CCoreFoundation::createURLRefFrom(const CFilesystemPath& path, bool isDirectory)
 {
-    return Host::CURL::createWithFileSystemPath(path.getPath(CFilesystemPath::kStylePOSIX).getCString().getBytes(),
+    return Host::CURLObject::createWithFileSystemPath(path.getPath(CFilesystemPath::kStylePOSIX).getCString().getBytes(),
             isDirectory);
 }
 

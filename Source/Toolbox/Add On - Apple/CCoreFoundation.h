@@ -6,7 +6,7 @@
 #include "BasicTypes.h"
 
 namespace Host {
-class CURL;
+class CURLObject;
 class CPropertyListArray;
 class CPropertyListData;
 class CPropertyListDictionary;
@@ -25,7 +25,7 @@ public:
     static const Host::CPropertyListString* createStringRefFrom(const CString& string);
     static const Host::CPropertyListString* createStringRefFrom(const CFilesystemPath& path);
     // A file URL of the path's "/"-style text; null for the empty path.
-    static const Host::CURL* createURLRefFrom(const CFilesystemPath& path, bool isDirectory);
+    static const Host::CURLObject* createURLRefFrom(const CFilesystemPath& path, bool isDirectory);
     static const Host::CPropertyListData* createDataRefFrom(const CData& data);
     static Host::CPropertyListArray* createArrayRefFrom(const TArray<CString>& strings);
     static Host::CPropertyListArray* createArrayRefFrom(const TArray<CDictionary>& dictionaries);

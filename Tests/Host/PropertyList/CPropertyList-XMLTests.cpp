@@ -19,8 +19,9 @@ TOwned<CPropertyListObject> sReadXML(const std::string& text, uint32_t* errorCod
 {
     CPropertyList::EFormat format = CPropertyList::kFormatBinary;
     TOwned<CPropertyListObject> object = sRead(sBytes(text), errorCode, &format);
-    if (object != nullptr)
+    if (object != nullptr) {
         EXPECT_EQ(format, CPropertyList::kFormatXML);
+    }
 
     return object;
 }

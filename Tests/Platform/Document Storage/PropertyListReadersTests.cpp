@@ -5,15 +5,20 @@
 
 #include "ArchiveTestSupport.h"
 #include "CArray.h"
-#include "CBinaryPropertyList.h"
 #include "CArrayX.h"
+#include "CBinaryPropertyList.h"
+#include "CByteParceller.h"
 #include "CData.h"
 #include "CDictionary.h"
+#include "CDataSource.h"
 #include "CDocumentContext.h"
+#include "CFile.h"
 #include "CNumber.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 using namespace ArchiveTestSupport;
@@ -184,6 +189,16 @@ void sExpectSameThroughTheToolbox(const CDictionaryX& expected, const CDictionar
     }
 }
 
+// The toolbox reader reads through a data source, so the bytes go through a file of their own.
+CDictionary sReadThroughTheToolbox(const CData& data, const std::string& name, SError& error)
+{
+    std::string path = std::string(std::getenv("TMPDIR")) + "/" + name + ".bplist";
+    std::ofstream(path, std::ios::binary).write((const char*) data.getBytePtr(), data.getSize());
+    CByteParceller parceller(new CMappedFileDataSource(CFile(CFilesystemPath(CString(path.c_str())))));
+
+    return CBinaryPropertyList::dictionaryFrom(parceller, error);
+}
+
 } // namespace
 
 TEST(PropertyListReadersTests, TheThreeReadersAgreeOnTheListsOfBothWriters)
@@ -210,7 +225,7 @@ TEST(PropertyListReadersTests, TheThreeReadersAgreeOnTheListsOfBothWriters)
         EXPECT_EQ(sDescribe(CDictionaryX(data)), expected) << name;
 
         SError error = kNoError;
-        CDictionary toolbox = CBinaryPropertyList::dictionaryFrom(data, error);
+        CDictionary toolbox = sReadThroughTheToolbox(data, name, error);
         ASSERT_EQ(error, kNoError) << name;
         sExpectSameThroughTheToolbox(CDictionaryX(data), toolbox, name);
     }

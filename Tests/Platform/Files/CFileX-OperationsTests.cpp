@@ -110,8 +110,9 @@ TEST(CFileXOperationsTests, CopiesReplaceWhatWasThere)
     bool hasComments = setxattr((folder + "/source").c_str(), "user.xdg.comment", "kick", 4, 0) == 0;
     ASSERT_EQ(copy.copyFrom(source), kNoError);
     EXPECT_EQ(readFile(folder + "/copy"), "new bytes");
-    if (hasComments)
+    if (hasComments) {
         EXPECT_EQ(getUTF8(copy.getFinderComment()), "kick");
+    }
 
     SLogRecorder recorder;
     CFileX missing(makeFileURL(folder + "/missing"), 0);

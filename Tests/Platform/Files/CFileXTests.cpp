@@ -229,8 +229,9 @@ TEST(CFileXTests, PositionsCountFromTheChosenOrigin)
         ASSERT_EQ(file.open(mode), kNoError);
         ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 4), kNoError);
         for (const SCase& testCase : cases) {
-            if (testCase.mOrigin == CFileX::kPositionFromCurrent)
+            if (testCase.mOrigin == CFileX::kPositionFromCurrent) {
                 ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 4), kNoError);
+            }
             ASSERT_EQ(file.setPos(testCase.mOrigin, testCase.mOffset), kNoError);
             EXPECT_EQ(file.getPos(), (UInt64) (testCase.mByte - '0'));
             char byte = 0;

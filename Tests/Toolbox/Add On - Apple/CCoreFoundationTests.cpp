@@ -7,7 +7,7 @@
 #include "CPropertyListArray.h"
 #include "CPropertyListDictionary.h"
 #include "CString.h"
-#include "CURL.h"
+#include "CURLObject.h"
 
 #include <gtest/gtest.h>
 
@@ -55,13 +55,13 @@ TEST(CCoreFoundationTests, TextsStopAtTheirFirstZeroCharacter)
 
 TEST(CCoreFoundationTests, FileURLsOfPaths)
 {
-    const Host::CURL* file = CCoreFoundation::createURLRefFrom(CFilesystemPath(CString("/tmp/a b/caf\xC3\xA9")), false);
+    const Host::CURLObject* file = CCoreFoundation::createURLRefFrom(CFilesystemPath(CString("/tmp/a b/caf\xC3\xA9")), false);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->getString(), "file:///tmp/a%20b/caf%C3%A9");
-    EXPECT_EQ(file->copyFileSystemPath(Host::CURL::kPathStylePOSIX), "/tmp/a b/caf\xC3\xA9");
+    EXPECT_EQ(file->copyFileSystemPath(Host::CURLObject::kPathStylePOSIX), "/tmp/a b/caf\xC3\xA9");
     file->release();
 
-    const Host::CURL* folder = CCoreFoundation::createURLRefFrom(CFilesystemPath(CString("/tmp/folder")), true);
+    const Host::CURLObject* folder = CCoreFoundation::createURLRefFrom(CFilesystemPath(CString("/tmp/folder")), true);
     ASSERT_NE(folder, nullptr);
     EXPECT_TRUE(folder->hasDirectoryPath());
     EXPECT_EQ(folder->getString(), "file:///tmp/folder/");
