@@ -16,7 +16,9 @@ class CEventHandler {
 public:
     // Any thread; deliveries of posts to the handler are possible from here until its destructor.
     CEventHandler();
-    // Does not unregister the handler from class-and-kind deliveries: a handler that registered does so itself.
+    // Any thread, but a handler that receives posts goes on the main thread, where they are delivered (elsewhere
+    // a delivery could be running at that moment). Does not unregister the handler from class-and-kind
+    // deliveries: a handler that registered does so itself.
     virtual ~CEventHandler();
     CEventHandler(const CEventHandler&) = delete;
     CEventHandler& operator=(const CEventHandler&) = delete;

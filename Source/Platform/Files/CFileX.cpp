@@ -9,6 +9,7 @@
 #include "CLogServices.h"
 #include "CString.h"
 #include "CUUID.h"
+#include "FileObjectReporting.h"
 #include "CWorkspace.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -90,11 +92,7 @@ SError sGetPath(const CFileX& file, std::string& path)
 
 SError sReport(SError error, const char* action, const CFileX& file, const char* method, UInt32 line)
 {
-    logErrorCode(error, CString(action) + CString(" file \"") + file.getName() + CString("\""), __FILE__, method,
-            line);
-    file.logDescription();
-
-    return error;
+    return reportFileObjectError(error, action, "file", file, __FILE__, method, line);
 }
 
 #define ReportFileError(error, action)      sReport(error, action, *this, __func__, __LINE__)
@@ -658,6 +656,27 @@ SError CFileX::revealInFinder()
         Host::CWorkspace::revealItem(path);
 
     return kNoError;
+}
+
+SError CFileX::openFilesWithApp(const TPtrArray<CFileX*>& files, const CFolderX& application)
+{
+    std::vector<std::string> paths;
+    SError error = kNoError;
+    for (CFileX* file : files) {
+        std::string path;
+        if (error == kNoError)
+            error = sGetPath(*file, path);
+        paths.push_back(path);
+    }
+    int32_t errorCode = 0;
+    if (application.getURL().getCFURLRef() == nullptr)
+        error = kURLHasNoURLError;
+    if ((error == kNoError) && !Host::CWorkspace::openItemsWithApplication(paths,
+            application.getPath().getCString().getBytes(), &errorCode))
+        error = sMakePlatformError(errorCode);
+
+    return (error != kNoError) ? reportFileObjectError(error, "opening files with app", "folder", application,
+            __FILE__, __func__, __LINE__) : kNoError;
 }
 
 SError CFileX::moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<CFileX*>* failed)

@@ -98,6 +98,8 @@ public:
     SError setPermissions(UInt16 mode);
     SError setFinderComment(const CString& comment);
     SError revealInFinder();
+    // The application is a ".desktop" entry or an executable.
+    static SError openFilesWithApp(const TPtrArray<CFileX*>& files, const CFolderX& application);
     static SError moveFilesToTrash(const TPtrArray<CFileX*>& files, TPtrArray<CFileX*>* failed);
 
     static void registerErrorMessages();

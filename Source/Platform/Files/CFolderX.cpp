@@ -6,6 +6,7 @@
 #include "CLogServices.h"
 #include "CString.h"
 #include "CWorkspace.h"
+#include "FileObjectReporting.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -43,11 +44,7 @@ SError sGetPath(const CFolderX& folder, std::string& path)
 
 SError sReport(SError error, const char* action, const CFolderX& folder, const char* method, UInt32 line)
 {
-    logErrorCode(error, CString(action) + CString(" folder \"") + folder.getName() + CString("\""), __FILE__, method,
-            line);
-    folder.logDescription();
-
-    return error;
+    return reportFileObjectError(error, action, "folder", folder, __FILE__, method, line);
 }
 
 #define ReportFolderError(error, action)        sReport(error, action, *this, __func__, __LINE__)

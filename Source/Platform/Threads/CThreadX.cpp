@@ -49,11 +49,12 @@ Float64 sGetTimerDelay(Float64 seconds)
 void sNameCurrentThread(const CString& name)
 {
     SCString bytes = name.getCString();
-    char systemName[kSystemNameLength + 1];
-    size_t length = std::min(std::strlen(bytes), kSystemNameLength);
+    size_t fullLength = std::strlen(bytes);
+    size_t length = std::min(fullLength, kSystemNameLength);
     // Cut at a character boundary, so that the system's name stays valid UTF-8.
-    while ((length > 0) && (length < std::strlen(bytes)) && ((bytes.getBytes()[length] & 0xC0) == 0x80))
+    while ((length > 0) && (length < fullLength) && ((bytes.getBytes()[length] & 0xC0) == 0x80))
         length--;
+    char systemName[kSystemNameLength + 1];
     std::memcpy(systemName, bytes.getBytes(), length);
     systemName[length] = 0;
     pthread_setname_np(pthread_self(), systemName);

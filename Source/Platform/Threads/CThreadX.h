@@ -37,7 +37,8 @@ public:
 
     // Other flag bits are kept for the subclasses. The handler is not owned and may be null.
     CThreadX(const CString& name, UInt32 flags, CEventHandler* handler);
-    // Stops the job first: for a real thread this waits until its body has returned.
+    // Stops the job first: for a real thread this waits until its body has returned. By then a subclass's own
+    // members are gone, so a subclass whose body uses them calls stop() in its own destructor.
     ~CThreadX() override;
 
     // A job handles no events.

@@ -54,7 +54,7 @@ public:
     // Separates these internals and pixels from copies first.
     void setPixel(const TPoint<SInt32>& point, const CColor& color);
 
-    // Platform part. These write the shared pixels in place: every bitmap sharing these internals sees it.
+    // Platform half. These write the shared pixels in place: every bitmap sharing these internals sees it.
     // The rectangle is in drawing coordinates (origin bottom-left) and must lie inside the bitmap.
     void clearPixels(const TRect<SInt32>& rect);
     // Rows y to y + h − 1 from the top; a rectangle outside the bitmap is ignored.

@@ -195,6 +195,14 @@ SError CFilesystem::copy(const CFile& file, const CFolder& destinationFolder)
         return LogItemErrorCode(kFileDoesNotExistError, CString("checking source file"), file);
 
     CFile destinationFile(destinationFolder.getFilesystemPath().getPathByAppendingComponent(file.getName()));
+    // Removing the destination would remove the only copy.
+    std::error_code sameError;
+    if (std::filesystem::equivalent(sGetPOSIXPath(file.getFilesystemPath()),
+            sGetPOSIXPath(destinationFile.getFilesystemPath()), sameError)) {
+        LogItemErrorCode(makePOSIXError(EINVAL), CString("copying file"), file);
+        destinationFolder.logAsError(CString::mSpaceX4);
+        return makePOSIXError(EINVAL);
+    }
     if (destinationFile.doesExist()) {
         SError error = destinationFile.remove();
         if (error != kNoError)

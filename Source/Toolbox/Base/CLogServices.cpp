@@ -2,6 +2,7 @@
 
 #include "CArray.h"
 #include "CErrorRegistry.h"
+#include "CLogFile.h"
 #include "CString.h"
 #include "SGregorianDate.h"
 #include "SUniversalTime.h"
@@ -81,10 +82,16 @@ void sLogBlock(const CString& heading, const CString& line, int procsKind)
 {
     SReportScope scope;
     CString timestamp = sGetTimestamp();
-    sWriteLine(STDOUT_FILENO, CString::mEmpty);
-    sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + heading);
-    sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + line);
-    sWriteLine(STDOUT_FILENO, CString::mEmpty);
+    const TOptional<CLogFile>& logFile = CLogServices::getLogFile();
+    if (logFile.hasValue()) {
+        logFile->logLine(heading);
+        logFile->logLine(line);
+    } else {
+        sWriteLine(STDOUT_FILENO, CString::mEmpty);
+        sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + heading);
+        sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + line);
+        sWriteLine(STDOUT_FILENO, CString::mEmpty);
+    }
     sCallProcs(procsKind, timestamp + CString::mSpace + line);
 }
 
@@ -106,7 +113,11 @@ void CLogServices::logMessage(const CString& message)
 {
     SReportScope scope;
     CString timestamp = sGetTimestamp();
-    sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + message);
+    const TOptional<CLogFile>& logFile = getLogFile();
+    if (logFile.hasValue())
+        logFile->logLine(message);
+    else
+        sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + message);
     sCallProcs(kMessageProcs, timestamp + CString::mSpace + message);
 }
 
@@ -167,6 +178,26 @@ void CLogServices::addWarningProc(FLogProc proc, void* userData)
 void CLogServices::addErrorProc(FLogProc proc, void* userData)
 {
     sAddProc(kErrorProcs, proc, userData);
+}
+
+void CLogServices::setLogFile(const CLogFile& logFile)
+{
+    getLogFile().setValue(logFile);
+}
+
+TOptional<CLogFile>& CLogServices::getLogFile()
+{
+    // Never destroyed: reports may come while other objects are destroyed at exit, and every line is on disk
+    // already.
+    static TOptional<CLogFile>* sLogFile = new TOptional<CLogFile>;
+    return *sLogFile;
+}
+
+void CLogServices::writeToLogFile(const CString& text)
+{
+    const TOptional<CLogFile>& logFile = getLogFile();
+    if (logFile.hasValue())
+        logFile->logLine(text);
 }
 
 bool CLogServices::isAlertReportingSuppressed()

@@ -4,7 +4,9 @@
 
 #include "SError.h"
 
+class CLogFile;
 class CString;
+template <typename T> class TOptional;
 
 using FLogProc = void (*)(const CString& text, void* userData);
 
@@ -29,6 +31,13 @@ public:
     static void addMessageProc(FLogProc proc, void* userData);
     static void addWarningProc(FLogProc proc, void* userData);
     static void addErrorProc(FLogProc proc, void* userData);
+
+    // The shared log, installed once on the main thread before other threads start; the reports go there
+    // instead of to standard output from then on.
+    static void setLogFile(const CLogFile& logFile);
+    static TOptional<CLogFile>& getLogFile();
+    // A line for the shared log only (nothing when none is installed).
+    static void writeToLogFile(const CString& text);
 
     // Read from any thread.
     static bool isAlertReportingSuppressed();

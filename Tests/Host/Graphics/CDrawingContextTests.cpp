@@ -50,12 +50,13 @@ TEST(CDrawingContextTests, ClearsRowsCountedFromTheBottom)
 {
     for (EPixelLayout layout : {kPixelLayoutRGBA8888Premultiplied, kPixelLayoutARGB8888Premultiplied,
                                 kPixelLayoutRGB888, kPixelLayoutRGB565}) {
-        SCanvas canvas(4, 5, layout, 0xFF);
+        // Five pixels make rows of odd lengths for the 2- and 3-byte layouts.
+        SCanvas canvas(5, 5, layout, 0xFF);
         ASSERT_NE(canvas.mContext, nullptr);
         canvas.mContext->clearRect({1, 1, 2, 2});
         int bytesPerPixel = getBytesPerPixel(layout);
         for (int row = 0; row < 5; row++)
-            for (int x = 0; x < 4; x++) {
+            for (int x = 0; x < 5; x++) {
                 bool cleared = (x >= 1) && (x <= 2) && (row >= 2) && (row <= 3);
                 for (int i = 0; i < bytesPerPixel; i++)
                     EXPECT_EQ(canvas.at(x, row)[i], cleared ? 0 : 0xFF) << layout << " " << x << "," << row;

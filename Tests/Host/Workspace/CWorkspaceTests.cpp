@@ -159,3 +159,39 @@ TEST(CWorkspaceTests, ItemsOpenOnlyWhereAnOpenerExists)
     SPathScope scope(folder);
     EXPECT_TRUE(CWorkspace::openItem(folder));
 }
+
+TEST(CWorkspaceTests, ApplicationEntriesSayHowTheyTakeFiles)
+{
+    std::string folder = sMakeFolder("WorkspaceApplications");
+    std::vector<std::string> paths = {"/m/a b.wav", "/m/c.wav"};
+    using SLines = std::vector<std::vector<std::string>>;
+    struct SCase { const char* mExec; SLines mLines; } cases[] = {
+            {"player %F", {{"player", "/m/a b.wav", "/m/c.wav"}}},
+            {"player --one %u", {{"player", "--one", "/m/a b.wav"}, {"player", "--one", "/m/c.wav"}}},
+            {"\"/opt/My Player/run\" %i %c --rate=100%% %U", {{"/opt/My Player/run", "--rate=100%", "/m/a b.wav",
+                    "/m/c.wav"}}},
+            {"sh -c \"echo \\\\\"hi\\\\\"\"", {{"sh", "-c", "echo \"hi\"", "/m/a b.wav", "/m/c.wav"}}},
+            {"player\\s--x %f", {{"player", "--x", "/m/a b.wav"}, {"player", "--x", "/m/c.wav"}}},
+    };
+    int32_t errorCode = 0;
+    for (const SCase& testCase : cases) {
+        std::string entry = folder + "/player.desktop";
+        sWrite(entry, std::string("[Desktop Entry]\nName=Player\nExec=") + testCase.mExec +
+                "\n[Desktop Action other]\nExec=other %F\n");
+        SLines lines;
+        ASSERT_TRUE(CWorkspace::getApplicationCommandLines(paths, entry, lines, &errorCode)) << testCase.mExec;
+        EXPECT_EQ(lines, testCase.mLines) << testCase.mExec;
+    }
+
+    SLines lines;
+    sWrite(folder + "/broken.desktop", "[Desktop Action other]\nExec=other %F\n");
+    EXPECT_FALSE(CWorkspace::getApplicationCommandLines(paths, folder + "/broken.desktop", lines, &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorReadCorruptFile);
+    EXPECT_FALSE(CWorkspace::openItemsWithApplication(paths, folder + "/missing.desktop", &errorCode));
+    EXPECT_EQ(errorCode, CURL::kErrorReadNoSuchFile);
+    EXPECT_FALSE(CWorkspace::openItemsWithApplication(paths, folder + "/broken.desktop", &errorCode));
+
+    ASSERT_TRUE(CWorkspace::getApplicationCommandLines(paths, "/bin/true", lines, &errorCode));
+    EXPECT_EQ(lines, (SLines{{"/bin/true", "/m/a b.wav", "/m/c.wav"}}));
+    EXPECT_TRUE(CWorkspace::openItemsWithApplication(paths, "/bin/true", &errorCode));
+}

@@ -138,14 +138,15 @@ public:
     }
 
 private:
+    // Never freed: reports may come until the process ends.
     static std::mutex& sLock()
     {
-        static std::mutex sTheLock;
+        static std::mutex& sTheLock = *new std::mutex;
         return sTheLock;
     }
     static std::vector<std::string>& sLines()
     {
-        static std::vector<std::string> sTheLines;
+        static std::vector<std::string>& sTheLines = *new std::vector<std::string>;
         return sTheLines;
     }
 

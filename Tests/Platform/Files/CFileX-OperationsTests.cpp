@@ -174,3 +174,21 @@ TEST(CFileXOperationsTests, TheUntitledFileIsANeverOpenedTemporaryName)
     EXPECT_TRUE(gUntitledFile == copy);
     EXPECT_EQ(getUTF8(gUntitledFile->getName()), getUTF8(untitled.getName()));
 }
+
+TEST(CFileXOperationsTests, FilesOpenWithAnApplication)
+{
+    std::string folder = makeTestFolder("CFileXOpenWith");
+    writeFile(folder + "/a.wav", "a");
+    CFileX file(makeFileURL(folder + "/a.wav"), 0);
+    TPtrArray<CFileX*> files(&file);
+    EXPECT_EQ(CFileX::openFilesWithApp(files, CFolderX(CURLCFImplementation(CString("/bin/true"), true, 0))),
+            kNoError);
+
+    SLogRecorder recorder;
+    CFolderX missing(CURLCFImplementation(CString((folder + "/missing.desktop").c_str()), true, 0));
+    EXPECT_EQ(CFileX::openFilesWithApp(files, missing), makeError('NSEr', 260));
+    EXPECT_EQ(SLogRecorder::countErrors(
+            "when opening files with app folder \"missing.desktop\", in openFilesWithApp()"), 1U);
+    ASSERT_EQ(SLogRecorder::getMessages().size(), 1U);
+    EXPECT_NE(SLogRecorder::getMessages()[0].find("    Folder: " + folder + "/missing.desktop"), std::string::npos);
+}

@@ -260,6 +260,20 @@ TEST_F(CThreadXTests, DestroyingARunningRealJobWaitsForItsBodyAndPostsNoEnd)
     EXPECT_EQ(handler.mCount, 0);
 }
 
+// It would wait for its own end for ever.
+TEST_F(CThreadXTests, StopsTheProgramWhenARealJobStopsItself)
+{
+    EXPECT_DEATH({
+        STestJob job(0, nullptr, [](STestJob& job) -> UInt64 {
+            job.stop();
+            return 0;
+        });
+        job.start();
+        while (job.isRunning())
+            std::this_thread::yield();
+    }, "");
+}
+
 TEST_F(CThreadXTests, StopsAndDestroysJobsThatNeverStarted)
 {
     for (UInt32 flags : {0U, kCooperative}) {
@@ -376,6 +390,31 @@ TEST_F(CThreadXTests, SurvivesAJobDestroyedFromInsideItsOwnSlice)
     mMain.runPass();
     EXPECT_EQ(job.mCalls, 1);
     EXPECT_FALSE(job.isRunning());
+}
+
+// The owner of a real job ends it when its 'Thr2' arrives, which may be before the job's thread has let go of it.
+TEST_F(CThreadXTests, SurvivesARealJobDestroyedOnItsEndedEvent)
+{
+    for (int round = 0; round < 50; round++) {
+        struct SOwner : CEventHandler {
+            SError handleEvent(const CEvent& event) override
+            {
+                EXPECT_EQ(event.getObjectParameter('CThr'), mJob.get());
+                mJob.reset();
+                mLoop->quit();
+                return kNoError;
+            }
+
+            std::unique_ptr<STestJob> mJob;
+            Host::CRunLoop* mLoop = nullptr;
+        } owner;
+        owner.mLoop = &mMain.getLoop();
+        owner.mJob = std::make_unique<STestJob>(kPostEvents, &owner);
+        owner.mJob->start();
+        SWatchdog watchdog(mMain.getLoop());
+        EXPECT_TRUE(mMain.getLoop().run());
+        EXPECT_EQ(owner.mJob, nullptr);
+    }
 }
 
 TEST_F(CThreadXTests, RunsAProcedureOnTheMainThreadForAWaitingThread)

@@ -207,27 +207,34 @@ TEST_F(CFileReaderTests, ReadsOnAcrossShortReads)
 TEST_F(CFileReaderTests, ReadsFilesBeyondWhatOneReadMoves)
 {
     constexpr UInt64 kSize = (3ULL << 30) + 1;
+    // Sparse: its holes read back as zeros and take no room.
     int descriptor = ::open(getPath("big").c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(descriptor, 0);
     bool isMade = (::ftruncate(descriptor, (off_t) kSize) == 0) && (::pwrite(descriptor, "x", 1, kSize - 1) == 1);
     ::close(descriptor);
-    long pages = ::sysconf(_SC_AVPHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-    if (!isMade || ((UInt64) pages * (UInt64) pageSize < 2 * kSize))
-        GTEST_SKIP() << "no room for a 3 GiB file and its copy in memory";
+    if (!isMade)
+        GTEST_SKIP() << "no room for a sparse 3 GiB file";
 
-    void* buffer = ::mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    // The buffer is one small block of memory seen many times over, so that it costs neither memory nor page
+    // faults: only its last byte is checked, and every byte the block takes last comes from the file's end.
+    constexpr UInt64 kBlockSize = 1 << 21;
+    constexpr UInt64 kBufferSize = (kSize + kBlockSize - 1) / kBlockSize * kBlockSize;
+    int block = ::memfd_create("block", 0);
+    ASSERT_EQ(::ftruncate(block, kBlockSize), 0);
+    char* buffer = (char*) ::mmap(nullptr, kBufferSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(buffer, MAP_FAILED);
-    // Fewer page faults while the kernel fills it.
-    ::madvise(buffer, kSize, MADV_HUGEPAGE);
-    const char* bytes = (const char*) buffer;
+    for (UInt64 offset = 0; offset < kBufferSize; offset += kBlockSize)
+        ASSERT_NE(::mmap(buffer + offset, kBlockSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, block, 0),
+                MAP_FAILED);
+    ::close(block);
     CFileReader reader(getFile("big"));
     ASSERT_EQ(reader.open(false), kNoError);
-    ((char*) buffer)[0] = 1;
     EXPECT_EQ(reader.readData(buffer, kSize), kNoError);
-    EXPECT_EQ(bytes[0], 0);
-    EXPECT_EQ(bytes[kSize - 1], 'x');
+    EXPECT_EQ(buffer[kSize - 1], 'x');
     EXPECT_EQ(reader.getPos(), kSize);
-    ::munmap(buffer, kSize);
+    char byte;
+    EXPECT_EQ(reader.readData(&byte, 1), kEndOfDataError);
+    ::munmap(buffer, kBufferSize);
 }
 
 TEST_F(CFileReaderTests, MapsPartsOfTheFile)

@@ -181,6 +181,16 @@ TEST_F(CFilesystemTests, CopyStopsWhenTheDestinationCannotBeRemoved)
     EXPECT_EQ(texts[3], "    File: " + getPath("destination/take.wav"));
 }
 
+TEST_F(CFilesystemTests, RefusesToCopyAFileOntoItself)
+{
+    sWriteFile(getPath("only.wav"), "the only copy");
+    CReportRecorder recorder;
+    EXPECT_EQ(CFilesystem::copy(getFile("only.wav"), CFolder(CFilesystemPath(sText(mPath.string() + "/.")))),
+            makePOSIXError(EINVAL));
+    EXPECT_EQ(sReadFile(getPath("only.wav")), "the only copy");
+    EXPECT_EQ(recorder.getTexts().size(), 3U);
+}
+
 TEST_F(CFilesystemTests, CopyOfAMissingFileFails)
 {
     CReportRecorder recorder;

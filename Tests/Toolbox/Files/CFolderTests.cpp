@@ -88,7 +88,8 @@ TEST(CFolderWellKnownTests, FollowTheEnvironment)
     EXPECT_EQ(sPOSIX(CFolder::getTemporaryFolder()), std::getenv("TMPDIR"));
     EXPECT_EQ(sPOSIX(CFolder::getUserLogsFolder()), std::string(std::getenv("XDG_STATE_HOME")) + "/Logs");
     EXPECT_EQ(sPOSIX(CFolder::getUserLibraryFolder()), std::getenv("XDG_DATA_HOME"));
-    EXPECT_EQ(sPOSIX(CFolder::getUserAudioPresetsFolder()), std::string(std::getenv("XDG_DATA_HOME")) + "/Audio/Presets");
+    EXPECT_EQ(sPOSIX(CFolder::getUserAudioPresetsFolder()),
+            std::string(std::getenv("XDG_DATA_HOME")) + "/Audio/Presets");
     EXPECT_EQ(sPOSIX(CFolder::getUserAudioPlugInsFolder()),
             std::string(std::getenv("XDG_DATA_HOME")) + "/Audio/Plug-Ins");
 

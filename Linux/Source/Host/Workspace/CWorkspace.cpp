@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -229,21 +230,118 @@ double sGetReferenceTime(const struct statx_timestamp& timestamp)
     return (double) timestamp.tv_sec - kReferenceDateOffset + (double) timestamp.tv_nsec / 1e9;
 }
 
-// The opener may stay until the user closes what it opened, so nobody waits for it but a thread that reaps it.
-bool sStartOpener(const std::string& path)
+// A started program may stay until the user closes it, so nobody waits for it but a thread that reaps it.
+int sStart(const std::vector<std::string>& arguments)
 {
-    std::string program = "xdg-open";
-    char* arguments[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+    std::vector<char*> vector;
+    for (const std::string& argument : arguments)
+        vector.push_back(const_cast<char*>(argument.c_str()));
+    vector.push_back(nullptr);
     pid_t process = 0;
-    if (::posix_spawnp(&process, program.c_str(), nullptr, nullptr, arguments, environ) != 0)
-        return false;
+    int error = ::posix_spawnp(&process, vector[0], nullptr, nullptr, vector.data(), environ);
+    if (error != 0)
+        return error;
     std::thread([process]() {
         int status = 0;
         while ((::waitpid(process, &status, 0) == -1) && (errno == EINTR)) {
         }
     }).detach();
 
-    return true;
+    return 0;
+}
+
+bool sStartOpener(const std::string& path)
+{
+    return sStart({"xdg-open", path}) == 0;
+}
+
+// The Exec value of the entry's main group, with the escapes of desktop-entry strings undone.
+bool sGetExecLine(const std::string& path, std::string& exec)
+{
+    std::ifstream file(path);
+    bool isInMainGroup = false;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && (line[0] == '['))
+            isInMainGroup = line == "[Desktop Entry]";
+        else if (isInMainGroup && (line.compare(0, 5, "Exec=") == 0)) {
+            exec.clear();
+            for (size_t i = 5; i < line.size(); i++) {
+                if ((line[i] == '\\') && (i + 1 < line.size())) {
+                    char next = line[++i];
+                    exec += (next == 's') ? ' ' : (next == 'n') ? '\n' : (next == 't') ? '\t' : (next == 'r') ? '\r' :
+                            next;
+                } else
+                    exec += line[i];
+            }
+            return true;
+        }
+    }
+
+    return false;
+}
+
+// Words split at blanks; double quotes group, and inside them a backslash escapes the next character.
+std::vector<std::string> sSplitExecLine(const std::string& exec)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool hasWord = false, isQuoted = false;
+    for (size_t i = 0; i < exec.size(); i++) {
+        char character = exec[i];
+        if (isQuoted && (character == '\\') && (i + 1 < exec.size()))
+            word += exec[++i];
+        else if (character == '"') {
+            isQuoted = !isQuoted;
+            hasWord = true;
+        } else if (!isQuoted && ((character == ' ') || (character == '\t'))) {
+            if (hasWord)
+                words.push_back(word);
+            word.clear();
+            hasWord = false;
+        } else {
+            word += character;
+            hasWord = true;
+        }
+    }
+    if (hasWord)
+        words.push_back(word);
+
+    return words;
+}
+
+// The command lines that open the paths: one per path for %f and %u, one for all otherwise. Field codes that
+// name no file go; "%%" is a percent sign.
+std::vector<std::vector<std::string>> sGetCommandLines(const std::vector<std::string>& words,
+        const std::vector<std::string>& paths)
+{
+    bool isPerFile = std::any_of(words.begin(), words.end(),
+            [](const std::string& word) { return (word == "%f") || (word == "%u"); });
+    bool takesFiles = isPerFile || std::any_of(words.begin(), words.end(),
+            [](const std::string& word) { return (word == "%F") || (word == "%U"); });
+    std::vector<std::vector<std::string>> commandLines;
+    for (size_t index = 0; index < (isPerFile ? paths.size() : 1); index++) {
+        std::vector<std::string> arguments;
+        for (const std::string& word : words) {
+            if ((word == "%f") || (word == "%u"))
+                arguments.push_back(paths[index]);
+            else if ((word == "%F") || (word == "%U"))
+                arguments.insert(arguments.end(), paths.begin(), paths.end());
+            else if ((word.size() == 2) && (word[0] == '%') && (word[1] != '%'))
+                continue;
+            else {
+                std::string argument;
+                for (size_t i = 0; i < word.size(); i++)
+                    if ((word[i] != '%') || ((i + 1 < word.size()) && (word[++i] == '%')))
+                        argument += word[i];
+                arguments.push_back(argument);
+            }
+        }
+        if (!takesFiles)
+            arguments.insert(arguments.end(), paths.begin(), paths.end());
+        commandLines.push_back(arguments);
+    }
+
+    return commandLines;
 }
 
 } // namespace
@@ -353,6 +451,46 @@ bool CWorkspace::openItem(const std::string& path)
 bool CWorkspace::revealItem(const std::string& path)
 {
     return sStartOpener(sGetParentPath(path));
+}
+
+bool CWorkspace::openItemsWithApplication(const std::vector<std::string>& paths, const std::string& application,
+        int32_t* errorCode)
+{
+    std::vector<std::vector<std::string>> commandLines;
+    if (!getApplicationCommandLines(paths, application, commandLines, errorCode))
+        return false;
+    for (const std::vector<std::string>& arguments : commandLines) {
+        int error = sStart(arguments);
+        if (error != 0)
+            return sFail(sGetReadErrorCode(error), errorCode);
+    }
+
+    return true;
+}
+
+bool CWorkspace::getApplicationCommandLines(const std::vector<std::string>& paths, const std::string& application,
+        std::vector<std::vector<std::string>>& commandLines, int32_t* errorCode)
+{
+    commandLines.clear();
+    bool isEntry = (application.size() > 8) && (application.compare(application.size() - 8, 8, ".desktop") == 0);
+    if (isEntry) {
+        std::string exec;
+        if (::access(application.c_str(), R_OK) != 0)
+            return sFail(sGetReadErrorCode(errno), errorCode);
+        std::vector<std::string> words = sGetExecLine(application, exec) ? sSplitExecLine(exec) :
+                std::vector<std::string>();
+        if (words.empty())
+            return sFail(CURL::kErrorReadCorruptFile, errorCode);
+        commandLines = sGetCommandLines(words, paths);
+    } else {
+        if (::access(application.c_str(), X_OK) != 0)
+            return sFail(sGetReadErrorCode(errno), errorCode);
+        std::vector<std::string> arguments = {application};
+        arguments.insert(arguments.end(), paths.begin(), paths.end());
+        commandLines.push_back(arguments);
+    }
+
+    return true;
 }
 
 }

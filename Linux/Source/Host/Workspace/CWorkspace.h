@@ -4,7 +4,7 @@
 //
 // The Trash is the freedesktop one in the user's data folder ($XDG_DATA_HOME/Trash): the item moves to files/,
 // and info/ gets a ".trashinfo" record of where it came from and when, so that file managers can put it back.
-// Items are shown through xdg-open, started with an argument vector, never through a shell.
+// Items are shown through xdg-open and applications started with an argument vector, never through a shell.
 
 #pragma once
 
@@ -40,6 +40,13 @@ public:
     static bool openItem(const std::string& path);
     // Shows the folder that holds the item.
     static bool revealItem(const std::string& path);
+    // The application is a ".desktop" entry, whose Exec line says how it takes files (%f and %u start it once per
+    // file, %F and %U once for all), or an executable, which gets every path as an argument.
+    static bool openItemsWithApplication(const std::vector<std::string>& paths, const std::string& application,
+                                         int32_t* errorCode);
+    // The argument vectors that opening the paths with the application starts.
+    static bool getApplicationCommandLines(const std::vector<std::string>& paths, const std::string& application,
+                                           std::vector<std::vector<std::string>>& commandLines, int32_t* errorCode);
 };
 
 }

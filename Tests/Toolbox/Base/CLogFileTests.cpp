@@ -1,0 +1,232 @@
+#include "CFile.h"
+#include "CFolder.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
+#include "CString.h"
+#include "SUniversalTime.h"
+#include "TOptional.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* kTimestampPattern = "[A-Z][a-z]{2} [0-9]{1,2}, [0-9]{4} [0-9]{1,2}:[0-9]{2}[ap]m";
+
+std::string sUTF8(const CString& string)
+{
+    return std::string(string.getCString());
+}
+
+std::vector<std::string> sLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+
+    return lines;
+}
+
+std::string sReadFile(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+std::string sGetLogPath(const std::string& name)
+{
+    return sUTF8(CFolder::getTemporaryFolder().getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX)) + "/" + name;
+}
+
+CFile sMakeFile(const std::string& path)
+{
+    return CFile(CFilesystemPath(CString(path.c_str())));
+}
+
+struct SChildResult {
+    int mStatus;
+    std::string mOutput;
+    std::string mErrorOutput;
+};
+
+std::string sReadAll(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(descriptor, buffer, sizeof(buffer))) > 0;)
+        text.append(buffer, (size_t) count);
+    close(descriptor);
+
+    return text;
+}
+
+// The shared log and the clock belong to the whole process: each case sets them in a child of its own.
+SChildResult sRunInChild(const std::function<void()>& body)
+{
+    int output[2], errorOutput[2];
+    if ((pipe(output) != 0) || (pipe(errorOutput) != 0))
+        return {-1, "", ""};
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(output[1], STDOUT_FILENO);
+        dup2(errorOutput[1], STDERR_FILENO);
+        close(output[0]);
+        close(errorOutput[0]);
+        body();
+        _exit(0);
+    }
+    close(output[1]);
+    close(errorOutput[1]);
+    // Small outputs: the pipes hold them all while the child runs.
+    std::string text = sReadAll(output[0]), errorText = sReadAll(errorOutput[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+
+    return {status, text, errorText};
+}
+
+bool sExitedCleanly(const SChildResult& result)
+{
+    return WIFEXITED(result.mStatus) && (WEXITSTATUS(result.mStatus) == 0);
+}
+
+} // namespace
+
+TEST(CLogFileTests, StartsAfreshOnEveryRun)
+{
+    std::string path = sGetLogPath("Runs.txt");
+    for (const char* run : {"first run", "second run"}) {
+        CLogFile logFile(sMakeFile(path));
+        logFile.logLine(CString(run));
+        EXPECT_EQ(sUTF8(logFile.getFile().getName()), "Runs.txt");
+    }
+    std::vector<std::string> lines = sLines(sReadFile(path));
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(std::string(kTimestampPattern) + " second run"))) << lines[0];
+}
+
+TEST(CLogFileTests, StampsLinesWithTheLocalTime)
+{
+    std::string path = sGetLogPath("Stamps.txt");
+    SChildResult result = sRunInChild([&] {
+        // 4 December 2026 21:05 UTC, and TZ is UTC.
+        SUniversalTime::setCurrent(818111100.0);
+        CLogFile logFile(sMakeFile(path));
+        logFile.logLine(CString("text"));
+        logFile.logLine(CString("two\nlines"));
+        logFile.logWarningText(CString("careful"));
+        logFile.logError(CString("Unable to write"), CString("writing"), "/src/CFile.cpp", "write", 42);
+    });
+    ASSERT_TRUE(sExitedCleanly(result));
+    EXPECT_EQ(result.mOutput, "");
+    EXPECT_EQ(sReadFile(path),
+            "Dec 4, 2026 9:05pm text\n"
+            "Dec 4, 2026 9:05pm two\nlines\n"
+            "Dec 4, 2026 9:05pm *** WARNING ***\n"
+            "Dec 4, 2026 9:05pm careful\n"
+            "Dec 4, 2026 9:05pm *** ERROR ***\n"
+            "Dec 4, 2026 9:05pm CFile.cpp - error \"Unable to write\" when writing, in write(), line: 42\n");
+}
+
+TEST(CLogFileTests, StaysSilentWhenItCannotBeMade)
+{
+    std::string plainFile = sGetLogPath("plain");
+    std::ofstream(plainFile) << "not a folder";
+    for (const std::string& path : {sGetLogPath("no such folder/Log.txt"), plainFile + "/Log.txt"}) {
+        SChildResult result = sRunInChild([&] {
+            CLogFile logFile(sMakeFile(path));
+            logFile.logLine(CString("lost"));
+            CLogServices::setLogFile(logFile);
+            CLogServices::logMessage(CString("lost as well"));
+            CLogServices::logWarning(CString("w"), CString(), "CThing.cpp", "run", 1);
+        });
+        ASSERT_TRUE(sExitedCleanly(result));
+        EXPECT_EQ(result.mErrorOutput, "Unable to open log file at " + path + "\n");
+        // The writer's own report, before the log was installed; then nothing.
+        EXPECT_NE(result.mOutput.find(" when opening buffered"), std::string::npos) << result.mOutput;
+        EXPECT_EQ(result.mOutput.find("lost"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+TEST(CLogFileTests, TakesTheReportsOnceInstalled)
+{
+    std::string path = sGetLogPath("Shared.txt");
+    SChildResult result = sRunInChild([&] {
+        static std::vector<std::string> sHeard;
+        CLogServices::addWarningProc([](const CString& text, void*) { sHeard.push_back(sUTF8(text)); }, nullptr);
+        CLogServices::addMessageProc([](const CString& text, void*) { sHeard.push_back(sUTF8(text)); }, nullptr);
+        CLogServices::writeToLogFile(CString("before"));
+        CLogServices::setLogFile(CLogFile(sMakeFile(path)));
+        EXPECT_TRUE(CLogServices::getLogFile().hasValue());
+        CLogServices::logWarning(CString("disk nearly full"), CString("copying"), "/a/CCopier.cpp", "copy", 12);
+        CLogServices::logMessage(CString("hello"));
+        CLogServices::writeToLogFile(CString("quiet"));
+        CLogServices::getLogFile()->logWarning(CString("only here"), CString(), "CCopier.cpp", "copy", 0);
+        _exit(sHeard.size() == 2 ? 0 : 1);
+    });
+    ASSERT_TRUE(sExitedCleanly(result)) << "the listeners hear warnings and messages, not direct lines";
+    EXPECT_EQ(result.mOutput, "");
+    std::vector<std::string> lines = sLines(sReadFile(path));
+    std::vector<std::string> expected = {"*** WARNING ***",
+            "CCopier.cpp - warning \"disk nearly full\" when copying, in copy(), line: 12", "hello", "quiet",
+            "*** WARNING ***", "CCopier.cpp - warning \"only here\", in copy()"};
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); i++)
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(std::string(kTimestampPattern) + " (.*)")) &&
+                lines[i].ends_with(" " + expected[i])) << lines[i];
+}
+
+TEST(CLogFileTests, KeepsWholeLinesFromManyThreads)
+{
+    std::string path = sGetLogPath("Threads.txt");
+    CLogFile logFile(sMakeFile(path));
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; thread++)
+        threads.emplace_back([&logFile, thread] {
+            for (int i = 0; i < 25; i++)
+                logFile.logLine(CString::make("thread %d line %d", thread, i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    std::vector<std::string> lines = sLines(sReadFile(path));
+    ASSERT_EQ(lines.size(), 100U);
+    for (const std::string& line : lines)
+        EXPECT_TRUE(std::regex_match(line, std::regex(std::string(kTimestampPattern) + " thread [0-3] line [0-9]+")))
+                << line;
+}
+
+TEST(CLogFileTests, ReportsItsOwnFailingWriteElsewhere)
+{
+    std::string path = sGetLogPath("Full.txt");
+    SChildResult result = sRunInChild([&] {
+        CLogServices::setLogFile(CLogFile(sMakeFile(path)));
+        CLogServices::logMessage(CString("fits"));
+        // From here the file cannot grow: the writer's report of that comes while the line is being written.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {(rlim_t) std::filesystem::file_size(path), RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        CLogServices::logMessage(CString("does not fit"));
+    });
+    ASSERT_TRUE(sExitedCleanly(result));
+    EXPECT_NE(result.mErrorOutput.find("*** ERROR ***"), std::string::npos) << result.mErrorOutput;
+    EXPECT_NE(result.mErrorOutput.find(" when writing, in write()"), std::string::npos) << result.mErrorOutput;
+    EXPECT_EQ(sLines(sReadFile(path)).size(), 1U);
+}
