@@ -1,0 +1,437 @@
+#include "CAtom.h"
+
+#include "Assertions.h"
+#include "CArray.h"
+#include "CData.h"
+#include "CFileX.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr UInt64 kHeaderSize = 8;
+constexpr UInt64 kExtendedHeaderSize = 16;
+// The size field value that says a 64-bit size follows the type.
+constexpr UInt32 kExtendedSizeMarker = 1;
+// Deeper containers are read as plain atoms: a crafted file could otherwise nest deep enough to exhaust the stack.
+constexpr UInt32 kMaximumContainerDepth = 32;
+
+// Where loaded data of no bytes points: null would read as a failed load.
+const UInt8 sNoBytes[1] = {0};
+
+bool sIsLittleEndian(UInt32 byteOrder)
+{
+    return byteOrder == CAtom::kByteOrderLittleEndian;
+}
+
+UInt64 sGetValue(const UInt8* bytes, UInt32 count, UInt32 byteOrder)
+{
+    UInt64 value = 0;
+    for (UInt32 index = 0; index < count; index++)
+        value = (value << 8) | bytes[sIsLittleEndian(byteOrder) ? (count - 1 - index) : index];
+
+    return value;
+}
+
+void sPutValue(UInt8* bytes, UInt32 count, UInt64 value, UInt32 byteOrder)
+{
+    for (UInt32 index = 0; index < count; index++)
+        bytes[sIsLittleEndian(byteOrder) ? index : (count - 1 - index)] = (UInt8) (value >> (8 * index));
+}
+
+// The 8-byte header unless the whole atom does not fit in the 32-bit size field.
+UInt64 sGetHeaderSize(UInt64 dataSize)
+{
+    return (dataSize + kHeaderSize > UINT32_MAX) ? kExtendedHeaderSize : kHeaderSize;
+}
+
+SError sWriteHeader(CFileX& file, UInt32 byteOrder, OSType type, UInt64 dataSize)
+{
+    UInt8 bytes[kExtendedHeaderSize];
+    UInt64 headerSize = sGetHeaderSize(dataSize);
+    bool isExtended = headerSize == kExtendedHeaderSize;
+    sPutValue(bytes, 4, isExtended ? kExtendedSizeMarker : dataSize + headerSize, byteOrder);
+    sPutValue(bytes + 4, 4, type, byteOrder);
+    if (isExtended)
+        sPutValue(bytes + 8, 8, dataSize + headerSize, byteOrder);
+
+    return file.write(bytes, headerSize);
+}
+
+struct SAtomHeader {
+    UInt64 mStart;
+    // The whole atom as its header gives it; 0 in the 32-bit field stays 0.
+    UInt64 mSize;
+    UInt64 mHeaderSize;
+    OSType mType;
+
+    UInt64 getDataOffset() const { return mStart + mHeaderSize; }
+    bool isSizeValid() const { return mSize >= mHeaderSize; }
+    // The atom's end, cut to the limit without overflowing on huge sizes.
+    UInt64 getEnd(UInt64 limit) const { return (mSize > limit - mStart) ? limit : mStart + mSize; }
+};
+
+// At the file's position, which is the header's start.
+SError sReadHeader(CFileX& file, UInt32 byteOrder, UInt64 start, SAtomHeader& header)
+{
+    UInt8 bytes[kExtendedHeaderSize];
+    SError error = file.readData(bytes, kHeaderSize);
+    if (error != kNoError)
+        return error;
+
+    header = {start, sGetValue(bytes, 4, byteOrder), kHeaderSize, (OSType) sGetValue(bytes + 4, 4, byteOrder)};
+    if (header.mSize == kExtendedSizeMarker) {
+        error = file.readData(bytes + kHeaderSize, 8);
+        header.mSize = sGetValue(bytes + kHeaderSize, 8, byteOrder);
+        header.mHeaderSize = kExtendedHeaderSize;
+    }
+
+    return error;
+}
+
+} // namespace
+
+// Atoms of one tree being read, at one nesting depth.
+struct SAtomReadContext {
+    // A container atom when the table says so and the depth allows it, else a plain one.
+    CAtom* makeAtom(OSType parentType, const SAtomHeader& header, UInt64 end) const
+    {
+        UInt64 dataOffset = header.getDataOffset();
+        const SAtomContainerInfo* info = findContainerInfo(parentType, header.mType);
+        if ((info != nullptr) && (mDepth > kMaximumContainerDepth)) {
+            mIsTooDeep = true;
+            info = nullptr;
+        }
+        if (info == nullptr)
+            return new CAtom(header.mType, end - dataOffset, mFile, mByteOrder, dataOffset);
+
+        SAtomReadContext childContext{mContainerTable, mFile, mByteOrder, mDepth + 1};
+        CAtom* atom = new CAtomContainer(header.mType, end - dataOffset, dataOffset, info->mExtraHeaderSize,
+                                         childContext);
+        mIsTooDeep = mIsTooDeep || childContext.mIsTooDeep;
+
+        return atom;
+    }
+
+    // A failure ends the scan and keeps the children read so far: a reading constructor has no error result.
+    void readChildren(TPtrArray<CAtom*>& children, OSType parentType, UInt64 start, UInt64 end) const
+    {
+        while ((start <= end) && (end - start >= kHeaderSize) &&
+               (mFile->setPos(CFileX::kPositionFromStart, start) == kNoError)) {
+            SAtomHeader header;
+            if ((sReadHeader(*mFile, mByteOrder, start, header) != kNoError) || (header.getDataOffset() > end))
+                return;
+            // Size 0 is how the published format marks the last atom, running to the end of its parent.
+            bool isToEnd = (header.mSize == 0) && (header.mHeaderSize == kHeaderSize);
+            if (!isToEnd && !header.isSizeValid())
+                return;
+            UInt64 childEnd = isToEnd ? end : header.getEnd(end);
+            children.add(makeAtom(parentType, header, childEnd));
+            start = childEnd;
+        }
+    }
+
+    const SAtomContainerInfo* findContainerInfo(OSType parentType, OSType type) const
+    {
+        for (const SAtomContainerInfo* info : mContainerTable) {
+            if ((info->mAtomType == type) &&
+                ((info->mParentType == parentType) || (info->mParentType == SAtomContainerInfo::kAnyParentType)))
+                return info;
+        }
+
+        return nullptr;
+    }
+
+    const TPtrArray<SAtomContainerInfo*>& mContainerTable;
+    CFileX* mFile;
+    UInt32 mByteOrder;
+    // Of the atoms made here: 0 at the top level.
+    UInt32 mDepth;
+    mutable bool mIsTooDeep = false;
+};
+
+// CAtom
+
+struct CAtomInternals {
+    CAtomInternals(OSType type, CAtom::SwapProc swapProc, CFileX* file, UInt32 dataByteOrder, UInt64 dataOffset,
+            UInt64 dataSize) :
+            mDataByteOrder(dataByteOrder), mSwapProc(swapProc), mFile(file),
+            mType(type), mDataOffset(dataOffset), mDataSize(dataSize) {}
+
+    // Once: a failed load is not tried again.
+    SError load()
+    {
+        if (mData.hasValue() || (mFile == nullptr) || (mLoadError != kNoError))
+            return mLoadError;
+        // A buffer holds at most 4 GiB - 1 bytes.
+        mLoadError = (mDataSize > UINT32_MAX) ? kParameterError :
+                     mFile->setPos(CFileX::kPositionFromStart, mDataOffset);
+        if (mLoadError != kNoError)
+            return mLoadError;
+        CData data((UInt32) mDataSize);
+        mLoadError = mFile->readData(data.getMutableBytePtr(), mDataSize);
+        if (mLoadError == kNoError)
+            mData = data;
+
+        return mLoadError;
+    }
+
+    // Asks the swap procedure, if any, for the byte order; the data must be there.
+    void convertData(UInt32 byteOrder)
+    {
+        if ((sIsLittleEndian(mDataByteOrder) == sIsLittleEndian(byteOrder)) || (mSwapProc == nullptr))
+            return;
+        CData& data = *mData;
+        if (!data.isEmpty())
+            mSwapProc(data.getMutableBytePtr(), data.getSize(), byteOrder);
+        mDataByteOrder = byteOrder;
+    }
+
+    // The order the bytes are in now.
+    UInt32 mDataByteOrder;
+    CAtom::SwapProc mSwapProc;
+    TOptional<CData> mData;
+    CFileX* mFile;
+    OSType mType;
+    UInt64 mDataOffset;
+    UInt64 mDataSize;
+    SError mLoadError = kNoError;
+};
+
+CAtom::CAtom(OSType type, SwapProc swapProc) :
+        mInternals(new CAtomInternals(type, swapProc, nullptr, kByteOrderLittleEndian, 0, 0))
+{
+}
+
+CAtom::CAtom(OSType type, UInt64 dataSize, CFileX* file, UInt32 byteOrder, UInt64 dataOffset) :
+        mInternals(new CAtomInternals(type, nullptr, file, byteOrder, dataOffset, dataSize))
+{
+}
+
+CAtom::~CAtom()
+{
+    delete mInternals;
+}
+
+SError CAtom::write(CFileX* file, UInt32 byteOrder)
+{
+    // Writing the header of data that never follows would corrupt the file.
+    SError error = mInternals->load();
+    if (error == kNoError)
+        error = sWriteHeader(*file, byteOrder, mInternals->mType, getDataSize());
+    if ((error != kNoError) || !mInternals->mData.hasValue())
+        return error;
+    mInternals->convertData(byteOrder);
+
+    return file->writeData(*mInternals->mData);
+}
+
+UInt64 CAtom::getDataSize() const
+{
+    return mInternals->mDataSize;
+}
+
+bool CAtom::isContainer() const
+{
+    return false;
+}
+
+OSType CAtom::getType() const
+{
+    return mInternals->mType;
+}
+
+UInt64 CAtom::getDataOffset() const
+{
+    return mInternals->mDataOffset;
+}
+
+void CAtom::setSwapProc(SwapProc swapProc)
+{
+    mInternals->mSwapProc = swapProc;
+}
+
+void CAtom::addData(const CData& bytes)
+{
+    if (!mInternals->mData.hasValue())
+        mInternals->mData = CData();
+    mInternals->mData->appendData(bytes);
+    mInternals->mDataSize = mInternals->mData->getSize();
+}
+
+const void* CAtom::getData()
+{
+    if ((mInternals->load() != kNoError) || !mInternals->mData.hasValue())
+        return nullptr;
+    mInternals->convertData(kByteOrderLittleEndian);
+    const void* bytes = mInternals->mData->getBytePtr();
+
+    return (bytes != nullptr) ? bytes : sNoBytes;
+}
+
+SError CAtom::writeAtom(CFileX* file, UInt32 byteOrder, OSType type, const CData& data)
+{
+    SError error = sWriteHeader(*file, byteOrder, type, data.getSize());
+
+    return (error != kNoError) ? error : file->writeData(data);
+}
+
+// CAtomContainer
+
+struct CAtomContainerInternals {
+    TPtrArray<CAtom*> mReadChildren{true};
+    TPtrArray<CAtom*> mAddedChildren;
+};
+
+CAtomContainer::CAtomContainer(OSType type, SwapProc swapProc) :
+        CAtom(type, swapProc), mInternals(new CAtomContainerInternals)
+{
+}
+
+CAtomContainer::CAtomContainer(OSType type, UInt64 dataSize, CFileX* file, UInt32 byteOrder, UInt64 dataOffset,
+        UInt32 extraHeaderSize, const TPtrArray<SAtomContainerInfo*>& containerTable) :
+        CAtomContainer(type, dataSize, dataOffset, extraHeaderSize,
+                       SAtomReadContext{containerTable, file, byteOrder, 1})
+{
+}
+
+CAtomContainer::CAtomContainer(OSType type, UInt64 dataSize, UInt64 dataOffset, UInt32 extraHeaderSize,
+        const SAtomReadContext& childContext) :
+        CAtom(type, std::min<UInt64>(extraHeaderSize, dataSize), childContext.mFile, childContext.mByteOrder,
+              dataOffset),
+        mInternals(new CAtomContainerInternals)
+{
+    childContext.readChildren(mInternals->mReadChildren, type, dataOffset + extraHeaderSize, dataOffset + dataSize);
+}
+
+CAtomContainer::~CAtomContainer()
+{
+    delete mInternals;
+}
+
+SError CAtomContainer::write(CFileX* file, UInt32 byteOrder)
+{
+    SError error = CAtom::write(file, byteOrder);
+    for (CAtom* atom : mInternals->mAddedChildren) {
+        if (error != kNoError)
+            break;
+        error = atom->write(file, byteOrder);
+    }
+
+    return error;
+}
+
+UInt64 CAtomContainer::getDataSize() const
+{
+    UInt64 size = CAtom::getDataSize();
+    for (const CAtom* atom : mInternals->mAddedChildren) {
+        UInt64 dataSize = atom->getDataSize();
+        size += sGetHeaderSize(dataSize) + dataSize;
+    }
+
+    return size;
+}
+
+bool CAtomContainer::isContainer() const
+{
+    return true;
+}
+
+void CAtomContainer::addAtom(CAtom* atom)
+{
+    mInternals->mAddedChildren.add(atom);
+}
+
+UInt32 CAtomContainer::getAtomCount() const
+{
+    return mInternals->mReadChildren.getCount();
+}
+
+CAtom* CAtomContainer::getAtomAtIndex(UInt32 index) const
+{
+    AssertFailUnless(index < getAtomCount());
+
+    return mInternals->mReadChildren.getItemAt(index);
+}
+
+CAtom* CAtomContainer::findAtom(OSType type) const
+{
+    for (CAtom* atom : mInternals->mReadChildren) {
+        if (atom->getType() == type)
+            return atom;
+    }
+
+    return nullptr;
+}
+
+// CAtomTree
+
+struct CAtomTreeInternals {
+    TPtrArray<CAtom*> mAtoms{true};
+    TPtrArray<SAtomContainerInfo*> mContainerTable{true};
+};
+
+CAtomTree::CAtomTree() :
+        mInternals(new CAtomTreeInternals)
+{
+}
+
+CAtomTree::~CAtomTree()
+{
+    delete mInternals;
+}
+
+void CAtomTree::addContainerInfo(OSType parentType, OSType atomType, UInt32 extraHeaderSize)
+{
+    mInternals->mContainerTable.add(new SAtomContainerInfo{parentType, atomType, extraHeaderSize});
+}
+
+SError CAtomTree::parse(CFileX* file, UInt32 byteOrder)
+{
+    mInternals->mAtoms.removeAll();
+    SError error = file->isOpen() ? file->setPos(CFileX::kPositionFromStart, 0) : file->open(CFileX::kOpenModeRead);
+    if (error != kNoError)
+        return error;
+    UInt64 fileSize = file->getSize();
+    SAtomReadContext context{mInternals->mContainerTable, file, byteOrder, 0};
+    for (UInt64 start = 0; fileSize - start >= kHeaderSize;) {
+        SAtomHeader header;
+        error = sReadHeader(*file, byteOrder, start, header);
+        if (error != kNoError)
+            return error;
+        if (!header.isSizeValid() || (header.getDataOffset() > fileSize))
+            return kAtomSizeError;
+        UInt64 end = header.getEnd(fileSize);
+        mInternals->mAtoms.add(context.makeAtom(0, header, end));
+        if (context.mIsTooDeep)
+            return kAtomSizeError;
+        start = end;
+        error = (fileSize - start >= kHeaderSize) ? file->setPos(CFileX::kPositionFromStart, start) : kNoError;
+        if (error != kNoError)
+            return error;
+    }
+
+    return kNoError;
+}
+
+UInt32 CAtomTree::getAtomCount() const
+{
+    return mInternals->mAtoms.getCount();
+}
+
+CAtom* CAtomTree::getAtomAtIndex(UInt32 index) const
+{
+    AssertFailUnless(index < getAtomCount());
+
+    return mInternals->mAtoms.getItemAt(index);
+}
+
+CAtom* CAtomTree::findAtom(OSType type) const
+{
+    for (CAtom* atom : mInternals->mAtoms) {
+        if (atom->getType() == type)
+            return atom;
+    }
+
+    return nullptr;
+}
