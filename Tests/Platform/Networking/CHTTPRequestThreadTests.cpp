@@ -249,8 +249,9 @@ TEST_F(CHTTPRequestThreadTests, NewDestinations)
                 &file, kPostEvents | CHTTPRequestThread::kFlagQuiet, &mHandler, CString());
         (void) runUntilEnded(job);
         EXPECT_EQ(getFolderNames(), testCase.mNames);
-        if (testCase.mContents != nullptr)
+        if (testCase.mContents != nullptr) {
             EXPECT_EQ(readFile(getPath("take.wav")), testCase.mContents);
+        }
     }
 }
 
