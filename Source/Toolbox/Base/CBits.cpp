@@ -17,22 +17,18 @@ CBits::CBits(UInt32 count) : mInternals(new CBitsInternals(count))
 {
 }
 
-CBits::CBits(const CBits& other) : mInternals(other.mInternals->addReference())
+CBits::CBits(const CBits& other) : mInternals(retainInternals(other.mInternals))
 {
 }
 
 CBits::~CBits()
 {
-    mInternals->removeReference();
+    releaseInternals(mInternals);
 }
 
 CBits& CBits::operator=(const CBits& other)
 {
-    if (mInternals != other.mInternals) {
-        other.mInternals->addReference();
-        mInternals->removeReference();
-        mInternals = other.mInternals;
-    }
+    assignInternals(mInternals, other.mInternals);
 
     return *this;
 }

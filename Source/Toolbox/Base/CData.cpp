@@ -174,25 +174,18 @@ CData::CData(const CString& base64) : mInternals(nullptr)
         output[i] = (UInt8) (bits >> (16 - 8 * i));
 }
 
-CData::CData(const CData& other) : mInternals((other.mInternals != nullptr) ? other.mInternals->addReference() : nullptr)
+CData::CData(const CData& other) : mInternals(retainInternals(other.mInternals))
 {
 }
 
 CData::~CData()
 {
-    if (mInternals != nullptr)
-        mInternals->removeReference();
+    releaseInternals(mInternals);
 }
 
 CData& CData::operator=(const CData& other)
 {
-    if (mInternals != other.mInternals) {
-        if (other.mInternals != nullptr)
-            other.mInternals->addReference();
-        if (mInternals != nullptr)
-            mInternals->removeReference();
-        mInternals = other.mInternals;
-    }
+    assignInternals(mInternals, other.mInternals);
 
     return *this;
 }

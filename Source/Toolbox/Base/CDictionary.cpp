@@ -375,25 +375,18 @@ CDictionary::CDictionary(const SProcs& procs) : mInternals(new CProcsDictionaryI
 }
 
 CDictionary::CDictionary(const CDictionary& other) :
-        CEquatable(other), mInternals((other.mInternals != nullptr) ? other.mInternals->addReference() : nullptr)
+        CEquatable(other), mInternals(retainInternals(other.mInternals))
 {
 }
 
 CDictionary::~CDictionary()
 {
-    if (mInternals != nullptr)
-        mInternals->removeReference();
+    releaseInternals(mInternals);
 }
 
 CDictionary& CDictionary::operator=(const CDictionary& other)
 {
-    if (mInternals != other.mInternals) {
-        if (other.mInternals != nullptr)
-            other.mInternals->addReference();
-        if (mInternals != nullptr)
-            mInternals->removeReference();
-        mInternals = other.mInternals;
-    }
+    assignInternals(mInternals, other.mInternals);
 
     return *this;
 }

@@ -91,22 +91,18 @@ CSet::CSet(bool ownsItems, CopyProc copyProc) : mInternals(new CSetInternals(own
 {
 }
 
-CSet::CSet(const CSet& other) : mInternals(other.mInternals->addReference())
+CSet::CSet(const CSet& other) : mInternals(retainInternals(other.mInternals))
 {
 }
 
 CSet::~CSet()
 {
-    mInternals->removeReference();
+    releaseInternals(mInternals);
 }
 
 CSet& CSet::operator=(const CSet& other)
 {
-    if (mInternals != other.mInternals) {
-        other.mInternals->addReference();
-        mInternals->removeReference();
-        mInternals = other.mInternals;
-    }
+    assignInternals(mInternals, other.mInternals);
 
     return *this;
 }

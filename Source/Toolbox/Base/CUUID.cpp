@@ -86,25 +86,18 @@ CUUID::CUUID(const CString& text) :
 }
 
 CUUID::CUUID(const CUUID& other) :
-        CHashable(other), mInternals((other.mInternals != nullptr) ? other.mInternals->addReference() : nullptr)
+        CHashable(other), mInternals(retainInternals(other.mInternals))
 {
 }
 
 CUUID::~CUUID()
 {
-    if (mInternals != nullptr)
-        mInternals->removeReference();
+    releaseInternals(mInternals);
 }
 
 CUUID& CUUID::operator=(const CUUID& other)
 {
-    if (mInternals != other.mInternals) {
-        if (other.mInternals != nullptr)
-            other.mInternals->addReference();
-        if (mInternals != nullptr)
-            mInternals->removeReference();
-        mInternals = other.mInternals;
-    }
+    assignInternals(mInternals, other.mInternals);
 
     return *this;
 }

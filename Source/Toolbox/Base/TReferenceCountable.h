@@ -47,3 +47,28 @@ protected:
 private:
     UInt32 mReferenceCount;
 };
+
+// The handle side, for value classes whose internals may be null (an empty value): taking another reference,
+// dropping one, and pointing a handle at other internals (itself included).
+template <typename T> T* retainInternals(T* internals)
+{
+    if (internals != nullptr)
+        internals->addReference();
+
+    return internals;
+}
+
+template <typename T> void releaseInternals(T* internals)
+{
+    if (internals != nullptr)
+        internals->removeReference();
+}
+
+template <typename T> void assignInternals(T*& internals, T* other)
+{
+    if (internals == other)
+        return;
+    retainInternals(other);
+    releaseInternals(internals);
+    internals = other;
+}
