@@ -12,6 +12,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Host::CURLObject;
 using Host::CWorkspace;
@@ -144,6 +145,40 @@ TEST(CWorkspaceTests, TrashedItemsGetARecordOfWhereTheyCameFrom)
     }
     EXPECT_FALSE(CWorkspace::trashItem(folder + "/missing", nullptr, &errorCode));
     EXPECT_EQ(errorCode, CURLObject::kErrorNoSuchFile);
+}
+
+// An item on another filesystem goes to that filesystem's Trash. /dev/shm stands in for an external disk where it
+// is a filesystem of its own; whatever the test adds there, it takes away again.
+TEST(CWorkspaceTests, TrashedItemsOfAnotherFilesystemStayOnIt)
+{
+    struct stat home, other;
+    std::string pattern = "/dev/shm/SonariumTrash-XXXXXX";
+    if ((::stat(std::getenv("XDG_DATA_HOME"), &home) != 0) || (::stat("/dev/shm", &other) != 0) ||
+            (home.st_dev == other.st_dev) || (::mkdtemp(pattern.data()) == nullptr))
+        GTEST_SKIP() << "no second filesystem to write to";
+    std::string folderName = pattern.substr(pattern.rfind('/') + 1);
+    std::string trash = "/dev/shm/.Trash-" + std::to_string(::getuid());
+    bool trashExisted = std::filesystem::exists(trash);
+    std::string item = pattern + "/" + folderName + ".wav";
+    sWrite(item, "take");
+
+    std::string resulting;
+    int32_t errorCode = 0;
+    ASSERT_TRUE(CWorkspace::trashItem(item, &resulting, &errorCode)) << errorCode;
+    EXPECT_EQ(resulting, trash + "/files/" + folderName + ".wav");
+    EXPECT_EQ(sRead(resulting), "take");
+    std::string infoPath = trash + "/info/" + folderName + ".wav.trashinfo";
+    std::string info = sRead(infoPath);
+    // The record holds the path from the filesystem's top.
+    EXPECT_NE(info.find("\nPath=" + folderName + "/" + folderName + ".wav\n"), std::string::npos) << info;
+    EXPECT_EQ(std::filesystem::status(trash).permissions(), std::filesystem::perms::owner_all);
+
+    std::error_code ignored;
+    std::filesystem::remove(resulting, ignored);
+    std::filesystem::remove(infoPath, ignored);
+    std::filesystem::remove(pattern, ignored);
+    if (!trashExisted)
+        std::filesystem::remove_all(trash, ignored);
 }
 
 TEST(CWorkspaceTests, ItemsOpenOnlyWhereAnOpenerExists)

@@ -185,6 +185,53 @@ bool sMakeFolders(const std::string& path)
     return !error;
 }
 
+// The highest folder above the item that is still on the item's filesystem: where that filesystem's Trash is.
+std::string sGetFilesystemTop(const std::string& path, dev_t device)
+{
+    std::string top = sGetParentPath(path);
+    while (top != "/") {
+        std::string parent = sGetParentPath(top);
+        struct stat status;
+        if ((::stat(parent.c_str(), &status) != 0) || (status.st_dev != device))
+            break;
+        top = parent;
+    }
+
+    return top;
+}
+
+// Made when missing; true only for a real folder of this user, never for a link someone else planted there.
+bool sMakeOwnFolder(const std::string& path)
+{
+    if ((::mkdir(path.c_str(), 0700) != 0) && (errno != EEXIST))
+        return false;
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return false;
+    if (!S_ISDIR(status.st_mode) || (status.st_uid != ::getuid())) {
+        errno = EACCES;
+        return false;
+    }
+
+    return true;
+}
+
+// The Trash of another filesystem: $top/.Trash/$uid where the administrator made a shared, sticky .Trash folder
+// (a link does not count), otherwise $top/.Trash-$uid. Empty, with errno set, when neither can be had.
+std::string sGetFilesystemTrashPath(const std::string& top)
+{
+    std::string base = (top == "/") ? std::string() : top;
+    std::string uid = std::to_string(::getuid());
+    std::string shared = base + "/.Trash";
+    struct stat status;
+    if ((::lstat(shared.c_str(), &status) == 0) && S_ISDIR(status.st_mode) && ((status.st_mode & S_ISVTX) != 0) &&
+            sMakeOwnFolder(shared + "/" + uid))
+        return shared + "/" + uid;
+    std::string own = base + "/.Trash-" + uid;
+
+    return sMakeOwnFolder(own) ? own : std::string();
+}
+
 // Every byte but the unreserved ones and "/", as the trash records want their paths.
 std::string sEscapeTrashPath(const std::string& path)
 {
@@ -399,6 +446,17 @@ bool CWorkspace::trashItem(const std::string& path, std::string* resultingPath, 
     if (!sMakeFolders(trash + "/files") || !sMakeFolders(trash + "/info"))
         return sFail(sGetWriteErrorCode(errno), errorCode);
     ::chmod(trash.c_str(), 0700);
+    // An item cannot be renamed into a Trash on another filesystem: such items go to the Trash of their own
+    // filesystem, whose records hold paths from its top, so they stay right wherever it is mounted next time.
+    std::string recordedPath = path;
+    struct stat trashStatus;
+    if ((::stat(trash.c_str(), &trashStatus) == 0) && (trashStatus.st_dev != status.st_dev) && (path[0] == '/')) {
+        std::string top = sGetFilesystemTop(path, status.st_dev);
+        trash = sGetFilesystemTrashPath(top);
+        if (trash.empty() || !sMakeOwnFolder(trash + "/files") || !sMakeOwnFolder(trash + "/info"))
+            return sFail(sGetWriteErrorCode(errno), errorCode);
+        recordedPath = path.substr((top == "/") ? 1 : top.size() + 1);
+    }
 
     std::string name = path.substr(path.rfind('/') + 1);
     // The record is made first and exclusively: it claims the name in files/ as the Trash layout has it.
@@ -408,7 +466,7 @@ bool CWorkspace::trashItem(const std::string& path, std::string* resultingPath, 
         SDescriptor info(::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if ((info.mDescriptor == -1) && (errno == EEXIST))
             continue;
-        std::string record = sGetTrashInfo(path);
+        std::string record = sGetTrashInfo(recordedPath);
         if ((info.mDescriptor == -1) || !sWriteAll(info.mDescriptor, record.data(), record.size())) {
             int error = errno;
             ::unlink(infoPath.c_str());

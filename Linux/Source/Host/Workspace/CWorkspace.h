@@ -4,6 +4,7 @@
 //
 // The Trash is the freedesktop one in the user's data folder ($XDG_DATA_HOME/Trash): the item moves to files/,
 // and info/ gets a ".trashinfo" record of where it came from and when, so that file managers can put it back.
+// Items on another filesystem (an external disk) go to that filesystem's own Trash, at its top folder.
 // Items are shown through xdg-open and applications started with an argument vector, never through a shell.
 
 #pragma once
@@ -30,7 +31,7 @@ public:
     // The replacement's bytes go to the disk first, then it takes the item's name in one rename, so the item is
     // either the old or the new one, whatever happens. Both must be on one filesystem.
     static bool replaceItem(const std::string& item, const std::string& replacement, int32_t* errorCode);
-    // The item's new path in *resultingPath (when given). Items on another filesystem than the Trash fail.
+    // The item's new path in *resultingPath (when given).
     static bool trashItem(const std::string& path, std::string* resultingPath, int32_t* errorCode);
     // Seconds since 1 January 2001 UTC; the creation date is the modification date where the filesystem keeps
     // no birth time.
