@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <unistd.h>
 
 #define EXPECT_FATAL_IN(statement, method)                                                                  \
@@ -14,4 +15,4 @@
                 dup2(STDERR_FILENO, STDOUT_FILENO);                                                         \
                 statement;                                                                                  \
             },                                                                                              \
-            testing::KilledBySignal(SIGABRT), "in " method "\\(\\)")
+            testing::KilledBySignal(SIGABRT), std::string("in ") + (method) + "\\(\\)")

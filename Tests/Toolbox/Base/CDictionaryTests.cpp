@@ -3,6 +3,7 @@
 #include "CArray.h"
 #include "CData.h"
 #include "CSet.h"
+#include "FatalPathExpectations.h"
 
 #include <gtest/gtest.h>
 
@@ -73,17 +74,6 @@ bool sItemsAreEqual(CDictionary::ItemRef item1, CDictionary::ItemRef item2)
 {
     return *static_cast<SCountedItem*>(item1) == *static_cast<SCountedItem*>(item2);
 }
-
-// In a death test, the fatal report also goes to standard error, where the test can match the operation's name.
-void sReportErrorsToStandardError()
-{
-    CLogServices::addErrorProc(
-            [](const CString& text, void*) { std::fprintf(stderr, "%s\n", text.getCString().getBytes()); }, nullptr);
-}
-
-#define EXPECT_FATAL_IN(operation, ...)                                                                             \
-    EXPECT_EXIT({ sReportErrorsToStandardError(); __VA_ARGS__; }, testing::KilledBySignal(SIGABRT),                 \
-            std::string("in ") + (operation) + "\\(\\)")
 
 SDictionaryValue sMakeValue(SDictionaryValue::EType type, UInt64 bits)
 {
@@ -406,7 +396,7 @@ TEST(CDictionaryTests, StopsOnAValueOfTheWrongType)
     };
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(testCase.mOperation);
-        EXPECT_FATAL_IN(testCase.mOperation, testCase.mGet());
+        EXPECT_FATAL_IN(testCase.mGet(), testCase.mOperation);
     }
 
     EXPECT_EXIT(dictionary.getValue(CString("absent")), testing::KilledBySignal(SIGABRT), "");
@@ -418,21 +408,21 @@ TEST(CDictionaryTests, StopsAnIterationAfterAKeyWasAddedOrRemoved)
     dictionary.set(CString("a"), true);
     dictionary.set(CString("b"), true);
 
-    EXPECT_FATAL_IN("iteratorAdvance", {
+    EXPECT_FATAL_IN({
         SIterator iterator = dictionary.getIterator();
         dictionary.set(CString("c"), true);
         iterator.advance();
-    });
-    EXPECT_FATAL_IN("iteratorAdvance", {
+    }, "iteratorAdvance");
+    EXPECT_FATAL_IN({
         SIterator iterator = dictionary.getIterator();
         dictionary.remove(CString("b"));
         iterator.advance();
-    });
-    EXPECT_FATAL_IN("iteratorAdvance", {
+    }, "iteratorAdvance");
+    EXPECT_FATAL_IN({
         SIterator iterator = dictionary.getIterator();
         dictionary.removeAll();
         iterator.advance();
-    });
+    }, "iteratorAdvance");
 
     // Removing an absent key and emptying an empty dictionary change nothing.
     SIterator iterator = dictionary.getIterator();
@@ -603,10 +593,10 @@ TEST(CDictionaryTests, RefusesToChangeOrWalkAReadOnlyView)
 {
     SViewContext context{sMakeValue(SDictionaryValue::kBool, 1), 0};
     CDictionary view(sMakeViewProcs(context));
-    EXPECT_FATAL_IN("set", view.set(CString("x"), true));
-    EXPECT_FATAL_IN("remove", view.remove(kKey));
-    EXPECT_FATAL_IN("removeAll", view.removeAll());
-    EXPECT_FATAL_IN("getIterator", view.getIterator());
+    EXPECT_FATAL_IN(view.set(CString("x"), true), "set");
+    EXPECT_FATAL_IN(view.remove(kKey), "remove");
+    EXPECT_FATAL_IN(view.removeAll(), "removeAll");
+    EXPECT_FATAL_IN(view.getIterator(), "getIterator");
 }
 
 TEST(CDictionaryTests, KeepsTypedValuesInTemplates)
