@@ -80,36 +80,6 @@ template <typename T> void sAppend(CArrayX& array, SInt32 itemType, const T& val
     array += value;
 }
 
-int sHexDigit(char c)
-{
-    if ((c >= '0') && (c <= '9'))
-        return c - '0';
-    if ((c >= 'a') && (c <= 'f'))
-        return c - 'a' + 10;
-    if ((c >= 'A') && (c <= 'F'))
-        return c - 'A' + 10;
-
-    return -1;
-}
-
-// Percent escapes as UTF-8 bytes; a "%" without two hexadecimal digits stays as it is.
-std::string sReplacePercentEscapes(const std::string& text)
-{
-    std::string bytes;
-    for (size_t i = 0; i < text.size(); i++) {
-        int high = ((text[i] == '%') && (i + 2 < text.size())) ? sHexDigit(text[i + 1]) : -1;
-        int low = (high >= 0) ? sHexDigit(text[i + 2]) : -1;
-        if (low < 0) {
-            bytes += text[i];
-            continue;
-        }
-        bytes += (char) ((high << 4) | low);
-        i += 2;
-    }
-
-    return bytes;
-}
-
 } // namespace
 
 CXMLNode::CXMLNode() : mInternals(new CXMLNodeInternals)
@@ -405,9 +375,8 @@ CArrayX CXMLNode::convertArrayNodeToArray() const
 
 CString CXMLNode::encodeURLText(const CString& text)
 {
-    CString escaped = sString(Host::CURLObject::createStringByAddingPercentEscapes(sUTF8(text)));
-
-    return escaped.replacingSubStrings(CString(";"), CString("%3B")).replacingSubStrings(CString("@"), CString("%40"));
+    // ";" and "@" would end a path in the library file's locations.
+    return sString(Host::CURLObject::createStringByAddingPercentEscapes(sUTF8(text), ";@"));
 }
 
 CString CXMLNode::decodeURLText(const CString& text)
@@ -415,5 +384,5 @@ CString CXMLNode::decodeURLText(const CString& text)
     CString replaced = text.replacingSubStrings(CString("%3B"), CString(";"))
             .replacingSubStrings(CString("%40"), CString("@"));
 
-    return sString(sReplacePercentEscapes(sUTF8(replaced)));
+    return sString(Host::CURLObject::createStringByReplacingPercentEscapes(sUTF8(replaced)));
 }

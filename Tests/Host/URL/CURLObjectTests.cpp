@@ -39,8 +39,14 @@ TEST(CURLObjectTests, EscapesWhatURLTextCannotHold)
             {"caf\xC3\xA9", "caf%C3%A9"},
             {"tab\tline\n", "tab%09line%0A"},
     };
-    for (const SCase& testCase : cases)
+    for (const SCase& testCase : cases) {
         EXPECT_EQ(CURLObject::createStringByAddingPercentEscapes(testCase.mText), testCase.mEscaped) << testCase.mText;
+        EXPECT_EQ(CURLObject::createStringByReplacingPercentEscapes(testCase.mEscaped), testCase.mText)
+                << testCase.mEscaped;
+    }
+    // What callers escape beyond the illegal characters, and escapes that are none.
+    EXPECT_EQ(CURLObject::createStringByAddingPercentEscapes("a;b@c/d", ";@"), "a%3Bb%40c/d");
+    EXPECT_EQ(CURLObject::createStringByReplacingPercentEscapes("100%zz%2"), "100%zz%2");
 }
 
 TEST(CURLObjectTests, RefusesTextThatIsNoURL)

@@ -160,15 +160,24 @@ CNetworkTransfer::~CNetworkTransfer()
     delete mInternals;
 }
 
-CNetworkTransfer* CNetworkTransfer::createHTTPRequest(const std::string& url, EMethod method)
+CNetworkTransfer* CNetworkTransfer::create(const std::string& url, const char* protocols)
 {
     sInitializeLibrary();
     CURL* handle = curl_easy_init();
     if (handle == nullptr)
         return nullptr;
-    CNetworkTransfer* transfer = new CNetworkTransfer(new SInternals(handle));
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, protocols);
+
+    return new CNetworkTransfer(new SInternals(handle));
+}
+
+CNetworkTransfer* CNetworkTransfer::createHTTPRequest(const std::string& url, EMethod method)
+{
+    CNetworkTransfer* transfer = create(url, "http,https");
+    if (transfer == nullptr)
+        return nullptr;
+    CURL* handle = transfer->mInternals->mHandle;
     curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, (long) CURL_HTTP_VERSION_1_1);
     if (method == kMethodPOST)
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
@@ -185,13 +194,10 @@ CNetworkTransfer* CNetworkTransfer::createHTTPRequest(const std::string& url, EM
 CNetworkTransfer* CNetworkTransfer::createFTPUpload(const std::string& url, const std::string& userName,
         const std::string& password)
 {
-    sInitializeLibrary();
-    CURL* handle = curl_easy_init();
-    if (handle == nullptr)
+    CNetworkTransfer* transfer = create(url, "ftp,ftps");
+    if (transfer == nullptr)
         return nullptr;
-    CNetworkTransfer* transfer = new CNetworkTransfer(new SInternals(handle));
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    CURL* handle = transfer->mInternals->mHandle;
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     if (!userName.empty())
         curl_easy_setopt(handle, CURLOPT_USERNAME, userName.c_str());

@@ -68,6 +68,8 @@ public:
 private:
     struct SInternals;
     explicit CNetworkTransfer(SInternals* internals);
+    // A transfer of the URL that speaks only the given protocols; null when libcurl has no handle to give.
+    static CNetworkTransfer* create(const std::string& url, const char* protocols);
     void updateHeaderList();
 
     SInternals* mInternals;

@@ -263,9 +263,14 @@ const CURLObject* CURLObject::createWithFileSystemPath(const std::string& path, 
     return new CURLObject("file://" + sEscape(absolutePath, "%#?"), nullptr);
 }
 
-std::string CURLObject::createStringByAddingPercentEscapes(const std::string& text)
+std::string CURLObject::createStringByAddingPercentEscapes(const std::string& text, const char* alsoEscaped)
 {
-    return sEscape(text, "");
+    return sEscape(text, alsoEscaped);
+}
+
+std::string CURLObject::createStringByReplacingPercentEscapes(const std::string& text)
+{
+    return sUnescape(text);
 }
 
 std::string CURLObject::getAbsoluteString() const

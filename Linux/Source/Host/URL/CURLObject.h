@@ -50,8 +50,11 @@ public:
     // A relative path is taken from the current folder; a directory's URL ends with "/". Null for the empty path.
     static const CURLObject* createWithFileSystemPath(const std::string& path, bool isDirectory);
     // Escapes every byte that may not stand in URL text (controls, blanks, non-ASCII and "\"<>\\^`{|}"), as
-    // UTF-8; the characters that have a meaning in URLs ("%", "#", "/", "?" ...) stay as they are.
-    static std::string createStringByAddingPercentEscapes(const std::string& text);
+    // UTF-8, and the bytes of alsoEscaped; the other characters that have a meaning in URLs ("%", "#", "/", "?" ...)
+    // stay as they are.
+    static std::string createStringByAddingPercentEscapes(const std::string& text, const char* alsoEscaped = "");
+    // Every "%" with two hexadecimal digits becomes its byte; any other "%" stays.
+    static std::string createStringByReplacingPercentEscapes(const std::string& text);
 
     void retain() const { mReferenceCount.fetch_add(1, std::memory_order_relaxed); }
     void release() const;

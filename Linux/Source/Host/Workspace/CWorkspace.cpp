@@ -29,6 +29,8 @@ namespace {
 // Seconds from 1 January 1970 to 1 January 2001.
 constexpr double kReferenceDateOffset = 978307200.0;
 constexpr int kMaximumTrashNameTries = 10000;
+// Trash records keep only the unreserved characters and "/" of a path as they are.
+constexpr const char* kTrashPathEscapes = "!#$%&'()*+,:;=?@[]";
 
 int32_t sGetReadErrorCode(int error)
 {
@@ -232,24 +234,6 @@ std::string sGetFilesystemTrashPath(const std::string& top)
     return sMakeOwnFolder(own) ? own : std::string();
 }
 
-// Every byte but the unreserved ones and "/", as the trash records want their paths.
-std::string sEscapeTrashPath(const std::string& path)
-{
-    static const char sDigits[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (unsigned char character : path) {
-        if (std::isalnum(character) || ((character != 0) && (std::strchr("-._~/", character) != nullptr)))
-            escaped += (char) character;
-        else {
-            escaped += '%';
-            escaped += sDigits[character >> 4];
-            escaped += sDigits[character & 0x0F];
-        }
-    }
-
-    return escaped;
-}
-
 std::string sGetTrashName(const std::string& name, int attempt)
 {
     if (attempt == 1)
@@ -269,7 +253,8 @@ std::string sGetTrashInfo(const std::string& path)
     char date[32];
     std::strftime(date, sizeof(date), "%Y-%m-%dT%H:%M:%S", &local);
 
-    return "[Trash Info]\nPath=" + sEscapeTrashPath(path) + "\nDeletionDate=" + date + "\n";
+    return "[Trash Info]\nPath=" + CURLObject::createStringByAddingPercentEscapes(path, kTrashPathEscapes) +
+            "\nDeletionDate=" + date + "\n";
 }
 
 double sGetReferenceTime(const struct statx_timestamp& timestamp)
