@@ -308,56 +308,6 @@ void CDictionaryCFImplementation::setString(const CString& key, const CString& v
     store(key, CCoreFoundation::createStringRefFrom(value));
 }
 
-void CDictionaryCFImplementation::setFloat32(const CString& key, Float32 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setFloat64(const CString& key, Float64 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setSInt8(const CString& key, SInt8 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setSInt16(const CString& key, SInt16 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setSInt32(const CString& key, SInt32 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setSInt64(const CString& key, SInt64 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setUInt8(const CString& key, UInt8 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setUInt16(const CString& key, UInt16 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setUInt32(const CString& key, UInt32 value)
-{
-    setNumber(key, CNumber(value));
-}
-
-void CDictionaryCFImplementation::setUInt64(const CString& key, UInt64 value)
-{
-    setNumber(key, CNumber(value));
-}
-
 void CDictionaryCFImplementation::setValue(const CString& key, const void* value)
 {
     if (storesObjects()) {

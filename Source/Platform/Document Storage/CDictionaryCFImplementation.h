@@ -65,16 +65,6 @@ public:
     void setDictionary(const CString& key, const CDictionaryX& value) override;
     void setNumber(const CString& key, const CNumber& value) override;
     void setString(const CString& key, const CString& value) override;
-    void setFloat32(const CString& key, Float32 value) override;
-    void setFloat64(const CString& key, Float64 value) override;
-    void setSInt8(const CString& key, SInt8 value) override;
-    void setSInt16(const CString& key, SInt16 value) override;
-    void setSInt32(const CString& key, SInt32 value) override;
-    void setSInt64(const CString& key, SInt64 value) override;
-    void setUInt8(const CString& key, UInt8 value) override;
-    void setUInt16(const CString& key, UInt16 value) override;
-    void setUInt32(const CString& key, UInt32 value) override;
-    void setUInt64(const CString& key, UInt64 value) override;
     void setValue(const CString& key, const void* value) override;
     void addFrom(const CDictionaryImplementation& other) override;
 

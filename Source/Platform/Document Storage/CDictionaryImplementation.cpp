@@ -25,3 +25,53 @@ void CDictionaryImplementation::copyValueFrom(const CDictionaryImplementation& o
         default:                                                                                        break;
     }
 }
+
+void CDictionaryImplementation::setFloat32(const CString& key, Float32 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setFloat64(const CString& key, Float64 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setSInt8(const CString& key, SInt8 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setSInt16(const CString& key, SInt16 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setSInt32(const CString& key, SInt32 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setSInt64(const CString& key, SInt64 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setUInt8(const CString& key, UInt8 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setUInt16(const CString& key, UInt16 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setUInt32(const CString& key, UInt32 value)
+{
+    setNumber(key, CNumber(value));
+}
+
+void CDictionaryImplementation::setUInt64(const CString& key, UInt64 value)
+{
+    setNumber(key, CNumber(value));
+}

@@ -65,16 +65,17 @@ public:
     virtual void setDictionary(const CString& key, const CDictionaryX& value) = 0;
     virtual void setNumber(const CString& key, const CNumber& value) = 0;
     virtual void setString(const CString& key, const CString& value) = 0;
-    virtual void setFloat32(const CString& key, Float32 value) = 0;
-    virtual void setFloat64(const CString& key, Float64 value) = 0;
-    virtual void setSInt8(const CString& key, SInt8 value) = 0;
-    virtual void setSInt16(const CString& key, SInt16 value) = 0;
-    virtual void setSInt32(const CString& key, SInt32 value) = 0;
-    virtual void setSInt64(const CString& key, SInt64 value) = 0;
-    virtual void setUInt8(const CString& key, UInt8 value) = 0;
-    virtual void setUInt16(const CString& key, UInt16 value) = 0;
-    virtual void setUInt32(const CString& key, UInt32 value) = 0;
-    virtual void setUInt64(const CString& key, UInt64 value) = 0;
+    // As numbers of their type, unless the implementation stores them its own way.
+    virtual void setFloat32(const CString& key, Float32 value);
+    virtual void setFloat64(const CString& key, Float64 value);
+    virtual void setSInt8(const CString& key, SInt8 value);
+    virtual void setSInt16(const CString& key, SInt16 value);
+    virtual void setSInt32(const CString& key, SInt32 value);
+    virtual void setSInt64(const CString& key, SInt64 value);
+    virtual void setUInt8(const CString& key, UInt8 value);
+    virtual void setUInt16(const CString& key, UInt16 value);
+    virtual void setUInt32(const CString& key, UInt32 value);
+    virtual void setUInt64(const CString& key, UInt64 value);
     virtual void setValue(const CString& key, const void* value) = 0;
     // Another implementation of the same kind.
     virtual void addFrom(const CDictionaryImplementation& other) = 0;
