@@ -1,3 +1,4 @@
+#include "ProgramRunner.h"
 #include "PropertyListTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -5,10 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace PropertyListTestSupport;
 
@@ -19,26 +16,6 @@ const CPropertyList::EFormat kFormats[] = {CPropertyList::kFormatBinary, CProper
 const char* sFormatName(CPropertyList::EFormat format)
 {
     return (format == CPropertyList::kFormatBinary) ? "binary" : "xml";
-}
-
-// Runs python3 -c script with the arguments (no shell in between) and gives its exit status.
-int sRunPython(const std::string& script, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> words = {"python3", "-c", script};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t pid;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::filesystem::path sSave(const SBytes& data, const std::string& name)

@@ -1,4 +1,5 @@
 #include "CRunLoop.h"
+#include "SWatchdog.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -30,23 +31,6 @@ template <typename T> T& sAs(void* userData)
 {
     return *static_cast<T*>(userData);
 }
-
-// Ends a run that should have ended by itself, so that a fault fails the test instead of hanging it.
-class SWatchdog {
-public:
-    explicit SWatchdog(CRunLoop& loop) :
-            mThread([this, &loop](std::stop_token stop) {
-                std::unique_lock lock(mLock);
-                if (!mCondition.wait_for(lock, stop, std::chrono::seconds(20), [] { return false; }))
-                    if (!stop.stop_requested())
-                        loop.quit();
-            }) {}
-
-private:
-    std::mutex mLock;
-    std::condition_variable_any mCondition;
-    std::jthread mThread;
-};
 
 // A QCoreApplication for the length of a test.
 class SApplication {

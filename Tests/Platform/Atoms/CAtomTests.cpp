@@ -5,6 +5,7 @@
 #include "CData.h"
 #include "CFileX.h"
 #include "FatalPathExpectations.h"
+#include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace FilesTestSupport;
@@ -91,22 +90,6 @@ void sSwapWords(void* bytes, UInt32 size, UInt32 targetByteOrder)
         std::swap(words[offset], words[offset + 3]);
         std::swap(words[offset + 1], words[offset + 2]);
     }
-}
-
-// Runs the program with the arguments (no shell in between) and gives its exit status.
-int sRun(std::vector<std::string> words)
-{
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Loads and reads the data of the atom and every atom below it, as a reader of a damaged file would.
@@ -536,7 +519,7 @@ TEST(CAtomTests, ExtendedSizesOfSparseFilesAreRead)
 TEST(CAtomTests, AnMP4MadeByFFmpegIsWalkedToItsTracks)
 {
     std::string path = makeTestFolder("CAtomFFmpeg") + "/tone.m4a";
-    ASSERT_EQ(sRun({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+    ASSERT_EQ(sRunProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                     "sine=frequency=440:duration=0.2", "-c:a", "aac", path}), 0);
     CFileX file(makeFileURL(path), 0);
     CAtomTree tree;

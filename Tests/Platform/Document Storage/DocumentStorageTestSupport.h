@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "ProgramRunner.h"
+
 #include "CData.h"
 #include "CLogServices.h"
 #include "CString.h"
@@ -83,26 +85,6 @@ inline std::string sLoad(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// Runs python3 -c script with the arguments (no shell in between) and gives its exit status.
-inline int sRunPython(const std::string& script, const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> words = {"python3", "-c", script};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t pid;
-    if (posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
-
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }

@@ -8,6 +8,7 @@
 #include "CLogServices.h"
 #include "CRunLoop.h"
 #include "CString.h"
+#include "SWatchdog.h"
 
 #include <QCoreApplication>
 
@@ -72,23 +73,6 @@ private:
     char* mArguments[2] = {mName, nullptr};
     std::unique_ptr<QCoreApplication> mApplication;
     std::unique_ptr<Host::CRunLoop> mLoop;
-};
-
-// Ends a run of the loop that should have ended by itself, so that a fault fails the test instead of hanging it.
-class SWatchdog {
-public:
-    explicit SWatchdog(Host::CRunLoop& loop) :
-            mThread([this, &loop](std::stop_token stop) {
-                std::unique_lock lock(mLock);
-                if (!mCondition.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; }))
-                    if (!stop.stop_requested())
-                        loop.quit();
-            }) {}
-
-private:
-    std::mutex mLock;
-    std::condition_variable_any mCondition;
-    std::jthread mThread;
 };
 
 // Records the kind of every event it gets ("Thr1 Thr2"), and the thread; an action may run on each event.

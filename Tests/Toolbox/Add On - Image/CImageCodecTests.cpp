@@ -3,6 +3,7 @@
 #include "CLogServices.h"
 #include "CString.h"
 #include "ImageFixtures.h"
+#include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace ImageFixtures;
 
@@ -90,41 +86,16 @@ std::vector<uint8_t> sHalves(const std::vector<uint8_t>& left, const std::vector
     return sRepeat([&](int x, int) { return (x < width / 2) ? left : right; }, width, height);
 }
 
-std::string sRun(const std::vector<std::string>& arguments)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string output;
-    char buffer[1024];
-    for (ssize_t count; (count = read(fds[0], buffer, sizeof(buffer))) > 0;)
-        output.append(buffer, (size_t) count);
-    close(fds[0]);
-    if (spawned == 0)
-        waitpid(pid, nullptr, 0);
-
-    return output;
-}
-
 std::string sProbe(const CData& data, const std::string& name)
 {
     std::string path = std::string(getenv("TMPDIR")) + "/" + name;
     std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data.getBytePtr()), data.getSize());
 
-    return sRun({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of",
-            "default=noprint_wrappers=1", path});
+    std::string output;
+    sRunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,width,height", "-of",
+            "default=noprint_wrappers=1", path}, &output);
+
+    return output;
 }
 
 } // namespace
