@@ -3,6 +3,7 @@
 #include "CLogFile.h"
 #include "CLogServices.h"
 #include "CString.h"
+#include "ChildProcess.h"
 #include "SUniversalTime.h"
 #include "TOptional.h"
 
@@ -55,50 +56,6 @@ std::string sGetLogPath(const std::string& name)
 CFile sMakeFile(const std::string& path)
 {
     return CFile(CFilesystemPath(CString(path.c_str())));
-}
-
-struct SChildResult {
-    int mStatus;
-    std::string mOutput;
-    std::string mErrorOutput;
-};
-
-std::string sReadAll(int descriptor)
-{
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count; (count = read(descriptor, buffer, sizeof(buffer))) > 0;)
-        text.append(buffer, (size_t) count);
-    close(descriptor);
-
-    return text;
-}
-
-// The shared log and the clock belong to the whole process: each case sets them in a child of its own.
-SChildResult sRunInChild(const std::function<void()>& body)
-{
-    int output[2], errorOutput[2];
-    if ((pipe(output) != 0) || (pipe(errorOutput) != 0))
-        return {-1, "", ""};
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        dup2(errorOutput[1], STDERR_FILENO);
-        close(output[0]);
-        close(errorOutput[0]);
-        body();
-        _exit(0);
-    }
-    close(output[1]);
-    close(errorOutput[1]);
-    // Small outputs: the pipes hold them all while the child runs.
-    std::string text = sReadAll(output[0]), errorText = sReadAll(errorOutput[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-
-    return {status, text, errorText};
 }
 
 bool sExitedCleanly(const SChildResult& result)

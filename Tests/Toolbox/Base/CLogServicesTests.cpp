@@ -1,6 +1,7 @@
 #include "Assertions.h"
 #include "CErrorRegistry.h"
 #include "CString.h"
+#include "ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -28,37 +29,6 @@ std::vector<std::string> sLines(const std::string& text)
         lines.push_back(line);
 
     return lines;
-}
-
-struct SChildResult {
-    int mStatus;
-    std::string mOutput;
-};
-
-// Runs the body in a child process and collects what it writes to standard output.
-SChildResult sRunInChild(const std::function<void()>& body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {-1, ""};
-    fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[0]);
-        body();
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t count; (count = read(fds[0], buffer, sizeof(buffer))) > 0;)
-        output.append(buffer, (size_t) count);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-
-    return {status, output};
 }
 
 const char* kTimestampPattern = "[A-Z][a-z]{2} [0-9]{1,2}, [0-9]{4} [0-9]{1,2}:[0-9]{2}[ap]m";
