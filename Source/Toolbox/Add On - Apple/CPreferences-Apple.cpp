@@ -76,6 +76,16 @@ template <typename T> const T* sGetAs(const SOwned& value)
     return (value != nullptr) ? value->getAs<T>() : nullptr;
 }
 
+// The number stored under the preference, converted to its type; the default when there is none.
+template <typename Pref, typename Convert>
+auto sGetNumber(const Pref& pref, const CString& applicationID, Convert convert) -> decltype(pref.mDefaultValue)
+{
+    SOwned value = sCopyValue(pref, applicationID);
+    const CPropertyListNumber* number = sGetAs<CPropertyListNumber>(value);
+
+    return (number != nullptr) ? convert(*number) : pref.mDefaultValue;
+}
+
 void sStore(const SPref& pref, const CPropertyListObject* value)
 {
     if (pref.mKeyString == nullptr)
@@ -120,42 +130,27 @@ CString CPreferences::getString(const SStringPref& pref, const CString& applicat
 
 Float32 CPreferences::getFloat32(const SFloat32Pref& pref, const CString& applicationID)
 {
-    SOwned value = sCopyValue(pref, applicationID);
-    const CPropertyListNumber* number = sGetAs<CPropertyListNumber>(value);
-
-    return (number != nullptr) ? number->getFloat32() : pref.mDefaultValue;
+    return sGetNumber(pref, applicationID, [](const CPropertyListNumber& number) { return number.getFloat32(); });
 }
 
 Float64 CPreferences::getFloat64(const SFloat64Pref& pref, const CString& applicationID)
 {
-    SOwned value = sCopyValue(pref, applicationID);
-    const CPropertyListNumber* number = sGetAs<CPropertyListNumber>(value);
-
-    return (number != nullptr) ? number->getFloat64() : pref.mDefaultValue;
+    return sGetNumber(pref, applicationID, [](const CPropertyListNumber& number) { return number.getFloat64(); });
 }
 
 UInt32 CPreferences::getUInt32(const SUInt32Pref& pref, const CString& applicationID)
 {
-    SOwned value = sCopyValue(pref, applicationID);
-    const CPropertyListNumber* number = sGetAs<CPropertyListNumber>(value);
-
-    return (number != nullptr) ? (UInt32) number->getSInt64() : pref.mDefaultValue;
+    return sGetNumber(pref, applicationID, [](const CPropertyListNumber& number) { return (UInt32) number.getSInt64(); });
 }
 
 SInt32 CPreferences::getSInt32(const SSInt32Pref& pref, const CString& applicationID)
 {
-    SOwned value = sCopyValue(pref, applicationID);
-    const CPropertyListNumber* number = sGetAs<CPropertyListNumber>(value);
-
-    return (number != nullptr) ? (SInt32) number->getSInt64() : pref.mDefaultValue;
+    return sGetNumber(pref, applicationID, [](const CPropertyListNumber& number) { return (SInt32) number.getSInt64(); });
 }
 
 SInt64 CPreferences::getSInt64(const SSInt64Pref& pref, const CString& applicationID)
 {
-    SOwned value = sCopyValue(pref, applicationID);
-    const CPropertyListNumber* number = sGetAs<CPropertyListNumber>(value);
-
-    return (number != nullptr) ? number->getSInt64() : pref.mDefaultValue;
+    return sGetNumber(pref, applicationID, [](const CPropertyListNumber& number) { return number.getSInt64(); });
 }
 
 CData CPreferences::getData(const SPref& pref, const CString& applicationID)

@@ -1,12 +1,12 @@
 #include "CCalendar.h"
 #include "CText.h"
 #include "STimeZoneScope.h"
+#include "UTCTimeWitness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <limits>
 
 using namespace Host;
@@ -14,20 +14,6 @@ using namespace Host;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// The C library as the witness: seconds since 2001 of a UTC date and time.
-double sGetAbsoluteTime(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm fields = {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-
-    return (double) timegm(&fields) - 978307200.0;
-}
 
 SCalendarFields sMakeFields(int64_t year, int64_t month, int64_t day, int64_t hour = 0, int64_t minute = 0,
         int64_t second = 0, int32_t dayOfWeek = 0)
@@ -67,10 +53,10 @@ TEST(CCalendarTests, DecomposesInstantsInTheUsersZone)
             {"UTC", -1.0, sMakeFields(2000, 12, 31, 23, 59, 59, 0)},
             // The fraction is the caller's: whole seconds never round up into the next one.
             {"UTC", 0.9999999999, sMakeFields(2001, 1, 1, 0, 0, 0, 1)},
-            {"UTC", sGetAbsoluteTime(2026, 12, 14, 15, 7, 9) + 0.6, sMakeFields(2026, 12, 14, 15, 7, 9, 1)},
-            {"Europe/Berlin", sGetAbsoluteTime(2026, 12, 14, 15, 7, 9), sMakeFields(2026, 12, 14, 16, 7, 9, 1)},
-            {"Europe/Berlin", sGetAbsoluteTime(2026, 7, 1, 12, 0, 0), sMakeFields(2026, 7, 1, 14, 0, 0, 3)},
-            {"America/New_York", sGetAbsoluteTime(2026, 1, 1, 3, 0, 0), sMakeFields(2025, 12, 31, 22, 0, 0, 3)},
+            {"UTC", sGetUTCTime(2026, 12, 14, 15, 7, 9) + 0.6, sMakeFields(2026, 12, 14, 15, 7, 9, 1)},
+            {"Europe/Berlin", sGetUTCTime(2026, 12, 14, 15, 7, 9), sMakeFields(2026, 12, 14, 16, 7, 9, 1)},
+            {"Europe/Berlin", sGetUTCTime(2026, 7, 1, 12, 0, 0), sMakeFields(2026, 7, 1, 14, 0, 0, 3)},
+            {"America/New_York", sGetUTCTime(2026, 1, 1, 3, 0, 0), sMakeFields(2025, 12, 31, 22, 0, 0, 3)},
     };
     for (const SCase& testCase : cases) {
         STimeZoneScope zone(testCase.mZone);
@@ -87,13 +73,13 @@ TEST(CCalendarTests, ComposesAndCarriesFieldsOutOfRange)
         double mTime;
     } cases[] = {
             {sMakeFields(2001, 1, 1), 0.0},
-            {sMakeFields(2026, 12, 14, 15, 7, 9), sGetAbsoluteTime(2026, 12, 14, 15, 7, 9)},
-            {sMakeFields(2026, 13, 1), sGetAbsoluteTime(2027, 1, 1, 0, 0, 0)},
-            {sMakeFields(2026, 3, 0), sGetAbsoluteTime(2026, 2, 28, 0, 0, 0)},
-            {sMakeFields(2026, 3, -1), sGetAbsoluteTime(2026, 2, 27, 0, 0, 0)},
-            {sMakeFields(2026, 0, 1), sGetAbsoluteTime(2025, 12, 1, 0, 0, 0)},
-            {sMakeFields(2026, 1, 1, 48, -30, 61), sGetAbsoluteTime(2026, 1, 2, 23, 31, 1)},
-            {sMakeFields(2024, 2, 30), sGetAbsoluteTime(2024, 3, 1, 0, 0, 0)},
+            {sMakeFields(2026, 12, 14, 15, 7, 9), sGetUTCTime(2026, 12, 14, 15, 7, 9)},
+            {sMakeFields(2026, 13, 1), sGetUTCTime(2027, 1, 1, 0, 0, 0)},
+            {sMakeFields(2026, 3, 0), sGetUTCTime(2026, 2, 28, 0, 0, 0)},
+            {sMakeFields(2026, 3, -1), sGetUTCTime(2026, 2, 27, 0, 0, 0)},
+            {sMakeFields(2026, 0, 1), sGetUTCTime(2025, 12, 1, 0, 0, 0)},
+            {sMakeFields(2026, 1, 1, 48, -30, 61), sGetUTCTime(2026, 1, 2, 23, 31, 1)},
+            {sMakeFields(2024, 2, 30), sGetUTCTime(2024, 3, 1, 0, 0, 0)},
     };
     for (const SCase& testCase : cases) {
         std::optional<double> time = CCalendar::compose(testCase.mFields);
@@ -140,11 +126,11 @@ TEST(CCalendarTests, ParsesTextInTheUsersLocale)
         std::optional<double> mTime;
     } cases[] = {
             {"Dec 14, 2026", EDateFormatStyle::kMedium, EDateFormatStyle::kNone,
-                    sGetAbsoluteTime(2026, 12, 14, 0, 0, 0)},
+                    sGetUTCTime(2026, 12, 14, 0, 0, 0)},
             {"December 14, 2026", EDateFormatStyle::kLong, EDateFormatStyle::kNone,
-                    sGetAbsoluteTime(2026, 12, 14, 0, 0, 0)},
+                    sGetUTCTime(2026, 12, 14, 0, 0, 0)},
             {"12/14/26, 3:07 PM", EDateFormatStyle::kShort, EDateFormatStyle::kShort,
-                    sGetAbsoluteTime(2026, 12, 14, 15, 7, 0)},
+                    sGetUTCTime(2026, 12, 14, 15, 7, 0)},
             {"yesterday-ish", EDateFormatStyle::kMedium, EDateFormatStyle::kShort, std::nullopt},
             {"", EDateFormatStyle::kMedium, EDateFormatStyle::kNone, std::nullopt},
             // With neither part the format reads nothing at all.
@@ -165,10 +151,10 @@ TEST(CCalendarTests, NamesTheZoneAsItWasAtTheInstant)
         const char* mAbbreviation;
     } cases[] = {
             {"UTC", 0.0, "UTC"},
-            {"Europe/London", sGetAbsoluteTime(2026, 12, 14, 15, 7, 9), "GMT"},
-            {"Europe/London", sGetAbsoluteTime(2026, 7, 1, 12, 0, 0), "BST"},
-            {"Europe/Berlin", sGetAbsoluteTime(2026, 12, 14, 15, 7, 9), "CET"},
-            {"Europe/Berlin", sGetAbsoluteTime(2026, 7, 1, 12, 0, 0), "CEST"},
+            {"Europe/London", sGetUTCTime(2026, 12, 14, 15, 7, 9), "GMT"},
+            {"Europe/London", sGetUTCTime(2026, 7, 1, 12, 0, 0), "BST"},
+            {"Europe/Berlin", sGetUTCTime(2026, 12, 14, 15, 7, 9), "CET"},
+            {"Europe/Berlin", sGetUTCTime(2026, 7, 1, 12, 0, 0), "CEST"},
             {"Europe/Berlin", kNaN, ""},
     };
     for (const SCase& testCase : cases) {

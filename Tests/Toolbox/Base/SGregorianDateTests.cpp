@@ -2,11 +2,11 @@
 #include "SGregorianDate.h"
 #include "STimeZoneScope.h"
 #include "SUniversalTime.h"
+#include "UTCTimeWitness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <string>
 
@@ -47,20 +47,6 @@ void sExpectDate(const SGregorianDate& date, const SGregorianDate& expected)
     EXPECT_EQ(date.mMinute, expected.mMinute);
     EXPECT_NEAR(date.mSecond, expected.mSecond, 1.0e-3);
     EXPECT_EQ(date.mDayOfWeek, expected.mDayOfWeek);
-}
-
-// The C library as the witness: seconds since 2001 of a UTC date and time.
-Float64 sGetUTCTime(int year, int month, int day, int hour, int minute, int second)
-{
-    struct tm fields = {};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-
-    return (Float64) timegm(&fields) - 978307200.0;
 }
 
 class SGregorianDateTests : public testing::Test {
