@@ -653,15 +653,7 @@ SError CArchive::addArrayX(const CArrayX& array, UInt64& index)
     }
 
     CArrayArchiveImplementation converted(*this);
-    for (UInt32 i = 0; i < array.getCount(); i++)
-        switch (array.getItemType()) {
-            case CArrayX::kItemTypeArray:       converted.addArray(array.getArrayAtIndex(i));              break;
-            case CArrayX::kItemTypeData:        converted.addData(array.getDataAtIndex(i));                break;
-            case CArrayX::kItemTypeDictionary:  converted.addDictionary(array.getDictionaryAtIndex(i));    break;
-            case CArrayX::kItemTypeNumber:      converted.addNumber(array.getNumberAtIndex(i));            break;
-            case CArrayX::kItemTypeString:      converted.addString(array.getStringAtIndex(i));            break;
-            default:                                                                                        break;
-        }
+    converted.addItemsOf(array);
 
     return addArray(converted.getReferences(), index);
 }

@@ -97,15 +97,7 @@ CPropertyListArray* CArrayCFImplementation::createCFArrayFrom(const CArrayX& arr
 
     CArrayCFImplementation converted(0u);
     converted.makeRetaining();
-    for (UInt32 i = 0; i < array.getCount(); i++)
-        switch (array.getItemType()) {
-            case CArrayX::kItemTypeArray:       converted.addArray(array.getArrayAtIndex(i));              break;
-            case CArrayX::kItemTypeData:        converted.addData(array.getDataAtIndex(i));                break;
-            case CArrayX::kItemTypeDictionary:  converted.addDictionary(array.getDictionaryAtIndex(i));    break;
-            case CArrayX::kItemTypeNumber:      converted.addNumber(array.getNumberAtIndex(i));            break;
-            case CArrayX::kItemTypeString:      converted.addString(array.getStringAtIndex(i));            break;
-            default:                                                                                        break;
-        }
+    converted.addItemsOf(array);
     converted.mArray->retain();
 
     return converted.mArray;

@@ -57,4 +57,6 @@ public:
     virtual void setAtIndex(const CArrayX& array, UInt32 index) = 0;
     // Every item of another implementation of the same kind.
     virtual void addFrom(const CArrayImplementation& other) = 0;
+    // Every item of an array of any storage, by that array's item type; items of an untyped array are skipped.
+    void addItemsOf(const CArrayX& array);
 };
