@@ -3,10 +3,8 @@
 
 #pragma once
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include "LoopbackSockets.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -35,16 +33,9 @@ public:
     explicit CLocalHTTPServer(FRespond respond, bool speaksFirst = false) :
         mRespond(std::move(respond)), mSpeaksFirst(speaksFirst)
     {
-        mListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        socklen_t length = sizeof(address);
-        if ((::bind(mListener, (sockaddr*) &address, sizeof(address)) != 0) || (::listen(mListener, 8) != 0) ||
-                (::getsockname(mListener, (sockaddr*) &address, &length) != 0))
+        mListener = sListenOnLoopback(mPort, 8);
+        if (mListener < 0)
             return;
-        mPort = ntohs(address.sin_port);
         mThread = std::thread([this] { serve(); });
     }
     ~CLocalHTTPServer()
@@ -76,19 +67,7 @@ public:
     }
 
 private:
-    // Waits in short steps, so that the server notices when the test is done with it.
-    bool waitFor(int fileDescriptor, short events)
-    {
-        while (!mIsStopping) {
-            pollfd entry = {fileDescriptor, events, 0};
-            int result = ::poll(&entry, 1, 50);
-            if (result > 0)
-                return true;
-            if ((result < 0) && (errno != EINTR))
-                return false;
-        }
-        return false;
-    }
+    bool waitFor(int fileDescriptor, short events) { return sWaitFor(fileDescriptor, events, mIsStopping); }
 
     void serve()
     {

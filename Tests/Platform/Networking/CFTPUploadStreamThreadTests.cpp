@@ -6,11 +6,10 @@
 #include "../Events/EventTestSupport.h"
 #include "../Files/FilesTestSupport.h"
 #include "../Files/SLogRecorder.h"
+#include "LoopbackSockets.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,7 +31,7 @@ class CLocalFTPServer {
 public:
     CLocalFTPServer()
     {
-        mListener = sListen(mPort);
+        mListener = sListenOnLoopback(mPort, 2);
         mThread = std::thread([this] { serve(); });
     }
     ~CLocalFTPServer()
@@ -56,32 +55,7 @@ public:
     }
 
 private:
-    static int sListen(unsigned short& port)
-    {
-        int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        ::bind(listener, (sockaddr*) &address, sizeof(address));
-        ::listen(listener, 2);
-        ::getsockname(listener, (sockaddr*) &address, &length);
-        port = ntohs(address.sin_port);
-        return listener;
-    }
-
-    bool waitFor(int descriptor)
-    {
-        while (!mIsStopping) {
-            pollfd entry = {descriptor, POLLIN, 0};
-            int result = ::poll(&entry, 1, 50);
-            if (result > 0)
-                return true;
-            if ((result < 0) && (errno != EINTR))
-                return false;
-        }
-        return false;
-    }
+    bool waitFor(int descriptor) { return sWaitFor(descriptor, POLLIN, mIsStopping); }
 
     void send(int connection, const std::string& line)
     {
@@ -142,7 +116,7 @@ private:
                 send(connection, "250 fine");
             else if (verb == "EPSV") {
                 unsigned short port = 0;
-                dataListener = sListen(port);
+                dataListener = sListenOnLoopback(port, 2);
                 send(connection, "229 Entering Extended Passive Mode (|||" + std::to_string(port) + "|)");
             } else if (verb == "STOR") {
                 send(connection, "150 go ahead");
