@@ -20,16 +20,11 @@
 
 namespace {
 
-std::string sGetBytes(const CString& text)
-{
-    return std::string(text.getCString().getBytes());
-}
-
 // A new file beside the destination that receives a download; only a download that ends well replaces the
 // destination with it.
 class CDownloadFile {
 public:
-    explicit CDownloadFile(const CString& destinationPath) : mDestinationPath(sGetBytes(destinationPath)) {}
+    explicit CDownloadFile(const CString& destinationPath) : mDestinationPath(getTransferText(destinationPath)) {}
     ~CDownloadFile() { discard(); }
 
     SError create()
@@ -125,7 +120,7 @@ struct CHTTPRequestThreadInternals {
     {
         if (requestKind <= CHTTPRequestThread::kRequestKindPUT)
             mRequest.reset(Host::CNetworkTransfer::createHTTPRequest(
-                    sGetBytes(CHTTPRequestThread::getRequestURL(url)),
+                    getTransferText(CHTTPRequestThread::getRequestURL(url)),
                     (Host::CNetworkTransfer::EMethod) requestKind));
         if (requestKind != CHTTPRequestThread::kRequestKindGET)
             mExpectedLength = (UInt32) ((data != nullptr) ? data->getSize() : file->getSize());
@@ -345,7 +340,7 @@ CString CHTTPRequestThread::getRequestURL(const CString& url)
 void CHTTPRequestThread::setHeaderFieldValue(const CString& name, const CString& value)
 {
     AssertNotNil(mInternals->mRequest.get());
-    mInternals->mRequest->setHeaderField(sGetBytes(name), sGetBytes(value));
+    mInternals->mRequest->setHeaderField(getTransferText(name), getTransferText(value));
 }
 
 void CHTTPRequestThread::setHeaderFieldValues(const CDictionaryX& fields)
@@ -366,7 +361,7 @@ bool CHTTPRequestThread::addAuthentication(UInt32 scheme, const CString& userNam
             (scheme == kAuthenticationSchemeDigest) ? Host::CNetworkTransfer::kAuthenticationDigest :
             Host::CNetworkTransfer::kAuthenticationAny;
 
-    return mInternals->mRequest->setCredentials(hostScheme, sGetBytes(userName), sGetBytes(password), forProxy);
+    return mInternals->mRequest->setCredentials(hostScheme, getTransferText(userName), getTransferText(password), forProxy);
 }
 
 UInt32 CHTTPRequestThread::getStatusCode() const
