@@ -391,7 +391,8 @@ bool CHTTPRequestThread::addAuthentication(UInt32 scheme, const CString& userNam
             (scheme == kAuthenticationSchemeDigest) ? Host::CNetworkTransfer::kAuthenticationDigest :
             Host::CNetworkTransfer::kAuthenticationAny;
 
-    return mInternals->mRequest->setCredentials(hostScheme, getTransferText(userName), getTransferText(password), forProxy);
+    return mInternals->mRequest->setCredentials(hostScheme, getTransferText(userName), getTransferText(password),
+            forProxy);
 }
 
 UInt32 CHTTPRequestThread::getStatusCode() const

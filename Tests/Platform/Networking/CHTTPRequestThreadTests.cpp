@@ -394,6 +394,21 @@ TEST_F(CHTTPRequestThreadTests, AStopEndsTheTransferWithoutAFailure)
     EXPECT_FINISHES_WITHIN(10, sStopDuringTransfer());
 }
 
+// Names reach the transfer whole, so one with a NUL is refused like one with a line break, not cut short.
+TEST_F(CHTTPRequestThreadTests, CredentialsThatCannotBeSentAreRefused)
+{
+    static const UInt16 sUnitsWithNUL[] = {'u', 's', 'e', 'r', 0, 'x'};
+    CData data;
+    CHTTPRequestThread job(CString("example.test/"), CHTTPRequestThread::kRequestKindGET, &data, 0, nullptr,
+            CString());
+    EXPECT_FALSE(job.addAuthentication(1, CString("user\r\nX-Other: 1"), CString("password"), false));
+    EXPECT_FALSE(job.addAuthentication(1, CString(sUnitsWithNUL, 6, CString::kEncodingUTF16Native),
+            CString("password"), false));
+    EXPECT_FALSE(job.addAuthentication(2, CString("user"), CString(sUnitsWithNUL, 6, CString::kEncodingUTF16Native),
+            true));
+    EXPECT_TRUE(job.addAuthentication(1, CString("user"), CString("password"), false));
+}
+
 TEST_F(CHTTPRequestThreadTests, HeaderFieldsWithoutARequestStop)
 {
     CData data;
