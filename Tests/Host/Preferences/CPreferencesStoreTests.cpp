@@ -187,6 +187,7 @@ TEST_F(CPreferencesStoreTests, StaleTemporariesAreRemovedAtTheNextWrite)
         sWriteFile(name, "keep");
     std::filesystem::create_symlink(path + ".tgt-01", path + ".link01");
     std::filesystem::create_directory(path + ".folder");
+    // Only the superuser can give a file to someone else.
     if (::getuid() == 0) {
         sWriteFile(path + ".theirs", "keep");
         ASSERT_EQ(::chown((path + ".theirs").c_str(), 65534, 65534), 0);

@@ -180,6 +180,7 @@ TEST(CWorkspaceTests, TheHomeTrashRefusesPlantedLinksAndForeignFolders)
             {"Trash", false}, {"Trash/files", false}, {"Trash/info", false},
     };
     for (const SCase& testCase : cases) {
+        // Only the superuser can give a folder to someone else.
         if (!testCase.mIsLink && (::getuid() != 0))
             continue;
         std::string data = sMakeFolder("WorkspacePlantedTrash");
