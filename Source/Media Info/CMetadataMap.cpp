@@ -8,6 +8,8 @@
 #include "CPropertyListDictionary.h"
 #include "CString.h"
 
+#include <atomic>
+
 using Host::CPropertyListNumber;
 using Host::CPropertyListObject;
 using Host::CPropertyListString;
@@ -26,24 +28,38 @@ struct CMetadataMapInternals {
 
 namespace {
 
-constexpr UInt32 kKeyCacheSize = 256;
+constexpr UInt32 kKeyTableSize = 4096;
 
-// Every read makes the key text of its ID; each thread keeps the texts it made last, so that making them does not
-// dominate a read and readers need no lock. The text stays valid until the thread's next look-up.
-const CString& sGetCachedKey(UInt32 itemID)
+// Every read needs the key text of its ID. The texts are made once per ID and kept for the program's lifetime in
+// a table that is only ever filled: readers need no lock and no count, and an ID whose slot another ID took has its
+// text made for each use.
+struct SKeyText {
+    UInt32 mItemID;
+    CString mKey;
+};
+constinit std::atomic<const SKeyText*> sKeyTexts[kKeyTableSize] = {};
+
+const SKeyText& sGetKeyText(UInt32 itemID)
 {
-    struct SCachedKey {
-        bool mIsSet = false;
-        UInt32 mItemID = 0;
-        CString mKey;
-    };
-    static thread_local SCachedKey sCache[kKeyCacheSize];
+    std::atomic<const SKeyText*>& slot = sKeyTexts[(itemID * 2654435761u) >> 20];
+    const SKeyText* keyText = slot.load(std::memory_order_acquire);
+    if (keyText != nullptr)
+        return *keyText;
 
-    SCachedKey& entry = sCache[(itemID * 2654435761u) >> 24];
-    if (!entry.mIsSet || (entry.mItemID != itemID))
-        entry = {true, itemID, CString(itemID, CString::EOSTypeForm::kUnquoted)};
+    auto* made = new SKeyText{itemID, CString(itemID, CString::EOSTypeForm::kUnquoted)};
+    if (slot.compare_exchange_strong(keyText, made, std::memory_order_acq_rel))
+        return *made;
+    delete made;
 
-    return entry.mKey;
+    return *keyText;
+}
+
+// Calls the function with the key text of the ID.
+template <typename Function> auto sWithKey(UInt32 itemID, Function function)
+{
+    const SKeyText& keyText = sGetKeyText(itemID);
+    return (keyText.mItemID == itemID) ? function(keyText.mKey) :
+            function(CString(itemID, CString::EOSTypeForm::kUnquoted));
 }
 
 // A number in the width asked for, or the leading number of a text; anything else gives 0. The stored object
@@ -51,8 +67,8 @@ const CString& sGetCachedKey(UInt32 itemID)
 template <typename T, typename NumberReader, typename TextReader>
 T sGetNumber(const CDictionaryX& values, UInt32 itemID, NumberReader readNumber, TextReader readText)
 {
-    const CPropertyListObject* object =
-            CPropertyListObject::fromValue(values.getValue(sGetCachedKey(itemID)));
+    const CPropertyListObject* object = sWithKey(itemID,
+            [&values](const CString& key) { return CPropertyListObject::fromValue(values.getValue(key)); });
     if (object == nullptr)
         return 0;
     if (const CPropertyListNumber* number = object->getAs<CPropertyListNumber>())
@@ -76,12 +92,12 @@ CMetadataMap::~CMetadataMap()
 
 CString CMetadataMap::sGetKey(UInt32 itemID)
 {
-    return sGetCachedKey(itemID);
+    return sWithKey(itemID, [](const CString& key) { return key; });
 }
 
 bool CMetadataMap::hasValue(UInt32 itemID) const
 {
-    return mInternals->mValues.containsKey(sGetCachedKey(itemID));
+    return sWithKey(itemID, [this](const CString& key) { return mInternals->mValues.containsKey(key); });
 }
 
 CArrayX CMetadataMap::getArray(UInt32 itemID) const
@@ -171,7 +187,8 @@ UInt64 CMetadataMap::getUInt64(UInt32 itemID) const
 
 CString CMetadataMap::getString(UInt32 itemID) const
 {
-    return mInternals->mValues.getString(sGetCachedKey(itemID), CString::mEmpty);
+    return sWithKey(itemID,
+            [this](const CString& key) { return mInternals->mValues.getString(key, CString::mEmpty); });
 }
 
 CMetadataMap* CMetadataMap::copy() const
