@@ -68,6 +68,16 @@ inline std::string sAssemble(const std::vector<std::string>& objects, const std:
     return list + sTrailer(offsetWidth, referenceWidth, table.size(), top, tableOffset);
 }
 
+// Each object once, in order.
+inline std::string sAssemble(const std::vector<std::string>& objects, uint64_t top, uint8_t referenceWidth = 1)
+{
+    std::vector<uint32_t> table;
+    for (uint32_t i = 0; i < objects.size(); i++)
+        table.push_back(i);
+
+    return sAssemble(objects, table, top, referenceWidth);
+}
+
 // The references of the given indexes, each in width bytes.
 inline std::string sReferences(const std::vector<uint64_t>& indexes, uint8_t width)
 {

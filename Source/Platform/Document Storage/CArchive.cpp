@@ -117,7 +117,10 @@ struct CArchiveInternals {
     UInt64 mTopObject = 0;
     UInt64 mOffsetTableOffset = 0;
     std::vector<const UInt8*> mObjectStarts;
-    std::vector<std::unique_ptr<CString>> mStrings;
+    // By object index; indexes of one offset share the text, decoded once.
+    std::vector<const CString*> mStrings;
+    std::vector<std::unique_ptr<CString>> mDecodedStrings;
+    UInt64 mDecodedByteCount = 0;
 
     // Writing: every text written so far, the offset of every object, and the first failure.
     std::unordered_map<std::u16string, UInt64> mStringIndex;
@@ -141,10 +144,20 @@ struct CArchiveInternals {
     {
         return (start <= mObjectsEnd) && (count <= (UInt64) (mObjectsEnd - start) / unitSize);
     }
+    // Takes count units of contents from what the list may decode: kDecodedBytesPerByte times its size.
+    bool decode(const UInt8* start, UInt64 count, UInt64 unitSize)
+    {
+        if (!hasBytes(start, count, unitSize) ||
+                (count * unitSize > mSize * CArchive::kDecodedBytesPerByte - mDecodedByteCount))
+            return false;
+        mDecodedByteCount += count * unitSize;
+
+        return true;
+    }
     SError load();
     SError checkTrailer();
     bool findObjects();
-    bool checkContainers() const;
+    bool checkContainers();
 
     // MARK: Writing
 
@@ -225,11 +238,13 @@ SError CArchiveInternals::checkTrailer()
     return kNoError;
 }
 
-// Every object starts between the header and the offset table; every string object is decoded now.
+// Every object starts between the header and the offset table; every string object is decoded now, once per
+// offset.
 bool CArchiveInternals::findObjects()
 {
     mObjectStarts.resize(mObjectCount);
-    mStrings.resize(mObjectCount);
+    mStrings.assign(mObjectCount, nullptr);
+    std::unordered_map<UInt64, const CString*> stringsByOffset;
     std::vector<char16_t> units;
     for (UInt64 index = 0; index < mObjectCount; index++) {
         UInt64 offset = sReadBigEndian(mBytes + mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth);
@@ -241,10 +256,15 @@ bool CArchiveInternals::findObjects()
         UInt8 kind = start[0] & 0xF0;
         if ((kind != kKindASCIIString) && (kind != kKindUTF16String))
             continue;
+        auto [found, isNew] = stringsByOffset.try_emplace(offset, nullptr);
+        if (!isNew) {
+            mStrings[index] = found->second;
+            continue;
+        }
         SObjectHeader header;
         UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
         if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
-                !hasBytes(header.mContent, header.mCount, unitSize))
+                !decode(header.mContent, header.mCount, unitSize))
             return false;
 
         units.resize(header.mCount);
@@ -255,37 +275,42 @@ bool CArchiveInternals::findObjects()
             isASCII = isASCII && (units[i] < 0x80);
         }
         // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
-        mStrings[index].reset(((unitSize == 2) || isASCII) ? sCreateString(units.data(), (UInt32) header.mCount) :
+        mDecodedStrings.emplace_back(((unitSize == 2) || isASCII) ?
+                sCreateString(units.data(), (UInt32) header.mCount) :
                 new CString((const char*) header.mContent, (SInt32) header.mCount, CString::kEncodingASCII));
+        mStrings[index] = found->second = mDecodedStrings.back().get();
     }
 
     return true;
 }
 
-// References must point into the table, and every container is referred to at most once and the top object not
-// at all, so what is reachable from the top is a tree.
-bool CArchiveInternals::checkContainers() const
+// References must point into the table, and every container (by its offset, whatever index names it) is referred
+// to at most once and the top object not at all, so what is reachable from the top is a tree. Each container is
+// checked once, however many indexes name it.
+bool CArchiveInternals::checkContainers()
 {
-    std::vector<bool> isReferred(mObjectCount, false);
-    isReferred[mTopObject] = true;
+    std::vector<bool> isChecked(mOffsetTableOffset, false), isReferred(mOffsetTableOffset, false);
+    isReferred[mObjectStarts[mTopObject] - mBytes] = true;
     for (UInt64 index = 0; index < mObjectCount; index++) {
         const UInt8* start = mObjectStarts[index];
-        if (!sIsContainer(start[0]))
+        if (!sIsContainer(start[0]) || isChecked[start - mBytes])
             continue;
+        isChecked[start - mBytes] = true;
         SObjectHeader header;
         UInt64 referenceCount = ((start[0] & 0xF0) == kKindDictionary) ? 2 : 1;
         if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
-                !hasBytes(header.mContent, header.mCount, referenceCount * mReferenceWidth))
+                !decode(header.mContent, header.mCount, referenceCount * mReferenceWidth))
             return false;
         for (UInt64 i = 0; i < referenceCount * header.mCount; i++) {
             UInt64 reference;
             if (!readReference(header.mContent + i * mReferenceWidth, reference))
                 return false;
-            if (!sIsContainer(mObjectStarts[reference][0]))
+            const UInt8* referred = mObjectStarts[reference];
+            if (!sIsContainer(referred[0]))
                 continue;
-            if (isReferred[reference])
+            if (isReferred[referred - mBytes])
                 return false;
-            isReferred[reference] = true;
+            isReferred[referred - mBytes] = true;
         }
     }
 
@@ -325,6 +350,11 @@ CArchive::~CArchive() = default;
 bool CArchive::isReading() const
 {
     return mInternals->mIsReading;
+}
+
+UInt64 CArchive::getDecodedByteCount() const
+{
+    return mInternals->mDecodedByteCount;
 }
 
 void CArchive::registerErrorMessages()
@@ -385,8 +415,7 @@ bool CArchive::readDictionary(const UInt8* object, std::vector<SArchiveEntry>& e
         internals.readReference(header.mContent + i * width, key);
         internals.readReference(header.mContent + (header.mCount + i) * width, value);
         if (internals.mStrings[key] != nullptr)
-            entries.push_back({internals.mStrings[key].get(),
-                    {internals.mStrings[value].get(), internals.mObjectStarts[value]}});
+            entries.push_back({internals.mStrings[key], {internals.mStrings[value], internals.mObjectStarts[value]}});
     }
 
     return true;
@@ -404,7 +433,7 @@ bool CArchive::readArray(const UInt8* object, std::vector<SArchiveItem>& items) 
     for (UInt64 i = 0; i < header.mCount; i++) {
         UInt64 item;
         internals.readReference(header.mContent + i * internals.mReferenceWidth, item);
-        items.push_back({internals.mStrings[item].get(), internals.mObjectStarts[item]});
+        items.push_back({internals.mStrings[item], internals.mObjectStarts[item]});
     }
 
     return true;

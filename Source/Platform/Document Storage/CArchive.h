@@ -7,9 +7,12 @@
 // 'CArc' 3. The first failed write also ends the writing, and closing returns its error.
 //
 // Reading loads (maps) the whole list, checks its trailer, offset table and containers, decodes every string
-// once, and answers lookups from the loaded bytes. Every offset, count and reference is checked against them:
-// objects lie between the header and the offset table, references point into the table, and every container is
-// referred to at most once (so the containers form a tree: no list refers to itself or multiplies its contents).
+// once (indexes of one offset share it), and answers lookups from the loaded bytes. Every offset, count and
+// reference is checked against them: objects lie between the header and the offset table, references point into
+// the table, and every container, by its offset, is referred to at most once (so the containers form a tree: no
+// list refers to itself or multiplies its contents). Opening decodes the units of each string and the references
+// of each container once; a list that would decode more than kDecodedBytesPerByte times its size (strings that
+// overlap) has an unknown format.
 
 #pragma once
 
@@ -47,6 +50,8 @@ class CArchive {
 public:
     // Containers nested deeper than this read as empty.
     static constexpr UInt32 kMaximumDepth = 512;
+    // What opening a list may decode, per byte of its size.
+    static constexpr UInt64 kDecodedBytesPerByte = 8;
 
     // Reading from the caller's bytes, which must outlive the archive unchanged, or from a copy of the file.
     explicit CArchive(const CData& data);
@@ -61,6 +66,8 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool isReading() const;
+    // The bytes of strings and references that opening decoded, whether it succeeded or not.
+    UInt64 getDecodedByteCount() const;
 
     // MARK: Reading
 

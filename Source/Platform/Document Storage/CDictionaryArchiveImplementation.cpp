@@ -14,10 +14,11 @@
 
 namespace {
 
+// The same text first: keys handed out by getKeys are the entries' own.
 bool sTextsEqual(const Host::CText& text1, const Host::CText& text2)
 {
-    return (text1.getLength() == text2.getLength()) &&
-            (std::memcmp(text1.getUnits(), text2.getUnits(), text1.getLength() * sizeof(char16_t)) == 0);
+    return (&text1 == &text2) || ((text1.getLength() == text2.getLength()) &&
+            (std::memcmp(text1.getUnits(), text2.getUnits(), text1.getLength() * sizeof(char16_t)) == 0));
 }
 
 } // namespace

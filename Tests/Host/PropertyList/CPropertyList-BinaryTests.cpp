@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
-
 using namespace PropertyListTestSupport;
 using BinaryPropertyListShapes::sBigEndian;
 using BinaryPropertyListShapes::sTrailer;
@@ -14,10 +12,7 @@ namespace {
 // A list made of the given objects in order (references inside them already in referenceWidth bytes).
 SBytes sAssemble(const std::vector<std::string>& objects, uint64_t top, uint8_t referenceWidth = 1)
 {
-    std::vector<uint32_t> table(objects.size());
-    std::iota(table.begin(), table.end(), 0);
-
-    return sBytes(BinaryPropertyListShapes::sAssemble(objects, table, top, referenceWidth));
+    return sBytes(BinaryPropertyListShapes::sAssemble(objects, top, referenceWidth));
 }
 
 // What reading the bytes decoded; the object itself is dropped.

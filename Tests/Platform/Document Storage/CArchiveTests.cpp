@@ -40,21 +40,7 @@ std::string sValueObject(const std::function<void(CDictionaryX&)>& set)
     return archive.substr(10, tableOffset - 3 - 10);
 }
 
-// A list made of the given objects in order (references inside them in referenceWidth bytes).
-std::string sAssemble(const std::vector<std::string>& objects, UInt64 top, UInt8 referenceWidth = 1)
-{
-    std::string list = "bplist00";
-    std::vector<UInt64> offsets;
-    for (const std::string& object : objects) {
-        offsets.push_back(list.size());
-        list += object;
-    }
-    UInt64 tableOffset = list.size();
-    for (UInt64 offset : offsets)
-        list += (char) offset;
-
-    return list + sTrailer(1, referenceWidth, objects.size(), top, tableOffset);
-}
+using BinaryPropertyListShapes::sAssemble;
 
 UInt8 sOffsetWidth(const std::string& archive)
 {
@@ -476,27 +462,64 @@ TEST(CArchiveTests, MutatedArchivesNeverReadOutsideTheirBytes)
         }
     };
 
-    std::mt19937 random(7);
     int opened = 0;
-    for (int round = 0; round < 3000; round++) {
-        std::string mutated = valid;
-        if (round % 3 == 0)
-            mutated.resize(random() % mutated.size());
-        int flips = 1 + (int) (random() % 4);
-        for (int i = 0; (i < flips) && !mutated.empty(); i++)
-            mutated[random() % mutated.size()] ^= (char) (1 << (random() % 8));
-
+    std::vector<std::string> seeds = BinaryPropertyListShapes::sHostileSeeds();
+    seeds.push_back(valid);
+    BinaryPropertyListShapes::sMutate(seeds, 1000, 7, [&](const std::string& mutated) -> UInt64 {
         CReadBytes read(mutated);
         if (read.getError() != kNoError)
-            continue;
+            return read.getDecodedByteCount();
         opened++;
         walk(read.getRoot(), 0);
         // A change converts the whole tree into memory, and writing it walks it again.
         CDictionaryX converted = read.getRoot();
         converted.setBool(CString("changed"), true);
         converted.getBinaryPropertyListData();
-    }
+
+        return read.getDecodedByteCount();
+    });
     EXPECT_GT(opened, 100);
+}
+
+TEST(CArchiveTests, ObjectsSharedByOffsetAreDecodedOnceAndContainersReferredToOnce)
+{
+    struct SCase {
+        const char* mName;
+        std::string mList;
+        SError mError;
+        UInt64 mDecodedBytesPerByte;
+    } cases[] = {
+        // 10,000 indexes of one 100,000-character string: 170 KB, once a gigabyte of text.
+        {"aliased string", BinaryPropertyListShapes::sAliasedString(10000, 100000), kNoError, 1},
+        {"50,000 keys of one long string", BinaryPropertyListShapes::sAliasedString(50000, 200000), kNoError, 1},
+        // 20,000 indexes of one 20,000-item array (200 KB), once 400 million objects.
+        {"repeated container", BinaryPropertyListShapes::sRepeatedContainer(20000, 20000), kArchiveUnknownFormatError,
+                1},
+        {"two overlapping strings", BinaryPropertyListShapes::sOverlappingStrings(2), kNoError,
+                CArchive::kDecodedBytesPerByte},
+        {"overlapping strings", BinaryPropertyListShapes::sOverlappingStrings(1000), kArchiveUnknownFormatError,
+                CArchive::kDecodedBytesPerByte},
+        {"self cycle", BinaryPropertyListShapes::sSelfCycle(), kArchiveUnknownFormatError, 1},
+        {"huge count", BinaryPropertyListShapes::sHugeCount(), kArchiveUnknownFormatError, 1},
+    };
+    for (const SCase& testCase : cases) {
+        CReadBytes read(testCase.mList);
+        EXPECT_EQ(read.getError(), testCase.mError) << testCase.mName;
+        EXPECT_LE(read.getDecodedByteCount(), testCase.mDecodedBytesPerByte * testCase.mList.size()) << testCase.mName;
+    }
+
+    // Every key is the one text, read from the shared object.
+    CReadBytes read(BinaryPropertyListShapes::sAliasedString(1000, 5000));
+    ASSERT_EQ(read.getError(), kNoError);
+    TArray<CString> keys = read.getRoot().getKeys();
+    ASSERT_EQ(keys.getCount(), 1000U);
+    EXPECT_EQ(keys[999].getLength(), 5000U);
+    EXPECT_EQ(read.getRoot().getString(keys[999], CString::mEmpty).getOSString(), keys[0].getOSString());
+
+    // Two indexes of one array, each referred to once: the array twice.
+    std::string twice = BinaryPropertyListShapes::sAssemble({"\x51k", "\x51l", "\xA0",
+            std::string("\xD2\x00\x01\x02\x03", 5)}, {0, 1, 2, 2, 3}, 4, 1);
+    EXPECT_EQ(CReadBytes(twice).getError(), kArchiveUnknownFormatError);
 }
 
 TEST(CArchiveTests, ArchivesReadByPlistlib)
