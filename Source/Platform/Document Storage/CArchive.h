@@ -6,13 +6,14 @@
 // object that would pass that writes nothing, and neither does anything after it, and closing fails with
 // 'CArc' 3. The first failed write also ends the writing, and closing returns its error.
 //
-// Reading loads (maps) the whole list, checks its trailer, offset table and containers, decodes every string
-// once (indexes of one offset share it), and answers lookups from the loaded bytes. Every offset, count and
+// Reading loads (maps) the whole list, checks its trailer, offset table and containers, and answers lookups from
+// the loaded bytes; each string is decoded when first asked for, once (indexes of one offset share it), and keys
+// of equal text are one object. Every offset, count and
 // reference is checked against them: objects lie between the header and the offset table, references point into
 // the table, and every container, by its offset, is referred to at most once (so the containers form a tree: no
-// list refers to itself or multiplies its contents). Opening decodes the units of each string and the references
-// of each container once; a list that would decode more than kDecodedBytesPerByte times its size (strings that
-// overlap) has an unknown format.
+// list refers to itself or multiplies its contents). Opening counts the units of each string and the references of
+// each container once per offset; a list that would decode more than kDecodedBytesPerByte times its size (strings
+// that overlap) has an unknown format.
 
 #pragma once
 
@@ -34,10 +35,9 @@ constexpr SError kArchiveNotBigEnoughError = makeError('CArc', 1);
 constexpr SError kArchiveUnknownFormatError = makeError('CArc', 2);
 constexpr SError kArchiveTooManyObjectsError = makeError('CArc', 3);
 
-// What a read container keeps per item: the decoded text of a string object (null for other objects) and where
-// the object begins (null when its reference is bad).
+// What a read container keeps per item: the object's index (its text comes from getString) and where it begins.
 struct SArchiveItem {
-    const CString* mString;
+    UInt64 mIndex;
     const UInt8* mStart;
 };
 
@@ -66,8 +66,10 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool isReading() const;
-    // The bytes of strings and references that opening decoded, whether it succeeded or not.
+    // The bytes of strings and references that opening counted, whether it succeeded or not.
     UInt64 getDecodedByteCount() const;
+    // The text of a read item's string object, decoded on first use; null for other objects.
+    const CString* getString(const SArchiveItem& item) const;
 
     // MARK: Reading
 

@@ -522,6 +522,55 @@ TEST(CArchiveTests, ObjectsSharedByOffsetAreDecodedOnceAndContainersReferredToOn
     EXPECT_EQ(CReadBytes(twice).getError(), kArchiveUnknownFormatError);
 }
 
+// FNV-1a over the bytes.
+UInt64 sHash(const std::string& bytes)
+{
+    UInt64 hash = 0xCBF29CE484222325ULL;
+    for (char byte : bytes)
+        hash = (hash ^ (UInt8) byte) * 0x100000001B3ULL;
+
+    return hash;
+}
+
+// Records of every kind of value, the texts partly repeated, partly new, partly not ASCII.
+void sFillRecords(CDictionaryX& root, CWriteArchive& archive)
+{
+    CDocumentContext context(archive);
+    CArrayX records = context.createArray();
+    for (UInt32 i = 0; i < 300; i++) {
+        CDictionaryX record = context.createDictionary();
+        record.setString(kName, CString::make("Take %u.wav", i));
+        record.setString(CString("category"), CString((i % 2 == 0) ? "Foley" : "Caf\xC3\xA9"));
+        record.setFloat64(CString("duration"), 0.25 * i);
+        record.setFloat32(CString("peak"), -0.5f * (Float32) i);
+        record.setUInt64(CString("size"), 1ULL << (i % 64));
+        record.setSInt32(CString("offset"), -(SInt32) i);
+        record.setBool(kEnabled, i % 3 == 0);
+        record.setData(CString("overview"), CData((UInt32) (i % 20)));
+        CArrayX markers = context.createArray();
+        for (UInt32 j = 0; j < i % 4; j++)
+            markers += CNumber((UInt32) (i * j));
+        record.setArray(CString("markers"), markers);
+        CDictionaryX nested = context.createDictionary();
+        nested.setString(CString("tag"), CString::make("tag %u", i % 7));
+        record.setDictionary(CString("nested"), nested);
+        records += record;
+    }
+    root.setArray(CString("records"), records);
+    root.setUInt32(kVersion, 7);
+}
+
+// The writer's bytes are fixed: readers of older builds read what this one writes.
+TEST(CArchiveTests, WrittenBytesStayTheSame)
+{
+    const std::pair<UInt32, UInt64> widths[] = {
+            {1, 7662886589360960073ULL}, {2, 10450188836654693541ULL}, {3, 10205413228893779561ULL}};
+    for (const auto& [widthCode, expected] : widths) {
+        std::string archive = sWriteArchive(widthCode, sFillRecords);
+        EXPECT_EQ(sHash(archive), expected) << widthCode << " " << archive.size();
+    }
+}
+
 TEST(CArchiveTests, ArchivesReadByPlistlib)
 {
     std::filesystem::path path = sTemporaryPath("archive-witness.snsf");
