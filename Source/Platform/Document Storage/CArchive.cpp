@@ -12,6 +12,7 @@
 #include "CString.h"
 #include "CText.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <deque>
@@ -85,10 +86,10 @@ bool sIsContainer(UInt8 marker)
     return ((marker & 0xF0) == kKindArray) || ((marker & 0xF0) == kKindDictionary);
 }
 
-// Adopts the text.
-CString* sCreateString(const Host::CText* text)
+// A string of the text, which it adopts.
+CString sAdopt(const Host::CText* text)
 {
-    CString* string = new CString(text);
+    CString string(text);
     text->release();
 
     return string;
@@ -98,6 +99,74 @@ struct SObjectHeader {
     UInt8 mMarker;
     UInt64 mCount;
     const UInt8* mContent;
+};
+
+// The texts an archive has written and their object indexes: open addressing over small slots of 32 bits of the
+// hash, the index and a copy of the text (its length, then its units, in blocks that never move). Indexes fit in
+// 32 bits: an archive holds at most 2^32 objects.
+struct SWrittenTexts {
+    struct SSlot {
+        UInt32 mHash;
+        UInt32 mIndex;
+        const char16_t* mText;  // null for a free slot
+    };
+    static constexpr size_t kBlockUnits = 1 << 16;
+
+    SWrittenTexts() : mSlots(1 << 12, SSlot{0, 0, nullptr}) {}
+
+    SSlot& findSlot(std::u16string_view units, size_t hash)
+    {
+        size_t mask = mSlots.size() - 1;
+        for (size_t i = hash & mask; ; i = (i + 1) & mask) {
+            SSlot& slot = mSlots[i];
+            if ((slot.mText == nullptr) || ((slot.mHash == (UInt32) (hash >> 32)) && (getView(slot) == units)))
+                return slot;
+        }
+    }
+
+    void add(std::u16string_view units, size_t hash, UInt64 index)
+    {
+        if (4 * (mCount + 1) > 3 * mSlots.size())
+            grow();
+        findSlot(units, hash) = {(UInt32) (hash >> 32), (UInt32) index, copy(units)};
+        mCount++;
+    }
+
+private:
+    static std::u16string_view getView(const SSlot& slot)
+    {
+        return std::u16string_view(slot.mText + 2, slot.mText[0] | ((size_t) slot.mText[1] << 16));
+    }
+
+    void grow()
+    {
+        std::vector<SSlot> slots(2 * mSlots.size(), SSlot{0, 0, nullptr});
+        mSlots.swap(slots);
+        for (const SSlot& slot : slots)
+            if (slot.mText != nullptr)
+                findSlot(getView(slot), std::hash<std::u16string_view>()(getView(slot))) = slot;
+    }
+
+    const char16_t* copy(std::u16string_view units)
+    {
+        size_t size = units.size() + 2;
+        if (mBlocks.empty() || (size > kBlockUnits - mBlockUsed)) {
+            mBlocks.emplace_back(new char16_t[std::max(kBlockUnits, size)]);
+            mBlockUsed = 0;
+        }
+        char16_t* copy = mBlocks.back().get() + mBlockUsed;
+        copy[0] = (char16_t) units.size();
+        copy[1] = (char16_t) (units.size() >> 16);
+        std::copy(units.begin(), units.end(), copy + 2);
+        mBlockUsed += size;
+
+        return copy;
+    }
+
+    std::vector<SSlot> mSlots;
+    size_t mCount = 0;
+    std::vector<std::unique_ptr<char16_t[]>> mBlocks;
+    size_t mBlockUsed = 0;
 };
 
 } // namespace
@@ -122,19 +191,20 @@ struct CArchiveInternals {
     std::vector<const CString*> mStrings;
     std::vector<bool> mIsKey;
     std::unordered_map<UInt64, UInt64> mFirstIndexOfAlias;
-    std::vector<std::unique_ptr<CString>> mDecodedStrings;
+    std::deque<CString> mDecodedStrings;
+    std::vector<char16_t> mUnits;
     std::unordered_map<std::u16string_view, const CString*> mKeys;
     UInt64 mDecodedByteCount = 0;
 
-    // Writing: every text written so far (viewed in its retained text, which also answers by identity from a small
-    // cache: constant keys come back as the same text), the offset of every object, the bytes not yet handed to
-    // the data or the file, and the first failure.
-    struct SIndexedText {
+    // Writing: every text written so far, and the last ones met again by identity (retained, so that their
+    // addresses stay theirs: constant keys come back as the same text), the offset of every object, the bytes not
+    // yet handed to the data or the file, and the first failure.
+    struct SRecentText {
         const Host::CText* mText;
         UInt64 mIndex;
     };
-    std::unordered_map<std::u16string_view, SIndexedText> mStringIndex;
-    std::array<SIndexedText, 256> mRecentTexts = {};
+    SWrittenTexts mWrittenTexts;
+    std::array<SRecentText, 256> mRecentTexts = {};
     std::deque<UInt64> mObjectOffsets;
     std::vector<UInt8> mOutput;
     UInt64 mFlushedLength = 0;
@@ -144,8 +214,9 @@ struct CArchiveInternals {
     CArchiveInternals(bool isReading) : mIsReading(isReading) {}
     ~CArchiveInternals()
     {
-        for (const auto& [units, indexed] : mStringIndex)
-            indexed.mText->release();
+        for (const SRecentText& recent : mRecentTexts)
+            if (recent.mText != nullptr)
+                recent.mText->release();
     }
 
     // MARK: Reading
@@ -189,7 +260,15 @@ struct CArchiveInternals {
     // MARK: Writing
 
     UInt64 getPosition() const { return mFlushedLength + mOutput.size(); }
-    SIndexedText& getRecentText(const Host::CText& text) { return mRecentTexts[((uintptr_t) &text >> 4) & 0xFF]; }
+    void keepRecent(const Host::CText& text, UInt64 index)
+    {
+        SRecentText& recent = mRecentTexts[((uintptr_t) &text >> 4) & 0xFF];
+        text.retain();
+        if (recent.mText != nullptr)
+            recent.mText->release();
+        recent = {&text, index};
+    }
+    const SRecentText& getRecent(const Host::CText& text) const { return mRecentTexts[((uintptr_t) &text >> 4) & 0xFF]; }
     SError flush();
     // Ends an object appended to the output, handing the output on once it is large.
     SError endObject() { return (mOutput.size() >= kFlushSize) ? flush() : mWriteError; }
@@ -270,36 +349,37 @@ SError CArchiveInternals::checkTrailer()
     return kNoError;
 }
 
-// Every object starts between the header and the offset table and every string fits before it. The strings are
-// decoded when asked for, but what they would decode is counted now, once per offset.
+// Every object starts between the header and the offset table, and every string fits before it. Indexes that
+// name an offset named before stand for its first index from here on. The strings are decoded when asked for,
+// but what they would decode is counted now, once per offset.
 bool CArchiveInternals::checkObjects()
 {
-    std::vector<bool> isSeen(mOffsetTableOffset, false);
-    bool hasAliases = false;
-    for (UInt64 index = 0; index < mObjectCount; index++) {
-        UInt64 offset = sReadBigEndian(mBytes + mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth);
+    // Written lists name their objects in the order they lie, so no offset comes twice; only others pay for the
+    // map.
+    bool isInOrder = true;
+    for (UInt64 index = 0, previous = 0; index < mObjectCount; index++) {
+        UInt64 offset = getObjectStart(index) - mBytes;
         if ((offset < kHeaderSize) || (offset >= mOffsetTableOffset))
             return false;
-        if (isSeen[offset]) {
-            hasAliases = true;
-            continue;
-        }
-        isSeen[offset] = true;
-
-        UInt8 kind = mBytes[offset] & 0xF0;
-        SObjectHeader header;
-        UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
-        if (((kind == kKindASCIIString) || (kind == kKindUTF16String)) && (!readHeader(mBytes + offset, header) ||
-                (header.mCount > 0xFFFFFFFF) || !decode(header.mContent, header.mCount, unitSize)))
-            return false;
+        isInOrder = isInOrder && ((index == 0) || (offset > previous));
+        previous = offset;
     }
-
-    // Only lists that name an offset twice pay for the map.
     std::unordered_map<UInt64, UInt64> firstIndexOfOffset;
-    for (UInt64 index = 0; hasAliases && (index < mObjectCount); index++) {
+    for (UInt64 index = 0; !isInOrder && (index < mObjectCount); index++) {
         auto [found, isNew] = firstIndexOfOffset.try_emplace(getObjectStart(index) - mBytes, index);
         if (!isNew)
             mFirstIndexOfAlias.emplace(index, found->second);
+    }
+
+    for (UInt64 index = 0; index < mObjectCount; index++) {
+        const UInt8* start = getObjectStart(index);
+        UInt8 kind = start[0] & 0xF0;
+        SObjectHeader header;
+        UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
+        if (((kind == kKindASCIIString) || (kind == kKindUTF16String)) && (getFirstIndex(index) == index) &&
+                (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
+                        !decode(header.mContent, header.mCount, unitSize)))
+            return false;
     }
     mStrings.assign(mObjectCount, nullptr);
     mIsKey.assign(mObjectCount, false);
@@ -329,24 +409,22 @@ const CString* CArchiveInternals::getString(UInt64 index)
     readHeader(start, header);
     UInt32 count = (UInt32) header.mCount;
     const UInt8* content = header.mContent;
-    CString* string;
     bool isASCII = true;
     for (UInt32 i = 0; (kind == kKindASCIIString) && isASCII && (i < count); i++)
         isASCII = content[i] < 0x80;
     if (kind == kKindUTF16String) {
-        std::vector<char16_t> units(count);
+        mUnits.resize(count);
         for (UInt32 i = 0; i < count; i++)
-            units[i] = (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]);
-        string = sCreateString(Host::CText::createWithUnits(units.data(), count));
+            mUnits[i] = (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]);
+        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
     } else if (isASCII)
-        string = sCreateString(Host::CText::createWithBytes(content, count, Host::kTextEncodingUTF8));
+        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithBytes(content, count, Host::kTextEncodingUTF8)));
     else
         // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
-        string = new CString((const char*) content, (SInt32) count, CString::kEncodingASCII);
-    mDecodedStrings.emplace_back(string);
-    mStrings[index] = string;
+        mDecodedStrings.emplace_back((const char*) content, (SInt32) count, CString::kEncodingASCII);
+    mStrings[index] = &mDecodedStrings.back();
 
-    return string;
+    return mStrings[index];
 }
 
 const CString* CArchiveInternals::getKey(UInt64 index)
@@ -369,13 +447,12 @@ const CString* CArchiveInternals::getKey(UInt64 index)
 // checked once, however many indexes name it.
 bool CArchiveInternals::checkContainers()
 {
-    std::vector<bool> isChecked(mOffsetTableOffset, false), isReferred(mOffsetTableOffset, false);
-    isReferred[getObjectStart(mTopObject) - mBytes] = true;
+    std::vector<bool> isReferred(mObjectCount, false);
+    isReferred[getFirstIndex(mTopObject)] = true;
     for (UInt64 index = 0; index < mObjectCount; index++) {
         const UInt8* start = getObjectStart(index);
-        if (!sIsContainer(start[0]) || isChecked[start - mBytes])
+        if (!sIsContainer(start[0]) || (getFirstIndex(index) != index))
             continue;
-        isChecked[start - mBytes] = true;
         SObjectHeader header;
         UInt64 referenceCount = ((start[0] & 0xF0) == kKindDictionary) ? 2 : 1;
         if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
@@ -385,12 +462,12 @@ bool CArchiveInternals::checkContainers()
             UInt64 reference;
             if (!readReference(header.mContent + i * mReferenceWidth, reference))
                 return false;
-            const UInt8* referred = getObjectStart(reference);
-            if (!sIsContainer(referred[0]))
+            reference = getFirstIndex(reference);
+            if (!sIsContainer(getObjectStart(reference)[0]))
                 continue;
-            if (isReferred[referred - mBytes])
+            if (isReferred[reference])
                 return false;
-            isReferred[referred - mBytes] = true;
+            isReferred[reference] = true;
         }
     }
 
@@ -665,18 +742,16 @@ SError CArchive::addString(const CString& string, UInt64& index)
 {
     CArchiveInternals& internals = *mInternals;
     const Host::CText& text = *string.getOSString();
-    CArchiveInternals::SIndexedText& recent = internals.getRecentText(text);
-    if (recent.mText == &text) {
-        index = recent.mIndex;
+    if (internals.getRecent(text).mText == &text) {
+        index = internals.getRecent(text).mIndex;
         return kNoError;
     }
     std::u16string_view units(text.getUnits(), text.getLength());
-    auto found = internals.mStringIndex.find(units);
-    if (found != internals.mStringIndex.end()) {
-        // Only retained texts enter the cache: their addresses cannot pass to another text meanwhile.
-        if (found->second.mText == &text)
-            recent = found->second;
-        index = found->second.mIndex;
+    size_t hash = std::hash<std::u16string_view>()(units);
+    const SWrittenTexts::SSlot& found = internals.mWrittenTexts.findSlot(units, hash);
+    if (found.mText != nullptr) {
+        index = found.mIndex;
+        internals.keepRecent(text, index);
         return kNoError;
     }
 
@@ -699,10 +774,8 @@ SError CArchive::addString(const CString& string, UInt64& index)
         }
     }
 
-    // The view lives in the text, kept until the archive goes.
-    text.retain();
-    recent = {&text, index};
-    internals.mStringIndex.emplace(units, recent);
+    internals.mWrittenTexts.add(units, hash, index);
+    internals.keepRecent(text, index);
 
     return internals.endObject();
 }
