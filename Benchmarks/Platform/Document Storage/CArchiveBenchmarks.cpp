@@ -92,6 +92,25 @@ void sWriteDatabase(CDocumentContext& context, UInt32 assetCount)
     context.getRootDictionary()->setUInt32(kVersion, 7);
 }
 
+struct SReadContext {
+    const CDictionaryX& mAsset;
+    UInt64 mChecksum;
+};
+
+void sReadValue(const CString& key, void* context)
+{
+    SReadContext& read = *static_cast<SReadContext*>(context);
+    const CDictionaryX& asset = read.mAsset;
+    switch (asset.getValueType(key)) {
+        case 0: read.mChecksum += asset.getBool(key, false);                                   break;
+        case 1: read.mChecksum += asset.getArray(key).getCount();                              break;
+        case 2: read.mChecksum += asset.getData(key).getSize();                                break;
+        case 4: read.mChecksum += (UInt64) asset.getNumber(key, CNumber::getZero()).getSInt64(); break;
+        case 5: read.mChecksum += asset.getString(key, CString::mEmpty).getLength();           break;
+        default:                                                                               break;
+    }
+}
+
 // Reads every key of every record, as loading the database does.
 UInt64 sReadDatabase(const CDictionaryX& root)
 {
@@ -99,16 +118,9 @@ UInt64 sReadDatabase(const CDictionaryX& root)
     CArrayX assets = root.getArray(kAssets);
     for (UInt32 i = 0; i < assets.getCount(); i++) {
         CDictionaryX asset = assets.getDictionaryAtIndex(i);
-        for (const CString& key : asset.getKeys()) {
-            switch (asset.getValueType(key)) {
-                case 0: checksum += asset.getBool(key, false);                                break;
-                case 1: checksum += asset.getArray(key).getCount();                           break;
-                case 2: checksum += asset.getData(key).getSize();                             break;
-                case 4: checksum += (UInt64) asset.getNumber(key, CNumber::getZero()).getSInt64(); break;
-                case 5: checksum += asset.getString(key, CString::mEmpty).getLength();        break;
-                default:                                                                      break;
-            }
-        }
+        SReadContext read = {asset, 0};
+        asset.applyToKeys(sReadValue, &read);
+        checksum += read.mChecksum;
     }
 
     return checksum;

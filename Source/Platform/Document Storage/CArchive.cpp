@@ -417,9 +417,10 @@ const CString* CArchiveInternals::getString(UInt64 index)
         for (UInt32 i = 0; i < count; i++)
             mUnits[i] = (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]);
         mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
-    } else if (isASCII)
-        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithBytes(content, count, Host::kTextEncodingUTF8)));
-    else
+    } else if (isASCII) {
+        mUnits.assign(content, content + count);
+        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
+    } else
         // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
         mDecodedStrings.emplace_back((const char*) content, (SInt32) count, CString::kEncodingASCII);
     mStrings[index] = &mDecodedStrings.back();
@@ -430,9 +431,11 @@ const CString* CArchiveInternals::getString(UInt64 index)
 const CString* CArchiveInternals::getKey(UInt64 index)
 {
     index = getFirstIndex(index);
+    if (mIsKey[index])
+        return mStrings[index];
     const CString* string = getString(index);
-    if ((string == nullptr) || mIsKey[index])
-        return string;
+    if (string == nullptr)
+        return nullptr;
 
     const Host::CText& text = *string->getOSString();
     auto [found, isNew] = mKeys.try_emplace(std::u16string_view(text.getUnits(), text.getLength()), string);

@@ -76,6 +76,12 @@ TArray<CString> CDictionaryArchiveImplementation::getKeys() const
     return keys;
 }
 
+void CDictionaryArchiveImplementation::applyToKeys(KeyProc keyProc, void* context) const
+{
+    for (const SArchiveEntry& entry : mEntries)
+        keyProc(*entry.mKey, context);
+}
+
 void CDictionaryArchiveImplementation::removeAllKeys()
 {
     AssertFailUnimplemented();

@@ -522,6 +522,29 @@ TEST(CArchiveTests, ObjectsSharedByOffsetAreDecodedOnceAndContainersReferredToOn
     EXPECT_EQ(CReadBytes(twice).getError(), kArchiveUnknownFormatError);
 }
 
+// Keys walked without copies are the keys getKeys gives, in its order, in memory and in a read archive.
+TEST(CArchiveTests, KeysAreWalkedInTheOrderOfGetKeys)
+{
+    std::string archive = sWriteArchive(1, [](CDictionaryX& root, CWriteArchive&) {
+        for (const char* key : {"b", "a", "caf\xC3\xA9", "c"})
+            root.setString(CString(key), CString(key));
+    });
+    CReadBytes read(archive);
+    ASSERT_EQ(read.getError(), kNoError);
+    CDictionaryX inMemory(read.getRoot());
+    inMemory.setBool(CString("d"), true);
+    for (const CDictionaryX* dictionary : {&read.getRoot(), &inMemory}) {
+        std::vector<std::string> walked, expected;
+        dictionary->applyToKeys([](const CString& key, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(key.getCString().getBytes());
+        }, &walked);
+        for (const CString& key : dictionary->getKeys())
+            expected.push_back(key.getCString().getBytes());
+        EXPECT_EQ(walked, expected);
+        EXPECT_GE(walked.size(), 4U);
+    }
+}
+
 // FNV-1a over the bytes.
 UInt64 sHash(const std::string& bytes)
 {
