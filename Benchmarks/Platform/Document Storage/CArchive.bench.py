@@ -87,7 +87,7 @@ def main():
     read, read_peak = our_run("sArchiveRead", 1000000)
     benchlib.row("archive write, 1,000,000 records", write, ceiling=10.0, note="peak %.0f MiB" % write_peak)
     benchlib.row("archive open + read every key, 1,000,000 records", read, ceiling=10.0,
-                 note="peak %.0f MiB (includes writing it first)" % read_peak)
+                 note="peak %.0f MiB" % read_peak)
     benchlib.row("archive peak memory, 1,000,000 records written and read", max(write_peak, read_peak),
                  ceiling=2048.0, unit="MiB")
 

@@ -190,6 +190,7 @@ struct CArchiveInternals {
     UInt64 mOffsetTableOffset = 0;
     std::vector<const CString*> mStrings;
     std::vector<bool> mIsKey;
+    std::vector<bool> mIsContainer;
     std::unordered_map<UInt64, UInt64> mFirstIndexOfAlias;
     std::deque<CString> mDecodedStrings;
     std::vector<char16_t> mUnits;
@@ -371,11 +372,15 @@ bool CArchiveInternals::checkObjects()
             mFirstIndexOfAlias.emplace(index, found->second);
     }
 
+    // Which objects are containers is kept for the check of the references, which would otherwise look at the
+    // bytes of every object referred to, all over the list.
+    mIsContainer.assign(mObjectCount, false);
     for (UInt64 index = 0; index < mObjectCount; index++) {
         const UInt8* start = getObjectStart(index);
         UInt8 kind = start[0] & 0xF0;
         SObjectHeader header;
         UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
+        mIsContainer[index] = sIsContainer(start[0]);
         if (((kind == kKindASCIIString) || (kind == kKindUTF16String)) && (getFirstIndex(index) == index) &&
                 (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
                         !decode(header.mContent, header.mCount, unitSize)))
@@ -453,9 +458,9 @@ bool CArchiveInternals::checkContainers()
     std::vector<bool> isReferred(mObjectCount, false);
     isReferred[getFirstIndex(mTopObject)] = true;
     for (UInt64 index = 0; index < mObjectCount; index++) {
-        const UInt8* start = getObjectStart(index);
-        if (!sIsContainer(start[0]) || (getFirstIndex(index) != index))
+        if (!mIsContainer[index] || (getFirstIndex(index) != index))
             continue;
+        const UInt8* start = getObjectStart(index);
         SObjectHeader header;
         UInt64 referenceCount = ((start[0] & 0xF0) == kKindDictionary) ? 2 : 1;
         if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
@@ -466,7 +471,7 @@ bool CArchiveInternals::checkContainers()
             if (!readReference(header.mContent + i * mReferenceWidth, reference))
                 return false;
             reference = getFirstIndex(reference);
-            if (!sIsContainer(getObjectStart(reference)[0]))
+            if (!mIsContainer[reference])
                 continue;
             if (isReferred[reference])
                 return false;
