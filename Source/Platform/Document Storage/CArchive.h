@@ -4,16 +4,17 @@
 // offset table and the trailer. Objects are numbered as they are written, a container after what it refers to,
 // and each distinct text is written once. An archive of reference width w holds at most 256^w objects: the
 // object that would pass that writes nothing, and neither does anything after it, and closing fails with
-// 'CArc' 3. The first failed write also ends the writing, and closing returns its error.
+// 'CArc' 3. The bytes go to the data or the file a megabyte at a time and at the close; the first failed write
+// ends the writing, and closing returns its error.
 //
 // Reading loads (maps) the whole list, checks its trailer, offset table and containers, and answers lookups from
 // the loaded bytes; each string is decoded when first asked for, once (indexes of one offset share it), and keys
-// of equal text are one object. Every offset, count and
-// reference is checked against them: objects lie between the header and the offset table, references point into
-// the table, and every container, by its offset, is referred to at most once (so the containers form a tree: no
-// list refers to itself or multiplies its contents). Opening counts the units of each string and the references of
-// each container once per offset; a list that would decode more than kDecodedBytesPerByte times its size (strings
-// that overlap) has an unknown format.
+// of equal text are one object. Every offset, count and reference is checked against the bytes: objects lie
+// between the header and the offset table, references point into the table, and every container, by its offset,
+// is referred to at most once (so the containers form a tree: no list refers to itself or multiplies its
+// contents). Opening counts the units of each string and the references of each container once per offset; a
+// list that would decode more than kDecodedBytesPerByte times its size (strings that overlap) has an unknown
+// format.
 
 #pragma once
 
