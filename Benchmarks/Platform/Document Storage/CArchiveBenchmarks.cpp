@@ -1,7 +1,9 @@
-// The asset database is an archive: writing it streams every record, and opening it decodes every text once and
-// the rest on access. A synthetic database of assets with about 30 keys each, written and then read record by
-// record, through the archive and through the in-memory writer and the platform's reader. Counters: the list's
-// size and the process's peak resident memory after the run.
+// The asset database is an archive: writing it streams every record, and opening it checks the list and decodes
+// each value when it is asked for. A synthetic database of assets with about 30 keys each (constant keys, as the
+// settings and records of the system have), written to a file, then opened and read key by key, and the same
+// through the in-memory writer and the platform's reader. Counters: the list's size and the process's peak
+// resident memory after the run (run one benchmark per process to see its own peak). CArchive.bench.py compares
+// the first two with python3's plistlib on the same records.
 
 #include "BenchmarkSupport.h"
 #include "CArray.h"
@@ -20,51 +22,62 @@
 
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
+
+const CString kName("name"), kPath("path"), kCategory("category"), kSubcategory("subcategory"),
+        kDescription("description"), kFormat("format"), kLibrary("library"), kDesigner("designer"),
+        kKeywords("keywords"), kMicrophone("microphone"), kDuration("duration"), kCreated("created"),
+        kModified("modified"), kPeak("peak"), kLoudness("loudness"), kSampleRate("sampleRate"),
+        kChannels("channels"), kBits("bits"), kSize("size"), kRating("rating"), kTimecode("timecode"),
+        kIsLooped("isLooped"), kIsMissing("isMissing"), kHasMarkers("hasMarkers"), kOverview("overview"),
+        kBookmark("bookmark"), kColor("color"), kIdentifier("identifier"), kMarkers("markers"), kTags("tags"),
+        kAssets("assets"), kVersion("version");
 
 const char* sCategories[] = {"Ambience", "Foley", "Vehicles", "Weapons", "Weather", "Animals", "Crowds", "Music"};
 
 void sFillAsset(CDocumentContext& context, CDictionaryX& asset, UInt32 index)
 {
-    asset.setString(CString("name"), CString::make("Asset %u.wav", index));
-    asset.setString(CString("path"), CString::make("/Volumes/Library/Sounds/Folder %u/Asset %u.wav", index / 100,
+    asset.setString(kName, CString::make("Asset %u.wav", index));
+    asset.setString(kPath, CString::make("/Volumes/Library/Sounds/Folder %u/Asset %u.wav", index / 100,
             index));
-    asset.setString(CString("category"), CString(sCategories[index % 8]));
-    asset.setString(CString("subcategory"), CString(sCategories[(index / 8) % 8]));
-    asset.setString(CString("description"), CString::make("Recording %u, close perspective, take %u", index,
+    asset.setString(kCategory, CString(sCategories[index % 8]));
+    asset.setString(kSubcategory, CString(sCategories[(index / 8) % 8]));
+    asset.setString(kDescription, CString::make("Recording %u, close perspective, take %u", index,
             index % 7));
-    asset.setString(CString("format"), CString((index % 3 == 0) ? "WAVE" : "AIFF"));
-    asset.setString(CString("library"), CString("Field Recordings"));
-    asset.setString(CString("designer"), CString::make("Designer %u", index % 40));
-    asset.setString(CString("keywords"), CString::make("door wood creak %u", index % 500));
-    asset.setString(CString("microphone"), CString("MS pair"));
-    asset.setFloat64(CString("duration"), 1.5 + index % 300);
-    asset.setFloat64(CString("created"), 700000000.0 + index);
-    asset.setFloat64(CString("modified"), 700000500.0 + index);
-    asset.setFloat32(CString("peak"), -0.5f - (Float32) (index % 20));
-    asset.setFloat32(CString("loudness"), -23.0f + (Float32) (index % 5));
-    asset.setUInt32(CString("sampleRate"), (index % 2 == 0) ? 48000 : 96000);
-    asset.setUInt16(CString("channels"), (UInt16) (1 + index % 2));
-    asset.setUInt16(CString("bits"), 24);
-    asset.setUInt64(CString("size"), 1000000 + 37ULL * index);
-    asset.setUInt32(CString("rating"), index % 5);
-    asset.setSInt32(CString("timecode"), (SInt32) index * 10);
-    asset.setBool(CString("isLooped"), index % 4 == 0);
-    asset.setBool(CString("isMissing"), false);
-    asset.setBool(CString("hasMarkers"), true);
-    asset.setData(CString("overview"), CData((UInt32) 64));
-    asset.setData(CString("bookmark"), CData((UInt32) 24));
-    asset.setUInt32(CString("color"), 0xFF0000FF);
-    asset.setSInt64(CString("identifier"), 5000000000LL + index);
+    asset.setString(kFormat, CString((index % 3 == 0) ? "WAVE" : "AIFF"));
+    asset.setString(kLibrary, CString("Field Recordings"));
+    asset.setString(kDesigner, CString::make("Designer %u", index % 40));
+    asset.setString(kKeywords, CString::make("door wood creak %u", index % 500));
+    asset.setString(kMicrophone, CString("MS pair"));
+    asset.setFloat64(kDuration, 1.5 + index % 300);
+    asset.setFloat64(kCreated, 700000000.0 + index);
+    asset.setFloat64(kModified, 700000500.0 + index);
+    asset.setFloat32(kPeak, -0.5f - (Float32) (index % 20));
+    asset.setFloat32(kLoudness, -23.0f + (Float32) (index % 5));
+    asset.setUInt32(kSampleRate, (index % 2 == 0) ? 48000 : 96000);
+    asset.setUInt16(kChannels, (UInt16) (1 + index % 2));
+    asset.setUInt16(kBits, 24);
+    asset.setUInt64(kSize, 1000000 + 37ULL * index);
+    asset.setUInt32(kRating, index % 5);
+    asset.setSInt32(kTimecode, (SInt32) index * 10);
+    asset.setBool(kIsLooped, index % 4 == 0);
+    asset.setBool(kIsMissing, false);
+    asset.setBool(kHasMarkers, true);
+    asset.setData(kOverview, CData((UInt32) 64));
+    asset.setData(kBookmark, CData((UInt32) 24));
+    asset.setUInt32(kColor, 0xFF0000FF);
+    asset.setSInt64(kIdentifier, 5000000000LL + index);
     CArrayX markers = context.createArray();
     for (UInt32 i = 0; i < 4; i++)
         markers += CNumber((UInt32) (index + i * 1000));
-    asset.setArray(CString("markers"), markers);
+    asset.setArray(kMarkers, markers);
     CArrayX tags = context.createArray();
     tags += CString(sCategories[index % 8]);
     tags += CString("library");
-    asset.setArray(CString("tags"), tags);
+    asset.setArray(kTags, tags);
 }
 
 void sWriteDatabase(CDocumentContext& context, UInt32 assetCount)
@@ -75,27 +88,39 @@ void sWriteDatabase(CDocumentContext& context, UInt32 assetCount)
         sFillAsset(context, asset, i);
         assets += asset;
     }
-    context.getRootDictionary()->setArray(CString("assets"), assets);
-    context.getRootDictionary()->setUInt32(CString("version"), 7);
+    context.getRootDictionary()->setArray(kAssets, assets);
+    context.getRootDictionary()->setUInt32(kVersion, 7);
+}
+
+struct SReadContext {
+    const CDictionaryX& mAsset;
+    UInt64 mChecksum;
+};
+
+void sReadValue(const CString& key, void* context)
+{
+    SReadContext& read = *static_cast<SReadContext*>(context);
+    const CDictionaryX& asset = read.mAsset;
+    switch (asset.getValueType(key)) {
+        case 0: read.mChecksum += asset.getBool(key, false);                                   break;
+        case 1: read.mChecksum += asset.getArray(key).getCount();                              break;
+        case 2: read.mChecksum += asset.getData(key).getSize();                                break;
+        case 4: read.mChecksum += (UInt64) asset.getNumber(key, CNumber::getZero()).getSInt64(); break;
+        case 5: read.mChecksum += asset.getString(key, CString::mEmpty).getLength();           break;
+        default:                                                                               break;
+    }
 }
 
 // Reads every key of every record, as loading the database does.
 UInt64 sReadDatabase(const CDictionaryX& root)
 {
     UInt64 checksum = 0;
-    CArrayX assets = root.getArray(CString("assets"));
+    CArrayX assets = root.getArray(kAssets);
     for (UInt32 i = 0; i < assets.getCount(); i++) {
         CDictionaryX asset = assets.getDictionaryAtIndex(i);
-        for (const CString& key : asset.getKeys()) {
-            switch (asset.getValueType(key)) {
-                case 0: checksum += asset.getBool(key, false);                                break;
-                case 1: checksum += asset.getArray(key).getCount();                           break;
-                case 2: checksum += asset.getData(key).getSize();                             break;
-                case 4: checksum += (UInt64) asset.getNumber(key, CNumber::getZero()).getSInt64(); break;
-                case 5: checksum += asset.getString(key, CString::mEmpty).getLength();        break;
-                default:                                                                      break;
-            }
-        }
+        SReadContext read = {asset, 0};
+        asset.applyToKeys(sReadValue, &read);
+        checksum += read.mChecksum;
     }
 
     return checksum;
@@ -109,20 +134,48 @@ void sSetCounters(benchmark::State& state, UInt64 size)
     state.counters["peak RSS MiB"] = (double) usage.ru_maxrss / 1024.0;
 }
 
-void sArchiveThroughFile(benchmark::State& state)
+std::filesystem::path sDatabasePath(int64_t assetCount)
 {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "Benchmark Asset Database.qfdb";
-    CFileX file(CURLCFImplementation(CString(path.c_str()), false, 0), 0);
+    return std::filesystem::temp_directory_path() / ("Benchmark Asset Database " + std::to_string(assetCount) + ".qfdb");
+}
+
+CFileX sFile(const std::filesystem::path& path)
+{
+    return CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0);
+}
+
+// The database as it is saved: 4-byte object references.
+void sWriteArchive(const std::filesystem::path& path, UInt32 assetCount)
+{
+    CWriteArchive archive(sFile(path), 0, 3);
+    archive.open();
+    CDocumentContext context(archive);
+    sWriteDatabase(context, assetCount);
+    archive.close();
+}
+
+void sArchiveWrite(benchmark::State& state)
+{
+    std::filesystem::path path = sDatabasePath(state.range(0));
+    for (auto _ : state)
+        sWriteArchive(path, (UInt32) state.range(0));
+    sSetCounters(state, std::filesystem::file_size(path));
+    std::filesystem::remove(path);
+}
+
+void sArchiveRead(benchmark::State& state)
+{
+    // Written by a child process, so that the peak counted is the reading's own.
+    std::filesystem::path path = sDatabasePath(state.range(0));
+    pid_t child = fork();
+    if (child == 0) {
+        sWriteArchive(path, (UInt32) state.range(0));
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
     UInt64 checksum = 0;
     for (auto _ : state) {
-        {
-            CWriteArchive archive(file, 0, 3);
-            archive.open();
-            CDocumentContext context(archive);
-            sWriteDatabase(context, (UInt32) state.range(0));
-            archive.close();
-        }
-        CReadArchive archive(file);
+        CReadArchive archive(sFile(path));
         archive.open();
         checksum += sReadDatabase(*archive.getRootDictionary());
     }
@@ -151,5 +204,8 @@ void sInMemoryWriter(benchmark::State& state)
 } // namespace
 
 // Separate runs of the program give separate peaks: pass --benchmark_filter to measure one at a time.
-BENCHMARK(sArchiveThroughFile)->Arg(CBenchmarkSupport::size(100000, 1000))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(sArchiveWrite)->ArgsProduct({CBenchmarkSupport::sizes({1000, 100000, 1000000})})->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK(sArchiveRead)->ArgsProduct({CBenchmarkSupport::sizes({1000, 100000, 1000000})})->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 BENCHMARK(sInMemoryWriter)->Arg(CBenchmarkSupport::size(100000, 1000))->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -12,10 +12,13 @@
 #include "CString.h"
 #include "CText.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <deque>
 #include <cstring>
 #include <mutex>
-#include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -83,10 +86,10 @@ bool sIsContainer(UInt8 marker)
     return ((marker & 0xF0) == kKindArray) || ((marker & 0xF0) == kKindDictionary);
 }
 
-CString* sCreateString(const char16_t* units, UInt32 count)
+// A string of the text, which it adopts.
+CString sAdopt(const Host::CText* text)
 {
-    const Host::CText* text = Host::CText::createWithUnits(units, count);
-    CString* string = new CString(text);
+    CString string(text);
     text->release();
 
     return string;
@@ -96,6 +99,74 @@ struct SObjectHeader {
     UInt8 mMarker;
     UInt64 mCount;
     const UInt8* mContent;
+};
+
+// The texts an archive has written and their object indexes: open addressing over small slots of 32 bits of the
+// hash, the index and a copy of the text (its length, then its units, in blocks that never move). Indexes fit in
+// 32 bits: an archive holds at most 2^32 objects.
+struct SWrittenTexts {
+    struct SSlot {
+        UInt32 mHash;
+        UInt32 mIndex;
+        const char16_t* mText;  // null for a free slot
+    };
+    static constexpr size_t kBlockUnits = 1 << 16;
+
+    SWrittenTexts() : mSlots(1 << 12, SSlot{0, 0, nullptr}) {}
+
+    SSlot& findSlot(std::u16string_view units, size_t hash)
+    {
+        size_t mask = mSlots.size() - 1;
+        for (size_t i = hash & mask; ; i = (i + 1) & mask) {
+            SSlot& slot = mSlots[i];
+            if ((slot.mText == nullptr) || ((slot.mHash == (UInt32) (hash >> 32)) && (getView(slot) == units)))
+                return slot;
+        }
+    }
+
+    void add(std::u16string_view units, size_t hash, UInt64 index)
+    {
+        if (4 * (mCount + 1) > 3 * mSlots.size())
+            grow();
+        findSlot(units, hash) = {(UInt32) (hash >> 32), (UInt32) index, copy(units)};
+        mCount++;
+    }
+
+private:
+    static std::u16string_view getView(const SSlot& slot)
+    {
+        return std::u16string_view(slot.mText + 2, slot.mText[0] | ((size_t) slot.mText[1] << 16));
+    }
+
+    void grow()
+    {
+        std::vector<SSlot> slots(2 * mSlots.size(), SSlot{0, 0, nullptr});
+        mSlots.swap(slots);
+        for (const SSlot& slot : slots)
+            if (slot.mText != nullptr)
+                findSlot(getView(slot), std::hash<std::u16string_view>()(getView(slot))) = slot;
+    }
+
+    const char16_t* copy(std::u16string_view units)
+    {
+        size_t size = units.size() + 2;
+        if (mBlocks.empty() || (size > kBlockUnits - mBlockUsed)) {
+            mBlocks.emplace_back(new char16_t[std::max(kBlockUnits, size)]);
+            mBlockUsed = 0;
+        }
+        char16_t* copy = mBlocks.back().get() + mBlockUsed;
+        copy[0] = (char16_t) units.size();
+        copy[1] = (char16_t) (units.size() >> 16);
+        std::copy(units.begin(), units.end(), copy + 2);
+        mBlockUsed += size;
+
+        return copy;
+    }
+
+    std::vector<SSlot> mSlots;
+    size_t mCount = 0;
+    std::vector<std::unique_ptr<char16_t[]>> mBlocks;
+    size_t mBlockUsed = 0;
 };
 
 } // namespace
@@ -108,7 +179,8 @@ struct CArchiveInternals {
     std::unique_ptr<CFileX> mFile;
     UInt32 mReferenceWidth = 0;
 
-    // Reading: the loaded bytes, the trailer, and per object its start and its decoded text.
+    // Reading: the loaded bytes and the trailer; per object index its text once asked for (indexes that alias one
+    // offset go to the first index of the offset); the texts of keys, one object per text.
     const UInt8* mBytes = nullptr;
     UInt64 mSize = 0;
     const UInt8* mObjectsEnd = nullptr;
@@ -116,18 +188,37 @@ struct CArchiveInternals {
     UInt64 mObjectCount = 0;
     UInt64 mTopObject = 0;
     UInt64 mOffsetTableOffset = 0;
-    std::vector<const UInt8*> mObjectStarts;
-    std::vector<std::unique_ptr<CString>> mStrings;
+    std::vector<const CString*> mStrings;
+    std::vector<bool> mIsKey;
+    std::vector<bool> mIsContainer;
+    std::unordered_map<UInt64, UInt64> mFirstIndexOfAlias;
+    std::deque<CString> mDecodedStrings;
+    std::vector<char16_t> mUnits;
+    std::unordered_map<std::u16string_view, const CString*> mKeys;
+    UInt64 mDecodedByteCount = 0;
 
-    // Writing: every text written so far, the offset of every object, and the first failure.
-    std::unordered_map<std::u16string, UInt64> mStringIndex;
-    std::vector<UInt64> mObjectOffsets;
-    UInt64 mOutputLength = 0;
+    // Writing: every text written so far, and the last ones met again by identity (retained, so that their
+    // addresses stay theirs: constant keys come back as the same text), the offset of every object, the bytes not
+    // yet handed to the data or the file, and the first failure.
+    struct SRecentText {
+        const Host::CText* mText;
+        UInt64 mIndex;
+    };
+    SWrittenTexts mWrittenTexts;
+    std::array<SRecentText, 256> mRecentTexts = {};
+    std::deque<UInt64> mObjectOffsets;
+    std::vector<UInt8> mOutput;
+    UInt64 mFlushedLength = 0;
     UInt64 mMaximumObjectCount = 0;
     SError mWriteError = kNoError;
-    std::vector<UInt8> mScratch;
 
     CArchiveInternals(bool isReading) : mIsReading(isReading) {}
+    ~CArchiveInternals()
+    {
+        for (const SRecentText& recent : mRecentTexts)
+            if (recent.mText != nullptr)
+                recent.mText->release();
+    }
 
     // MARK: Reading
 
@@ -137,19 +228,51 @@ struct CArchiveInternals {
         index = sReadBigEndian(at, mReferenceWidth);
         return index < mObjectCount;
     }
+    // Checked at open: every entry of the table lies between the header and the table.
+    const UInt8* getObjectStart(UInt64 index) const
+    {
+        return mBytes + sReadBigEndian(mBytes + mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth);
+    }
     bool hasBytes(const UInt8* start, UInt64 count, UInt64 unitSize) const
     {
         return (start <= mObjectsEnd) && (count <= (UInt64) (mObjectsEnd - start) / unitSize);
     }
+    // Takes count units of contents from what the list may decode: kDecodedBytesPerByte times its size.
+    bool decode(const UInt8* start, UInt64 count, UInt64 unitSize)
+    {
+        if (!hasBytes(start, count, unitSize) ||
+                (count * unitSize > mSize * CArchive::kDecodedBytesPerByte - mDecodedByteCount))
+            return false;
+        mDecodedByteCount += count * unitSize;
+
+        return true;
+    }
     SError load();
     SError checkTrailer();
-    bool findObjects();
-    bool checkContainers() const;
+    bool checkObjects();
+    bool checkContainers();
+    // The index that stands for all the indexes of its offset.
+    UInt64 getFirstIndex(UInt64 index) const;
+    // The text of a string object, decoded when first asked for; null for other objects.
+    const CString* getString(UInt64 index);
+    // The same, one object per text among keys, so that equal keys are the same object.
+    const CString* getKey(UInt64 index);
 
     // MARK: Writing
 
-    SError write(const void* bytes, size_t length);
-    SError write(const std::vector<UInt8>& bytes) { return write(bytes.data(), bytes.size()); }
+    UInt64 getPosition() const { return mFlushedLength + mOutput.size(); }
+    void keepRecent(const Host::CText& text, UInt64 index)
+    {
+        SRecentText& recent = mRecentTexts[((uintptr_t) &text >> 4) & 0xFF];
+        text.retain();
+        if (recent.mText != nullptr)
+            recent.mText->release();
+        recent = {&text, index};
+    }
+    const SRecentText& getRecent(const Host::CText& text) const { return mRecentTexts[((uintptr_t) &text >> 4) & 0xFF]; }
+    SError flush();
+    // Ends an object appended to the output, handing the output on once it is large.
+    SError endObject() { return (mOutput.size() >= kFlushSize) ? flush() : mWriteError; }
     SError addObject(UInt64& index);
     void setReferenceWidth(UInt32 widthCode)
     {
@@ -157,6 +280,8 @@ struct CArchiveInternals {
         mReferenceWidth = widthCode + 1;
         mMaximumObjectCount = 1ULL << (8 * mReferenceWidth);
     }
+
+    static constexpr size_t kFlushSize = 1 << 20;
 };
 
 // MARK: - Reading
@@ -225,63 +350,128 @@ SError CArchiveInternals::checkTrailer()
     return kNoError;
 }
 
-// Every object starts between the header and the offset table; every string object is decoded now.
-bool CArchiveInternals::findObjects()
+// Every object starts between the header and the offset table, and every string fits before it. Indexes that
+// name an offset named before stand for its first index from here on. The strings are decoded when asked for,
+// but what they would decode is counted now, once per offset.
+bool CArchiveInternals::checkObjects()
 {
-    mObjectStarts.resize(mObjectCount);
-    mStrings.resize(mObjectCount);
-    std::vector<char16_t> units;
-    for (UInt64 index = 0; index < mObjectCount; index++) {
-        UInt64 offset = sReadBigEndian(mBytes + mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth);
+    // Written lists name their objects in the order they lie, so no offset comes twice; only others pay for the
+    // map.
+    bool isInOrder = true;
+    for (UInt64 index = 0, previous = 0; index < mObjectCount; index++) {
+        UInt64 offset = getObjectStart(index) - mBytes;
         if ((offset < kHeaderSize) || (offset >= mOffsetTableOffset))
             return false;
-        const UInt8* start = mBytes + offset;
-        mObjectStarts[index] = start;
+        isInOrder = isInOrder && ((index == 0) || (offset > previous));
+        previous = offset;
+    }
+    std::unordered_map<UInt64, UInt64> firstIndexOfOffset;
+    for (UInt64 index = 0; !isInOrder && (index < mObjectCount); index++) {
+        auto [found, isNew] = firstIndexOfOffset.try_emplace(getObjectStart(index) - mBytes, index);
+        if (!isNew)
+            mFirstIndexOfAlias.emplace(index, found->second);
+    }
 
+    // Which objects are containers is kept for the check of the references, which would otherwise look at the
+    // bytes of every object referred to, all over the list.
+    mIsContainer.assign(mObjectCount, false);
+    for (UInt64 index = 0; index < mObjectCount; index++) {
+        const UInt8* start = getObjectStart(index);
         UInt8 kind = start[0] & 0xF0;
-        if ((kind != kKindASCIIString) && (kind != kKindUTF16String))
-            continue;
         SObjectHeader header;
         UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
-        if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
-                !hasBytes(header.mContent, header.mCount, unitSize))
+        mIsContainer[index] = sIsContainer(start[0]);
+        if (((kind == kKindASCIIString) || (kind == kKindUTF16String)) && (getFirstIndex(index) == index) &&
+                (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
+                        !decode(header.mContent, header.mCount, unitSize)))
             return false;
-
-        units.resize(header.mCount);
-        bool isASCII = true;
-        for (UInt64 i = 0; i < header.mCount; i++) {
-            const UInt8* unit = header.mContent + i * unitSize;
-            units[i] = (unitSize == 1) ? unit[0] : (char16_t) ((unit[0] << 8) | unit[1]);
-            isASCII = isASCII && (units[i] < 0x80);
-        }
-        // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
-        mStrings[index].reset(((unitSize == 2) || isASCII) ? sCreateString(units.data(), (UInt32) header.mCount) :
-                new CString((const char*) header.mContent, (SInt32) header.mCount, CString::kEncodingASCII));
     }
+    mStrings.assign(mObjectCount, nullptr);
+    mIsKey.assign(mObjectCount, false);
 
     return true;
 }
 
-// References must point into the table, and every container is referred to at most once and the top object not
-// at all, so what is reachable from the top is a tree.
-bool CArchiveInternals::checkContainers() const
+UInt64 CArchiveInternals::getFirstIndex(UInt64 index) const
+{
+    if (mFirstIndexOfAlias.empty())
+        return index;
+    auto found = mFirstIndexOfAlias.find(index);
+
+    return (found != mFirstIndexOfAlias.end()) ? found->second : index;
+}
+
+const CString* CArchiveInternals::getString(UInt64 index)
+{
+    index = getFirstIndex(index);
+    const UInt8* start = getObjectStart(index);
+    UInt8 kind = start[0] & 0xF0;
+    if ((mStrings[index] != nullptr) || ((kind != kKindASCIIString) && (kind != kKindUTF16String)))
+        return mStrings[index];
+
+    // Checked at open.
+    SObjectHeader header;
+    readHeader(start, header);
+    UInt32 count = (UInt32) header.mCount;
+    const UInt8* content = header.mContent;
+    bool isASCII = true;
+    for (UInt32 i = 0; (kind == kKindASCIIString) && isASCII && (i < count); i++)
+        isASCII = content[i] < 0x80;
+    if (kind == kKindUTF16String) {
+        mUnits.resize(count);
+        for (UInt32 i = 0; i < count; i++)
+            mUnits[i] = (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]);
+        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
+    } else if (isASCII) {
+        mUnits.assign(content, content + count);
+        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
+    } else
+        // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
+        mDecodedStrings.emplace_back((const char*) content, (SInt32) count, CString::kEncodingASCII);
+    mStrings[index] = &mDecodedStrings.back();
+
+    return mStrings[index];
+}
+
+const CString* CArchiveInternals::getKey(UInt64 index)
+{
+    index = getFirstIndex(index);
+    if (mIsKey[index])
+        return mStrings[index];
+    const CString* string = getString(index);
+    if (string == nullptr)
+        return nullptr;
+
+    const Host::CText& text = *string->getOSString();
+    auto [found, isNew] = mKeys.try_emplace(std::u16string_view(text.getUnits(), text.getLength()), string);
+    mIsKey[index] = true;
+    mStrings[index] = found->second;
+
+    return found->second;
+}
+
+// References must point into the table, and every container (by its offset, whatever index names it) is referred
+// to at most once and the top object not at all, so what is reachable from the top is a tree. Each container is
+// checked once, however many indexes name it.
+bool CArchiveInternals::checkContainers()
 {
     std::vector<bool> isReferred(mObjectCount, false);
-    isReferred[mTopObject] = true;
+    isReferred[getFirstIndex(mTopObject)] = true;
     for (UInt64 index = 0; index < mObjectCount; index++) {
-        const UInt8* start = mObjectStarts[index];
-        if (!sIsContainer(start[0]))
+        if (!mIsContainer[index] || (getFirstIndex(index) != index))
             continue;
+        const UInt8* start = getObjectStart(index);
         SObjectHeader header;
         UInt64 referenceCount = ((start[0] & 0xF0) == kKindDictionary) ? 2 : 1;
         if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
-                !hasBytes(header.mContent, header.mCount, referenceCount * mReferenceWidth))
+                !decode(header.mContent, header.mCount, referenceCount * mReferenceWidth))
             return false;
         for (UInt64 i = 0; i < referenceCount * header.mCount; i++) {
             UInt64 reference;
             if (!readReference(header.mContent + i * mReferenceWidth, reference))
                 return false;
-            if (!sIsContainer(mObjectStarts[reference][0]))
+            reference = getFirstIndex(reference);
+            if (!mIsContainer[reference])
                 continue;
             if (isReferred[reference])
                 return false;
@@ -289,7 +479,7 @@ bool CArchiveInternals::checkContainers() const
         }
     }
 
-    return (mObjectStarts[mTopObject][0] & 0xF0) == kKindDictionary;
+    return (getObjectStart(mTopObject)[0] & 0xF0) == kKindDictionary;
 }
 
 CArchive::CArchive(const CData& data) : mInternals(new CArchiveInternals(true))
@@ -327,6 +517,16 @@ bool CArchive::isReading() const
     return mInternals->mIsReading;
 }
 
+UInt64 CArchive::getDecodedByteCount() const
+{
+    return mInternals->mDecodedByteCount;
+}
+
+const CString* CArchive::getString(const SArchiveItem& item) const
+{
+    return mInternals->getString(item.mIndex);
+}
+
 void CArchive::registerErrorMessages()
 {
     static std::once_flag sOnce;
@@ -358,19 +558,19 @@ SError CArchive::openReadArchive(CDictionaryArchiveImplementation& root)
         LogErrorCode(kArchiveUnknownFormatError, CString("checking trailer"));
         return kArchiveUnknownFormatError;
     }
-    if (!internals.findObjects() || !internals.checkContainers()) {
+    if (!internals.checkObjects() || !internals.checkContainers()) {
         LogErrorCode(kArchiveUnknownFormatError, CString("checking objects"));
         return kArchiveUnknownFormatError;
     }
 
-    root.fill(internals.mObjectStarts[internals.mTopObject]);
+    root.fill(internals.getObjectStart(internals.mTopObject));
 
     return kNoError;
 }
 
 bool CArchive::readDictionary(const UInt8* object, std::vector<SArchiveEntry>& entries) const
 {
-    const CArchiveInternals& internals = *mInternals;
+    CArchiveInternals& internals = *mInternals;
     SObjectHeader header;
     entries.clear();
     if ((getValueType(object) != CDictionaryImplementation::kValueTypeDictionary) ||
@@ -384,9 +584,9 @@ bool CArchive::readDictionary(const UInt8* object, std::vector<SArchiveEntry>& e
         UInt64 key, value;
         internals.readReference(header.mContent + i * width, key);
         internals.readReference(header.mContent + (header.mCount + i) * width, value);
-        if (internals.mStrings[key] != nullptr)
-            entries.push_back({internals.mStrings[key].get(),
-                    {internals.mStrings[value].get(), internals.mObjectStarts[value]}});
+        const CString* keyString = internals.getKey(key);
+        if (keyString != nullptr)
+            entries.push_back({keyString, {value, internals.getObjectStart(value)}});
     }
 
     return true;
@@ -404,7 +604,7 @@ bool CArchive::readArray(const UInt8* object, std::vector<SArchiveItem>& items) 
     for (UInt64 i = 0; i < header.mCount; i++) {
         UInt64 item;
         internals.readReference(header.mContent + i * internals.mReferenceWidth, item);
-        items.push_back({internals.mStrings[item].get(), internals.mObjectStarts[item]});
+        items.push_back({item, internals.getObjectStart(item)});
     }
 
     return true;
@@ -500,24 +700,24 @@ CNumber CArchive::readNumber(const UInt8* object, const CNumber& defaultValue) c
 
 // MARK: - Writing
 
-SError CArchiveInternals::write(const void* bytes, size_t length)
+SError CArchiveInternals::flush()
 {
-    if (mWriteError != kNoError)
+    if ((mWriteError != kNoError) || mOutput.empty())
         return mWriteError;
 
     if (mWriteData != nullptr)
-        mWriteData->appendBytes(bytes, (UInt32) length);
+        mWriteData->appendBytes(mOutput.data(), (UInt32) mOutput.size());
     else if (mFile != nullptr)
-        mWriteError = mFile->write(bytes, length);
+        mWriteError = mFile->write(mOutput.data(), mOutput.size());
     else
         mWriteError = kParameterError;
-    if (mWriteError == kNoError)
-        mOutputLength += length;
+    mFlushedLength += mOutput.size();
+    mOutput.clear();
 
     return mWriteError;
 }
 
-// Each object's offset is recorded just before its marker is written.
+// Each object's offset is recorded just before its marker is appended.
 SError CArchiveInternals::addObject(UInt64& index)
 {
     if ((mWriteError == kNoError) && (mObjectOffsets.size() >= mMaximumObjectCount))
@@ -526,7 +726,7 @@ SError CArchiveInternals::addObject(UInt64& index)
         return mWriteError;
 
     index = mObjectOffsets.size();
-    mObjectOffsets.push_back(mOutputLength);
+    mObjectOffsets.push_back(getPosition());
 
     return kNoError;
 }
@@ -539,49 +739,63 @@ SError CArchive::openWriteArchive()
         if (error != kNoError)
             return error;
     } else if (internals.mWriteData != nullptr)
-        internals.mOutputLength = internals.mWriteData->getSize();
+        internals.mFlushedLength = internals.mWriteData->getSize();
+    internals.mOutput.reserve(CArchiveInternals::kFlushSize + 4096);
+    internals.mOutput.insert(internals.mOutput.end(), kHeader, kHeader + kHeaderSize);
 
-    return internals.write(kHeader, kHeaderSize);
+    return internals.endObject();
 }
 
 SError CArchive::addString(const CString& string, UInt64& index)
 {
     CArchiveInternals& internals = *mInternals;
     const Host::CText& text = *string.getOSString();
-    std::u16string units(text.getUnits(), text.getLength());
-    auto found = internals.mStringIndex.find(units);
-    if (found != internals.mStringIndex.end()) {
-        index = found->second;
+    if (internals.getRecent(text).mText == &text) {
+        index = internals.getRecent(text).mIndex;
+        return kNoError;
+    }
+    std::u16string_view units(text.getUnits(), text.getLength());
+    size_t hash = std::hash<std::u16string_view>()(units);
+    const SWrittenTexts::SSlot& found = internals.mWrittenTexts.findSlot(units, hash);
+    if (found.mText != nullptr) {
+        index = found.mIndex;
+        internals.keepRecent(text, index);
         return kNoError;
     }
 
-    UInt64 newIndex;
-    SError error = internals.addObject(newIndex);
+    SError error = internals.addObject(index);
     if (error != kNoError)
         return error;
 
-    std::vector<UInt8>& bytes = internals.mScratch;
-    bytes.clear();
-    UInt32 unitSize = text.isASCII() ? 1 : 2;
-    sAppendMarker(bytes, text.isASCII() ? kKindASCIIString : kKindUTF16String, units.size());
-    for (char16_t unit : units)
-        sAppendBigEndian(bytes, unit, unitSize);
-    error = internals.write(bytes);
-    if (error != kNoError)
-        return error;
+    std::vector<UInt8>& output = internals.mOutput;
+    sAppendMarker(output, text.isASCII() ? kKindASCIIString : kKindUTF16String, units.size());
+    size_t position = output.size();
+    if (text.isASCII()) {
+        output.resize(position + units.size());
+        for (char16_t unit : units)
+            output[position++] = (UInt8) unit;
+    } else {
+        output.resize(position + 2 * units.size());
+        for (char16_t unit : units) {
+            output[position++] = (UInt8) (unit >> 8);
+            output[position++] = (UInt8) unit;
+        }
+    }
 
-    internals.mStringIndex.emplace(std::move(units), newIndex);
-    index = newIndex;
+    internals.mWrittenTexts.add(units, hash, index);
+    internals.keepRecent(text, index);
 
-    return kNoError;
+    return internals.endObject();
 }
 
 SError CArchive::addBool(bool value, UInt64& index)
 {
     SError error = mInternals->addObject(index);
-    UInt8 marker = value ? kMarkerTrue : kMarkerFalse;
+    if (error != kNoError)
+        return error;
+    mInternals->mOutput.push_back(value ? kMarkerTrue : kMarkerFalse);
 
-    return (error != kNoError) ? error : mInternals->write(&marker, 1);
+    return mInternals->endObject();
 }
 
 SError CArchive::addInteger(UInt64 value, UInt64& index)
@@ -589,11 +803,9 @@ SError CArchive::addInteger(UInt64 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
+    sAppendInteger(mInternals->mOutput, value);
 
-    std::vector<UInt8> bytes;
-    sAppendInteger(bytes, value);
-
-    return mInternals->write(bytes);
+    return mInternals->endObject();
 }
 
 SError CArchive::addReal32(Float32 value, UInt64& index)
@@ -601,11 +813,10 @@ SError CArchive::addReal32(Float32 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
+    mInternals->mOutput.push_back(kMarkerReal32);
+    sAppendBigEndian(mInternals->mOutput, std::bit_cast<UInt32>(value), 4);
 
-    std::vector<UInt8> bytes = {kMarkerReal32};
-    sAppendBigEndian(bytes, std::bit_cast<UInt32>(value), 4);
-
-    return mInternals->write(bytes);
+    return mInternals->endObject();
 }
 
 SError CArchive::addReal64(Float64 value, UInt64& index)
@@ -613,11 +824,10 @@ SError CArchive::addReal64(Float64 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
+    mInternals->mOutput.push_back(kMarkerReal64);
+    sAppendBigEndian(mInternals->mOutput, std::bit_cast<UInt64>(value), 8);
 
-    std::vector<UInt8> bytes = {kMarkerReal64};
-    sAppendBigEndian(bytes, std::bit_cast<UInt64>(value), 8);
-
-    return mInternals->write(bytes);
+    return mInternals->endObject();
 }
 
 // Reals by their stored size; every other number as the integer of its SInt64 bits.
@@ -635,12 +845,13 @@ SError CArchive::addData(const CData& data, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
+    std::vector<UInt8>& output = mInternals->mOutput;
+    sAppendMarker(output, kKindData, data.getSize());
+    const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
+    if (!data.isEmpty())
+        output.insert(output.end(), bytes, bytes + data.getSize());
 
-    std::vector<UInt8> marker;
-    sAppendMarker(marker, kKindData, data.getSize());
-    error = mInternals->write(marker);
-
-    return ((error != kNoError) || data.isEmpty()) ? error : mInternals->write(data.getBytePtr(), data.getSize());
+    return mInternals->endObject();
 }
 
 SError CArchive::addArrayX(const CArrayX& array, UInt64& index)
@@ -678,12 +889,11 @@ SError CArchive::addArray(const std::vector<UInt8>& references, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
+    std::vector<UInt8>& output = mInternals->mOutput;
+    sAppendMarker(output, kKindArray, references.size() / mInternals->mReferenceWidth);
+    output.insert(output.end(), references.begin(), references.end());
 
-    std::vector<UInt8> bytes;
-    sAppendMarker(bytes, kKindArray, references.size() / mInternals->mReferenceWidth);
-    bytes.insert(bytes.end(), references.begin(), references.end());
-
-    return mInternals->write(bytes);
+    return mInternals->endObject();
 }
 
 SError CArchive::addDictionary(const std::vector<UInt8>& keyReferences, const std::vector<UInt8>& valueReferences,
@@ -693,13 +903,12 @@ SError CArchive::addDictionary(const std::vector<UInt8>& keyReferences, const st
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
+    std::vector<UInt8>& output = mInternals->mOutput;
+    sAppendMarker(output, kKindDictionary, keyReferences.size() / mInternals->mReferenceWidth);
+    output.insert(output.end(), keyReferences.begin(), keyReferences.end());
+    output.insert(output.end(), valueReferences.begin(), valueReferences.end());
 
-    std::vector<UInt8> bytes;
-    sAppendMarker(bytes, kKindDictionary, keyReferences.size() / mInternals->mReferenceWidth);
-    bytes.insert(bytes.end(), keyReferences.begin(), keyReferences.end());
-    bytes.insert(bytes.end(), valueReferences.begin(), valueReferences.end());
-
-    return mInternals->write(bytes);
+    return mInternals->endObject();
 }
 
 void CArchive::appendReference(std::vector<UInt8>& references, UInt64 index) const
@@ -721,19 +930,20 @@ SError CArchive::closeWriteArchive(const CDictionaryX& root)
     if (error != kNoError)
         return error;
 
-    UInt64 offsetTableOffset = internals.mOutputLength;
+    UInt64 offsetTableOffset = internals.getPosition();
     UInt32 offsetWidth = sGetByteWidth(offsetTableOffset);
-    std::vector<UInt8> bytes;
-    bytes.reserve(internals.mObjectOffsets.size() * offsetWidth + kTrailerSize);
-    for (UInt64 offset : internals.mObjectOffsets)
+    std::vector<UInt8>& bytes = internals.mOutput;
+    for (UInt64 offset : internals.mObjectOffsets) {
         sAppendBigEndian(bytes, offset, offsetWidth);
+        internals.endObject();
+    }
     bytes.insert(bytes.end(), 6, 0);
     bytes.push_back((UInt8) offsetWidth);
     bytes.push_back((UInt8) internals.mReferenceWidth);
     sAppendBigEndian(bytes, internals.mObjectOffsets.size(), 8);
     sAppendBigEndian(bytes, topObject, 8);
     sAppendBigEndian(bytes, offsetTableOffset, 8);
-    error = internals.write(bytes);
+    error = internals.flush();
     if (error != kNoError)
         return error;
 

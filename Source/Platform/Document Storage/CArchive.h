@@ -4,12 +4,17 @@
 // offset table and the trailer. Objects are numbered as they are written, a container after what it refers to,
 // and each distinct text is written once. An archive of reference width w holds at most 256^w objects: the
 // object that would pass that writes nothing, and neither does anything after it, and closing fails with
-// 'CArc' 3. The first failed write also ends the writing, and closing returns its error.
+// 'CArc' 3. The bytes go to the data or the file a megabyte at a time and at the close; the first failed write
+// ends the writing, and closing returns its error.
 //
-// Reading loads (maps) the whole list, checks its trailer, offset table and containers, decodes every string
-// once, and answers lookups from the loaded bytes. Every offset, count and reference is checked against them:
-// objects lie between the header and the offset table, references point into the table, and every container is
-// referred to at most once (so the containers form a tree: no list refers to itself or multiplies its contents).
+// Reading loads (maps) the whole list, checks its trailer, offset table and containers, and answers lookups from
+// the loaded bytes; each string is decoded when first asked for, once (indexes of one offset share it), and keys
+// of equal text are one object. Every offset, count and reference is checked against the bytes: objects lie
+// between the header and the offset table, references point into the table, and every container, by its offset,
+// is referred to at most once (so the containers form a tree: no list refers to itself or multiplies its
+// contents). Opening counts the units of each string and the references of each container once per offset; a
+// list that would decode more than kDecodedBytesPerByte times its size (strings that overlap) has an unknown
+// format.
 
 #pragma once
 
@@ -31,10 +36,9 @@ constexpr SError kArchiveNotBigEnoughError = makeError('CArc', 1);
 constexpr SError kArchiveUnknownFormatError = makeError('CArc', 2);
 constexpr SError kArchiveTooManyObjectsError = makeError('CArc', 3);
 
-// What a read container keeps per item: the decoded text of a string object (null for other objects) and where
-// the object begins (null when its reference is bad).
+// What a read container keeps per item: the object's index (its text comes from getString) and where it begins.
 struct SArchiveItem {
-    const CString* mString;
+    UInt64 mIndex;
     const UInt8* mStart;
 };
 
@@ -47,6 +51,8 @@ class CArchive {
 public:
     // Containers nested deeper than this read as empty.
     static constexpr UInt32 kMaximumDepth = 512;
+    // What opening a list may decode, per byte of its size.
+    static constexpr UInt64 kDecodedBytesPerByte = 8;
 
     // Reading from the caller's bytes, which must outlive the archive unchanged, or from a copy of the file.
     explicit CArchive(const CData& data);
@@ -61,6 +67,10 @@ public:
     CArchive& operator=(const CArchive&) = delete;
 
     bool isReading() const;
+    // The bytes of strings and references that opening counted, whether it succeeded or not.
+    UInt64 getDecodedByteCount() const;
+    // The text of a read item's string object, decoded on first use; null for other objects.
+    const CString* getString(const SArchiveItem& item) const;
 
     // MARK: Reading
 

@@ -111,8 +111,8 @@ CNumber CArrayArchiveImplementation::getNumberAtIndex(UInt32 index) const
 
 CString CArrayArchiveImplementation::getStringAtIndex(UInt32 index) const
 {
-    const SArchiveItem& item = getItem(index);
-    return (item.mString != nullptr) ? *item.mString : CString();
+    const CString* string = mArchive.getString(getItem(index));
+    return (string != nullptr) ? *string : CString();
 }
 
 UInt32 CArrayArchiveImplementation::getIndexOf(const void* item) const

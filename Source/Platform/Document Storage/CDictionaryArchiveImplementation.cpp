@@ -36,10 +36,14 @@ void CDictionaryArchiveImplementation::fill(const UInt8* object)
         mArchive.readDictionary(object, mEntries);
 }
 
-// The length first, then the units: the first equal key answers.
+// The first equal key answers. Keys of equal text are one object in a read archive, so a key handed out by
+// getKeys is found by identity; any other by its length, then its units.
 const SArchiveItem* CDictionaryArchiveImplementation::find(const CString& key) const
 {
     const Host::CText& text = *key.getOSString();
+    for (const SArchiveEntry& entry : mEntries)
+        if (entry.mKey->getOSString() == &text)
+            return &entry.mValue;
     for (const SArchiveEntry& entry : mEntries)
         if (sTextsEqual(*entry.mKey->getOSString(), text))
             return &entry.mValue;
@@ -70,6 +74,12 @@ TArray<CString> CDictionaryArchiveImplementation::getKeys() const
         keys.add(*entry.mKey);
 
     return keys;
+}
+
+void CDictionaryArchiveImplementation::applyToKeys(KeyProc keyProc, void* context) const
+{
+    for (const SArchiveEntry& entry : mEntries)
+        keyProc(*entry.mKey, context);
 }
 
 void CDictionaryArchiveImplementation::removeAllKeys()
@@ -122,7 +132,9 @@ CNumber CDictionaryArchiveImplementation::getNumber(const CString& key, const CN
 CString CDictionaryArchiveImplementation::getString(const CString& key, const CString& defaultValue) const
 {
     const SArchiveItem* item = find(key);
-    return ((item != nullptr) && (item->mString != nullptr)) ? *item->mString : defaultValue;
+    const CString* string = (item != nullptr) ? mArchive.getString(*item) : nullptr;
+
+    return (string != nullptr) ? *string : defaultValue;
 }
 
 // A value of another kind reads as 0, an absent one as the default.
@@ -214,6 +226,11 @@ template <typename F> void CDictionaryArchiveImplementation::setEntry(const CStr
     UInt64 keyIndex, valueIndex;
     if ((mArchive.addString(key, keyIndex) != kNoError) || (writeValue(valueIndex) != kNoError))
         return;
+    // Records of a few dozen keys grow their references once.
+    if (mKeyReferences.empty()) {
+        mKeyReferences.reserve(32 * mArchive.getReferenceWidth());
+        mValueReferences.reserve(32 * mArchive.getReferenceWidth());
+    }
     mArchive.appendReference(mKeyReferences, keyIndex);
     mArchive.appendReference(mValueReferences, valueIndex);
 }

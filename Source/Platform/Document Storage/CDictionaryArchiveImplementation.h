@@ -23,6 +23,8 @@ public:
     UInt32 getCount() const override;
     bool containsKey(const CString& key) const override;
     TArray<CString> getKeys() const override;
+    // The entries' own keys.
+    void applyToKeys(KeyProc keyProc, void* context) const override;
     void removeAllKeys() override;
     CArray getValues() const override;
     UInt32 getValueType(const CString& key) const override;

@@ -7,6 +7,12 @@
 #include "CNumber.h"
 #include "CString.h"
 
+void CDictionaryImplementation::applyToKeys(KeyProc keyProc, void* context) const
+{
+    for (const CString& key : getKeys())
+        keyProc(key, context);
+}
+
 void CDictionaryImplementation::copyEntriesFrom(const CDictionaryImplementation& other)
 {
     for (const CString& key : other.getKeys())

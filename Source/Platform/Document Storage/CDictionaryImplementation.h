@@ -33,6 +33,9 @@ public:
     virtual bool containsKey(const CString& key) const = 0;
     // Copies of the keys, in the storage's order.
     virtual TArray<CString> getKeys() const = 0;
+    // Calls the function with each key in the order of getKeys; storages that can do so without copying them do.
+    typedef void (*KeyProc)(const CString& key, void* context);
+    virtual void applyToKeys(KeyProc keyProc, void* context) const;
     virtual void removeAllKeys() = 0;
     // The raw values in the order of getKeys, not owned.
     virtual CArray getValues() const = 0;

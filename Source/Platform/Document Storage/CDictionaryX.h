@@ -35,6 +35,9 @@ public:
     UInt32 getCount() const { return getImplementation().getCount(); }
     bool containsKey(const CString& key) const { return getImplementation().containsKey(key); }
     TArray<CString> getKeys() const;
+    // Each key in the order of getKeys, without copies where the storage allows (see CDictionaryImplementation).
+    void applyToKeys(CDictionaryImplementation::KeyProc keyProc, void* context) const
+            { getImplementation().applyToKeys(keyProc, context); }
     CArray getValues() const;
     UInt32 getValueType(const CString& key) const { return getImplementation().getValueType(key); }
     const void* getValue(const CString& key) const { return getImplementation().getValue(key); }

@@ -39,3 +39,8 @@ CDictionaryX* CReadArchive::getRootDictionary() const
 {
     return &mInternals->mRoot;
 }
+
+UInt64 CReadArchive::getDecodedByteCount() const
+{
+    return mInternals->mArchive.getDecodedByteCount();
+}

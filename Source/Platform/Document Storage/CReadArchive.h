@@ -24,6 +24,8 @@ public:
     SError open();
     // Readable after a successful open.
     CDictionaryX* getRootDictionary() const;
+    // What the open decoded (CArchive::getDecodedByteCount).
+    UInt64 getDecodedByteCount() const;
 
 private:
     CReadArchiveInternals* mInternals;

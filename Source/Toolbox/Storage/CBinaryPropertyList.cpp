@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -54,33 +56,67 @@ void sLog(SError error, const char* when, const char* operation, UInt32 line)
 
 } // namespace
 
-// Shared by the top-level view and every nested view: the bytes, the object table and the decoded strings.
+// Shared by the top-level view and every nested view: the bytes, the object table and the decoded strings (one
+// per offset, shared by the indexes that name it), and what has been decoded so far.
 class CBPLDataSource : public TReferenceCountable<CBPLDataSource> {
 public:
     CBPLDataSource(const CByteParceller& parceller, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount,
-                   UInt64 offsetTablePosition) :
-        mParceller(parceller), mSize(parceller.getSize()), mLastError(kNoError), mReferenceSize(referenceSize), mObjectCount(objectCount),
-        mObjectPositions(objectCount, 0), mStrings(objectCount)
+                   UInt64 offsetTablePosition, UInt64* decodedByteCount) :
+        mParceller(parceller), mSize(parceller.getSize()), mLastError(kNoError), mReferenceSize(referenceSize),
+        mObjectCount(objectCount), mObjectPositions(objectCount, 0), mStrings(objectCount, nullptr),
+        mDecodedByteCountOut(decodedByteCount)
     {
+        std::unordered_map<UInt64, const CString*> stringsByPosition;
         for (UInt64 i = 0; i < objectCount; i++) {
             mPosition = offsetTablePosition + i * offsetSize;
             mObjectPositions[i] = readValue(offsetSize, "reading objects");
             if (mLastError != kNoError)
                 continue;
+            auto [found, isNew] = stringsByPosition.try_emplace(mObjectPositions[i], nullptr);
+            if (!isNew) {
+                mStrings[i] = found->second;
+                continue;
+            }
             UInt64 count;
             TOptional<UInt8> marker = readMarker(i, count);
-            if (marker.hasValue() && ((*marker == kMarkerASCIIString) || (*marker == kMarkerUTF16String)))
-                mStrings[i] = readString(*marker, count);
+            if (!marker.hasValue() || ((*marker != kMarkerASCIIString) && (*marker != kMarkerUTF16String)))
+                continue;
+            std::unique_ptr<CString> string = readString(*marker, count);
+            if (string != nullptr) {
+                mDecodedStrings.push_back(std::move(string));
+                mStrings[i] = found->second = mDecodedStrings.back().get();
+            }
         }
     }
 
     UInt64 getObjectCount() const { return mObjectCount; }
     UInt32 getReferenceSize() const { return mReferenceSize; }
     SError getLastError() const { return mLastError; }
+    bool hasPassedDecodeLimit() const { return mHasPassedDecodeLimit; }
     // Null for objects that are not strings.
     const CString* getString(UInt64 objectIndex) const
     {
-        return (objectIndex < mObjectCount) ? mStrings[objectIndex].get() : nullptr;
+        return (objectIndex < mObjectCount) ? mStrings[objectIndex] : nullptr;
+    }
+
+    // Kept per decoded string: a long key named by many entries is hashed once.
+    UInt32 getHash(const CString& string)
+    {
+        auto [found, isNew] = mHashes.try_emplace(&string, 0);
+        if (isNew)
+            found->second = getHashValue(string);
+
+        return found->second;
+    }
+
+    // Each container, by its offset, is viewed at most once: a list that refers to one twice, or to one inside
+    // itself, would multiply its contents or never end.
+    bool enterContainer(UInt64 objectIndex)
+    {
+        if ((objectIndex < mObjectCount) && mEnteredContainers.insert(mObjectPositions[objectIndex]).second)
+            return true;
+
+        return fail(kBinaryPropertyListUnknownFormatError, "entering container", "enterContainer", __LINE__);
     }
 
     // Positions the reader just past the marker (and its count); none when it cannot be read.
@@ -119,15 +155,17 @@ public:
         return value;
     }
 
-    // Object references at the current position; false when they are not all inside the data and the table.
-    bool readReferences(UInt64 count, std::vector<UInt64>& references)
+    // The references of count entries (perEntry each) at the current position; false when they are not all inside
+    // the data and the table.
+    bool readReferences(UInt64 count, UInt32 perEntry, std::vector<UInt64>& references)
     {
-        // A count beyond the data's size would overflow the product.
-        if (count > mSize)
+        // Checked before any product: a count may claim up to 2^64 entries.
+        UInt64 entrySize = (UInt64) perEntry * mReferenceSize;
+        if (count > mSize / entrySize)
             return fail(kEndOfDataError, "reading index", "readValue", __LINE__);
-        if (!canRead(count * mReferenceSize, "reading index", "readValue"))
+        if (!canRead(count * entrySize, "reading index", "readValue") || !decode(count * entrySize))
             return false;
-        references.resize(count);
+        references.resize(count * perEntry);
         for (UInt64& reference : references) {
             reference = readValue(mReferenceSize, "reading index");
             if (reference >= mObjectCount)
@@ -156,6 +194,20 @@ public:
     }
 
 private:
+    // Takes byteCount from what the list may decode: kDecodedBytesPerByte times its size.
+    bool decode(UInt64 byteCount)
+    {
+        if (byteCount > mSize * CBinaryPropertyList::kDecodedBytesPerByte - mDecodedByteCount) {
+            mHasPassedDecodeLimit = true;
+            return fail(kBinaryPropertyListUnknownFormatError, "decoding objects", "decode", __LINE__);
+        }
+        mDecodedByteCount += byteCount;
+        if (mDecodedByteCountOut != nullptr)
+            *mDecodedByteCountOut = mDecodedByteCount;
+
+        return true;
+    }
+
     // The trailer is not object data; a read that would reach into it fails as an end of data.
     bool canRead(UInt64 count, const char* when, const char* operation)
     {
@@ -187,16 +239,20 @@ private:
 
     std::unique_ptr<CString> readString(UInt8 marker, UInt64 count)
     {
+        UInt64 unitSize = (marker == kMarkerASCIIString) ? 1 : 2;
+        if ((count > mSize / unitSize) || !canRead(count * unitSize, "reading objects", "readData") ||
+                !decode(count * unitSize))
+            return nullptr;
         if (marker == kMarkerASCIIString) {
-            std::vector<char> bytes(count <= mSize ? count : 0);
-            if ((count > mSize) || !readData(bytes.data(), count, "reading objects"))
+            std::vector<char> bytes(count);
+            if (!readData(bytes.data(), count, "reading objects"))
                 return nullptr;
             return std::make_unique<CString>(bytes.empty() ? "" : bytes.data(), (SInt32) count,
                     CString::kEncodingASCII);
         }
 
-        std::vector<UInt16> units(count <= mSize / 2 ? count : 0);
-        if ((count > mSize / 2) || !readData(units.data(), count * 2, "reading objects"))
+        std::vector<UInt16> units(count);
+        if (!readData(units.data(), count * 2, "reading objects"))
             return nullptr;
         return units.empty() ? std::make_unique<CString>() :
                 std::make_unique<CString>(units.data(), (UInt32) count, CString::kEncodingUTF16BE);
@@ -209,7 +265,13 @@ private:
     UInt32 mReferenceSize;
     UInt64 mObjectCount;
     std::vector<UInt64> mObjectPositions;
-    std::vector<std::unique_ptr<CString>> mStrings;
+    std::vector<const CString*> mStrings;
+    std::vector<std::unique_ptr<CString>> mDecodedStrings;
+    std::unordered_set<UInt64> mEnteredContainers;
+    std::unordered_map<const CString*, UInt32> mHashes;
+    UInt64 mDecodedByteCount = 0;
+    bool mHasPassedDecodeLimit = false;
+    UInt64* mDecodedByteCountOut;
 };
 
 namespace {
@@ -276,7 +338,7 @@ template <typename T> T sReadBits(CBPLDataSource& dataSource, const char* when)
 SDictionaryValue* sParseArray(CBPLDataSource& dataSource, UInt64 count)
 {
     std::vector<UInt64> references;
-    if ((count == 0) || !dataSource.readReferences(count, references))
+    if ((count == 0) || !dataSource.readReferences(count, 1, references))
         return nullptr;
 
     UInt64 elementCount;
@@ -285,7 +347,7 @@ SDictionaryValue* sParseArray(CBPLDataSource& dataSource, UInt64 count)
         TNArray<CDictionary> dictionaries;
         for (UInt64 reference : references) {
             TOptional<UInt8> marker = dataSource.readMarker(reference, elementCount);
-            if (!marker.hasValue() || (*marker != kMarkerDictionary))
+            if (!marker.hasValue() || (*marker != kMarkerDictionary) || !dataSource.enterContainer(reference))
                 return nullptr;
             dictionaries.add(sMakeView(dataSource, elementCount));
         }
@@ -319,7 +381,8 @@ SDictionaryValue* sParseValue(CBPLDataSource& dataSource, UInt64 objectIndex)
 
     UInt64 count;
     TOptional<UInt8> marker = dataSource.readMarker(objectIndex, count);
-    if (!marker.hasValue())
+    bool isContainer = marker.hasValue() && ((*marker == kMarkerDictionary) || (*marker == kMarkerArray));
+    if (!marker.hasValue() || (isContainer && !dataSource.enterContainer(objectIndex)))
         return nullptr;
     SDictionaryValue* value = nullptr;
     switch (*marker) {
@@ -400,14 +463,14 @@ CDictionary sMakeView(CBPLDataSource& dataSource, UInt64 count)
 {
     SViewRecord* record = new SViewRecord(dataSource);
     std::vector<UInt64> references;
-    if (dataSource.readReferences(count * 2, references)) {
+    if (dataSource.readReferences(count, 2, references)) {
         record->mKeys.resize(count);
         record->mKeyHashes.resize(count);
         record->mValueReferences.assign(references.begin() + (ptrdiff_t) count, references.end());
         record->mValues.assign(count, nullptr);
         for (UInt64 i = 0; i < count; i++) {
             record->mKeys[i] = dataSource.getString(references[i]);
-            record->mKeyHashes[i] = (record->mKeys[i] != nullptr) ? getHashValue(*record->mKeys[i]) : 0;
+            record->mKeyHashes[i] = (record->mKeys[i] != nullptr) ? dataSource.getHash(*record->mKeys[i]) : 0;
         }
     }
 
@@ -447,8 +510,11 @@ UInt64 sGetUInt64(const UInt8* bytes)
 
 } // namespace
 
-CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& parceller, SError& error)
+CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& parceller, SError& error,
+        UInt64* decodedByteCount)
 {
+    if (decodedByteCount != nullptr)
+        *decodedByteCount = 0;
     error = kNoError;
     UInt64 size = parceller.getSize();
     if (size < kHeaderSize + kTrailerSize)
@@ -475,11 +541,15 @@ CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& parceller,
     if (!sIsValidTrailer(size, offsetSize, referenceSize, objectCount, topObject, offsetTablePosition))
         return sFail(kBinaryPropertyListUnknownFormatError, error, "validating trailer", __LINE__);
 
-    CBPLDataSource* dataSource =
-            new CBPLDataSource(parceller, offsetSize, referenceSize, objectCount, offsetTablePosition);
+    CBPLDataSource* dataSource = new CBPLDataSource(parceller, offsetSize, referenceSize, objectCount,
+            offsetTablePosition, decodedByteCount);
+    if (dataSource->hasPassedDecodeLimit()) {
+        dataSource->removeReference();
+        return sFail(kBinaryPropertyListUnknownFormatError, error, "decoding strings", __LINE__);
+    }
     UInt64 count;
     TOptional<UInt8> marker = dataSource->readMarker(topObject, count);
-    if (!marker.hasValue() || (*marker != kMarkerDictionary)) {
+    if (!marker.hasValue() || (*marker != kMarkerDictionary) || !dataSource->enterContainer(topObject)) {
         dataSource->removeReference();
         return sFail(kBinaryPropertyListUnknownFormatError, error, "top object is not a dictionary", __LINE__);
     }

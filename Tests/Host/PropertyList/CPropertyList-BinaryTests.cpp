@@ -1,43 +1,30 @@
+#include "BinaryPropertyListShapes.h"
 #include "PropertyListTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 using namespace PropertyListTestSupport;
+using BinaryPropertyListShapes::sBigEndian;
+using BinaryPropertyListShapes::sTrailer;
 
 namespace {
-
-std::string sBigEndian(uint64_t value, uint32_t width)
-{
-    std::string bytes;
-    for (uint32_t i = width; i > 0; i--)
-        bytes += (char) (value >> (8 * (i - 1)));
-
-    return bytes;
-}
-
-std::string sTrailer(uint8_t offsetWidth, uint8_t referenceWidth, uint64_t count, uint64_t top, uint64_t tableOffset)
-{
-    return std::string(6, '\0') + (char) offsetWidth + (char) referenceWidth + sBigEndian(count, 8) +
-            sBigEndian(top, 8) + sBigEndian(tableOffset, 8);
-}
 
 // A list made of the given objects in order (references inside them already in referenceWidth bytes).
 SBytes sAssemble(const std::vector<std::string>& objects, uint64_t top, uint8_t referenceWidth = 1)
 {
-    std::string list = "bplist00";
-    std::vector<uint64_t> offsets;
-    for (const std::string& object : objects) {
-        offsets.push_back(list.size());
-        list += object;
-    }
-    uint64_t tableOffset = list.size();
-    uint8_t offsetWidth = (tableOffset > 0xFFFF) ? 4 : ((tableOffset > 0xFF) ? 2 : 1);
-    for (uint64_t offset : offsets)
-        list += sBigEndian(offset, offsetWidth);
+    return sBytes(BinaryPropertyListShapes::sAssemble(objects, top, referenceWidth));
+}
 
-    return sBytes(list + sTrailer(offsetWidth, referenceWidth, objects.size(), top, tableOffset));
+// What reading the bytes decoded; the object itself is dropped.
+uint64_t sDecodedByteCount(const SBytes& data, bool* isRead = nullptr)
+{
+    uint64_t decodedByteCount = ~0ULL;
+    TOwned<CPropertyListObject> object(
+            CPropertyList::createWithData(data.data(), data.size(), nullptr, nullptr, &decodedByteCount));
+    if (isRead != nullptr)
+        *isRead = object != nullptr;
+
+    return decodedByteCount;
 }
 
 SBytes sBinary(const CPropertyListObject& root)
@@ -280,13 +267,16 @@ TEST(CPropertyListBinaryTests, DamagedListsNeverReadOutsideTheirBytes)
             sBinary(*sRichSample()),
     };
     auto exercise = [](const SBytes& data) {
-        TOwned<CPropertyListObject> object = sRead(data);
+        uint64_t decodedByteCount = 0;
+        TOwned<CPropertyListObject> object(
+                CPropertyList::createWithData(data.data(), data.size(), nullptr, nullptr, &decodedByteCount));
         if (object != nullptr) {
             SBytes again;
             EXPECT_TRUE(CPropertyList::createData(*object, CPropertyList::kFormatBinary, again));
         }
+
+        return decodedByteCount;
     };
-    std::mt19937 random(20240601);
     for (const SBytes& seed : seeds) {
         ASSERT_NE(sRead(seed), nullptr);
         for (size_t length = 0; length < seed.size(); length++)
@@ -296,14 +286,51 @@ TEST(CPropertyListBinaryTests, DamagedListsNeverReadOutsideTheirBytes)
             flipped[bit / 8] ^= (uint8_t) (1 << (bit % 8));
             exercise(flipped);
         }
-        for (uint32_t round = 0; round < 20000; round++) {
-            SBytes mutated = seed;
-            uint32_t changes = 1 + random() % 8;
-            for (uint32_t i = 0; i < changes; i++)
-                mutated[random() % mutated.size()] = (uint8_t) random();
-            if (random() % 8 == 0)
-                mutated.resize(random() % mutated.size());
-            exercise(mutated);
-        }
     }
+
+    // Random damage to these and to the hostile shapes, each case within the decode bound.
+    std::vector<std::string> mutationSeeds = BinaryPropertyListShapes::sHostileSeeds();
+    for (const SBytes& seed : seeds)
+        mutationSeeds.emplace_back(seed.begin(), seed.end());
+    BinaryPropertyListShapes::sMutate(mutationSeeds, 4000, 20240601,
+            [&](const std::string& list) { return exercise(sBytes(list)); });
+}
+
+TEST(CPropertyListBinaryTests, ObjectsSharedByOffsetAreDecodedOnce)
+{
+    struct SCase {
+        const char* mName;
+        std::string mList;
+        bool mIsRead;
+        // What a sound read decodes at most, per byte of the list.
+        uint64_t mDecodedBytesPerByte;
+    } cases[] = {
+        // 10,000 indexes of one 100,000-character string: 170 KB, once a gigabyte of text.
+        {"aliased string", BinaryPropertyListShapes::sAliasedString(10000, 100000), true, 1},
+        {"50,000 keys of one long string", BinaryPropertyListShapes::sAliasedString(50000, 200000), true, 1},
+        // 20,000 indexes of one 20,000-item array: copied until there are more entries than bytes.
+        {"repeated container", BinaryPropertyListShapes::sRepeatedContainer(20000, 20000), false,
+                CPropertyList::kDecodedBytesPerByte},
+        // Strings that overlap are each decoded: two fit the limit, a thousand (64 MB) do not.
+        {"two overlapping strings", BinaryPropertyListShapes::sOverlappingStrings(2), true,
+                CPropertyList::kDecodedBytesPerByte},
+        {"overlapping strings", BinaryPropertyListShapes::sOverlappingStrings(1000), false,
+                CPropertyList::kDecodedBytesPerByte},
+        {"self cycle", BinaryPropertyListShapes::sSelfCycle(), false, 1},
+        {"huge count", BinaryPropertyListShapes::sHugeCount(), false, 1},
+    };
+    for (const SCase& testCase : cases) {
+        bool isRead = false;
+        uint64_t decodedByteCount = sDecodedByteCount(sBytes(testCase.mList), &isRead);
+        EXPECT_EQ(isRead, testCase.mIsRead) << testCase.mName;
+        EXPECT_LE(decodedByteCount, testCase.mDecodedBytesPerByte * testCase.mList.size()) << testCase.mName;
+    }
+
+    // All keys are one key: its first value, one shared text.
+    TOwned<CPropertyListObject> object = sRead(sBytes(BinaryPropertyListShapes::sAliasedString(1000, 5000)));
+    ASSERT_NE(object, nullptr);
+    const CPropertyListDictionary& dictionary = *object->getAs<CPropertyListDictionary>();
+    ASSERT_EQ(dictionary.getCount(), 1U);
+    EXPECT_EQ(dictionary.getKeyAtIndex(0).getLength(), 5000U);
+    EXPECT_EQ(dictionary.getObjectAtIndex(0)->getAs<CPropertyListString>()->getText().getLength(), 5000U);
 }

@@ -43,6 +43,7 @@ public:
     }
 
     SError getError() const { return mError; }
+    UInt64 getDecodedByteCount() const { return mArchive.getDecodedByteCount(); }
     CDictionaryX& getRoot() const { return *mArchive.getRootDictionary(); }
 
 private:

@@ -40,21 +40,7 @@ std::string sValueObject(const std::function<void(CDictionaryX&)>& set)
     return archive.substr(10, tableOffset - 3 - 10);
 }
 
-// A list made of the given objects in order (references inside them in referenceWidth bytes).
-std::string sAssemble(const std::vector<std::string>& objects, UInt64 top, UInt8 referenceWidth = 1)
-{
-    std::string list = "bplist00";
-    std::vector<UInt64> offsets;
-    for (const std::string& object : objects) {
-        offsets.push_back(list.size());
-        list += object;
-    }
-    UInt64 tableOffset = list.size();
-    for (UInt64 offset : offsets)
-        list += (char) offset;
-
-    return list + sTrailer(1, referenceWidth, objects.size(), top, tableOffset);
-}
+using BinaryPropertyListShapes::sAssemble;
 
 UInt8 sOffsetWidth(const std::string& archive)
 {
@@ -476,27 +462,136 @@ TEST(CArchiveTests, MutatedArchivesNeverReadOutsideTheirBytes)
         }
     };
 
-    std::mt19937 random(7);
     int opened = 0;
-    for (int round = 0; round < 3000; round++) {
-        std::string mutated = valid;
-        if (round % 3 == 0)
-            mutated.resize(random() % mutated.size());
-        int flips = 1 + (int) (random() % 4);
-        for (int i = 0; (i < flips) && !mutated.empty(); i++)
-            mutated[random() % mutated.size()] ^= (char) (1 << (random() % 8));
-
+    std::vector<std::string> seeds = BinaryPropertyListShapes::sHostileSeeds();
+    seeds.push_back(valid);
+    BinaryPropertyListShapes::sMutate(seeds, 1000, 7, [&](const std::string& mutated) -> UInt64 {
         CReadBytes read(mutated);
         if (read.getError() != kNoError)
-            continue;
+            return read.getDecodedByteCount();
         opened++;
         walk(read.getRoot(), 0);
         // A change converts the whole tree into memory, and writing it walks it again.
         CDictionaryX converted = read.getRoot();
         converted.setBool(CString("changed"), true);
         converted.getBinaryPropertyListData();
-    }
+
+        return read.getDecodedByteCount();
+    });
     EXPECT_GT(opened, 100);
+}
+
+TEST(CArchiveTests, ObjectsSharedByOffsetAreDecodedOnceAndContainersReferredToOnce)
+{
+    struct SCase {
+        const char* mName;
+        std::string mList;
+        SError mError;
+        UInt64 mDecodedBytesPerByte;
+    } cases[] = {
+        // 10,000 indexes of one 100,000-character string: 170 KB, once a gigabyte of text.
+        {"aliased string", BinaryPropertyListShapes::sAliasedString(10000, 100000), kNoError, 1},
+        {"50,000 keys of one long string", BinaryPropertyListShapes::sAliasedString(50000, 200000), kNoError, 1},
+        // 20,000 indexes of one 20,000-item array (200 KB), once 400 million objects.
+        {"repeated container", BinaryPropertyListShapes::sRepeatedContainer(20000, 20000), kArchiveUnknownFormatError,
+                1},
+        {"two overlapping strings", BinaryPropertyListShapes::sOverlappingStrings(2), kNoError,
+                CArchive::kDecodedBytesPerByte},
+        {"overlapping strings", BinaryPropertyListShapes::sOverlappingStrings(1000), kArchiveUnknownFormatError,
+                CArchive::kDecodedBytesPerByte},
+        {"self cycle", BinaryPropertyListShapes::sSelfCycle(), kArchiveUnknownFormatError, 1},
+        {"huge count", BinaryPropertyListShapes::sHugeCount(), kArchiveUnknownFormatError, 1},
+    };
+    for (const SCase& testCase : cases) {
+        CReadBytes read(testCase.mList);
+        EXPECT_EQ(read.getError(), testCase.mError) << testCase.mName;
+        EXPECT_LE(read.getDecodedByteCount(), testCase.mDecodedBytesPerByte * testCase.mList.size()) << testCase.mName;
+    }
+
+    // Every key is the one text, read from the shared object.
+    CReadBytes read(BinaryPropertyListShapes::sAliasedString(1000, 5000));
+    ASSERT_EQ(read.getError(), kNoError);
+    TArray<CString> keys = read.getRoot().getKeys();
+    ASSERT_EQ(keys.getCount(), 1000U);
+    EXPECT_EQ(keys[999].getLength(), 5000U);
+    EXPECT_EQ(read.getRoot().getString(keys[999], CString::mEmpty).getOSString(), keys[0].getOSString());
+
+    // Two indexes of one array, each referred to once: the array twice.
+    std::string twice = BinaryPropertyListShapes::sAssemble({"\x51k", "\x51l", "\xA0",
+            std::string("\xD2\x00\x01\x02\x03", 5)}, {0, 1, 2, 2, 3}, 4, 1);
+    EXPECT_EQ(CReadBytes(twice).getError(), kArchiveUnknownFormatError);
+}
+
+// Keys walked without copies are the keys getKeys gives, in its order, in memory and in a read archive.
+TEST(CArchiveTests, KeysAreWalkedInTheOrderOfGetKeys)
+{
+    std::string archive = sWriteArchive(1, [](CDictionaryX& root, CWriteArchive&) {
+        for (const char* key : {"b", "a", "caf\xC3\xA9", "c"})
+            root.setString(CString(key), CString(key));
+    });
+    CReadBytes read(archive);
+    ASSERT_EQ(read.getError(), kNoError);
+    CDictionaryX inMemory(read.getRoot());
+    inMemory.setBool(CString("d"), true);
+    for (const CDictionaryX* dictionary : {&read.getRoot(), &inMemory}) {
+        std::vector<std::string> walked, expected;
+        dictionary->applyToKeys([](const CString& key, void* context) {
+            static_cast<std::vector<std::string>*>(context)->push_back(key.getCString().getBytes());
+        }, &walked);
+        for (const CString& key : dictionary->getKeys())
+            expected.push_back(key.getCString().getBytes());
+        EXPECT_EQ(walked, expected);
+        EXPECT_GE(walked.size(), 4U);
+    }
+}
+
+// FNV-1a over the bytes.
+UInt64 sHash(const std::string& bytes)
+{
+    UInt64 hash = 0xCBF29CE484222325ULL;
+    for (char byte : bytes)
+        hash = (hash ^ (UInt8) byte) * 0x100000001B3ULL;
+
+    return hash;
+}
+
+// Records of every kind of value, the texts partly repeated, partly new, partly not ASCII.
+void sFillRecords(CDictionaryX& root, CWriteArchive& archive)
+{
+    CDocumentContext context(archive);
+    CArrayX records = context.createArray();
+    for (UInt32 i = 0; i < 300; i++) {
+        CDictionaryX record = context.createDictionary();
+        record.setString(kName, CString::make("Take %u.wav", i));
+        record.setString(CString("category"), CString((i % 2 == 0) ? "Foley" : "Caf\xC3\xA9"));
+        record.setFloat64(CString("duration"), 0.25 * i);
+        record.setFloat32(CString("peak"), -0.5f * (Float32) i);
+        record.setUInt64(CString("size"), 1ULL << (i % 64));
+        record.setSInt32(CString("offset"), -(SInt32) i);
+        record.setBool(kEnabled, i % 3 == 0);
+        record.setData(CString("overview"), CData((UInt32) (i % 20)));
+        CArrayX markers = context.createArray();
+        for (UInt32 j = 0; j < i % 4; j++)
+            markers += CNumber((UInt32) (i * j));
+        record.setArray(CString("markers"), markers);
+        CDictionaryX nested = context.createDictionary();
+        nested.setString(CString("tag"), CString::make("tag %u", i % 7));
+        record.setDictionary(CString("nested"), nested);
+        records += record;
+    }
+    root.setArray(CString("records"), records);
+    root.setUInt32(kVersion, 7);
+}
+
+// The writer's bytes are fixed: readers of older builds read what this one writes.
+TEST(CArchiveTests, WrittenBytesStayTheSame)
+{
+    const std::pair<UInt32, UInt64> widths[] = {
+            {1, 7662886589360960073ULL}, {2, 10450188836654693541ULL}, {3, 10205413228893779561ULL}};
+    for (const auto& [widthCode, expected] : widths) {
+        std::string archive = sWriteArchive(widthCode, sFillRecords);
+        EXPECT_EQ(sHash(archive), expected) << widthCode << " " << archive.size();
+    }
 }
 
 TEST(CArchiveTests, ArchivesReadByPlistlib)

@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "BinaryPropertyListShapes.h"
+
 #include "ProgramRunner.h"
 
 #include "CData.h"
@@ -56,20 +58,8 @@ inline CData sData(const std::string& bytes)
     return CData(bytes.data(), (UInt32) bytes.size());
 }
 
-inline std::string sBigEndian(UInt64 value, UInt32 width)
-{
-    std::string bytes;
-    for (UInt32 i = width; i > 0; i--)
-        bytes += (char) (value >> (8 * (i - 1)));
-
-    return bytes;
-}
-
-inline std::string sTrailer(UInt8 offsetWidth, UInt8 referenceWidth, UInt64 count, UInt64 top, UInt64 tableOffset)
-{
-    return std::string(6, '\0') + (char) offsetWidth + (char) referenceWidth + sBigEndian(count, 8) +
-            sBigEndian(top, 8) + sBigEndian(tableOffset, 8);
-}
+using BinaryPropertyListShapes::sBigEndian;
+using BinaryPropertyListShapes::sTrailer;
 
 inline std::filesystem::path sTemporaryPath(const std::string& name)
 {

@@ -9,6 +9,7 @@
 #include "CString.h"
 
 #include "../../Host/PropertyList/PropertyListTestSupport.h"
+#include "BinaryPropertyListShapes.h"
 
 #include <gtest/gtest.h>
 
@@ -98,8 +99,9 @@ SBytes sOneEntryDictionary()
     return SBytes{0xD1, 2, 1};
 }
 
-// Through a file of its own, read whole into memory by a mapping or piece by piece.
-CDictionary sRead(const SBytes& bytes, SError& error, bool isMapped = true)
+// Through a file of its own, read whole into memory by a mapping or piece by piece; what the views decode goes to
+// *decodedByteCount, which must outlive them.
+CDictionary sRead(const SBytes& bytes, SError& error, bool isMapped = true, UInt64* decodedByteCount = nullptr)
 {
     static int sCount = 0;
     std::string path = std::string(std::getenv("TMPDIR")) + "/list " + std::to_string(sCount++) + ".bplist";
@@ -108,7 +110,24 @@ CDictionary sRead(const SBytes& bytes, SError& error, bool isMapped = true)
     CByteParceller parceller(isMapped ? (CDataSource*) new CMappedFileDataSource(file) :
             (CDataSource*) new CFileDataSource(file));
 
-    return CBinaryPropertyList::dictionaryFrom(parceller, error);
+    return CBinaryPropertyList::dictionaryFrom(parceller, error, decodedByteCount);
+}
+
+// Asks for every value under the keys, into nested dictionaries and arrays of them, to a fixed depth.
+void sWalk(const CDictionary& dictionary, const std::vector<CString>& keys, UInt32 depth)
+{
+    for (const CString& key : keys) {
+        if (!dictionary.contains(key))
+            continue;
+        const SDictionaryValue& value = dictionary.getValue(key);
+        if ((value.mType == SDictionaryValue::kDictionary) && (depth < 4))
+            sWalk(dictionary.getDictionary(key), keys, depth + 1);
+        else if ((value.mType == SDictionaryValue::kArrayOfDictionaries) && (depth < 4))
+            for (const CDictionary& item : dictionary.getArrayOfDictionaries(key, TNArray<CDictionary>()))
+                sWalk(item, keys, depth + 1);
+        else if (value.mType == SDictionaryValue::kArrayOfStrings)
+            (void) dictionary.getArrayOfStrings(key, TNArray<CString>()).getCount();
+    }
 }
 
 // Every value our reader makes must be the value the platform reader makes of the same bytes.
@@ -420,6 +439,69 @@ TEST_F(CBinaryPropertyListTest, ChangedBytesNeverReadOutsideTheData)
             }
         }
     }
+}
+
+TEST_F(CBinaryPropertyListTest, ObjectsSharedByOffsetAreDecodedOnceAndContainersViewedOnce)
+{
+    struct SCase {
+        const char* mName;
+        std::string mList;
+        SError mError;
+        UInt64 mDecodedBytesPerByte;
+    } cases[] = {
+        // 50,000 keys of one 200,000-character string, once 518 s to open.
+        {"aliased string", BinaryPropertyListShapes::sAliasedString(50000, 200000), kNoError, 1},
+        {"repeated container", BinaryPropertyListShapes::sRepeatedContainer(20000, 20000), kNoError, 1},
+        {"overlapping strings", BinaryPropertyListShapes::sOverlappingStrings(1000),
+                kBinaryPropertyListUnknownFormatError, CBinaryPropertyList::kDecodedBytesPerByte},
+        {"self cycle", BinaryPropertyListShapes::sSelfCycle(), kNoError, 1},
+        {"huge count", BinaryPropertyListShapes::sHugeCount(), kNoError, 1},
+    };
+    // The lookups of a view go entry by entry: a few keys show the repeated containers.
+    std::vector<CString> keys = {CString("k"), CString(std::string(200000, 'a').c_str()), CString("k0"),
+            CString("k1"), CString("k19999")};
+    for (const SCase& testCase : cases) {
+        UInt64 decodedByteCount = 0;
+        SError error = 1;
+        CDictionary dictionary = sRead(sBytes(testCase.mList), error, true, &decodedByteCount);
+        EXPECT_EQ(error, testCase.mError) << testCase.mName;
+        sWalk(dictionary, keys, 0);
+        EXPECT_LE(decodedByteCount, testCase.mDecodedBytesPerByte * testCase.mList.size()) << testCase.mName;
+    }
+
+    SError error = 1;
+    CDictionary aliased = sRead(sBytes(BinaryPropertyListShapes::sAliasedString(1000, 5000)), error);
+    EXPECT_EQ(aliased.getString(CString(std::string(5000, 'a').c_str()), CString()).getLength(), 5000U);
+    // The array under "k0" is viewed; under "k1", the same array again, it is absent.
+    CDictionary repeated = sRead(sBytes(BinaryPropertyListShapes::sRepeatedContainer(3, 4)), error);
+    EXPECT_EQ(repeated.getArrayOfStrings(CString("k0"), TNArray<CString>()).getCount(), 4U);
+    EXPECT_FALSE(repeated.contains(CString("k1")));
+    // The dictionary inside itself is not viewed again.
+    EXPECT_FALSE(sRead(sBytes(BinaryPropertyListShapes::sSelfCycle()), error).contains(CString("k")));
+    // 2^63 entries claimed: the count is refused before it is doubled, and the view is empty.
+    EXPECT_EQ(sRead(sBytes(BinaryPropertyListShapes::sHugeCount()), error).getKeyCount(), 0U);
+    EXPECT_TRUE(hasErrorLine("reading index"));
+}
+
+TEST_F(CBinaryPropertyListTest, MutatedListsStayWithinTheDecodeBound)
+{
+    SBytes sample = sWrite(*sRichSample(), CPropertyList::kFormatBinary);
+    std::vector<std::string> seeds = BinaryPropertyListShapes::sHostileSeeds();
+    seeds.emplace_back(sample.begin(), sample.end());
+    std::vector<CString> keys = {CString("k"), CString(std::string(300, 'a').c_str()), CString("n")};
+    for (const char* key : {"ascii", "unicode", "sint8", "byte", "float32", "true", "data", "empty array",
+            "mixed array", "nested", "deeper", "empty dictionary"})
+        keys.push_back(CString(key));
+    for (UInt32 i = 0; i < 12; i++)
+        keys.push_back(CString("k") + CString(i));
+
+    BinaryPropertyListShapes::sMutate(seeds, 600, 47, [&](const std::string& list) {
+        UInt64 decodedByteCount = 0;
+        SError error;
+        sWalk(sRead(sBytes(list), error, true, &decodedByteCount), keys, 0);
+
+        return decodedByteCount;
+    });
 }
 
 TEST_F(CBinaryPropertyListTest, ChangingAViewStops)

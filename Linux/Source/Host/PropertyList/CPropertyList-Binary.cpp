@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace Host {
 
@@ -224,16 +226,19 @@ void CBinaryWriter::finish(uint64_t topObject)
 
 class CBinaryReader {
 public:
-    CBinaryReader(const uint8_t* bytes, size_t size) : mBytes(bytes), mSize(size), mEntryBudget(size) {}
+    CBinaryReader(const uint8_t* bytes, size_t size) :
+            mBytes(bytes), mSize(size), mEntryBudget(size), mDecodeBudget(size * CPropertyList::kDecodedBytesPerByte)
+    {}
     ~CBinaryReader()
     {
-        for (const CPropertyListObject* leaf : mLeaves)
+        for (const auto& [offset, leaf] : mLeaves)
             if (leaf != nullptr)
                 leaf->release();
     }
 
     // Null with *errorCode set when the bytes are not a list this reader accepts.
     const CPropertyListObject* read(uint32_t* errorCode);
+    uint64_t getDecodedByteCount() const { return mDecodedByteCount; }
 
 private:
     struct SObjectHeader {
@@ -259,7 +264,16 @@ private:
             { return readUnsigned(position, width, kHeaderSize, mOffsetTableOffset, value); }
     bool hasObjectBytes(uint64_t position, uint64_t count, uint64_t unitSize) const
             { return (position <= mOffsetTableOffset) && (count <= (mOffsetTableOffset - position) / unitSize); }
-    bool readHeader(uint64_t index, SObjectHeader& header) const;
+    // Takes count units of contents, which must lie before the offset table, from what the list may decode.
+    bool decode(uint64_t position, uint64_t count, uint64_t unitSize)
+    {
+        if (!hasObjectBytes(position, count, unitSize) || (count * unitSize > mDecodeBudget - mDecodedByteCount))
+            return false;
+        mDecodedByteCount += count * unitSize;
+
+        return true;
+    }
+    bool readHeader(uint64_t index, uint64_t& offset, SObjectHeader& header) const;
     const CPropertyListObject* readObject(uint64_t index, uint32_t depth);
     const CPropertyListObject* readLeaf(const SObjectHeader& header);
     const CPropertyListObject* readInteger(const SObjectHeader& header);
@@ -278,8 +292,10 @@ private:
     // References followed into containers may not outnumber the bytes: that stops lists that refer to shared
     // containers over and over from growing without bound.
     uint64_t mEntryBudget;
-    std::vector<const CPropertyListObject*> mLeaves;    // one reference each, by object index
-    std::vector<bool> mOpenContainers;                  // by object index, while its contents are read
+    uint64_t mDecodeBudget;
+    uint64_t mDecodedByteCount = 0;
+    std::unordered_map<uint64_t, const CPropertyListObject*> mLeaves;   // one reference each, by offset
+    std::vector<bool> mOpenContainers;                                  // by offset, while its contents are read
 };
 
 const CPropertyListObject* CBinaryReader::read(uint32_t* errorCode)
@@ -294,8 +310,7 @@ const CPropertyListObject* CBinaryReader::read(uint32_t* errorCode)
     if (!readTrailer())
         return nullptr;
 
-    mLeaves.assign(mObjectCount, nullptr);
-    mOpenContainers.assign(mObjectCount, false);
+    mOpenContainers.assign(mOffsetTableOffset, false);
 
     return readObject(mTopObject, 0);
 }
@@ -319,9 +334,9 @@ bool CBinaryReader::readTrailer()
             (mObjectCount <= (trailerStart - mOffsetTableOffset) / mOffsetWidth);
 }
 
-bool CBinaryReader::readHeader(uint64_t index, SObjectHeader& header) const
+bool CBinaryReader::readHeader(uint64_t index, uint64_t& offset, SObjectHeader& header) const
 {
-    uint64_t offset, marker;
+    uint64_t marker;
     if (!readUnsigned(mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth, mOffsetTableOffset,
                 mSize - kTrailerSize, offset) ||
             !readObjectBytes(offset, 1, marker))
@@ -350,28 +365,31 @@ bool CBinaryReader::readHeader(uint64_t index, SObjectHeader& header) const
 const CPropertyListObject* CBinaryReader::readObject(uint64_t index, uint32_t depth)
 {
     SObjectHeader header;
-    if ((index >= mObjectCount) || !readHeader(index, header))
+    uint64_t offset;
+    if ((index >= mObjectCount) || !readHeader(index, offset, header))
         return nullptr;
 
     uint8_t kind = header.mMarker & 0xF0;
     if ((kind == kMarkerArray) || (kind == kMarkerDictionary)) {
-        // A container inside itself, or nested past the limit, is corrupt.
-        if (mOpenContainers[index] || (depth >= CPropertyList::kMaximumDepth))
+        // A container inside itself (under any index), or nested past the limit, is corrupt.
+        if (mOpenContainers[offset] || (depth >= CPropertyList::kMaximumDepth))
             return nullptr;
-        mOpenContainers[index] = true;
+        mOpenContainers[offset] = true;
         const CPropertyListObject* container =
                 (kind == kMarkerArray) ? readArray(header, depth) : readDictionary(header, depth);
-        mOpenContainers[index] = false;
+        mOpenContainers[offset] = false;
 
         return container;
     }
 
-    if (mLeaves[index] == nullptr)
-        mLeaves[index] = readLeaf(header);
-    if (mLeaves[index] != nullptr)
-        mLeaves[index]->retain();
+    // A leaf that did not read ends the whole read, so only read leaves are looked up again.
+    auto [found, isNew] = mLeaves.try_emplace(offset, nullptr);
+    if (isNew)
+        found->second = readLeaf(header);
+    if (found->second != nullptr)
+        found->second->retain();
 
-    return mLeaves[index];
+    return found->second;
 }
 
 const CPropertyListObject* CBinaryReader::readLeaf(const SObjectHeader& header)
@@ -397,7 +415,7 @@ const CPropertyListObject* CBinaryReader::readLeaf(const SObjectHeader& header)
         case kMarkerInteger:
             return readInteger(header);
         case kMarkerData:
-            return hasObjectBytes(header.mContentStart, header.mCount, 1) ?
+            return decode(header.mContentStart, header.mCount, 1) ?
                     CPropertyListData::create(mBytes + header.mContentStart, header.mCount) : nullptr;
         case kMarkerASCIIString:
         case kMarkerUTF16String:
@@ -427,8 +445,7 @@ const CPropertyListObject* CBinaryReader::readText(const SObjectHeader& header)
 {
     bool isASCII = (header.mMarker & 0xF0) == kMarkerASCIIString;
     uint64_t unitSize = isASCII ? 1 : 2;
-    if ((header.mCount > std::numeric_limits<uint32_t>::max()) ||
-            !hasObjectBytes(header.mContentStart, header.mCount, unitSize))
+    if ((header.mCount > std::numeric_limits<uint32_t>::max()) || !decode(header.mContentStart, header.mCount, unitSize))
         return nullptr;
 
     std::vector<char16_t> units(header.mCount);
@@ -449,7 +466,7 @@ const CPropertyListObject* CBinaryReader::readText(const SObjectHeader& header)
 bool CBinaryReader::readReferences(const SObjectHeader& header, uint64_t count, std::vector<uint64_t>& references)
 {
     if ((header.mCount > std::numeric_limits<uint32_t>::max()) || (count > mEntryBudget) ||
-            !hasObjectBytes(header.mContentStart, count, mReferenceWidth))
+            !decode(header.mContentStart, count, mReferenceWidth))
         return false;
     mEntryBudget -= count;
 
@@ -489,13 +506,16 @@ const CPropertyListObject* CBinaryReader::readDictionary(const SObjectHeader& he
 
     CPropertyListDictionary* dictionary = CPropertyListDictionary::create(CPropertyListDictionary::kStorageObjects,
             (uint32_t) header.mCount);
+    // A key object met again is known without hashing its text (a long text named by many entries).
+    std::unordered_set<const CPropertyListObject*> keysMet;
     for (uint64_t i = 0; i < header.mCount; i++) {
         const CPropertyListObject* key = readObject(references[i], depth + 1);
         const CPropertyListObject* value = (key != nullptr) ? readObject(references[header.mCount + i], depth + 1) :
                 nullptr;
         const CPropertyListString* keyString = (key != nullptr) ? key->getAs<CPropertyListString>() : nullptr;
         // The first of two equal keys wins, as the system's other readers of the form answer.
-        if ((keyString != nullptr) && (value != nullptr) && !dictionary->containsKey(keyString->getText()))
+        if ((keyString != nullptr) && (value != nullptr) && keysMet.insert(key).second &&
+                !dictionary->containsKey(keyString->getText()))
             dictionary->setObject(keyString->getText(), *value);
         if (key != nullptr)
             key->release();
@@ -512,11 +532,14 @@ const CPropertyListObject* CBinaryReader::readDictionary(const SObjectHeader& he
 
 } // namespace
 
-CPropertyListObject* CPropertyList::createWithBinaryData(const uint8_t* bytes, size_t size, uint32_t* errorCode)
+CPropertyListObject* CPropertyList::createWithBinaryData(const uint8_t* bytes, size_t size, uint32_t* errorCode,
+        uint64_t* decodedByteCount)
 {
     uint32_t unusedErrorCode;
     CBinaryReader reader(bytes, size);
     const CPropertyListObject* object = reader.read((errorCode != nullptr) ? errorCode : &unusedErrorCode);
+    if (decodedByteCount != nullptr)
+        *decodedByteCount = reader.getDecodedByteCount();
 
     // Containers are made mutable and leaves are never changed through this pointer.
     return const_cast<CPropertyListObject*>(object);

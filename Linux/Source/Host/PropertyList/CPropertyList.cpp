@@ -9,12 +9,14 @@
 namespace Host {
 
 CPropertyListObject* CPropertyList::createWithData(const void* bytes, size_t size, EFormat* format,
-        uint32_t* errorCode)
+        uint32_t* errorCode, uint64_t* decodedByteCount)
 {
     const uint8_t* data = static_cast<const uint8_t*>(bytes);
     bool isBinary = (size >= 6) && (std::memcmp(data, "bplist", 6) == 0);
+    if (decodedByteCount != nullptr)
+        *decodedByteCount = 0;
     CPropertyListObject* object = isBinary ?
-            createWithBinaryData(data, size, errorCode) : createWithXMLData(data, size, errorCode);
+            createWithBinaryData(data, size, errorCode, decodedByteCount) : createWithXMLData(data, size, errorCode);
     if ((object != nullptr) && (format != nullptr))
         *format = isBinary ? kFormatBinary : kFormatXML;
 

@@ -21,9 +21,12 @@
 // It reads integers of 1, 2 and 4 bytes as unsigned and of 8 bytes as signed (all stored as SInt64), and 16-byte
 // integers when they fit in 64 bits; reals of 4 bytes as Float32 and of 8 bytes as Float64. A dictionary with the
 // same key twice keeps the first value. Containers come out as new mutable objects; a string, number, data or
-// date object referred to from several places is one shared object. Files that refer to a container from inside
-// itself, nest deeper than 512 levels, or would make more container entries than they have bytes (references
-// shared over and over) are corrupt.
+// date object referred to from several places (by its offset) is one shared object, decoded once. Files that refer
+// to a container from inside itself, nest deeper than 512 levels, would make more container entries than they
+// have bytes (references shared over and over), or would decode more than kDecodedBytesPerByte times their size
+// (strings that overlap, containers copied) are corrupt. What is decoded is counted in bytes of the list: the
+// units of each string and the bytes of each data object once, the references of each container each time it is
+// copied.
 //
 // The XML reader goes through libxml2 with no network access, no DTD loading and no entity expansion: a document
 // that declares or uses entities other than the five predefined ones is corrupt. It reads <integer> as SInt64
@@ -45,6 +48,8 @@ public:
 
     // The deepest nesting of containers that is read or written.
     static constexpr uint32_t kMaximumDepth = 512;
+    // What a binary list may decode, per byte of its size.
+    static constexpr uint64_t kDecodedBytesPerByte = 8;
 
     // The error codes a failed read gives (the platform's property-list read error numbers).
     enum : uint32_t {
@@ -53,8 +58,10 @@ public:
     };
 
     // Null on failure, with the error code in *errorCode; on success *format (when not null) tells which form the
-    // bytes were. Bytes beginning with "bplist" are binary, anything else is taken as XML.
-    static CPropertyListObject* createWithData(const void* bytes, size_t size, EFormat* format, uint32_t* errorCode);
+    // bytes were. Bytes beginning with "bplist" are binary, anything else is taken as XML. *decodedByteCount (when
+    // not null) tells what the binary reader decoded, success or not (0 for XML).
+    static CPropertyListObject* createWithData(const void* bytes, size_t size, EFormat* format, uint32_t* errorCode,
+                                               uint64_t* decodedByteCount = nullptr);
 
     // False when the objects cannot be written: a container that stores plain pointers or holds itself, nesting
     // deeper than 512 levels, or (XML only) text that XML 1.0 cannot carry (control characters, unpaired
@@ -66,7 +73,8 @@ public:
 
 private:
     static bool canWrite(const CPropertyListObject& object, std::vector<const CPropertyListObject*>& containers);
-    static CPropertyListObject* createWithBinaryData(const uint8_t* bytes, size_t size, uint32_t* errorCode);
+    static CPropertyListObject* createWithBinaryData(const uint8_t* bytes, size_t size, uint32_t* errorCode,
+                                                     uint64_t* decodedByteCount);
     static CPropertyListObject* createWithXMLData(const uint8_t* bytes, size_t size, uint32_t* errorCode);
     static bool createBinaryData(const CPropertyListObject& root, std::vector<uint8_t>& data);
     static bool createXMLData(const CPropertyListObject& root, std::vector<uint8_t>& data);

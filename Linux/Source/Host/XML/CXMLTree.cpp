@@ -28,14 +28,22 @@ void sConvertChildren(xmlDocPtr document, xmlNodePtr first, SXMLNode& parent)
             parent.addChild(std::move(converted));
 }
 
+// Attribute text as it stands: a reference to a declared entity stays its text "&name;", never its replacement
+// (which may grow without bound as entities refer to entities).
+std::string sAttributeText(xmlAttrPtr attribute)
+{
+    std::string text;
+    for (xmlNodePtr child = attribute->children; child != nullptr; child = child->next)
+        text += (child->type == XML_ENTITY_REF_NODE) ? "&" + sText(child->name) + ";" : sText(child->content);
+
+    return text;
+}
+
 std::unique_ptr<SXMLNode> sConvertElement(xmlDocPtr document, xmlNodePtr node)
 {
     auto element = std::make_unique<SXMLNode>(SXMLNode::kElement, sText(node->name));
-    for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-        xmlChar* value = xmlNodeListGetString(document, attribute->children, 1);
-        element->mAttributes.emplace_back(sText(attribute->name), sText(value));
-        xmlFree(value);
-    }
+    for (xmlAttrPtr attribute = node->properties; attribute != nullptr; attribute = attribute->next)
+        element->mAttributes.emplace_back(sText(attribute->name), sAttributeText(attribute));
     sConvertChildren(document, node->children, *element);
     element->mIsEmpty = element->mChildren.empty();
 
@@ -70,6 +78,28 @@ std::unique_ptr<SXMLNode> sConvert(xmlDocPtr document, xmlNodePtr node)
         default:
             return std::make_unique<SXMLNode>(SXMLNode::kOther, sText(node->name));
     }
+}
+
+bool sHoldsEntityReferences(const SXMLNode& node)
+{
+    if (node.mType == SXMLNode::kEntityReference)
+        return true;
+    for (const auto& child : node.mChildren)
+        if (sHoldsEntityReferences(*child))
+            return true;
+
+    return false;
+}
+
+// The declaration as libxml2 writes it, internal subset and all.
+std::string sDocumentTypeText(xmlDocPtr document, xmlDtdPtr documentType)
+{
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlNodeDump(buffer, document, (xmlNodePtr) documentType, 0, 0);
+    std::string text = sText(xmlBufferContent(buffer));
+    xmlBufferFree(buffer);
+
+    return text;
 }
 
 void sAppendEscaped(const std::string& text, bool inAttribute, std::string& xml)
@@ -110,6 +140,7 @@ void sWrite(const SXMLNode& node, std::string& xml)
     switch (node.mType) {
         case SXMLNode::kDocument:
         case SXMLNode::kDocumentFragment:
+            xml += node.mContent;
             for (const auto& child : node.mChildren)
                 sWrite(*child, xml);
             break;
@@ -141,6 +172,9 @@ std::unique_ptr<SXMLNode> CXMLTree::parse(const uint8_t* bytes, size_t size)
         return nullptr;
     auto root = std::make_unique<SXMLNode>(SXMLNode::kDocument);
     sConvertChildren(document, document->children, *root);
+    // The references would not parse again without the declarations they name.
+    if ((document->intSubset != nullptr) && sHoldsEntityReferences(*root))
+        root->mContent = sDocumentTypeText(document, document->intSubset);
     xmlFreeDoc(document);
 
     return root;

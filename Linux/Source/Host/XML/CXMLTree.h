@@ -1,9 +1,11 @@
 // XML documents as plain trees of nodes, parsed and written through libxml2.
 //
 // Parsing never reaches outside the bytes: no network, no document type definitions loaded, no entities
-// substituted (a reference to a declared entity stays an entity-reference node). The predefined entities and
-// character references in text become their characters, and text that is only whitespace is dropped. All text is
-// UTF-8. The document type declaration is not kept.
+// substituted (a reference to a declared entity stays an entity-reference node in text, and its text "&name;" in
+// an attribute). The predefined entities and character references in text and attributes become their
+// characters, and text that is only whitespace is dropped. All text is UTF-8. The document type declaration is
+// kept only when the tree holds entity references (as the document's content, written before its children), so
+// that what is written parses again.
 
 #pragma once
 
@@ -46,7 +48,7 @@ struct SXMLNode {
     EType mType;
     // An element's name, a text's text, a processing instruction's target, an entity reference's name.
     std::string mName;
-    // A processing instruction's data, a comment's or a CDATA section's text.
+    // A processing instruction's data, a comment's or a CDATA section's text, a document's type declaration.
     std::string mContent;
     // Elements only: in document order.
     std::vector<std::pair<std::string, std::string>> mAttributes;
