@@ -1,10 +1,12 @@
 #include "CAudioData.h"
+#include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAudioWaveformOverview.h"
 #include "CData.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
 #include "CFileMediaInfo.h"
+#include "CQFUniversalTimeIntervalMetadataItem.h"
 #include "CString.h"
 #include "CTimeInfo.h"
 #include "CVideoTrackMediaInfo.h"
@@ -210,4 +212,29 @@ TEST(CFileMediaInfoTests, ReadsDamagedFormsWithDefaults)
     EXPECT_EQ(file.getAudioTrackMediaInfoCount(), 0u);
     EXPECT_EQ(file.getVideoTrackMediaInfoCount(), 1u);
     EXPECT_TRUE(file.getFilename().isEmpty());
+}
+
+// Time references kept as seconds and samples count samples at the rate of the record's first audio track.
+TEST(CFileMediaInfoTests, GivesTimeReferencesTheirSampleRate)
+{
+    UInt32 savedUnits = CAudioDisplaySettings::getDefaultHUnits();
+    CAudioDisplaySettings::setDefaultHUnits(4);
+    CQFUniversalTimeIntervalMetadataItem item('BETS', 'BETR', CString("Time Reference"), CString("Time Reference"), 6);
+
+    CAudioTrackMediaInfo track(nullptr);
+    track.setSampleRate(48000.0f);
+    item.setValueFromString(CString("96000"), track);
+    EXPECT_EQ(track.getFloat64('BETS'), 2.0);
+
+    CFileMediaInfo file(nullptr);
+    item.setValueFromString(CString("88200"), file);
+    EXPECT_EQ(file.getFloat64('BETS'), 2.0);
+    file.addAudioTrackMediaInfo()->setSampleRate(22050.0f);
+    file.addAudioTrackMediaInfo()->setSampleRate(96000.0f);
+    item.setValueFromString(CString("88200"), file);
+    EXPECT_EQ(file.getFloat64('BETS'), 4.0);
+    file.removeValue('BETR');
+    file.setFloat64('BETS', 1.0);
+    EXPECT_EQ(item.getValueAsString(file, false), CString("22050"));
+    CAudioDisplaySettings::setDefaultHUnits(savedUnits);
 }
