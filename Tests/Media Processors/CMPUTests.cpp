@@ -32,15 +32,6 @@ struct SChain {
     CTestCountingMPU* mWriter;
 };
 
-// Runs the output unit until it answers something other than 0.
-SError sRunToEnd(COutputUnitMPU& output)
-{
-    SMPUReadInfo audioInfo, videoInfo;
-    SError error;
-    while ((error = output.doWork(audioInfo, videoInfo)) == kNoError) {}
-    return error;
-}
-
 } // namespace
 
 // MARK: Ownership
@@ -111,15 +102,8 @@ TEST(CMPUTests, PullResultsPassThroughEveryUnitUnchanged)
 {
     for (SError finalResult : {kEndOfDataError, makeError('MFil', 4), kParameterError}) {
         SMPUEvents events;
-        auto* reader = new CTestSourceMPU("reader", events, 1, 0, 3, finalResult);
-        CMPU* upstream = reader;
-        for (const char* name : {"first", "second", "third"}) {
-            auto* passThrough = new CTestPassThroughMPU(name, events);
-            passThrough->setAudioTrackInSource(0, upstream, 0);
-            upstream = passThrough;
-        }
         CTestCountingMPU writer("writer", events);
-        writer.setAudioTrackInSource(0, upstream, 0);
+        sConnectThroughPassThroughs(new CTestSourceMPU("reader", events, 1, 0, 3, finalResult), writer, events);
 
         EXPECT_EQ(sRunToEnd(writer), finalResult);
         EXPECT_EQ(writer.mByteCount, 3u * 16384);

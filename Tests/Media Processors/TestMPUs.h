@@ -124,6 +124,27 @@ private:
     CAudioDataArray mBuffers{1, 16384};
 };
 
+// Connects the counting unit behind three pass-throughs behind the source.
+inline void sConnectThroughPassThroughs(CMPU* source, CTestCountingMPU& output, SMPUEvents& events)
+{
+    CMPU* upstream = source;
+    for (const char* name : {"first", "second", "third"}) {
+        auto* passThrough = new CTestPassThroughMPU(name, events);
+        passThrough->setAudioTrackInSource(0, upstream, 0);
+        upstream = passThrough;
+    }
+    output.setAudioTrackInSource(0, upstream, 0);
+}
+
+// Runs the output unit until it answers something other than 0.
+inline SError sRunToEnd(COutputUnitMPU& output)
+{
+    SMPUReadInfo audioInfo, videoInfo;
+    SError error;
+    while ((error = output.doWork(audioInfo, videoInfo)) == kNoError) {}
+    return error;
+}
+
 class CTestOutputMPU : public TRecordingMPU<COutputUnitMPU> {
 public:
     CTestOutputMPU(const std::string& name, SMPUEvents& events, UInt32 audioInCount, UInt32 videoInCount) :
