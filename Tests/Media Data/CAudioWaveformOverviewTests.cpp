@@ -120,6 +120,7 @@ TEST(CAudioWaveformOverviewTests, TakesTheValuesOfSamples)
             {{0x00, 0x00, 0x7F}, 24, false, {127, 127}},
             {{0xC0, 0x00, 0x00}, 24, true, {-64, -64}},
             {{0x00, 0x00, 0x00, 0x10}, 32, false, {16, 16}},
+            {{0xF0, 0x00, 0x00, 0x7F}, 32, true, {-16, -16}},
             {{0x05}, 8, false, {5, 5}},
     };
     for (const SIntegerCase& testCase : integerCases) {
@@ -127,6 +128,25 @@ TEST(CAudioWaveformOverviewTests, TakesTheValuesOfSamples)
         SSamples samples(testCase.mBytes.data(), (UInt32) testCase.mBytes.size(), 1);
         overview->addIntegerSamples(samples.mBlock, testCase.mBits, 1, testCase.mBigEndian);
         EXPECT_EQ(sPairs(*overview), testCase.mPairs) << (int) testCase.mBits;
+    }
+
+    // Several samples of each size in one open block, in both byte orders.
+    const UInt8 words[] = {0x00, 0x10, 0xFF, 0xEF, 0x34, 0x7F, 0x00, 0x80, 0x01, 0x02, 0x03, 0x04};
+    struct SRunCase {
+        UInt8 mBits;
+        bool mBigEndian;
+        std::vector<SInt8> mPair;
+    };
+    const SRunCase runs[] = {
+            {16, false, {-128, 127}}, {16, true, {-1, 52}}, {32, false, {-128, -17}}, {32, true, {0, 52}},
+            {24, false, {-1, 127}}, {24, true, {-17, 2}}, {8, false, {-128, 127}},
+    };
+    for (const SRunCase& testCase : runs) {
+        auto run = sOverview(256);
+        UInt32 frames = (UInt32) sizeof(words) / (testCase.mBits / 8) / 2;
+        SSamples samples(words, (UInt32) sizeof(words), frames);
+        run->addIntegerSamples(samples.mBlock, testCase.mBits, 2, testCase.mBigEndian);
+        EXPECT_EQ(sPairs(*run), testCase.mPair) << (int) testCase.mBits << testCase.mBigEndian;
     }
 
     auto overview = sOverview(1);
