@@ -28,20 +28,38 @@ SInt8 sFloatValue(Float32 sample)
     return (SInt8) (std::clamp(sample, -1.0f, 1.0f) * kFullScale);
 }
 
+Float32 sFloatAt(const UInt8* bytes, UInt32 index)
+{
+    Float32 sample;
+    std::memcpy(&sample, bytes + index * sizeof(Float32), sizeof(Float32));
+    // A NaN has no integer value: it counts as silence.
+    return (sample == sample) ? sample : 0.0f;
+}
+
+// Eight independent lanes let the compiler compare many samples at a time; it may not reorder one running float
+// minimum by itself.
 SMinMax sFloatMinMax(const UInt8* bytes, UInt32 count)
 {
-    Float32 minimum = 1.0f;
-    Float32 maximum = -1.0f;
-    for (UInt32 index = 0; index < count; index++) {
-        Float32 sample;
-        std::memcpy(&sample, bytes + index * sizeof(Float32), sizeof(Float32));
-        // A NaN has no integer value: it counts as silence.
-        sample = (sample == sample) ? sample : 0.0f;
-        minimum = (sample < minimum) ? sample : minimum;
-        maximum = (sample > maximum) ? sample : maximum;
+    const UInt32 kLanes = 8;
+    Float32 minimum[kLanes];
+    Float32 maximum[kLanes];
+    std::fill(minimum, minimum + kLanes, 1.0f);
+    std::fill(maximum, maximum + kLanes, -1.0f);
+    UInt32 index = 0;
+    for (; (index + kLanes) <= count; index += kLanes)
+        for (UInt32 lane = 0; lane < kLanes; lane++) {
+            Float32 sample = sFloatAt(bytes, index + lane);
+            minimum[lane] = (sample < minimum[lane]) ? sample : minimum[lane];
+            maximum[lane] = (sample > maximum[lane]) ? sample : maximum[lane];
+        }
+    for (; index < count; index++) {
+        Float32 sample = sFloatAt(bytes, index);
+        minimum[0] = (sample < minimum[0]) ? sample : minimum[0];
+        maximum[0] = (sample > maximum[0]) ? sample : maximum[0];
     }
 
-    return {sFloatValue(minimum), sFloatValue(maximum)};
+    return {sFloatValue(*std::min_element(minimum, minimum + kLanes)),
+            sFloatValue(*std::max_element(maximum, maximum + kLanes))};
 }
 
 // The value of an integer sample is its most significant byte. Samples of 1, 2 or 4 bytes are compared whole,

@@ -130,6 +130,13 @@ TEST(CAudioWaveformOverviewTests, TakesTheValuesOfSamples)
         EXPECT_EQ(sPairs(*overview), testCase.mPairs) << (int) testCase.mBits;
     }
 
+    // Long runs too: a NaN among negative samples still counts as 0.
+    std::vector<Float32> negative(21, -0.5f);
+    negative[13] = nan;
+    auto longRun = sOverview(256);
+    longRun->addFloatSamples(sFloats(negative, 1)->mBlock, 1);
+    EXPECT_EQ(sPairs(*longRun), std::vector<SInt8>({-63, 0}));
+
     // Several samples of each size in one open block, in both byte orders.
     const UInt8 words[] = {0x00, 0x10, 0xFF, 0xEF, 0x34, 0x7F, 0x00, 0x80, 0x01, 0x02, 0x03, 0x04};
     struct SRunCase {
