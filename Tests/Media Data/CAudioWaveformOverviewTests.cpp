@@ -5,6 +5,7 @@
 #include "CDocumentContext.h"
 #include "CString.h"
 #include "FatalPathExpectations.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -289,6 +290,23 @@ TEST(CAudioWaveformOverviewTests, ReadsDamagedFormsWithDefaults)
         overview.getMinMaxValues(0, 1000000, minimum, maximum);
         overview.addFloatSamples(sFloats({0.5f}, 1)->mBlock, 1);
         EXPECT_EQ(overview.getBlockCount(), blocks);
+    }
+}
+
+TEST(CAudioWaveformOverviewTests, SurvivesEveryDamageToItsForm)
+{
+    auto overview = sOverview(16);
+    overview->addFloatSamples(sFloats(std::vector<Float32>(40, 0.5f), 1)->mBlock, 1);
+    CDocumentContext context;
+    for (const SDamagedForm& damaged : sDamagedForms(overview->getDictionary(context))) {
+        SCOPED_TRACE(damaged.mDescription);
+        CAudioWaveformOverview read(damaged.mForm, 256);
+        Float32 minimum = 0.0f;
+        Float32 maximum = 0.0f;
+        read.getMinMaxValues(0, UINT32_MAX, minimum, maximum);
+        read.addFloatSamples(sFloats(std::vector<Float32>(300, 0.25f), 1)->mBlock, 1);
+        UInt32 size = read.getData().getSize();
+        EXPECT_EQ(size, 2 * read.getBlockCount());
     }
 }
 
