@@ -9,9 +9,11 @@
 
 class CAudioTrackMediaInfo;
 struct CAudioCodecEncodingSettingsInternals;
+struct SMediaFormatSettingsUIInfo;
 
 struct CAudioCodecEncodingSettings {
-    using SettingsUIProc = void (*)(CAudioCodecEncodingSettings& settings);
+    // The codec's settings window, given the file and track being set up; its mode says whether to show it.
+    using SettingsUIProc = void (*)(SMediaFormatSettingsUIInfo* info, SInt32 mode);
     using IsLegalProc = bool (*)(const CAudioCodecEncodingSettings& settings, const CAudioTrackMediaInfo& info);
     using MakeLegalProc = void (*)(const CAudioCodecEncodingSettings& settings, CAudioTrackMediaInfo& info);
     // Fills new settings for the codec ID they carry, and leaves settings of other IDs alone.
