@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CData.h"
+#include "CMetadataObject.h"
 #include "CString.h"
 
 #include <initializer_list>
@@ -13,6 +14,12 @@ inline CData sID3Bytes(std::initializer_list<int> bytes)
 {
     std::vector<UInt8> values(bytes.begin(), bytes.end());
     return CData(values.data(), (UInt32) values.size());
+}
+
+// A literal with its zero bytes, without the final one.
+template <size_t kSize> std::string sID3Literal(const char (&bytes)[kSize])
+{
+    return std::string(bytes, kSize - 1);
 }
 
 inline CData sID3Bytes(const std::string& bytes)
@@ -49,3 +56,19 @@ inline std::string sID3Hex(const CData& data)
     }
     return text;
 }
+
+// A holder whose media file is the given bytes, as an asset reads its first file.
+class CFileBackedMetadata : public CMetadataObject {
+public:
+    explicit CFileBackedMetadata(const CData& file) : mFile(file) {}
+
+    CData readFileData(UInt64 position, UInt32 byteCount) const override
+    {
+        if ((position > mFile.getSize()) || (byteCount > (mFile.getSize() - position)))
+            return CData();
+        return CData((const UInt8*) mFile.getBytePtr() + position, byteCount);
+    }
+
+private:
+    CData mFile;
+};
