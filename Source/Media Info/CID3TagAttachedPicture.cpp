@@ -141,7 +141,8 @@ void CID3TagAttachedPicture::sRemoveFromMetadataValueStorages(const TPtrArray<CM
     }
 }
 
-CID3TagAttachedPicture CID3TagAttachedPicture::sGetFromMetadataValueProvider(const CMetadataValueProvider& provider)
+CID3TagAttachedPicture CID3TagAttachedPicture::sGetFromMetadataValueProvider(const CMetadataValueProvider& provider,
+        bool readFileData)
 {
     if (provider.hasValue('APIC'))
         return CID3TagAttachedPicture(provider.getData('APIC'), kVersionIndex23);
@@ -151,6 +152,10 @@ CID3TagAttachedPicture CID3TagAttachedPicture::sGetFromMetadataValueProvider(con
         return CID3TagAttachedPicture();
 
     CDictionaryX reference = provider.getDictionary('APIs');
+    if (!readFileData)
+        return CID3TagAttachedPicture(reference.getUInt32(kImageTypeKey, 0), CData(),
+                reference.getUInt32(kAttachedPictureTypeKey, 0), reference.getString(kDescriptionKey, CString::mEmpty));
+
     CData frameData = provider.readFileData(reference.getUInt64(kStartKey, 0), reference.getUInt32(kCountKey, 0));
 
     return CID3TagAttachedPicture(frameData, reference.getUInt32(kID3TagVersionKey, kVersionIndex23));

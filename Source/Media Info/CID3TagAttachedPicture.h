@@ -38,7 +38,9 @@ public:
     void setInMetadataValueStorages(const TPtrArray<CMetadataValueStorage*>& storages) const;
 
     static void sRemoveFromMetadataValueStorages(const TPtrArray<CMetadataValueStorage*>& storages);
-    static CID3TagAttachedPicture sGetFromMetadataValueProvider(const CMetadataValueProvider& provider);
+    // Without reading the file, a reference gives its fields and no image bytes (enough to show the picture's text).
+    static CID3TagAttachedPicture sGetFromMetadataValueProvider(const CMetadataValueProvider& provider,
+            bool readFileData = true);
     // What the picture sheet shows for several assets: differing pictures or descriptions show the given stand-ins,
     // and no picture at all the no-picture image.
     static CID3TagAttachedPicture sGetCommonPicture(const TPtrArray<CMetadataValueStorage*>& providers,
