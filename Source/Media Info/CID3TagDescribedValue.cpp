@@ -28,6 +28,8 @@ CData sGetLanguageBytes(const CString& language)
 
 struct CID3TagDescribedValueInternals {
     bool hasLanguage() const { return mItemID == 'COMM'; }
+    // A user-defined URL is ISO Latin 1 whatever the description's encoding, as other taggers write and read it.
+    bool hasLatin1Text() const { return mItemID == 'WXXX'; }
     void parse(const CData& frameData);
 
     UInt32 mItemID;
@@ -46,7 +48,7 @@ void CID3TagDescribedValueInternals::parse(const CData& frameData)
     if (hasLanguage() && (reader.getRemainingCount() >= kLanguageByteCount))
         mLanguage = reader.readLatin1(kLanguageByteCount);
     mDescription = reader.readTerminatedText(encoding);
-    mText = reader.readTerminatedText(encoding);
+    mText = reader.readTerminatedText(hasLatin1Text() ? CString::kEncodingISOLatin1 : encoding);
 }
 
 CID3TagDescribedValue::CID3TagDescribedValue(UInt32 itemID, const CString& language, const CString& description,
@@ -96,7 +98,11 @@ const CString& CID3TagDescribedValue::getLanguage() const
 
 CData CID3TagDescribedValue::getFrameData() const
 {
-    SID3EncodedText texts = sEncodeID3TextPair(mInternals->mDescription, mInternals->mText, kVersionIndex23);
+    SID3EncodedText texts = mInternals->hasLatin1Text() ?
+            SID3EncodedText(sEncodeID3Text(mInternals->mDescription, kVersionIndex23)) :
+            sEncodeID3TextPair(mInternals->mDescription, mInternals->mText, kVersionIndex23);
+    if (mInternals->hasLatin1Text())
+        texts.mSecond = sGetID3Latin1Bytes(mInternals->mText).appendData(CData::mZeroByte);
     CData data(sGetID3EncodingByte(texts.mEncoding));
     if (mInternals->hasLanguage())
         data.appendData(sGetLanguageBytes(mInternals->mLanguage));

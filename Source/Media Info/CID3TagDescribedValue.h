@@ -1,6 +1,7 @@
 // The values of the ID3v2 frames that pair a description with a text: comments ('COMM', with a three-letter
-// language before the description), user-defined text ('TXXX') and user-defined URL ('WXXX', its URL encoded like
-// a text). In metadata each is held as its frame data under its item.
+// language before the description), user-defined text ('TXXX') and user-defined URL ('WXXX'). In metadata each is
+// held as its frame data under its item. Other taggers keep the URL of a user-defined URL in ISO Latin 1 whatever
+// the description's encoding, and so do we.
 //
 // Frame data: the encoding byte, for comments the language, then the description and the text, each followed by
 // its terminator. Data that is empty or too short gives the default of the missing fields.

@@ -504,17 +504,8 @@ CData sAddID3v2Tag(UInt32 itemID, const CMetadataValueProvider& metadata, UInt32
             return metadata.hasValue(itemID) ? sGetNumberFrameData(CString(metadata.getSInt32(itemID))) : CData();
         case EFrameKind::kYear:
             return metadata.hasValue(itemID) ? sGetNumberFrameData(CString(metadata.getUInt32(itemID))) : CData();
-        case EFrameKind::kURL: {
-            // Up to the first character without an ISO Latin 1 form.
-            CString url = metadata.getString(itemID);
-            if (url.isEmpty())
-                return CData();
-
-            CData bytes(url.getLength());
-            bytes.setSize(url.get((char*) bytes.getMutableBytePtr(), bytes.getSize(), false,
-                    CString::kEncodingISOLatin1));
-            return bytes;
-        }
+        case EFrameKind::kURL:
+            return sGetID3Latin1Bytes(metadata.getString(itemID));
         case EFrameKind::kData:
         case EFrameKind::kComments: {
             CData data = metadata.getData(itemID);

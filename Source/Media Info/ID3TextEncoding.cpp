@@ -57,6 +57,17 @@ CString sDecodeID3Text(const CData& frameData)
     return reader.readTerminatedText(encoding);
 }
 
+CData sGetID3Latin1Bytes(const CString& text)
+{
+    if (text.isEmpty())
+        return CData();
+
+    CData bytes((UInt32) text.getLength());
+    bytes.setSize(text.get((char*) bytes.getMutableBytePtr(), bytes.getSize(), false, CString::kEncodingISOLatin1));
+
+    return bytes;
+}
+
 UInt32 sGetID3TextEncoding(UInt8 encodingByte)
 {
     switch (encodingByte) {

@@ -24,6 +24,9 @@ SID3EncodedText sEncodeID3TextPair(const CString& first, const CString& second, 
 // The text of a text frame whose first byte is the encoding byte.
 CString sDecodeID3Text(const CData& frameData);
 
+// The text's ISO Latin 1 bytes up to its first character without that form, without a terminator.
+CData sGetID3Latin1Bytes(const CString& text);
+
 // The CString encoding of an encoding byte, and the byte of an encoding.
 UInt32 sGetID3TextEncoding(UInt8 encodingByte);
 UInt8 sGetID3EncodingByte(UInt32 encoding);

@@ -196,6 +196,16 @@ TEST(ID3FrameValuesTests, WritesCommentsAndUserValues)
     EXPECT_EQ(sID3UTF8(wideText.getText()), "x");
 }
 
+TEST(ID3FrameValuesTests, KeepsUserURLsInLatin1)
+{
+    // Other taggers write the URL in ISO Latin 1 behind a UTF-16 description.
+    CID3TagUserDefinedURL read(sID3Bytes(sID3Literal("\x01\xFF\xFE\xEE\x00\x00\x00http://a.example/")));
+    EXPECT_EQ(sID3UTF8(read.getDescription()), "\xC3\xAE");
+    EXPECT_EQ(sID3UTF8(read.getText()), "http://a.example/");
+    CID3TagUserDefinedURL written(sID3Text("\xE2\x98\x83"), sID3Text("http://a.example/"));
+    EXPECT_EQ(sID3String(written.getFrameData()), sID3Literal("\x01\xFF\xFE\x03\x26\x00\x00http://a.example/\x00"));
+}
+
 TEST(ID3FrameValuesTests, StoresAndCombinesCommentsAndUserValues)
 {
     CMetadataMap first{CDictionaryX()}, second{CDictionaryX()};
