@@ -193,8 +193,9 @@ TEST(CID3TagMetadataItemsTests, StoresTheTagFormOfTypedTexts)
     for (const STypedCase& testCase : cases) {
         CMetadataMap metadata{CDictionaryX()};
         sItem(testCase.mItemID).setValueFromString(sID3Text(testCase.mTyped), metadata);
-        if (testCase.mStored != nullptr)
+        if (testCase.mStored != nullptr) {
             EXPECT_EQ(sID3UTF8(metadata.getString(testCase.mItemID)), testCase.mStored) << testCase.mTyped;
+        }
         EXPECT_EQ(sID3UTF8(sItem(testCase.mItemID).getValueAsString(metadata, false)), testCase.mShown);
     }
 

@@ -10,11 +10,13 @@
 #include "CMacOSApplication.h"
 #include "CMetadataItem.h"
 #include "CQFMetadataRegistry.h"
+#include "ID3Tag.h"
 #include "ID3TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <utility>
 
 struct SID3TestFrame {
@@ -104,3 +106,45 @@ protected:
 
     static inline CMacOSApplication* sApplication = nullptr;
 };
+
+// Every reader of tag and frame bytes over the same bytes; under AddressSanitizer nothing may read outside them.
+inline void sParseEverything(const CData& bytes)
+{
+    CFileBackedMetadata metadata(bytes);
+    sParseID3v2TagData(bytes, metadata, 0);
+    sParseID3v1TagData(bytes, metadata);
+    CID3TagAttachedPicture::sGetFromMetadataValueProvider(metadata);
+    for (UInt32 versionIndex = 0; versionIndex < 3; versionIndex++)
+        CID3TagAttachedPicture(bytes, versionIndex);
+    CID3TagComments(bytes).getFrameData();
+    CID3TagUserDefinedText(bytes).getFrameData();
+    CID3TagUserDefinedURL(bytes).getFrameData();
+}
+
+// Bit flips, bytes set to 00, 7F, 80 or FF, overwritten size fields and truncation, from a fixed seed.
+inline void sFuzzID3Parsers(const std::vector<std::string>& seeds, UInt32 rounds)
+{
+    std::mt19937 random(20261217);
+    for (UInt32 round = 0; round < rounds; round++) {
+        std::string bytes = seeds[round % seeds.size()];
+        UInt32 mutations = 1 + random() % 8;
+        for (UInt32 i = 0; (i < mutations) && !bytes.empty(); i++) {
+            size_t position = random() % bytes.size();
+            switch (random() % 5) {
+                case 0: bytes[position] ^= (char) (1 << (random() % 8)); break;
+                case 1: {
+                    static const char sValues[] = {0x00, 0x7F, (char) 0x80, (char) 0xFF};
+                    bytes[position] = sValues[random() % 4];
+                    break;
+                }
+                case 2:
+                    for (size_t j = position; j < std::min(bytes.size(), position + 4); j++)
+                        bytes[j] = (char) random();
+                    break;
+                case 3: bytes.resize(position); break;
+                default: bytes[position] = (char) random(); break;
+            }
+        }
+        sParseEverything(sID3Bytes(bytes));
+    }
+}

@@ -5,7 +5,6 @@
 #include "ID3TagTestSupport.h"
 
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -90,8 +89,9 @@ TEST_F(ID3TagTests, ParsesID3v1Tags)
         EXPECT_EQ(sID3UTF8(metadata.getString('TPE1')), "Artist");
         EXPECT_EQ(sID3UTF8(metadata.getString('TALB')), "Album");
         EXPECT_EQ(metadata.hasValue('TYER'), testCase.mYear.hasValue()) << testCase.mTitle;
-        if (testCase.mYear.hasValue())
+        if (testCase.mYear.hasValue()) {
             EXPECT_EQ(metadata.getUInt32('TYER'), *testCase.mYear);
+        }
         EXPECT_EQ(metadata.hasValue('COMM'), testCase.mComment != nullptr);
         if (testCase.mComment != nullptr) {
             CID3TagComments comments(metadata.getData('COMM'));
@@ -100,11 +100,13 @@ TEST_F(ID3TagTests, ParsesID3v1Tags)
             EXPECT_EQ(sID3UTF8(comments.getText()), testCase.mComment);
         }
         EXPECT_EQ(metadata.hasValue('TRCK'), testCase.mTrack != nullptr);
-        if (testCase.mTrack != nullptr)
+        if (testCase.mTrack != nullptr) {
             EXPECT_EQ(sID3UTF8(metadata.getString('TRCK')), testCase.mTrack);
+        }
         EXPECT_EQ(metadata.hasValue('TCON'), testCase.mGenre != nullptr);
-        if (testCase.mGenre != nullptr)
+        if (testCase.mGenre != nullptr) {
             EXPECT_EQ(sID3UTF8(metadata.getString('TCON')), testCase.mGenre);
+        }
     }
 
     CMetadataMap metadata{CDictionaryX()};
@@ -508,19 +510,6 @@ TEST_F(ID3TagTests, TakesFlaggedTagsAndFramesRaw)
 
 // MARK: Fuzzing
 
-void sParseEverything(const CData& bytes)
-{
-    CFileBackedMetadata metadata(bytes);
-    sParseID3v2TagData(bytes, metadata, 0);
-    sParseID3v1TagData(bytes, metadata);
-    CID3TagAttachedPicture::sGetFromMetadataValueProvider(metadata);
-    for (UInt32 versionIndex = 0; versionIndex < 3; versionIndex++)
-        CID3TagAttachedPicture(bytes, versionIndex);
-    CID3TagComments(bytes).getFrameData();
-    CID3TagUserDefinedText(bytes).getFrameData();
-    CID3TagUserDefinedURL(bytes).getFrameData();
-}
-
 TEST_F(ID3TagTests, SurvivesMutatedTags)
 {
     CMetadataMap full{CDictionaryX()};
@@ -530,29 +519,7 @@ TEST_F(ID3TagTests, SurvivesMutatedTags)
                     {"COMM", sID3Literal("\x01" "eng\xFF\xFE\x00\x00\xFF\xFEh\x00")},
                     {"APIC", sID3String(sMakeID3TestPicture().getFrameData(2))}}, 30)),
             sID3String(sCreateID3v1TagData(full))};
-    std::mt19937 random(20261217);
-    for (UInt32 round = 0; round < 3000; round++) {
-        std::string bytes = seeds[round % seeds.size()];
-        UInt32 mutations = 1 + random() % 8;
-        for (UInt32 i = 0; (i < mutations) && !bytes.empty(); i++) {
-            size_t position = random() % bytes.size();
-            switch (random() % 5) {
-                case 0: bytes[position] ^= (char) (1 << (random() % 8)); break;
-                case 1: {
-                    static const char sValues[] = {0x00, 0x7F, (char) 0x80, (char) 0xFF};
-                    bytes[position] = sValues[random() % 4];
-                    break;
-                }
-                case 2:
-                    for (size_t j = position; j < std::min(bytes.size(), position + 4); j++)
-                        bytes[j] = (char) random();
-                    break;
-                case 3: bytes.resize(position); break;
-                default: bytes[position] = (char) random(); break;
-            }
-        }
-        sParseEverything(sID3Bytes(bytes));
-    }
+    sFuzzID3Parsers(seeds, 3000);
 }
 
 } // namespace

@@ -140,12 +140,17 @@ tags.add(m.WXXX(encoding=3, desc="s\u00eete", url="https://example.org/"))
 tags.save(path, v2_version=major, v1=2, padding=lambda info: 100)
 )PY";
 
+CData sWriteMutagenFile(int major)
+{
+    std::string path = sTemporaryPath("theirs.mp3");
+    EXPECT_EQ(sRunProgram({kPython, "-c", kWriteTags, path, std::to_string(major)}), 0);
+    return sReadFile(path);
+}
+
 TEST_F(ID3TagWitnessTests, WeReadMutagensTags)
 {
     for (int major : {3, 4}) {
-        std::string path = sTemporaryPath("theirs.mp3");
-        ASSERT_EQ(sRunProgram({kPython, "-c", kWriteTags, path, std::to_string(major)}), 0);
-        CData file = sReadFile(path);
+        CData file = sWriteMutagenFile(major);
         CID3MemoryRegion region(file);
         CData tag = sReadID3v2TagData(CID3MemoryRegion::sGetSize, CID3MemoryRegion::sSeek, CID3MemoryRegion::sRead,
                 &region);
@@ -186,6 +191,17 @@ TEST_F(ID3TagWitnessTests, WeReadMutagensTags)
         EXPECT_EQ(sID3UTF8(v1.getString('TRCK')), "3");
         EXPECT_EQ(sID3UTF8(v1.getString('TCON')), "(17)");
     }
+}
+
+TEST_F(ID3TagWitnessTests, SurvivesMutatedMutagenTags)
+{
+    std::vector<std::string> seeds;
+    for (int major : {3, 4}) {
+        std::string file = sID3String(sWriteMutagenFile(major));
+        seeds.push_back(file.substr(0, file.size() - 128));
+        seeds.push_back(file.substr(file.size() - 128));
+    }
+    sFuzzID3Parsers(seeds, 1000);
 }
 
 } // namespace

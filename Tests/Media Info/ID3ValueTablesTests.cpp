@@ -105,9 +105,10 @@ TEST(ID3ValueTablesTests, StoresTypedContentTypes)
     for (const STextCase& testCase : cases) {
         CString stored = sGetID3ContentTypeFromDisplayString(sID3Text(testCase.mFrom));
         EXPECT_EQ(sID3UTF8(stored), testCase.mTo);
-        if (*testCase.mFrom != 0)
+        if (*testCase.mFrom != 0) {
             EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(stored)),
                     (std::string(testCase.mFrom) == "Unknown") ? "Unknown" : testCase.mFrom);
+        }
     }
 }
 
