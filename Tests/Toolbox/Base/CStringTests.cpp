@@ -118,11 +118,11 @@ TEST(CStringTests, HashesUTF8Bytes)
 
     // The bytes up to the first zero byte, '?' for a surrogate without its partner; the same whether the text
     // keeps the value from an earlier hash or works it out again into a hasher that holds other bytes.
-    const char16_t* texts[] = {u"", u"abc", u"Caf\u00E9 Cr\u00E8me", u"e\u0301", u"\U0001F3B5 Music", u"a\xD800b",
-            u"\xDC00", u"ab\0cd", u"\0", u"\u00FF\u0100\u07FF\u0800\uFFFF"};
-    for (const char16_t* units : texts) {
-        CString text((const UInt16*) units, (UInt32) std::char_traits<char16_t>::length(units),
-                CString::kEncodingUTF16Native);
+    const std::u16string texts[] = {u"", u"abc", u"Caf\u00E9 Cr\u00E8me", u"e\u0301", u"\U0001F3B5 Music",
+            u"a\xD800" u"b", u"\xDC00", std::u16string(u"ab\0cd", 5), std::u16string(u"\u00E9\0\u00E9", 3),
+            u"\u00FF\u0100\u07FF\u0800\uFFFF"};
+    for (const std::u16string& units : texts) {
+        CString text((const UInt16*) units.data(), (UInt32) units.size(), CString::kEncodingUTF16Native);
         std::string bytes;
         for (UInt32 i = 0; (i < text.getLength()) && (units[i] != 0); i++) {
             UInt32 character = text.getCharacterAtIndex(i);

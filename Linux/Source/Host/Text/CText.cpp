@@ -77,12 +77,12 @@ struct SMacRomanTables {
     }
 };
 
-bool sIsASCII(const char16_t* units, uint32_t count)
+char16_t sGetHighestUnit(const char16_t* units, uint32_t count)
 {
-    char16_t all = 0;
+    char16_t highest = 0;
     for (uint32_t i = 0; i < count; i++)
-        all |= units[i];
-    return all < 0x80;
+        highest = std::max(highest, units[i]);
+    return highest;
 }
 
 bool sHasByteOrderMark(const uint8_t* bytes, size_t byteCount, size_t unitSize, bool& bigEndian)
@@ -318,17 +318,23 @@ uint32_t sGetFirstDifference(uint64_t word1, uint64_t word2)
     return (uint32_t) bit / 16;
 }
 
-// How many units the two runs have in common from the start, eight at a time.
+// How many units the two runs have in common from the start: sixteen at a time, then four, then one.
 uint32_t sCountEqualUnits(const char16_t* units1, const char16_t* units2, uint32_t count)
 {
     uint32_t index = 0;
-    for (; index + 8 <= count; index += 8) {
-        uint64_t words1[2], words2[2];
+    for (; index + 16 <= count; index += 16) {
+        uint64_t words1[4], words2[4];
         std::memcpy(words1, units1 + index, sizeof(words1));
         std::memcpy(words2, units2 + index, sizeof(words2));
-        if (((words1[0] ^ words2[0]) | (words1[1] ^ words2[1])) != 0)
-            return index + ((words1[0] != words2[0]) ? sGetFirstDifference(words1[0], words2[0]) :
-                    4 + sGetFirstDifference(words1[1], words2[1]));
+        if ((words1[0] ^ words2[0]) | (words1[1] ^ words2[1]) | (words1[2] ^ words2[2]) | (words1[3] ^ words2[3]))
+            break;
+    }
+    for (; index + 4 <= count; index += 4) {
+        uint64_t word1, word2;
+        std::memcpy(&word1, units1 + index, sizeof(word1));
+        std::memcpy(&word2, units2 + index, sizeof(word2));
+        if (word1 != word2)
+            return index + sGetFirstDifference(word1, word2);
     }
     while ((index < count) && (units1[index] == units2[index]))
         index++;
@@ -379,6 +385,24 @@ int32_t sGetKeyStart(const char16_t* units, uint32_t count, uint32_t options)
 
 enum class EEquality { kEqual, kUnequal, kUnknown };
 
+// The texts agree before the index (identical, or but for ASCII case when case is ignored): their keys differ
+// when the keys of the rest begin differently. Seldom needed, so kept apart from the quick comparison.
+[[gnu::noinline]] EEquality sCompareKeyStarts(const CText& first, const CText& second, uint32_t index,
+        uint32_t options)
+{
+    const char16_t* units1 = first.getUnits();
+    const char16_t* units2 = second.getUnits();
+    // Back to the start of a character split by the difference.
+    if ((index > 0) && U16_IS_LEAD(units1[index - 1]))
+        index--;
+    int32_t start1 = sGetKeyStart(units1 + index, first.getLength() - index, options);
+    int32_t start2 = sGetKeyStart(units2 + index, second.getLength() - index, options);
+    if ((start1 == kUnknownStart) || (start2 == kUnknownStart) || (start1 == start2))
+        return EEquality::kUnknown;
+
+    return EEquality::kUnequal;
+}
+
 // Equality under the options, decided from the units where that is quick: the texts agree up to the first unit
 // where they differ beyond ASCII case (when case is ignored); the keys of what follows then differ when their
 // first code points do. Folding and decomposing work character by character and the normalization of a segment
@@ -409,15 +433,8 @@ EEquality sGetQuickEquality(const CText& first, const CText& second, uint32_t op
     if ((index < shorter) && (units1[index] < 0x80) && (units2[index] < 0x80))
         return EEquality::kUnequal;
 
-    // Back to the start of a character split by the difference.
-    if ((index > 0) && U16_IS_LEAD(units1[index - 1]))
-        index--;
-    int32_t start1 = sGetKeyStart(units1 + index, length1 - index, options);
-    int32_t start2 = sGetKeyStart(units2 + index, length2 - index, options);
-    if ((start1 == kUnknownStart) || (start2 == kUnknownStart) || (start1 == start2))
-        return EEquality::kUnknown;
 
-    return EEquality::kUnequal;
+    return sCompareKeyStarts(first, second, index, options);
 }
 
 int32_t sCompareUnits(SUnitView first, SUnitView second)
@@ -594,12 +611,14 @@ const CText& CText::getEmpty()
 CText* CText::allocate(uint32_t length)
 {
     void* storage = ::operator new(sizeof(CText) + (size_t) length * sizeof(char16_t));
-    return new (storage) CText(length, false, 1);
+    return new (storage) CText(length, u'\uFFFF', 1);     // the facts of the units come with them
 }
 
 void CText::finishCreating()
 {
-    mIsASCII = sIsASCII(getUnits(), mLength);
+    char16_t highest = sGetHighestUnit(getUnits(), mLength);
+    mIsASCII = highest < 0x80;
+    mIsBelowCombiningMarks = highest < kFirstCombiningMark;
 }
 
 void CText::release() const
@@ -740,6 +759,8 @@ bool CText::equals(const CText& other, uint32_t options) const
 {
     if (this == &other)
         return true;
+    if (!(options & kTextCompareCaseInsensitive) && mIsBelowCombiningMarks && other.mIsBelowCombiningMarks)
+        return sIsIdentical(*this, other);
     EEquality quick = sGetQuickEquality(*this, other, options);
     if (quick != EEquality::kUnknown)
         return quick == EEquality::kEqual;

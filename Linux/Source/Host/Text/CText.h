@@ -111,14 +111,21 @@ private:
         kFactValueKept = 0x04,
     };
 
-    constexpr CText(uint32_t length, bool isASCII, uint32_t referenceCount) :
-            mReferenceCount(referenceCount), mLength(length), mIsASCII(isASCII), mFacts(0), mKeptValue(0) {}
+    // Every character below U+0300 (where the combining marks begin) decomposes on its own, into a letter and
+    // marks, and no two of them alike: texts of such characters have equal normal forms exactly when their units
+    // are equal.
+    static constexpr char16_t kFirstCombiningMark = 0x0300;
+
+    constexpr CText(uint32_t length, char16_t highestUnit, uint32_t referenceCount) :
+            mReferenceCount(referenceCount), mLength(length), mIsASCII(highestUnit < 0x80),
+            mIsBelowCombiningMarks(highestUnit < kFirstCombiningMark), mFacts(0), mKeptValue(0) {}
     static CText* allocate(uint32_t length);
     void finishCreating();
 
     mutable std::atomic<uint32_t> mReferenceCount;
     uint32_t mLength;
     bool mIsASCII;
+    bool mIsBelowCombiningMarks;
     // Learnt on first need and kept, since the units never change.
     mutable std::atomic<uint8_t> mFacts;
     mutable std::atomic<uint32_t> mKeptValue;
@@ -128,7 +135,7 @@ private:
 // Its count starts so high that it never reaches zero: it is never freed.
 template <uint32_t N> class TStaticText {
 public:
-    constexpr TStaticText(const char16_t (&units)[N + 1]) : mText(N, sIsASCII(units), 1u << 31), mUnits{}
+    constexpr TStaticText(const char16_t (&units)[N + 1]) : mText(N, sGetHighestUnit(units), 1u << 31), mUnits{}
     {
         for (uint32_t i = 0; i < N; i++)
             mUnits[i] = units[i];
@@ -137,12 +144,12 @@ public:
     constexpr const CText& getText() const { return mText; }
 
 private:
-    static constexpr bool sIsASCII(const char16_t (&units)[N + 1])
+    static constexpr char16_t sGetHighestUnit(const char16_t (&units)[N + 1])
     {
+        char16_t highest = 0;
         for (uint32_t i = 0; i < N; i++)
-            if (units[i] >= 0x80)
-                return false;
-        return true;
+            highest = (units[i] > highest) ? units[i] : highest;
+        return highest;
     }
 
     CText mText;
