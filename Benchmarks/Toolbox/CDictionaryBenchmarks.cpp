@@ -1,10 +1,13 @@
 // Settings, the error registry and the property-list reader fill dictionaries of thousands of keys; the time per
 // key must stay flat as the count grows, although iteration keeps its 16 chains.
 
+#include "BenchmarkSupport.h"
 #include "CDictionary.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -30,7 +33,7 @@ void sFill(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
-BENCHMARK(sFill)->RangeMultiplier(10)->Range(100, 10000);
+BENCHMARK(sFill)->ArgsProduct({CBenchmarkSupport::sizes({100, 1000, 10000})});
 
 void sLookUp(benchmark::State& state)
 {
@@ -46,7 +49,28 @@ void sLookUp(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
-BENCHMARK(sLookUp)->RangeMultiplier(10)->Range(100, 10000);
+BENCHMARK(sLookUp)->ArgsProduct({CBenchmarkSupport::sizes({100, 1000, 10000})});
+
+// The same keys and values in the standard library's hash map of UTF-8 strings.
+void sLookUpReference(benchmark::State& state)
+{
+    std::vector<std::string> keys;
+    for (const CString& key : sMakeKeys((size_t) state.range(0)))
+        keys.emplace_back(key.getCString());
+    std::unordered_map<std::string, UInt32> map;
+    for (UInt32 i = 0; i < keys.size(); i++)
+        map.emplace(keys[i], i);
+    UInt64 sum = 0;
+    for (auto _ : state) {
+        for (const std::string& key : keys) {
+            auto entry = map.find(key);
+            sum += (entry != map.end()) ? entry->second : 0;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * keys.size());
+}
+BENCHMARK(sLookUpReference)->ArgsProduct({CBenchmarkSupport::sizes({100, 1000, 10000})});
 
 void sIterate(benchmark::State& state)
 {
@@ -62,7 +86,7 @@ void sIterate(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
-BENCHMARK(sIterate)->RangeMultiplier(10)->Range(100, 10000);
+BENCHMARK(sIterate)->ArgsProduct({CBenchmarkSupport::sizes({100, 1000, 10000})});
 
 // Cloning a shared table copies every entry once.
 void sCopyOnWrite(benchmark::State& state)
@@ -78,6 +102,6 @@ void sCopyOnWrite(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * keys.size());
 }
-BENCHMARK(sCopyOnWrite)->RangeMultiplier(10)->Range(100, 10000);
+BENCHMARK(sCopyOnWrite)->ArgsProduct({CBenchmarkSupport::sizes({100, 1000, 10000})});
 
 } // namespace

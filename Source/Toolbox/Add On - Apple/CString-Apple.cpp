@@ -2,6 +2,7 @@
 
 #include "CArray.h"
 #include "CData.h"
+#include "CStringUtilities.h"
 #include "CText.h"
 
 #include <algorithm>
@@ -84,6 +85,30 @@ CString sFormatOSType(OSType code, bool quoted)
     CString text(bytes, 4, CString::kEncodingMacRoman);
 
     return quoted ? (CString("'") + text + CString("'")) : text;
+}
+
+// The UTF-8 bytes up to the first zero byte, '?' for what UTF-8 cannot carry.
+void sAddUTF8(CHasher& hasher, const CText& text)
+{
+    const char16_t* units = text.getUnits();
+    if (text.isASCII()) {
+        for (UInt32 i = 0; (i < text.getLength()) && (units[i] != 0); i++)
+            hasher.add((char) units[i]);
+        return;
+    }
+
+    char buffer[512];
+    size_t size = CText::getMaximumSizeForEncoding(text.getLength(), Host::kTextEncodingUTF8) + 1;
+    std::vector<char> large;
+    char* bytes = buffer;
+    if (size > sizeof(buffer)) {
+        large.resize(size);
+        bytes = large.data();
+    }
+    size_t written = text.getBytes(0, text.getLength(), Host::kTextEncodingUTF8, '?', false, (UInt8*) bytes,
+            size - 1, nullptr);
+    bytes[written] = 0;
+    hasher.add((const char*) bytes);
 }
 
 constinit const Host::TStaticText sEmptyText(u"");
@@ -558,6 +583,24 @@ bool CString::isCharacterInSet(UInt32 character, UInt32 set)
     return (set <= kCharacterSetSymbol) && CText::isCharacterInSet(character, (Host::ECharacterSet) set);
 }
 
+TArray<CString> CString::sorted(const TArray<CString>& strings, UInt32 options)
+{
+    if (!(options & kCompareLocalized))
+        return TArray<CString>(strings, sCompareStrings, &options);
+
+    std::vector<const CText*> texts;
+    texts.reserve(strings.getCount());
+    for (const CString& string : strings)
+        texts.push_back(string.mStringRef);
+    CText::sortCollated(texts.data(), texts.size(), options);
+
+    TNArray<CString> result(strings.getCount());
+    for (const CText* text : texts)
+        result.add(CString(text));
+
+    return result;
+}
+
 bool CString::operator==(const CEquatable& other) const
 {
     const CString* string = dynamic_cast<const CString*>(&other);
@@ -567,16 +610,14 @@ bool CString::operator==(const CEquatable& other) const
 
 void CString::hashInto(CHasher& hasher) const
 {
-    char buffer[512];
-    size_t size = CText::getMaximumSizeForEncoding(getLength(), Host::kTextEncodingUTF8) + 1;
-    std::vector<char> large;
-    char* bytes = buffer;
-    if (size > sizeof(buffer)) {
-        large.resize(size);
-        bytes = large.data();
+    // Keys are hashed again and again: what the text adds to a new hasher is kept with it.
+    UInt32 keptValue;
+    bool isInitial = hasher.isInitial();
+    if (isInitial && mStringRef->getKeptValue(keptValue)) {
+        hasher.setValue(keptValue);
+        return;
     }
-    size_t written = mStringRef->getBytes(0, getLength(), Host::kTextEncodingUTF8, '?', false, (UInt8*) bytes,
-            size - 1, nullptr);
-    bytes[written] = 0;
-    hasher.add(bytes);
+    sAddUTF8(hasher, *mStringRef);
+    if (isInitial)
+        mStringRef->keepValue(hasher.getValue());
 }

@@ -13,17 +13,25 @@ public:
 
 class CHasher {
 public:
-    CHasher() : mState(37) {}
+    CHasher() : mState(kInitialState) {}
 
     // Bytes count as signed 8-bit values.
     void add(const char* string)
     {
         for (; *string != 0; string++)
-            mState = (mState * 54059) ^ ((UInt32) (SInt32) (SInt8) *string * 76963);
+            add(*string);
     }
+    void add(char byte) { mState = (mState * 54059) ^ ((UInt32) (SInt32) (SInt8) byte * 76963); }
     UInt32 getValue() const { return mState; }
 
+    // The state decides what adding a value gives, so a value that kept its hash from a new hasher can set it
+    // in place of adding itself again while the state is the initial one.
+    bool isInitial() const { return mState == kInitialState; }
+    void setValue(UInt32 value) { mState = value; }
+
 private:
+    static constexpr UInt32 kInitialState = 37;
+
     UInt32 mState;
 };
 

@@ -187,6 +187,9 @@ public:
     bool hasPrefix(const CString& other) const;
     bool hasSuffix(const CString& other) const;
     static bool isCharacterInSet(UInt32 character, UInt32 set);
+    // The strings in the order that sorting them with compareTo and these options gives (the array sort, equal
+    // strings included); under localized options the collator looks at each string once, not at every comparison.
+    static TArray<CString> sorted(const TArray<CString>& strings, UInt32 options);
 
     bool operator==(const CEquatable& other) const override;
     bool operator==(const CString& other) const { return equals(other, kCompareDefault); }

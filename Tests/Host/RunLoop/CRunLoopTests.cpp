@@ -424,6 +424,60 @@ TEST_P(CRunLoopTests, SkipsARunningTimerInANestedPass)
     EXPECT_EQ(state.take(), "R2< >R2");
 }
 
+// Timers of one fire time keep their arming order wherever they are armed or moved to, also to a time before all
+// others and on a clock set back.
+TEST_P(CRunLoopTests, FiresByTimeThenArmingOrder)
+{
+    SRecorder recorder(mLoop);
+    SNamed names[] = {{recorder, "A"}, {recorder, "B"}, {recorder, "C"}, {recorder, "D"}, {recorder, "E"}};
+    CRunLoopTimer a(mLoop, 5.0, kInfinity, sAddTimerName, &names[0]);
+    CRunLoopTimer b(mLoop, 3.0, kInfinity, sAddTimerName, &names[1]);
+    CRunLoopTimer c(mLoop, 5.0, kInfinity, sAddTimerName, &names[2]);
+    CRunLoopTimer d(mLoop, 3.0, kInfinity, sAddTimerName, &names[3]);
+    CRunLoopTimer every(mLoop, 0.0, 0.0, sAddTimerName, &names[4]);
+    runPassAt(kStartTime + 10.0);
+    EXPECT_EQ(recorder.take(), "E B D A C");
+
+    a.setNextFireTime(kStartTime + 20.0);
+    c.setNextFireTime(kStartTime + 15.0);
+    b.setNextFireTime(kStartTime + 15.0);
+    d.setNextFireTime(kStartTime + 12.0);
+    d.setNextFireTime(kStartTime + 15.0);
+    runPassAt(kStartTime + 30.0);
+    EXPECT_EQ(recorder.take(), "E C B D A");
+
+    // Set back: a time before every other comes first.
+    b.setNextFireTime(kStartTime - 50.0);
+    runPassAt(kStartTime - 50.0);
+    EXPECT_EQ(recorder.take(), "B");
+    runPassAt(kStartTime + 30.0);
+    EXPECT_EQ(recorder.take(), "E");
+}
+
+// A pass that found a timer due leaves it alone once a nested pass in an earlier procedure fired and destroyed it.
+TEST_P(CRunLoopTests, SkipsATimerThatANestedPassDestroyed)
+{
+    struct SState : SRecorder {
+        using SRecorder::SRecorder;
+
+        std::unique_ptr<CRunLoopTimer> mLater;
+    } state(mLoop);
+    CRunLoopTimer nesting(mLoop, 0.0, kInfinity, [](CRunLoopTimer&, void* userData) {
+        SState& state = sAs<SState>(userData);
+        state.add("N<");
+        state.mLoop.runOnePass();
+        state.add(">N");
+    }, &state);
+    state.mLater = std::make_unique<CRunLoopTimer>(mLoop, 0.0, 0.0, [](CRunLoopTimer&, void* userData) {
+        sAs<SState>(userData).add("L");
+        sAs<SState>(userData).mLater.reset();
+    }, &state);
+
+    mLoop.runOnePass();
+    EXPECT_EQ(state.take(), "N< L >N");
+    EXPECT_EQ(state.mLater, nullptr);
+}
+
 TEST_P(CRunLoopTests, WakesAWaitingRunWhenTheClockIsSet)
 {
     struct SState {

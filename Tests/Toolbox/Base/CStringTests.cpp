@@ -1,11 +1,14 @@
 #include "CArray.h"
 #include "CString.h"
+#include "CStringUtilities.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,6 +115,60 @@ TEST(CStringTests, HashesUTF8Bytes)
 
     // Bytes from 0x80 count as negative values; the composed and decomposed forms hash apart.
     EXPECT_NE(getHashValue(CString("\xC3\xA9")), getHashValue(CString("e\xCC\x81")));
+
+    // The bytes up to the first zero byte, '?' for a surrogate without its partner; the same whether the text
+    // keeps the value from an earlier hash or works it out again into a hasher that holds other bytes.
+    const std::u16string texts[] = {u"", u"abc", u"Caf\u00E9 Cr\u00E8me", u"e\u0301", u"\U0001F3B5 Music",
+            u"a\xD800" u"b", u"\xDC00", std::u16string(u"ab\0cd", 5), std::u16string(u"\u00E9\0\u00E9", 3),
+            u"\u00FF\u0100\u07FF\u0800\uFFFF"};
+    for (const std::u16string& units : texts) {
+        CString text((const UInt16*) units.data(), (UInt32) units.size(), CString::kEncodingUTF16Native);
+        std::string bytes;
+        for (UInt32 i = 0; (i < text.getLength()) && (units[i] != 0); i++) {
+            UInt32 character = text.getCharacterAtIndex(i);
+            i += (character > 0xFFFF) ? 1 : 0;
+            bytes += ((character >= 0xD800) && (character < 0xE000)) ? std::string("?") :
+                    sUTF8(CString((const UInt32*) &character, 1, CString::kEncodingUTF32LE));
+        }
+        CHasher expected;
+        expected.add(bytes.c_str());
+        EXPECT_EQ(getHashValue(text), expected.getValue()) << bytes;
+        EXPECT_EQ(getHashValue(text), expected.getValue()) << bytes;
+
+        CHasher holding, expectedHolding;
+        holding.add("/");
+        expectedHolding.add(("/" + bytes).c_str());
+        text.hashInto(holding);
+        EXPECT_EQ(holding.getValue(), expectedHolding.getValue()) << bytes;
+    }
+}
+
+// Names whose order the collator, the case and normal forms and the numeric rule decide, equal ones among them in
+// other objects and forms, and a larger set drawn from them.
+TEST(CStringTests, SortsInTheOrderOfTheArraySort)
+{
+    const char* pieces[] = {"file9", "file10", "File010", "file 1", "FILE01", "caf\xC3\xA9", "cafe\xCC\x81",
+            "CAF\xC3\x89", "cafe", "Stra\xC3\x9F" "e", "STRASSE", "\xEF\xAC\x81le", "file", "\xE2\x84\xAA" "elvin",
+            "kelvin", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "z", "", "a\xCC\x81\xCC\xA3", "a\xCC\xA3\xCC\x81",
+            "\xCE\xB1\xCD\x85", "\xE1\xBE\xB3", "\xEA\xB0\x80", "\xE1\x84\x80\xE1\x85\xA1", "12", "12.0", "x 2 y",
+            "x 10 y"};
+    std::mt19937 random(7);
+    TNArray<CString> small, large;
+    for (const char* piece : pieces)
+        small.add(CString(piece)).add(CString(piece));
+    for (int i = 0; i < 3000; i++)
+        large.add(CString(pieces[random() % std::size(pieces)]) + CString(pieces[random() % std::size(pieces)]));
+
+    auto utf8 = [](const TArray<CString>& strings) {
+        std::vector<std::string> texts;
+        for (const CString& string : strings)
+            texts.push_back(sUTF8(string));
+        return texts;
+    };
+    for (UInt32 options : {0x00U, 0x01U, 0x08U, 0x0CU, 0x0DU, 0x18U, 0x1DU})
+        for (const TNArray<CString>* strings : {&small, &large})
+            EXPECT_EQ(utf8(CString::sorted(*strings, options)), utf8(TArray<CString>(*strings, sCompareStrings,
+                    &options))) << options;
 }
 
 TEST(CStringTests, ComparesWithOptions)

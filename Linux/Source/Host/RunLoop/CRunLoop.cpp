@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <semaphore>
 #include <utility>
 #include <vector>
@@ -28,6 +29,10 @@ struct CRunLoopTimerInternals {
     double mInterval;
     SRunLoopTimerKey mKey{};
     bool mIsScheduled = false;
+    // While scheduled: the list of its fire time and the neighbours in it.
+    SSchedule::iterator mSlot;
+    CRunLoopTimerInternals* mPrevious = nullptr;
+    CRunLoopTimerInternals* mNext = nullptr;
     bool* mDestroyedFlag = nullptr;     // while the procedure runs: the firing pass's flag, raised when the timer goes
 };
 
@@ -88,21 +93,57 @@ void sRunWaitingCall(void* userData)
     call.mDone.release();
 }
 
+void sUnlink(CRunLoopTimerInternals& timer)
+{
+    SRunLoopTimerList& list = timer.mSlot->second;
+    (timer.mPrevious != nullptr ? timer.mPrevious->mNext : list.mFirst) = timer.mNext;
+    (timer.mNext != nullptr ? timer.mNext->mPrevious : list.mLast) = timer.mPrevious;
+    if (list.mFirst == nullptr)
+        timer.mLoop.mSpareSlot = timer.mLoop.mSchedule.extract(timer.mSlot);
+}
+
+SSchedule::iterator sMakeSlot(CRunLoopInternals& loop, SSchedule::iterator hint, double fireTime)
+{
+    if (loop.mSpareSlot.empty())
+        return loop.mSchedule.emplace_hint(hint, fireTime, SRunLoopTimerList());
+    loop.mSpareSlot.key() = fireTime;
+
+    return loop.mSchedule.insert(hint, std::move(loop.mSpareSlot));
+}
+
+void sAppend(CRunLoopTimerInternals& timer, double fireTime)
+{
+    // Mostly the latest time, which is at hand at the end.
+    auto& schedule = timer.mLoop.mSchedule;
+    auto latest = schedule.rbegin();
+    SSchedule::iterator slot;
+    if ((latest != schedule.rend()) && (latest->first == fireTime))
+        slot = std::prev(latest.base());
+    else if ((latest == schedule.rend()) || (latest->first < fireTime))
+        slot = sMakeSlot(timer.mLoop, schedule.end(), fireTime);
+    else {
+        slot = schedule.lower_bound(fireTime);
+        if ((slot == schedule.end()) || (slot->first != fireTime))
+            slot = sMakeSlot(timer.mLoop, slot, fireTime);
+    }
+
+    SRunLoopTimerList& list = slot->second;
+    timer.mSlot = slot;
+    timer.mPrevious = list.mLast;
+    timer.mNext = nullptr;
+    (list.mLast != nullptr ? list.mLast->mNext : list.mFirst) = &timer;
+    list.mLast = &timer;
+}
+
 // A fire time of +infinity or not a number leaves the timer unarmed.
 void sSetFireTime(CRunLoopTimerInternals& timer, double fireTime)
 {
-    auto& schedule = timer.mLoop.mSchedule;
     bool arm = fireTime < kInfinity;
-    if (timer.mIsScheduled) {
-        auto node = schedule.extract(timer.mKey);
-        if (arm) {
-            timer.mKey = {fireTime, timer.mLoop.mNextSequence++};
-            node.key() = timer.mKey;
-            schedule.insert(std::move(node));
-        }
-    } else if (arm) {
+    if (timer.mIsScheduled)
+        sUnlink(timer);
+    if (arm) {
         timer.mKey = {fireTime, timer.mLoop.mNextSequence++};
-        schedule.emplace(timer.mKey, &timer);
+        sAppend(timer, fireTime);
     }
     timer.mIsScheduled = arm;
 }
@@ -118,13 +159,12 @@ void sFire(CRunLoopTimerInternals& timer)
 
 void sRunPosts(CRunLoopInternals& loop, uint64_t postLimit)
 {
-    for (;;) {
+    // A nested pass may have taken some: the count, not the queue, says where this pass ends. Only this thread
+    // takes posts, so it reads its own count without the lock.
+    while (loop.mTakenCount < postLimit) {
         SRunLoopPost post;
         {
             std::lock_guard lock(loop.mPostLock);
-            // A nested pass may have taken some: the count, not the queue, says where this pass ends.
-            if (loop.mTakenCount >= postLimit)
-                return;
             post = loop.mPosts.front();
             loop.mPosts.pop_front();
             loop.mTakenCount++;
@@ -135,23 +175,40 @@ void sRunPosts(CRunLoopInternals& loop, uint64_t postLimit)
 
 void sRunTimers(CRunLoopInternals& loop, double now, uint64_t sequenceLimit)
 {
-    std::vector<SRunLoopTimerKey> due;
-    for (const auto& [key, timer] : loop.mSchedule) {
-        if (key.mFireTime > now)
+    if (loop.mDueTimers.size() <= loop.mPassDepth)
+        loop.mDueTimers.emplace_back();
+    // A deque: nested passes that add their lists leave this one where it is.
+    std::vector<SRunLoopDueTimer>& due = loop.mDueTimers[loop.mPassDepth];
+    for (const auto& [fireTime, list] : loop.mSchedule) {
+        if (fireTime > now)
             break;
-        if ((key.mSequence < sequenceLimit) && !timer->isFiring())
-            due.push_back(key);
+        for (CRunLoopTimerInternals* timer = list.mFirst; timer != nullptr; timer = timer->mNext)
+            if ((timer->mKey.mSequence < sequenceLimit) && !timer->isFiring())
+                due.push_back({timer, timer->mKey.mSequence});
     }
 
-    for (const auto& key : due) {
-        // Gone when an earlier procedure destroyed or moved the timer, or a nested pass fired it.
-        auto entry = loop.mSchedule.find(key);
-        if ((entry == loop.mSchedule.end()) || entry->second->isFiring())
+    loop.mPassDepth++;
+    for (const SRunLoopDueTimer& entry : due) {
+        // Gone when an earlier procedure destroyed, moved or parked the timer, or a nested pass fired it.
+        CRunLoopTimerInternals* timer = entry.mTimer;
+        if ((timer == nullptr) || !timer->mIsScheduled || (timer->mKey.mSequence != entry.mSequence) ||
+                timer->isFiring())
             continue;
-        CRunLoopTimerInternals& timer = *entry->second;
-        sSetFireTime(timer, timer.repeats() ? now + timer.mInterval : kInfinity);
-        sFire(timer);
+        sSetFireTime(*timer, timer->repeats() ? now + timer->mInterval : kInfinity);
+        sFire(*timer);
     }
+    loop.mPassDepth--;
+    due.clear();
+}
+
+// The due lists of the passes that run must not keep a destroyed timer.
+void sForgetDue(CRunLoopTimerInternals& timer)
+{
+    CRunLoopInternals& loop = timer.mLoop;
+    for (uint32_t depth = 0; depth < loop.mPassDepth; depth++)
+        for (SRunLoopDueTimer& entry : loop.mDueTimers[depth])
+            if (entry.mTimer == &timer)
+                entry.mTimer = nullptr;
 }
 
 } // namespace
@@ -164,11 +221,7 @@ CRunLoopInternals::CRunLoopInternals(CRunLoop::EBody body) :
 
 void CRunLoopInternals::runPass()
 {
-    uint64_t postLimit;
-    {
-        std::lock_guard lock(mPostLock);
-        postLimit = mPostedCount;
-    }
+    uint64_t postLimit = mPostedCount.load(std::memory_order_acquire);
     uint64_t sequenceLimit = mNextSequence;
     double now = CRunLoop::getCurrentTime();
 
@@ -178,9 +231,10 @@ void CRunLoopInternals::runPass()
 
 double CRunLoopInternals::getNextFireTime() const
 {
-    for (const auto& [key, timer] : mSchedule)
-        if (!timer->isFiring())
-            return key.mFireTime;
+    for (const auto& [fireTime, list] : mSchedule)
+        for (const CRunLoopTimerInternals* timer = list.mFirst; timer != nullptr; timer = timer->mNext)
+            if (!timer->isFiring())
+                return fireTime;
 
     return kInfinity;
 }
@@ -377,6 +431,7 @@ CRunLoopTimer::~CRunLoopTimer()
     if (mInternals->isFiring())
         *mInternals->mDestroyedFlag = true;
     sSetFireTime(*mInternals, kInfinity);
+    sForgetDue(*mInternals);
     loop.mTimerCount--;
     delete mInternals;
     loop.mBody->scheduleChanged();

@@ -6,11 +6,12 @@
 
 #include <sys/types.h>
 
-#include <compare>
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace Host {
 
@@ -38,9 +39,21 @@ struct SRunLoopPost {
 struct SRunLoopTimerKey {
     double mFireTime;
     uint64_t mSequence;
-
-    auto operator<=>(const SRunLoopTimerKey&) const = default;
 };
+
+// The timers armed for one fire time, in arming order (linked through the timers).
+struct SRunLoopTimerList {
+    CRunLoopTimerInternals* mFirst = nullptr;
+    CRunLoopTimerInternals* mLast = nullptr;
+};
+
+// A timer that a pass found due, with the arming it was due for.
+struct SRunLoopDueTimer {
+    CRunLoopTimerInternals* mTimer;     // null once the timer was destroyed
+    uint64_t mSequence;
+};
+
+using SSchedule = std::map<double, SRunLoopTimerList>;
 
 struct CRunLoopInternals {
     CRunLoopInternals(CRunLoop::EBody body);
@@ -64,12 +77,20 @@ struct CRunLoopInternals {
 
     std::mutex mPostLock;
     std::deque<SRunLoopPost> mPosts;
-    uint64_t mPostedCount = 0;      // posts ever queued / taken: a pass runs those queued before it began
+    // Posts ever queued / taken: a pass runs those queued before it began. Both change under the post lock; the
+    // loop's thread reads them without it to see whether anything waits.
+    std::atomic<uint64_t> mPostedCount = 0;
     uint64_t mTakenCount = 0;
     bool mWakePending = false;
     bool mQuitRequested = false;
 
-    std::map<SRunLoopTimerKey, CRunLoopTimerInternals*> mSchedule;
+    // By fire time. Re-arming moves a timer from one list to another: a pass's re-armed timers share one time,
+    // so the map itself changes only when a time comes or goes.
+    SSchedule mSchedule;
+    SSchedule::node_type mSpareSlot;    // the last list that emptied, for the next time that comes
+    // The due timers of every pass that runs, by depth (a procedure may run a nested pass); kept for reuse.
+    std::deque<std::vector<SRunLoopDueTimer>> mDueTimers;
+    uint32_t mPassDepth = 0;
     uint64_t mNextSequence = 0;
     uint32_t mTimerCount = 0;
 

@@ -12,11 +12,13 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Host {
 
@@ -75,12 +77,12 @@ struct SMacRomanTables {
     }
 };
 
-bool sIsASCII(const char16_t* units, uint32_t count)
+char16_t sGetHighestUnit(const char16_t* units, uint32_t count)
 {
-    char16_t all = 0;
+    char16_t highest = 0;
     for (uint32_t i = 0; i < count; i++)
-        all |= units[i];
-    return all < 0x80;
+        highest = std::max(highest, units[i]);
+    return highest;
 }
 
 bool sHasByteOrderMark(const uint8_t* bytes, size_t byteCount, size_t unitSize, bool& bigEndian)
@@ -237,6 +239,27 @@ size_t sEncodeNarrow(char32_t codePoint, ETextEncoding encoding, uint8_t* bytes)
     }
 }
 
+// UTF-8 in one pass where no character can be left out: a buffer with room for any text of the count, and an
+// ASCII loss byte (one byte, as the character-wise conversion writes it). False where that does not hold (nothing
+// is then known to be written).
+bool sConvertToUTF8(const char16_t* units, uint32_t count, ETextEncoding encoding, uint8_t lossByte, uint8_t* buffer,
+        size_t bufferSize, size_t& written)
+{
+    if ((encoding != kTextEncodingUTF8) || (lossByte == 0) || (lossByte >= 0x80) || (buffer == nullptr) ||
+            (bufferSize < (size_t) count * 3) || (bufferSize > INT32_MAX))
+        return false;
+
+    UErrorCode error = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strToUTF8WithSub((char*) buffer, (int32_t) bufferSize, &length, (const UChar*) units, (int32_t) count,
+            lossByte, nullptr, &error);
+    if (U_FAILURE(error))
+        return false;
+    written = (size_t) length;
+
+    return true;
+}
+
 const UNormalizer2* sGetNFD()
 {
     UErrorCode error = U_ZERO_ERROR;
@@ -245,12 +268,6 @@ const UNormalizer2* sGetNFD()
     return sNFD;
 }
 
-bool sIsNFD(const CText& text)
-{
-    UErrorCode error = U_ZERO_ERROR;
-    return text.isASCII() ||
-            unorm2_isNormalized(sGetNFD(), (const UChar*) text.getUnits(), (int32_t) text.getLength(), &error);
-}
 
 // The form in which two texts are equal under the options exactly when their units are identical.
 SUnits sMakeKey(const CText& text, uint32_t options)
@@ -284,6 +301,140 @@ SUnits sMakeKey(const CText& text, uint32_t options)
 int32_t sSign(int value)
 {
     return (value > 0) - (value < 0);
+}
+
+char16_t sFoldASCII(char16_t unit)
+{
+    return ((unit >= 'A') && (unit <= 'Z')) ? (char16_t) (unit + 32) : unit;
+}
+
+// The index of the first differing unit of a word of four.
+uint32_t sGetFirstDifference(uint64_t word1, uint64_t word2)
+{
+    uint64_t difference = word1 ^ word2;
+    int bit = (std::endian::native == std::endian::little) ? std::countr_zero(difference) :
+            std::countl_zero(difference);
+
+    return (uint32_t) bit / 16;
+}
+
+// How many units the two runs have in common from the start: sixteen at a time, then four, then one.
+uint32_t sCountEqualUnits(const char16_t* units1, const char16_t* units2, uint32_t count)
+{
+    uint32_t index = 0;
+    for (; index + 16 <= count; index += 16) {
+        uint64_t words1[4], words2[4];
+        std::memcpy(words1, units1 + index, sizeof(words1));
+        std::memcpy(words2, units2 + index, sizeof(words2));
+        if ((words1[0] ^ words2[0]) | (words1[1] ^ words2[1]) | (words1[2] ^ words2[2]) | (words1[3] ^ words2[3]))
+            break;
+    }
+    for (; index + 4 <= count; index += 4) {
+        uint64_t word1, word2;
+        std::memcpy(&word1, units1 + index, sizeof(word1));
+        std::memcpy(&word2, units2 + index, sizeof(word2));
+        if (word1 != word2)
+            return index + sGetFirstDifference(word1, word2);
+    }
+    while ((index < count) && (units1[index] == units2[index]))
+        index++;
+
+    return index;
+}
+
+constexpr int32_t kNoCharacter = -1;
+constexpr int32_t kUnknownStart = -2;
+
+// The first code point of the key (sMakeKey) of the units from a character on, when that does not depend on the
+// units before: the case-folded character's first code point, and under the non-literal option the first of its
+// decomposition, when it starts a new normalization segment; kUnknownStart where it may join what comes before.
+int32_t sGetKeyStart(const char16_t* units, uint32_t count, uint32_t options)
+{
+    if (count == 0)
+        return kNoCharacter;
+    bool fold = options & kTextCompareCaseInsensitive;
+    if (units[0] < 0x80)
+        return fold ? sFoldASCII(units[0]) : units[0];
+
+    uint32_t index = 0;
+    UChar32 codePoint;
+    U16_NEXT(units, index, count, codePoint);
+    UErrorCode error = U_ZERO_ERROR;
+    if (fold) {
+        UChar folded[8];
+        int32_t length = u_strFoldCase(folded, 8, (const UChar*) units, (int32_t) index, U_FOLD_CASE_DEFAULT, &error);
+        if (U_FAILURE(error) || (length == 0))
+            return kUnknownStart;
+        int32_t offset = 0;
+        U16_NEXT(folded, offset, length, codePoint);
+    }
+    if (!(options & kTextCompareNonliteral))
+        return codePoint;
+    if (!unorm2_hasBoundaryBefore(sGetNFD(), codePoint))
+        return kUnknownStart;
+
+    UChar decomposition[8];
+    int32_t length = unorm2_getDecomposition(sGetNFD(), codePoint, decomposition, 8, &error);
+    if (U_SUCCESS(error) && (length > 0)) {
+        int32_t offset = 0;
+        U16_NEXT(decomposition, offset, length, codePoint);
+    }
+
+    return codePoint;
+}
+
+enum class EEquality { kEqual, kUnequal, kUnknown };
+
+// The texts agree before the index (identical, or but for ASCII case when case is ignored): their keys differ
+// when the keys of the rest begin differently. Seldom needed, so kept apart from the quick comparison.
+[[gnu::noinline]] EEquality sCompareKeyStarts(const CText& first, const CText& second, uint32_t index,
+        uint32_t options)
+{
+    const char16_t* units1 = first.getUnits();
+    const char16_t* units2 = second.getUnits();
+    // Back to the start of a character split by the difference.
+    if ((index > 0) && U16_IS_LEAD(units1[index - 1]))
+        index--;
+    int32_t start1 = sGetKeyStart(units1 + index, first.getLength() - index, options);
+    int32_t start2 = sGetKeyStart(units2 + index, second.getLength() - index, options);
+    if ((start1 == kUnknownStart) || (start2 == kUnknownStart) || (start1 == start2))
+        return EEquality::kUnknown;
+
+    return EEquality::kUnequal;
+}
+
+// Equality under the options, decided from the units where that is quick: the texts agree up to the first unit
+// where they differ beyond ASCII case (when case is ignored); the keys of what follows then differ when their
+// first code points do. Folding and decomposing work character by character and the normalization of a segment
+// does not reach back, so the part before stands apart.
+EEquality sGetQuickEquality(const CText& first, const CText& second, uint32_t options)
+{
+    const char16_t* units1 = first.getUnits();
+    const char16_t* units2 = second.getUnits();
+    uint32_t length1 = first.getLength(), length2 = second.getLength();
+    // Folding and decomposing keep the length of ASCII text.
+    if (first.isASCII() && second.isASCII() && (length1 != length2))
+        return EEquality::kUnequal;
+
+    bool fold = options & kTextCompareCaseInsensitive;
+    uint32_t shorter = std::min(length1, length2), index = 0;
+    for (;;) {
+        index += sCountEqualUnits(units1 + index, units2 + index, shorter - index);
+        if ((index == shorter) || !fold || (units1[index] >= 0x80) || (units2[index] >= 0x80) ||
+                (sFoldASCII(units1[index]) != sFoldASCII(units2[index])))
+            break;
+        index++;
+    }
+    if ((index == length1) && (index == length2))
+        return EEquality::kEqual;
+    if (!(options & (kTextCompareCaseInsensitive | kTextCompareNonliteral)))
+        return EEquality::kUnequal;
+    // Two ASCII characters that differ (beyond case) are the starts of their keys.
+    if ((index < shorter) && (units1[index] < 0x80) && (units2[index] < 0x80))
+        return EEquality::kUnequal;
+
+
+    return sCompareKeyStarts(first, second, index, options);
 }
 
 int32_t sCompareUnits(SUnitView first, SUnitView second)
@@ -356,6 +507,77 @@ bool sIsIdentical(const CText& first, const CText& second)
             (std::memcmp(first.getUnits(), second.getUnits(), first.getLength() * sizeof(char16_t)) == 0));
 }
 
+// compare() under localized options once the collator's order of the two is known.
+int32_t sCompareCollated(const CText& first, const CText& second, int32_t collatedOrder, uint32_t options)
+{
+    if (collatedOrder != 0)
+        return first.equals(second, options) ? 0 : collatedOrder;
+    if (sIsIdentical(first, second))
+        return 0;
+
+    return sCompareUnits(sMakeKey(first, options), sMakeKey(second, options));
+}
+
+// A hash of the key (sMakeKey) of a text, made without building the key of ASCII text: texts whose hashes differ
+// are unequal under the options.
+uint64_t sHashKey(const CText& text, uint32_t options)
+{
+    auto hash = [](const char16_t* units, size_t count, bool fold) {
+        uint64_t value = 14695981039346656037ULL;
+        for (size_t i = 0; i < count; i++)
+            value = (value ^ (fold ? sFoldASCII(units[i]) : units[i])) * 1099511628211ULL;
+        return value;
+    };
+    if (text.isASCII())
+        return hash(text.getUnits(), text.getLength(), options & kTextCompareCaseInsensitive);
+    SUnits key = sMakeKey(text, options);
+
+    return hash(key.data(), key.size(), false);
+}
+
+struct SCollatedText {
+    const CText* mText;
+    size_t mKeyOffset;      // in the sort's collation keys
+    uint64_t mKeyHash;
+};
+
+struct SCollatedSort {
+    std::vector<uint8_t> mCollationKeys;
+    uint32_t mOptions;
+
+    void addCollationKey(const CText& text)
+    {
+        const UCollator* collator = sGetCollator(mOptions);
+        uint8_t buffer[256];
+        std::vector<uint8_t> large;
+        uint8_t* key = buffer;
+        int32_t size = ucol_getSortKey(collator, (const UChar*) text.getUnits(), (int32_t) text.getLength(), key,
+                (int32_t) sizeof(buffer));
+        if ((size_t) size > sizeof(buffer)) {
+            large.resize((size_t) size);
+            key = large.data();
+            ucol_getSortKey(collator, (const UChar*) text.getUnits(), (int32_t) text.getLength(), key, size);
+        }
+        mCollationKeys.insert(mCollationKeys.end(), key, key + size);
+    }
+
+    // The order of the collation keys (the order of ucol_strcoll); texts of different key hashes are unequal, so
+    // that order stands without looking at their units.
+    static int compare(const void* item1, const void* item2, void* userData)
+    {
+        const auto& sort = *static_cast<const SCollatedSort*>(userData);
+        const SCollatedText& first = **static_cast<const SCollatedText* const*>(item1);
+        const SCollatedText& second = **static_cast<const SCollatedText* const*>(item2);
+        const char* keys = (const char*) sort.mCollationKeys.data();
+        int order = std::strcmp(keys + first.mKeyOffset, keys + second.mKeyOffset);
+        order = (order > 0) - (order < 0);
+        if ((order != 0) && (first.mKeyHash != second.mKeyHash))
+            return order;
+
+        return sSign(sCompareCollated(*first.mText, *second.mText, order, sort.mOptions));
+    }
+};
+
 const CText* sCreateFromUnits(const SUnits& units)
 {
     return CText::createWithUnits(units.data(), (uint32_t) units.size());
@@ -389,12 +611,14 @@ const CText& CText::getEmpty()
 CText* CText::allocate(uint32_t length)
 {
     void* storage = ::operator new(sizeof(CText) + (size_t) length * sizeof(char16_t));
-    return new (storage) CText(length, false, 1);
+    return new (storage) CText(length, u'\uFFFF', 1);     // the facts of the units come with them
 }
 
 void CText::finishCreating()
 {
-    mIsASCII = sIsASCII(getUnits(), mLength);
+    char16_t highest = sGetHighestUnit(getUnits(), mLength);
+    mIsASCII = highest < 0x80;
+    mIsBelowCombiningMarks = highest < kFirstCombiningMark;
 }
 
 void CText::release() const
@@ -438,14 +662,20 @@ const CText* CText::createConcatenation(const CText& first, const CText& second)
 size_t CText::getBytes(uint32_t start, uint32_t count, ETextEncoding encoding, uint8_t lossByte,
         bool externalRepresentation, uint8_t* buffer, size_t bufferSize, uint32_t* usedCount) const
 {
+    size_t written = 0;
     start = std::min(start, mLength);
     uint32_t end = start + std::min(count, mLength - start);
     const char16_t* units = getUnits();
+    if (sConvertToUTF8(units + start, end - start, encoding, lossByte, buffer, bufferSize, written)) {
+        if (usedCount != nullptr)
+            *usedCount = end - start;
+        return written;
+    }
+
     size_t unitSize;
     bool bigEndian, platformOrder;
     bool wide = sGetWideForm(encoding, unitSize, bigEndian, platformOrder);
 
-    size_t written = 0;
     auto emit = [&](const uint8_t* bytes, size_t length) {
         if ((buffer != nullptr) && (written + length > bufferSize))
             return false;
@@ -510,12 +740,31 @@ size_t CText::getMaximumSizeForEncoding(uint32_t length, ETextEncoding encoding)
     }
 }
 
+bool CText::isNFD() const
+{
+    if (mIsASCII)
+        return true;
+    uint8_t facts = mFacts.load(std::memory_order_relaxed);
+    if (!(facts & kFactNFDKnown)) {
+        UErrorCode error = U_ZERO_ERROR;
+        bool isNFD = unorm2_isNormalized(sGetNFD(), (const UChar*) getUnits(), (int32_t) mLength, &error);
+        facts = kFactNFDKnown | (isNFD ? kFactIsNFD : 0);
+        mFacts.fetch_or(facts, std::memory_order_relaxed);
+    }
+
+    return facts & kFactIsNFD;
+}
+
 bool CText::equals(const CText& other, uint32_t options) const
 {
-    if (sIsIdentical(*this, other))
+    if (this == &other)
         return true;
-    if (!(options & kTextCompareCaseInsensitive) &&
-            (!(options & kTextCompareNonliteral) || (sIsNFD(*this) && sIsNFD(other))))
+    if (!(options & kTextCompareCaseInsensitive) && mIsBelowCombiningMarks && other.mIsBelowCombiningMarks)
+        return sIsIdentical(*this, other);
+    EEquality quick = sGetQuickEquality(*this, other, options);
+    if (quick != EEquality::kUnknown)
+        return quick == EEquality::kEqual;
+    if (!(options & kTextCompareCaseInsensitive) && isNFD() && other.isNFD())
         return false;
 
     return sMakeKey(*this, options) == sMakeKey(other, options);
@@ -526,18 +775,38 @@ int32_t CText::compare(const CText& other, uint32_t options) const
     if (sIsIdentical(*this, other))
         return 0;
 
-    if (options & kTextCompareLocalized) {
-        UCollationResult result = ucol_strcoll(sGetCollator(options), (const UChar*) getUnits(), (int32_t) mLength,
-                (const UChar*) other.getUnits(), (int32_t) other.getLength());
-        if (result != UCOL_EQUAL)
-            return equals(other, options) ? 0 : result;
-
-        return sCompareUnits(sMakeKey(*this, options), sMakeKey(other, options));
-    }
+    if (options & kTextCompareLocalized)
+        return sCompareCollated(*this, other, ucol_strcoll(sGetCollator(options), (const UChar*) getUnits(),
+                (int32_t) mLength, (const UChar*) other.getUnits(), (int32_t) other.getLength()), options);
 
     SUnits key1 = sMakeKey(*this, options), key2 = sMakeKey(other, options);
 
     return (options & kTextCompareNumerically) ? sCompareNumerically(key1, key2) : sCompareUnits(key1, key2);
+}
+
+void CText::sortCollated(const CText** texts, size_t count, uint32_t options)
+{
+    SCollatedSort sort{{}, options};
+    // Keys take about two bytes a unit.
+    size_t unitCount = 0;
+    for (size_t i = 0; i < count; i++)
+        unitCount += texts[i]->getLength();
+    sort.mCollationKeys.reserve(unitCount * 2 + count * 8);
+    std::vector<SCollatedText> collated;
+    collated.reserve(count);
+    for (size_t i = 0; i < count; i++) {
+        collated.push_back({texts[i], sort.mCollationKeys.size(), sHashKey(*texts[i], options)});
+        sort.addCollationKey(*texts[i]);
+    }
+    // References of the size of the texts' own, so that the C library sorts them the same way.
+    std::vector<const SCollatedText*> order;
+    order.reserve(count);
+    for (const SCollatedText& text : collated)
+        order.push_back(&text);
+    static_assert(sizeof(const SCollatedText*) == sizeof(const CText*));
+    qsort_r(order.data(), count, sizeof(const SCollatedText*), SCollatedSort::compare, &sort);
+    for (size_t i = 0; i < count; i++)
+        texts[i] = order[i]->mText;
 }
 
 bool CText::contains(const CText& other, uint32_t options) const
@@ -582,6 +851,22 @@ const CText* CText::createLowercased() const
 const CText* CText::createUppercased() const
 {
     return sCreateCaseMapped(*this, u_strToUpper);
+}
+
+bool CText::getKeptValue(uint32_t& value) const
+{
+    if (!(mFacts.load(std::memory_order_acquire) & kFactValueKept))
+        return false;
+    value = mKeptValue.load(std::memory_order_relaxed);
+
+    return true;
+}
+
+void CText::keepValue(uint32_t value) const
+{
+    // Whoever keeps it first or again, the value is the same.
+    mKeptValue.store(value, std::memory_order_relaxed);
+    mFacts.fetch_or(kFactValueKept, std::memory_order_release);
 }
 
 double CText::getDoubleValue() const

@@ -68,6 +68,8 @@ public:
     uint32_t getLength() const { return mLength; }
     const char16_t* getUnits() const { return reinterpret_cast<const char16_t*>(this + 1); }
     bool isASCII() const { return mIsASCII; }
+    // Whether the units are already in canonical decomposed form (NFD).
+    bool isNFD() const;
 
     // Encodes units [start, start + count). With a loss byte of 0 the conversion stops before the first character
     // the encoding cannot represent. Writes at most bufferSize bytes (buffer may be null to measure) and returns
@@ -78,6 +80,9 @@ public:
 
     // Negative, zero or positive; zero exactly when equals() with the same options is true.
     int32_t compare(const CText& other, uint32_t options) const;
+    // Orders texts by localized options as the C library's qsort_r over the references with compare() does (the
+    // same comparisons give the same order, equal texts included), looking at each text with the collator once.
+    static void sortCollated(const CText** texts, size_t count, uint32_t options);
     bool equals(const CText& other, uint32_t options) const;
     bool contains(const CText& other, uint32_t options) const;
     // Literal search within [start, start + count); {0, 0} when not found.
@@ -87,6 +92,11 @@ public:
     const CText* createLowercased() const;
     const CText* createUppercased() const;
 
+    // A value that a client derives from the units alone (the toolbox's hash) may be kept with the text, so that
+    // it is worked out once: false until it was kept. Any thread.
+    bool getKeptValue(uint32_t& value) const;
+    void keepValue(uint32_t value) const;
+
     // The leading decimal number (blanks skipped, sign, digits, point, exponent); 0 when there is none.
     double getDoubleValue() const;
 
@@ -95,21 +105,37 @@ public:
 private:
     template <uint32_t N> friend class TStaticText;
 
-    constexpr CText(uint32_t length, bool isASCII, uint32_t referenceCount) :
-            mReferenceCount(referenceCount), mLength(length), mIsASCII(isASCII) {}
+    enum : uint8_t {
+        kFactNFDKnown = 0x01,
+        kFactIsNFD = 0x02,
+        kFactValueKept = 0x04,
+    };
+
+    // Every character below U+0300 (where the combining marks begin) decomposes on its own, into a letter and
+    // marks, and no two of them alike: texts of such characters have equal normal forms exactly when their units
+    // are equal.
+    static constexpr char16_t kFirstCombiningMark = 0x0300;
+
+    constexpr CText(uint32_t length, char16_t highestUnit, uint32_t referenceCount) :
+            mReferenceCount(referenceCount), mLength(length), mIsASCII(highestUnit < 0x80),
+            mIsBelowCombiningMarks(highestUnit < kFirstCombiningMark), mFacts(0), mKeptValue(0) {}
     static CText* allocate(uint32_t length);
     void finishCreating();
 
     mutable std::atomic<uint32_t> mReferenceCount;
     uint32_t mLength;
     bool mIsASCII;
+    bool mIsBelowCombiningMarks;
+    // Learnt on first need and kept, since the units never change.
+    mutable std::atomic<uint8_t> mFacts;
+    mutable std::atomic<uint32_t> mKeptValue;
 };
 
 // Text with static storage, constant-initialized so that it is there before any dynamic initialisation runs.
 // Its count starts so high that it never reaches zero: it is never freed.
 template <uint32_t N> class TStaticText {
 public:
-    constexpr TStaticText(const char16_t (&units)[N + 1]) : mText(N, sIsASCII(units), 1u << 31), mUnits{}
+    constexpr TStaticText(const char16_t (&units)[N + 1]) : mText(N, sGetHighestUnit(units), 1u << 31), mUnits{}
     {
         for (uint32_t i = 0; i < N; i++)
             mUnits[i] = units[i];
@@ -118,12 +144,12 @@ public:
     constexpr const CText& getText() const { return mText; }
 
 private:
-    static constexpr bool sIsASCII(const char16_t (&units)[N + 1])
+    static constexpr char16_t sGetHighestUnit(const char16_t (&units)[N + 1])
     {
+        char16_t highest = 0;
         for (uint32_t i = 0; i < N; i++)
-            if (units[i] >= 0x80)
-                return false;
-        return true;
+            highest = (units[i] > highest) ? units[i] : highest;
+        return highest;
     }
 
     CText mText;
