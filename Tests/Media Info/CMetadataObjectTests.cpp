@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -338,4 +339,34 @@ TEST(CMetadataObjectTests, BinaryFormReadsInPlistlib)
             "assert values['APIC'] == b'\\x01\\x02' and values['LIST'] == [{'count': 3}]\n"
             "assert values['DICT'] == {'name': 'inner', 'list': [{'count': 3}]}, values['DICT']\n";
     EXPECT_EQ(sRunPython(script, {path.string()}), 0);
+}
+
+// More IDs than the key-text table has slots, read from several threads at once: every read finds its own value.
+TEST(CMetadataObjectTests, ManyItemsReadFromSeveralThreads)
+{
+    auto itemID = [](UInt32 index) { return (UInt32) 'I000' + ((index / 1000) << 24) + ((index / 100 % 10) << 16) +
+            ((index / 10 % 10) << 8) + (index % 10); };
+    const UInt32 kCount = 5000;
+    CMetadataObject object;
+    for (UInt32 i = 0; i < kCount; i++)
+        object.setUInt32(itemID(i), i);
+
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int& count : mismatches) {
+        threads.emplace_back([&object, &count, itemID, kCount] {
+            for (UInt32 round = 0; round < 2; round++) {
+                for (UInt32 i = 0; i < kCount; i++) {
+                    UInt32 index = (i * 7 + round) % kCount;
+                    if ((object.getUInt32(itemID(index)) != index) ||
+                            !(CMetadataMap::sGetKey(itemID(index)) ==
+                                    CString(itemID(index), CString::EOSTypeForm::kUnquoted)))
+                        count++;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
