@@ -1,4 +1,5 @@
 // What the file and folder objects share: the path they hand to POSIX calls and the way they report a failure.
+// System results and the names that renaming accepts are the toolbox's, so both layers refuse the same names.
 
 #pragma once
 
@@ -6,8 +7,8 @@
 #include "CString.h"
 #include "CURLObject.h"
 #include "CURLCFImplementation.h"
+#include "FilesystemPOSIX.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -23,18 +24,13 @@ template <typename T> SError getFileObjectPath(const T& item, std::string& path)
     return kNoError;
 }
 
-inline SError getPOSIXResult(int result)
-{
-    return (result == 0) ? kNoError : makePOSIXError(errno);
-}
-
-// Renames the item on disk within its folder and gives its new location; a name holding "/" would move it
-// elsewhere and is refused.
+// Renames the item on disk within its folder and gives its new location; a name that would leave the folder or be
+// cut short is refused.
 template <typename T> SError renameFileObject(const T& item, const CString& newName, bool isDirectory,
         CURLCFImplementation& newURL)
 {
     std::string path;
-    SError error = newName.contains(CString("/"), 0) ? makePOSIXError(EINVAL) : getFileObjectPath(item, path);
+    SError error = !isValidNewName(newName) ? makePOSIXError(EINVAL) : getFileObjectPath(item, path);
     if (error != kNoError)
         return error;
     newURL = item.getURL().getFilesystemURLByDeletingLastPathComponent().getFilesystemURLByAppendingPathComponent(

@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string sGetBytes(const CString& text)
-{
-    return std::string(text.getCString().getBytes());
-}
-
 // The whole content, or nothing when it cannot be read (the upload then sends nothing and says so).
 CData sReadFile(CFileX& file)
 {
@@ -98,8 +93,14 @@ UInt64 CFTPUploadStreamThread::doWork()
     // From the body, so that it precedes every other event of the job.
     postTransferConnecting(*this);
     std::unique_ptr<Host::CNetworkTransfer> upload(Host::CNetworkTransfer::createFTPUpload(
-            sGetBytes(getUploadURL(mInternals->mURL)), sGetBytes(mInternals->mUserName),
-            sGetBytes(mInternals->mPassword)));
+            getTransferText(getUploadURL(mInternals->mURL)), getTransferText(mInternals->mUserName),
+            getTransferText(mInternals->mPassword)));
+    // Names that would end the command they are sent in, and so send commands of their own, are refused unsent.
+    if (!upload) {
+        LogErrorCode(kParameterError, CString("uploading FTP"));
+        postTransferFailed(*this);
+        return 0;
+    }
     const UInt8* bytes = static_cast<const UInt8*>(mInternals->mData.getBytePtr());
     upload->setBody(std::vector<UInt8>(bytes, bytes + mInternals->mData.getSize()));
     mInternals->mBytesWritten = 0;

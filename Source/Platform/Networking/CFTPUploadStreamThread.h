@@ -1,7 +1,8 @@
 // One FTP upload as a background job on its own thread: a buffer, a dictionary (as its binary property list) or
 // a file's whole content. It reports as the HTTP job does: 'Str1' progress, 'Str2' on failure, then 'Thr2'. A
-// password asks for TLS where the server offers it, and neither the password nor a URL holding credentials is
-// ever logged.
+// password (given or in the URL) asks for TLS where the server offers it, and neither the password nor a URL
+// holding credentials is ever logged. A user name or password holding a line break or a NUL is refused before
+// anything is sent ('Core' 'Parm' logged, 'Str2').
 
 #pragma once
 

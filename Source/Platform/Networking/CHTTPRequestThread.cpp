@@ -4,6 +4,7 @@
 #include "CData.h"
 #include "CDictionaryImplementation.h"
 #include "CDictionaryX.h"
+#include "CErrorRegistry.h"
 #include "CFileX.h"
 #include "CLogServices.h"
 #include "CNetworkTransfer.h"
@@ -20,16 +21,11 @@
 
 namespace {
 
-std::string sGetBytes(const CString& text)
-{
-    return std::string(text.getCString().getBytes());
-}
-
 // A new file beside the destination that receives a download; only a download that ends well replaces the
 // destination with it.
 class CDownloadFile {
 public:
-    explicit CDownloadFile(const CString& destinationPath) : mDestinationPath(sGetBytes(destinationPath)) {}
+    explicit CDownloadFile(const CString& destinationPath) : mDestinationPath(getTransferText(destinationPath)) {}
     ~CDownloadFile() { discard(); }
 
     SError create()
@@ -52,6 +48,7 @@ public:
 
     SError append(const void* bytes, size_t count)
     {
+        mHasReceivedBytes = mHasReceivedBytes || (count > 0);
         for (size_t written = 0; written < count;) {
             ssize_t result = ::write(mDescriptor, static_cast<const char*>(bytes) + written, count - written);
             if ((result < 0) && (errno == EINTR))
@@ -79,10 +76,10 @@ public:
     }
 
     // What a failed download leaves: a destination that existed stays as it was; a new one gets what came (an
-    // empty file after truncate()), unless something else has taken the name meanwhile.
+    // empty file after truncate()), unless nothing came or something else has taken the name meanwhile.
     void fail()
     {
-        if (!mDestinationExisted && (close() == kNoError) &&
+        if (!mDestinationExisted && mHasReceivedBytes && (close() == kNoError) &&
                 (::renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD, mDestinationPath.c_str(), RENAME_NOREPLACE) == 0))
             mPath.clear();
         discard();
@@ -111,7 +108,15 @@ private:
     std::string mPath;
     int mDescriptor = -1;
     bool mDestinationExisted = false;
+    bool mHasReceivedBytes = false;
 };
+
+struct SErrorMessagesRegistration {
+    SErrorMessagesRegistration()
+    {
+        CErrorRegistry::registerMessage(CHTTPRequestThread::kResponseTooLargeError, CString("response too large"));
+    }
+} sErrorMessagesRegistration;
 
 const char* const sLogFile = __FILE__;
 
@@ -125,10 +130,10 @@ struct CHTTPRequestThreadInternals {
     {
         if (requestKind <= CHTTPRequestThread::kRequestKindPUT)
             mRequest.reset(Host::CNetworkTransfer::createHTTPRequest(
-                    sGetBytes(CHTTPRequestThread::getRequestURL(url)),
+                    getTransferText(CHTTPRequestThread::getRequestURL(url)),
                     (Host::CNetworkTransfer::EMethod) requestKind));
         if (requestKind != CHTTPRequestThread::kRequestKindGET)
-            mExpectedLength = (UInt32) ((data != nullptr) ? data->getSize() : file->getSize());
+            mExpectedLength = (data != nullptr) ? data->getSize() : file->getSize();
     }
 
     bool isGET() const { return mRequestKind == CHTTPRequestThread::kRequestKindGET; }
@@ -149,7 +154,11 @@ struct CHTTPRequestThreadInternals {
         postTransferFailed(mOwner);
     }
 
+    // The response body when it is kept in memory: the buffer of a GET, or the response of a POST or PUT.
+    CData* getBodyInMemory() { return !isGET() ? &mResponseData : mData; }
+
     bool prepare();
+    bool receiveInMemory(CData& body, const void* bytes, size_t count);
     void finish(Host::CNetworkTransfer::EResult result);
     void discardDownload();
 
@@ -165,11 +174,11 @@ struct CHTTPRequestThreadInternals {
     std::unique_ptr<CDownloadFile> mDownloadFile;
     UInt32 mRequestKind;
     CString mStatusText;
-    UInt32 mBytesTransferred = 0;
+    UInt64 mBytesTransferred = 0;
     UInt32 mFlags;
     UInt32 mStatusCode = 0;
     CString mStatusLine;
-    UInt32 mExpectedLength = 0;
+    UInt64 mExpectedLength = 0;
     bool mHasFailed = false;
 };
 
@@ -217,20 +226,35 @@ void CHTTPRequestThreadInternals::sDidReceiveResponse(UInt32 statusCode, int64_t
 {
     CHTTPRequestThreadInternals& internals = *static_cast<CHTTPRequestThreadInternals*>(userData);
     internals.mStatusCode = statusCode;
-    if ((internals.mExpectedLength == 0) && (statusCode == 200) && (contentLength > 0) &&
-            (contentLength <= (int64_t) UINT32_MAX))
-        internals.mExpectedLength = (UInt32) contentLength;
+    if ((internals.mExpectedLength == 0) && (statusCode == 200) && (contentLength > 0))
+        internals.mExpectedLength = (UInt64) contentLength;
+}
+
+// A body that would pass the limit ends the request, and what it had is freed at once.
+bool CHTTPRequestThreadInternals::receiveInMemory(CData& body, const void* bytes, size_t count)
+{
+    // A GET's expected length is the length its answer announced.
+    if ((mBytesTransferred + count > CHTTPRequestThread::kMaximumBodyBytes) ||
+            (isGET() && (mExpectedLength > CHTTPRequestThread::kMaximumBodyBytes))) {
+        body = CData();
+        logError(CHTTPRequestThread::kResponseTooLargeError, "receiving HTTP response", __LINE__);
+        fail();
+        return false;
+    }
+    body.appendBytes(bytes, (UInt32) count);
+
+    return true;
 }
 
 // One batch of at most 16384 bytes.
 bool CHTTPRequestThreadInternals::sDidReceiveBytes(const void* bytes, size_t count, void* userData)
 {
     CHTTPRequestThreadInternals& internals = *static_cast<CHTTPRequestThreadInternals*>(userData);
-    if (!internals.isGET())
-        internals.mResponseData.appendBytes(bytes, (UInt32) count);
-    else if (internals.mData != nullptr)
-        internals.mData->appendBytes(bytes, (UInt32) count);
-    else {
+    CData* body = internals.getBodyInMemory();
+    if (body != nullptr) {
+        if (!internals.receiveInMemory(*body, bytes, count))
+            return false;
+    } else {
         SError error = internals.mDownloadFile->append(bytes, count);
         if (error != kNoError) {
             internals.logError(error, "appending bytes to file", __LINE__);
@@ -238,7 +262,7 @@ bool CHTTPRequestThreadInternals::sDidReceiveBytes(const void* bytes, size_t cou
             return false;
         }
     }
-    internals.mBytesTransferred += (UInt32) count;
+    internals.mBytesTransferred += count;
     // Without a known length the fraction is not finite, as receivers expect.
     postTransferProgress(internals.mOwner, internals.mStatusText,
             (Float32) internals.mBytesTransferred / (Float32) internals.mExpectedLength);
@@ -268,17 +292,18 @@ void CHTTPRequestThreadInternals::finish(Host::CNetworkTransfer::EResult result)
     bool isFailure = false;
     switch (result) {
         case Host::CNetworkTransfer::kResultCompleted:
-            // An error page is no download.
-            isFailure = mStatusCode >= 400;
-            if (isFailure) {
+            // No redirection is followed, so only a success is the download; a redirection or error page never
+            // takes the file's place.
+            if ((mStatusCode < 200) || (mStatusCode >= 300)) {
                 discardDownload();
                 fail();
+                mDownloadFile.reset();
+                return;
             }
             break;
         case Host::CNetworkTransfer::kResultStopped:
-            // Asked for: no failure to report, and nothing of it is kept in a file.
-            if (mDownloadFile)
-                mDownloadFile->discard();
+            // Asked for: no failure to report, and nothing of it is kept in a file (the download file's end
+            // removes it).
             mDownloadFile.reset();
             return;
         case Host::CNetworkTransfer::kResultCallbackFailed:
@@ -345,7 +370,7 @@ CString CHTTPRequestThread::getRequestURL(const CString& url)
 void CHTTPRequestThread::setHeaderFieldValue(const CString& name, const CString& value)
 {
     AssertNotNil(mInternals->mRequest.get());
-    mInternals->mRequest->setHeaderField(sGetBytes(name), sGetBytes(value));
+    mInternals->mRequest->setHeaderField(getTransferText(name), getTransferText(value));
 }
 
 void CHTTPRequestThread::setHeaderFieldValues(const CDictionaryX& fields)
@@ -366,7 +391,8 @@ bool CHTTPRequestThread::addAuthentication(UInt32 scheme, const CString& userNam
             (scheme == kAuthenticationSchemeDigest) ? Host::CNetworkTransfer::kAuthenticationDigest :
             Host::CNetworkTransfer::kAuthenticationAny;
 
-    return mInternals->mRequest->setCredentials(hostScheme, sGetBytes(userName), sGetBytes(password), forProxy);
+    return mInternals->mRequest->setCredentials(hostScheme, getTransferText(userName), getTransferText(password),
+            forProxy);
 }
 
 UInt32 CHTTPRequestThread::getStatusCode() const

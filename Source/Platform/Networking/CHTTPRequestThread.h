@@ -1,10 +1,13 @@
 // One HTTP request (GET, POST or PUT) as a background job on its own thread: a GET downloads into a buffer or a
 // file, a POST or PUT sends a buffer or a file and keeps the response body. It reports through its handler:
 // 'Str1' progress ("Connecting..." as the body begins, then after each batch of bytes), 'Str2' when the transfer
-// failed (a status of 400 or more included), and the job's 'Thr2' once the body has returned.
+// failed (any status outside 2xx included: redirections are not followed), and the job's 'Thr2' once the body has
+// returned.
 //
-// A GET into a file downloads into a new file beside it and puts that in the file's place only when it ends
-// well with at least one byte: a file that existed before is never appended to or removed.
+// A GET into a file downloads into a new file beside it and puts that in the file's place only when a 2xx answer
+// ends well with at least one byte: a file that existed before is never appended to or removed, and a new one is
+// made only of bytes that came. A body kept in memory (a GET into a buffer, the response of a POST or PUT) that
+// passes kMaximumBodyBytes ends the request as a failure ('HTTP' 1) and is freed.
 
 #pragma once
 
@@ -25,6 +28,10 @@ public:
         kFlagDiscardOnFailure = 0x20,
     };
     enum : UInt32 { kAuthenticationSchemeBasic = 1, kAuthenticationSchemeDigest = 2 };
+
+    // Far above any feed or page the program asks for; larger bodies go into files.
+    static constexpr UInt32 kMaximumBodyBytes = 32U << 20;
+    static constexpr SError kResponseTooLargeError = makeError('HTTP', 1);
 
     // The buffer (not owned) is the download's destination or the request's body.
     CHTTPRequestThread(const CString& url, UInt32 requestKind, CData* data, UInt32 flags, CEventHandler* handler,

@@ -1,10 +1,14 @@
-// The events that the transfer jobs post: 'Str1' progress and 'Str2' failure, with 'CThr' added by the job.
+// The events that the transfer jobs post: 'Str1' progress and 'Str2' failure, with 'CThr' added by the job; and
+// the texts they hand to the transfer.
 
 #pragma once
 
+#include "CData.h"
 #include "CEvent.h"
 #include "CString.h"
 #include "CThreadX.h"
+
+#include <string>
 
 constexpr OSType kTransferProgressKind = 'Str1';
 constexpr OSType kTransferFailedKind = 'Str2';
@@ -40,4 +44,12 @@ inline void postTransferFailed(CThreadX& job)
 inline SError makeTransferError(UInt32 code)
 {
     return makeError('CoFo', code);
+}
+
+// Every UTF-8 byte, a NUL included: the transfer refuses a name it cannot send instead of sending a shortened one.
+inline std::string getTransferText(const CString& text)
+{
+    CData bytes = text.getData(CString::kEncodingUTF8);
+
+    return std::string(static_cast<const char*>(bytes.getBytePtr()), bytes.getSize());
 }

@@ -110,13 +110,13 @@ bool sDecode(SDecoding& decoding, const CData& data)
 
     bool isCMYK = (info.jpeg_color_space == JCS_CMYK) || (info.jpeg_color_space == JCS_YCCK);
     info.out_color_space = isCMYK ? JCS_CMYK : JCS_RGB;
-    if (!CImageCodec::checkDecodedSize(info.image_width, info.image_height, 4)) {
+    jpeg_calc_output_dimensions(&info);
+    decoding.mBitmap = CImageCodec::createDecodedBitmap(info.output_width, info.output_height, kPixelFormatRGB888);
+    if (!decoding.mBitmap.hasValue()) {
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_start_decompress(&info);
-    decoding.mBitmap = CBitmap(TSize<SInt32>((SInt32) info.output_width, (SInt32) info.output_height),
-            kPixelFormatRGB888);
     if (isCMYK)
         decoding.mCMYKRow.resize((size_t) info.output_width * 4);
     auto* pixels = static_cast<UInt8*>(decoding.mBitmap->getMutablePixelBytes());

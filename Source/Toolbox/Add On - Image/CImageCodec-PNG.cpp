@@ -65,12 +65,12 @@ bool sDecode(SDecoding& decoding)
     png_uint_32 width = png_get_image_width(decoding.mPNG, decoding.mInfo);
     png_uint_32 height = png_get_image_height(decoding.mPNG, decoding.mInfo);
     bool isRGB = png_get_color_type(decoding.mPNG, decoding.mInfo) == PNG_COLOR_TYPE_RGB;
-    if (!CImageCodec::checkDecodedSize(width, height, 4) || !sSetUpTransforms(decoding))
+    if (!sSetUpTransforms(decoding))
         return false;
-
-    decoding.mBitmap = CBitmap(TSize<SInt32>((SInt32) width, (SInt32) height),
-            isRGB ? kPixelFormatRGB888 : kPixelFormatRGBA8888);
-    if (png_get_rowbytes(decoding.mPNG, decoding.mInfo) != decoding.mBitmap->getBytesPerRow())
+    decoding.mBitmap =
+            CImageCodec::createDecodedBitmap(width, height, isRGB ? kPixelFormatRGB888 : kPixelFormatRGBA8888);
+    if (!decoding.mBitmap.hasValue() ||
+            (png_get_rowbytes(decoding.mPNG, decoding.mInfo) != decoding.mBitmap->getBytesPerRow()))
         return false;
     auto* pixels = static_cast<UInt8*>(decoding.mBitmap->getMutablePixelBytes());
     decoding.mRows.resize(height);

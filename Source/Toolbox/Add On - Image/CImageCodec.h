@@ -20,6 +20,7 @@ public:
     static constexpr UInt64 kMaximumDecodedBytes = 1ULL << 30;
     static constexpr SError kImageTooLargeError = makeError('CIma', 2);
 
-    // Logs 'CIma' 2 and answers false for a picture whose pixels would not fit.
-    static bool checkDecodedSize(UInt32 width, UInt32 height, UInt32 bytesPerPixel);
+    // The zero pixels a decoder fills, packed rows of the format's own bytes per pixel. None, logged, for a
+    // picture over the limit ('CIma' 2) or pixels that cannot be had now: a decode failure, never the fatal path.
+    static TOptional<CBitmap> createDecodedBitmap(UInt32 width, UInt32 height, EPixelFormat format);
 };

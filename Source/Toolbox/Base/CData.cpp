@@ -142,6 +142,19 @@ CData::CData(UInt8 value) : CData(&value, 1, true)
 {
 }
 
+TOptional<CData> CData::createZeroFilled(UInt32 size)
+{
+    CData data;
+    if (size == 0)
+        return data;
+    auto* storage = static_cast<UInt8*>(std::calloc(size, 1));
+    if (storage == nullptr)
+        return TOptional<CData>();
+    data.mInternals = new CDataInternals(storage, size, true);
+
+    return data;
+}
+
 CData::CData(const CString& base64) : mInternals(nullptr)
 {
     // Reads bytes, not characters: text outside ASCII stays within the table and decodes as zeros.

@@ -20,6 +20,9 @@ public:
     explicit CData(const CString& base64);
     CData(const CData& other);
     ~CData();
+    // Zero-filled, or none when the storage cannot be had now (where the constructors take the fatal path): for
+    // sizes that outside data asks for.
+    static TOptional<CData> createZeroFilled(UInt32 size);
 
     CData& operator=(const CData& other);
 

@@ -150,6 +150,34 @@ TEST(CNetworkTransferTests, BasicCredentialsGoInTheHeaderNotTheURL)
     EXPECT_EQ(server.getRequests()[0].mHead.substr(0, 18), "GET /private HTTP/");
 }
 
+// A line break ends an FTP command, so "user\r\nDELE /important" would send a command of its own: such names are
+// refused as setCredentials refuses them, given or in the URL.
+TEST(CNetworkTransferTests, FTPNamesThatWouldEndTheirCommandAreRefused)
+{
+    struct SCase {
+        std::string mURL;
+        std::string mUserName;
+        std::string mPassword;
+        bool mIsAccepted;
+    } cases[] = {
+            {"ftp://127.0.0.1:9/in/x", "user\r\nDELE /important", "", false},
+            {"ftp://127.0.0.1:9/in/x", "user", "secret\r\nDELE /important", false},
+            {"ftp://127.0.0.1:9/in/x", "user\nx", "secret", false},
+            {"ftp://127.0.0.1:9/in/x", std::string("user\0x", 6), "secret", false},
+            {"ftp://127.0.0.1:9/in/x", "user", std::string("se\0cret", 7), false},
+            {"ftp://user%0D%0ADELE%20%2Fimportant@127.0.0.1:9/in/x", "", "", false},
+            {"ftp://user:se%0Acret@127.0.0.1:9/in/x", "", "", false},
+            {"ftp://user:secret@127.0.0.1:9/in/x", "", "", true},
+            {"ftp://127.0.0.1:9/in/x", "user", "secret", true},
+            {"ftp://127.0.0.1:9/in/x", "", "", true},
+    };
+    for (const SCase& testCase : cases) {
+        TOwnedTransfer transfer(CNetworkTransfer::createFTPUpload(testCase.mURL, testCase.mUserName,
+                testCase.mPassword));
+        EXPECT_EQ(transfer != nullptr, testCase.mIsAccepted) << testCase.mURL << " " << testCase.mUserName;
+    }
+}
+
 TEST(CNetworkTransferTests, FailuresOfTheTransfer)
 {
     CLocalHTTPServer cut([](const CLocalHTTPServer::SRequest&) {

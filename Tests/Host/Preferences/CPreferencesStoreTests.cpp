@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -165,6 +170,43 @@ TEST_F(CPreferencesStoreTests, ReplacingLeavesNoTemporaryFiles)
     EXPECT_EQ(names, std::vector<std::string>{CPreferencesStore::getCurrentApplicationID() + ".plist"});
     EXPECT_EQ(std::filesystem::status(getFolder()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_all);
+}
+
+// Writers killed during a write leave their temporaries; the next write removes those of its own file and nothing
+// else: not another domain's, not a name of another form, not a link or a folder, not one a live writer holds.
+TEST_F(CPreferencesStoreTests, StaleTemporariesAreRemovedAtTheNextWrite)
+{
+    std::string path = CPreferencesStore::getDomainPath("");
+    std::string other = CPreferencesStore::getDomainPath("other.app");
+    for (const std::string& stale : {path + ".a1B2c3", path + ".ZZZZZZ", path + ".000000"})
+        sWriteFile(stale, std::string(1000, 's'));
+    std::vector<std::string> kept = {other + ".a1B2c3", path + ".a1B2c", path + ".a1B2c3d", path + ".a1-2c3",
+            path + "X.a1B2c3", path + ".link01", path + ".folder", path + ".inuse1", path + ".tgt-01"};
+    for (const std::string& name : {other + ".a1B2c3", path + ".a1B2c", path + ".a1B2c3d", path + ".a1-2c3",
+            path + "X.a1B2c3", path + ".tgt-01", path + ".inuse1"})
+        sWriteFile(name, "keep");
+    std::filesystem::create_symlink(path + ".tgt-01", path + ".link01");
+    std::filesystem::create_directory(path + ".folder");
+    // Only the superuser can give a file to someone else.
+    if (::getuid() == 0) {
+        sWriteFile(path + ".theirs", "keep");
+        ASSERT_EQ(::chown((path + ".theirs").c_str(), 65534, 65534), 0);
+        kept.push_back(path + ".theirs");
+    }
+    int writer = ::open((path + ".inuse1").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    sSetInteger("round", 1, "");
+    EXPECT_TRUE(CPreferencesStore::synchronize(""));
+    ::close(writer);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(getFolder()))
+        names.push_back(entry.path().string());
+    kept.push_back(path);
+    std::sort(names.begin(), names.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(sGetInteger("round", ""), 1);
 }
 
 TEST_F(CPreferencesStoreTests, DamagedFilesAreSetAsideWithAWarning)

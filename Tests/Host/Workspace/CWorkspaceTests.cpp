@@ -46,6 +46,27 @@ struct SPathScope {
     std::string mOld;
 };
 
+// Points the user's data folder (and so the home Trash) at a folder for one scope.
+struct SDataHomeScope {
+    explicit SDataHomeScope(const std::string& path) : mOld(std::getenv("XDG_DATA_HOME"))
+    {
+        setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~SDataHomeScope() { setenv("XDG_DATA_HOME", mOld.c_str(), 1); }
+
+    std::string mOld;
+};
+
+std::string sGetRecordedPath(const std::string& infoPath)
+{
+    std::string info = sRead(infoPath);
+    size_t start = info.find("\nPath=");
+    if (start == std::string::npos)
+        return "";
+    start += 6;
+    return info.substr(start, info.find('\n', start) - start);
+}
+
 } // namespace
 
 TEST(CWorkspaceTests, FolderContentsListEverythingInNameOrder)
@@ -145,6 +166,105 @@ TEST(CWorkspaceTests, TrashedItemsGetARecordOfWhereTheyCameFrom)
     }
     EXPECT_FALSE(CWorkspace::trashItem(folder + "/missing", nullptr, &errorCode));
     EXPECT_EQ(errorCode, CURLObject::kErrorNoSuchFile);
+}
+
+// Someone who can write beside the Trash plants a link (or a folder of their own) at the Trash, files/ or info/:
+// the item and its record must not go where it points, and nothing there changes.
+TEST(CWorkspaceTests, TheHomeTrashRefusesPlantedLinksAndForeignFolders)
+{
+    struct SCase {
+        const char* mPlace;
+        bool mIsLink;
+    } cases[] = {
+            {"Trash", true}, {"Trash/files", true}, {"Trash/info", true},
+            {"Trash", false}, {"Trash/files", false}, {"Trash/info", false},
+    };
+    for (const SCase& testCase : cases) {
+        // Only the superuser can give a folder to someone else.
+        if (!testCase.mIsLink && (::getuid() != 0))
+            continue;
+        std::string data = sMakeFolder("WorkspacePlantedTrash");
+        SDataHomeScope scope(data);
+        std::string elsewhere = data + "/elsewhere";
+        std::filesystem::create_directories(data + "/Trash");
+        std::filesystem::create_directories(elsewhere);
+        ::chmod(elsewhere.c_str(), 0755);
+        std::string place = data + "/" + testCase.mPlace;
+        std::filesystem::remove(place);
+        if (testCase.mIsLink)
+            std::filesystem::create_directory_symlink(elsewhere, place);
+        else {
+            std::filesystem::create_directory(place);
+            ASSERT_EQ(::chown(place.c_str(), 65534, 65534), 0);
+        }
+        sWrite(data + "/victim.wav", "keep");
+
+        int32_t errorCode = 0;
+        EXPECT_FALSE(CWorkspace::trashItem(data + "/victim.wav", nullptr, &errorCode)) << testCase.mPlace;
+        EXPECT_EQ(errorCode, CURLObject::kErrorWriteNoPermission) << testCase.mPlace;
+        EXPECT_EQ(sRead(data + "/victim.wav"), "keep");
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << testCase.mPlace;
+        struct stat status;
+        ASSERT_EQ(::stat(elsewhere.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0755u) << testCase.mPlace;
+    }
+}
+
+// The record's name is the trashed name and ".trashinfo", so a long name is shortened (between whole characters,
+// its extension kept) and numbered as any clash is; the record keeps the whole original path.
+TEST(CWorkspaceTests, LongNamesAreShortenedInTheTrashAndKeptInTheRecord)
+{
+    std::string folder = sMakeFolder("WorkspaceLongNames");
+    std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    std::string accented;
+    for (int i = 0; i < 125; i++)
+        accented += "\xC3\xA9";
+    struct SCase {
+        std::string mName;
+        std::string mEscapedName;
+        std::string mFirstTrashName;
+        std::string mSecondTrashName;
+    } cases[] = {
+            {std::string(246, 'a'), std::string(246, 'a'), std::string(245, 'a'), std::string(243, 'a') + ".2"},
+            {std::string(251, 'b') + ".wav", std::string(251, 'b') + ".wav", std::string(241, 'b') + ".wav",
+                    std::string(239, 'b') + ".2.wav"},
+            {accented + "c.wav", "", accented.substr(0, 240) + ".wav", accented.substr(0, 238) + ".2.wav"},
+            {std::string(240, 'd') + ".wav", std::string(240, 'd') + ".wav", std::string(240, 'd') + ".wav",
+                    std::string(239, 'd') + ".2.wav"},
+    };
+    for (SCase& testCase : cases) {
+        ASSERT_LE(testCase.mName.size(), 255u);
+        if (testCase.mEscapedName.empty()) {
+            for (int i = 0; i < 125; i++)
+                testCase.mEscapedName += "%C3%A9";
+            testCase.mEscapedName += "c.wav";
+        }
+        for (const std::string* trashName : {&testCase.mFirstTrashName, &testCase.mSecondTrashName}) {
+            sWrite(folder + "/" + testCase.mName, *trashName);
+            std::string resulting;
+            int32_t errorCode = 0;
+            ASSERT_TRUE(CWorkspace::trashItem(folder + "/" + testCase.mName, &resulting, &errorCode)) << errorCode;
+            EXPECT_EQ(resulting, trash + "/files/" + *trashName);
+            EXPECT_EQ(sRead(resulting), *trashName);
+            EXPECT_EQ(sGetRecordedPath(trash + "/info/" + *trashName + ".trashinfo"),
+                    folder + "/" + testCase.mEscapedName);
+        }
+    }
+}
+
+TEST(CWorkspaceTests, AFolderPathEndingInASlashIsTrashedUnderItsName)
+{
+    std::string folder = sMakeFolder("WorkspaceSlash");
+    std::string trash = std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+    std::filesystem::create_directory(folder + "/session");
+    sWrite(folder + "/session/take.wav", "take");
+    std::string resulting;
+    int32_t errorCode = 0;
+    ASSERT_TRUE(CWorkspace::trashItem(folder + "/session//", &resulting, &errorCode)) << errorCode;
+    EXPECT_EQ(resulting, trash + "/files/session");
+    EXPECT_EQ(sRead(resulting + "/take.wav"), "take");
+    EXPECT_EQ(sGetRecordedPath(trash + "/info/session.trashinfo"), folder + "/session");
+    EXPECT_FALSE(std::filesystem::exists(folder + "/session"));
 }
 
 // An item on another filesystem goes to that filesystem's Trash. /dev/shm stands in for an external disk where it

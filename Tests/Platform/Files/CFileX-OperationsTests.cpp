@@ -38,9 +38,14 @@ TEST(CFileXOperationsTests, RenamingStaysInTheFolder)
     std::filesystem::create_directory(path + "/sub");
     CFileX file(makeFileURL(path + "/old.wav"), 0);
     SLogRecorder recorder;
-    EXPECT_EQ(file.rename(CString("sub/x")), makePOSIXError(EINVAL));
-    EXPECT_EQ(SLogRecorder::countErrors("when renaming file file \"old.wav\", in rename()"), 1U);
+    std::vector<CString> names = getNamesLeavingTheFolder();
+    for (const CString& name : names) {
+        EXPECT_EQ(file.rename(name), makePOSIXError(EINVAL)) << getUTF8(name);
+        EXPECT_EQ(getUTF8(file.getName()), "old.wav");
+    }
+    EXPECT_EQ(SLogRecorder::countErrors("when renaming file file \"old.wav\", in rename()"), names.size());
     EXPECT_TRUE(std::filesystem::exists(path + "/old.wav"));
+    EXPECT_FALSE(std::filesystem::exists(path + "/evil"));
     EXPECT_TRUE(std::filesystem::is_empty(path + "/sub"));
 
     ASSERT_EQ(file.rename(CString("new.wav")), kNoError);

@@ -104,10 +104,13 @@ TEST(CFolderXTests, CreateRenameAndRemove)
     EXPECT_EQ(SLogRecorder::countErrors("when creating folder folder \"made\", in create()"), 1U);
 
     std::filesystem::create_directory(path + "/sub");
-    EXPECT_EQ(folder.rename(CString("sub/x")), makePOSIXError(EINVAL));
-    EXPECT_EQ(SLogRecorder::countErrors("when renaming folder folder \"made\", in rename()"), 1U);
+    std::vector<CString> names = getNamesLeavingTheFolder();
+    for (const CString& name : names)
+        EXPECT_EQ(folder.rename(name), makePOSIXError(EINVAL)) << getUTF8(name);
+    EXPECT_EQ(SLogRecorder::countErrors("when renaming folder folder \"made\", in rename()"), names.size());
     EXPECT_TRUE(folder.doesExist());
     EXPECT_FALSE(std::filesystem::exists(path + "/sub/x"));
+    EXPECT_FALSE(std::filesystem::exists(path + "/evil"));
     ASSERT_EQ(folder.rename(CString("renamed")), kNoError);
     EXPECT_EQ(getUTF8(folder.getPath()), path + "/renamed");
     EXPECT_TRUE(std::filesystem::is_directory(path + "/renamed"));

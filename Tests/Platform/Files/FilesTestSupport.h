@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace FilesTestSupport {
 
@@ -41,6 +42,14 @@ inline CURLCFImplementation makeFileURL(const std::string& path)
 inline std::string getUTF8(const CString& text)
 {
     return text.getCString().getBytes();
+}
+
+// Names a rename must refuse: each would move the item out of its folder or, cut at the NUL, give another name.
+inline std::vector<CString> getNamesLeavingTheFolder()
+{
+    static const UInt16 sUnitsWithNUL[] = {'e', 'v', 'i', 'l', 0, 'x'};
+    return {CString("sub/x"), CString("/x"), CString(".."), CString("."), CString(""),
+            CString(sUnitsWithNUL, 6, CString::kEncodingUTF16Native)};
 }
 
 } // namespace FilesTestSupport

@@ -217,6 +217,51 @@ TEST_F(CFTPUploadStreamThreadTests, UploadsAFileReadAtConstruction)
     EXPECT_EQ(commands[0], "USER anonymous");
 }
 
+TEST_F(CFTPUploadStreamThreadTests, APasswordInTheURLAsksForTLS)
+{
+    CLocalFTPServer server;
+    std::string url = "ftp://uploader:s3cret-word@127.0.0.1:" + std::to_string(server.getPort()) + "/in/list.plist";
+    CFTPUploadStreamThread job(CString(url.c_str()), CString(), CString(), CData(CString("bytes").getData()),
+            CThreadX::kFlagPostEvents, &mHandler, CString());
+    std::string kinds = runUntilEnded(job);
+    EXPECT_EQ(kinds.find("Str2"), std::string::npos) << kinds;
+    EXPECT_EQ(server.getUpload(), "bytes");
+    std::vector<std::string> commands = server.getCommands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands[0].substr(0, 5), "AUTH ");
+    EXPECT_NE(std::find(commands.begin(), commands.end(), "USER uploader"), commands.end());
+}
+
+// A user name or password that would end its command and send one of its own: refused, logged without the
+// names, and nothing reaches the server.
+TEST_F(CFTPUploadStreamThreadTests, NamesThatWouldSendCommandsAreRefusedUnsent)
+{
+    static const UInt16 sUnitsWithNUL[] = {'u', 's', 'e', 'r', 0, 'x'};
+    struct SCase {
+        const char* mURLCredentials;
+        CString mUserName;
+        CString mPassword;
+    } cases[] = {
+            {"", CString("user\r\nDELE /important"), CString()},
+            {"", CString("uploader"), CString("an0ther\r\nDELE /important")},
+            {"", CString(sUnitsWithNUL, 6, CString::kEncodingUTF16Native), CString("an0ther-secret")},
+            {"user%0D%0ADELE%20%2Fimportant@", CString(), CString()},
+    };
+    for (const SCase& testCase : cases) {
+        CLocalFTPServer server;
+        SLogRecorder recorder;
+        std::string url = std::string("ftp://") + testCase.mURLCredentials + "127.0.0.1:" +
+                std::to_string(server.getPort()) + "/in/list.plist";
+        CFTPUploadStreamThread job(CString(url.c_str()), testCase.mUserName, testCase.mPassword,
+                CData(CString("bytes").getData()), CThreadX::kFlagPostEvents, &mHandler, CString());
+        EXPECT_EQ(runUntilEnded(job), "Str1 Str2 Thr2") << url;
+        EXPECT_TRUE(server.getCommands().empty()) << url;
+        EXPECT_EQ(SLogRecorder::countErrors("when uploading FTP"), 1u);
+        for (const std::string& line : SLogRecorder::getErrors())
+            EXPECT_EQ(line.find("DELE"), std::string::npos) << line;
+    }
+}
+
 TEST_F(CFTPUploadStreamThreadTests, AFailedUploadLogsNoCredentials)
 {
     unsigned short closedPort;

@@ -199,12 +199,20 @@ TEST_F(CHTTPRequestThreadTests, APreExistingDestinationIsReplacedOnlyBySuccess)
     CLocalHTTPServer cut(sCutAnswer);
     CLocalHTTPServer empty(sAnswering(200, "OK", ""));
     CLocalHTTPServer fresh(sAnswering(200, "OK", "new"));
+    // Redirections are not followed: their pages are no download.
+    CLocalHTTPServer found(sAnswering(302, "Found", "<a href=\"/elsewhere\">moved</a>"));
+    CLocalHTTPServer notModified(sAnswering(304, "Not Modified", "", false));
+    CLocalHTTPServer partial(sAnswering(206, "Partial Content", "new part"));
     struct SCase {
         CLocalHTTPServer& mServer;
         UInt32 mFlags;
         const char* mKinds;
         const char* mContents;
     } cases[] = {
+            {found, 0, "Str1 Str2 Thr2", "old"},
+            {found, CHTTPRequestThread::kFlagDiscardOnFailure, "Str1 Str2 Thr2", "old"},
+            {notModified, 0, "Str1 Str2 Thr2", "old"},
+            {partial, 0, "Str1 Thr2", "new part"},
             {notFound, 0, "Str1 Str2 Thr2", "old"},
             {notFound, CHTTPRequestThread::kFlagDiscardOnFailure, "Str1 Str2 Thr2", "old"},
             {cut, 0, "Str1 Str2 Thr2", "old"},
@@ -220,6 +228,8 @@ TEST_F(CHTTPRequestThreadTests, APreExistingDestinationIsReplacedOnlyBySuccess)
                 &file, kPostEvents | testCase.mFlags, &mHandler, CString());
         mHandler.mKinds.clear();
         EXPECT_EQ(runUntilEnded(job), testCase.mKinds) << testCase.mServer.getPort();
+        if (&testCase.mServer == &found)
+            EXPECT_EQ(job.getStatusCode(), 302u);
         EXPECT_EQ(readFile(getPath("take.wav")), testCase.mContents) << testCase.mKinds;
         EXPECT_EQ(getFolderNames(), std::vector<std::string>{"take.wav"});
     }
@@ -232,27 +242,76 @@ TEST_F(CHTTPRequestThreadTests, NewDestinations)
     CLocalHTTPServer empty(sAnswering(200, "OK", ""));
     CLocalHTTPServer fresh(sAnswering(200, "OK", "new"));
     CLocalHTTPServer cut(sCutAnswer);
+    CLocalHTTPServer found(sAnswering(302, "Found", "moved"));
+    CLocalHTTPServer notFound(sAnswering(404, "Not Found", "error page"));
+    CLocalHTTPServer notFoundWithoutBody(sAnswering(404, "Not Found", ""));
+    std::string refused;
+    {
+        CLocalHTTPServer gone(sAnswering(200, "OK", "never"));
+        refused = gone.getURL("/");
+    }
     struct SCase {
-        CLocalHTTPServer& mServer;
+        std::string mURL;
         std::vector<std::string> mNames;
         const char* mContents;
     } cases[] = {
-            // No bytes leave no file; a failure leaves what came.
-            {empty, {}, nullptr},
-            {fresh, {"take.wav"}, "new"},
-            {cut, {"take.wav"}, "partial"},
+            // No bytes, or an answer that is no download, leave no file; a cut transfer leaves what came.
+            {empty.getURL("/"), {}, nullptr},
+            {fresh.getURL("/"), {"take.wav"}, "new"},
+            {cut.getURL("/"), {"take.wav"}, "partial"},
+            {found.getURL("/"), {}, nullptr},
+            {notFound.getURL("/"), {}, nullptr},
+            {notFoundWithoutBody.getURL("/"), {}, nullptr},
+            {refused, {}, nullptr},
     };
     for (const SCase& testCase : cases) {
         std::filesystem::remove(getPath("take.wav"));
         CFileX file(makeFileURL(getPath("take.wav")), 0);
-        CHTTPRequestThread job(CString(testCase.mServer.getURL("/").c_str()), CHTTPRequestThread::kRequestKindGET,
-                &file, kPostEvents | CHTTPRequestThread::kFlagQuiet, &mHandler, CString());
+        CHTTPRequestThread job(CString(testCase.mURL.c_str()), CHTTPRequestThread::kRequestKindGET, &file,
+                kPostEvents | CHTTPRequestThread::kFlagQuiet, &mHandler, CString());
         (void) runUntilEnded(job);
-        EXPECT_EQ(getFolderNames(), testCase.mNames);
+        EXPECT_EQ(getFolderNames(), testCase.mNames) << testCase.mURL;
         if (testCase.mContents != nullptr) {
             EXPECT_EQ(readFile(getPath("take.wav")), testCase.mContents);
         }
     }
+}
+
+// A body kept in memory ends at the limit, announced or not, and what it had is freed.
+TEST_F(CHTTPRequestThreadTests, ABodyInMemoryOverTheLimitIsAFailure)
+{
+    std::string limitText = std::to_string(CHTTPRequestThread::kMaximumBodyBytes + 1);
+    CLocalHTTPServer announced([&](const CLocalHTTPServer::SRequest&) {
+        return CLocalHTTPServer::SResponse{"HTTP/1.1 200 OK\r\nContent-Length: " + limitText + "\r\n\r\nfirst", true};
+    });
+    CLocalHTTPServer unannounced(sAnswering(200, "OK", std::string(CHTTPRequestThread::kMaximumBodyBytes + 1, 'b'),
+            false));
+    SLogRecorder recorder;
+    for (CLocalHTTPServer* server : {&announced, &unannounced}) {
+        CData data(CString("left over").getData());
+        CHTTPRequestThread job(CString(server->getURL("/feed").c_str()), CHTTPRequestThread::kRequestKindGET, &data,
+                kPostEvents, &mHandler, CString());
+        mHandler.mKinds.clear();
+        EXPECT_EQ(runUntilEnded(job), "Str1 Str2 Thr2");
+        EXPECT_TRUE(data.isEmpty());
+    }
+    EXPECT_EQ(SLogRecorder::countErrors("\"response too large\" when receiving HTTP response"), 2u);
+}
+
+// Lengths past 4 GiB are counted whole: the fraction of a body announced as 4 GiB and 10 bytes stays finite.
+TEST_F(CHTTPRequestThreadTests, LengthsPast4GiBAreCountedWhole)
+{
+    CLocalHTTPServer server([](const CLocalHTTPServer::SRequest&) {
+        return CLocalHTTPServer::SResponse{"HTTP/1.1 200 OK\r\nContent-Length: 4294967306\r\n\r\n0123456789"};
+    });
+    CFileX file(makeFileURL(getPath("large.wav")), 0);
+    CHTTPRequestThread job(CString(server.getURL("/").c_str()), CHTTPRequestThread::kRequestKindGET, &file,
+            kPostEvents | CHTTPRequestThread::kFlagQuiet, &mHandler, CString());
+    EXPECT_EQ(runUntilEnded(job), "Str1 Str2 Thr2");
+    ASSERT_FALSE(mEvents.mFractions.empty());
+    EXPECT_FLOAT_EQ(mEvents.mFractions.back(), 10.0f / 4294967306.0f);
+    // The cut transfer leaves what came in the new file.
+    EXPECT_EQ(readFile(getPath("large.wav")), "0123456789");
 }
 
 TEST_F(CHTTPRequestThreadTests, POSTAndPUTSendTheBodyAndKeepTheResponse)
@@ -333,6 +392,21 @@ void sStopDuringTransfer()
 TEST_F(CHTTPRequestThreadTests, AStopEndsTheTransferWithoutAFailure)
 {
     EXPECT_FINISHES_WITHIN(10, sStopDuringTransfer());
+}
+
+// Names reach the transfer whole, so one with a NUL is refused like one with a line break, not cut short.
+TEST_F(CHTTPRequestThreadTests, CredentialsThatCannotBeSentAreRefused)
+{
+    static const UInt16 sUnitsWithNUL[] = {'u', 's', 'e', 'r', 0, 'x'};
+    CData data;
+    CHTTPRequestThread job(CString("example.test/"), CHTTPRequestThread::kRequestKindGET, &data, 0, nullptr,
+            CString());
+    EXPECT_FALSE(job.addAuthentication(1, CString("user\r\nX-Other: 1"), CString("password"), false));
+    EXPECT_FALSE(job.addAuthentication(1, CString(sUnitsWithNUL, 6, CString::kEncodingUTF16Native),
+            CString("password"), false));
+    EXPECT_FALSE(job.addAuthentication(2, CString("user"), CString(sUnitsWithNUL, 6, CString::kEncodingUTF16Native),
+            true));
+    EXPECT_TRUE(job.addAuthentication(1, CString("user"), CString("password"), false));
 }
 
 TEST_F(CHTTPRequestThreadTests, HeaderFieldsWithoutARequestStop)

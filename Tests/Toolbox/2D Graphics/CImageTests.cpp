@@ -1,5 +1,6 @@
 #include "CImage.h"
 
+#include "AddressSpaceLimit.h"
 #include "CByteParceller.h"
 #include "CDataSource.h"
 #include "CString.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -148,4 +150,15 @@ TEST(CImageTests, GivesTheFallbackForWhatItCannotDecode)
 
     CByteParceller failing(new CMemoryDataSource(jpeg, makePOSIXError(5)));
     EXPECT_TRUE(sIsFallback(CImage::sGetBitmap(failing)));
+
+    // A picture within the decode limit whose pixels cannot be had now.
+    std::vector<uint8_t> large = makePNGHeader(PNG_COLOR_TYPE_RGB_ALPHA, 16384, 16384);
+    sLetChildAllocatorsAnswerNull();
+    EXPECT_EXIT(
+            {
+                if (!sLimitAddressSpaceGrowth(256ULL << 20))
+                    _exit(2);
+                _exit(sIsFallback(CImage::sGetBitmap(CByteParceller(new CMemoryDataSource(large)))) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
 }

@@ -1,5 +1,6 @@
 #include "CImageCodec.h"
 
+#include "AddressSpaceLimit.h"
 #include "CLogServices.h"
 #include "CString.h"
 #include "ImageFixtures.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -218,6 +220,46 @@ TEST(CImageCodecTests, RefusesBrokenAndHugePictures)
     ASSERT_EQ(sLoggedErrors.size(), 1U);
     EXPECT_NE(sLoggedErrors[0].find("\"image too large\" when decoding image"), std::string::npos)
             << sLoggedErrors[0];
+}
+
+// The limit counts the bytes each decoder's bitmap holds per pixel (3 for RGB, 4 with alpha); within it, pixels
+// that cannot be had are a decode failure like any other, logged, never the fatal path.
+TEST(CImageCodecTests, TheLimitCountsTheBitmapsBytesAndMissingMemoryIsADecodeFailure)
+{
+    struct SCase {
+        std::string mLabel;
+        std::vector<uint8_t> mBytes;
+        bool mIsJPEG;
+    } cases[] = {
+            {"jpeg 18918", makeJPEGHeader(18918, 18918), true},
+            {"jpeg 18919", makeJPEGHeader(18919, 18919), true},
+            {"rgb 18000", makePNGHeader(PNG_COLOR_TYPE_RGB, 18000, 18000), false},
+            {"rgba 16384", makePNGHeader(PNG_COLOR_TYPE_RGB_ALPHA, 16384, 16384), false},
+            {"rgba 16385", makePNGHeader(PNG_COLOR_TYPE_RGB_ALPHA, 16384, 16385), false},
+    };
+    sLetChildAllocatorsAnswerNull();
+    EXPECT_EXIT(
+            {
+                if (!sLimitAddressSpaceGrowth(256ULL << 20))
+                    _exit(2);
+                CLogServices::addErrorProc(sRecordError, nullptr);
+                std::string summary;
+                for (const SCase& testCase : cases) {
+                    sLoggedErrors.clear();
+                    bool isDecoded = testCase.mIsJPEG ? CImageCodec::decodeJPEG(sData(testCase.mBytes)).hasValue() :
+                            CImageCodec::decodePNG(sData(testCase.mBytes)).hasValue();
+                    bool isLogged = (sLoggedErrors.size() == 1) &&
+                            (sLoggedErrors[0].find(" when decoding image") != std::string::npos);
+                    bool isTooLarge = isLogged && (sLoggedErrors[0].find("image too large") != std::string::npos);
+                    summary += testCase.mLabel + (isDecoded ? " decoded" : isTooLarge ? " too large" :
+                            isLogged ? " no memory" : " unlogged") + ", ";
+                }
+                std::fprintf(stderr, "%s\n", summary.c_str());
+                _exit(0);
+            },
+            testing::ExitedWithCode(0),
+            "jpeg 18918 no memory, jpeg 18919 too large, rgb 18000 no memory, rgba 16384 no memory, "
+            "rgba 16385 too large, ");
 }
 
 TEST(CImageCodecTests, SurvivesMutatedPictures)

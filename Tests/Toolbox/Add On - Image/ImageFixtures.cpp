@@ -55,9 +55,8 @@ void sWrite(png_structp png, png_bytep bytes, size_t count)
 
 void sFlush(png_structp) {}
 
-} // namespace
-
-std::vector<uint8_t> makePNG(const SPNG& picture)
+// The whole picture, or its header up to a short first data chunk.
+std::vector<uint8_t> sWritePNG(const SPNG& picture, bool isHeaderOnly)
 {
     std::vector<uint8_t> result;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -83,13 +82,30 @@ std::vector<uint8_t> makePNG(const SPNG& picture)
         png_set_tRNS(png, info, nullptr, 0, &transparent);
     }
     png_write_info(png, info);
-    size_t rowBytes = picture.mRows.size() / (size_t) picture.mHeight;
-    for (int row = 0; row < picture.mHeight; row++)
-        png_write_row(png, picture.mRows.data() + (size_t) row * rowBytes);
-    png_write_end(png, nullptr);
+    if (isHeaderOnly) {
+        static const png_byte sData[] = {0x78, 0x9C, 0x03, 0x00};
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), sData, sizeof(sData));
+    } else {
+        size_t rowBytes = picture.mRows.size() / (size_t) picture.mHeight;
+        for (int row = 0; row < picture.mHeight; row++)
+            png_write_row(png, picture.mRows.data() + (size_t) row * rowBytes);
+        png_write_end(png, nullptr);
+    }
     png_destroy_write_struct(&png, &info);
 
     return result;
+}
+
+} // namespace
+
+std::vector<uint8_t> makePNG(const SPNG& picture)
+{
+    return sWritePNG(picture, false);
+}
+
+std::vector<uint8_t> makePNGHeader(int colorType, int width, int height)
+{
+    return sWritePNG({colorType, 8, width, height, {}, {}, {}}, true);
 }
 
 std::vector<uint8_t> makeJPEGHeader(int width, int height)

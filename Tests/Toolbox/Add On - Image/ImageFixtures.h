@@ -34,6 +34,8 @@ struct SPNG {
 };
 
 std::vector<uint8_t> makePNG(const SPNG& picture);
+// The header of an 8-bit picture of the colour type that claims the size, up to its first (short) data chunk.
+std::vector<uint8_t> makePNGHeader(int colorType, int width, int height);
 
 // A 1 × 1 gray JPEG whose frame header claims the size.
 std::vector<uint8_t> makeJPEGHeader(int width, int height);

@@ -109,6 +109,13 @@ TEST(CDataTests, Constructs)
     CData data = sData("ab");
     data = data;
     EXPECT_EQ(sBytes(data), "ab");
+
+    // Storage that can be had; what cannot is none (the image decoders' tests take that path).
+    TOptional<CData> zeros = CData::createZeroFilled(5);
+    ASSERT_TRUE(zeros.hasValue());
+    EXPECT_EQ(sBytes(*zeros), std::string(5, '\0'));
+    ASSERT_TRUE(CData::createZeroFilled(0).hasValue());
+    EXPECT_TRUE(CData::createZeroFilled(0)->isEmpty());
 }
 
 TEST(CDataTests, CopiesOnWrite)

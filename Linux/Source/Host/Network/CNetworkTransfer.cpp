@@ -29,6 +29,28 @@ bool sIsHeaderText(const std::string& text)
     return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
 }
 
+// The credentials a URL holds: false when one decodes to a control character (a line break, a NUL) that would
+// end the command it is sent in. A text that is no URL holds none; the transfer then fails on its own.
+bool sGetURLCredentials(const std::string& url, bool& hasPassword)
+{
+    hasPassword = false;
+    CURLU* parts = curl_url();
+    bool isUsable = true;
+    if ((parts != nullptr) && (curl_url_set(parts, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK)) {
+        for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+            char* text = nullptr;
+            CURLUcode code = curl_url_get(parts, part, &text, CURLU_URLDECODE);
+            isUsable = isUsable && ((code == CURLUE_OK) || (code == CURLUE_NO_USER) ||
+                    (code == CURLUE_NO_PASSWORD)) && ((text == nullptr) || sIsHeaderText(text));
+            hasPassword = hasPassword || ((part == CURLUPART_PASSWORD) && (text != nullptr) && (text[0] != 0));
+            curl_free(text);
+        }
+    }
+    curl_url_cleanup(parts);
+
+    return isUsable;
+}
+
 } // namespace
 
 struct CNetworkTransfer::SInternals {
@@ -194,6 +216,9 @@ CNetworkTransfer* CNetworkTransfer::createHTTPRequest(const std::string& url, EM
 CNetworkTransfer* CNetworkTransfer::createFTPUpload(const std::string& url, const std::string& userName,
         const std::string& password)
 {
+    bool hasPasswordInURL = false;
+    if (!sIsHeaderText(userName) || !sIsHeaderText(password) || !sGetURLCredentials(url, hasPasswordInURL))
+        return nullptr;
     CNetworkTransfer* transfer = create(url, "ftp,ftps");
     if (transfer == nullptr)
         return nullptr;
@@ -201,10 +226,10 @@ CNetworkTransfer* CNetworkTransfer::createFTPUpload(const std::string& url, cons
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
     if (!userName.empty())
         curl_easy_setopt(handle, CURLOPT_USERNAME, userName.c_str());
-    if (!password.empty()) {
+    if (!password.empty())
         curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+    if (!password.empty() || hasPasswordInURL)
         curl_easy_setopt(handle, CURLOPT_USE_SSL, (long) CURLUSESSL_TRY);
-    }
     transfer->setBody({});
 
     return transfer;

@@ -41,7 +41,9 @@ public:
     };
 
     static CNetworkTransfer* createHTTPRequest(const std::string& url, EMethod method);
-    // A password asks for TLS where the server offers it.
+    // A password, given or in the URL, asks for TLS where the server offers it. Null, as setCredentials refuses
+    // them, for a user name or password (given or in the URL) with line breaks or NUL bytes: they would end the
+    // command they are sent in.
     static CNetworkTransfer* createFTPUpload(const std::string& url, const std::string& userName,
                                              const std::string& password);
     ~CNetworkTransfer();

@@ -4,13 +4,17 @@
 #include "CPropertyList.h"
 #include "CPropertyListDictionary.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -187,6 +191,65 @@ bool sSyncFolder(const std::string& folder)
     return synced;
 }
 
+// What mkostemp makes of path + kTemporarySuffix: the six characters stand for letters and digits.
+constexpr const char* kTemporarySuffix = ".XXXXXX";
+constexpr size_t kTemporaryRandomLength = 6;
+
+bool sIsTemporaryName(const std::string& name, const std::string& fileName)
+{
+    if ((name.size() != fileName.size() + 1 + kTemporaryRandomLength) ||
+            (name.compare(0, fileName.size(), fileName) != 0) || (name[fileName.size()] != '.'))
+        return false;
+
+    return std::all_of(name.begin() + (long) fileName.size() + 1, name.end(),
+            [](char character) { return std::isalnum((unsigned char) character) != 0; });
+}
+
+// A writer holds its temporary locked until it is renamed or removed; one that nobody holds was left by a writer
+// that was killed, and would otherwise stay forever. Only regular files of this user are taken, never a link.
+void sRemoveStaleTemporaries(const std::string& folder, const std::string& fileName)
+{
+    DIR* entries = opendir(folder.c_str());
+    if (entries == nullptr)
+        return;
+    while (const struct dirent* entry = readdir(entries)) {
+        if (!sIsTemporaryName(entry->d_name, fileName))
+            continue;
+        int descriptor = openat(dirfd(entries), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0)
+            continue;
+        struct stat status;
+        if ((fstat(descriptor, &status) == 0) && S_ISREG(status.st_mode) && (status.st_uid == geteuid()) &&
+                (flock(descriptor, LOCK_EX | LOCK_NB) == 0))
+            unlinkat(dirfd(entries), entry->d_name, 0);
+        close(descriptor);
+    }
+    closedir(entries);
+}
+
+// A new temporary beside the path, locked; one that a cleaner removed between its making and its locking is made
+// again. -1 with errno set when there is none.
+int sCreateTemporary(const std::string& path, std::string& temporary)
+{
+    for (;;) {
+        temporary = path + kTemporarySuffix;
+        int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+        if (descriptor < 0)
+            return -1;
+        struct stat status;
+        if ((flock(descriptor, LOCK_EX) != 0) || (fstat(descriptor, &status) != 0)) {
+            int error = errno;
+            unlink(temporary.c_str());
+            close(descriptor);
+            errno = error;
+            return -1;
+        }
+        if (status.st_nlink > 0)
+            return descriptor;
+        close(descriptor);
+    }
+}
+
 bool sReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::string folder = sGetFolder();
@@ -194,9 +257,10 @@ bool sReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes)
     for (; slash != std::string::npos; slash = folder.find('/', slash + 1))
         mkdir(folder.substr(0, slash).c_str(), 0700);
     mkdir(folder.c_str(), 0700);
+    sRemoveStaleTemporaries(folder, path.substr(path.rfind('/') + 1));
 
-    std::string temporary = path + ".XXXXXX";
-    int descriptor = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    int descriptor = sCreateTemporary(path, temporary);
     if (descriptor < 0)
         return false;
     bool written = sWriteAll(descriptor, bytes) && (fsync(descriptor) == 0);

@@ -4,7 +4,8 @@
 // A domain is read once, at its first use, and then served from memory. Changes stay in memory until the domain
 // is synchronised, which replaces the file atomically (a new file in the same folder, flushed to disk, renamed
 // over the old one). Synchronising a domain without pending changes drops it from memory, so its next use reads
-// what another process may have written.
+// what another process may have written. A temporary of the domain's file that a killed writer left behind (no
+// writer holds it locked) is removed when the domain is next written.
 //
 // A file that is not a property list holding a dictionary is set aside as "<file>.corrupt" (or "<file>.corrupt2"
 // and so on when that name is taken) with a warning, and the domain starts empty; a file that cannot be read for

@@ -29,6 +29,8 @@ namespace {
 // Seconds from 1 January 1970 to 1 January 2001.
 constexpr double kReferenceDateOffset = 978307200.0;
 constexpr int kMaximumTrashNameTries = 10000;
+// The longest name in files/: the record in info/ adds ".trashinfo" to it, and a name has at most 255 bytes.
+constexpr size_t kMaximumTrashNameLength = 255 - 10;
 // Trash records keep only the unreserved characters and "/" of a path as they are.
 constexpr const char* kTrashPathEscapes = "!#$%&'()*+,:;=?@[]";
 
@@ -167,6 +169,14 @@ std::string sGetParentPath(const std::string& path)
     return ((separator == std::string::npos) || (separator == 0)) ? std::string("/") : path.substr(0, separator);
 }
 
+// "folder/" names the folder itself.
+std::string sGetPathWithoutFinalSlashes(const std::string& path)
+{
+    size_t end = path.find_last_not_of('/');
+
+    return (end == std::string::npos) ? path.substr(0, 1) : path.substr(0, end + 1);
+}
+
 std::string sGetTrashPath()
 {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -218,6 +228,13 @@ bool sMakeOwnFolder(const std::string& path)
     return true;
 }
 
+// A Trash whose folder, files/ and info/ are real folders of this user; a link there would send the item or its
+// record wherever it points.
+bool sMakeOwnTrashFolders(const std::string& trash)
+{
+    return sMakeOwnFolder(trash) && sMakeOwnFolder(trash + "/files") && sMakeOwnFolder(trash + "/info");
+}
+
 // The Trash of another filesystem: $top/.Trash/$uid where the administrator made a shared, sticky .Trash folder
 // (a link does not count), otherwise $top/.Trash-$uid. Empty, with errno set, when neither can be had.
 std::string sGetFilesystemTrashPath(const std::string& top)
@@ -234,15 +251,27 @@ std::string sGetFilesystemTrashPath(const std::string& top)
     return sMakeOwnFolder(own) ? own : std::string();
 }
 
+// The name in files/ and, with ".trashinfo", in info/: numbered before the extension after a clash, and shortened
+// (between whole characters, the extension kept) so that the record's name still fits the filesystem.
 std::string sGetTrashName(const std::string& name, int attempt)
 {
-    if (attempt == 1)
-        return name;
     size_t dot = name.rfind('.');
-    if ((dot == std::string::npos) || (dot == 0))
-        return name + "." + std::to_string(attempt);
+    bool hasExtension = (dot != std::string::npos) && (dot != 0);
+    std::string number = (attempt == 1) ? std::string() : "." + std::to_string(attempt);
+    std::string extension = hasExtension ? name.substr(dot) : std::string();
+    std::string stem = hasExtension ? name.substr(0, dot) : name;
+    if (number.size() + extension.size() >= kMaximumTrashNameLength) {
+        stem = name;
+        extension.clear();
+    }
+    size_t room = kMaximumTrashNameLength - number.size() - extension.size();
+    if (stem.size() > room) {
+        while ((room > 0) && ((stem[room] & 0xC0) == 0x80))
+            room--;
+        stem.resize(room);
+    }
 
-    return name.substr(0, dot) + "." + std::to_string(attempt) + name.substr(dot);
+    return stem + number + extension;
 }
 
 std::string sGetTrashInfo(const std::string& path)
@@ -424,26 +453,28 @@ bool CWorkspace::replaceItem(const std::string& item, const std::string& replace
 
 bool CWorkspace::trashItem(const std::string& path, std::string* resultingPath, int32_t* errorCode)
 {
+    std::string itemPath = sGetPathWithoutFinalSlashes(path);
     struct stat status;
-    if (::lstat(path.c_str(), &status) != 0)
+    if (::lstat(itemPath.c_str(), &status) != 0)
         return sFail(sGetWriteErrorCode(errno), errorCode);
     std::string trash = sGetTrashPath();
-    if (!sMakeFolders(trash + "/files") || !sMakeFolders(trash + "/info"))
+    if (!sMakeFolders(sGetParentPath(trash)) || !sMakeOwnTrashFolders(trash))
         return sFail(sGetWriteErrorCode(errno), errorCode);
     ::chmod(trash.c_str(), 0700);
     // An item cannot be renamed into a Trash on another filesystem: such items go to the Trash of their own
     // filesystem, whose records hold paths from its top, so they stay right wherever it is mounted next time.
-    std::string recordedPath = path;
+    std::string recordedPath = itemPath;
     struct stat trashStatus;
-    if ((::stat(trash.c_str(), &trashStatus) == 0) && (trashStatus.st_dev != status.st_dev) && (path[0] == '/')) {
-        std::string top = sGetFilesystemTop(path, status.st_dev);
+    if ((::stat(trash.c_str(), &trashStatus) == 0) && (trashStatus.st_dev != status.st_dev) &&
+            (itemPath[0] == '/')) {
+        std::string top = sGetFilesystemTop(itemPath, status.st_dev);
         trash = sGetFilesystemTrashPath(top);
-        if (trash.empty() || !sMakeOwnFolder(trash + "/files") || !sMakeOwnFolder(trash + "/info"))
+        if (trash.empty() || !sMakeOwnTrashFolders(trash))
             return sFail(sGetWriteErrorCode(errno), errorCode);
-        recordedPath = path.substr((top == "/") ? 1 : top.size() + 1);
+        recordedPath = itemPath.substr((top == "/") ? 1 : top.size() + 1);
     }
 
-    std::string name = path.substr(path.rfind('/') + 1);
+    std::string name = itemPath.substr(itemPath.rfind('/') + 1);
     // The record is made first and exclusively: it claims the name in files/ as the Trash layout has it.
     for (int attempt = 1; attempt <= kMaximumTrashNameTries; attempt++) {
         std::string trashName = sGetTrashName(name, attempt);
@@ -459,7 +490,7 @@ bool CWorkspace::trashItem(const std::string& path, std::string* resultingPath, 
         }
         std::string trashedPath = trash + "/files/" + trashName;
         bool isTaken = ::lstat(trashedPath.c_str(), &status) == 0;
-        int error = (isTaken || (::rename(path.c_str(), trashedPath.c_str()) == 0)) ? 0 : errno;
+        int error = (isTaken || (::rename(itemPath.c_str(), trashedPath.c_str()) == 0)) ? 0 : errno;
         if (isTaken || (error != 0)) {
             ::unlink(infoPath.c_str());
             if (isTaken)

@@ -4,7 +4,9 @@
 //
 // The Trash is the freedesktop one in the user's data folder ($XDG_DATA_HOME/Trash): the item moves to files/,
 // and info/ gets a ".trashinfo" record of where it came from and when, so that file managers can put it back.
-// Items on another filesystem (an external disk) go to that filesystem's own Trash, at its top folder.
+// Items on another filesystem (an external disk) go to that filesystem's own Trash, at its top folder. Every Trash
+// folder (the Trash, files/, info/) must be a real folder of this user, never a link (kErrorWriteNoPermission). A
+// name too long to take ".trashinfo" is shortened in the Trash; the record keeps the whole path.
 // Items are shown through xdg-open and applications started with an argument vector, never through a shell.
 
 #pragma once
