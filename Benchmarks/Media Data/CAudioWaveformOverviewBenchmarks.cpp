@@ -30,7 +30,8 @@ struct SAudio {
         UInt32 noise = 12345;
         for (UInt64 index = 0; index < samples; index++) {
             noise = noise * 1664525 + 1013904223;
-            Float32 value = 0.8f * std::sin((Float32) index * 0.0005f) + ((Float32) (noise >> 8) / 16777216.0f - 0.5f) * 0.1f;
+            Float32 hiss = ((Float32) (noise >> 8) / 16777216.0f - 0.5f) * 0.1f;
+            Float32 value = 0.8f * std::sin((Float32) index * 0.0005f) + hiss;
             storeSample(index, value);
         }
 

@@ -453,7 +453,8 @@ bool CAudioTrackMediaInfo::isFormatCompatible(const CAudioTrackMediaInfo& other)
         return false;
 
     auto isByteSized = [](UInt8 bitDepth) { return (bitDepth == 8) || (bitDepth == kAnyBitDepth); };
-    if (!(isByteSized(a.mBitDepth) && isByteSized(b.mBitDepth)) && (a.hasFlag(kFlagBigEndian) != b.hasFlag(kFlagBigEndian)))
+    bool byteSized = isByteSized(a.mBitDepth) && isByteSized(b.mBitDepth);
+    if (!byteSized && (a.hasFlag(kFlagBigEndian) != b.hasFlag(kFlagBigEndian)))
         return false;
     if (!anyLayout && (getChannelCount() >= 2) && (other.getChannelCount() >= 2) &&
         (isInterleaved() != other.isInterleaved()))

@@ -224,7 +224,9 @@ TEST(CAudioTrackMediaInfoTests, NamesEveryChannelMap)
     ASSERT_EQ(six.getCount(), 6u);
     EXPECT_EQ(sUTF8(*six[0]), "5.1 - L R C LFE Ls Rs");
     EXPECT_EQ(sUTF8(*six[5]), "6 - C L R Ls Rs Cs");
-    EXPECT_EQ(CAudioTrackMediaInfo::sGetChannelMapNames(6, true)[0], CAudioTrackMediaInfo::sGetChannelMapNames(6, false)[0] - 1);
+    // The names are the table's own strings, in table order.
+    EXPECT_EQ(CAudioTrackMediaInfo::sGetChannelMapNames(6, true)[0],
+              CAudioTrackMediaInfo::sGetChannelMapNames(6, false)[0] - 1);
 
     EXPECT_EQ(sUTF8(CAudioTrackMediaInfo::sGetChannelsAsString(0x0109, true)), "9");
     EXPECT_EQ(sUTF8(CAudioTrackMediaInfo::sGetChannelMapName(0x0109)), "");
