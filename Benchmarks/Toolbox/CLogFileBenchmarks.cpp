@@ -1,6 +1,7 @@
 // Every log line costs one write and one sync under the log's lock: batch conversions log thousands of lines, so
 // the cost of 10^4 lines from 4 threads is worth knowing.
 
+#include "BenchmarkSupport.h"
 #include "CFile.h"
 #include "CFolder.h"
 #include "CLogFile.h"
@@ -30,4 +31,4 @@ void sLogLines(benchmark::State& state)
 } // namespace
 
 // 4 threads of 2500 lines each.
-BENCHMARK(sLogLines)->Threads(4)->Iterations(2500)->UseRealTime();
+BENCHMARK(sLogLines)->Threads(4)->Iterations(CBenchmarkSupport::size(2500, 25))->UseRealTime();

@@ -3,6 +3,7 @@
 // record, through the archive and through the in-memory writer and the platform's reader. Counters: the list's
 // size and the process's peak resident memory after the run.
 
+#include "BenchmarkSupport.h"
 #include "CArray.h"
 #include "CArrayX.h"
 #include "CData.h"
@@ -150,5 +151,5 @@ void sInMemoryWriter(benchmark::State& state)
 } // namespace
 
 // Separate runs of the program give separate peaks: pass --benchmark_filter to measure one at a time.
-BENCHMARK(sArchiveThroughFile)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(sInMemoryWriter)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(sArchiveThroughFile)->Arg(CBenchmarkSupport::size(100000, 1000))->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(sInMemoryWriter)->Arg(CBenchmarkSupport::size(100000, 1000))->Iterations(1)->Unit(benchmark::kMillisecond);

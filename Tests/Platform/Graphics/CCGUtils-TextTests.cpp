@@ -3,13 +3,13 @@
 #include "CColor.h"
 #include "CString.h"
 #include "GraphicsTestSupport.h"
+#include "SLeakCheckPause.h"
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 
 #include <cstdlib>
-#include <sanitizer/lsan_interface.h>
 
 using namespace GraphicsTestSupport;
 
@@ -26,9 +26,8 @@ void sStartInterface()
     static int sArgc = 1;
     static char sName[] = "CCGUtilsTextTests";
     static char* sArgv[] = {sName, nullptr};
-    __lsan_disable();
+    SLeakCheckPause pause;
     sApplication = new QGuiApplication(sArgc, sArgv);
-    __lsan_enable();
 }
 
 size_t sCountInked(const SCanvas& canvas)
@@ -43,9 +42,10 @@ size_t sInkOf(const char* text, UInt32 encoding)
 {
     SCanvas canvas(200, 40);
     CCGUtils::setRGBFillColor(canvas.mContext.get(), CColor(0, 0.0F, 0.0F, 0.0F, 1.0F));
-    __lsan_disable();
-    CCGUtils::drawTextAtPoint(canvas.mContext.get(), TPoint<Float32>(2, 10), CString(text), encoding);
-    __lsan_enable();
+    {
+        SLeakCheckPause pause;
+        CCGUtils::drawTextAtPoint(canvas.mContext.get(), TPoint<Float32>(2, 10), CString(text), encoding);
+    }
     return sCountInked(canvas);
 }
 

@@ -1,0 +1,28 @@
+#include "BenchmarkSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+
+bool CBenchmarkSupport::isSmokeRun()
+{
+    static const bool sIsSmokeRun = [] {
+        const char* value = std::getenv("SONARIUM_BENCH_SMOKE");
+        return (value != nullptr) && (std::strcmp(value, "") != 0) && (std::strcmp(value, "0") != 0);
+    }();
+
+    return sIsSmokeRun;
+}
+
+std::vector<int64_t> CBenchmarkSupport::sizes(std::initializer_list<int64_t> sizes)
+{
+    std::vector<int64_t> all(sizes);
+    if (isSmokeRun() && (all.size() > 1))
+        all.resize(1);
+
+    return all;
+}
+
+int64_t CBenchmarkSupport::size(int64_t size, int64_t smokeSize)
+{
+    return isSmokeRun() ? smokeSize : size;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+// What every benchmark program shares. A smoke run (SONARIUM_BENCH_SMOKE=1, as CI does) runs each benchmark once
+// at its smallest size, only to show that it still runs; the figures of a smoke run mean nothing.
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class CBenchmarkSupport {
+    public:
+        static  bool                    isSmokeRun();
+
+                // All the sizes, or only the first (the smallest) in a smoke run.
+        static  std::vector<int64_t>    sizes(std::initializer_list<int64_t> sizes);
+
+                // The size of a benchmark that runs at one size only, or the smoke size in a smoke run.
+        static  int64_t                 size(int64_t size, int64_t smokeSize);
+};
