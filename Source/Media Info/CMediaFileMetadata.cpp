@@ -471,10 +471,7 @@ CMediaFileMetadata::CMediaFileMetadata() : mInternals(nullptr)
 
 CMediaFileMetadata::CMediaFileMetadata(const CDictionaryX& dictionary) : CMediaFileMetadata()
 {
-    sReadList(dictionary, kFadesKey, *this, &CMediaFileMetadata::addFade);
-    sReadList(dictionary, kLoopsKey, *this, &CMediaFileMetadata::addLoop);
-    sReadList(dictionary, kMarkersKey, *this, &CMediaFileMetadata::addMarker);
-    sReadList(dictionary, kRegionsKey, *this, &CMediaFileMetadata::addRegion);
+    addElementsFromDictionary(dictionary);
 }
 
 CMediaFileMetadata::CMediaFileMetadata(const CMediaFileMetadata& other) : CMediaFileMetadata()
@@ -511,6 +508,14 @@ CDictionaryX CMediaFileMetadata::getAsDictionary(const CDocumentContext& context
     sWriteList(dictionary, kRegionsKey, getRegions(), context);
 
     return dictionary;
+}
+
+void CMediaFileMetadata::addElementsFromDictionary(const CDictionaryX& dictionary)
+{
+    sReadList(dictionary, kFadesKey, *this, &CMediaFileMetadata::addFade);
+    sReadList(dictionary, kLoopsKey, *this, &CMediaFileMetadata::addLoop);
+    sReadList(dictionary, kMarkersKey, *this, &CMediaFileMetadata::addMarker);
+    sReadList(dictionary, kRegionsKey, *this, &CMediaFileMetadata::addRegion);
 }
 
 const TPtrArray<CFade*>& CMediaFileMetadata::getFades() const

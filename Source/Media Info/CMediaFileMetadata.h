@@ -123,6 +123,8 @@ public:
     CMediaFileMetadata& operator=(const CMediaFileMetadata& other);
 
     CDictionaryX getAsDictionary(const CDocumentContext& context) const;
+    // Appends the elements of a dictionary of the stored form, as the constructor reads them.
+    void addElementsFromDictionary(const CDictionaryX& dictionary);
 
     const TPtrArray<CFade*>& getFades() const;
     const TPtrArray<CLoop*>& getLoops() const;
