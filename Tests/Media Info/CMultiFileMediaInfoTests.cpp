@@ -12,6 +12,7 @@
 #include "CTimeInfo.h"
 #include "CVideoTrackMediaInfo.h"
 #include "FatalPathExpectations.h"
+#include "FileMediaInfoFixtures.h"
 #include "MarkupExpectations.h"
 #include "StoredForms.h"
 
@@ -21,22 +22,6 @@
 #include <string>
 
 namespace {
-
-// A file of one audio track lasting the seconds at 48000 Hz.
-CFileMediaInfo* sNewFile(const char* name, UInt64 seconds, UInt16 channels = 1)
-{
-    auto* file = new CFileMediaInfo(nullptr);
-    file->setFilename(CString(name));
-    file->setFileTypeID('WAVE');
-    CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
-    track->setCodecTypeID('NONE');
-    track->setBitDepth(24);
-    track->setSampleRate(48000.0f);
-    track->setChannels(channels);
-    track->getDuration().setSampleRate(48000.0f);
-    track->getDuration().setSampleCount(seconds * 48000);
-    return file;
-}
 
 CDictionaryX sFormOfRecord(const CMultiFileMediaInfo& info)
 {
@@ -120,7 +105,7 @@ TEST(CMultiFileMediaInfoTests, WithoutFilesEveryGetterGivesItsNoTrackAnswer)
 TEST(CMultiFileMediaInfoTests, TrackIndexesReachTheFirstFilesTracks)
 {
     CMultiFileMediaInfo info;
-    CFileMediaInfo* file = sNewFile("Two tracks.mov", 1, 2);
+    CFileMediaInfo* file = newWaveFile("Two tracks.mov", 1, 2);
     CAudioTrackMediaInfo* second = file->addAudioTrackMediaInfo();
     second->setSampleRate(96000.0f);
     second->setBitDepth(16);
@@ -154,8 +139,8 @@ TEST(CMultiFileMediaInfoTests, TrackIndexesReachTheFirstFilesTracks)
 TEST(CMultiFileMediaInfoTests, SeveralFilesCountAsTheChannelsOfOneTrack)
 {
     CMultiFileMediaInfo info;
-    info.addFileMediaInfo(sNewFile("Rain.L.wav", 1));
-    info.addFileMediaInfo(sNewFile("Rain.R.wav", 1));
+    info.addFileMediaInfo(newWaveFile("Rain.L.wav", 1));
+    info.addFileMediaInfo(newWaveFile("Rain.R.wav", 1));
     EXPECT_EQ(info.getFilenamesAsString(), CString("Rain.L.wav, Rain.R.wav"));
     sExpectChannels(info, 0, {2, "Stereo", 2, ""});
     sExpectChannels(info, -1, {2, "Stereo", 2, ""});
@@ -167,7 +152,7 @@ TEST(CMultiFileMediaInfoTests, ASplitAssetKeepsItsLayoutThroughFormsAndCopies)
     CMultiFileMediaInfo info;
     info.setAudioChannelMap(0, 0x0106);
     for (const char* name : {"L", "R", "C", "LFE", "Ls", "Rs"})
-        info.addFileMediaInfo(sNewFile(name, 1));
+        info.addFileMediaInfo(newWaveFile(name, 1));
     CDictionaryX form = sFormOfRecord(info);
     EXPECT_EQ(form.getUInt16(CString("audioChannelMap"), 0), 0x0106);
 
@@ -186,7 +171,7 @@ TEST(CMultiFileMediaInfoTests, ASplitAssetKeepsItsLayoutThroughFormsAndCopies)
 TEST(CMultiFileMediaInfoTests, AOneFileFormIgnoresAStoredChannelMap)
 {
     CMultiFileMediaInfo info;
-    info.addFileMediaInfo(sNewFile("Stereo.wav", 1, 2));
+    info.addFileMediaInfo(newWaveFile("Stereo.wav", 1, 2));
     CDictionaryX form = sFormOfRecord(info);
     form.setUInt16(CString("audioChannelMap"), 0x0106);
     sExpectChannels(CMultiFileMediaInfo(form, 0), 0, {2, "Stereo", 2, "Stereo - L R"});
@@ -195,7 +180,7 @@ TEST(CMultiFileMediaInfoTests, AOneFileFormIgnoresAStoredChannelMap)
 TEST(CMultiFileMediaInfoTests, AChannelMapIsSetOnlyOnTheWholeOfSeveralFiles)
 {
     CMultiFileMediaInfo oneFile;
-    oneFile.addFileMediaInfo(sNewFile("Mono.wav", 1));
+    oneFile.addFileMediaInfo(newWaveFile("Mono.wav", 1));
     EXPECT_FATAL_IN(oneFile.setAudioChannelMap(0, 2), "setAudioChannelMap");
     CMultiFileMediaInfo none;
     EXPECT_FATAL_IN(none.setAudioChannelMap(1, 2), "setAudioChannelMap");
@@ -206,11 +191,11 @@ TEST(CMultiFileMediaInfoTests, ValuesComeFromTheRecordElseItsFirstFile)
 {
     CMultiFileMediaInfo info;
     EXPECT_FALSE(info.hasValue('TIT2'));
-    CFileMediaInfo* first = sNewFile("First.wav", 1);
+    CFileMediaInfo* first = newWaveFile("First.wav", 1);
     first->setString('TIT2', CString("From the file"));
     first->setUInt64('FIda', 100);
     first->setFloat64('BETS', 2.5);
-    CFileMediaInfo* second = sNewFile("Second.wav", 1);
+    CFileMediaInfo* second = newWaveFile("Second.wav", 1);
     second->setUInt64('FIda', 200);
     second->setString('TIT2', CString("Second file"));
     info.addFileMediaInfo(first);
@@ -236,14 +221,14 @@ TEST(CMultiFileMediaInfoTests, ValuesComeFromTheRecordElseItsFirstFile)
 TEST(CMultiFileMediaInfoTests, DurationAndBitRateFollowTheCurrentFiles)
 {
     CMultiFileMediaInfo info;
-    info.addFileMediaInfo(sNewFile("Long.wav", 10));
-    info.addFileMediaInfo(sNewFile("Short.wav", 3));
+    info.addFileMediaInfo(newWaveFile("Long.wav", 10));
+    info.addFileMediaInfo(newWaveFile("Short.wav", 3));
     EXPECT_EQ(info.getDuration().getSecondCount(), 10.0f);
     EXPECT_EQ(info.getBitRate(),
             info.getFileMediaInfoAtIndex(0)->getBitRate() + info.getFileMediaInfoAtIndex(1)->getBitRate());
 
     info.removeAllFileMediaInfos();
-    info.addFileMediaInfo(sNewFile("Replaced.wav", 5));
+    info.addFileMediaInfo(newWaveFile("Replaced.wav", 5));
     EXPECT_EQ(info.getDuration().getSecondCount(), 5.0f);
     info.removeAllFileMediaInfos();
     EXPECT_EQ(info.getDuration().getSecondCount(), 0.0f);
@@ -252,8 +237,8 @@ TEST(CMultiFileMediaInfoTests, DurationAndBitRateFollowTheCurrentFiles)
 TEST(CMultiFileMediaInfoTests, OlderFormsKeptTheMarkupInTheFirstFile)
 {
     CMultiFileMediaInfo info;
-    info.addFileMediaInfo(sNewFile("Old.aif", 1));
-    info.addFileMediaInfo(sNewFile("Other.aif", 1));
+    info.addFileMediaInfo(newWaveFile("Old.aif", 1));
+    info.addFileMediaInfo(newWaveFile("Other.aif", 1));
     CDictionaryX form = sFormOfRecord(info);
     form.setDictionary(CString("mediaFileMetadata"), sMarkersForm("New"));
     CArrayX files = form.getArray(CString("fileInfos"));
@@ -279,10 +264,10 @@ TEST(CMultiFileMediaInfoTests, OlderFormsKeptTheMarkupInTheFirstFile)
 TEST(CMultiFileMediaInfoTests, FormsRoundTripWithFilesMarkupAndValues)
 {
     CMultiFileMediaInfo info;
-    CFileMediaInfo* file = sNewFile("Folder 12/Sound 012345.wav", 2, 2);
+    CFileMediaInfo* file = newWaveFile("Folder 12/Sound 012345.wav", 2, 2);
     file->addVideoTrackMediaInfo()->setFrameRate(30.0f);
     info.addFileMediaInfo(file);
-    info.addFileMediaInfo(sNewFile("Second.wav", 1));
+    info.addFileMediaInfo(newWaveFile("Second.wav", 1));
     info.setString('TIT2', CString("Thunder"));
     info.setBitRate(1411200);
     info.getMediaFileMetadata().addMarker(sNewMarker("Hit"));
@@ -314,8 +299,8 @@ TEST(CMultiFileMediaInfoTests, DamagedFormsReadWithoutFailing)
 {
     CMultiFileMediaInfo info;
     info.setAudioChannelMap(0, 0x0206);
-    info.addFileMediaInfo(sNewFile("A.wav", 1));
-    info.addFileMediaInfo(sNewFile("B.wav", 1));
+    info.addFileMediaInfo(newWaveFile("A.wav", 1));
+    info.addFileMediaInfo(newWaveFile("B.wav", 1));
     info.setString('TIT2', CString("Thunder"));
     info.getMediaFileMetadata().addMarker(sNewMarker("Hit"));
     for (const SDamagedForm& damaged : sDamagedForms(sFormOfRecord(info))) {
