@@ -224,11 +224,15 @@ template <typename T, CTimeInfo T::*Time> void sSort(CMediaFileMetadataInternals
         (internals->*member)->sort(sCompareTimes<T, Time>);
 }
 
-// Only arrays of dictionaries are read; any other array adds nothing.
+// Only arrays of dictionaries are read; any other array adds nothing. Most stored sounds have no markup: an
+// absent key costs no array.
 template <typename T>
 void sReadList(const CDictionaryX& dictionary, const CString& key, CMediaFileMetadata& metadata,
                void (CMediaFileMetadata::*add)(T*))
 {
+    if (dictionary.getValueType(key) != CDictionaryImplementation::kValueTypeArray)
+        return;
+
     CArrayX array = dictionary.getArray(key);
     if (array.getItemType() != CArrayX::kItemTypeDictionary)
         return;
