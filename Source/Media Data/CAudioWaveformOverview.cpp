@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -26,29 +28,70 @@ SInt8 sFloatValue(Float32 sample)
     return (SInt8) (std::clamp(sample, -1.0f, 1.0f) * kFullScale);
 }
 
-SMinMax sFloatMinMax(const UInt8* bytes, UInt32 count)
+Float32 sFloatAt(const UInt8* bytes, UInt32 index)
 {
-    Float32 minimum = 1.0f;
-    Float32 maximum = -1.0f;
-    for (UInt32 index = 0; index < count; index++) {
-        Float32 sample;
-        std::memcpy(&sample, bytes + index * sizeof(Float32), sizeof(Float32));
-        // A NaN has no integer value: it counts as silence.
-        sample = (sample == sample) ? sample : 0.0f;
-        minimum = (sample < minimum) ? sample : minimum;
-        maximum = (sample > maximum) ? sample : maximum;
-    }
-
-    return {sFloatValue(minimum), sFloatValue(maximum)};
+    Float32 sample;
+    std::memcpy(&sample, bytes + index * sizeof(Float32), sizeof(Float32));
+    // A NaN has no integer value: it counts as silence.
+    return (sample == sample) ? sample : 0.0f;
 }
 
-// The value of an integer sample is its most significant byte.
-template <UInt32 SampleBytes> SMinMax sIntegerMinMax(const UInt8* bytes, UInt32 count, UInt32 topByte)
+// Eight independent lanes let the compiler compare many samples at a time; it may not reorder one running float
+// minimum by itself.
+SMinMax sFloatMinMax(const UInt8* bytes, UInt32 count)
+{
+    const UInt32 kLanes = 8;
+    Float32 minimum[kLanes];
+    Float32 maximum[kLanes];
+    std::fill(minimum, minimum + kLanes, 1.0f);
+    std::fill(maximum, maximum + kLanes, -1.0f);
+    UInt32 index = 0;
+    for (; (index + kLanes) <= count; index += kLanes)
+        for (UInt32 lane = 0; lane < kLanes; lane++) {
+            Float32 sample = sFloatAt(bytes, index + lane);
+            minimum[lane] = (sample < minimum[lane]) ? sample : minimum[lane];
+            maximum[lane] = (sample > maximum[lane]) ? sample : maximum[lane];
+        }
+    for (; index < count; index++) {
+        Float32 sample = sFloatAt(bytes, index);
+        minimum[0] = (sample < minimum[0]) ? sample : minimum[0];
+        maximum[0] = (sample > maximum[0]) ? sample : maximum[0];
+    }
+
+    return {sFloatValue(*std::min_element(minimum, minimum + kLanes)),
+            sFloatValue(*std::max_element(maximum, maximum + kLanes))};
+}
+
+// The value of an integer sample is its most significant byte. Samples of 1, 2 or 4 bytes are compared whole,
+// since their top byte orders them the same way and whole words compare many at a time.
+template <typename T, bool Swap> SMinMax sWholeMinMax(const UInt8* bytes, UInt32 count)
+{
+    using Unsigned = std::make_unsigned_t<T>;
+    T minimum = std::numeric_limits<T>::max();
+    T maximum = std::numeric_limits<T>::min();
+    for (UInt32 index = 0; index < count; index++) {
+        Unsigned word;
+        std::memcpy(&word, bytes + index * sizeof(T), sizeof(T));
+        if constexpr (Swap && (sizeof(T) == 2))
+            word = __builtin_bswap16(word);
+        else if constexpr (Swap && (sizeof(T) == 4))
+            word = __builtin_bswap32(word);
+        T value = (T) word;
+        minimum = (value < minimum) ? value : minimum;
+        maximum = (value > maximum) ? value : maximum;
+    }
+
+    const UInt32 shift = 8 * (sizeof(T) - 1);
+    return {(SInt8) (minimum >> shift), (SInt8) (maximum >> shift)};
+}
+
+// Three-byte samples have no word of their own: their top bytes are read one by one.
+SMinMax sTopByteMinMax(const UInt8* bytes, UInt32 count, UInt32 topByte)
 {
     SInt32 minimum = 127;
     SInt32 maximum = -128;
     for (UInt32 index = 0; index < count; index++) {
-        SInt32 value = (SInt8) bytes[index * SampleBytes + topByte];
+        SInt32 value = (SInt8) bytes[index * 3 + topByte];
         minimum = (value < minimum) ? value : minimum;
         maximum = (value > maximum) ? value : maximum;
     }
@@ -56,13 +99,15 @@ template <UInt32 SampleBytes> SMinMax sIntegerMinMax(const UInt8* bytes, UInt32 
     return {(SInt8) minimum, (SInt8) maximum};
 }
 
-SMinMax sIntegerMinMax(const UInt8* bytes, UInt32 count, UInt32 sampleBytes, UInt32 topByte)
+SMinMax sIntegerMinMax(const UInt8* bytes, UInt32 count, UInt32 sampleBytes, bool bigEndian)
 {
     switch (sampleBytes) {
-        case 1:     return sIntegerMinMax<1>(bytes, count, topByte);
-        case 2:     return sIntegerMinMax<2>(bytes, count, topByte);
-        case 3:     return sIntegerMinMax<3>(bytes, count, topByte);
-        default:    return sIntegerMinMax<4>(bytes, count, topByte);
+        case 1:     return sWholeMinMax<SInt8, false>(bytes, count);
+        case 2:     return bigEndian ? sWholeMinMax<SInt16, true>(bytes, count) :
+                            sWholeMinMax<SInt16, false>(bytes, count);
+        case 3:     return sTopByteMinMax(bytes, count, bigEndian ? 0 : 2);
+        default:    return bigEndian ? sWholeMinMax<SInt32, true>(bytes, count) :
+                            sWholeMinMax<SInt32, false>(bytes, count);
     }
 }
 
@@ -131,10 +176,9 @@ void CAudioWaveformOverview::addIntegerSamples(const CAudioData& block, UInt8 bi
     sCheckBlock(block, channelCount, sampleBytes);
 
     const UInt8* bytes = static_cast<const UInt8*>(block.getBytes());
-    UInt32 topByte = bigEndian ? 0 : sampleBytes - 1;
     addFrames(block.getFrameCount(), [&](UInt32 firstFrame, UInt32 frames) {
         return sIntegerMinMax(bytes + (UInt64) firstFrame * channelCount * sampleBytes, frames * channelCount,
-                              sampleBytes, topByte);
+                              sampleBytes, bigEndian);
     });
 }
 

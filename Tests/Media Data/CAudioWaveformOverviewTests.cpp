@@ -5,6 +5,7 @@
 #include "CDocumentContext.h"
 #include "CString.h"
 #include "FatalPathExpectations.h"
+#include "StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,7 @@ TEST(CAudioWaveformOverviewTests, TakesTheValuesOfSamples)
             {{0x00, 0x00, 0x7F}, 24, false, {127, 127}},
             {{0xC0, 0x00, 0x00}, 24, true, {-64, -64}},
             {{0x00, 0x00, 0x00, 0x10}, 32, false, {16, 16}},
+            {{0xF0, 0x00, 0x00, 0x7F}, 32, true, {-16, -16}},
             {{0x05}, 8, false, {5, 5}},
     };
     for (const SIntegerCase& testCase : integerCases) {
@@ -127,6 +129,32 @@ TEST(CAudioWaveformOverviewTests, TakesTheValuesOfSamples)
         SSamples samples(testCase.mBytes.data(), (UInt32) testCase.mBytes.size(), 1);
         overview->addIntegerSamples(samples.mBlock, testCase.mBits, 1, testCase.mBigEndian);
         EXPECT_EQ(sPairs(*overview), testCase.mPairs) << (int) testCase.mBits;
+    }
+
+    // Long runs too: a NaN among negative samples still counts as 0.
+    std::vector<Float32> negative(21, -0.5f);
+    negative[13] = nan;
+    auto longRun = sOverview(256);
+    longRun->addFloatSamples(sFloats(negative, 1)->mBlock, 1);
+    EXPECT_EQ(sPairs(*longRun), std::vector<SInt8>({-63, 0}));
+
+    // Several samples of each size in one open block, in both byte orders.
+    const UInt8 words[] = {0x00, 0x10, 0xFF, 0xEF, 0x34, 0x7F, 0x00, 0x80, 0x01, 0x02, 0x03, 0x04};
+    struct SRunCase {
+        UInt8 mBits;
+        bool mBigEndian;
+        std::vector<SInt8> mPair;
+    };
+    const SRunCase runs[] = {
+            {16, false, {-128, 127}}, {16, true, {-1, 52}}, {32, false, {-128, -17}}, {32, true, {0, 52}},
+            {24, false, {-1, 127}}, {24, true, {-17, 2}}, {8, false, {-128, 127}},
+    };
+    for (const SRunCase& testCase : runs) {
+        auto run = sOverview(256);
+        UInt32 frames = (UInt32) sizeof(words) / (testCase.mBits / 8) / 2;
+        SSamples samples(words, (UInt32) sizeof(words), frames);
+        run->addIntegerSamples(samples.mBlock, testCase.mBits, 2, testCase.mBigEndian);
+        EXPECT_EQ(sPairs(*run), testCase.mPair) << (int) testCase.mBits << testCase.mBigEndian;
     }
 
     auto overview = sOverview(1);
@@ -262,6 +290,23 @@ TEST(CAudioWaveformOverviewTests, ReadsDamagedFormsWithDefaults)
         overview.getMinMaxValues(0, 1000000, minimum, maximum);
         overview.addFloatSamples(sFloats({0.5f}, 1)->mBlock, 1);
         EXPECT_EQ(overview.getBlockCount(), blocks);
+    }
+}
+
+TEST(CAudioWaveformOverviewTests, SurvivesEveryDamageToItsForm)
+{
+    auto overview = sOverview(16);
+    overview->addFloatSamples(sFloats(std::vector<Float32>(40, 0.5f), 1)->mBlock, 1);
+    CDocumentContext context;
+    for (const SDamagedForm& damaged : sDamagedForms(overview->getDictionary(context))) {
+        SCOPED_TRACE(damaged.mDescription);
+        CAudioWaveformOverview read(damaged.mForm, 256);
+        Float32 minimum = 0.0f;
+        Float32 maximum = 0.0f;
+        read.getMinMaxValues(0, UINT32_MAX, minimum, maximum);
+        read.addFloatSamples(sFloats(std::vector<Float32>(300, 0.25f), 1)->mBlock, 1);
+        UInt32 size = read.getData().getSize();
+        EXPECT_EQ(size, 2 * read.getBlockCount());
     }
 }
 
