@@ -1,7 +1,7 @@
 // The markup of a sound: its fades, loops, markers and regions, the plain value elements they are made of, and
 // their dictionary forms, which the database file, session documents and the pasteboard keep. Reading a stored
-// form never fails: a missing key, or a value of another kind, takes the key's default, and array items that
-// are not dictionaries add nothing.
+// form never fails: a missing key, or a value of another kind, takes the key's default; an array that does not
+// begin with a dictionary adds nothing, and a later item that is no dictionary reads as a default element.
 //
 // The lists own their elements (added on the heap, deleted when removed or with the markup) and keep the order
 // of adding; a list is made on its first add, so markup without elements costs one pointer.
