@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -215,50 +217,64 @@ TEST(CMetadataRegistryTests, CommonValueOfProviders)
 // The database's registry holds its own family and falls back to the shared one.
 TEST(CMetadataRegistryTests, SecondRegistryFallsBackToTheShared)
 {
+    // The shared registry also holds the families the program registers at start-up: the test adds families of
+    // its own, with IDs no real family uses, and counts relative to what is there.
     CQFMetadataRegistry& shared = *CQFMetadataRegistry::sGetShared();
     EXPECT_EQ(CQFMetadataRegistry::sGetShared(), &shared);
-    sRegisterTagFamilies(shared);
-    shared.registerFamily('iTun', CString("iTunes"), 128);
-    shared.registerFamily('SNDM', CString("Soundminer"), 128);
-    shared.registerFamily('smal', CString("database"), 128);
+    shared.registerFamily('tsT1', CString("Test Tag"), 1);
+    sRegisterString(shared, 'tsT1', 'tsTi', "Title", "Test Tag");
+    sRegisterString(shared, 'tsT1', 'tsYe', "Year", "Test Tag");
+    shared.registerFamily('tsT2', CString("Test Comment"), 1);
+    sRegisterString(shared, 'tsT2', 'tsFT', "Title", "Test Comment");
+    shared.registerEquivalentItems('tsTi', 'tsFT');
+    shared.registerFamily('tsI1', CString("Test iTunes"), 128);
+    shared.registerFamily('tsS1', CString("Test Soundminer"), 128);
+    shared.registerFamily('tsd1', CString("test database"), 128);
+    size_t sharedItemCount = shared.getItems(129, 8, 0).getCount();
+    std::vector<std::string> sharedFamilies = sNames(shared.getFamilies(128, 8));
 
     CQFMetadataRegistry database;
-    database.registerFamily('DBse', CString("Database"), 128);
+    database.registerFamily('DBse', CString("Test Database"), 128);
     sRegisterString(database, 'DBse', 'DBu1', "User 1", "Database");
     sRegisterString(database, 'DBse', 'DBtl', "Title", "Database");
     // Only the database's own item can receive a record.
-    database.registerEquivalentItemWithStringConverter('TIT2', 'DBtl',
+    database.registerEquivalentItemWithStringConverter('tsTi', 'DBtl',
             [](CString& result, UInt32 itemID, const CMetadataValueProvider& provider) {
                 result = provider.getString(itemID);
             });
 
-    EXPECT_EQ(database.getItem('TIT2'), shared.getItem('TIT2'));
-    EXPECT_EQ(database.getFamilyOfItem('TIT2')->mFamilyID, (UInt32) 'ID3 ');
+    EXPECT_EQ(database.getItem('tsTi'), shared.getItem('tsTi'));
+    EXPECT_EQ(database.getFamilyOfItem('tsTi')->mFamilyID, (UInt32) 'tsT1');
     EXPECT_EQ(database.getFamilyOfItem('DBu1')->mFamilyID, (UInt32) 'DBse');
     EXPECT_EQ(shared.getItem('DBu1'), nullptr);
     // The joined list is sorted case-sensitively: names that differ only in case keep one order.
-    EXPECT_EQ(sNames(database.getFamilies(128, 8)),
-            (std::vector<std::string>{"database", "Database", "iTunes", "Soundminer"}));
-    EXPECT_EQ(sNames(shared.getFamilies(128, 8)), (std::vector<std::string>{"database", "iTunes", "Soundminer"}));
-    EXPECT_EQ(sNames(database.getItems(129, 8, 0), 0), (std::vector<std::string>{"Title", "Title", "Title",
-            "Track 2", "track 10", "User 1", "Year", "Year"}));
-    EXPECT_EQ(database.getItemsOfFamily('ID3 ', 0, 0).getCount(), 4u);
-    EXPECT_EQ(sItemIDs(database.getEquivalentItemInfos('TIT2')), (std::vector<UInt32>{'FLTi'}));
-    EXPECT_EQ(sItemIDs(database.getEquivalentItemInfos('DBtl')), (std::vector<UInt32>{'TIT2'}));
-    EXPECT_TRUE(database.areItemsEquivalent(*database.getItem('FLTi'), *database.getItem('TIT2')));
-    EXPECT_FALSE(shared.areItemsEquivalent(*database.getItem('DBtl'), *database.getItem('TIT2')));
+    std::vector<std::string> families = sNames(database.getFamilies(128, 8));
+    EXPECT_EQ(families.size(), sharedFamilies.size() + 1);
+    auto lower = std::find(families.begin(), families.end(), "test database");
+    auto upper = std::find(families.begin(), families.end(), "Test Database");
+    ASSERT_NE(lower, families.end());
+    EXPECT_EQ(upper, lower + 1);
+    EXPECT_EQ(std::find(sharedFamilies.begin(), sharedFamilies.end(), "Test Database"), sharedFamilies.end());
+    std::vector<std::string> items = sNames(database.getItems(129, 8, 0), 0);
+    EXPECT_EQ(items.size(), sharedItemCount + 2);
+    EXPECT_NE(std::find(items.begin(), items.end(), "User 1"), items.end());
+    EXPECT_EQ(database.getItemsOfFamily('tsT1', 0, 0).getCount(), 2u);
+    EXPECT_EQ(sItemIDs(database.getEquivalentItemInfos('tsTi')), (std::vector<UInt32>{'tsFT'}));
+    EXPECT_EQ(sItemIDs(database.getEquivalentItemInfos('DBtl')), (std::vector<UInt32>{'tsTi'}));
+    EXPECT_TRUE(database.areItemsEquivalent(*database.getItem('tsFT'), *database.getItem('tsTi')));
+    EXPECT_FALSE(shared.areItemsEquivalent(*database.getItem('DBtl'), *database.getItem('tsTi')));
 
     // An item of both registries is copied once.
-    sRegisterString(database, 'DBse', 'TYER', "Year", "Database");
+    sRegisterString(database, 'DBse', 'tsYe', "Year", "Database");
     CMetadataObject source;
     source.setString('DBu1', CString("user"));
-    source.setString('TIT2', CString("Song"));
-    source.setString('TYER', CString("1999"));
+    source.setString('tsTi', CString("Song"));
+    source.setString('tsYe', CString("1999"));
     CMetadataObject destination;
     database.copyValues(129, source, destination);
     EXPECT_EQ(destination.getString('DBu1'), CString("user"));
-    EXPECT_EQ(destination.getString('TIT2'), CString("Song"));
-    EXPECT_EQ(destination.getString('TYER'), CString("1999"));
+    EXPECT_EQ(destination.getString('tsTi'), CString("Song"));
+    EXPECT_EQ(destination.getString('tsYe'), CString("1999"));
 }
 
 TEST(CMetadataRegistryTests, RegistrationOutOfOrderStops)
