@@ -1,0 +1,54 @@
+"""Parsing ID3v2 tags as the library import does, beside mutagen parsing the same bytes (timed inside Python,
+through Debian's interpreter that has the package). Goal: at least 20 times mutagen's rate."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import benchlib
+
+PROGRAM = "MediaModelBenchmarks"
+GOAL = 20.0
+PYTHON = "/usr/bin/python3"
+MUTAGEN_TIMER = r"""
+import io, struct, sys, time, statistics
+import mutagen.id3
+data = open(sys.argv[1], "rb").read()
+tags, position = [], 0
+while position < len(data):
+    (size,) = struct.unpack_from("<I", data, position)
+    tags.append(data[position + 4:position + 4 + size])
+    position += 4 + size
+times = []
+for _ in range(int(sys.argv[2])):
+    start = time.perf_counter()
+    for tag in tags:
+        mutagen.id3.ID3(io.BytesIO(tag))
+    times.append(time.perf_counter() - start)
+print(len(tags), statistics.median(times))
+"""
+
+
+def mutagen_seconds(path):
+    """Seconds for all tags of the file, and their count; (None, 0) without mutagen."""
+    if subprocess.run([PYTHON, "-c", "import mutagen.id3"], stderr=subprocess.DEVNULL).returncode != 0:
+        return None, 0
+    output = subprocess.run([PYTHON, "-c", MUTAGEN_TIMER, path, str(max(1, benchlib.ROUNDS // 2))], check=True,
+                            stdout=subprocess.PIPE, text=True).stdout.split()
+    return float(output[1]), int(output[0])
+
+
+prefix = os.path.join(benchlib.work_dir(), "id3-tags")
+os.environ["SONARIUM_ID3_BENCH_TAGS"] = prefix
+figures = benchlib.ours(PROGRAM, "^sParseID3v2Tags")
+for version in (3, 4):
+    name = next((key for key in figures if key.startswith("sParseID3v2Tags/version:%d/" % version)), None)
+    ours = figures.get(name)
+    theirs, count = mutagen_seconds("%s-2.%d.bin" % (prefix, version))
+    count = count or (int(name.rsplit(":", 1)[1]) if name else 0)
+    note = "files/s: ours %.0f" % (count / ours) if ours else ""
+    if theirs:
+        note += ", mutagen %.0f" % (count / theirs)
+    benchlib.row("ID3v2.%d tags (12 texts, TRCK, year, COMM, 2 TXXX, 64 KiB APIC, padding) parsed, %d files"
+                 % (version, count), ours, theirs, goal=GOAL, reference_name="mutagen.id3.ID3 (Python)", note=note)
