@@ -15,6 +15,7 @@
 #include "CDataMetadataItem.h"
 #include "SGregorianDate.h"
 #include "FileMediaInfoFixtures.h"
+#include "MetadataItemFixtures.h"
 #include "SUniversalTime.h"
 
 #include <gtest/gtest.h>
@@ -29,32 +30,6 @@ namespace {
 
 const CString sName("Title");
 const CString sNameWithFamily("Title (ID3 Tag)");
-
-class CTestDataMetadataItem : public CDataMetadataItem {
-public:
-    using CDataMetadataItem::CDataMetadataItem;
-
-    UInt32 getValueTypeID() const override { return 'APIC'; }
-    CMetadataItem* copy() const override
-    {
-        return new CTestDataMetadataItem(getItemID(), getName(0), getName(1), getFlags());
-    }
-};
-
-// A duration read from the provider's 'DURA' seconds.
-class CTestTimeInfoMetadataItem : public CTimeInfoMetadataItem {
-public:
-    using CTimeInfoMetadataItem::CTimeInfoMetadataItem;
-
-    CMetadataItem* copy() const override
-    {
-        return new CTestTimeInfoMetadataItem(getItemID(), getName(0), getName(1), getFlags());
-    }
-    CTimeInfo getValue(const CMetadataValueProvider& provider) const override
-    {
-        return CTimeInfo(provider.getFloat32('DURA'));
-    }
-};
 
 // One instance of every item class, and what its own settings are.
 struct SItemCase {
