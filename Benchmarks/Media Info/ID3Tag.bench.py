@@ -45,7 +45,11 @@ figures = benchlib.ours(PROGRAM, "^sParseID3v2Tags")
 for version in (3, 4):
     name = next((key for key in figures if key.startswith("sParseID3v2Tags/version:%d/" % version)), None)
     ours = figures.get(name)
-    theirs, count = mutagen_seconds("%s-2.%d.bin" % (prefix, version))
+    path = "%s-2.%d.bin" % (prefix, version)
+    theirs, count = mutagen_seconds(path) if os.path.exists(path) else (None, 0)
+    # The program writes the tags again on every run; they are large (64 KiB pictures).
+    if os.path.exists(path):
+        os.remove(path)
     count = count or (int(name.rsplit(":", 1)[1]) if name else 0)
     note = "files/s: ours %.0f" % (count / ours) if ours else ""
     if theirs:

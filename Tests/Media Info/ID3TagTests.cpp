@@ -438,6 +438,17 @@ TEST_F(ID3TagTests, WritesNoPictureFrameWithoutAPicture)
     EXPECT_TRUE(sLogHas("ID3 Tag - Unknown tag 'TDRC' in sAddID3v2Tag()"));
 }
 
+TEST_F(ID3TagTests, LeavesOutVersion22FramesPastTheirSizeField)
+{
+    CMetadataMap metadata{CDictionaryX()};
+    metadata.setData('UFID', CData((UInt32) 0x1000000));
+    metadata.setString('TIT2', sID3Text("Kick"));
+    CMetadataMap read{CDictionaryX()};
+    sParseID3v2TagData(sCreateID3v22TagData(metadata), read, 0);
+    EXPECT_FALSE(read.hasValue('UFID'));
+    EXPECT_EQ(sID3UTF8(read.getString('TIT2')), "Kick");
+}
+
 // MARK: Bad input
 
 TEST_F(ID3TagTests, KeepsTheValuesBeforeABadFrame)
