@@ -1,6 +1,8 @@
 #include "CMetadataItem.h"
 
 #include "CArray.h"
+#include "CDictionaryX.h"
+#include "CMetadataItemValueCompareInfo.h"
 #include "CString.h"
 
 struct CMetadataItemInternals {
@@ -63,4 +65,71 @@ void CMetadataItem::copyValue(const CMetadataValueProvider&, CMetadataValueStora
 
 void CMetadataItem::setValueFromString(const CString&, CMetadataValueStorage&) const
 {
+}
+
+void CMetadataItem::sortValueProviders(TPtrArray<const CMetadataValueProvider*>& providers, bool ascending) const
+{
+    SMetadataValueProviderInfo::CompareProc compareProc = getValueProviderInfoCompareProc();
+    if (compareProc == nullptr)
+        return;
+
+    TPtrArray<SMetadataValueProviderInfo*> infos(true);
+    for (const CMetadataValueProvider* provider : providers)
+        infos.add(newValueProviderInfo(*provider));
+    struct SSortInfo { SMetadataValueProviderInfo::CompareProc mCompareProc; bool mAscending; };
+    SSortInfo sortInfo{compareProc, ascending};
+    infos.sort([](SMetadataValueProviderInfo* info1, SMetadataValueProviderInfo* info2, void* userData) {
+        auto& sortInfo = *static_cast<SSortInfo*>(userData);
+        return sortInfo.mCompareProc(info1, info2, &sortInfo.mAscending);
+    }, &sortInfo);
+
+    providers.removeAll();
+    for (const SMetadataValueProviderInfo* info : infos)
+        providers.add(info->mProvider);
+}
+
+CMetadataItemValueCompareInfo* CMetadataItem::newValueCompareInfo(const CDictionaryX&) const
+{
+    return new CMetadataItemValueCompareInfo(this, CDictionaryX());
+}
+
+CString CMetadataItem::getCompareValueString(const CDictionaryX&) const
+{
+    return CString::mEmpty;
+}
+
+Float64 CMetadataItem::getCompareValueFloat64(const CDictionaryX&) const
+{
+    return 0.0;
+}
+
+CDictionaryX CMetadataItem::makeCompareInfoDictionaryFromString(UInt8, const CString&) const
+{
+    return CDictionaryX();
+}
+
+CDictionaryX CMetadataItem::makeCompareInfoDictionaryFromFloat64(UInt8, Float64) const
+{
+    return CDictionaryX();
+}
+
+CDictionaryX CMetadataItem::makeCompareInfoDictionary(UInt8, const CString&) const
+{
+    return CDictionaryX();
+}
+
+TPtrArray<const CMetadataValueProvider*> CMetadataItem::getMatchingValueProviders(
+        const TPtrArray<const CMetadataValueProvider*>&, const CMetadataItemValueCompareInfo&) const
+{
+    return TPtrArray<const CMetadataValueProvider*>();
+}
+
+SMetadataValueProviderInfo* CMetadataItem::newValueProviderInfo(const CMetadataValueProvider&) const
+{
+    return nullptr;
+}
+
+SMetadataValueProviderInfo::CompareProc CMetadataItem::getValueProviderInfoCompareProc() const
+{
+    return nullptr;
 }

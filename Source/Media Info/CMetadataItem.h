@@ -7,9 +7,12 @@
 
 #include "CMetadataValueStorage.h"
 
+class CDictionaryX;
+class CMetadataItemValueCompareInfo;
 class CString;
 template <typename T> class TPtrArray;
 struct CMetadataItemInternals;
+struct SMetadataValueProviderInfo;
 
 class CMetadataItem {
 public:
@@ -44,6 +47,9 @@ public:
 
     // Parses the text into every storage in order (one value set on every selected asset).
     void setValueFromStringInStorages(const CString& text, const TPtrArray<CMetadataValueStorage*>& storages) const;
+    // In place by the item's value; items without a compare procedure leave the order. Equal values may end in
+    // any order.
+    void sortValueProviders(TPtrArray<const CMetadataValueProvider*>& providers, bool ascending) const;
 
     // The value type code ('Strn', 'UI32', 'UnTi', ...).
     virtual UInt32 getValueTypeID() const = 0;
@@ -56,6 +62,29 @@ public:
     // forEditing is set while the user edits the value; items may then show the stored form.
     virtual CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const = 0;
     virtual void setValueFromString(const CString& text, CMetadataValueStorage& storage) const;
+
+    // Search criteria and sorting. The base, and so every data item, cannot be searched nor sorted: kind 0, empty
+    // texts and dictionaries, no matches, no records.
+    // A criterion of this item from its stored dictionary, owned by the caller.
+    virtual CMetadataItemValueCompareInfo* newValueCompareInfo(const CDictionaryX& dictionary) const;
+    // The comparison value as the text the criterion editor shows.
+    virtual CString getCompareValueString(const CDictionaryX& dictionary) const;
+    // The comparison value of dates; 0.0 for everything else.
+    virtual Float64 getCompareValueFloat64(const CDictionaryX& dictionary) const;
+    // The stored form of a criterion from the editor's entry: a text the item parses (numbers, durations), a date,
+    // a text used unchanged. The classes that take another entry give an empty dictionary.
+    virtual CDictionaryX makeCompareInfoDictionaryFromString(UInt8 operation, const CString& text) const;
+    virtual CDictionaryX makeCompareInfoDictionaryFromFloat64(UInt8 operation, Float64 value) const;
+    virtual CDictionaryX makeCompareInfoDictionary(UInt8 operation, const CString& text) const;
+    // A new array of the providers that pass, in their order. Reads only: any thread may match at once.
+    virtual TPtrArray<const CMetadataValueProvider*> getMatchingValueProviders(
+            const TPtrArray<const CMetadataValueProvider*>& providers,
+            const CMetadataItemValueCompareInfo& compareInfo) const;
+    // The provider with its value, owned by the caller; null when the item cannot be sorted.
+    virtual SMetadataValueProviderInfo* newValueProviderInfo(const CMetadataValueProvider& provider) const;
+    // Compares two records of newValueProviderInfo with a pointer to a bool (ascending) as context.
+    virtual SInt32 (*getValueProviderInfoCompareProc() const)(const SMetadataValueProviderInfo* info1,
+            const SMetadataValueProviderInfo* info2, void* ascending);
 
 private:
     CMetadataItemInternals* mInternals;

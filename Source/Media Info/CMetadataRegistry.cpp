@@ -1,8 +1,11 @@
 #include "CMetadataRegistry.h"
 
 #include "Assertions.h"
+#include "CArrayX.h"
 #include "CDictionary.h"
+#include "CDictionaryX.h"
 #include "CMetadataItem.h"
+#include "CMetadataItemValueCompareInfo.h"
 #include "CMetadataMap.h"
 
 #include <memory>
@@ -26,6 +29,22 @@ const CString& sMultipleValuesPlaceholder()
 {
     static const CString sPlaceholder("<MULTIPLE VALUES PLACEHOLDER>");
     return sPlaceholder;
+}
+
+// The providers of the list that are not among the matched ones, which are a part of the list in its order.
+TPtrArray<const CMetadataValueProvider*> sGetUnmatched(const TPtrArray<const CMetadataValueProvider*>& providers,
+        const TPtrArray<const CMetadataValueProvider*>& matched)
+{
+    TPtrArray<const CMetadataValueProvider*> unmatched;
+    UInt32 matchedIndex = 0;
+    for (const CMetadataValueProvider* provider : providers) {
+        if ((matchedIndex < matched.getCount()) && (matched[matchedIndex] == provider))
+            matchedIndex++;
+        else
+            unmatched.add(provider);
+    }
+
+    return unmatched;
 }
 
 bool sPassesFlags(const CMetadataItem& item, UInt32 flags)
@@ -243,6 +262,65 @@ CString CMetadataRegistry::getCommonValueAsString(const CMetadataItem& item,
     }
 
     return first;
+}
+
+TPtrArray<CMetadataItemValueCompareInfo*> CMetadataRegistry::createValueCompareInfos(
+        const CArrayX& dictionaries) const
+{
+    static const CString sItemIDKey("itemID");
+    static const CString sDataTypeIDKey("dataTypeID");
+    TPtrArray<CMetadataItemValueCompareInfo*> compareInfos(true);
+    for (UInt32 i = 0; i < dictionaries.getCount(); i++) {
+        CDictionaryX dictionary = dictionaries.getDictionaryAtIndex(i);
+        UInt32 itemID = dictionary.containsKey(sItemIDKey) ? dictionary.getUInt32(sItemIDKey, 0) :
+                dictionary.getUInt32(sDataTypeIDKey, 0);
+        const CMetadataItem* item = getItem(itemID);
+        if (item == nullptr)
+            continue;
+
+        std::unique_ptr<CMetadataItemValueCompareInfo> compareInfo(item->newValueCompareInfo(dictionary));
+        if (compareInfo->getValueKind() != CMetadataItemValueCompareInfo::kValueKindNone)
+            compareInfos.add(compareInfo.release());
+    }
+
+    return compareInfos;
+}
+
+CArrayX CMetadataRegistry::getValueCompareInfoDictionaries(
+        const TPtrArray<CMetadataItemValueCompareInfo*>& compareInfos)
+{
+    CArrayX dictionaries;
+    for (const CMetadataItemValueCompareInfo* compareInfo : compareInfos)
+        dictionaries += compareInfo->getCompareInfoDictionary();
+
+    return dictionaries;
+}
+
+TPtrArray<const CMetadataValueProvider*> CMetadataRegistry::getMatchingValueProviders(
+        const TPtrArray<const CMetadataValueProvider*>& providers, UInt32 matchMode,
+        const TPtrArray<CMetadataItemValueCompareInfo*>& compareInfos)
+{
+    if (matchMode == kMatchModeAll) {
+        TPtrArray<const CMetadataValueProvider*> matching = providers;
+        for (const CMetadataItemValueCompareInfo* compareInfo : compareInfos)
+            matching = compareInfo->getMetadataItem()->getMatchingValueProviders(matching, *compareInfo);
+
+        return matching;
+    }
+
+    TPtrArray<const CMetadataValueProvider*> matching;
+    TPtrArray<const CMetadataValueProvider*> unmatched = providers;
+    for (const CMetadataItemValueCompareInfo* compareInfo : compareInfos) {
+        if (unmatched.isEmpty())
+            break;
+
+        TPtrArray<const CMetadataValueProvider*> matched =
+                compareInfo->getMetadataItem()->getMatchingValueProviders(unmatched, *compareInfo);
+        matching.addFrom(matched);
+        unmatched = sGetUnmatched(unmatched, matched);
+    }
+
+    return matching;
 }
 
 void CMetadataRegistry::sortByName(TPtrArray<const SMetadataFamily*>& families, UInt32 compareOptions)

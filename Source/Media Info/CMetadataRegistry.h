@@ -13,6 +13,7 @@
 #include "CString.h"
 
 class CMetadataItem;
+class CMetadataItemValueCompareInfo;
 struct CMetadataRegistryInternals;
 
 struct SMetadataFamily {
@@ -97,6 +98,23 @@ public:
     // providers.
     CString getCommonValueAsString(const CMetadataItem& item,
             const TPtrArray<const CMetadataValueProvider*>& providers, bool firstValueWhenDifferent) const;
+
+    // Match modes of several criteria.
+    enum : UInt32 {
+        kMatchModeAny = 0,
+        kMatchModeAll = 1,
+    };
+
+    // Criteria from their stored dictionaries ("itemID", or "dataTypeID" in older ones), in order; those of items
+    // not registered or not searchable are dropped. The array owns its criteria.
+    TPtrArray<CMetadataItemValueCompareInfo*> createValueCompareInfos(const CArrayX& dictionaries) const;
+    static CArrayX getValueCompareInfoDictionaries(const TPtrArray<CMetadataItemValueCompareInfo*>& compareInfos);
+    // Mode 1: the providers matching every criterion, in their order (all of them without criteria). Any other
+    // mode: those matching any criterion, grouped by the first criterion each matches (none without criteria).
+    // Reads only, so any thread may match at once.
+    static TPtrArray<const CMetadataValueProvider*> getMatchingValueProviders(
+            const TPtrArray<const CMetadataValueProvider*>& providers, UInt32 matchMode,
+            const TPtrArray<CMetadataItemValueCompareInfo*>& compareInfos);
 
 protected:
     // Ascending by name with the text comparison options.

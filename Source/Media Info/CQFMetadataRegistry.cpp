@@ -1,6 +1,30 @@
 #include "CQFMetadataRegistry.h"
 
+#include "CMediaAsset.h"
+#include "CMediaAssetArray.h"
 #include "CMetadataItem.h"
+
+namespace {
+
+// An item and its common value while sorting rows.
+struct SItemCommonValue {
+    const CMetadataItem* mItem;
+    CString mValue;
+};
+
+// Empty values after all others whatever the direction.
+SInt32 sCompareCommonValues(SItemCommonValue* info1, SItemCommonValue* info2, void* ascending)
+{
+    bool isEmpty1 = info1->mValue.isEmpty();
+    bool isEmpty2 = info2->mValue.isEmpty();
+    if (isEmpty1 || isEmpty2)
+        return (isEmpty1 == isEmpty2) ? 0 : isEmpty1 ? 1 : -1;
+
+    SInt32 result = info1->mValue.compareTo(info2->mValue, CString::kCompareDefault);
+    return *static_cast<const bool*>(ascending) ? result : -result;
+}
+
+} // namespace
 
 CQFMetadataRegistry* CQFMetadataRegistry::sGetShared()
 {
@@ -107,4 +131,44 @@ void CQFMetadataRegistry::copyValues(UInt32 mask, const CMetadataValueProvider& 
             fallbackItems.add(item);
     }
     copyValuesOfItems(fallbackItems, source, destination);
+}
+
+CMediaAssetArray CQFMetadataRegistry::getMatchingMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 matchMode,
+        const TPtrArray<CMetadataItemValueCompareInfo*>& compareInfos)
+{
+    TPtrArray<const CMetadataValueProvider*> providers;
+    for (const CMediaAsset* mediaAsset : mediaAssets)
+        providers.add(mediaAsset);
+
+    CMediaAssetArray matching;
+    for (const CMetadataValueProvider* provider : getMatchingValueProviders(providers, matchMode, compareInfos))
+        matching.add(const_cast<CMediaAsset*>(static_cast<const CMediaAsset*>(provider)));
+
+    return matching;
+}
+
+void CQFMetadataRegistry::sortItemsByName(TPtrArray<const CMetadataItem*>& items, bool ascending, UInt32 nameStyle)
+{
+    struct SSortInfo { UInt32 mNameStyle; bool mAscending; };
+    SSortInfo sortInfo{nameStyle, ascending};
+    items.sort([](const CMetadataItem* item1, const CMetadataItem* item2, void* userData) {
+        const auto& sortInfo = *static_cast<const SSortInfo*>(userData);
+        SInt32 result = item1->getName(sortInfo.mNameStyle).compareTo(item2->getName(sortInfo.mNameStyle),
+                CString::kCompareSortByName);
+        return sortInfo.mAscending ? result : -result;
+    }, &sortInfo);
+}
+
+void CQFMetadataRegistry::sortItemsByCommonValue(TPtrArray<const CMetadataItem*>& items,
+        const TPtrArray<const CMetadataValueProvider*>& providers, bool ascending) const
+{
+    // Each common value is computed once, not once per comparison.
+    TPtrArray<SItemCommonValue*> infos(true);
+    for (const CMetadataItem* item : items)
+        infos.add(new SItemCommonValue{item, getCommonValueAsString(*item, providers, false)});
+    infos.sort(sCompareCommonValues, &ascending);
+
+    items.removeAll();
+    for (const SItemCommonValue* info : infos)
+        items.add(info->mItem);
 }

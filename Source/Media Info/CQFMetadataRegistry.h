@@ -6,6 +6,8 @@
 
 #include "CMetadataRegistry.h"
 
+class CMediaAssetArray;
+
 class CQFMetadataRegistry : public CMetadataRegistry {
 public:
     CQFMetadataRegistry() = default;
@@ -26,6 +28,16 @@ public:
     // Each item once, this registry's own first.
     void copyValues(UInt32 mask, const CMetadataValueProvider& source,
             CMetadataValueStorage& destination) const override;
+
+    // Assets matched as getMatchingValueProviders matches providers (the database's smart sets).
+    static CMediaAssetArray getMatchingMediaAssets(const CMediaAssetArray& mediaAssets, UInt32 matchMode,
+            const TPtrArray<CMetadataItemValueCompareInfo*>& compareInfos);
+    // By the names in the style, ignoring case, digit runs by value ("Track 2" before "Track 10").
+    static void sortItemsByName(TPtrArray<const CMetadataItem*>& items, bool ascending, UInt32 nameStyle);
+    // By each item's common value over the providers (the placeholder where they differ); items whose common
+    // value is empty come last in both directions.
+    void sortItemsByCommonValue(TPtrArray<const CMetadataItem*>& items,
+            const TPtrArray<const CMetadataValueProvider*>& providers, bool ascending) const;
 
 private:
     // Null for the shared instance itself.

@@ -3,6 +3,7 @@
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CFileMediaInfo.h"
+#include "CMultiFileMediaInfo.h"
 #include "CString.h"
 #include "CTimeInfo.h"
 
@@ -13,16 +14,27 @@ constexpr UInt32 kHUnitsSamples = 4;
 constexpr Float64 kNoSampleRate = -40.0;
 constexpr Float64 kDefaultSampleRate = 44100.0;
 
-// The sample rate of the provider's audio, found by its class type code.
+// The rate of a file's first audio track.
+Float64 sGetFileSampleRate(const CFileMediaInfo& file)
+{
+    return (file.getAudioTrackMediaInfoCount() > 0) ?
+            file.getAudioTrackMediaInfoAtIndex(0)->getSampleRate(false) : kNoSampleRate;
+}
+
+// The sample rate of the provider's audio, found by its class type code. A provider answering 'MeIn' may be a
+// plain media info without files, so files are reached only through a checked cast.
 Float64 sGetProviderSampleRate(const CMetadataValueProvider& provider)
 {
     switch (provider.getTypeID()) {
         case 'CAMI':
             return static_cast<const CAudioTrackMediaInfo&>(provider).getSampleRate(false);
-        case 'CFMI': {
-            const auto& file = static_cast<const CFileMediaInfo&>(provider);
-            return (file.getAudioTrackMediaInfoCount() > 0) ?
-                    file.getAudioTrackMediaInfoAtIndex(0)->getSampleRate(false) : kNoSampleRate;
+        case 'CFMI':
+            return sGetFileSampleRate(static_cast<const CFileMediaInfo&>(provider));
+        case 'MeIn':
+        case 'MeAs': {
+            const auto* mediaInfo = dynamic_cast<const CMultiFileMediaInfo*>(&provider);
+            return ((mediaInfo != nullptr) && (mediaInfo->getFileMediaInfoCount() > 0)) ?
+                    sGetFileSampleRate(*mediaInfo->getFileMediaInfoAtIndex(0)) : kNoSampleRate;
         }
         default:
             return kNoSampleRate;

@@ -13,4 +13,16 @@ public:
     void copyValue(const CMetadataValueProvider& source, CMetadataValueStorage& destination) const override;
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
     void setValueFromString(const CString& text, CMetadataValueStorage& storage) const override;
+
+    // Searched and sorted by the display text (kind 3): equality and containment ignore case and composition,
+    // prefixes and suffixes are exact; sorting is localized and case-sensitive.
+    CMetadataItemValueCompareInfo* newValueCompareInfo(const CDictionaryX& dictionary) const override;
+    CString getCompareValueString(const CDictionaryX& dictionary) const override;
+    CDictionaryX makeCompareInfoDictionary(UInt8 operation, const CString& text) const override;
+    TPtrArray<const CMetadataValueProvider*> getMatchingValueProviders(
+            const TPtrArray<const CMetadataValueProvider*>& providers,
+            const CMetadataItemValueCompareInfo& compareInfo) const override;
+    SMetadataValueProviderInfo* newValueProviderInfo(const CMetadataValueProvider& provider) const override;
+    SInt32 (*getValueProviderInfoCompareProc() const)(const SMetadataValueProviderInfo* info1,
+            const SMetadataValueProviderInfo* info2, void* ascending) override;
 };

@@ -1,5 +1,7 @@
 #include "CUniversalTimeIntervalMetadataItem.h"
 
+#include "CArray.h"
+#include "CMetadataItemValueCompareInfo.h"
 #include "CString.h"
 #include "CTimeInfo.h"
 
@@ -26,4 +28,26 @@ void CUniversalTimeIntervalMetadataItem::setValueFromString(const CString& text,
     CTimeInfo time;
     time.setTimeFromString(text, mTimeFormat);
     storage.setFloat32(getItemID(), time.getSecondCount());
+}
+
+CString CUniversalTimeIntervalMetadataItem::getCompareValueString(const CDictionaryX& dictionary) const
+{
+    return CMetadataItemValueCompareInfo::getTimeText(dictionary, mTimeFormat);
+}
+
+CDictionaryX CUniversalTimeIntervalMetadataItem::makeCompareInfoDictionaryFromString(UInt8 operation,
+        const CString& text) const
+{
+    return CMetadataItemValueCompareInfo::newTimeDictionary(getItemID(), operation, text, mTimeFormat);
+}
+
+TPtrArray<const CMetadataValueProvider*> CUniversalTimeIntervalMetadataItem::getMatchingValueProviders(
+        const TPtrArray<const CMetadataValueProvider*>& providers,
+        const CMetadataItemValueCompareInfo& compareInfo) const
+{
+    Float32 value = CMetadataItemValueCompareInfo::getSeconds(compareInfo.getCompareInfoDictionary());
+    UInt32 operation = compareInfo.getOperation();
+    return CMetadataItemValueCompareInfo::getMatching(providers, [&](const CMetadataValueProvider& provider) {
+        return CMetadataItemValueCompareInfo::matchesNumber((Float32) getValue(provider), value, operation);
+    });
 }

@@ -17,6 +17,14 @@ public:
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
     void setValueFromString(const CString& text, CMetadataValueStorage& storage) const override;
 
+    // Criteria keep Float32 seconds, entered and shown as time texts. Matching narrows the provider's seconds to
+    // Float32 too, so a criterion of 0.1 s finds a stored 0.1 s (as Float64 the two would never be equal).
+    CString getCompareValueString(const CDictionaryX& dictionary) const override;
+    CDictionaryX makeCompareInfoDictionaryFromString(UInt8 operation, const CString& text) const override;
+    TPtrArray<const CMetadataValueProvider*> getMatchingValueProviders(
+            const TPtrArray<const CMetadataValueProvider*>& providers,
+            const CMetadataItemValueCompareInfo& compareInfo) const override;
+
 private:
     UInt32 mTimeFormat;
 };

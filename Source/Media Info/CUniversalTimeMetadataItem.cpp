@@ -1,5 +1,6 @@
 #include "CUniversalTimeMetadataItem.h"
 
+#include "CMetadataItemValueCompareInfo.h"
 #include "CString.h"
 #include "SGregorianDate.h"
 
@@ -36,4 +37,22 @@ void CUniversalTimeMetadataItem::setValueFromString(const CString& text, CMetada
     TOptional<SGregorianDate> date = SGregorianDate::parse(text, mDateStyle, mTimeStyle);
     if (date.hasValue())
         storage.setFloat64(getItemID(), date->getUniversalTime());
+}
+
+CMetadataItemValueCompareInfo* CUniversalTimeMetadataItem::newValueCompareInfo(const CDictionaryX& dictionary) const
+{
+    return CMetadataItemValueCompareInfo::newWithDictionary(this, dictionary,
+            CMetadataItemValueCompareInfo::kValueKindDate);
+}
+
+Float64 CUniversalTimeMetadataItem::getCompareValueFloat64(const CDictionaryX& dictionary) const
+{
+    return getCompareValue(dictionary);
+}
+
+CDictionaryX CUniversalTimeMetadataItem::makeCompareInfoDictionaryFromFloat64(UInt8 operation, Float64 value) const
+{
+    CDictionaryX dictionary = CMetadataItemValueCompareInfo::newDictionary(getItemID(), operation);
+    dictionary.setFloat64(CMetadataItemValueCompareInfo::getValueKey(), value);
+    return dictionary;
 }

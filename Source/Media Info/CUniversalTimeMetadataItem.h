@@ -19,6 +19,11 @@ public:
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
     void setValueFromString(const CString& text, CMetadataValueStorage& storage) const override;
 
+    // Criteria of dates (kind 2) hold Float64 seconds since the reference date, given by a date picker.
+    CMetadataItemValueCompareInfo* newValueCompareInfo(const CDictionaryX& dictionary) const override;
+    Float64 getCompareValueFloat64(const CDictionaryX& dictionary) const override;
+    CDictionaryX makeCompareInfoDictionaryFromFloat64(UInt8 operation, Float64 value) const override;
+
 private:
     UInt32 mDateStyle;
     UInt32 mTimeStyle;

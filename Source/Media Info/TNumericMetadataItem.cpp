@@ -1,5 +1,7 @@
 #include "TNumericMetadataItem.h"
 
+#include "CArray.h"
+#include "CMetadataItemValueCompareInfo.h"
 #include "CString.h"
 
 namespace {
@@ -10,24 +12,33 @@ template <typename T> struct SNumberAccess {
     T (CMetadataValueProvider::*mGet)(UInt32 itemID) const;
     void (CMetadataValueStorage::*mSet)(UInt32 itemID, const T& value);
     T (*mParse)(const CString& text);
+    T (CDictionaryX::*mDictionaryGet)(const CString& key, T defaultValue) const;
+    void (CDictionaryX::*mDictionarySet)(const CString& key, T value);
 };
 
 template <typename T> constexpr SNumberAccess<T> sAccess{};
 template <> constexpr SNumberAccess<UInt8> sAccess<UInt8>{'UI08', &CMetadataValueProvider::getUInt8,
-        &CMetadataValueStorage::setUInt8, [](const CString& text) { return text.getUInt8(); }};
+        &CMetadataValueStorage::setUInt8, [](const CString& text) { return text.getUInt8(); },
+        &CDictionaryX::getUInt8, &CDictionaryX::setUInt8};
 template <> constexpr SNumberAccess<UInt16> sAccess<UInt16>{'UI16', &CMetadataValueProvider::getUInt16,
-        &CMetadataValueStorage::setUInt16, [](const CString& text) { return text.getUInt16(); }};
+        &CMetadataValueStorage::setUInt16, [](const CString& text) { return text.getUInt16(); },
+        &CDictionaryX::getUInt16, &CDictionaryX::setUInt16};
 template <> constexpr SNumberAccess<SInt32> sAccess<SInt32>{'SI32', &CMetadataValueProvider::getSInt32,
-        &CMetadataValueStorage::setSInt32, [](const CString& text) { return text.getSInt32(); }};
+        &CMetadataValueStorage::setSInt32, [](const CString& text) { return text.getSInt32(); },
+        &CDictionaryX::getSInt32, &CDictionaryX::setSInt32};
 template <> constexpr SNumberAccess<UInt32> sAccess<UInt32>{'UI32', &CMetadataValueProvider::getUInt32,
-        &CMetadataValueStorage::setUInt32, [](const CString& text) { return text.getUInt32(); }};
+        &CMetadataValueStorage::setUInt32, [](const CString& text) { return text.getUInt32(); },
+        &CDictionaryX::getUInt32, &CDictionaryX::setUInt32};
 template <> constexpr SNumberAccess<UInt64> sAccess<UInt64>{'UI64', &CMetadataValueProvider::getUInt64,
-        &CMetadataValueStorage::setUInt64, [](const CString& text) { return text.getUInt64(); }};
+        &CMetadataValueStorage::setUInt64, [](const CString& text) { return text.getUInt64(); },
+        &CDictionaryX::getUInt64, &CDictionaryX::setUInt64};
 template <> constexpr SNumberAccess<Float32> sAccess<Float32>{'Fl32', &CMetadataValueProvider::getFloat32,
-        &CMetadataValueStorage::setFloat32, [](const CString& text) { return text.getFloat32(); }};
+        &CMetadataValueStorage::setFloat32, [](const CString& text) { return text.getFloat32(); },
+        &CDictionaryX::getFloat32, &CDictionaryX::setFloat32};
 // Float64 items exist only as dates and intervals, which answer their own codes.
 template <> constexpr SNumberAccess<Float64> sAccess<Float64>{0, &CMetadataValueProvider::getFloat64,
-        &CMetadataValueStorage::setFloat64, [](const CString& text) { return text.getFloat64(); }};
+        &CMetadataValueStorage::setFloat64, [](const CString& text) { return text.getFloat64(); },
+        &CDictionaryX::getFloat64, &CDictionaryX::setFloat64};
 
 } // namespace
 
@@ -64,6 +75,54 @@ template <typename T> void TNumericMetadataItem<T>::setValueFromString(const CSt
 template <typename T> T TNumericMetadataItem<T>::getValue(const CMetadataValueProvider& provider) const
 {
     return (provider.*sAccess<T>.mGet)(getItemID());
+}
+
+template <typename T> CMetadataItemValueCompareInfo* TNumericMetadataItem<T>::newValueCompareInfo(
+        const CDictionaryX& dictionary) const
+{
+    return CMetadataItemValueCompareInfo::newWithDictionary(this, dictionary,
+            CMetadataItemValueCompareInfo::kValueKindNumber);
+}
+
+template <typename T> CString TNumericMetadataItem<T>::getCompareValueString(const CDictionaryX& dictionary) const
+{
+    return getValueText(getCompareValue(dictionary));
+}
+
+template <typename T> CDictionaryX TNumericMetadataItem<T>::makeCompareInfoDictionaryFromString(UInt8 operation,
+        const CString& text) const
+{
+    CDictionaryX dictionary = CMetadataItemValueCompareInfo::newDictionary(this->getItemID(), operation);
+    (dictionary.*sAccess<T>.mDictionarySet)(CMetadataItemValueCompareInfo::getValueKey(), sAccess<T>.mParse(text));
+    return dictionary;
+}
+
+template <typename T> TPtrArray<const CMetadataValueProvider*> TNumericMetadataItem<T>::getMatchingValueProviders(
+        const TPtrArray<const CMetadataValueProvider*>& providers,
+        const CMetadataItemValueCompareInfo& compareInfo) const
+{
+    T value = getCompareValue(compareInfo.getCompareInfoDictionary());
+    UInt32 operation = compareInfo.getOperation();
+    return CMetadataItemValueCompareInfo::getMatching(providers, [&](const CMetadataValueProvider& provider) {
+        return CMetadataItemValueCompareInfo::matchesNumber(getValue(provider), value, operation);
+    });
+}
+
+template <typename T> SMetadataValueProviderInfo* TNumericMetadataItem<T>::newValueProviderInfo(
+        const CMetadataValueProvider& provider) const
+{
+    return new TMetadataValueProviderInfo<T>(&provider, getValue(provider));
+}
+
+template <typename T> SMetadataValueProviderInfo::CompareProc
+        TNumericMetadataItem<T>::getValueProviderInfoCompareProc() const
+{
+    return TMetadataValueProviderInfo<T>::compareValues;
+}
+
+template <typename T> T TNumericMetadataItem<T>::getCompareValue(const CDictionaryX& dictionary)
+{
+    return (dictionary.*sAccess<T>.mDictionaryGet)(CMetadataItemValueCompareInfo::getValueKey(), 0);
 }
 
 template <typename T> CMetadataItem* TIntegerMetadataItem<T>::copy() const

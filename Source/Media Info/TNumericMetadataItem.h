@@ -19,7 +19,23 @@ public:
     void setValueFromString(const CString& text, CMetadataValueStorage& storage) const override;
     virtual T getValue(const CMetadataValueProvider& provider) const;
 
+    // Searched as numbers of T (kind 1): "value" holds a T; a provider without the value reads 0.
+    CMetadataItemValueCompareInfo* newValueCompareInfo(const CDictionaryX& dictionary) const override;
+    // The text of the value as a present value is shown.
+    CString getCompareValueString(const CDictionaryX& dictionary) const override;
+    // The text is read as T is read from text.
+    CDictionaryX makeCompareInfoDictionaryFromString(UInt8 operation, const CString& text) const override;
+    TPtrArray<const CMetadataValueProvider*> getMatchingValueProviders(
+            const TPtrArray<const CMetadataValueProvider*>& providers,
+            const CMetadataItemValueCompareInfo& compareInfo) const override;
+    SMetadataValueProviderInfo* newValueProviderInfo(const CMetadataValueProvider& provider) const override;
+    SInt32 (*getValueProviderInfoCompareProc() const)(const SMetadataValueProviderInfo* info1,
+            const SMetadataValueProviderInfo* info2, void* ascending) override;
+
 protected:
+    // The comparison value of a criterion.
+    static T getCompareValue(const CDictionaryX& dictionary);
+
     // The text of a present value.
     virtual CString getValueText(T value) const = 0;
 };

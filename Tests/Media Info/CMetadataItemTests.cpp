@@ -1,7 +1,10 @@
 #include "CAudioDisplaySettings.h"
 #include "CArray.h"
 #include "CData.h"
+#include "CFileMediaInfo.h"
+#include "CMediaAsset.h"
 #include "CMetadataObject.h"
+#include "CMultiFileMediaInfo.h"
 #include "CQFUniversalTimeIntervalMetadataItem.h"
 #include "CString.h"
 #include "CStringMetadataItem.h"
@@ -11,6 +14,8 @@
 #include "CUniversalTimeMetadataItem.h"
 #include "CDataMetadataItem.h"
 #include "SGregorianDate.h"
+#include "FileMediaInfoFixtures.h"
+#include "MetadataItemFixtures.h"
 #include "SUniversalTime.h"
 
 #include <gtest/gtest.h>
@@ -25,32 +30,6 @@ namespace {
 
 const CString sName("Title");
 const CString sNameWithFamily("Title (ID3 Tag)");
-
-class CTestDataMetadataItem : public CDataMetadataItem {
-public:
-    using CDataMetadataItem::CDataMetadataItem;
-
-    UInt32 getValueTypeID() const override { return 'APIC'; }
-    CMetadataItem* copy() const override
-    {
-        return new CTestDataMetadataItem(getItemID(), getName(0), getName(1), getFlags());
-    }
-};
-
-// A duration read from the provider's 'DURA' seconds.
-class CTestTimeInfoMetadataItem : public CTimeInfoMetadataItem {
-public:
-    using CTimeInfoMetadataItem::CTimeInfoMetadataItem;
-
-    CMetadataItem* copy() const override
-    {
-        return new CTestTimeInfoMetadataItem(getItemID(), getName(0), getName(1), getFlags());
-    }
-    CTimeInfo getValue(const CMetadataValueProvider& provider) const override
-    {
-        return CTimeInfo(provider.getFloat32('DURA'));
-    }
-};
 
 // One instance of every item class, and what its own settings are.
 struct SItemCase {
@@ -325,6 +304,41 @@ TEST(CMetadataItemTests, IntervalPairsInSamplesAndSeconds)
         item.setValueFromString(CTimeInfo(3.0f).getTimeString(format), object);
         EXPECT_EQ(object.getFloat64('BETS'), 3.0);
         EXPECT_EQ(object.getUInt64('BETR'), 132300u);
+    }
+}
+
+// The rate comes from the first audio track of the first file; a media info without files (a plain one answers
+// 'MeIn' too) has no rate, so 44100 is used.
+TEST(CMetadataItemTests, IntervalPairRateFromTheFirstFile)
+{
+    CQFUniversalTimeIntervalMetadataItem item('BETS', 'BETR', sName, sName, 6);
+    CHUnitsScope units(4);
+    struct SCase { const char* mName; std::function<CMetadataValueStorage*()> mMake; Float64 mRate; };
+    SCase cases[] = {
+        {"plain media info", [] { return new CMediaInfo; }, 44100.0},
+        {"multi-file without files", [] { return new CMultiFileMediaInfo; }, 44100.0},
+        {"multi-file with a file", [] {
+                    auto* info = new CMultiFileMediaInfo;
+                    info->addFileMediaInfo(newWaveFile("One.wav"));
+                    return info;
+                }, 48000.0},
+        {"asset with a file", [] {
+                    auto* asset = new CMediaAsset(nullptr);
+                    asset->addFileMediaInfo(newWaveFile("One.wav"));
+                    return asset;
+                }, 48000.0},
+        {"asset with a file without audio", [] {
+                    auto* asset = new CMediaAsset(nullptr);
+                    asset->addFileMediaInfo(new CFileMediaInfo(nullptr));
+                    return asset;
+                }, 44100.0},
+    };
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(testCase.mName);
+        std::unique_ptr<CMetadataValueStorage> storage(testCase.mMake());
+        item.setValueFromString(CString("96000"), *storage);
+        EXPECT_EQ(storage->getFloat64('BETS'), 96000.0 / testCase.mRate);
+        EXPECT_EQ(storage->getUInt64('BETR'), 96000u);
     }
 }
 
