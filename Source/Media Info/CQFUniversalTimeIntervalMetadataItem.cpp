@@ -1,6 +1,8 @@
 #include "CQFUniversalTimeIntervalMetadataItem.h"
 
 #include "CAudioDisplaySettings.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CFileMediaInfo.h"
 #include "CString.h"
 #include "CTimeInfo.h"
 
@@ -15,6 +17,13 @@ constexpr Float64 kDefaultSampleRate = 44100.0;
 Float64 sGetProviderSampleRate(const CMetadataValueProvider& provider)
 {
     switch (provider.getTypeID()) {
+        case 'CAMI':
+            return static_cast<const CAudioTrackMediaInfo&>(provider).getSampleRate(false);
+        case 'CFMI': {
+            const auto& file = static_cast<const CFileMediaInfo&>(provider);
+            return (file.getAudioTrackMediaInfoCount() > 0) ?
+                    file.getAudioTrackMediaInfoAtIndex(0)->getSampleRate(false) : kNoSampleRate;
+        }
         default:
             return kNoSampleRate;
     }
