@@ -395,12 +395,26 @@ struct CCoreAudioAudioCodecInternals {
 
     SError setupForDecode(const CAudioTrackMediaInfo& format);
     SError setupForEncode();
-    // One pull into the buffer; 'depl' counts as success.
-    SError pull(CAudioConverter::InputProc proc, UInt32& packets, SAudioBufferList& buffers,
-                SAudioStreamPacketDescription* descriptions)
+    // Pulls packets into a buffer of the size and writes them until a pull delivers none; 'depl' is no failure.
+    SError pullAndWrite(UInt32 bufferSize, UInt32 packetsPerPull, CTimeInfo& position, CTimeInfo& trackDuration,
+                        bool& delivered)
     {
-        SInt32 status = mConverter->fill(proc, this, &packets, &buffers, descriptions);
-        return ((status == 0) || (status == (SInt32) kNoInputNow)) ? kNoError : makeOSStatusError(status);
+        std::vector<UInt8> buffer(bufferSize);
+        std::vector<SAudioStreamPacketDescription> descriptions(packetsPerPull);
+        while (true) {
+            UInt32 packets = packetsPerPull;
+            SAudioBufferList buffers{1, {{mDestination.mChannelsPerFrame, bufferSize, buffer.data()}}};
+            SInt32 status = mConverter->fill(sEncodeInputProc, this, &packets, &buffers, descriptions.data());
+            if ((status != 0) && (status != (SInt32) kNoInputNow))
+                return makeOSStatusError(status);
+            if (packets == 0)
+                return kNoError;
+
+            delivered = true;
+            SError error = mWriter->writePackets(mCodec, mDestination, buffers, packets, position, trackDuration);
+            if (error != kNoError)
+                return error;
+        }
     }
 
     static SInt32 sDecodeInputProc(CAudioConverter* converter, UInt32* packetCount, SAudioBufferList* data,
@@ -703,29 +717,18 @@ SError CCoreAudioAudioCodec::performEncode(const CAudioData& audioData, CTimeInf
     }
     internals.mStaging = audioData;
 
+    // Whole blocks at once for fixed-size packets; one packet per pull for variable ones.
     const SAudioStreamBasicDescription& source = internals.mSource;
-    const SAudioStreamBasicDescription& destination = internals.mDestination;
     bool isVBR = internals.mWriter->isVBR();
     UInt32 sourcePackets = audioData.getByteCapacity() / std::max<UInt32>(source.mBytesPerPacket, 1);
-    UInt32 bufferSize = isVBR ? destination.mBytesPerPacket : sourcePackets * destination.mBytesPerPacket;
-    std::vector<UInt8> buffer(bufferSize);
-    std::vector<SAudioStreamPacketDescription> descriptions(isVBR ? 1 : sourcePackets);
+    UInt32 packetSize = internals.mDestination.mBytesPerPacket;
     bool delivered = false;
-    while (true) {
-        UInt32 packets = isVBR ? 1 : sourcePackets;
-        SAudioBufferList buffers{1, {{destination.mChannelsPerFrame, bufferSize, buffer.data()}}};
-        SError error = internals.pull(CCoreAudioAudioCodecInternals::sEncodeInputProc, packets, buffers,
-                                      descriptions.data());
-        if (error != kNoError)
-            return error;
-        if (packets == 0)
-            break;
+    SError error = isVBR ? internals.pullAndWrite(packetSize, 1, encodedDuration, trackDuration, delivered)
+                         : internals.pullAndWrite(sourcePackets * packetSize, sourcePackets, encodedDuration,
+                                                  trackDuration, delivered);
+    if (error != kNoError)
+        return error;
 
-        delivered = true;
-        error = internals.mWriter->writePackets(*this, destination, buffers, packets, encodedDuration, trackDuration);
-        if (error != kNoError)
-            return error;
-    }
     return delivered ? kNoError : internals.mSetupError;
 }
 
@@ -743,22 +746,10 @@ SError CCoreAudioAudioCodec::performFinishEncode(CTimeInfo& encodedDuration, CTi
 
     // A lossless packet can be larger than 16384 bytes; the buffer takes the largest the converter makes.
     UInt32 bufferSize = std::max<UInt32>(kStagingSize, internals.mDestination.mBytesPerPacket);
-    std::vector<UInt8> buffer(bufferSize);
-    SAudioStreamPacketDescription description{};
-    while (true) {
-        UInt32 packets = 1;
-        SAudioBufferList buffers{1, {{internals.mDestination.mChannelsPerFrame, bufferSize, buffer.data()}}};
-        SError error = internals.pull(CCoreAudioAudioCodecInternals::sEncodeInputProc, packets, buffers,
-                                      &description);
-        if (error != kNoError)
-            return error;
-        if (packets == 0)
-            break;
+    bool delivered = false;
+    SError error = internals.pullAndWrite(bufferSize, 1, encodedDuration, trackDuration, delivered);
+    if (error != kNoError)
+        return error;
 
-        error = internals.mWriter->writePackets(*this, internals.mDestination, buffers, packets, encodedDuration,
-                                                trackDuration);
-        if (error != kNoError)
-            return error;
-    }
     return internals.mWriter->finishEncode(*internals.mConverter);
 }
