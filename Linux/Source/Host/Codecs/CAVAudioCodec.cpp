@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -12,6 +13,12 @@ extern "C" {
 namespace Host {
 
 namespace {
+
+// libavcodec's own messages would land on standard error beside our log; its failures reach callers as results.
+const bool sIsQuiet = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+}();
 
 struct SEncodedPacket {
     std::vector<uint8_t> mBytes;
