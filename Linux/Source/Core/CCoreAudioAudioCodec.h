@@ -1,0 +1,34 @@
+// The compressed formats the platform's converter serves behind the codec interface: AAC (Low Complexity both
+// ways; Low Delay decoding only here), Apple Lossless, A-law, µ-law and IMA ADPCM both ways, QDesign Music 2 and
+// PureVoice decoding. One class for all of them; what differs is the packet reader chosen for decoding (packets
+// of a table, or packets of one size), the packet writer for encoding, and the AAC encoder's properties.
+//
+// Converter failures are 'OSSt' with the converter's status ('fmt?' a format pair not served); the end of the
+// stream is 'OSSt' -39; an ID the class does not know is 'Core' 'Parm'. Errors of the stream callbacks pass
+// through unchanged.
+
+#pragma once
+
+#include "CAudioCodec.h"
+
+struct CCoreAudioAudioCodecInternals;
+
+class CCoreAudioAudioCodec : public CAudioCodec {
+public:
+    explicit CCoreAudioAudioCodec(UInt32 codecID);
+    ~CCoreAudioAudioCodec() override;
+
+    TPtrArray<CAudioTrackMediaInfo*> getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track) override;
+    void setDecodingAudioTrackMediaInfo(const CAudioTrackMediaInfo& info) override;
+    SError setupForDecode(CAudioTrackMediaInfo& track, UInt32 infoFlags, CMetadataValueStorage* metadata) override;
+    SError decode(CAudioData& audioData, const SMPUReadRequest& request) override;
+    TPtrArray<CAudioTrackMediaInfo*> getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track) override;
+    void setEncodingSettings(const CData& settings) override;
+    UInt32 getEncodingParameter() override;
+    CData getEncodingSettings() override;
+    SError performEncode(const CAudioData& audioData, CTimeInfo& encodedDuration, CTimeInfo& trackDuration) override;
+    SError performFinishEncode(CTimeInfo& encodedDuration, CTimeInfo& trackDuration) override;
+
+private:
+    CCoreAudioAudioCodecInternals* mInternals;
+};

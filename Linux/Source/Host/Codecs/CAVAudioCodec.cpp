@@ -1,0 +1,448 @@
+#include "CAVAudioCodec.h"
+
+#include <cstring>
+#include <deque>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace Host {
+
+namespace {
+
+// libavcodec's own messages would land on standard error beside our log; its failures reach callers as results.
+const bool sIsQuiet = [] {
+    av_log_set_level(AV_LOG_QUIET);
+    return true;
+}();
+
+struct SEncodedPacket {
+    std::vector<uint8_t> mBytes;
+    uint32_t mFrameCount;
+};
+
+AVCodecID sGetCodecID(CAVAudioCodec::EFormat format)
+{
+    switch (format) {
+        case CAVAudioCodec::kFormatAAC:
+        case CAVAudioCodec::kFormatAACLD: return AV_CODEC_ID_AAC;
+        case CAVAudioCodec::kFormatALAC: return AV_CODEC_ID_ALAC;
+        case CAVAudioCodec::kFormatALaw: return AV_CODEC_ID_PCM_ALAW;
+        case CAVAudioCodec::kFormatMuLaw: return AV_CODEC_ID_PCM_MULAW;
+        case CAVAudioCodec::kFormatIMA4: return AV_CODEC_ID_ADPCM_IMA_QT;
+        case CAVAudioCodec::kFormatQDM2: return AV_CODEC_ID_QDM2;
+        case CAVAudioCodec::kFormatQCLP: return AV_CODEC_ID_QCELP;
+    }
+    return AV_CODEC_ID_NONE;
+}
+
+// The libavcodec channels a speaker may stand for, most likely first.
+std::vector<AVChannel> sGetCandidates(CAVAudioCodec::ESpeaker speaker)
+{
+    switch (speaker) {
+        case CAVAudioCodec::kSpeakerNone: return {};
+        case CAVAudioCodec::kSpeakerL: return {AV_CHAN_FRONT_LEFT};
+        case CAVAudioCodec::kSpeakerR: return {AV_CHAN_FRONT_RIGHT};
+        case CAVAudioCodec::kSpeakerC: return {AV_CHAN_FRONT_CENTER};
+        case CAVAudioCodec::kSpeakerLFE: return {AV_CHAN_LOW_FREQUENCY};
+        case CAVAudioCodec::kSpeakerLs: return {AV_CHAN_SIDE_LEFT, AV_CHAN_BACK_LEFT};
+        case CAVAudioCodec::kSpeakerRs: return {AV_CHAN_SIDE_RIGHT, AV_CHAN_BACK_RIGHT};
+        case CAVAudioCodec::kSpeakerLc: return {AV_CHAN_FRONT_LEFT_OF_CENTER, AV_CHAN_WIDE_LEFT};
+        case CAVAudioCodec::kSpeakerRc: return {AV_CHAN_FRONT_RIGHT_OF_CENTER, AV_CHAN_WIDE_RIGHT};
+        case CAVAudioCodec::kSpeakerCs: return {AV_CHAN_BACK_CENTER};
+        case CAVAudioCodec::kSpeakerRls: return {AV_CHAN_BACK_LEFT, AV_CHAN_SIDE_LEFT};
+        case CAVAudioCodec::kSpeakerRrs: return {AV_CHAN_BACK_RIGHT, AV_CHAN_SIDE_RIGHT};
+        case CAVAudioCodec::kSpeakerLw: return {AV_CHAN_WIDE_LEFT, AV_CHAN_FRONT_LEFT_OF_CENTER, AV_CHAN_SIDE_LEFT};
+        case CAVAudioCodec::kSpeakerRw: return {AV_CHAN_WIDE_RIGHT, AV_CHAN_FRONT_RIGHT_OF_CENTER, AV_CHAN_SIDE_RIGHT};
+    }
+    return {};
+}
+
+// For each of our channels the index of its channel in the layout; the identity when a speaker has no place.
+std::vector<uint32_t> sMakeOrder(const std::vector<CAVAudioCodec::ESpeaker>& speakers, const AVChannelLayout& layout)
+{
+    uint32_t count = (uint32_t) layout.nb_channels;
+    std::vector<uint32_t> identity(count);
+    for (uint32_t index = 0; index < count; index++)
+        identity[index] = index;
+    if (speakers.size() != count)
+        return identity;
+
+    std::vector<uint32_t> order;
+    std::vector<bool> used(count, false);
+    for (CAVAudioCodec::ESpeaker speaker : speakers) {
+        int found = -1;
+        for (AVChannel channel : sGetCandidates(speaker)) {
+            int index = av_channel_layout_index_from_channel(&layout, channel);
+            if ((index >= 0) && !used[(size_t) index]) {
+                found = index;
+                break;
+            }
+        }
+        if (found < 0)
+            return identity;
+
+        used[(size_t) found] = true;
+        order.push_back((uint32_t) found);
+    }
+    return order;
+}
+
+// Moves whole samples of size bytes from our interleaved order to the layout's (forward) or back.
+void sReorder(const uint8_t* from, uint8_t* to, uint32_t frames, const std::vector<uint32_t>& order, size_t size,
+              bool forward)
+{
+    size_t channels = order.size();
+    for (uint32_t frame = 0; frame < frames; frame++) {
+        const uint8_t* source = from + (frame * channels * size);
+        uint8_t* target = to + (frame * channels * size);
+        for (size_t channel = 0; channel < channels; channel++) {
+            size_t ours = channel * size;
+            size_t theirs = order[channel] * size;
+            std::memcpy(target + (forward ? theirs : ours), source + (forward ? ours : theirs), size);
+        }
+    }
+}
+
+bool sIsIdentity(const std::vector<uint32_t>& order)
+{
+    for (size_t index = 0; index < order.size(); index++)
+        if (order[index] != index)
+            return false;
+
+    return true;
+}
+
+// The layout an encoder offers for the channel count, or the default one when it lists none.
+bool sChooseLayout(const AVCodec& codec, uint32_t channelCount, AVChannelLayout& layout)
+{
+    if (codec.ch_layouts == nullptr) {
+        av_channel_layout_default(&layout, (int) channelCount);
+        return true;
+    }
+    for (const AVChannelLayout* offered = codec.ch_layouts; offered->nb_channels != 0; offered++)
+        if ((uint32_t) offered->nb_channels == channelCount)
+            return av_channel_layout_copy(&layout, offered) == 0;
+
+    return false;
+}
+
+}
+
+struct CAVAudioCodecInternals {
+    CAVAudioCodec::SParameters mParameters;
+    AVCodecContext* mContext = nullptr;
+    AVFrame* mFrame = av_frame_alloc();
+    AVPacket* mPacket = av_packet_alloc();
+    SwrContext* mResampler = nullptr;
+    std::vector<uint32_t> mOrder;
+    bool mReorders = false;
+    // Interleaved frames in the resampler's input form and the layout's order, waiting for a whole packet.
+    std::vector<uint8_t> mPending;
+    size_t mSampleSize = 4;
+    AVSampleFormat mInputFormat = AV_SAMPLE_FMT_FLT;
+    std::vector<uint8_t> mScratch;
+    std::deque<SEncodedPacket> mPackets;
+    int64_t mNextPTS = 0;
+
+    ~CAVAudioCodecInternals()
+    {
+        swr_free(&mResampler);
+        avcodec_free_context(&mContext);
+        av_frame_free(&mFrame);
+        av_packet_free(&mPacket);
+    }
+
+    // Between interleaved samples of the form and the codec context's sample type at one rate and layout.
+    bool makeResampler(const AVChannelLayout& layout, AVSampleFormat from, AVSampleFormat to)
+    {
+        int rate = mContext->sample_rate;
+        // The resampler's options take the layout without const, and only read it.
+        AVChannelLayout* channels = const_cast<AVChannelLayout*>(&layout);
+        return (swr_alloc_set_opts2(&mResampler, channels, to, rate, channels, from, rate, 0, nullptr) == 0) &&
+               (swr_init(mResampler) >= 0);
+    }
+
+    bool drainPackets()
+    {
+        while (true) {
+            int status = avcodec_receive_packet(mContext, mPacket);
+            if ((status == AVERROR(EAGAIN)) || (status == AVERROR_EOF))
+                return true;
+            if (status < 0)
+                return false;
+
+            uint32_t frames = (mPacket->duration > 0) ? (uint32_t) mPacket->duration
+                                                      : (uint32_t) mPacket->size / mParameters.mChannelCount;
+            mPackets.push_back({std::vector<uint8_t>(mPacket->data, mPacket->data + mPacket->size), frames});
+            av_packet_unref(mPacket);
+        }
+    }
+};
+
+CAVAudioCodec::CAVAudioCodec(CAVAudioCodecInternals* internals) : mInternals(internals) {}
+
+CAVAudioCodec::~CAVAudioCodec()
+{
+    delete mInternals;
+}
+
+uint32_t CAVAudioCodec::getFrameSize() const
+{
+    return (uint32_t) mInternals->mContext->frame_size;
+}
+
+uint32_t CAVAudioCodec::getDelay() const
+{
+    return (uint32_t) mInternals->mContext->initial_padding;
+}
+
+std::vector<uint8_t> CAVAudioCodec::getExtraData() const
+{
+    const AVCodecContext& context = *mInternals->mContext;
+    if (context.extradata == nullptr)
+        return {};
+
+    return std::vector<uint8_t>(context.extradata, context.extradata + context.extradata_size);
+}
+
+bool CAVAudioCodec::sCanEncode(EFormat format)
+{
+    switch (format) {
+        case kFormatAAC:
+        case kFormatALAC:
+        case kFormatALaw:
+        case kFormatMuLaw:
+        case kFormatIMA4: return true;
+        default: return false;
+    }
+}
+
+// MARK: Decoder
+
+CAVAudioDecoder* CAVAudioDecoder::create(const SParameters& parameters, EResult& result)
+{
+    result = kResultUnsupported;
+    const AVCodec* codec = avcodec_find_decoder(sGetCodecID(parameters.mFormat));
+    if ((codec == nullptr) || (parameters.mChannelCount == 0) || (parameters.mChannelCount > 64))
+        return nullptr;
+
+    auto* internals = new CAVAudioCodecInternals;
+    internals->mParameters = parameters;
+    CAVAudioDecoder* decoder = new CAVAudioDecoder(internals);
+    AVCodecContext* context = internals->mContext = avcodec_alloc_context3(codec);
+    context->sample_rate = (int) parameters.mSampleRate;
+    av_channel_layout_default(&context->ch_layout, (int) parameters.mChannelCount);
+    if (parameters.mFormat == kFormatIMA4)
+        context->block_align = (int) (34 * parameters.mChannelCount);
+    if (!parameters.mExtraData.empty()) {
+        size_t size = parameters.mExtraData.size();
+        context->extradata = (uint8_t*) av_mallocz(size + AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memcpy(context->extradata, parameters.mExtraData.data(), size);
+        context->extradata_size = (int) size;
+    }
+    if (avcodec_open2(context, codec, nullptr) < 0) {
+        delete decoder;
+        return nullptr;
+    }
+
+    result = kResultOK;
+    return decoder;
+}
+
+CAVAudioCodec::EResult CAVAudioDecoder::decode(const uint8_t* bytes, size_t byteCount, std::vector<float>& frames)
+{
+    CAVAudioCodecInternals& internals = *mInternals;
+    if ((byteCount == 0) || (byteCount > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) ||
+        (av_new_packet(internals.mPacket, (int) byteCount) < 0))
+        return kResultFailed;
+
+    std::memcpy(internals.mPacket->data, bytes, byteCount);
+    int status = avcodec_send_packet(internals.mContext, internals.mPacket);
+    av_packet_unref(internals.mPacket);
+    if (status < 0)
+        return kResultFailed;
+
+    while (avcodec_receive_frame(internals.mContext, internals.mFrame) == 0) {
+        AVFrame& frame = *internals.mFrame;
+        uint32_t channels = (uint32_t) frame.ch_layout.nb_channels;
+        if (channels != internals.mParameters.mChannelCount) {
+            av_frame_unref(&frame);
+            return kResultFailed;
+        }
+        if (internals.mResampler == nullptr) {
+            if (!internals.makeResampler(frame.ch_layout, (AVSampleFormat) frame.format, AV_SAMPLE_FMT_FLT))
+                return kResultFailed;
+            internals.mOrder = sMakeOrder(internals.mParameters.mSpeakers, frame.ch_layout);
+            internals.mReorders = !sIsIdentity(internals.mOrder);
+        }
+
+        int samples = frame.nb_samples;
+        size_t start = frames.size();
+        size_t count = (size_t) samples * channels;
+        frames.resize(start + count);
+        internals.mScratch.resize(count * sizeof(float));
+        uint8_t* target = internals.mReorders ? internals.mScratch.data() : (uint8_t*) (frames.data() + start);
+        int converted =
+                swr_convert(internals.mResampler, &target, samples, (const uint8_t**) frame.extended_data, samples);
+        av_frame_unref(&frame);
+        if (converted != samples) {
+            frames.resize(start);
+            return kResultFailed;
+        }
+        if (internals.mReorders)
+            sReorder(target, (uint8_t*) (frames.data() + start), (uint32_t) converted, internals.mOrder,
+                     sizeof(float), false);
+    }
+    return kResultOK;
+}
+
+void CAVAudioDecoder::reset()
+{
+    avcodec_flush_buffers(mInternals->mContext);
+}
+
+// MARK: Encoder
+
+CAVAudioEncoder* CAVAudioEncoder::create(const SParameters& parameters, EResult& result)
+{
+    result = kResultUnsupported;
+    const AVCodec* codec = avcodec_find_encoder(sGetCodecID(parameters.mFormat));
+    bool lossless = parameters.mFormat == kFormatALAC;
+    if (!sCanEncode(parameters.mFormat) || (codec == nullptr) || (parameters.mChannelCount == 0) ||
+        (lossless && (parameters.mBits != 16) && (parameters.mBits != 24)))
+        return nullptr;
+
+    auto* internals = new CAVAudioCodecInternals;
+    internals->mParameters = parameters;
+    CAVAudioEncoder* encoder = new CAVAudioEncoder(internals);
+    AVCodecContext* context = internals->mContext = avcodec_alloc_context3(codec);
+    context->sample_rate = (int) parameters.mSampleRate;
+    context->time_base = {1, context->sample_rate};
+    context->sample_fmt = codec->sample_fmts[0];
+    if (lossless) {
+        context->sample_fmt = (parameters.mBits == 16) ? AV_SAMPLE_FMT_S16P : AV_SAMPLE_FMT_S32P;
+        context->bits_per_raw_sample = (int) parameters.mBits;
+    }
+    context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    context->bit_rate = parameters.mBitRate;
+    if (!parameters.mCoder.empty() && (codec->priv_class != nullptr))
+        av_opt_set(context->priv_data, "aac_coder", parameters.mCoder.c_str(), 0);
+    if (!sChooseLayout(*codec, parameters.mChannelCount, context->ch_layout) ||
+        (avcodec_open2(context, codec, nullptr) < 0)) {
+        delete encoder;
+        return nullptr;
+    }
+
+    switch (parameters.mBits) {
+        case 0: internals->mInputFormat = AV_SAMPLE_FMT_FLT; break;
+        case 16: internals->mInputFormat = AV_SAMPLE_FMT_S16; break;
+        default: internals->mInputFormat = AV_SAMPLE_FMT_S32; break;
+    }
+    internals->mSampleSize = (size_t) av_get_bytes_per_sample(internals->mInputFormat);
+    internals->mOrder = sMakeOrder(parameters.mSpeakers, context->ch_layout);
+    internals->mReorders = !sIsIdentity(internals->mOrder);
+    if (!internals->makeResampler(context->ch_layout, internals->mInputFormat, context->sample_fmt)) {
+        delete encoder;
+        return nullptr;
+    }
+
+    result = kResultOK;
+    return encoder;
+}
+
+CAVAudioCodec::EResult CAVAudioEncoder::send(const void* bytes, uint32_t frameCount)
+{
+    CAVAudioCodecInternals& internals = *mInternals;
+    size_t channels = internals.mParameters.mChannelCount;
+    size_t frameBytes = channels * internals.mSampleSize;
+    size_t start = internals.mPending.size();
+    internals.mPending.resize(start + (frameCount * frameBytes));
+    uint8_t* target = internals.mPending.data() + start;
+
+    // 24-bit samples travel as the top bits of 32-bit ones, which is how the lossless encoder reads them.
+    const uint8_t* source = static_cast<const uint8_t*>(bytes);
+    if (internals.mParameters.mBits == 24) {
+        internals.mScratch.resize(frameCount * frameBytes);
+        for (size_t index = 0; index < frameCount * channels; index++) {
+            const uint8_t* sample = source + (index * 3);
+            uint32_t value = ((uint32_t) sample[0] << 8) | ((uint32_t) sample[1] << 16) | ((uint32_t) sample[2] << 24);
+            std::memcpy(internals.mScratch.data() + (index * 4), &value, 4);
+        }
+        source = internals.mScratch.data();
+    }
+    if (internals.mReorders)
+        sReorder(source, target, frameCount, internals.mOrder, internals.mSampleSize, true);
+    else
+        std::memcpy(target, source, frameCount * frameBytes);
+
+    uint32_t frameSize = (getFrameSize() != 0) ? getFrameSize() : 4096;
+    size_t whole = (internals.mPending.size() / frameBytes) / frameSize;
+    for (size_t index = 0; index < whole; index++) {
+        EResult result = sendFrames(internals.mPending.data() + (index * frameSize * frameBytes), frameSize);
+        if (result != kResultOK)
+            return result;
+    }
+    internals.mPending.erase(internals.mPending.begin(),
+                             internals.mPending.begin() + (std::ptrdiff_t) (whole * frameSize * frameBytes));
+    return kResultOK;
+}
+
+CAVAudioCodec::EResult CAVAudioEncoder::finish()
+{
+    CAVAudioCodecInternals& internals = *mInternals;
+    size_t frameBytes = internals.mParameters.mChannelCount * internals.mSampleSize;
+    uint32_t frames = (uint32_t) (internals.mPending.size() / frameBytes);
+    if (frames != 0) {
+        bool takesShortPackets = (getFrameSize() == 0) ||
+                                 ((internals.mContext->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0);
+        if (!takesShortPackets) {
+            frames = getFrameSize();
+            internals.mPending.resize(frames * frameBytes, 0);
+        }
+        EResult result = sendFrames(internals.mPending.data(), frames);
+        internals.mPending.clear();
+        if (result != kResultOK)
+            return result;
+    }
+    if (avcodec_send_frame(internals.mContext, nullptr) < 0)
+        return kResultFailed;
+
+    return internals.drainPackets() ? kResultOK : kResultFailed;
+}
+
+bool CAVAudioEncoder::receivePacket(std::vector<uint8_t>& packet, uint32_t& frameCount)
+{
+    if (mInternals->mPackets.empty())
+        return false;
+
+    packet.swap(mInternals->mPackets.front().mBytes);
+    frameCount = mInternals->mPackets.front().mFrameCount;
+    mInternals->mPackets.pop_front();
+    return true;
+}
+
+CAVAudioCodec::EResult CAVAudioEncoder::sendFrames(const uint8_t* bytes, uint32_t frameCount)
+{
+    CAVAudioCodecInternals& internals = *mInternals;
+    AVFrame& frame = *internals.mFrame;
+    frame.nb_samples = (int) frameCount;
+    frame.format = internals.mContext->sample_fmt;
+    frame.sample_rate = internals.mContext->sample_rate;
+    frame.pts = internals.mNextPTS;
+    if ((av_channel_layout_copy(&frame.ch_layout, &internals.mContext->ch_layout) < 0) ||
+        (av_frame_get_buffer(&frame, 0) < 0))
+        return kResultFailed;
+
+    int converted = swr_convert(internals.mResampler, frame.extended_data, (int) frameCount, &bytes, (int) frameCount);
+    int status = (converted == (int) frameCount) ? avcodec_send_frame(internals.mContext, &frame) : -1;
+    av_frame_unref(&frame);
+    internals.mNextPTS += frameCount;
+    return ((status == 0) && internals.drainPackets()) ? kResultOK : kResultFailed;
+}
+
+}
