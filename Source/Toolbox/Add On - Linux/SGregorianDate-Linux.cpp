@@ -22,12 +22,9 @@ Host::EDateFormatStyle sGetFormatStyle(UInt32 style)
     }
 }
 
-Float64 sParse(const CString& text, UInt32 dateStyle, UInt32 timeStyle)
+std::optional<double> sParse(const CString& text, UInt32 dateStyle, UInt32 timeStyle)
 {
-    std::optional<double> time = Host::CCalendar::parse(*text.getOSString(), sGetFormatStyle(dateStyle),
-            sGetFormatStyle(timeStyle));
-
-    return time ? *time : SUniversalTime::getCurrent();
+    return Host::CCalendar::parse(*text.getOSString(), sGetFormatStyle(dateStyle), sGetFormatStyle(timeStyle));
 }
 
 // The fields are wider than a date's, so that a span is added in full before the calendar carries.
@@ -72,8 +69,17 @@ SGregorianDate::SGregorianDate(Float64 universalTime)
 }
 
 SGregorianDate::SGregorianDate(const CString& text, UInt32 dateStyle, UInt32 timeStyle) :
-        SGregorianDate(sParse(text, dateStyle, timeStyle))
+        SGregorianDate(sParse(text, dateStyle, timeStyle).value_or(SUniversalTime::getCurrent()))
 {
+}
+
+TOptional<SGregorianDate> SGregorianDate::parse(const CString& text, UInt32 dateStyle, UInt32 timeStyle)
+{
+    std::optional<double> time = sParse(text, dateStyle, timeStyle);
+    if (!time)
+        return TOptional<SGregorianDate>();
+
+    return TOptional<SGregorianDate>(SGregorianDate(*time));
 }
 
 Float64 SGregorianDate::getUniversalTime() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BasicTypes.h"
+#include "TOptional.h"
 
 class CString;
 
@@ -24,6 +25,9 @@ struct SGregorianDate {
     explicit SGregorianDate(Float64 universalTime);
     // Read by the user's locale's date formatter; text it cannot read gives the current date and time.
     SGregorianDate(const CString& text, UInt32 dateStyle, UInt32 timeStyle);
+
+    // The same reading; nothing when the formatter cannot read the text.
+    static TOptional<SGregorianDate> parse(const CString& text, UInt32 dateStyle, UInt32 timeStyle);
 
     // The instant of the fields (they carry when out of range; the day of the week is not read); not a number
     // when the calendar cannot represent it.

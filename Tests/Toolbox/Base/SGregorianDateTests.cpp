@@ -207,6 +207,19 @@ TEST_F(SGregorianDateTests, ReadsTextInTheUsersLocale)
     }
 }
 
+TEST_F(SGregorianDateTests, ParseReportsTextItCannotRead)
+{
+    TOptional<SGregorianDate> read = SGregorianDate::parse(CString("12/14/26, 3:07 PM"), 1, 1);
+    ASSERT_TRUE(read.hasValue());
+    sExpectDate(*read, sMakeDate(2026, 12, 14, 15, 7, 0.0f, 1));
+
+    for (const char* text : {"not a date", "31/02/xyz", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(SGregorianDate::parse(CString(text), 2, 1).hasValue());
+    }
+    EXPECT_FALSE(SGregorianDate::parse(CString("Dec 14, 2026"), 0, 0).hasValue());
+}
+
 TEST_F(SGregorianDateTests, MarksInstantsTheCalendarCannotHold)
 {
     sExpectDate(SGregorianDate(std::numeric_limits<Float64>::quiet_NaN()), sMakeDate(0, 0, 0));

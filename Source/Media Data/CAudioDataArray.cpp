@@ -1,0 +1,68 @@
+#include "CAudioDataArray.h"
+
+#include "Assertions.h"
+#include "CArray.h"
+#include "CAudioData.h"
+
+struct CAudioDataArrayInternals {
+    CAudioDataArrayInternals() : mCurrent(nullptr), mBlocks(true) {}
+
+    CAudioData* mCurrent;
+    TPtrArray<CAudioData*> mBlocks;
+};
+
+CAudioDataArray::CAudioDataArray(UInt32 blockCount, UInt32 totalBytes) : mInternals(new CAudioDataArrayInternals)
+{
+    AssertFailIf((blockCount == 0) || (totalBytes == 0));
+
+    for (UInt32 index = 0; index < blockCount; index++)
+        mInternals->mBlocks.add(new CAudioData(totalBytes / blockCount));
+    mInternals->mCurrent = mInternals->mBlocks[0];
+}
+
+CAudioDataArray::~CAudioDataArray()
+{
+    delete mInternals;
+}
+
+CAudioDataArray& CAudioDataArray::operator=(const CAudioDataArray& other)
+{
+    if (this == &other)
+        return *this;
+
+    mInternals->mBlocks.removeAll();
+    mInternals->mCurrent = nullptr;
+    for (const CAudioData* block : other.mInternals->mBlocks) {
+        auto* copy = new CAudioData(block->getByteCapacity());
+        *copy = *block;
+        mInternals->mBlocks.add(copy);
+        if (block == other.mInternals->mCurrent)
+            mInternals->mCurrent = copy;
+    }
+
+    return *this;
+}
+
+UInt32 CAudioDataArray::getAudioDataCount() const
+{
+    return mInternals->mBlocks.getCount();
+}
+
+CAudioData* CAudioDataArray::getAudioData(UInt32 index) const
+{
+    AssertFailUnless(index < mInternals->mBlocks.getCount());
+
+    return mInternals->mBlocks[index];
+}
+
+void CAudioDataArray::flipSignBit8()
+{
+    for (CAudioData* block : mInternals->mBlocks)
+        block->flipSignBit8();
+}
+
+void CAudioDataArray::clear()
+{
+    for (CAudioData* block : mInternals->mBlocks)
+        block->clear();
+}

@@ -1,0 +1,130 @@
+#include "CMediaInfo.h"
+
+#include "CDictionaryX.h"
+#include "CDocumentContext.h"
+#include "CString.h"
+#include "CTimeInfo.h"
+
+#include <cmath>
+
+namespace {
+
+const UInt32 kKibi = 1024;
+const UInt32 kMebi = 1024 * 1024;
+
+const CString& sLegacyKey()
+{
+    static const CString sKey("metaData");
+    return sKey;
+}
+
+} // namespace
+
+struct CMediaInfoInternals {
+    CTimeInfo mDuration;
+    UInt32 mBitRate = 0;
+};
+
+CMediaInfo::CMediaInfo() : mInternals(new CMediaInfoInternals)
+{
+}
+
+CMediaInfo::CMediaInfo(const CDictionaryX& dictionary) :
+        CMetadataObject(dictionary, sLegacyKey(), sLegacyKey()), mInternals(new CMediaInfoInternals)
+{
+    mInternals->mBitRate = dictionary.getUInt32("bitRate", 0);
+    mInternals->mDuration = CTimeInfo(dictionary.getDictionary("duration"));
+}
+
+CMediaInfo::~CMediaInfo()
+{
+    delete mInternals;
+}
+
+CMediaInfo* CMediaInfo::copy() const
+{
+    auto* copy = new CMediaInfo;
+    *copy = *this;
+    return copy;
+}
+
+CDictionaryX CMediaInfo::getAsDictionary(const CDocumentContext& documentContext) const
+{
+    CDictionaryX dictionary = CMetadataObject::getAsDictionary(documentContext);
+    dictionary.setUInt32("bitRate", mInternals->mBitRate);
+    dictionary.setDictionary("duration", mInternals->mDuration.getDictionary());
+
+    return dictionary;
+}
+
+UInt32 CMediaInfo::getBitRate() const
+{
+    return mInternals->mBitRate;
+}
+
+CTimeInfo& CMediaInfo::getDuration()
+{
+    return mInternals->mDuration;
+}
+
+void CMediaInfo::setBitRate(UInt32 bitRate)
+{
+    mInternals->mBitRate = bitRate;
+}
+
+CString CMediaInfo::getBitRateAsString(bool withUnits) const
+{
+    return sGetBitRateAsString(getBitRate(), withUnits);
+}
+
+CMediaInfo& CMediaInfo::operator=(const CMediaInfo& other)
+{
+    if (this == &other)
+        return *this;
+
+    mInternals->mBitRate = other.mInternals->mBitRate;
+    mInternals->mDuration = other.mInternals->mDuration;
+    CMetadataObject::operator=(other);
+
+    return *this;
+}
+
+bool CMediaInfo::operator==(const CMediaInfo& other) const
+{
+    return (mInternals->mBitRate == other.mInternals->mBitRate) &&
+            (mInternals->mDuration == other.mInternals->mDuration) && CMetadataObject::operator==(other);
+}
+
+CString CMediaInfo::sGetBitRateAsString(UInt32 bitRate, bool withUnits)
+{
+    if (!withUnits)
+        return CString::make("%u", bitRate);
+    if (bitRate <= kKibi)
+        return CString::make("%u bps", bitRate);
+    if (bitRate <= kMebi)
+        return CString::make("%.2f Kibps", bitRate / (Float64) kKibi);
+
+    return CString::make("%.2f Mibps", bitRate / (Float64) kMebi);
+}
+
+UInt32 CMediaInfo::sParseBitRate(const CString& text)
+{
+    // "kbps" and "Mbps" are the thousands of the choice menus; only the binary units are 1024-based.
+    CString upper = text.uppercased();
+    Float64 scale = 1.0;
+    if (upper.contains(CString("MIBPS")))
+        scale = kMebi;
+    else if (upper.contains(CString("MBPS")))
+        scale = 1000000.0;
+    else if (upper.contains(CString("KIBPS")))
+        scale = kKibi;
+    else if (upper.contains(CString("KBPS")))
+        scale = 1000.0;
+
+    // Outside the unsigned range the conversion would be undefined.
+    Float64 bitRate = text.getFloat64() * scale;
+    if (!(bitRate > 0.0))
+        return 0;
+
+    return (bitRate < 4294967295.0) ? (UInt32) bitRate : UINT32_MAX;
+}

@@ -1,0 +1,66 @@
+#include "CAudioData.h"
+#include "CAudioDataArray.h"
+#include "FatalPathExpectations.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(CAudioDataArrayTests, SharesTheBytesEvenly)
+{
+    CAudioDataArray blocks(3, 16384);
+    ASSERT_EQ(blocks.getAudioDataCount(), 3u);
+    for (UInt32 index = 0; index < 3; index++)
+        EXPECT_EQ(blocks.getAudioData(index)->getByteCapacity(), 5461u);
+    EXPECT_EQ(blocks.getTimeInfo().getSecondCount(), 0.0f);
+
+    EXPECT_FATAL_IN(blocks.getAudioData(3), "getAudioData");
+    EXPECT_FATAL_IN(CAudioDataArray(0, 16384), "CAudioDataArray");
+    EXPECT_FATAL_IN(CAudioDataArray(2, 0), "CAudioDataArray");
+}
+
+TEST(CAudioDataArrayTests, ChangesEveryBlock)
+{
+    CAudioDataArray blocks(2, 16);
+    for (UInt32 index = 0; index < 2; index++) {
+        CAudioData& block = *blocks.getAudioData(index);
+        std::memset(block.getBytes(), 0x01, 8);
+        block.setUsedByteCount(4);
+        block.setFrameCount(4);
+        block.setPacketCount(4);
+    }
+
+    blocks.flipSignBit8();
+    for (UInt32 index = 0; index < 2; index++) {
+        const UInt8* bytes = static_cast<const UInt8*>(blocks.getAudioData(index)->getBytes());
+        EXPECT_EQ(bytes[3], 0x81);
+        EXPECT_EQ(bytes[4], 0x01);
+    }
+
+    blocks.clear();
+    for (UInt32 index = 0; index < 2; index++) {
+        EXPECT_EQ(blocks.getAudioData(index)->getUsedByteCount(), 0u);
+        EXPECT_EQ(blocks.getAudioData(index)->getFrameCount(), 0u);
+        EXPECT_EQ(blocks.getAudioData(index)->getPacketCount(), 0u);
+    }
+}
+
+TEST(CAudioDataArrayTests, AssignmentCopiesTheBlocks)
+{
+    CAudioDataArray source(2, 64);
+    std::memset(source.getAudioData(1)->getBytes(), 0x3C, 32);
+    source.getAudioData(1)->setUsedByteCount(20);
+    source.getAudioData(1)->setFrameCount(5);
+    source.getTimeInfo().setSecondCount(2.0f);
+
+    CAudioDataArray target(5, 10);
+    target = source;
+    ASSERT_EQ(target.getAudioDataCount(), 2u);
+    const CAudioData& copy = *target.getAudioData(1);
+    EXPECT_NE(copy.getBytes(), source.getAudioData(1)->getBytes());
+    EXPECT_EQ(copy.getByteCapacity(), 32u);
+    EXPECT_EQ(copy.getUsedByteCount(), 20u);
+    EXPECT_EQ(copy.getFrameCount(), 5u);
+    EXPECT_EQ(std::memcmp(copy.getBytes(), source.getAudioData(1)->getBytes(), 32), 0);
+    EXPECT_EQ(target.getTimeInfo().getSecondCount(), 0.0f);
+}

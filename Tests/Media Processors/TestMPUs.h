@@ -1,0 +1,156 @@
+// Processing units for tests and benchmarks: a memory source, a pass-through, a counting sink and an output unit
+// with any inputs. Each writes its deletions and resets to a shared event list, and its description line is its
+// name with the kind and index it was asked for.
+
+#pragma once
+
+#include "CAudioData.h"
+#include "CAudioDataArray.h"
+#include "CMPU.h"
+
+#include <string>
+#include <vector>
+
+using SMPUEvents = std::vector<std::string>;
+
+template <typename Base> class TRecordingMPU : public Base {
+public:
+    template <typename... Counts>
+    TRecordingMPU(const std::string& name, SMPUEvents& events, Counts... counts) :
+        Base(counts...), mName(name), mEvents(events)
+    {
+    }
+    ~TRecordingMPU() override { mEvents.push_back("delete " + mName); }
+
+    void reset() override { mEvents.push_back("reset " + mName); }
+    void logInstance(UInt32 kind, UInt32 index, UInt32 indent) override
+    {
+        CMPU::logIndentedLine(indent, CString((mName + " ").c_str()) + CString(kind, CString::EOSTypeForm::kQuoted) +
+                                              CString(" ") + CString(index));
+    }
+
+protected:
+    std::string mName;
+    SMPUEvents& mEvents;
+};
+
+// An input unit: every audio pull fills each buffer and counts its bytes as 4-byte frames, until the blocks run
+// out and the final result answers. Like the file readers it goes only once fully released.
+class CTestSourceMPU : public TRecordingMPU<CMPU> {
+public:
+    CTestSourceMPU(const std::string& name, SMPUEvents& events, UInt32 audioOutCount, UInt32 videoOutCount,
+                   UInt64 blockCount = 0, SError finalResult = kEndOfDataError) :
+        TRecordingMPU(name, events, 0u, audioOutCount, 0u, videoOutCount),
+        mBlocksLeft(blockCount), mFinalResult(finalResult)
+    {
+    }
+
+    void release() override
+    {
+        mEvents.push_back("release " + mName + (isFullyReleased() ? " fully" : " partly"));
+        if (isFullyReleased())
+            delete this;
+    }
+
+    SError readAudioData(UInt32 output, CAudioDataArray& buffers, SMPUReadInfo& info,
+                         const SMPUReadRequest& request) override
+    {
+        if (mBlocksLeft == 0)
+            return mFinalResult;
+
+        mBlocksLeft--;
+        for (UInt32 index = 0; index < buffers.getAudioDataCount(); index++) {
+            CAudioData& block = *buffers.getAudioData(index);
+            block.setUsedByteCount(block.getByteCapacity());
+            block.setFrameCount(block.getByteCapacity() / 4);
+            block.setPacketCount(block.getFrameCount());
+        }
+        return kNoError;
+    }
+
+    SError readVideoData(UInt32 output, SMPUVideoData& data, SMPUReadInfo& info,
+                         const SMPUReadRequest& request) override
+    {
+        data.mFrameCount = 1;
+        return kNoError;
+    }
+
+private:
+    UInt64 mBlocksLeft;
+    SError mFinalResult;
+};
+
+class CTestVideoSourceMPU : public TRecordingMPU<CVideoMPU> {
+public:
+    CTestVideoSourceMPU(const std::string& name, SMPUEvents& events) : TRecordingMPU(name, events, 0u, 1u) {}
+
+    SError readVideoData(UInt32 output, SMPUVideoData& data, SMPUReadInfo& info,
+                         const SMPUReadRequest& request) override
+    {
+        return kNoError;
+    }
+};
+
+class CTestPassThroughMPU : public TRecordingMPU<CAudioMPU> {
+public:
+    CTestPassThroughMPU(const std::string& name, SMPUEvents& events) : TRecordingMPU(name, events, 1u, 1u) {}
+
+    SError readAudioData(UInt32 output, CAudioDataArray& buffers, SMPUReadInfo& info,
+                         const SMPUReadRequest& request) override
+    {
+        return readAudioDataFromSource(0, buffers, info, request);
+    }
+};
+
+// Pulls input 0 into one buffer of 16384 bytes per pass and counts what arrives.
+class CTestCountingMPU : public TRecordingMPU<CAudioOutputUnitMPU> {
+public:
+    CTestCountingMPU(const std::string& name, SMPUEvents& events) : TRecordingMPU(name, events, 1u) {}
+
+    SError doAudioWork(SMPUReadInfo& info) override
+    {
+        SError error = readAudioDataFromSource(0, mBuffers, info, SMPUReadRequest::getDefault());
+        if (error == kNoError) {
+            mByteCount += mBuffers.getAudioData(0)->getUsedByteCount();
+            mFrameCount += mBuffers.getAudioData(0)->getFrameCount();
+        }
+        return error;
+    }
+
+    UInt64 mByteCount = 0;
+    UInt64 mFrameCount = 0;
+
+private:
+    CAudioDataArray mBuffers{1, 16384};
+};
+
+// Connects the counting unit behind three pass-throughs behind the source.
+inline void sConnectThroughPassThroughs(CMPU* source, CTestCountingMPU& output, SMPUEvents& events)
+{
+    CMPU* upstream = source;
+    for (const char* name : {"first", "second", "third"}) {
+        auto* passThrough = new CTestPassThroughMPU(name, events);
+        passThrough->setAudioTrackInSource(0, upstream, 0);
+        upstream = passThrough;
+    }
+    output.setAudioTrackInSource(0, upstream, 0);
+}
+
+// Runs the output unit until it answers something other than 0.
+inline SError sRunToEnd(COutputUnitMPU& output)
+{
+    SMPUReadInfo audioInfo, videoInfo;
+    SError error;
+    while ((error = output.doWork(audioInfo, videoInfo)) == kNoError) {}
+    return error;
+}
+
+class CTestOutputMPU : public TRecordingMPU<COutputUnitMPU> {
+public:
+    CTestOutputMPU(const std::string& name, SMPUEvents& events, UInt32 audioInCount, UInt32 videoInCount) :
+        TRecordingMPU(name, events, audioInCount, videoInCount)
+    {
+    }
+
+    SError doWork(SMPUReadInfo& audioInfo, SMPUReadInfo& videoInfo) override { return kNoError; }
+};
