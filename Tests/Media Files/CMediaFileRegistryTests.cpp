@@ -225,3 +225,20 @@ TEST_F(CMediaFileRegistryTests, SeparateFilename)
     CMediaFileRegistry::separateFilename(CString("Drums_L.tfs"), &base, nullptr, nullptr, -1);
     EXPECT_EQ(base, CString("Drums_L"));
 }
+
+TEST_F(CMediaFileRegistryTests, WAVENamesAreTriedWithWAVEFirst)
+{
+    // Bytes of another format in a ".WAV" file: WAVE refuses, then the others run by order, WAVE skipped.
+    CFileMediaInfo info(nullptr);
+    info.setFileTypeID('keep');
+    CMediaFileMetadata markup;
+    EXPECT_TRUE(CMediaFileRegistry::canIDFile(sMakeFile("take.WAV", "tsnd"), info, markup));
+    EXPECT_EQ(info.getFileTypeID(), 'tsnd');
+    EXPECT_EQ(sTestCalls(), (std::vector<std::string>{"tfst", "tsnd"}));
+    EXPECT_EQ(CMediaFileRegistry::getFileTypeNameForID('WV64'), CString("WAVE64"));
+    CString base, extension, suffix;
+    CMediaFileRegistry::separateFilename(CString("Drums_L.wav"), &base, &extension, &suffix, -1);
+    EXPECT_EQ(base, CString("Drums"));
+    EXPECT_EQ(extension, CString("WAV"));
+    EXPECT_EQ(suffix, CString("L"));
+}

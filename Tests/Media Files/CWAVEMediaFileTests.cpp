@@ -666,6 +666,18 @@ TEST_F(CWAVEMediaFileTests, WeReadWhatOthersWrite)
             EXPECT_TRUE(ours == decoded) << testCase.mName << " " << ours.size() << " " << decoded.size();
         }
     }
+    // ffmpeg's IMA blocks are 512 x C bytes of 1017 frames.
+    ASSERT_EQ(sRunProgram({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", source,
+                           "-c:a", "adpcm_ima_wav", sPath("ffima.wav")}), 0);
+    SReadResult imaResult;
+    sRead("ffima.wav", imaResult);
+    ASSERT_TRUE(imaResult.mIsIdentified);
+    std::string soxDecoded;
+    sRunProgram({"sox", "-D", sPath("ffima.wav"), "-t", "raw", "-e", "signed", "-b", "16", "-"}, &soxDecoded);
+    ASSERT_GE(imaResult.mSamples.size(), 3000u * 4u);
+    ASSERT_LE(imaResult.mSamples.size(), soxDecoded.size());
+    EXPECT_TRUE(std::equal(imaResult.mSamples.begin(), imaResult.mSamples.end(), (const UInt8*) soxDecoded.data()));
+
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"-rf64", "always", sPath("ff.rf64.wav")},
           std::vector<std::string>{"-f", "w64", sPath("ff.w64")}}) {
