@@ -7,7 +7,11 @@
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CFileMediaInfo.h"
+#include "CFile.h"
+#include "CFilesystemPath.h"
 #include "CFolderX.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
 #include "CMediaFile.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
@@ -72,6 +76,8 @@ std::string sTemporaryPath(const char* name)
 
 std::string sInputPath()
 {
+    // The log goes to a file, as in the application, and keeps the program's output for the results.
+    CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(sTemporaryPath("CWAVEMediaFileBenchmarks.log").c_str())))));
     CMediaFileRegistry::startUp();
     const char* given = std::getenv("SONARIUM_WAVE_BENCH_INPUT");
     if (given != nullptr)
@@ -130,5 +136,5 @@ void sWAVECopy(benchmark::State& state)
 
 }
 
-BENCHMARK(sWAVERead)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(sWAVECopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sWAVERead)->Unit(benchmark::kMillisecond);
+BENCHMARK(sWAVECopy)->Unit(benchmark::kMillisecond);
