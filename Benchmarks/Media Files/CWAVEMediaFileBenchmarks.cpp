@@ -124,7 +124,9 @@ void sWAVERead(benchmark::State& state)
 
 void sWAVECopy(benchmark::State& state)
 {
-    std::string output = sTemporaryPath("CWAVEMediaFileBenchmarks copy.wav");
+    // Beside the input, where the reference writes its copy too.
+    const std::string& input = sGetInputPath();
+    std::string output = input.substr(0, input.rfind('/') + 1) + "CWAVEMediaFileBenchmarks copy.wav";
     for (auto _ : state) {
         std::unique_ptr<CMediaFile> reader = sOpenReader();
         std::unique_ptr<CMediaFile> writer = sCreateWriter(output);

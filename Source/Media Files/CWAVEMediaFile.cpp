@@ -11,6 +11,7 @@
 #include "CMediaAsset.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
+#include "CMetadataValueProvider.h"
 #include "CWAVEMediaFileSettings.h"
 
 #include <algorithm>
@@ -206,6 +207,17 @@ UInt16 sGetChannelMapForMask(UInt32 mask)
     return 0;
 }
 
+// MARK: INFO
+
+// The INFO values read and written, in the order they are written.
+constexpr UInt32 kINFOIDs[] = {'IARL', 'IART', 'ICMS', 'ICMT', 'ICOP', 'ICRD', 'ICRP', 'IDIM', 'IDPI', 'IENG', 'IGNR', 'IKEY',
+                               'ILGT', 'IMED', 'INAM', 'IPLT', 'IPRD', 'ISBJ', 'ISFT', 'ISHP', 'ISRC', 'ISRF', 'ITCH'};
+
+bool sIsINFOID(UInt32 id)
+{
+    return std::find(std::begin(kINFOIDs), std::end(kINFOIDs), id) != std::end(kINFOIDs);
+}
+
 // MARK: Reading files
 
 // Reads at positions of the file; every read checks that the bytes are there.
@@ -261,6 +273,7 @@ struct SWAVEParse {
     SBytes mR64M;
     SBytes mWave64Markers;
     std::vector<std::unique_ptr<CLoop>> mLoops;
+    std::vector<std::pair<UInt32, CString>> mINFOValues;
 };
 
 void sReadCue(const SBytes& body, SWAVEParse& parse)
@@ -288,6 +301,19 @@ void sReadADTL(const SBytes& body, SWAVEParse& parse)
         else if ((id == 'ltxt') && (size >= 20))
             parse.mLabels.push_back({sGetCode(record), sGet32(record + 4), sGetCode(record + 8),
                                      sGetText(record + 20, size - 20), true});
+        position += 8 + size + (size & 1);
+    }
+}
+
+void sReadINFO(const SBytes& body, SWAVEParse& parse)
+{
+    for (size_t position = 4; position + 8 < body.size();) {
+        UInt32 id = sGetCode(body.data() + position);
+        UInt64 size = sGet32(body.data() + position + 4);
+        if (position + 8 + size > body.size())
+            break;
+        if (sIsINFOID(id))
+            parse.mINFOValues.emplace_back(id, sGetText(body.data() + position + 8, size));
         position += 8 + size + (size & 1);
     }
 }
@@ -341,8 +367,10 @@ void sHandleChunk(UInt32 code, const SBytes& body, SWAVEParse& parse)
             break;
         case 'LIST':
         case 'list':
-            if ((body.size() >= 4) && (sGetCode(body.data()) == 'adtl'))
+            if ((body.size() >= 12) && (sGetCode(body.data()) == 'adtl'))
                 sReadADTL(body, parse);
+            else if ((body.size() >= 12) && (sGetCode(body.data()) == 'INFO'))
+                sReadINFO(body, parse);
             break;
         case 'cue ':
             sReadCue(body, parse);
@@ -764,6 +792,8 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     else
         sReadCuePoints(parse, sampleRate, track.getDuration().getSampleCount(), markup);
 
+    for (const auto& [id, text] : parse.mINFOValues)
+        info.setString(id, text);
     info.setFileTypeID(parse.mForm);
     return true;
 }
@@ -947,6 +977,23 @@ SBytes sMakeR64MBody(const TPtrArray<CMarker*>& markers, Float32 sampleRate)
     return body;
 }
 
+// Empty when no value is set.
+SBytes sMakeINFOBody(const CMetadataValueProvider& metadata)
+{
+    SBytes body;
+    sPutCode(body, 'INFO');
+    for (UInt32 id : kINFOIDs) {
+        CString text = metadata.getString(id);
+        if (text.isEmpty())
+            continue;
+        SBytes value = sGetUTF8(text);
+        value.push_back(0);
+        SBytes chunk = sMakeChunk(id, value);
+        body.insert(body.end(), chunk.begin(), chunk.end());
+    }
+    return (body.size() > 4) ? body : SBytes();
+}
+
 SBytes sMakeWave64MarkerBody(const CMediaFileMetadata& markup, Float32 sampleRate)
 {
     const TPtrArray<CRegion*>& regions = markup.getRegions();
@@ -1104,18 +1151,20 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
                 fact = SBytes(4, 0xFF);
             append((form == 'WV64') ? sMakeWave64Chunk('fact', fact) : sMakeChunk('fact', fact));
         }
-        if (markup == nullptr)
-            return chunks;
-        if (form == 'WV64') {
+        if ((markup != nullptr) && (form == 'WV64')) {
             if (!markup->getRegions().isEmpty() || !markup->getMarkers().isEmpty())
                 append(sMakeWave64Chunk(kWave64MarkerCode, sMakeWave64MarkerBody(*markup, sampleRate)));
-            return chunks;
+        } else if (markup != nullptr) {
+            if (!markup->getLoops().isEmpty())
+                append(sMakeChunk('smpl', sMakeSMPLBody(markup->getLoops(), sampleRate)));
+            if (!markup->getMarkers().isEmpty())
+                append((form == 'WAVE') ? sMakeCueChunks(markup->getMarkers(), sampleRate) :
+                                          sMakeChunk('r64m', sMakeR64MBody(markup->getMarkers(), sampleRate)));
         }
-        if (!markup->getLoops().isEmpty())
-            append(sMakeChunk('smpl', sMakeSMPLBody(markup->getLoops(), sampleRate)));
-        if (!markup->getMarkers().isEmpty())
-            append((form == 'WAVE') ? sMakeCueChunks(markup->getMarkers(), sampleRate) :
-                                      sMakeChunk('r64m', sMakeR64MBody(markup->getMarkers(), sampleRate)));
+        SBytes info = (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) ?
+                              sMakeINFOBody(*getMetadata()) : SBytes();
+        if (!info.empty())
+            append((form == 'WV64') ? sMakeWave64Chunk('LIST', info) : sMakeChunk('LIST', info));
         return chunks;
     };
 

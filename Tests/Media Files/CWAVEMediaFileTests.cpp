@@ -114,7 +114,7 @@ UInt32 sWrite(const std::string& name, const SFormat& format, const SBytes& samp
     EXPECT_NE(file, nullptr);
     if (file == nullptr)
         return 0;
-    file->setMediaAsset(options.mAsset, nullptr, (options.mAsset != nullptr) ? 3 : 0);
+    file->setMediaAsset(options.mAsset, options.mAsset, (options.mAsset != nullptr) ? 3 : 0);
     EXPECT_EQ(file->prepareForWrite(), kNoError);
     for (size_t start = 0; start < samples.size(); start += 6000) {
         UInt32 count = (UInt32) std::min<size_t>(6000, samples.size() - start);
@@ -123,8 +123,9 @@ UInt32 sWrite(const std::string& name, const SFormat& format, const SBytes& samp
                          count / bytesPerFrame);
         EXPECT_EQ(file->writeAudioData(0, block), kNoError);
     }
-    if (options.mHoleBytes != 0)
+    if (options.mHoleBytes != 0) {
         EXPECT_EQ(static_cast<CWAVEMediaFile&>(*file).addDataHoleForTesting(options.mHoleBytes), kNoError);
+    }
     UInt32 nameIndex = 0;
     EXPECT_EQ(file->completeWriting(nameIndex), kNoError);
     return nameIndex;
@@ -690,5 +691,25 @@ TEST_F(CWAVEMediaFileTests, WeReadWhatOthersWrite)
         sRead(name, result);
         ASSERT_TRUE(result.mIsIdentified) << name;
         EXPECT_EQ(result.mSamples, samples) << name;
+    }
+}
+
+TEST_F(CWAVEMediaFileTests, INFOValuesRoundTrip)
+{
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    asset->setString('INAM', CString("Tür"));
+    asset->setString('IART', CString("Kick"));
+    sWrite("info.wav", SFormat(), sMakeSamples(SFormat(), 100), SWriteOptions{CData(), asset.get(), 0});
+    SReadResult result;
+    sRead("info.wav", result);
+    ASSERT_TRUE(result.mIsIdentified);
+    EXPECT_EQ(result.mInfo->getString('INAM'), CString("Tür"));
+    EXPECT_EQ(result.mInfo->getString('IART'), CString("Kick"));
+    // Read back and written again, a value keeps its length: it ends at its NUL.
+    EXPECT_EQ(result.mInfo->getString('INAM').getLength(), 3u);
+    std::string title;
+    if (sRunProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0",
+                     sPath("info.wav")}, &title) == 0) {
+        EXPECT_EQ(title, "Tür\n");
     }
 }
