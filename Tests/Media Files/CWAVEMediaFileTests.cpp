@@ -2,6 +2,7 @@
 
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CAudioWaveformOverview.h"
 #include "CData.h"
 #include "CDVIIntelIMAADPCMAudioCodec.h"
 #include "CFolderX.h"
@@ -711,5 +712,26 @@ TEST_F(CWAVEMediaFileTests, INFOValuesRoundTrip)
     if (sRunProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=title", "-of", "csv=p=0",
                      sPath("info.wav")}, &title) == 0) {
         EXPECT_EQ(title, "Tür\n");
+    }
+}
+
+TEST_F(CWAVEMediaFileTests, MarkupWritingUpdatesTheOverview)
+{
+    for (UInt8 bits : {8, 16}) {
+        SFormat format{'NONE', bits, 1, 44100.0f};
+        std::unique_ptr<CFileMediaInfo> info = sMakeInfo(format);
+        std::unique_ptr<CMediaFile> file(CMediaFileRegistry::createWriteMediaFile(
+                *CMediaFileRegistry::getWriteFileInfoForID('WAVE'), sFile("overview.wav"), *info));
+        std::unique_ptr<CMediaAsset> asset(sMakeAsset(1));
+        file->setMediaAsset(asset.get(), nullptr, 3);
+        ASSERT_EQ(file->prepareForWrite(), kNoError);
+        SBytes samples = sMakeSamples(format, 44100);
+        SBytes original = samples;
+        CAudioData block(samples.data(), (UInt32) samples.size(), (UInt32) samples.size(), 44100, 44100);
+        ASSERT_EQ(file->writeAudioData(0, block), kNoError);
+        EXPECT_GT(file->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getWaveformOverview()->getBlockCount(), 0u);
+        EXPECT_EQ(samples, original);
+        UInt32 nameIndex = 0;
+        EXPECT_EQ(file->completeWriting(nameIndex), kNoError);
     }
 }
