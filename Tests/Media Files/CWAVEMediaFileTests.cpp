@@ -551,6 +551,18 @@ TEST_F(CWAVEMediaFileTests, FuzzedFilesAreReadSafely)
     seeds.push_back(sReadBytes(sPath("seed.wav")));
     sWrite("seed.wav", ima, sMakeSamples(ima, 600));
     seeds.push_back(sReadBytes(sPath("seed.wav")));
+    // Small RF64 and Wave64 seeds from ffmpeg, when it is there.
+    sWriteBytes(sPath("seed.raw"), sMakeSamples(SFormat(), 600));
+    for (const char* form : {"rf64", "w64"}) {
+        std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "44100", "-ac", "2",
+                                            "-i", sPath("seed.raw")};
+        if (std::string(form) == "rf64")
+            command.insert(command.end(), {"-rf64", "always", sPath("seed.rf64.wav")});
+        else
+            command.insert(command.end(), {"-f", "w64", sPath("seed.rf64.wav")});
+        if (sRunProgram(command) == 0)
+            seeds.push_back(sReadBytes(sPath("seed.rf64.wav")));
+    }
     std::mt19937 random(11);
     for (UInt32 round = 0; round < 400; round++) {
         SBytes bytes = seeds[round % seeds.size()];
