@@ -582,3 +582,209 @@ TEST(CAIFFMediaFileTests, TheRegistryKnowsTheFormat)
     EXPECT_TRUE(CMediaFileRegistry::canIDFile(sWriteAIFFTestFile(sPlainAIFF({})), info, markup));
     EXPECT_EQ(info.getFileTypeID(), (UInt32) 'AIFF');
 }
+
+// MARK: Witnesses
+
+namespace {
+
+std::string sOutputOf(const std::vector<std::string>& arguments)
+{
+    std::string output;
+    return (sRunProgram(arguments, &output) == 0) ? output : std::string("failed");
+}
+
+std::string sTrimmed(std::string text)
+{
+    while (!text.empty() && ((text.back() == '\n') || (text.back() == ' ')))
+        text.pop_back();
+    return text;
+}
+
+SBytes sAsBytes(const std::string& text)
+{
+    return SBytes(text.begin(), text.end());
+}
+
+SBytes sNoise(size_t count)
+{
+    std::mt19937 generator(7);
+    SBytes bytes(count);
+    for (UInt8& byte : bytes)
+        byte = (UInt8) generator();
+    return bytes;
+}
+
+struct SWitnessCase {
+    UInt8 mBits;
+    UInt16 mChannelMap;
+    Float32 mSampleRate;
+};
+
+}
+
+TEST(CAIFFMediaFileTests, OtherProgramsReadWhatWeWrite)
+{
+    const SWitnessCase kCases[] = {{16, 0x0001, 8000.0f}, {24, 0x0002, 44100.0f}, {32, 0x0002, 96000.0f},
+                                   {16, 0x0106, 48000.0f}, {24, 0x0001, 192000.0f}, {16, 0x0002, 22050.0f}};
+    const UInt32 kFrames = 1000;
+    for (const SWitnessCase& entry : kCases) {
+        SWriteJob job;
+        job.mBits = entry.mBits;
+        job.mChannels = entry.mChannelMap & 0xFF;
+        job.mSampleRate = entry.mSampleRate;
+        job.mAssetChannelMap = entry.mChannelMap;
+        SBytes samples = sNoise(kFrames * job.mChannels * entry.mBits / 8);
+        ASSERT_FALSE(sWrite(job, samples, "aiff witness.aif").empty());
+        std::string path = sPathOf(sAIFFTestFile("aiff witness.aif"));
+        std::string rate = std::to_string((UInt32) entry.mSampleRate);
+        std::string channels = std::to_string(job.mChannels);
+        std::string bits = std::to_string(entry.mBits);
+        std::string frames = std::to_string(kFrames);
+        SCOPED_TRACE(rate + " Hz " + bits + " bits " + channels + " channels");
+
+        EXPECT_EQ(sTrimmed(sOutputOf({"sox", "--i", "-r", path})), rate);
+        EXPECT_EQ(sTrimmed(sOutputOf({"sox", "--i", "-c", path})), channels);
+        EXPECT_EQ(sTrimmed(sOutputOf({"sox", "--i", "-b", path})), bits);
+        EXPECT_EQ(sTrimmed(sOutputOf({"sox", "--i", "-s", path})), frames);
+        EXPECT_EQ(sAsBytes(sOutputOf({"sox", path, "-t", "raw", "-e", "signed", "-B", "-"})), samples);
+        EXPECT_EQ(sTrimmed(sOutputOf({"ffprobe", "-v", "error", "-show_entries",
+                                      "stream=sample_rate,channels,bits_per_sample,duration_ts", "-of",
+                                      "csv=p=0", path})),
+                  rate + "," + channels + "," + bits + "," + frames);
+        if (entry.mChannelMap == 0x0106)
+            EXPECT_EQ(sTrimmed(sOutputOf({"ffprobe", "-v", "error", "-show_entries", "stream=channel_layout", "-of",
+                                          "csv=p=0", path})).substr(0, 3),
+                      "5.1");
+        EXPECT_EQ(sTrimmed(sOutputOf({"mediainfo", "--Inform=Audio;%SamplingRate%,%Channels%,%BitDepth%,%SamplingCount%",
+                                      path})),
+                  rate + "," + channels + "," + bits + "," + frames);
+        EXPECT_EQ(sTrimmed(sOutputOf({"python3", "-W", "ignore", "-c",
+                                      "import aifc,sys; f=aifc.open(sys.argv[1]); "
+                                      "print(f.getframerate(), f.getnchannels(), f.getsampwidth()*8, f.getnframes())",
+                                      path})),
+                  rate + " " + channels + " " + bits + " " + frames);
+    }
+}
+
+TEST(CAIFFMediaFileTests, OtherProgramsReadOurOffsetBinaryAIFC)
+{
+    SWriteJob job;
+    job.mBits = 8;
+    job.mChannels = 1;
+    ASSERT_FALSE(sWrite(job, sNoise(500), "aiff witness 8.aif").empty());
+    std::string path = sPathOf(sAIFFTestFile("aiff witness 8.aif"));
+    EXPECT_EQ(sTrimmed(sOutputOf({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                  path})),
+              "pcm_u8");
+    EXPECT_EQ(sTrimmed(sOutputOf({"mediainfo", "--Inform=Audio;%SamplingCount%", path})), "500");
+}
+
+struct SForeignCase {
+    std::vector<std::string> mMakeArguments;
+    const char* mExtension;
+    // The raw form of the samples as the file holds them.
+    std::vector<std::string> mRawArguments;
+    bool mIsIdentified;
+};
+
+TEST(CAIFFMediaFileTests, WeReadWhatOtherProgramsWrite)
+{
+    const std::vector<std::string> kSox = {"sox", "-n", "-r", "44100", "-c", "2"};
+    const std::vector<std::string> kSine = {"synth", "0.1", "sine", "440", "sine", "660"};
+    const std::vector<std::string> kFFmpeg = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                              "sine=f=440:d=0.1:r=48000", "-ac", "2"};
+    auto sox = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = kSox;
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("OUT");
+        arguments.insert(arguments.end(), kSine.begin(), kSine.end());
+        return arguments;
+    };
+    auto ffmpeg = [&](std::vector<std::string> options) {
+        std::vector<std::string> arguments = kFFmpeg;
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("OUT");
+        return arguments;
+    };
+    const SForeignCase kCases[] = {
+        {sox({"-b", "8"}), "aif", {"-e", "signed", "-b", "8"}, true},
+        {sox({"-b", "16"}), "aif", {"-e", "signed", "-B"}, true},
+        {sox({"-b", "24"}), "aif", {"-e", "signed", "-B"}, true},
+        {sox({"-b", "32"}), "aif", {"-e", "signed", "-B"}, true},
+        {sox({"-b", "16"}), "aifc", {"-e", "signed", "-B"}, true},
+        {sox({"-e", "floating-point", "-b", "32"}), "aifc", {}, false},
+        {ffmpeg({"-c:a", "pcm_s16be"}), "aif", {"-e", "signed", "-B"}, true},
+        {ffmpeg({"-c:a", "pcm_s16le"}), "aifc", {"-e", "signed", "-L"}, true},
+        {ffmpeg({"-c:a", "pcm_s8"}), "aif", {"-e", "signed", "-b", "8"}, true},
+    };
+    sStartMediaFileRegistry();
+    for (const SForeignCase& entry : kCases) {
+        CFileX file = sAIFFTestFile((std::string("aiff foreign.") + entry.mExtension).c_str());
+        std::string path = sPathOf(file);
+        std::vector<std::string> arguments = entry.mMakeArguments;
+        std::replace(arguments.begin(), arguments.end(), std::string("OUT"), path);
+        ASSERT_EQ(sRunProgram(arguments), 0) << arguments[0];
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata markup;
+        bool isIdentified = CAIFFMediaFile::sIdentify(file, info, markup);
+        EXPECT_EQ(isIdentified, entry.mIsIdentified) << path << " " << arguments.back();
+        if (!isIdentified)
+            continue;
+        std::vector<std::string> raw = {"sox", path, "-t", "raw"};
+        raw.insert(raw.end(), entry.mRawArguments.begin(), entry.mRawArguments.end());
+        raw.push_back("-");
+        std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, info));
+        ASSERT_NE(reader, nullptr);
+        ASSERT_EQ(reader->prepareForRead(), kNoError);
+        EXPECT_EQ(sReadAllAudio(*reader), sAsBytes(sOutputOf(raw))) << arguments[0] << " " << path;
+    }
+}
+
+// MARK: Damaged files
+
+TEST(CAIFFMediaFileTests, MutatedFilesAreReadWithoutHarm)
+{
+    SBytes layout;
+    sPutBE(layout, (121U << 16) | 2, 4);
+    layout.resize(32, 0);
+    SBytes markers;
+    sPutBE(markers, 2, 2);
+    markers.insert(markers.end(), {0, 1, 0, 0, 0, 1, 1, 'a', 0, 2, 0, 0, 0, 3, 2, 'b', 'c', 0});
+    SBytes instrument(8, 0);
+    instrument.insert(instrument.end(), {0, 1, 0, 1, 0, 2, 0, 2, 0, 2, 0, 1});
+    const SBytes kSeeds[] = {
+        sForm('AIFF', {sChunk('COMM', sCommon(2, 4, 16, 16398, 44100)), sChunk('CHAN', layout),
+                       sChunk('MARK', markers), sChunk('INST', instrument), sChunk('SSND', sSoundData(sNoise(16)))}),
+        sForm('AIFC', {sChunk('FVER', {0xA2, 0x80, 0x51, 0x40}), sChunk('COMM', sCommon(2, 4, 16, 16398, 44100, 'sowt')),
+                       sChunk('MARK', markers), sChunk('INST', instrument), sChunk('SSND', sSoundData(sNoise(16), 2))}),
+        sForm('AIFC', {sChunk('COMM', sCommon(1, 9, 8, 16398, 44100, 'raw ')), sChunk('CHAN', layout),
+                       sChunk('SSND', sSoundData(sNoise(9)))}),
+    };
+    sStartMediaFileRegistry();
+    std::mt19937 generator(23);
+    for (UInt32 round = 0; round < 600; round++) {
+        SBytes bytes = kSeeds[round % 3];
+        UInt32 kind = generator() % 4;
+        if (kind == 0) {
+            for (UInt32 flip = 0; flip < 4; flip++)
+                bytes[generator() % bytes.size()] ^= (UInt8) (1 << (generator() % 8));
+        } else if (kind == 1) {
+            bytes.resize(generator() % bytes.size());
+        } else {
+            // Sizes, counts, offsets and exponents made huge or odd.
+            size_t position = generator() % (bytes.size() - 4);
+            UInt32 value = (kind == 2) ? 0xFFFFFFFF - (generator() % 16) : generator() % 64;
+            for (UInt32 index = 0; index < 4; index++)
+                bytes[position + index] = (UInt8) (value >> (24 - 8 * index));
+        }
+        CFileX file = sWriteAIFFTestFile(bytes, "aiff fuzz.aif");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata markup;
+        if (!CAIFFMediaFile::sIdentify(file, info, markup))
+            continue;
+        EXPECT_LE(markup.getMarkers().getCount(), 2U);
+        std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, info));
+        if ((reader != nullptr) && (reader->prepareForRead() == kNoError))
+            EXPECT_LE(sReadAllAudio(*reader).size(), bytes.size());
+    }
+}
