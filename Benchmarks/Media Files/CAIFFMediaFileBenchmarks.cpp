@@ -7,7 +7,11 @@
 #include "CAIFFMediaFile.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CFile.h"
 #include "CFileMediaInfo.h"
+#include "CFolder.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
 #include "CURLCFImplementation.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
@@ -27,9 +31,15 @@ constexpr UInt32 kBlockSize = 16384;
 constexpr UInt32 kFrameSize = 6;
 constexpr UInt32 kSampleRate = 48000;
 
+// The log lines of start-up and of every written file go to a log file, off the results on standard output.
 void sStartUp()
 {
-    static const bool sIsStarted = (CMediaFileRegistry::startUp(), true);
+    static const bool sIsStarted = [] {
+        CLogServices::setLogFile(CLogFile(CFile(CFolder::getTemporaryFolder().getFilesystemPath().getPathByAppendingComponent(
+                CString("AIFF Benchmark Log.txt")))));
+        CMediaFileRegistry::startUp();
+        return true;
+    }();
     (void) sIsStarted;
 }
 
@@ -77,7 +87,8 @@ UInt64 sWriteAIFF(const std::string& rawPath, const CFileX& output)
     if ((writer == nullptr) || (writer->prepareForWrite() != kNoError))
         return 0;
     FILE* input = std::fopen(rawPath.c_str(), "rb");
-    std::vector<UInt8> block(kBlockSize / kFrameSize * kFrameSize);
+    // Larger blocks than the reader's: the pipeline hands the writer whole buffers of its own.
+    std::vector<UInt8> block(4 * kBlockSize / kFrameSize * kFrameSize);
     UInt64 total = 0;
     for (size_t count; (count = std::fread(block.data(), 1, block.size(), input)) > 0;) {
         for (size_t index = 0; index + 2 < count; index += 3)
