@@ -9,6 +9,7 @@
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaFileMetadata.h"
+#include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
 
 #include <algorithm>
@@ -55,21 +56,6 @@ SBytes sMakeChunk(UInt32 code, const SBytes& body)
     if ((body.size() & 1) != 0)
         chunk.push_back(0);
     return chunk;
-}
-
-bool sIsValidUTF8(const UInt8* bytes, size_t count)
-{
-    for (size_t index = 0; index < count;) {
-        UInt8 byte = bytes[index];
-        size_t length = (byte < 0x80) ? 1 : ((byte >> 5) == 6) ? 2 : ((byte >> 4) == 14) ? 3 : ((byte >> 3) == 30) ? 4 : 0;
-        if ((length == 0) || (index + length > count))
-            return false;
-        for (size_t next = 1; next < length; next++)
-            if ((bytes[index + next] & 0xC0) != 0x80)
-                return false;
-        index += length;
-    }
-    return true;
 }
 
 CTimeInfo sSamples(UInt64 count, Float32 sampleRate)
@@ -211,24 +197,6 @@ UInt16 sReadChannelLayout(const SBytes& body)
 
 // MARK: Reading files
 
-// Reads at positions of the file; every read checks that the bytes are there.
-class CFileBytes {
-public:
-    explicit CFileBytes(CFileX& file) : mFile(file), mSize(file.getSize()) {}
-
-    UInt64 getSize() const { return mSize; }
-
-    bool read(UInt64 position, void* buffer, UInt64 count)
-    {
-        return (position + count <= mSize) && (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError) &&
-               (mFile.readData(buffer, count) == kNoError);
-    }
-
-private:
-    CFileX& mFile;
-    UInt64 mSize;
-};
-
 // What the chunk walk collects.
 struct SAIFFParse {
     SBytes mCommon;
@@ -284,7 +252,7 @@ bool sHandleChunk(UInt32 code, SBytes& body, SAIFFParse& parse)
     }
 }
 
-bool sWalkChunks(CFileBytes& bytes, SAIFFParse& parse)
+bool sWalkChunks(CMediaFileBytes& bytes, SAIFFParse& parse)
 {
     UInt8 header[12];
     if (!bytes.read(0, header, 12) || (sGet(header, 4) != 'FORM') ||
@@ -375,62 +343,6 @@ bool sReadCommon(const SBytes& common, CAudioTrackMediaInfo& track)
     return true;
 }
 
-// MARK: Data callbacks
-
-struct SDataRange {
-    CFileX* mFile;
-    UInt64 mStart;
-    UInt64 mSize;
-    UInt64 mPosition;
-    // Where the file stands, so that reading on needs no seek.
-    UInt64 mFilePosition;
-    const SBytes* mCodecData;
-
-    static SDataRange& sGet(void* userData) { return *static_cast<SDataRange*>(userData); }
-
-    static UInt64 sGetSize(void* userData) { return sGet(userData).mSize; }
-
-    static CData sGetCodecData(void* userData)
-    {
-        const SBytes& codecData = *sGet(userData).mCodecData;
-        return CData(codecData.data(), (UInt32) codecData.size());
-    }
-
-    static SError sSeek(void* userData, SInt32 whence, SInt64 offset)
-    {
-        SDataRange& range = sGet(userData);
-        SInt64 target = (whence == 0) ? offset : (whence == 1) ? (SInt64) range.mPosition + offset :
-                        (whence == 2) ? (SInt64) range.mSize - offset : (SInt64) range.mPosition;
-        range.mPosition = (UInt64) std::clamp<SInt64>(target, 0, (SInt64) range.mSize);
-        return kNoError;
-    }
-
-    static SError sRead(void* userData, CAudioData& audioData)
-    {
-        SDataRange& range = sGet(userData);
-        UInt64 count = std::min<UInt64>(audioData.getByteCapacity() - audioData.getUsedByteCount(),
-                                        range.mSize - range.mPosition);
-        if (count == 0)
-            return kEndOfDataError;
-        UInt64 filePosition = range.mStart + range.mPosition;
-        if (filePosition != range.mFilePosition) {
-            SError error = range.mFile->setPos(CFileX::kPositionFromStart, filePosition);
-            if (error != kNoError)
-                return error;
-        }
-        SError error = range.mFile->readData(static_cast<UInt8*>(audioData.getBytes()) + audioData.getUsedByteCount(),
-                                             count);
-        range.mFilePosition = (error == kNoError) ? filePosition + count : UINT64_MAX;
-        if (error != kNoError)
-            return error;
-        audioData.setUsedByteCount(audioData.getUsedByteCount() + (UInt32) count);
-        range.mPosition += count;
-        return kNoError;
-    }
-
-    SAudioCodecDecodeCallbacks getCallbacks() { return {sGetSize, sGetCodecData, nullptr, sSeek, nullptr, sRead, this}; }
-};
-
 // MARK: Markers and loops
 
 // UTF-8 when the bytes are valid UTF-8 (our own files), else MacRoman (other programs').
@@ -441,7 +353,7 @@ CString sGetMarkerName(const UInt8* bytes, size_t count)
         return (proc != nullptr) ? proc() : CString();
     }
     return CString((const char*) bytes, (SInt32) count,
-                   sIsValidUTF8(bytes, count) ? CString::kEncodingUTF8 : CString::kEncodingMacRoman);
+                   CMediaFileBytes::isValidUTF8(bytes, count) ? CString::kEncodingUTF8 : CString::kEncodingMacRoman);
 }
 
 // Marker IDs to positions, for the loops.
@@ -580,7 +492,7 @@ bool sIsReadableCodec(UInt32 codecID)
 
 struct CAIFFMediaFileInternals {
     SBytes mCodecData;
-    SDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
+    SMediaFileDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
     UInt64 mWrittenDataSize = 0;
     UInt64 mCommonPosition = 0;
     UInt64 mSoundDataPosition = 0;
@@ -610,7 +522,7 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     CFileX reader(file);
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
-    CFileBytes bytes(reader);
+    CMediaFileBytes bytes(reader);
     SAIFFParse parse;
     if (!sWalkChunks(bytes, parse) || !parse.mHasCommon)
         return false;
@@ -624,7 +536,7 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     std::unique_ptr<CAudioCodec> decoder;
     if (sReadCommon(parse.mCommon, track))
         decoder.reset(CAudioCodecRegistry::createDecoder(track.getCodecTypeID()));
-    SDataRange range{&reader, parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mCodecData};
+    SMediaFileDataRange range{&reader, parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mCodecData};
     if (decoder != nullptr)
         decoder->setDecodeCallbacks(range.getCallbacks());
     if ((decoder == nullptr) ||
@@ -654,7 +566,7 @@ SError CAIFFMediaFile::prepareForRead()
     if (error != kNoError)
         return error;
 
-    CFileBytes bytes(*this);
+    CMediaFileBytes bytes(*this);
     SAIFFParse parse;
     if (!sWalkChunks(bytes, parse) || !parse.mHasData)
         return kMediaFileCouldNotReadAudioTrackError;

@@ -10,6 +10,7 @@
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaFileMetadata.h"
+#include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
 #include "CMetadataValueProvider.h"
 #include "CWAVEMediaFileSettings.h"
@@ -71,27 +72,12 @@ void sPutBytes(SBytes& bytes, const void* data, size_t count)
     bytes.insert(bytes.end(), start, start + count);
 }
 
-bool sIsValidUTF8(const UInt8* bytes, size_t count)
-{
-    for (size_t index = 0; index < count;) {
-        UInt8 byte = bytes[index];
-        size_t length = (byte < 0x80) ? 1 : ((byte >> 5) == 6) ? 2 : ((byte >> 4) == 14) ? 3 : ((byte >> 3) == 30) ? 4 : 0;
-        if ((length == 0) || (index + length > count))
-            return false;
-        for (size_t next = 1; next < length; next++)
-            if ((bytes[index + next] & 0xC0) != 0x80)
-                return false;
-        index += length;
-    }
-    return true;
-}
-
 // Up to the first NUL; UTF-8 when valid, else ISO Latin 1 (a NUL kept would grow by one on every save).
 CString sGetText(const UInt8* bytes, size_t count)
 {
     count = std::find(bytes, bytes + count, 0) - bytes;
     return CString((const char*) bytes, (SInt32) count,
-                   sIsValidUTF8(bytes, count) ? CString::kEncodingUTF8 : CString::kEncodingISOLatin1);
+                   CMediaFileBytes::isValidUTF8(bytes, count) ? CString::kEncodingUTF8 : CString::kEncodingISOLatin1);
 }
 
 SBytes sGetUTF8(const CString& text)
@@ -219,30 +205,6 @@ bool sIsINFOID(UInt32 id)
 }
 
 // MARK: Reading files
-
-// Reads at positions of the file; every read checks that the bytes are there.
-class CFileBytes {
-public:
-    explicit CFileBytes(CFileX& file) : mFile(file), mSize(file.getSize()) {}
-
-    UInt64 getSize() const { return mSize; }
-
-    bool read(UInt64 position, void* buffer, UInt64 count)
-    {
-        return (position + count <= mSize) && (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError) &&
-               (mFile.readData(buffer, count) == kNoError);
-    }
-
-    bool read(UInt64 position, UInt64 count, SBytes& bytes)
-    {
-        bytes.resize(count);
-        return read(position, bytes.data(), count);
-    }
-
-private:
-    CFileX& mFile;
-    UInt64 mSize;
-};
 
 struct SLabel {
     UInt32 mCueID;
@@ -389,7 +351,7 @@ void sHandleChunk(UInt32 code, const SBytes& body, SWAVEParse& parse)
     }
 }
 
-bool sReadContainer(CFileBytes& bytes, SWAVEParse& parse, UInt64& position)
+bool sReadContainer(CMediaFileBytes& bytes, SWAVEParse& parse, UInt64& position)
 {
     UInt8 header[40] = {};
     UInt64 headerSize = std::min<UInt64>(40, bytes.getSize());
@@ -420,7 +382,7 @@ bool sReadContainer(CFileBytes& bytes, SWAVEParse& parse, UInt64& position)
     return false;
 }
 
-bool sWalkChunks(CFileBytes& bytes, SWAVEParse& parse)
+bool sWalkChunks(CMediaFileBytes& bytes, SWAVEParse& parse)
 {
     UInt64 position = 0;
     if (!sReadContainer(bytes, parse, position))
@@ -556,65 +518,6 @@ bool sReadFormat(const SWAVEParse& parse, CAudioTrackMediaInfo& track)
     return true;
 }
 
-// MARK: Data callbacks
-
-struct SDataRange {
-    CFileX* mFile;
-    UInt64 mStart;
-    UInt64 mSize;
-    UInt64 mPosition;
-    // Where the file stands, so that reading on needs no seek.
-    UInt64 mFilePosition;
-    const SBytes* mFormat;
-
-    static SDataRange& sGet(void* userData) { return *static_cast<SDataRange*>(userData); }
-
-    static UInt64 sGetSize(void* userData) { return sGet(userData).mSize; }
-
-    static CData sGetFormat(void* userData)
-    {
-        const SBytes& format = *sGet(userData).mFormat;
-        return CData(format.data(), (UInt32) format.size());
-    }
-
-    static SError sSeek(void* userData, SInt32 whence, SInt64 offset)
-    {
-        SDataRange& range = sGet(userData);
-        SInt64 target = (whence == 0) ? offset : (whence == 1) ? (SInt64) range.mPosition + offset :
-                        (whence == 2) ? (SInt64) range.mSize - offset : (SInt64) range.mPosition;
-        range.mPosition = (UInt64) std::clamp<SInt64>(target, 0, (SInt64) range.mSize);
-        return kNoError;
-    }
-
-    static SError sRead(void* userData, CAudioData& audioData)
-    {
-        SDataRange& range = sGet(userData);
-        UInt64 count = std::min<UInt64>(audioData.getByteCapacity() - audioData.getUsedByteCount(),
-                                        range.mSize - range.mPosition);
-        if (count == 0)
-            return kEndOfDataError;
-        UInt64 filePosition = range.mStart + range.mPosition;
-        if (filePosition != range.mFilePosition) {
-            SError error = range.mFile->setPos(CFileX::kPositionFromStart, filePosition);
-            if (error != kNoError)
-                return error;
-        }
-        SError error = range.mFile->readData(static_cast<UInt8*>(audioData.getBytes()) + audioData.getUsedByteCount(),
-                                             count);
-        range.mFilePosition = (error == kNoError) ? filePosition + count : UINT64_MAX;
-        if (error != kNoError)
-            return error;
-        audioData.setUsedByteCount(audioData.getUsedByteCount() + (UInt32) count);
-        range.mPosition += count;
-        return kNoError;
-    }
-
-    SAudioCodecDecodeCallbacks getCallbacks()
-    {
-        return {sGetSize, sGetFormat, nullptr, sSeek, nullptr, sRead, this};
-    }
-};
-
 // MARK: Markup
 
 CTimeInfo sSamples(UInt64 count, Float32 sampleRate)
@@ -717,7 +620,7 @@ bool sIsReadableCodec(UInt32 codecID)
 // MARK: Internals
 
 struct CWAVEMediaFileInternals {
-    SDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
+    SMediaFileDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
     SBytes mFormat;
     CWAVEMediaFileSettings mSettings;
     UInt32 mFormatChunkSize = 0;
@@ -732,7 +635,7 @@ CWAVEMediaFile::CWAVEMediaFile(const CFileX& file, const CFileMediaInfo& fileMed
     CMediaFile(file, fileMediaInfo), mInternals(new CWAVEMediaFileInternals)
 {
     mInternals->mDataRange.mFile = this;
-    mInternals->mDataRange.mFormat = &mInternals->mFormat;
+    mInternals->mDataRange.mCodecData = &mInternals->mFormat;
 }
 
 CWAVEMediaFile::~CWAVEMediaFile()
@@ -747,7 +650,7 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     CFileX reader(file);
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
-    CFileBytes bytes(reader);
+    CMediaFileBytes bytes(reader);
     SWAVEParse parse;
     bool isRead = sWalkChunks(bytes, parse);
     if (!isRead || parse.mFormat.empty() || !parse.mHasData || (parse.mDataSize == 0))
@@ -760,7 +663,7 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     }
 
     std::unique_ptr<CAudioCodec> decoder(CAudioCodecRegistry::createDecoder(track.getCodecTypeID()));
-    SDataRange range{&reader, parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mFormat};
+    SMediaFileDataRange range{&reader, parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mFormat};
     if (decoder != nullptr)
         decoder->setDecodeCallbacks(range.getCallbacks());
     if ((decoder == nullptr) ||
@@ -813,7 +716,7 @@ SError CWAVEMediaFile::prepareForRead()
     if (error != kNoError)
         return error;
 
-    CFileBytes bytes(*this);
+    CMediaFileBytes bytes(*this);
     SWAVEParse parse;
     if (!sWalkChunks(bytes, parse) || !parse.mHasData)
         return kMediaFileCouldNotReadAudioTrackError;

@@ -1,0 +1,90 @@
+#include "CMediaFileBytes.h"
+
+#include "CAudioData.h"
+#include "CData.h"
+
+#include <algorithm>
+
+bool CMediaFileBytes::read(UInt64 position, void* buffer, UInt64 count)
+{
+    return (position + count <= mSize) && (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError) &&
+           (mFile.readData(buffer, count) == kNoError);
+}
+
+bool CMediaFileBytes::read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes)
+{
+    bytes.resize(count);
+    return read(position, bytes.data(), count);
+}
+
+bool CMediaFileBytes::isValidUTF8(const UInt8* bytes, size_t count)
+{
+    for (size_t index = 0; index < count;) {
+        UInt8 byte = bytes[index];
+        size_t length = (byte < 0x80) ? 1 : ((byte >> 5) == 6) ? 2 : ((byte >> 4) == 14) ? 3 : ((byte >> 3) == 30) ? 4 : 0;
+        if ((length == 0) || (index + length > count))
+            return false;
+        for (size_t next = 1; next < length; next++)
+            if ((bytes[index + next] & 0xC0) != 0x80)
+                return false;
+        index += length;
+    }
+    return true;
+}
+
+namespace {
+
+SMediaFileDataRange& sGet(void* userData)
+{
+    return *static_cast<SMediaFileDataRange*>(userData);
+}
+
+UInt64 sGetSize(void* userData)
+{
+    return sGet(userData).mSize;
+}
+
+CData sGetCodecData(void* userData)
+{
+    const std::vector<UInt8>& codecData = *sGet(userData).mCodecData;
+    return CData(codecData.data(), (UInt32) codecData.size());
+}
+
+SError sSeek(void* userData, SInt32 whence, SInt64 offset)
+{
+    SMediaFileDataRange& range = sGet(userData);
+    SInt64 target = (whence == 0) ? offset : (whence == 1) ? (SInt64) range.mPosition + offset :
+                    (whence == 2) ? (SInt64) range.mSize - offset : (SInt64) range.mPosition;
+    range.mPosition = (UInt64) std::clamp<SInt64>(target, 0, (SInt64) range.mSize);
+    return kNoError;
+}
+
+SError sRead(void* userData, CAudioData& audioData)
+{
+    SMediaFileDataRange& range = sGet(userData);
+    UInt64 count = std::min<UInt64>(audioData.getByteCapacity() - audioData.getUsedByteCount(),
+                                    range.mSize - range.mPosition);
+    if (count == 0)
+        return kEndOfDataError;
+    UInt64 filePosition = range.mStart + range.mPosition;
+    if (filePosition != range.mFilePosition) {
+        SError error = range.mFile->setPos(CFileX::kPositionFromStart, filePosition);
+        if (error != kNoError)
+            return error;
+    }
+    SError error = range.mFile->readData(static_cast<UInt8*>(audioData.getBytes()) + audioData.getUsedByteCount(),
+                                         count);
+    range.mFilePosition = (error == kNoError) ? filePosition + count : UINT64_MAX;
+    if (error != kNoError)
+        return error;
+    audioData.setUsedByteCount(audioData.getUsedByteCount() + (UInt32) count);
+    range.mPosition += count;
+    return kNoError;
+}
+
+} // namespace
+
+SAudioCodecDecodeCallbacks SMediaFileDataRange::getCallbacks()
+{
+    return {sGetSize, sGetCodecData, nullptr, sSeek, nullptr, sRead, this};
+}

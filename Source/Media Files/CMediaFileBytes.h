@@ -1,0 +1,37 @@
+// What the chunk-based readers share: reads at positions of a file that check the bytes are there, the decode
+// callbacks over the audio's byte range of the file, and the UTF-8 test by which their texts choose an encoding.
+
+#pragma once
+
+#include "CAudioCodec.h"
+#include "CFileX.h"
+
+#include <vector>
+
+class CMediaFileBytes {
+public:
+    explicit CMediaFileBytes(CFileX& file) : mFile(file), mSize(file.getSize()) {}
+
+    UInt64 getSize() const { return mSize; }
+    bool read(UInt64 position, void* buffer, UInt64 count);
+    bool read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes);
+
+    static bool isValidUTF8(const UInt8* bytes, size_t count);
+
+private:
+    CFileX& mFile;
+    UInt64 mSize;
+};
+
+// A codec reads the audio through these callbacks; positions are from the range's start.
+struct SMediaFileDataRange {
+    CFileX* mFile;
+    UInt64 mStart;
+    UInt64 mSize;
+    UInt64 mPosition;
+    // Where the file stands, so that reading on needs no seek.
+    UInt64 mFilePosition;
+    const std::vector<UInt8>* mCodecData;
+
+    SAudioCodecDecodeCallbacks getCallbacks();
+};
