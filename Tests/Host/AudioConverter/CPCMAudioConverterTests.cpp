@@ -368,6 +368,17 @@ TEST(CPCMAudioConverterTests, RefusesChannelMapsThatDoNotFit)
     EXPECT_EQ(map[0], 0);
     EXPECT_EQ(map[1], 1);
     EXPECT_EQ(converter->setProperty('brat', 4, one), CAudioConverter::kStatusUnknownProperty);
+    bool writable = false;
+    ASSERT_EQ(converter->getPropertyInfo('chmp', &size, &writable), 0);
+    EXPECT_EQ(size, 8u);
+    EXPECT_TRUE(writable);
+    ASSERT_EQ(converter->getPropertyInfo('srcq', &size, &writable), 0);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(converter->getPropertyInfo('xops', &size, &writable), CAudioConverter::kStatusUnknownProperty);
+    uint32_t quality = 0;
+    size = 4;
+    ASSERT_EQ(converter->getProperty('srcq', &size, &quality), 0);
+    EXPECT_EQ(quality, 64u);
 }
 
 // MARK: Rates

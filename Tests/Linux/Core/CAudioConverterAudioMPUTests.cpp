@@ -85,6 +85,7 @@ struct SRun {
     std::vector<UInt32> mFrames;
     std::vector<UInt64> mPositions;
     SError mResult = kNoError;
+    SMPUReadInfo mInfo;
 
     UInt64 getTotalFrames() const
     {
@@ -115,6 +116,7 @@ SRun sRead(CMPU& unit, UInt32 bufferCount, UInt32 bytesPerBuffer, UInt32 readCou
             run.mBytes[index].insert(run.mBytes[index].end(), bytes, bytes + block.getUsedByteCount());
         }
     }
+    run.mInfo = info;
     return run;
 }
 
@@ -242,6 +244,16 @@ TEST(CAudioConverterAudioMPUTests, EveryBlockCarriesThePositionOfItsFirstFrame)
             position += run.mFrames[block];
         }
     }
+}
+
+TEST(CAudioConverterAudioMPUTests, TheReadInfoAddsUpWhatTheSourceDelivered)
+{
+    SPipeline pipeline(kStereo16At44100, kStereo24At48000, {sInt16Bytes(sRamp(2 * 30000))}, 4);
+    pipeline.source->mBlockFrames = 1000;
+    SRun run = sRead(pipeline.unit, 1, 5000);
+    ASSERT_EQ(run.mResult, kEndOfDataError);
+    EXPECT_EQ(run.mInfo.mTime.getSampleRate(), 44100.0f);
+    EXPECT_EQ(run.mInfo.mTime.getSampleCount(), 30000u);
 }
 
 TEST(CAudioConverterAudioMPUTests, ConvertsToAndFromOneBufferPerChannel)

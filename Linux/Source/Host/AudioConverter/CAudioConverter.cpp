@@ -517,7 +517,7 @@ int32_t CAudioConverter::getPropertyInfo(uint32_t propertyID, uint32_t* size, bo
     uint32_t answer;
     bool canWrite = false;
     bool isPCMProperty = (propertyID == 'srcq') || (propertyID == 'chmp');
-    if (isPCMProperty != (mInternals->mPCM != nullptr) && (propertyID != 'acid') && (propertyID != 'acod'))
+    if ((isPCMProperty != (mInternals->mPCM != nullptr)) && (propertyID != 'acid') && (propertyID != 'acod'))
         return kStatusUnknownProperty;
     switch (propertyID) {
         case 'srcq':

@@ -3,7 +3,6 @@
 #include <soxr.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -59,11 +58,19 @@ template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat> void sWriteS
         float value = (float) sample;
         std::memcpy(&bits, &value, 4);
     } else {
+        // Rounded half up and clipped: floor(value) fits exactly when -2^(bits-1) <= value < 2^(bits-1).
         constexpr double kScale = (double) (1ull << ((8 * Bytes) - 1));
-        constexpr double kMaximum = kScale - 1.0;
-        double value = std::floor(((double) sample * kScale) + 0.5);
-        value = (value > kMaximum) ? kMaximum : ((value >= -kScale) ? value : -kScale);
-        bits = (uint32_t) (int32_t) value;
+        double value = ((double) sample * kScale) + 0.5;
+        int64_t rounded;
+        if (!(value >= -kScale))
+            rounded = (int64_t) -kScale;
+        else if (value >= kScale)
+            rounded = (int64_t) kScale - 1;
+        else {
+            rounded = (int64_t) value;
+            rounded -= ((double) rounded > value) ? 1 : 0;
+        }
+        bits = (uint32_t) (int32_t) rounded;
     }
     sWriteBits<Bytes, BigEndian>(bytes, bits);
 }

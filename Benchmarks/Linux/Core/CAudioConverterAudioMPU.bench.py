@@ -1,0 +1,39 @@
+"""The converter unit alone turning ten minutes of 44.1 kHz 24-bit stereo held in memory into 48 kHz 24-bit,
+against sox doing the same on the raw file at its very high quality without dither (goal: at least sox's speed;
+both use one core)."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+
+import benchlib  # noqa: E402
+
+SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
+SECONDS = 1 if SMOKE else 600
+
+
+def make_input():
+    """Raw 24-bit stereo made once by sox: a tone on the left and noise on the right."""
+    path = os.path.join(benchlib.work_dir(), "converter-44k-24bit-stereo-%ds.raw" % SECONDS)
+    if not os.path.exists(path):
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "24", "-e", "signed-integer", "-t", "raw",
+                        path + ".part", "synth", str(SECONDS), "sine", "440", "pinknoise", "gain", "-6"],
+                       check=True)
+        os.replace(path + ".part", path)
+    return path
+
+
+def main():
+    path = make_input()
+    os.environ["SONARIUM_CONVERTER_BENCH_INPUT"] = path
+    figures = benchlib.ours("LinuxCoreBenchmarks", "sConvert44100To48000")
+    reference = benchlib.time_argv(["sox", "--single-threaded", "-D", "-t", "s24", "-r", "44100", "-c", "2", path,
+                                    "-t", "s24", "-r", "48000", "/dev/null", "rate", "-v"])
+    benchlib.row("44.1 to 48 kHz, 24-bit stereo, %d s in memory (converter unit)" % SECONDS,
+                 figures.get("sConvert44100To48000"), reference, goal=1.0, reference_name="sox -D rate -v")
+
+
+if __name__ == "__main__":
+    main()
