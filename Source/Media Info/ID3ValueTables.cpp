@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,28 @@ std::string sTrimmed(const std::string& text)
 const std::pair<const char*, const char*> sContentTypeReferences[] = {
         {"(255)", "Unknown"}, {"(RX)", "Remix"}, {"(CR)", "Cover"}};
 
+// The text shown for a reference in parentheses: a genre number written without leading zeros, or a special
+// reference; null for any other.
+const char* sContentTypeReferenceText(std::string_view reference)
+{
+    std::string_view inner = reference.substr(1, reference.size() - 2);
+    bool isNumber = !inner.empty() && (inner.size() <= 3) && ((inner[0] != '0') || (inner.size() == 1)) &&
+            std::all_of(inner.begin(), inner.end(), [](char digit) { return (digit >= '0') && (digit <= '9'); });
+    if (isNumber) {
+        UInt32 genre = 0;
+        for (char digit : inner)
+            genre = 10 * genre + (UInt32) (digit - '0');
+        if (genre < kGenreCount)
+            return sGenreNames[genre];
+    }
+    for (const auto& special : sContentTypeReferences) {
+        if (reference == special.first)
+            return special.second;
+    }
+
+    return nullptr;
+}
+
 } // namespace
 
 const TPtrArray<CString*>& sGetID3PictureTypeNames()
@@ -233,14 +256,36 @@ UInt8 sGetID3GenreIndex(const CString& name)
 CString sGetID3ContentTypeDisplayString(const CString& value)
 {
     std::string text = sUTF8(value);
-    sReplace(text, "((", "(");
-    sReplace(text, ")", ") ");
-    for (UInt32 i = 0; i < kGenreCount; i++)
-        sReplace(text, "(" + std::to_string(i) + ")", sGenreNames[i]);
-    for (const auto& reference : sContentTypeReferences)
-        sReplace(text, reference.first, reference.second);
+    if (text.find_first_of("()") == std::string::npos)
+        return sText(sTrimmed(text));
 
-    return sText(sTrimmed(text));
+    // "((" stands for "(", and every reference is followed by a space.
+    std::string spaced;
+    spaced.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == ')')
+            spaced += ") ";
+        else if ((text[i] == '(') && (i + 1 < text.size()) && (text[i + 1] == '(')) {
+            spaced += '(';
+            i++;
+        } else
+            spaced += text[i];
+    }
+    // References hold no parenthesis, nor do the texts that replace them: one pass finds them all.
+    std::string shown;
+    shown.reserve(spaced.size() + 32);
+    for (size_t i = 0; i < spaced.size();) {
+        size_t close = (spaced[i] == '(') ? spaced.find_first_of("()", i + 1) : std::string::npos;
+        const char* replacement = ((close != std::string::npos) && (spaced[close] == ')')) ?
+                sContentTypeReferenceText(std::string_view(spaced).substr(i, close + 1 - i)) : nullptr;
+        if (replacement != nullptr) {
+            shown += replacement;
+            i = close + 1;
+        } else
+            shown += spaced[i++];
+    }
+
+    return sText(sTrimmed(shown));
 }
 
 CString sGetID3ContentTypeFromDisplayString(const CString& text)
