@@ -108,8 +108,15 @@ TEST(ID3ValueTablesTests, ShowsContentTypesAtTheirEdges)
             {"Größe (17)", "Größe Rock"}, {"(17))(", "Rock ) ("}, {"\t(52)\n", "Electronic"},
             {"(9)(99)(100)(12)", "Metal Acoustic Humor Other"}, {"(255(17))", "(255Rock )"}, {"", ""},
             {" Field Recording ", "Field Recording"}};
-    for (const STextCase& testCase : cases)
-        EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(sID3Text(testCase.mFrom))), testCase.mTo) << testCase.mFrom;
+    // Each twice: the text a thread keeps from the first call gives the same result.
+    for (const STextCase& testCase : cases) {
+        for (UInt32 call = 0; call < 2; call++)
+            EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(sID3Text(testCase.mFrom))), testCase.mTo)
+                    << testCase.mFrom;
+    }
+    // Canonically equal values keep their own forms.
+    EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(sID3Text("Caf\xC3\xA9 (17)"))), "Caf\xC3\xA9 Rock");
+    EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(sID3Text("Cafe\xCC\x81 (17)"))), "Cafe\xCC\x81 Rock");
 }
 
 TEST(ID3ValueTablesTests, StoresTypedContentTypes)
