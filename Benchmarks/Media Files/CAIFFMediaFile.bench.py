@@ -1,6 +1,7 @@
 """AIFF reading and writing: ten minutes of 48 kHz 24-bit stereo read by our AIFF reader in 16384-byte blocks,
-against sox reading the same AIFF to /dev/null, and little-endian PCM written by our writer as an AIFF (the bytes
-turned in the loop), against sox converting a WAVE of the same samples to AIFF (goal: at least as fast each)."""
+against sox reading the same AIFF to /dev/null, and a WAVE of the same samples read by our WAVE reader and written
+by our writer as an AIFF (the bytes turned in the loop), against sox converting that WAVE to AIFF (goal: at least as
+fast each)."""
 
 import os
 import subprocess
@@ -38,17 +39,16 @@ def make_inputs():
 
 
 def main():
-    raw, wave, aiff = make_inputs()
-    os.environ["SONARIUM_AIFF_BENCH_RAW"] = raw
+    _, wave, aiff = make_inputs()
+    os.environ["SONARIUM_AIFF_BENCH_WAVE"] = wave
     os.environ["SONARIUM_AIFF_BENCH_INPUT"] = aiff
     figures = benchlib.ours("MediaFilesBenchmarks", "sAIFFRead|sAIFFWrite")
     sox_read = benchlib.time_argv(["sox", aiff, "-t", "raw", "/dev/null"])
     sox_write = benchlib.time_argv(["sox", wave, os.path.join(benchlib.work_dir(), "aiff-sox-out.aiff")])
     benchlib.row("AIFF read, %d s of 48 kHz 24-bit stereo, 16384-byte blocks" % SECONDS, figures.get("sAIFFRead"),
                  sox_read, goal=1.0, reference_name="sox aiff to raw /dev/null")
-    benchlib.row("AIFF write, %d s of 48 kHz 24-bit stereo, bytes turned" % SECONDS, figures.get("sAIFFWrite"),
-                 sox_write, goal=1.0, reference_name="sox wav to aiff",
-                 note="ours reads raw little-endian PCM (the WAVE reader is not in this branch)")
+    benchlib.row("AIFF write from WAVE, %d s of 48 kHz 24-bit stereo, bytes turned" % SECONDS, figures.get("sAIFFWrite"),
+                 sox_write, goal=1.0, reference_name="sox wav to aiff")
 
 
 if __name__ == "__main__":

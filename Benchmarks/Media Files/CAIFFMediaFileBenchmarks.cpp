@@ -1,7 +1,7 @@
 // What an AIFF costs to read and to write: 48 kHz 24-bit stereo identified and read by the AIFF reader in
-// 16384-byte blocks, and little-endian PCM turned to big-endian in the loop and written as an AIFF. The inputs are
-// SONARIUM_AIFF_BENCH_INPUT (an AIFF) and SONARIUM_AIFF_BENCH_RAW (little-endian PCM) when set (the comparison
-// script makes them), else files made here: ten minutes, or one second in a smoke run.
+// 16384-byte blocks, and a WAVE read by the WAVE reader, its samples turned to big-endian in the loop and written
+// as an AIFF. The inputs are SONARIUM_AIFF_BENCH_INPUT (an AIFF) and SONARIUM_AIFF_BENCH_WAVE (a WAVE) when set
+// (the comparison script makes them), else files made here: ten minutes, or one second in a smoke run.
 
 #include "BenchmarkSupport.h"
 #include "CAIFFMediaFile.h"
@@ -19,10 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,52 +54,74 @@ std::string sTemporaryPath(const char* name)
     return std::string((folder != nullptr) ? folder : "/tmp") + "/" + name;
 }
 
-const std::string& sRawPath()
+std::unique_ptr<CFileMediaInfo> sStereoInfo(UInt32 fileTypeID)
+{
+    auto info = std::make_unique<CFileMediaInfo>(nullptr);
+    info->setFileTypeID(fileTypeID);
+    CAudioTrackMediaInfo& track = *info->addAudioTrackMediaInfo();
+    track.setCodecTypeID('NONE');
+    track.setBitDepth(24);
+    track.setChannels(2);
+    track.setSampleRate((Float32) kSampleRate);
+    return info;
+}
+
+std::unique_ptr<CMediaFile> sCreateWriter(UInt32 fileTypeID, const CFileX& output)
+{
+    std::unique_ptr<CMediaFile> writer(CMediaFileRegistry::createWriteMediaFile(
+            *CMediaFileRegistry::getWriteFileInfoForID(fileTypeID), output, *sStereoInfo(fileTypeID)));
+    if ((writer != nullptr) && (writer->prepareForWrite() != kNoError))
+        writer.reset();
+    return writer;
+}
+
+const std::string& sWAVEPath()
 {
     static const std::string sPath = [] {
-        const char* given = std::getenv("SONARIUM_AIFF_BENCH_RAW");
+        const char* given = std::getenv("SONARIUM_AIFF_BENCH_WAVE");
         if (given != nullptr)
             return std::string(given);
-        std::string path = sTemporaryPath("CAIFFMediaFileBenchmarks.raw");
+        sStartUp();
+        std::string path = sTemporaryPath("CAIFFMediaFileBenchmarks.wav");
+        std::unique_ptr<CMediaFile> writer = sCreateWriter('WAVE', sFileAt(path));
         std::vector<UInt8> second(kFrameSize * kSampleRate);
         for (size_t index = 0; index < second.size(); index++)
             second[index] = (UInt8) (index * 31);
-        FILE* file = std::fopen(path.c_str(), "wb");
+        CAudioData block(second.data(), (UInt32) second.size(), (UInt32) second.size(), kSampleRate, kSampleRate);
         for (SInt64 count = 0; count < CBenchmarkSupport::size(600, 1); count++)
-            std::fwrite(second.data(), 1, second.size(), file);
-        std::fclose(file);
+            writer->writeAudioData(0, block);
+        UInt32 nameIndex = 0;
+        writer->completeWriting(nameIndex);
         return path;
     }();
     return sPath;
 }
 
-// Writes the raw file as an AIFF, turning each sample to big-endian in the loop; the written bytes.
-UInt64 sWriteAIFF(const std::string& rawPath, const CFileX& output)
+// Reads the WAVE through its reader and writes its samples as an AIFF, turning each to big-endian in the loop;
+// the bytes written.
+UInt64 sWriteAIFF(const std::string& wavePath, const CFileX& output)
 {
+    CFileX input = sFileAt(wavePath);
     CFileMediaInfo info(nullptr);
-    CAudioTrackMediaInfo& track = *info.addAudioTrackMediaInfo();
-    track.setCodecTypeID('NONE');
-    track.setBitDepth(24);
-    track.setChannels(2);
-    track.setSampleRate((Float32) kSampleRate);
-    std::unique_ptr<CMediaFile> writer(CMediaFileRegistry::createWriteMediaFile(
-            *CMediaFileRegistry::getWriteFileInfoForID('AIFF'), output, info));
-    if ((writer == nullptr) || (writer->prepareForWrite() != kNoError))
+    CMediaFileMetadata markup;
+    if (!CMediaFileRegistry::canIDFile(input, info, markup))
         return 0;
-    FILE* input = std::fopen(rawPath.c_str(), "rb");
+    std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(input, info));
+    std::unique_ptr<CMediaFile> writer = sCreateWriter('AIFF', output);
+    if ((reader == nullptr) || (reader->prepareForRead() != kNoError) || (writer == nullptr))
+        return 0;
     // Larger blocks than the reader's: the pipeline hands the writer whole buffers of its own.
-    std::vector<UInt8> block(4 * kBlockSize / kFrameSize * kFrameSize);
+    CAudioData block(4 * kBlockSize / kFrameSize * kFrameSize);
     UInt64 total = 0;
-    for (size_t count; (count = std::fread(block.data(), 1, block.size(), input)) > 0;) {
-        for (size_t index = 0; index + 2 < count; index += 3)
-            std::swap(block[index], block[index + 2]);
-        CAudioData data(block.data(), (UInt32) count, (UInt32) count, (UInt32) count / kFrameSize,
-                        (UInt32) count / kFrameSize);
-        if (writer->writeAudioData(0, data) != kNoError)
-            break;
-        total += count;
+    while ((reader->readAudioData(0, block, SMPUReadRequest::getDefault()) == kNoError) &&
+           (block.getUsedByteCount() != 0)) {
+        UInt8* bytes = static_cast<UInt8*>(block.getBytes());
+        for (UInt32 index = 0; index + 2 < block.getUsedByteCount(); index += 3)
+            std::swap(bytes[index], bytes[index + 2]);
+        if (writer->writeAudioData(0, block) != kNoError)
+            return 0;
+        total += block.getUsedByteCount();
     }
-    std::fclose(input);
     UInt32 nameIndex = 0;
     return (writer->completeWriting(nameIndex) == kNoError) ? total : 0;
 }
@@ -112,7 +134,7 @@ const std::string& sAIFFPath()
             return std::string(given);
         sStartUp();
         std::string path = sTemporaryPath("CAIFFMediaFileBenchmarks.aif");
-        sWriteAIFF(sRawPath(), sFileAt(path));
+        sWriteAIFF(sWAVEPath(), sFileAt(path));
         return path;
     }();
     return sPath;
@@ -153,7 +175,7 @@ void sAIFFWrite(benchmark::State& state)
     sStartUp();
     CFileX output = sFileAt(sTemporaryPath("CAIFFMediaFileBenchmarks out.aif"));
     for (auto _ : state) {
-        UInt64 total = sWriteAIFF(sRawPath(), output);
+        UInt64 total = sWriteAIFF(sWAVEPath(), output);
         if (total == 0) {
             state.SkipWithError("not written");
             return;

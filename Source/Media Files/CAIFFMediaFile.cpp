@@ -680,7 +680,7 @@ SError CAIFFMediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
 
 SError CAIFFMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)
 {
-    return codec.encode(audioData, getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getDuration());
+    return encodeAndUpdateOverview(codec, audioData);
 }
 
 SError CAIFFMediaFile::addDataHoleForTesting(UInt64 byteCount)
@@ -745,7 +745,7 @@ SError CAIFFMediaFile::completeWriting(UInt32& nameIndex)
             SBytes chunk = sMakeChunk('MARK', sMakeMarkersBody(markers));
             chunks.insert(chunks.end(), chunk.begin(), chunk.end());
         }
-        error = write(chunks.data(), chunks.size());
+        error = chunks.empty() ? kNoError : write(chunks.data(), chunks.size());
         if (error != kNoError)
             return error;
     }

@@ -284,6 +284,25 @@ SError CMediaFile::completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nam
     return sIllegalAction(__func__, __LINE__, "complete writing to track in generic media file");
 }
 
+SError CMediaFile::encodeAndUpdateOverview(CAudioCodec& codec, const CAudioData& audioData)
+{
+    CAudioTrackMediaInfo& track = *mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0);
+    SError error = codec.encode(audioData, track.getDuration());
+    if ((error != kNoError) || ((mWriteOptions & kWriteOptionMarkup) == 0))
+        return error;
+    if (track.getBitDepth() != 8) {
+        track.updateWaveformOverview(audioData);
+        return kNoError;
+    }
+    // The caller's block stays as it was written.
+    CData bytes(audioData.getBytes(), audioData.getUsedByteCount());
+    CAudioData signedBlock(bytes, audioData.getPacketCount(), audioData.getFrameCount());
+    signedBlock.flipSignBit8();
+    track.updateWaveformOverview(signedBlock);
+
+    return kNoError;
+}
+
 SError CMediaFile::sIllegalAction(const char* method, UInt32 line, const char* what)
 {
     logErrorCode(kMediaFileIllegalActionError, CString(what), "CMediaFile", method, line);

@@ -88,6 +88,10 @@ protected:
     virtual SError writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData);
     virtual SError completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex);
 
+    // Encodes a block of track 0 with its duration; with the markup option the block's samples then go to the
+    // track's waveform overview, 8-bit ones as signed however the file stores them.
+    SError encodeAndUpdateOverview(CAudioCodec& codec, const CAudioData& audioData);
+
     // 'MFil' 5 with a log line naming the operation.
     static SError sIllegalAction(const char* method, UInt32 line, const char* what);
 

@@ -1005,21 +1005,7 @@ SError CWAVEMediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
 
 SError CWAVEMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)
 {
-    CAudioTrackMediaInfo& trackInfo = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
-    SError error = codec.encode(audioData, trackInfo.getDuration());
-    if ((error != kNoError) || ((getWriteOptions() & kWriteOptionMarkup) == 0))
-        return error;
-    if (trackInfo.getBitDepth() != 8) {
-        trackInfo.updateWaveformOverview(audioData);
-        return kNoError;
-    }
-    // The overview takes signed samples; the caller's block stays as it was written.
-    CData bytes(audioData.getBytes(), audioData.getUsedByteCount());
-    CAudioData signedBlock(bytes, audioData.getPacketCount(), audioData.getFrameCount());
-    signedBlock.flipSignBit8();
-    trackInfo.updateWaveformOverview(signedBlock);
-
-    return kNoError;
+    return encodeAndUpdateOverview(codec, audioData);
 }
 
 SError CWAVEMediaFile::addDataHoleForTesting(UInt64 byteCount)

@@ -5,7 +5,9 @@
 #include "CID3TagDescribedValue.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -163,6 +165,63 @@ std::string sTrimmed(const std::string& text)
 const std::pair<const char*, const char*> sContentTypeReferences[] = {
         {"(255)", "Unknown"}, {"(RX)", "Remix"}, {"(CR)", "Cover"}};
 
+// The text shown for a reference in parentheses: a genre number written without leading zeros, or a special
+// reference; null for any other.
+const char* sContentTypeReferenceText(std::string_view reference)
+{
+    std::string_view inner = reference.substr(1, reference.size() - 2);
+    bool isNumber = !inner.empty() && (inner.size() <= 3) && ((inner[0] != '0') || (inner.size() == 1)) &&
+            std::all_of(inner.begin(), inner.end(), [](char digit) { return (digit >= '0') && (digit <= '9'); });
+    if (isNumber) {
+        UInt32 genre = 0;
+        for (char digit : inner)
+            genre = 10 * genre + (UInt32) (digit - '0');
+        if (genre < kGenreCount)
+            return sGenreNames[genre];
+    }
+    for (const auto& special : sContentTypeReferences) {
+        if (reference == special.first)
+            return special.second;
+    }
+
+    return nullptr;
+}
+
+CString sBuildContentTypeDisplayString(const CString& value)
+{
+    std::string text = sUTF8(value);
+    if (text.find_first_of("()") == std::string::npos)
+        return sText(sTrimmed(text));
+
+    // "((" stands for "(", and every reference is followed by a space.
+    std::string spaced;
+    spaced.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == ')')
+            spaced += ") ";
+        else if ((text[i] == '(') && (i + 1 < text.size()) && (text[i + 1] == '(')) {
+            spaced += '(';
+            i++;
+        } else
+            spaced += text[i];
+    }
+    // References hold no parenthesis, nor do the texts that replace them: one pass finds them all.
+    std::string shown;
+    shown.reserve(spaced.size() + 32);
+    for (size_t i = 0; i < spaced.size();) {
+        size_t close = (spaced[i] == '(') ? spaced.find_first_of("()", i + 1) : std::string::npos;
+        const char* replacement = ((close != std::string::npos) && (spaced[close] == ')')) ?
+                sContentTypeReferenceText(std::string_view(spaced).substr(i, close + 1 - i)) : nullptr;
+        if (replacement != nullptr) {
+            shown += replacement;
+            i = close + 1;
+        } else
+            shown += spaced[i++];
+    }
+
+    return sText(sTrimmed(shown));
+}
+
 } // namespace
 
 const TPtrArray<CString*>& sGetID3PictureTypeNames()
@@ -232,15 +291,24 @@ UInt8 sGetID3GenreIndex(const CString& name)
 
 CString sGetID3ContentTypeDisplayString(const CString& value)
 {
-    std::string text = sUTF8(value);
-    sReplace(text, "((", "(");
-    sReplace(text, ")", ") ");
-    for (UInt32 i = 0; i < kGenreCount; i++)
-        sReplace(text, "(" + std::to_string(i) + ")", sGenreNames[i]);
-    for (const auto& reference : sContentTypeReferences)
-        sReplace(text, reference.first, reference.second);
+    // Libraries hold few distinct genres and lists show the same ones row after row: each thread keeps the texts
+    // it built last, found by the literal value (a canonically equal one may show otherwise).
+    struct SShown {
+        CString mValue;
+        CString mText;
+    };
+    constexpr size_t kKeptCount = 8;
+    thread_local std::array<SShown, kKeptCount> sKept;
+    thread_local size_t sNextSlot = 0;
+    for (const SShown& shown : sKept) {
+        if (shown.mValue.equals(value, 0))
+            return shown.mText;
+    }
+    SShown& slot = sKept[sNextSlot];
+    sNextSlot = (sNextSlot + 1) % kKeptCount;
+    slot = {value, sBuildContentTypeDisplayString(value)};
 
-    return sText(sTrimmed(text));
+    return slot.mText;
 }
 
 CString sGetID3ContentTypeFromDisplayString(const CString& text)

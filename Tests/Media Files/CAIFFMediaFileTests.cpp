@@ -1,7 +1,9 @@
 #include "CAIFFMediaFile.h"
 
 #include "CAIFFMediaFileSettings.h"
+#include "CAudioWaveformOverview.h"
 #include "CData.h"
+#include "CDictionaryX.h"
 #include "CMediaAsset.h"
 #include "CMediaFileRegistry.h"
 #include "ProgramRunner.h"
@@ -65,6 +67,8 @@ struct SWriteJob {
     UInt32 mWriteOptions = 0;
     UInt16 mAssetChannelMap = 0;
     CMediaFileMetadata mMarkup;
+    // Receives the track's waveform overview when given.
+    CAudioWaveformOverview* mOverview = nullptr;
 };
 
 // Writes the bytes as track 0 of a new AIFF; the file's bytes, or empty on failure.
@@ -98,6 +102,8 @@ SBytes sWrite(const SWriteJob& job, const SBytes& samples, const char* name = "a
     if ((writer->prepareForWrite() != kNoError) || (writer->writeAudioData(0, block) != kNoError) ||
         (writer->completeWriting(nameIndex) != kNoError))
         return SBytes();
+    if (job.mOverview != nullptr)
+        *job.mOverview = *writer->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getWaveformOverview();
     writer.reset();
     return sReadFileBytes(file);
 }
@@ -128,8 +134,9 @@ TEST(CAIFFMediaFileTests, SampleRatesReadFromTheWholeExtendedNumber)
     for (const SRateCase& entry : kCases) {
         SIdentified identified = sIdentify(sPlainAIFF({}, entry.mExponent, entry.mHead));
         EXPECT_EQ(identified.mIsIdentified, entry.mIsIdentified) << entry.mExponent << " " << entry.mHead;
-        if (identified.mIsIdentified)
+        if (identified.mIsIdentified) {
             EXPECT_FLOAT_EQ(sTrack(identified).getSampleRate(false), entry.mSampleRate);
+        }
     }
 }
 
@@ -528,6 +535,42 @@ TEST(CAIFFMediaFileTests, WriteOptionsZeroWriteOnlyTheAudioChunks)
     EXPECT_EQ(bytes.size(), 12U + 26U + 16U + 8U);
 }
 
+struct SOverviewCase {
+    UInt8 mBits;
+    UInt32 mWriteOptions;
+    SBytes mFrame;
+    UInt32 mBlockCount;
+    Float32 mMaximum;
+};
+
+TEST(CAIFFMediaFileTests, MarkupWritingFeedsTheOverviewWithSignedSamples)
+{
+    // Offset-binary 0xFF and big-endian 0x7FFF are both near full scale; the written samples stay unsigned.
+    const SOverviewCase kCases[] = {
+        {8, 2, {0xFF}, 2, 1.0f}, {16, 2, {0x7F, 0xFF}, 2, 1.0f}, {8, 0, {0xFF}, 0, 0.0f},
+    };
+    for (const SOverviewCase& overviewCase : kCases) {
+        SWriteJob job;
+        job.mBits = overviewCase.mBits;
+        job.mChannels = 1;
+        job.mWriteOptions = overviewCase.mWriteOptions;
+        CAudioWaveformOverview overview(CDictionaryX::mEmpty, CAudioWaveformOverview::kDefaultSamplesPerBlock);
+        job.mOverview = &overview;
+        SBytes samples;
+        for (UInt32 frame = 0; frame < 2 * CAudioWaveformOverview::kDefaultSamplesPerBlock; frame++)
+            samples.insert(samples.end(), overviewCase.mFrame.begin(), overviewCase.mFrame.end());
+        SBytes bytes = sWrite(job, samples);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(SBytes(bytes.end() - (SInt64) samples.size(), bytes.end()), samples);
+        EXPECT_EQ(overview.getBlockCount(), overviewCase.mBlockCount);
+        Float32 minimum = 0.0f;
+        Float32 maximum = 0.0f;
+        overview.getMinMaxValues(0, 2 * CAudioWaveformOverview::kDefaultSamplesPerBlock, minimum, maximum);
+        EXPECT_NEAR(maximum, overviewCase.mMaximum, 0.01f) << (int) overviewCase.mBits;
+        EXPECT_NEAR(minimum, overviewCase.mMaximum, 0.01f) << (int) overviewCase.mBits;
+    }
+}
+
 // MARK: Settings
 
 TEST(CAIFFMediaFileTests, SettingsBlobsOfEveryVersionRead)
@@ -651,10 +694,11 @@ TEST(CAIFFMediaFileTests, OtherProgramsReadWhatWeWrite)
                                       "stream=sample_rate,channels,bits_per_sample,duration_ts", "-of",
                                       "csv=p=0", path})),
                   rate + "," + channels + "," + bits + "," + frames);
-        if (entry.mChannelMap == 0x0106)
+        if (entry.mChannelMap == 0x0106) {
             EXPECT_EQ(sTrimmed(sOutputOf({"ffprobe", "-v", "error", "-show_entries", "stream=channel_layout", "-of",
                                           "csv=p=0", path})).substr(0, 3),
                       "5.1");
+        }
         EXPECT_EQ(sTrimmed(sOutputOf({"mediainfo", "--Inform=Audio;%SamplingRate%,%Channels%,%BitDepth%,%SamplingCount%",
                                       path})),
                   rate + "," + channels + "," + bits + "," + frames);
@@ -784,7 +828,8 @@ TEST(CAIFFMediaFileTests, MutatedFilesAreReadWithoutHarm)
             continue;
         EXPECT_LE(markup.getMarkers().getCount(), 2U);
         std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, info));
-        if ((reader != nullptr) && (reader->prepareForRead() == kNoError))
+        if ((reader != nullptr) && (reader->prepareForRead() == kNoError)) {
             EXPECT_LE(sReadAllAudio(*reader).size(), bytes.size());
+        }
     }
 }

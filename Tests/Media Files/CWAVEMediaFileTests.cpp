@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -193,6 +195,51 @@ std::vector<std::string> sMarkerNames(const CMediaFileMetadata& markup)
     return names;
 }
 
+// Where the data chunk of a Wave64 file starts, found by its GUID in the head of the file.
+size_t sWave64DataHeaderOffset(const SBytes& head)
+{
+    static const UInt8 kDataGUIDStart[] = {'d', 'a', 't', 'a', 0xF3, 0xAC, 0xD3, 0x11};
+    size_t offset = (size_t) (std::search(head.begin(), head.end(), std::begin(kDataGUIDStart),
+                                          std::end(kDataGUIDStart)) - head.begin());
+    EXPECT_LT(offset, head.size());
+    return offset;
+}
+
+// A Wave64 file with a marker chunk, as our writer makes one past 4 GiB, with the data cut to its first real
+// frames: the sparse file's head and tail joined and the sizes patched.
+SBytes sSmallWave64WithMarkup()
+{
+    SFormat format;
+    SBytes samples = sMakeSamples(format, 1000);
+    CWAVEMediaFileSettings settings;
+    settings.mLargeFileFormat = 'WV64';
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    sAddMarker(*asset, "Hit", 10);
+    UInt64 hole = 0xFFFF0000ULL;
+    sWrite("wave64 seed.wav", format, samples, SWriteOptions{settings.getData(), asset.get(), hole});
+    std::ifstream stream(sPath("wave64 seed.wav"), std::ios::binary);
+    SBytes head(512);
+    stream.read((char*) head.data(), (std::streamsize) head.size());
+    size_t dataHeader = sWave64DataHeaderOffset(head);
+    size_t dataStart = dataHeader + 24;
+    SBytes seed(head.begin(), head.begin() + (SInt64) dataStart);
+    seed.insert(seed.end(), samples.begin(), samples.end());
+    seed.resize((seed.size() + 7) / 8 * 8, 0);
+    UInt64 tailStart = (dataStart + samples.size() + hole + 7) / 8 * 8;
+    stream.clear();
+    stream.seekg((std::streamoff) tailStart);
+    seed.insert(seed.end(), std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    stream.close();
+    sFile("wave64 seed.wav").remove();
+    auto put64 = [&seed](size_t offset, UInt64 value) {
+        for (UInt32 index = 0; index < 8; index++)
+            seed[offset + index] = (UInt8) (value >> (8 * index));
+    };
+    put64(16, seed.size());
+    put64(dataHeader + 16, samples.size() + 24);
+    return seed;
+}
+
 class CWAVEMediaFileTests : public testing::Test {
 protected:
     void SetUp() override { sStartMediaFileRegistry(); }
@@ -299,6 +346,15 @@ TEST_F(CWAVEMediaFileTests, ExtensibleFiveOneRoundTrips)
     ASSERT_TRUE(result.mIsIdentified);
     EXPECT_EQ(result.getTrack()->getChannels(), 0x0106);
     EXPECT_EQ(result.mSamples, samples);
+    // The mask's six channels are the 5.1 layout for the witnesses too.
+    std::string probe, channels;
+    if (sRunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=channels,channel_layout", "-of", "csv=p=0",
+                     sPath("surround.wav")}, &probe) == 0) {
+        EXPECT_EQ(probe, "6,5.1\n");
+    }
+    if (sRunProgram({"sox", "--i", "-c", sPath("surround.wav")}, &channels) == 0) {
+        EXPECT_EQ(channels, "6\n");
+    }
 }
 
 TEST_F(CWAVEMediaFileTests, IMAOfThousandFramesReadsThousand)
@@ -434,6 +490,29 @@ TEST_F(CWAVEMediaFileTests, LargeDataPromotesTheForm)
             EXPECT_EQ(sText(head, 12, 4), "ds64");
             EXPECT_EQ(sGet32(head, 20) | ((UInt64) sGet32(head, 24) << 32), fileSize - 8);
         }
+        // The witnesses count the same frames from the headers alone, but take a Wave64's data to the end of the
+        // file, the chunks after it included (as they do with their own Wave64 files); sox knows Wave64 by its
+        // extension.
+        UInt64 frameCount = (testCase.mHole + samples.size()) / 4;
+        if (testCase.mExpectedForm == 'WV64') {
+            SBytes wave64Head(512);
+            std::ifstream(sPath("large.wav"), std::ios::binary).read((char*) wave64Head.data(), 512);
+            frameCount = (fileSize - sWave64DataHeaderOffset(wave64Head) - 24) / 4;
+        }
+        std::string frames = std::to_string(frameCount) + "\n";
+        std::string probe, soxFrames;
+        if (sRunProgram({"ffprobe", "-v", "error", "-show_entries", "stream=duration_ts", "-of", "csv=p=0",
+                         sPath("large.wav")}, &probe) == 0) {
+            EXPECT_EQ(probe, frames);
+        }
+        std::string soxPath = sPath((testCase.mExpectedForm == 'WV64') ? "large.w64" : "large.wav");
+        if (soxPath != sPath("large.wav"))
+            std::filesystem::create_symlink(sPath("large.wav"), soxPath);
+        if (sRunProgram({"sox", "--i", "-s", soxPath}, &soxFrames) == 0) {
+            EXPECT_EQ(soxFrames, frames);
+        }
+        if (soxPath != sPath("large.wav"))
+            std::filesystem::remove(soxPath);
         sFile("large.wav").remove();
     }
 }
@@ -551,6 +630,13 @@ TEST_F(CWAVEMediaFileTests, FuzzedFilesAreReadSafely)
     seeds.push_back(sReadBytes(sPath("seed.wav")));
     sWrite("seed.wav", ima, sMakeSamples(ima, 600));
     seeds.push_back(sReadBytes(sPath("seed.wav")));
+    seeds.push_back(sSmallWave64WithMarkup());
+    sWriteBytes(sPath("fuzz.wav"), seeds.back());
+    SReadResult wave64;
+    sRead("fuzz.wav", wave64);
+    EXPECT_EQ(wave64.mInfo->getFileTypeID(), (UInt32) 'WV64');
+    EXPECT_EQ(wave64.mSamples.size(), 4000u);
+    EXPECT_EQ(sMarkerNames(wave64.mMarkup), std::vector<std::string>{"Hit"});
     // Small RF64 and Wave64 seeds from ffmpeg, when it is there.
     sWriteBytes(sPath("seed.raw"), sMakeSamples(SFormat(), 600));
     for (const char* form : {"rf64", "w64"}) {

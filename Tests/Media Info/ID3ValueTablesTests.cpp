@@ -96,6 +96,29 @@ TEST(ID3ValueTablesTests, ShowsContentTypes)
         EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(sID3Text(testCase.mFrom))), testCase.mTo);
 }
 
+TEST(ID3ValueTablesTests, ShowsContentTypesAtTheirEdges)
+{
+    // Doubled parentheses pair off from the left; numbers with leading zeros, past the genres or with other
+    // characters stay as stored; every closing parenthesis is followed by a space before the text is trimmed.
+    const STextCase cases[] = {{"((17)", "Rock"}, {"(((17)", "(Rock"}, {"((((17)", "(Rock"}, {"(017)", "(017)"},
+            {"(126)", "(126)"}, {"(125)(0)", "Dance Hall Blues"}, {"(1(2))", "(1Country )"},
+            {"(RX)(CR)(255)", "Remix Cover Unknown"}, {"(rx)", "(rx)"}, {"((RX)", "Remix"},
+            {"(17)Rock(18)", "Rock RockTechno"}, {" (17) ", "Rock"}, {"(17", "(17"}, {"17)", "17)"}, {"()", "()"},
+            {"(-1)", "(-1)"}, {"(1 7)", "(1 7)"}, {"(Live) (17)", "(Live)  Rock"}, {"(17)((18)", "Rock Techno"},
+            {"Größe (17)", "Größe Rock"}, {"(17))(", "Rock ) ("}, {"\t(52)\n", "Electronic"},
+            {"(9)(99)(100)(12)", "Metal Acoustic Humor Other"}, {"(255(17))", "(255Rock )"}, {"", ""},
+            {" Field Recording ", "Field Recording"}};
+    // Each twice: the text a thread keeps from the first call gives the same result.
+    for (const STextCase& testCase : cases) {
+        for (UInt32 call = 0; call < 2; call++)
+            EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(sID3Text(testCase.mFrom))), testCase.mTo)
+                    << testCase.mFrom;
+    }
+    // Canonically equal values keep their own forms.
+    EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(sID3Text("Caf\xC3\xA9 (17)"))), "Caf\xC3\xA9 Rock");
+    EXPECT_EQ(sID3UTF8(sGetID3ContentTypeDisplayString(sID3Text("Cafe\xCC\x81 (17)"))), "Cafe\xCC\x81 Rock");
+}
+
 TEST(ID3ValueTablesTests, StoresTypedContentTypes)
 {
     // Free text stays free text; only whole names and the three references become numbers.

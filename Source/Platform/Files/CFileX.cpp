@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <vector>
 #include <sys/file.h>
@@ -33,6 +34,8 @@ struct CFileInternalsX {
     FILE* mStream = nullptr;
     // The fopen access of the open stream.
     const char* mStreamAccess = nullptr;
+    // A write stream's buffer: audio arrives in blocks of some KiB, and each write call costs more than the copy.
+    std::unique_ptr<char[]> mWriteBuffer;
     int mDescriptor = -1;
     const void* mMappedAddress = nullptr;
     UInt64 mMappedLength = 0;
@@ -42,6 +45,7 @@ namespace {
 
 const char kProtectedName[] = "PROTECTED FILE";
 constexpr UInt64 kLineChunkSize = 1024;
+constexpr size_t kWriteBufferSize = 64 * 1024;
 
 struct SErrorMessagesRegistration {
     SErrorMessagesRegistration() { CFileX::registerErrorMessages(); }
@@ -351,6 +355,11 @@ SError CFileX::open(UInt32 mode)
         mInternals->mStreamAccess = access;
         if (mInternals->mStream == nullptr)
             error = makePOSIXError(errno);
+        else if (access[0] == 'w') {
+            if (!mInternals->mWriteBuffer)
+                mInternals->mWriteBuffer = std::make_unique<char[]>(kWriteBufferSize);
+            std::setvbuf(mInternals->mStream, mInternals->mWriteBuffer.get(), _IOFBF, kWriteBufferSize);
+        }
     } else {
         if (mInternals->mStream != nullptr)
             close();

@@ -87,28 +87,36 @@ CString sFormatOSType(OSType code, bool quoted)
     return quoted ? (CString("'") + text + CString("'")) : text;
 }
 
-// The UTF-8 bytes up to the first zero byte, '?' for what UTF-8 cannot carry.
+// The UTF-8 bytes up to the first zero byte, '?' for what UTF-8 cannot carry (a surrogate without its partner),
+// encoded unit by unit as they are added, into a local hasher the compiler keeps in a register.
 void sAddUTF8(CHasher& hasher, const CText& text)
 {
     const char16_t* units = text.getUnits();
-    if (text.isASCII()) {
-        for (UInt32 i = 0; (i < text.getLength()) && (units[i] != 0); i++)
-            hasher.add((char) units[i]);
-        return;
+    UInt32 length = text.getLength();
+    CHasher local = hasher;
+    for (UInt32 i = 0; i < length; i++) {
+        UInt32 unit = units[i];
+        if (unit < 0x80) {
+            if (unit == 0)
+                break;
+            local.add((char) unit);
+        } else if (unit < 0x800) {
+            local.add((char) (0xC0 | (unit >> 6)));
+            local.add((char) (0x80 | (unit & 0x3F)));
+        } else if ((unit & 0xF800) != 0xD800) {
+            local.add((char) (0xE0 | (unit >> 12)));
+            local.add((char) (0x80 | ((unit >> 6) & 0x3F)));
+            local.add((char) (0x80 | (unit & 0x3F)));
+        } else if ((unit < 0xDC00) && (i + 1 < length) && ((units[i + 1] & 0xFC00) == 0xDC00)) {
+            UInt32 codePoint = 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00);
+            local.add((char) (0xF0 | (codePoint >> 18)));
+            local.add((char) (0x80 | ((codePoint >> 12) & 0x3F)));
+            local.add((char) (0x80 | ((codePoint >> 6) & 0x3F)));
+            local.add((char) (0x80 | (codePoint & 0x3F)));
+        } else
+            local.add('?');
     }
-
-    char buffer[512];
-    size_t size = CText::getMaximumSizeForEncoding(text.getLength(), Host::kTextEncodingUTF8) + 1;
-    std::vector<char> large;
-    char* bytes = buffer;
-    if (size > sizeof(buffer)) {
-        large.resize(size);
-        bytes = large.data();
-    }
-    size_t written = text.getBytes(0, text.getLength(), Host::kTextEncodingUTF8, '?', false, (UInt8*) bytes,
-            size - 1, nullptr);
-    bytes[written] = 0;
-    hasher.add((const char*) bytes);
+    hasher = local;
 }
 
 constinit const Host::TStaticText sEmptyText(u"");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -151,4 +152,58 @@ TEST(CAudioConverterTests, NoInputNowKeepsPartialInput)
     uint32_t size = 0;
     ASSERT_EQ(converter->getPropertyInfo('cmgc', &size, nullptr), 0);
     EXPECT_GT(size, 30u);
+}
+
+namespace {
+
+// Hands out every µ-law code once, as one packet per frame of one channel.
+int32_t sLawCodesProc(CAudioConverter*, uint32_t* packets, SAudioBufferList* data, SAudioStreamPacketDescription**,
+                      void* userData)
+{
+    auto& codes = *static_cast<std::vector<uint8_t>*>(userData);
+    *packets = (uint32_t) codes.size();
+    data->mBuffers[0].mData = codes.data();
+    data->mBuffers[0].mDataByteSize = (uint32_t) codes.size();
+    codes.clear();
+    return 0;
+}
+
+std::vector<uint8_t> sDecodeLawCodes(bool bigEndian)
+{
+    SAudioStreamBasicDescription pcm = sFloatPCM(1);
+    if (bigEndian)
+        pcm.mFormatFlags |= CAudioConverter::kFormatFlagIsBigEndian;
+    CAudioConverter* made = nullptr;
+    EXPECT_EQ(CAudioConverter::create(sCoded('ulaw', 1), pcm, nullptr, &made), 0);
+    std::unique_ptr<CAudioConverter> converter(made);
+    std::vector<uint8_t> codes(256);
+    for (uint32_t code = 0; code < 256; code++)
+        codes[code] = (uint8_t) code;
+    std::vector<uint8_t> decoded(256 * 4);
+    uint32_t packets = 256;
+    SAudioBufferList list{1, {{1, (uint32_t) decoded.size(), decoded.data()}}};
+    EXPECT_EQ(converter->fill(sLawCodesProc, &codes, &packets, &list, nullptr), 0);
+    EXPECT_EQ(packets, 256u);
+    return decoded;
+}
+
+} // namespace
+
+TEST(CAudioConverterTests, DecodesToFloatOfEitherByteOrder)
+{
+    std::vector<uint8_t> little = sDecodeLawCodes(false);
+    std::vector<uint8_t> big = sDecodeLawCodes(true);
+    // Each sample's bytes the other way round.
+    for (size_t index = 0; index < little.size(); index++)
+        ASSERT_EQ(little[index], big[(index & ~(size_t) 3) + 3 - (index & 3)]) << index / 4;
+    float first;
+    std::memcpy(&first, little.data(), 4);
+    EXPECT_EQ(first * 32768.0f, -32124.0f);
+
+    // Encoders take host order only.
+    SAudioStreamBasicDescription bigPCM = sFloatPCM(1);
+    bigPCM.mFormatFlags |= CAudioConverter::kFormatFlagIsBigEndian;
+    CAudioConverter* converter = nullptr;
+    EXPECT_EQ(CAudioConverter::create(bigPCM, sCoded('ulaw', 1), nullptr, &converter),
+              CAudioConverter::kStatusFormatNotSupported);
 }

@@ -282,6 +282,30 @@ TEST(CFileXTests, FullDisksFailWritesInsteadOfLosingData)
     }
 }
 
+TEST(CFileXTests, WritesOfEverySizeArriveWholeAndInPlace)
+{
+    // Pieces smaller and larger than what the stream buffers, and a patch of the head as the media writers make.
+    std::string path = sMakeFile("CFileXWritePieces", "");
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeTemporaryWrite), kNoError);
+    std::string expected;
+    UInt32 piece = 0;
+    for (size_t size : {4, 1, 16380, 300000, 7, 1 << 20, 65536, 3}) {
+        std::string bytes(size, (char) ('a' + piece++));
+        ASSERT_EQ(file.write(bytes.data(), bytes.size()), kNoError);
+        expected += bytes;
+        EXPECT_EQ(file.getPos(), expected.size());
+    }
+    ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 0), kNoError);
+    ASSERT_EQ(file.write("HEAD", 4), kNoError);
+    expected.replace(0, 4, "HEAD");
+    ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, expected.size()), kNoError);
+    ASSERT_EQ(file.write("!", 1), kNoError);
+    expected += "!";
+    EXPECT_EQ(file.close(), kNoError);
+    EXPECT_EQ(readFile(path), expected);
+}
+
 TEST(CFileXTests, SetSizeCutsWhatTheStreamStillBuffers)
 {
     std::string path = sMakeFile("CFileXSetSize", "");

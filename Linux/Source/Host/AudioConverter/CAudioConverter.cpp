@@ -255,7 +255,7 @@ int32_t CAudioConverter::create(const SAudioStreamBasicDescription& source,
     uint32_t bits = pcm.mBitsPerChannel;
     if ((entry == nullptr) || (pcm.mFormatID != kFormatLinearPCM) || (channels == 0) || (channels > 64) ||
         (source.mChannelsPerFrame != destination.mChannelsPerFrame) || (source.mSampleRate < 1.0) ||
-        (source.mSampleRate > 1000000.0) || ((pcm.mFormatFlags & kFormatFlagIsBigEndian) != 0) ||
+        (source.mSampleRate > 1000000.0) || (encodes && ((pcm.mFormatFlags & kFormatFlagIsBigEndian) != 0)) ||
         (isFloat ? (bits != 32) : (encodes ? ((bits != 16) && (bits != 24) && (bits != 32)) : true)) ||
         (encodes && !CAVAudioCodec::sCanEncode(entry->mFormat)))
         return kStatusFormatNotSupported;
@@ -426,6 +426,11 @@ int32_t CAudioConverter::decodeInto(InputProc inputProc, void* userData, uint32_
         size_t dropped = std::min<size_t>(internals.mLeadingFrames, internals.mDecoded.size() / channels);
         internals.mLeadingFrames -= (uint32_t) dropped;
         internals.mDecodedOffset = dropped * channels;
+    }
+    if ((internals.mDestination.mFormatFlags & kFormatFlagIsBigEndian) != 0) {
+        uint32_t* words = static_cast<uint32_t*>(data->mBuffers[0].mData);
+        for (uint32_t index = 0; index < delivered * channels; index++)
+            words[index] = __builtin_bswap32(words[index]);
     }
     *packetCount = delivered;
     data->mBuffers[0].mDataByteSize = delivered * channels * 4;
