@@ -195,6 +195,40 @@ std::vector<std::string> sMarkerNames(const CMediaFileMetadata& markup)
     return names;
 }
 
+SBytes sProductionUMID()
+{
+    SBytes umid(24);
+    for (size_t index = 0; index < umid.size(); index++)
+        umid[index] = (UInt8) (index + 1);
+    return umid;
+}
+
+// An asset with every production value: bext fields, Pro Tools comment, umid, omfi, stamp, a region, tags.
+std::unique_ptr<CMediaAsset> sMakeProductionAsset()
+{
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    asset->setString('BEDe', CString("T\xC3\xBCr zu"));
+    asset->setString('BEOr', CString("Recorder"));
+    asset->setString('BEOD', CString("2004-05-06"));
+    asset->setString('BEOT', CString("07:08:09"));
+    asset->setFloat64('BETS', 2.0);
+    asset->setString('FlPT', CString("Comment"));
+    asset->setString('TIT2', CString("Title"));
+    asset->setString('IKEY', CString("Keys"));
+    SBytes umid = sProductionUMID();
+    asset->setData('umid', CData(umid.data(), 24));
+    asset->setData('omfi', CData("omf", 3));
+    asset->setUInt64('PTUt', 88200);
+    auto region = new CRegion;
+    region->mName = CString("Caf\xC3\xA9 \xCE\xA9");
+    region->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, 100, 44100.0f);
+    region->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, 200, 44100.0f);
+    region->mSynchPoint = CTimeInfo(CTimeInfo::kFormatSamples, 150, 44100.0f);
+    region->mUserTimeStamp = CTimeInfo(CTimeInfo::kFormatSamples, 4128000001ULL, 44100.0f);
+    asset->getMediaFileMetadata().addRegion(region);
+    return asset;
+}
+
 class CWAVEMediaFileTests : public testing::Test {
 protected:
     void SetUp() override { sStartMediaFileRegistry(); }
@@ -553,6 +587,16 @@ TEST_F(CWAVEMediaFileTests, FuzzedFilesAreReadSafely)
     seeds.push_back(sReadBytes(sPath("seed.wav")));
     sWrite("seed.wav", ima, sMakeSamples(ima, 600));
     seeds.push_back(sReadBytes(sPath("seed.wav")));
+    // Every metadata chunk, an SNDM record appended.
+    std::unique_ptr<CMediaAsset> production = sMakeProductionAsset();
+    sWrite("seed.wav", SFormat(), sMakeSamples(SFormat(), 600), SWriteOptions{CData(), production.get(), 0, 'BWF '});
+    SBytes seed = sReadBytes(sPath("seed.wav"));
+    const UInt8 soundminer[] = {'S', 'N', 'D', 'M', 16, 0, 0, 0, 0, 0, 0, 16, 0xA9, 'k', 'w', 'd', 0, 4, 0, 0, 'd',
+                                'o', 'o', 'r'};
+    seed.insert(seed.end(), std::begin(soundminer), std::end(soundminer));
+    UInt32 riffSize = (UInt32) seed.size() - 8;
+    std::memcpy(seed.data() + 4, &riffSize, 4);
+    seeds.push_back(seed);
     // Small RF64 and Wave64 seeds from ffmpeg, when it is there.
     sWriteBytes(sPath("seed.raw"), sMakeSamples(SFormat(), 600));
     for (const char* form : {"rf64", "w64"}) {
@@ -566,9 +610,22 @@ TEST_F(CWAVEMediaFileTests, FuzzedFilesAreReadSafely)
             seeds.push_back(sReadBytes(sPath("seed.rf64.wav")));
     }
     std::mt19937 random(11);
-    for (UInt32 round = 0; round < 400; round++) {
+    for (UInt32 round = 0; round < 800; round++) {
         SBytes bytes = seeds[round % seeds.size()];
-        switch (random() % 4) {
+        switch (random() % 5) {
+            case 4: {
+                // The size of a metadata chunk, or a byte of its body.
+                std::string text((const char*) bytes.data(), bytes.size());
+                const char* codes[] = {"bext", "umid", "minf", "regn", "omfi", "anno", "ID3 ", "SNDM"};
+                size_t at = text.find(codes[random() % 8]);
+                static const UInt32 kChunkSizes[] = {0, 1, 10, 23, 601, 0xFFFFFFFF, 95};
+                UInt32 value = kChunkSizes[random() % 7];
+                if ((at != std::string::npos) && (at + 8 <= bytes.size()) && ((random() % 2) == 0))
+                    std::memcpy(bytes.data() + at + 4, &value, 4);
+                else if ((at != std::string::npos) && (at + 12 < bytes.size()))
+                    bytes[at + 8 + random() % std::min<size_t>(bytes.size() - at - 8, 700)] = (UInt8) random();
+                break;
+            }
             case 0:
                 for (UInt32 flips = 0; flips < 8; flips++)
                     bytes[random() % bytes.size()] ^= (UInt8) (1 << (random() % 8));
@@ -752,28 +809,8 @@ TEST_F(CWAVEMediaFileTests, MarkupWritingUpdatesTheOverview)
 
 TEST_F(CWAVEMediaFileTests, ProductionMetadataRoundTrips)
 {
-    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
-    asset->setString('BEDe', CString("T\xC3\xBCr zu"));
-    asset->setString('BEOr', CString("Recorder"));
-    asset->setString('BEOD', CString("2004-05-06"));
-    asset->setString('BEOT', CString("07:08:09"));
-    asset->setFloat64('BETS', 2.0);
-    asset->setString('FlPT', CString("Comment"));
-    asset->setString('TIT2', CString("Title"));
-    asset->setString('IKEY', CString("Keys"));
-    SBytes umid(24);
-    for (size_t index = 0; index < umid.size(); index++)
-        umid[index] = (UInt8) (index + 1);
-    asset->setData('umid', CData(umid.data(), 24));
-    asset->setData('omfi', CData("omf", 3));
-    asset->setUInt64('PTUt', 88200);
-    auto region = new CRegion;
-    region->mName = CString("Caf\xC3\xA9 \xCE\xA9");
-    region->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, 100, 44100.0f);
-    region->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, 200, 44100.0f);
-    region->mSynchPoint = CTimeInfo(CTimeInfo::kFormatSamples, 150, 44100.0f);
-    region->mUserTimeStamp = CTimeInfo(CTimeInfo::kFormatSamples, 4128000001ULL, 44100.0f);
-    asset->getMediaFileMetadata().addRegion(region);
+    std::unique_ptr<CMediaAsset> asset = sMakeProductionAsset();
+    SBytes umid = sProductionUMID();
     SWriteOptions options{CData(), asset.get(), 0, 'BWF '};
     sWrite("production.wav", SFormat(), sMakeSamples(SFormat(), 1000), options);
 
