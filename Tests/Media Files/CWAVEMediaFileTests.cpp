@@ -868,3 +868,87 @@ TEST_F(CWAVEMediaFileTests, WriteOptionsZeroWriteOnlyTheBroadcastExtension)
     for (const char* code : {"umid", "minf", "regn", "omfi", "anno", "ID3 ", "LIST"})
         EXPECT_EQ(text.find(code), std::string::npos) << code;
 }
+
+TEST_F(CWAVEMediaFileTests, WitnessesReadOurProductionChunks)
+{
+    std::unique_ptr<CMediaAsset> asset = sMakeProductionAsset();
+    SWriteOptions options{CData(), asset.get(), 0, 'BWF '};
+    sWrite("witness.wav", SFormat(), sMakeSamples(SFormat(), 1000), options);
+    const char* script =
+            "import struct, sys\n"
+            "data = open(sys.argv[1], 'rb').read()\n"
+            "at = data.find(b'bext') + 8\n"
+            "f = struct.unpack('<256s32s32s10s8sQH64s190s', data[at:at + 602])\n"
+            "print(f[0].rstrip(b'\\0').decode(), f[1].rstrip(b'\\0').decode(), f[2][:17] == b'US' + b' ' * 15,\n"
+            "      f[2][17:].isdigit(), f[3].decode(), f[4].decode(), f[5], f[6], f[7] == bytes(64),\n"
+            "      f[8] == bytes(190), f[0][255], sep='|')\n";
+    std::string fields;
+    if (sRunProgram({"/usr/bin/python3", "-c", script, sPath("witness.wav")}, &fields) == 0) {
+        EXPECT_EQ(fields, "T\xC3\xBCr zu|Recorder|True|True|2004-05-06|07:08:09|88200|0|True|True|0\n");
+    }
+    std::string title;
+    if (sRunProgram({"/usr/bin/python3", "-c", "import sys, mutagen.wave; print(mutagen.wave.WAVE(sys.argv[1])['TIT2'])",
+                     sPath("witness.wav")}, &title) == 0) {
+        EXPECT_EQ(title, "Title\n");
+    }
+    std::string shown;
+    if (sRunProgram({"mediainfo", "-f", sPath("witness.wav")}, &shown) == 0) {
+        // It takes the UTF-8 description as Latin 1; the time reference shows as the delay.
+        EXPECT_NE(shown.find("r zu"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Recorder"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("2 s 0 ms"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(CWAVEMediaFileTests, WeReadProductionChunksOfOthers)
+{
+    sWriteBytes(sPath("others.raw"), sMakeSamples(SFormat(), 4410));
+    if (sRunProgram({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", sPath("others.raw"),
+                     "-write_bext", "1", "-metadata", "description=Door slam", "-metadata", "originator=Field rig",
+                     "-metadata", "origination_date=2010-01-02", "-metadata", "origination_time=03:04:05",
+                     "-metadata", "time_reference=441000", "-metadata", "coding_history=A=PCM,F=44100",
+                     sPath("others.wav")}) != 0)
+        GTEST_SKIP() << "ffmpeg is not available";
+    SReadResult result;
+    sRead("others.wav", result);
+    ASSERT_TRUE(result.mIsIdentified);
+    EXPECT_EQ(result.mInfo->getFileTypeID(), (UInt32) 'BWF ');
+    EXPECT_EQ(result.mInfo->getString('BEDe'), CString("Door slam"));
+    EXPECT_EQ(result.mInfo->getString('BEOr'), CString("Field rig"));
+    EXPECT_EQ(result.mInfo->getString('BEOD'), CString("2010-01-02"));
+    EXPECT_EQ(result.mInfo->getString('BEOT'), CString("03:04:05"));
+    EXPECT_EQ(result.mInfo->getUInt64('BETR'), 441000u);
+    EXPECT_EQ(result.mInfo->getFloat64('BETS'), 10.0);
+
+    // An ID3 chunk that mutagen adds to a file of sox.
+    if (sRunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", sPath("tagged.wav"), "trim", "0", "0.1"}) != 0)
+        GTEST_SKIP() << "sox is not available";
+    if (sRunProgram({"/usr/bin/python3", "-c",
+                     "import sys, mutagen.wave, mutagen.id3\n"
+                     "f = mutagen.wave.WAVE(sys.argv[1])\nf.add_tags()\n"
+                     "f.tags.add(mutagen.id3.TIT2(encoding=3, text='Gr\u00f6\u00dfe'))\nf.save()\n",
+                     sPath("tagged.wav")}) != 0)
+        GTEST_SKIP() << "mutagen is not available";
+    SReadResult tagged;
+    sRead("tagged.wav", tagged);
+    ASSERT_TRUE(tagged.mIsIdentified);
+    EXPECT_EQ(tagged.mInfo->getString('TIT2'), CString("Gr\xC3\xB6\xC3\x9F" "e"));
+}
+
+TEST_F(CWAVEMediaFileTests, BroadcastWave64KeepsItsChunksAligned)
+{
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    asset->setString('BEDe', CString("Aligned"));
+    sAddMarker(*asset, "Hit", 1);
+    CWAVEMediaFileSettings settings;
+    settings.mLargeFileFormat = 'WV64';
+    SWriteOptions options{settings.getData(), asset.get(), 0xFFFF0000ULL - 8, 'BWF '};
+    sWrite("aligned.wav", SFormat(), sMakeSamples(SFormat(), 3), options);
+    SReadResult result;
+    // The hole is sparse; only the last frames are read.
+    sRead("aligned.wav", result, TOptional<UInt64>((options.mHoleBytes + 12) / 4 - 2));
+    ASSERT_TRUE(result.mIsIdentified);
+    EXPECT_EQ(result.mInfo->getFileTypeID(), (UInt32) 'BW64');
+    EXPECT_EQ(result.mInfo->getString('BEDe'), CString("Aligned"));
+    EXPECT_EQ(sMarkerNames(result.mMarkup), (std::vector<std::string>{"Hit"}));
+}
