@@ -103,6 +103,8 @@ struct SWriteOptions {
     CMediaAsset* mAsset = nullptr;
     UInt64 mHoleBytes = 0;
     UInt32 mFileType = 'WAVE';
+    // The asset's own values when not given.
+    const CMetadataValueProvider* mMetadata = nullptr;
 };
 
 // Writes the samples through the registry's WAVE writer; the name index of the result.
@@ -117,7 +119,8 @@ UInt32 sWrite(const std::string& name, const SFormat& format, const SBytes& samp
     EXPECT_NE(file, nullptr);
     if (file == nullptr)
         return 0;
-    file->setMediaAsset(options.mAsset, options.mAsset, (options.mAsset != nullptr) ? 3 : 0);
+    file->setMediaAsset(options.mAsset, (options.mMetadata != nullptr) ? options.mMetadata : options.mAsset,
+                        (options.mAsset != nullptr) ? 3 : 0);
     EXPECT_EQ(file->prepareForWrite(), kNoError);
     for (size_t start = 0; start < samples.size(); start += 6000) {
         UInt32 count = (UInt32) std::min<size_t>(6000, samples.size() - start);
@@ -951,4 +954,50 @@ TEST_F(CWAVEMediaFileTests, BroadcastWave64KeepsItsChunksAligned)
     EXPECT_EQ(result.mInfo->getFileTypeID(), (UInt32) 'BW64');
     EXPECT_EQ(result.mInfo->getString('BEDe'), CString("Aligned"));
     EXPECT_EQ(sMarkerNames(result.mMarkup), (std::vector<std::string>{"Hit"}));
+}
+
+TEST_F(CWAVEMediaFileTests, ProductionMetadataSurvivesBroadcastWaveToAIFFAndBack)
+{
+    std::unique_ptr<CMediaAsset> asset = sMakeProductionAsset();
+    SBytes samples = sMakeSamples(SFormat(), 1000);
+    sWrite("trip.wav", SFormat(), samples, SWriteOptions{CData(), asset.get(), 0, 'BWF '});
+    SReadResult first;
+    sRead("trip.wav", first);
+    ASSERT_TRUE(first.mIsIdentified);
+
+    // Each leg writes what the previous one read: its values and its markup.
+    auto writeAgain = [&](const SReadResult& from, const char* name, UInt32 fileType, SReadResult& to) {
+        std::unique_ptr<CMediaAsset> next(sMakeAsset(2));
+        next->getMediaFileMetadata() = from.mMarkup;
+        sWrite(name, SFormat(), samples, SWriteOptions{CData(), next.get(), 0, fileType, from.mInfo.get()});
+        sRead(name, to);
+        ASSERT_TRUE(to.mIsIdentified);
+    };
+    SReadResult aiff, last;
+    writeAgain(first, "trip.aif", 'AIFF', aiff);
+    EXPECT_EQ(aiff.mInfo->getFileTypeID(), (UInt32) 'AIFF');
+    writeAgain(aiff, "trip again.wav", 'BWF ', last);
+    EXPECT_EQ(last.mSamples, samples);
+
+    const CFileMediaInfo& before = *first.mInfo;
+    const CFileMediaInfo& after = *last.mInfo;
+    for (UInt32 itemID : {'BEDe', 'BEOr', 'BEOD', 'BEOT', 'FlPT', 'TIT2'}) {
+        EXPECT_FALSE(after.getString(itemID).isEmpty());
+        EXPECT_EQ(after.getString(itemID), before.getString(itemID))
+                << CString(itemID, CString::EOSTypeForm::kQuoted).getCString().getBytes();
+    }
+    for (UInt32 itemID : {'BETR', 'PTUt', 'PTOt'})
+        EXPECT_EQ(after.getUInt64(itemID), before.getUInt64(itemID));
+    EXPECT_EQ(after.getUInt64('BETR'), 88200u);
+    EXPECT_EQ(after.getData('umid'), CData(sProductionUMID().data(), 24));
+    EXPECT_EQ(after.getData('omfi'), before.getData('omfi'));
+    ASSERT_EQ(last.mMarkup.getRegions().getCount(), 1u);
+    const CRegion& region = *last.mMarkup.getRegions().getItemAt(0);
+    const CRegion& original = *first.mMarkup.getRegions().getItemAt(0);
+    EXPECT_EQ(region.mName, original.mName);
+    EXPECT_EQ(region.mStartTime.getSampleCount(), original.mStartTime.getSampleCount());
+    EXPECT_EQ(region.mDuration.getSampleCount(), original.mDuration.getSampleCount());
+    EXPECT_EQ(region.mSynchPoint.getSampleCount(), original.mSynchPoint.getSampleCount());
+    EXPECT_EQ(region.mUserTimeStamp.getSampleCount(), original.mUserTimeStamp.getSampleCount());
+    EXPECT_EQ(region.mOriginalTimeStamp.getSampleCount(), original.mOriginalTimeStamp.getSampleCount());
 }
