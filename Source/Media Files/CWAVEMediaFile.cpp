@@ -11,9 +11,15 @@
 #include "CMediaAsset.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileBytes.h"
+#include "CMediaFileMetadataChunks.h"
 #include "CMediaFileRegistry.h"
+#include "CMetadataObject.h"
 #include "CMetadataValueProvider.h"
+#include "CQFMetadataRegistry.h"
+#include "CWAVEINFOStringMetadataItem.h"
 #include "CWAVEMediaFileSettings.h"
+#include "ID3Tag.h"
+#include "MetadataTextFields.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,9 +81,7 @@ void sPutBytes(SBytes& bytes, const void* data, size_t count)
 // Up to the first NUL; UTF-8 when valid, else ISO Latin 1 (a NUL kept would grow by one on every save).
 CString sGetText(const UInt8* bytes, size_t count)
 {
-    count = std::find(bytes, bytes + count, 0) - bytes;
-    return CString((const char*) bytes, (SInt32) count,
-                   CMediaFileBytes::isValidUTF8(bytes, count) ? CString::kEncodingUTF8 : CString::kEncodingISOLatin1);
+    return sGetTextField(bytes, count, CString::kEncodingISOLatin1);
 }
 
 SBytes sGetUTF8(const CString& text)
@@ -195,13 +199,16 @@ UInt16 sGetChannelMapForMask(UInt32 mask)
 
 // MARK: INFO
 
-// The INFO values read and written, in the order they are written.
-constexpr UInt32 kINFOIDs[] = {'IARL', 'IART', 'ICMS', 'ICMT', 'ICOP', 'ICRD', 'ICRP', 'IDIM', 'IDPI', 'IENG', 'IGNR', 'IKEY',
-                               'ILGT', 'IMED', 'INAM', 'IPLT', 'IPRD', 'ISBJ', 'ISFT', 'ISHP', 'ISRC', 'ISRF', 'ITCH'};
+// The INFO values read and written: the items of the registered family, in registration order.
+TPtrArray<const CMetadataItem*> sGetINFOItems()
+{
+    return CQFMetadataRegistry::sGetShared()->getItemsOfFamily('INFO', 0, CMetadataItem::kNameStylePlain);
+}
 
 bool sIsINFOID(UInt32 id)
 {
-    return std::find(std::begin(kINFOIDs), std::end(kINFOIDs), id) != std::end(kINFOIDs);
+    const SMetadataFamily* family = CQFMetadataRegistry::sGetShared()->getFamilyOfItem(id);
+    return (family != nullptr) && (family->mFamilyID == 'INFO');
 }
 
 // MARK: Reading files
@@ -236,6 +243,8 @@ struct SWAVEParse {
     SBytes mWave64Markers;
     std::vector<std::unique_ptr<CLoop>> mLoops;
     std::vector<std::pair<UInt32, CString>> mINFOValues;
+    // Stored for the end of identification.
+    CMediaFileMetadataChunks mMetadataChunks{false};
 };
 
 void sReadCue(const SBytes& body, SWAVEParse& parse)
@@ -305,19 +314,19 @@ void sReadSMPL(const SBytes& body, SWAVEParse& parse)
 bool sIsReadWhole(UInt32 code)
 {
     return (code == 'fmt ') || (code == 'LIST') || (code == 'list') || (code == 'cue ') || (code == 'smpl') ||
-           (code == 'r64m') || (code == 'fact') || (code == kWave64MarkerCode);
+           (code == 'r64m') || (code == 'fact') || (code == kWave64MarkerCode) ||
+           CMediaFileMetadataChunks::isMetadataChunk(code);
 }
 
 bool sIsSkippedSilently(UInt32 code)
 {
-    // Metadata chunks of tag families read elsewhere, and the chunks with nothing for us.
+    // The chunks with nothing for us.
     static const UInt32 kCodes[] = {'FLLR', 'JUNK', 'junk', 'LEVL', 'SMED', 'elm1', 'elmo', 'filr', 'ovwf', 'plst', 'PAD ',
-                                    'bext', 'BEXT', 'ID3 ', 'id3 ', 'regn', 'umid', 'minf', 'omfi', 'ANNO',
-                                    'anno', 'SNDM', 'ds64'};
+                                    'ds64'};
     return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
-void sHandleChunk(UInt32 code, const SBytes& body, SWAVEParse& parse)
+void sHandleChunk(UInt32 code, const SBytes& body, UInt64 bodyStart, SWAVEParse& parse)
 {
     switch (code) {
         case 'fmt ':
@@ -347,6 +356,8 @@ void sHandleChunk(UInt32 code, const SBytes& body, SWAVEParse& parse)
             parse.mWave64Markers = body;
             break;
         default:
+            if (CMediaFileMetadataChunks::isMetadataChunk(code))
+                parse.mMetadataChunks.add(code, body, bodyStart);
             break;
     }
 }
@@ -419,7 +430,7 @@ bool sWalkChunks(CMediaFileBytes& bytes, SWAVEParse& parse)
                 SBytes body;
                 if (!bytes.read(bodyStart, size, body))
                     return false;
-                sHandleChunk(code, body, parse);
+                sHandleChunk(code, body, bodyStart, parse);
             }
         } else if (!sIsSkippedSilently(code)) {
             CLogServices::logMessage(CString("WAVE Media File - Unknown chunk: ") +
@@ -697,6 +708,9 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
 
     for (const auto& [id, text] : parse.mINFOValues)
         info.setString(id, text);
+    // A usable bext makes the form the broadcast one.
+    if (parse.mMetadataChunks.store(track, info, markup))
+        parse.mForm = (parse.mForm == 'RF64') ? 'BRF+' : (parse.mForm == 'WV64') ? 'BW64' : 'BWF ';
     info.setFileTypeID(parse.mForm);
     return true;
 }
@@ -885,7 +899,8 @@ SBytes sMakeINFOBody(const CMetadataValueProvider& metadata)
 {
     SBytes body;
     sPutCode(body, 'INFO');
-    for (UInt32 id : kINFOIDs) {
+    for (const CMetadataItem* item : sGetINFOItems()) {
+        UInt32 id = item->getItemID();
         CString text = metadata.getString(id);
         if (text.isEmpty())
             continue;
@@ -1042,6 +1057,30 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
     bool hasMarkup = isPCM && ((getWriteOptions() & kWriteOptionMarkup) != 0) && (getMediaAsset() != nullptr);
     const CMediaFileMetadata* markup = hasMarkup ? &getMediaAsset()->getMediaFileMetadata() : nullptr;
 
+    CMetadataObject noMetadata;
+    const CMetadataValueProvider& metadata = (getMetadata() != nullptr) ? *getMetadata() : noMetadata;
+    Float32 sourceSampleRate = (getMediaAsset() != nullptr) ? getMediaAsset()->getAudioSampleRate(-1) : 0.0f;
+    // Each built once: identifiers and references count up.
+    CMediaFileMetadataChunks builder(false);
+    SBytes broadcastExtension;
+    if (getFileMediaInfo().getFileTypeID() == 'BWF ')
+        broadcastExtension = builder.makeBroadcastExtensionBody(metadata, sourceSampleRate, sampleRate);
+    std::vector<std::pair<UInt32, SBytes>> markupChunks;
+    if (markup != nullptr) {
+        for (UInt32 code : {'umid', 'minf', 'ovwf', 'regn', 'omfi', 'anno'}) {
+            SBytes body = builder.makeMarkupBody(code, metadata, *markup, true, sourceSampleRate, track);
+            if (!body.empty())
+                markupChunks.emplace_back(code, std::move(body));
+        }
+    }
+    SBytes id3Tag;
+    if (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) {
+        CData tag = (internals.mSettings.mID3TagVersionIndex != 0) ? sCreateID3v23TagData(metadata) :
+                                                                      sCreateID3v22TagData(metadata);
+        const UInt8* bytes = static_cast<const UInt8*>(tag.getBytePtr());
+        id3Tag.assign(bytes, bytes + tag.getSize());
+    }
+
     // The chunks of each form after the data; the RIFF form is chosen only when its size cannot wrap.
     auto trailingChunks = [&](UInt32 form) {
         SBytes chunks;
@@ -1054,10 +1093,15 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
                 fact = SBytes(4, 0xFF);
             append((form == 'WV64') ? sMakeWave64Chunk('fact', fact) : sMakeChunk('fact', fact));
         }
+        if (!broadcastExtension.empty())
+            append((form == 'WV64') ? sMakeWave64Chunk('bext', broadcastExtension) :
+                                      sMakeChunk('bext', broadcastExtension));
         if ((markup != nullptr) && (form == 'WV64')) {
             if (!markup->getRegions().isEmpty() || !markup->getMarkers().isEmpty())
                 append(sMakeWave64Chunk(kWave64MarkerCode, sMakeWave64MarkerBody(*markup, sampleRate)));
         } else if (markup != nullptr) {
+            for (const auto& [code, body] : markupChunks)
+                append(sMakeChunk(code, body));
             if (!markup->getLoops().isEmpty())
                 append(sMakeChunk('smpl', sMakeSMPLBody(markup->getLoops(), sampleRate)));
             if (!markup->getMarkers().isEmpty())
@@ -1066,6 +1110,8 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
         }
         SBytes info = (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) ?
                               sMakeINFOBody(*getMetadata()) : SBytes();
+        if (!id3Tag.empty() && (form != 'WV64'))
+            append(sMakeChunk('ID3 ', id3Tag));
         if (!info.empty())
             append((form == 'WV64') ? sMakeWave64Chunk('LIST', info) : sMakeChunk('LIST', info));
         return chunks;
@@ -1222,6 +1268,7 @@ void sRegister()
                                                           nullptr));
     sAddCodecs(CMediaFileRegistry::registerWriteMediaFile('BWF ', CString("Broadcast WAVE"), sGetExtensions,
                                                           sCreateForWrite, nullptr));
+    sRegisterWAVEInfoMetadata();
 }
 
 const bool sIsAnnounced = (CMediaFileRegistry::registerFileType('WAVE', sRegister, nullptr), true);
