@@ -309,6 +309,12 @@ UInt16 sGetDatabaseItemColumnWidth(UInt32 itemID)
     return sGetWidth(sDatabaseItems, itemID);
 }
 
+UInt16 sGetProToolsColumnWidth(UInt32 itemID)
+{
+    // The stamps take the shared default width.
+    return (itemID == 'FlPT') ? 140 : sSharedDefaultColumnWidth;
+}
+
 UInt16 sGetSharedDefaultColumnWidth()
 {
     return sSharedDefaultColumnWidth;

@@ -1,7 +1,7 @@
 // The items of facts about media rather than stored tags: a media info's duration and bit rate ('MeIn'), an audio
 // track's format and levels ('CAMI'), a video track's format ('CVMI'), a file's name, type, sizes and dates
 // ('CFMI') and an asset's library ('MeAs'), with the display names and default column widths of these families
-// and of the database items. Each item reads its value from the media info object the provider is: an asset
+// and of the database items, and the widths of the Pro Tools items. Each item reads its value from the media info object the provider is: an asset
 // answers for the only audio (or video) track of its first file. Other providers give the empty text and fixed
 // values (bits 253, sample rate -40, channels and channel map 0xFFFD, levels and video sizes and rates -1,
 // duration and bit rate 0). Only 'FlFC' may be edited; the others are read-only and never copied.
@@ -38,6 +38,7 @@ UInt16 sGetVideoInfoColumnWidth(UInt32 itemID);
 UInt16 sGetFileInfoColumnWidth(UInt32 itemID);
 UInt16 sGetLibraryItemColumnWidth(UInt32 itemID);
 UInt16 sGetDatabaseItemColumnWidth(UInt32 itemID);
+UInt16 sGetProToolsColumnWidth(UInt32 itemID);
 // 0 until the default column settings set it at launch, before any width is asked for.
 UInt16 sGetSharedDefaultColumnWidth();
 void sSetSharedDefaultColumnWidth(UInt16 width);

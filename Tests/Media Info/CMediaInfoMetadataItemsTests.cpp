@@ -75,6 +75,8 @@ TEST(CMediaInfoMetadataItems, NamesAndWidthsFollowTheTables)
             {sGetDatabaseItemName, sGetDatabaseItemColumnWidth, 'DBdt', "CD Name/Track/Index",
                     "CD Name/Track/Index", 120},
             {sGetDatabaseItemName, sGetDatabaseItemColumnWidth, 'MAAd', "Asset Added Date", "Asset Added Date", 200},
+            {sGetDatabaseItemName, sGetProToolsColumnWidth, 'FlPT', "", "", 140},
+            {sGetDatabaseItemName, sGetProToolsColumnWidth, 'PTUT', "", "", 100},
             // Unknown IDs: no name, the shared width.
             {sGetGeneralInfoItemName, sGetGeneralInfoColumnWidth, 'ACdc', "", "", 100},
             {sGetAudioInfoItemName, sGetAudioInfoColumnWidth, 'XXXX', "", "", 100},
