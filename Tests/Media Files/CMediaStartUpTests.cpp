@@ -1,10 +1,14 @@
 #include "CMediaStartUp.h"
 
 #include "CArray.h"
+#include "CAudioTrackMediaInfo.h"
 #include "CData.h"
+#include "CDictionaryX.h"
+#include "CDocumentContext.h"
 #include "CFileMediaInfo.h"
 #include "CID3TagAttachedPicture.h"
 #include "CMP4CoverArt.h"
+#include "CMediaAsset.h"
 #include "CMediaFileRegistry.h"
 #include "CMediaInfoMetadataItems.h"
 #include "CMetadataItem.h"
@@ -171,10 +175,65 @@ TEST(CMediaStartUp, FileTypesAreNamedByTheirRegistrations)
         file.setFileTypeID(fileTypeID);
         EXPECT_EQ(sUTF8(item.getValueAsString(file, false)), sUTF8(CMediaFileRegistry::getFileTypeNameForID(fileTypeID)));
     }
-    CFileMediaInfo unknown(nullptr);
-    unknown.setFileTypeID('DSD ');
-    EXPECT_EQ(sUTF8(item.getValueAsString(unknown, false)), "Unknown");
+    // An asset stored with a type that nothing registers, as an older database may hold it.
+    for (UInt32 fileTypeID : {'DSD ', 'XXXX'}) {
+        CMediaAsset asset(nullptr);
+        auto* stored = new CFileMediaInfo(nullptr);
+        stored->setFilename(CString("a.dsf"));
+        stored->setFileTypeID(fileTypeID);
+        asset.addFileMediaInfo(stored);
+        CDocumentContext context;
+        CMediaAsset read(nullptr, asset.getAsDictionary(context), 0);
+        EXPECT_EQ(sUTF8(item.getValueAsString(read, false)), "Unknown");
+    }
     CFileMediaInfo wave(nullptr);
     wave.setFileTypeID('WAVE');
     EXPECT_NE(sUTF8(item.getValueAsString(wave, false)), "Unknown");
+}
+
+TEST(CMediaStartUp, MediaInfoItemsAsTheirTableGivesThem)
+{
+    struct SCase {
+        UInt32 mItemID;
+        UInt32 mFamilyID;
+        UInt32 mValueTypeID;
+        UInt32 mFlags;
+        const char* mNameWithFamily;
+    };
+    const SCase cases[] = {{'Dura', 'MeIn', 'TInf', 1, "Duration"}, {'BtRt', 'MeIn', 'UI32', 3, "Bitrate"},
+            {'ACdc', 'CAMI', 'Strn', 3, "Audio Codec"}, {'ABts', 'CAMI', 'UI08', 3, "Bits"},
+            {'ARte', 'CAMI', 'Fl32', 3, "Sample Rate"}, {'AChn', 'CAMI', 'UI16', 3, "Channels"},
+            {'AChm', 'CAMI', 'UI16', 3, "Channel Map"}, {'APek', 'CAMI', 'Fl32', 3, "Peak Value"},
+            {'ARMS', 'CAMI', 'Fl32', 3, "RMS Value"}, {'VCdc', 'CVMI', 'Strn', 3, "Video Codec"},
+            {'VWid', 'CVMI', 'Fl32', 3, "Frame Width"}, {'VHei', 'CVMI', 'Fl32', 3, "Frame Height"},
+            {'VSze', 'CVMI', 'Strn', 3, "Frame Size"}, {'VRte', 'CVMI', 'Fl32', 3, "Framerate"},
+            {'FlTy', 'CFMI', 'Strn', 3, "File Type"}, {'FlNm', 'CFMI', 'Strn', 3, "Filename"},
+            {'FlNX', 'CFMI', 'Strn', 3, "Filename (no extension)"}, {'FIda', 'CFMI', 'StSF', 3, "Data Fork Size"},
+            {'FIrs', 'CFMI', 'StSF', 3, "Resource Fork Size"}, {'FlFS', 'CFMI', 'UI64', 3, "Total File Size"},
+            {'FlCD', 'CFMI', 'UnTi', 3, "Creation Date"}, {'FlMD', 'CFMI', 'UnTi', 3, "Modification Date"},
+            {'FlFC', 'CFMI', 'Strn', 6, "Spotlight Comment"}, {'LNam', 'MeAs', 'Strn', 3, "Library Name"},
+            {'LFNm', 'MeAs', 'Strn', 3, "Library Folder Name"}, {'LPth', 'MeAs', 'Strn', 3, "Library Path"}};
+    CQFMetadataRegistry& registry = sRegistry();
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(testCase.mNameWithFamily);
+        const CMetadataItem* item = registry.getItem(testCase.mItemID);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(registry.getFamilyOfItem(testCase.mItemID)->mFamilyID, testCase.mFamilyID);
+        EXPECT_EQ(item->getValueTypeID(), testCase.mValueTypeID);
+        EXPECT_EQ(item->getFlags(), testCase.mFlags);
+        EXPECT_EQ(sUTF8(item->getName(1)), testCase.mNameWithFamily);
+    }
+    // The registry's copies keep their classes: a track row of the registered file-name item.
+    CFileMediaInfo file(nullptr);
+    file.setFilename(CString("a.wav"));
+    EXPECT_EQ(sUTF8(registry.getItem('FlNm')->getValueAsString(*file.addAudioTrackMediaInfo(), false)),
+            "     a.wav - Audio Track");
+    // Copies between files leave the facts alone and take the comment.
+    CFileMediaInfo source(nullptr);
+    source.setString('FlFC', CString("Note"));
+    source.setUInt64('FIda', 7);
+    CMetadataObject destination;
+    registry.copyValues(32, source, destination);
+    EXPECT_EQ(sUTF8(destination.getString('FlFC')), "Note");
+    EXPECT_FALSE(destination.hasValue('FIda'));
 }
