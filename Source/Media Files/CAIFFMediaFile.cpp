@@ -10,7 +10,10 @@
 #include "CMediaAsset.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileBytes.h"
+#include "CMediaFileMetadataChunks.h"
 #include "CMediaFileRegistry.h"
+#include "CMetadataObject.h"
+#include "ID3Tag.h"
 
 #include <algorithm>
 #include <atomic>
@@ -208,25 +211,25 @@ struct SAIFFParse {
     bool mHasData = false;
     UInt64 mDataStart = 0;
     UInt64 mDataSize = 0;
+    CMediaFileMetadataChunks mMetadataChunks{true};
 };
 
 // The chunks read whole; the others are handled by position.
 bool sIsReadWhole(UInt32 code)
 {
     return (code == 'COMM') || (code == 'CHAN') || (code == 'FVER') || (code == 'wave') || (code == 'MARK') ||
-           (code == 'INST');
+           (code == 'INST') || CMediaFileMetadataChunks::isMetadataChunk(code);
 }
 
 bool sIsSkippedSilently(UInt32 code)
 {
-    // Chunks with nothing for the audio, and the metadata chunks of the tag families, read elsewhere.
-    static const UInt32 kCodes[] = {'APPL', 'FLLR', 'elm1', 'elmo', 'ovwf', 'ANNO', 'anno', 'ID3 ', 'id3 ',
-                                    'SNDM', 'bext', 'minf', 'omfi', 'umid', 'regn'};
+    // Chunks with nothing for us.
+    static const UInt32 kCodes[] = {'APPL', 'FLLR', 'elm1', 'elmo', 'ovwf'};
     return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
 // False refuses the file.
-bool sHandleChunk(UInt32 code, SBytes& body, SAIFFParse& parse)
+bool sHandleChunk(UInt32 code, SBytes& body, UInt64 bodyStart, SAIFFParse& parse)
 {
     switch (code) {
         case 'COMM':
@@ -248,6 +251,7 @@ bool sHandleChunk(UInt32 code, SBytes& body, SAIFFParse& parse)
             parse.mInstrument.swap(body);
             return true;
         default:
+            parse.mMetadataChunks.add(code, body, bodyStart);
             return true;
     }
 }
@@ -286,7 +290,7 @@ bool sWalkChunks(CMediaFileBytes& bytes, SAIFFParse& parse)
                                              CString(code, CString::EOSTypeForm::kQuoted));
             } else {
                 SBytes body(size);
-                if (!bytes.read(bodyStart, body.data(), size) || !sHandleChunk(code, body, parse))
+                if (!bytes.read(bodyStart, body.data(), size) || !sHandleChunk(code, body, bodyStart, parse))
                     return false;
             }
         } else if (!sIsSkippedSilently(code)) {
@@ -552,6 +556,7 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
         track.setChannels(channelMap);
     Float32 sampleRate = track.getSampleRate(false);
     sReadLoops(parse.mInstrument, sReadMarkers(parse.mMarkers, sampleRate, markup), sampleRate, markup);
+    parse.mMetadataChunks.store(track, info, markup);
     return true;
 }
 
@@ -733,19 +738,42 @@ SError CAIFFMediaFile::completeWriting(UInt32& nameIndex)
         return error;
 
     CMediaAsset* asset = getMediaAsset();
+    CMetadataObject noMetadata;
+    const CMetadataValueProvider& metadata = (getMetadata() != nullptr) ? *getMetadata() : noMetadata;
     if (((getWriteOptions() & kWriteOptionMarkup) != 0) && (asset != nullptr)) {
         const CMediaFileMetadata& markup = asset->getMediaFileMetadata();
         std::vector<SMarkerEntry> markers;
         for (const CMarker* marker : markup.getMarkers())
             markers.push_back({marker->mName, sSampleCountAt(marker->mTime, sampleRate)});
-        SBytes chunks;
-        if (!markup.getLoops().isEmpty())
-            chunks = sMakeChunk('INST', sMakeInstrumentBody(markup.getLoops(), sampleRate, markers));
+        CMediaFileMetadataChunks builder(true);
+        Float32 sourceSampleRate = asset->getAudioSampleRate(-1);
+        SBytes chunks = sMakeChunk('bext', builder.makeBroadcastExtensionBody(metadata, sourceSampleRate, sampleRate));
+        for (UInt32 code : {'umid', 'minf', 'ovwf', 'regn', 'omfi', 'anno'}) {
+            SBytes body = builder.makeMarkupBody(code, metadata, markup, false, sourceSampleRate, track);
+            if (!body.empty()) {
+                SBytes chunk = sMakeChunk(code, body);
+                chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+            }
+        }
+        if (!markup.getLoops().isEmpty()) {
+            SBytes chunk = sMakeChunk('INST', sMakeInstrumentBody(markup.getLoops(), sampleRate, markers));
+            chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+        }
         if (!markers.empty()) {
             SBytes chunk = sMakeChunk('MARK', sMakeMarkersBody(markers));
             chunks.insert(chunks.end(), chunk.begin(), chunk.end());
         }
         error = write(chunks.data(), chunks.size());
+        if (error != kNoError)
+            return error;
+    }
+    if (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) {
+        CAIFFMediaFileSettings settings(getFileMediaInfo().getFileSettings());
+        CData tag = (settings.mTagVersion != 0) ? sCreateID3v23TagData(metadata) :
+                                                  sCreateID3v22TagData(metadata);
+        const UInt8* bytes = static_cast<const UInt8*>(tag.getBytePtr());
+        SBytes chunk = sMakeChunk('ID3 ', SBytes(bytes, bytes + tag.getSize()));
+        error = write(chunk.data(), chunk.size());
         if (error != kNoError)
             return error;
     }

@@ -22,6 +22,8 @@ bool sIsValidUTF8(const UInt8* bytes, size_t count)
 CString sGetTextField(const UInt8* bytes, size_t count, UInt32 fallbackEncoding)
 {
     count = std::find(bytes, bytes + count, 0) - bytes;
+    if (count == 0)
+        return CString();
 
     return CString((const char*) bytes, (SInt32) count,
             sIsValidUTF8(bytes, count) ? CString::kEncodingUTF8 : fallbackEncoding);

@@ -74,12 +74,15 @@ void sSetTimeStamp(CMetadataValueStorage& storage, UInt32 secondsItemID, UInt32 
     storage.setUInt64(samplesItemID, samples);
 }
 
-// A stamp of the metadata at the track's rate: its samples at the source rate when present, else its seconds.
+// A stamp of the metadata at the track's rate: its samples at the source rate when present (taken as they are
+// without a source rate), else its seconds.
 UInt64 sGetTimeStamp(const CMetadataValueProvider& metadata, UInt32 secondsItemID, UInt32 samplesItemID,
         Float32 sourceSampleRate, Float32 sampleRate)
 {
-    if (metadata.hasValue(samplesItemID) && (sourceSampleRate > 0.0f))
-        return sRound((Float64) metadata.getUInt64(samplesItemID) * sampleRate / sourceSampleRate);
+    if (metadata.hasValue(samplesItemID))
+        return (sourceSampleRate > 0.0f) ?
+                       sRound((Float64) metadata.getUInt64(samplesItemID) * sampleRate / sourceSampleRate) :
+                       metadata.getUInt64(samplesItemID);
     Float64 seconds = metadata.getFloat64(secondsItemID);
 
     return std::isfinite(seconds) ? sRound(seconds * sampleRate) : 0;

@@ -3,6 +3,7 @@
 #include "CAIFFMediaFileSettings.h"
 #include "CData.h"
 #include "CMediaAsset.h"
+#include "CMetadataObject.h"
 #include "CMediaFileRegistry.h"
 #include "ProgramRunner.h"
 #include "SAIFFFixtures.h"
@@ -65,6 +66,7 @@ struct SWriteJob {
     UInt32 mWriteOptions = 0;
     UInt16 mAssetChannelMap = 0;
     CMediaFileMetadata mMarkup;
+    const CMetadataValueProvider* mMetadata = nullptr;
 };
 
 // Writes the bytes as track 0 of a new AIFF; the file's bytes, or empty on failure.
@@ -89,7 +91,7 @@ SBytes sWrite(const SWriteJob& job, const SBytes& samples, const char* name = "a
         fileInfo->addAudioTrackMediaInfo()->setChannels(job.mAssetChannelMap);
         asset.addFileMediaInfo(fileInfo);
     }
-    writer->setMediaAsset(&asset, nullptr, job.mWriteOptions);
+    writer->setMediaAsset(&asset, job.mMetadata, job.mWriteOptions);
     UInt32 frameSize = job.mChannels * job.mBits / 8;
     SBytes copy = samples;
     CAudioData block(copy.data(), (UInt32) copy.size(), (UInt32) copy.size(), (UInt32) copy.size() / frameSize,
@@ -786,5 +788,159 @@ TEST(CAIFFMediaFileTests, MutatedFilesAreReadWithoutHarm)
         std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, info));
         if ((reader != nullptr) && (reader->prepareForRead() == kNoError))
             EXPECT_LE(sReadAllAudio(*reader).size(), bytes.size());
+    }
+}
+
+// MARK: Production metadata
+
+namespace {
+
+size_t sFind(const SBytes& bytes, const char* code)
+{
+    std::string text((const char*) bytes.data(), bytes.size());
+    return text.find(code);
+}
+
+void sFillProductionMetadata(CMetadataObject& metadata)
+{
+    metadata.setString('BEDe', CString("T\xC3\xBCr zu"));
+    metadata.setString('BEOr', CString("Recorder"));
+    metadata.setString('BEOD', CString("2004-05-06"));
+    metadata.setString('BEOT', CString("07:08:09"));
+    metadata.setUInt64('BETR', 86400);
+    metadata.setString('FlPT', CString("Comment"));
+    metadata.setString('TIT2', CString("Title"));
+    SBytes umid(24);
+    for (size_t index = 0; index < umid.size(); index++)
+        umid[index] = (UInt8) (index + 1);
+    metadata.setData('umid', CData(umid.data(), 24));
+    metadata.setData('omfi', CData("omf", 3));
+    metadata.setUInt64('PTOt', 4410);
+}
+
+SWriteJob sProductionJob(const CMetadataObject& metadata)
+{
+    SWriteJob job;
+    job.mWriteOptions = CMediaFile::kWriteOptionMarkup | CMediaFile::kWriteOptionMetadata;
+    job.mMetadata = &metadata;
+    auto region = new CRegion;
+    region->mName = CString("Kick");
+    region->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, 100, 44100.0f);
+    region->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, 200, 44100.0f);
+    region->mSynchPoint = CTimeInfo(CTimeInfo::kFormatSamples, 150, 44100.0f);
+    region->mUserTimeStamp = CTimeInfo(CTimeInfo::kFormatSamples, 1000, 44100.0f);
+    job.mMarkup.addRegion(region);
+    return job;
+}
+
+} // namespace
+
+TEST(CAIFFMediaFileTests, ProductionMetadataRoundTrips)
+{
+    CMetadataObject metadata;
+    sFillProductionMetadata(metadata);
+    SBytes umid(24);
+    for (size_t index = 0; index < umid.size(); index++)
+        umid[index] = (UInt8) (index + 1);
+    SBytes bytes = sWrite(sProductionJob(metadata), sStereoSamples(2000));
+
+    size_t bext = sFind(bytes, "bext");
+    ASSERT_NE(bext, std::string::npos);
+    // The time reference is big-endian in AIFF files; no asset rate, so 'BETR' alone gives 0.
+    EXPECT_EQ(sSlice(bytes, bext + 8 + 338, 8), SBytes(8, 0));
+    for (const char* code : {"umid", "minf", "regn", "omfi", "anno", "ID3 "})
+        EXPECT_NE(sFind(bytes, code), std::string::npos) << code;
+    EXPECT_LT(sFind(bytes, "anno"), sFind(bytes, "ID3 "));
+
+    SIdentified read = sIdentify(bytes);
+    ASSERT_TRUE(read.mIsIdentified);
+    const CFileMediaInfo& info = *read.mInfo;
+    EXPECT_EQ(info.getString('BEDe'), CString("T\xC3\xBCr zu"));
+    EXPECT_EQ(info.getString('BEOr'), CString("Recorder"));
+    EXPECT_EQ(info.getString('BEOD'), CString("2004-05-06"));
+    EXPECT_EQ(info.getString('BEOT'), CString("07:08:09"));
+    EXPECT_EQ(info.getString('FlPT'), CString("Comment"));
+    EXPECT_EQ(info.getString('TIT2'), CString("Title"));
+    EXPECT_EQ(info.getData('umid'), CData(umid.data(), 24));
+    EXPECT_EQ(info.getData('omfi'), CData("omf", 3));
+    EXPECT_EQ(info.getData('minf').getSize(), 16u);
+    EXPECT_EQ(info.getUInt64('PTOt'), 4410u);
+    ASSERT_EQ(read.mMarkup.getRegions().getCount(), 1u);
+    const CRegion& readRegion = *read.mMarkup.getRegions().getItemAt(0);
+    EXPECT_EQ(readRegion.mName, CString("Kick"));
+    EXPECT_EQ(readRegion.mStartTime.getSampleCount(), 100u);
+    EXPECT_EQ(readRegion.mDuration.getSampleCount(), 200u);
+    EXPECT_EQ(readRegion.mSynchPoint.getSampleCount(), 150u);
+    EXPECT_EQ(readRegion.mUserTimeStamp.getSampleCount(), 1000u);
+
+    // mutagen reads the ID3 chunk we wrote.
+    std::string title;
+    if (sRunProgram({"/usr/bin/python3", "-c", "import sys, mutagen.aiff; print(mutagen.aiff.AIFF(sys.argv[1])['TIT2'])",
+                     sPathOf(sAIFFTestFile("aiff written.aif"))}, &title) == 0) {
+        EXPECT_EQ(title, "Title\n");
+    }
+}
+
+TEST(CAIFFMediaFileTests, MetadataChunksOfOtherProgramsRead)
+{
+    SBytes timeReference = {0, 0, 0, 0, 0, 1, 0x51, 0x80};
+    SBytes bextBody(602, 0);
+    std::copy(timeReference.begin(), timeReference.end(), bextBody.begin() + 338);
+    bextBody[0] = 'D';
+    SBytes sndm;
+    sPutBE(sndm, 15, 4);
+    sndm.insert(sndm.end(), {0xA9, 'c', 'd', 't'});
+    sPutBE(sndm, 3, 2);
+    sPutBE(sndm, 0, 2);
+    sndm.insert(sndm.end(), {'C', 'D', '1'});
+    SIdentified read = sIdentify(sPlainAIFF({sChunk('bext', bextBody), sChunk('ANNO', SBytes{'C', 'a', 'f', 0x8E}),
+            sChunk('SNDM', sndm), sChunk('umid', SBytes(10, 7))}));
+    ASSERT_TRUE(read.mIsIdentified);
+    EXPECT_EQ(read.mInfo->getUInt64('BETR'), 86400u);
+    EXPECT_EQ(read.mInfo->getString('BEDe'), CString("D"));
+    EXPECT_EQ(read.mInfo->getString('FlPT'), CString("Caf\xC3\xA9"));
+    EXPECT_EQ(read.mInfo->getString('SMCD'), CString("CD1"));
+    EXPECT_EQ(read.mInfo->getData('umid').getSize(), 10u);
+
+    // 601 bytes store nothing.
+    bextBody.resize(601);
+    SIdentified shortRead = sIdentify(sPlainAIFF({sChunk('bext', bextBody)}));
+    ASSERT_TRUE(shortRead.mIsIdentified);
+    EXPECT_FALSE(shortRead.mInfo->hasValue('BEDe'));
+}
+
+TEST(CAIFFMediaFileTests, MutatedMetadataChunksAreReadSafely)
+{
+    CMetadataObject metadata;
+    sFillProductionMetadata(metadata);
+    SBytes seed = sWrite(sProductionJob(metadata), sStereoSamples(600));
+    ASSERT_FALSE(seed.empty());
+    const UInt8 soundminer[] = {'S', 'N', 'D', 'M', 0, 0, 0, 16, 0, 0, 0, 16, 0xA9, 'k', 'w', 'd', 0, 4, 0, 0, 'd', 'o',
+                                'o', 'r'};
+    seed.insert(seed.end(), std::begin(soundminer), std::end(soundminer));
+    SBytes formSize;
+    sPutBE(formSize, seed.size() - 8, 4);
+    std::copy(formSize.begin(), formSize.end(), seed.begin() + 4);
+    ASSERT_TRUE(sIdentify(seed).mIsIdentified);
+
+    std::mt19937 random(31);
+    const char* codes[] = {"bext", "umid", "minf", "regn", "omfi", "anno", "ID3 ", "SNDM"};
+    static const UInt32 kChunkSizes[] = {0, 1, 4, 10, 23, 92, 601, 0xFFFFFFFF};
+    for (UInt32 round = 0; round < 400; round++) {
+        SBytes bytes = seed;
+        std::string text((const char*) bytes.data(), bytes.size());
+        size_t at = text.find(codes[random() % 8]);
+        ASSERT_NE(at, std::string::npos);
+        if ((random() % 2) == 0) {
+            SBytes size;
+            sPutBE(size, kChunkSizes[random() % 8], 4);
+            std::copy(size.begin(), size.end(), bytes.begin() + (SInt64) at + 4);
+        } else {
+            for (UInt32 flips = 0; flips < 4; flips++)
+                bytes[at + 8 + random() % std::min<size_t>(bytes.size() - at - 8, 700)] = (UInt8) random();
+        }
+        if ((random() % 4) == 0)
+            bytes.resize(at + random() % (bytes.size() - at));
+        sIdentify(bytes);
     }
 }

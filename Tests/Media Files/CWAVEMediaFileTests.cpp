@@ -103,6 +103,8 @@ struct SWriteOptions {
     CMediaAsset* mAsset = nullptr;
     UInt64 mHoleBytes = 0;
     UInt32 mFileType = 'WAVE';
+    // The asset's own values when not given.
+    const CMetadataValueProvider* mMetadata = nullptr;
 };
 
 // Writes the samples through the registry's WAVE writer; the name index of the result.
@@ -117,7 +119,8 @@ UInt32 sWrite(const std::string& name, const SFormat& format, const SBytes& samp
     EXPECT_NE(file, nullptr);
     if (file == nullptr)
         return 0;
-    file->setMediaAsset(options.mAsset, options.mAsset, (options.mAsset != nullptr) ? 3 : 0);
+    file->setMediaAsset(options.mAsset, (options.mMetadata != nullptr) ? options.mMetadata : options.mAsset,
+                        (options.mAsset != nullptr) ? 3 : 0);
     EXPECT_EQ(file->prepareForWrite(), kNoError);
     for (size_t start = 0; start < samples.size(); start += 6000) {
         UInt32 count = (UInt32) std::min<size_t>(6000, samples.size() - start);
@@ -193,6 +196,40 @@ std::vector<std::string> sMarkerNames(const CMediaFileMetadata& markup)
     for (UInt32 index = 0; index < markup.getMarkers().getCount(); index++)
         names.push_back(markup.getMarkers().getItemAt(index)->mName.getCString().getBytes());
     return names;
+}
+
+SBytes sProductionUMID()
+{
+    SBytes umid(24);
+    for (size_t index = 0; index < umid.size(); index++)
+        umid[index] = (UInt8) (index + 1);
+    return umid;
+}
+
+// An asset with every production value: bext fields, Pro Tools comment, umid, omfi, stamp, a region, tags.
+std::unique_ptr<CMediaAsset> sMakeProductionAsset()
+{
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    asset->setString('BEDe', CString("T\xC3\xBCr zu"));
+    asset->setString('BEOr', CString("Recorder"));
+    asset->setString('BEOD', CString("2004-05-06"));
+    asset->setString('BEOT', CString("07:08:09"));
+    asset->setFloat64('BETS', 2.0);
+    asset->setString('FlPT', CString("Comment"));
+    asset->setString('TIT2', CString("Title"));
+    asset->setString('IKEY', CString("Keys"));
+    SBytes umid = sProductionUMID();
+    asset->setData('umid', CData(umid.data(), 24));
+    asset->setData('omfi', CData("omf", 3));
+    asset->setUInt64('PTUt', 88200);
+    auto region = new CRegion;
+    region->mName = CString("Caf\xC3\xA9 \xCE\xA9");
+    region->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, 100, 44100.0f);
+    region->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, 200, 44100.0f);
+    region->mSynchPoint = CTimeInfo(CTimeInfo::kFormatSamples, 150, 44100.0f);
+    region->mUserTimeStamp = CTimeInfo(CTimeInfo::kFormatSamples, 4128000001ULL, 44100.0f);
+    asset->getMediaFileMetadata().addRegion(region);
+    return asset;
 }
 
 class CWAVEMediaFileTests : public testing::Test {
@@ -553,6 +590,16 @@ TEST_F(CWAVEMediaFileTests, FuzzedFilesAreReadSafely)
     seeds.push_back(sReadBytes(sPath("seed.wav")));
     sWrite("seed.wav", ima, sMakeSamples(ima, 600));
     seeds.push_back(sReadBytes(sPath("seed.wav")));
+    // Every metadata chunk, an SNDM record appended.
+    std::unique_ptr<CMediaAsset> production = sMakeProductionAsset();
+    sWrite("seed.wav", SFormat(), sMakeSamples(SFormat(), 600), SWriteOptions{CData(), production.get(), 0, 'BWF '});
+    SBytes seed = sReadBytes(sPath("seed.wav"));
+    const UInt8 soundminer[] = {'S', 'N', 'D', 'M', 16, 0, 0, 0, 0, 0, 0, 16, 0xA9, 'k', 'w', 'd', 0, 4, 0, 0, 'd',
+                                'o', 'o', 'r'};
+    seed.insert(seed.end(), std::begin(soundminer), std::end(soundminer));
+    UInt32 riffSize = (UInt32) seed.size() - 8;
+    std::memcpy(seed.data() + 4, &riffSize, 4);
+    seeds.push_back(seed);
     // Small RF64 and Wave64 seeds from ffmpeg, when it is there.
     sWriteBytes(sPath("seed.raw"), sMakeSamples(SFormat(), 600));
     for (const char* form : {"rf64", "w64"}) {
@@ -566,9 +613,22 @@ TEST_F(CWAVEMediaFileTests, FuzzedFilesAreReadSafely)
             seeds.push_back(sReadBytes(sPath("seed.rf64.wav")));
     }
     std::mt19937 random(11);
-    for (UInt32 round = 0; round < 400; round++) {
+    for (UInt32 round = 0; round < 800; round++) {
         SBytes bytes = seeds[round % seeds.size()];
-        switch (random() % 4) {
+        switch (random() % 5) {
+            case 4: {
+                // The size of a metadata chunk, or a byte of its body.
+                std::string text((const char*) bytes.data(), bytes.size());
+                const char* codes[] = {"bext", "umid", "minf", "regn", "omfi", "anno", "ID3 ", "SNDM"};
+                size_t at = text.find(codes[random() % 8]);
+                static const UInt32 kChunkSizes[] = {0, 1, 10, 23, 601, 0xFFFFFFFF, 95};
+                UInt32 value = kChunkSizes[random() % 7];
+                if ((at != std::string::npos) && (at + 8 <= bytes.size()) && ((random() % 2) == 0))
+                    std::memcpy(bytes.data() + at + 4, &value, 4);
+                else if ((at != std::string::npos) && (at + 12 < bytes.size()))
+                    bytes[at + 8 + random() % std::min<size_t>(bytes.size() - at - 8, 700)] = (UInt8) random();
+                break;
+            }
             case 0:
                 for (UInt32 flips = 0; flips < 8; flips++)
                     bytes[random() % bytes.size()] ^= (UInt8) (1 << (random() % 8));
@@ -752,28 +812,8 @@ TEST_F(CWAVEMediaFileTests, MarkupWritingUpdatesTheOverview)
 
 TEST_F(CWAVEMediaFileTests, ProductionMetadataRoundTrips)
 {
-    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
-    asset->setString('BEDe', CString("T\xC3\xBCr zu"));
-    asset->setString('BEOr', CString("Recorder"));
-    asset->setString('BEOD', CString("2004-05-06"));
-    asset->setString('BEOT', CString("07:08:09"));
-    asset->setFloat64('BETS', 2.0);
-    asset->setString('FlPT', CString("Comment"));
-    asset->setString('TIT2', CString("Title"));
-    asset->setString('IKEY', CString("Keys"));
-    SBytes umid(24);
-    for (size_t index = 0; index < umid.size(); index++)
-        umid[index] = (UInt8) (index + 1);
-    asset->setData('umid', CData(umid.data(), 24));
-    asset->setData('omfi', CData("omf", 3));
-    asset->setUInt64('PTUt', 88200);
-    auto region = new CRegion;
-    region->mName = CString("Caf\xC3\xA9 \xCE\xA9");
-    region->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, 100, 44100.0f);
-    region->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, 200, 44100.0f);
-    region->mSynchPoint = CTimeInfo(CTimeInfo::kFormatSamples, 150, 44100.0f);
-    region->mUserTimeStamp = CTimeInfo(CTimeInfo::kFormatSamples, 4128000001ULL, 44100.0f);
-    asset->getMediaFileMetadata().addRegion(region);
+    std::unique_ptr<CMediaAsset> asset = sMakeProductionAsset();
+    SBytes umid = sProductionUMID();
     SWriteOptions options{CData(), asset.get(), 0, 'BWF '};
     sWrite("production.wav", SFormat(), sMakeSamples(SFormat(), 1000), options);
 
@@ -830,4 +870,134 @@ TEST_F(CWAVEMediaFileTests, WriteOptionsZeroWriteOnlyTheBroadcastExtension)
     EXPECT_NE(text.find("bext"), std::string::npos);
     for (const char* code : {"umid", "minf", "regn", "omfi", "anno", "ID3 ", "LIST"})
         EXPECT_EQ(text.find(code), std::string::npos) << code;
+}
+
+TEST_F(CWAVEMediaFileTests, WitnessesReadOurProductionChunks)
+{
+    std::unique_ptr<CMediaAsset> asset = sMakeProductionAsset();
+    SWriteOptions options{CData(), asset.get(), 0, 'BWF '};
+    sWrite("witness.wav", SFormat(), sMakeSamples(SFormat(), 1000), options);
+    const char* script =
+            "import struct, sys\n"
+            "data = open(sys.argv[1], 'rb').read()\n"
+            "at = data.find(b'bext') + 8\n"
+            "f = struct.unpack('<256s32s32s10s8sQH64s190s', data[at:at + 602])\n"
+            "print(f[0].rstrip(b'\\0').decode(), f[1].rstrip(b'\\0').decode(), f[2][:17] == b'US' + b' ' * 15,\n"
+            "      f[2][17:].isdigit(), f[3].decode(), f[4].decode(), f[5], f[6], f[7] == bytes(64),\n"
+            "      f[8] == bytes(190), f[0][255], sep='|')\n";
+    std::string fields;
+    if (sRunProgram({"/usr/bin/python3", "-c", script, sPath("witness.wav")}, &fields) == 0) {
+        EXPECT_EQ(fields, "T\xC3\xBCr zu|Recorder|True|True|2004-05-06|07:08:09|88200|0|True|True|0\n");
+    }
+    std::string title;
+    if (sRunProgram({"/usr/bin/python3", "-c", "import sys, mutagen.wave; print(mutagen.wave.WAVE(sys.argv[1])['TIT2'])",
+                     sPath("witness.wav")}, &title) == 0) {
+        EXPECT_EQ(title, "Title\n");
+    }
+    std::string shown;
+    if (sRunProgram({"mediainfo", "-f", sPath("witness.wav")}, &shown) == 0) {
+        // It takes the UTF-8 description as Latin 1; the time reference shows as the delay.
+        EXPECT_NE(shown.find("r zu"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Recorder"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("2 s 0 ms"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(CWAVEMediaFileTests, WeReadProductionChunksOfOthers)
+{
+    sWriteBytes(sPath("others.raw"), sMakeSamples(SFormat(), 4410));
+    if (sRunProgram({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "44100", "-ac", "2", "-i", sPath("others.raw"),
+                     "-write_bext", "1", "-metadata", "description=Door slam", "-metadata", "originator=Field rig",
+                     "-metadata", "origination_date=2010-01-02", "-metadata", "origination_time=03:04:05",
+                     "-metadata", "time_reference=441000", "-metadata", "coding_history=A=PCM,F=44100",
+                     sPath("others.wav")}) != 0)
+        GTEST_SKIP() << "ffmpeg is not available";
+    SReadResult result;
+    sRead("others.wav", result);
+    ASSERT_TRUE(result.mIsIdentified);
+    EXPECT_EQ(result.mInfo->getFileTypeID(), (UInt32) 'BWF ');
+    EXPECT_EQ(result.mInfo->getString('BEDe'), CString("Door slam"));
+    EXPECT_EQ(result.mInfo->getString('BEOr'), CString("Field rig"));
+    EXPECT_EQ(result.mInfo->getString('BEOD'), CString("2010-01-02"));
+    EXPECT_EQ(result.mInfo->getString('BEOT'), CString("03:04:05"));
+    EXPECT_EQ(result.mInfo->getUInt64('BETR'), 441000u);
+    EXPECT_EQ(result.mInfo->getFloat64('BETS'), 10.0);
+
+    // An ID3 chunk that mutagen adds to a file of sox.
+    if (sRunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", sPath("tagged.wav"), "trim", "0", "0.1"}) != 0)
+        GTEST_SKIP() << "sox is not available";
+    if (sRunProgram({"/usr/bin/python3", "-c",
+                     "import sys, mutagen.wave, mutagen.id3\n"
+                     "f = mutagen.wave.WAVE(sys.argv[1])\nf.add_tags()\n"
+                     "f.tags.add(mutagen.id3.TIT2(encoding=3, text='Gr\u00f6\u00dfe'))\nf.save()\n",
+                     sPath("tagged.wav")}) != 0)
+        GTEST_SKIP() << "mutagen is not available";
+    SReadResult tagged;
+    sRead("tagged.wav", tagged);
+    ASSERT_TRUE(tagged.mIsIdentified);
+    EXPECT_EQ(tagged.mInfo->getString('TIT2'), CString("Gr\xC3\xB6\xC3\x9F" "e"));
+}
+
+TEST_F(CWAVEMediaFileTests, BroadcastWave64KeepsItsChunksAligned)
+{
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    asset->setString('BEDe', CString("Aligned"));
+    sAddMarker(*asset, "Hit", 1);
+    CWAVEMediaFileSettings settings;
+    settings.mLargeFileFormat = 'WV64';
+    SWriteOptions options{settings.getData(), asset.get(), 0xFFFF0000ULL - 8, 'BWF '};
+    sWrite("aligned.wav", SFormat(), sMakeSamples(SFormat(), 3), options);
+    SReadResult result;
+    // The hole is sparse; only the last frames are read.
+    sRead("aligned.wav", result, TOptional<UInt64>((options.mHoleBytes + 12) / 4 - 2));
+    ASSERT_TRUE(result.mIsIdentified);
+    EXPECT_EQ(result.mInfo->getFileTypeID(), (UInt32) 'BW64');
+    EXPECT_EQ(result.mInfo->getString('BEDe'), CString("Aligned"));
+    EXPECT_EQ(sMarkerNames(result.mMarkup), (std::vector<std::string>{"Hit"}));
+}
+
+TEST_F(CWAVEMediaFileTests, ProductionMetadataSurvivesBroadcastWaveToAIFFAndBack)
+{
+    std::unique_ptr<CMediaAsset> asset = sMakeProductionAsset();
+    SBytes samples = sMakeSamples(SFormat(), 1000);
+    sWrite("trip.wav", SFormat(), samples, SWriteOptions{CData(), asset.get(), 0, 'BWF '});
+    SReadResult first;
+    sRead("trip.wav", first);
+    ASSERT_TRUE(first.mIsIdentified);
+
+    // Each leg writes what the previous one read: its values and its markup.
+    auto writeAgain = [&](const SReadResult& from, const char* name, UInt32 fileType, SReadResult& to) {
+        std::unique_ptr<CMediaAsset> next(sMakeAsset(2));
+        next->getMediaFileMetadata() = from.mMarkup;
+        sWrite(name, SFormat(), samples, SWriteOptions{CData(), next.get(), 0, fileType, from.mInfo.get()});
+        sRead(name, to);
+        ASSERT_TRUE(to.mIsIdentified);
+    };
+    SReadResult aiff, last;
+    writeAgain(first, "trip.aif", 'AIFF', aiff);
+    EXPECT_EQ(aiff.mInfo->getFileTypeID(), (UInt32) 'AIFF');
+    writeAgain(aiff, "trip again.wav", 'BWF ', last);
+    EXPECT_EQ(last.mSamples, samples);
+
+    const CFileMediaInfo& before = *first.mInfo;
+    const CFileMediaInfo& after = *last.mInfo;
+    for (UInt32 itemID : {'BEDe', 'BEOr', 'BEOD', 'BEOT', 'FlPT', 'TIT2'}) {
+        EXPECT_FALSE(after.getString(itemID).isEmpty());
+        EXPECT_EQ(after.getString(itemID), before.getString(itemID))
+                << CString(itemID, CString::EOSTypeForm::kQuoted).getCString().getBytes();
+    }
+    for (UInt32 itemID : {'BETR', 'PTUt', 'PTOt'})
+        EXPECT_EQ(after.getUInt64(itemID), before.getUInt64(itemID));
+    EXPECT_EQ(after.getUInt64('BETR'), 88200u);
+    EXPECT_EQ(after.getData('umid'), CData(sProductionUMID().data(), 24));
+    EXPECT_EQ(after.getData('omfi'), before.getData('omfi'));
+    ASSERT_EQ(last.mMarkup.getRegions().getCount(), 1u);
+    const CRegion& region = *last.mMarkup.getRegions().getItemAt(0);
+    const CRegion& original = *first.mMarkup.getRegions().getItemAt(0);
+    EXPECT_EQ(region.mName, original.mName);
+    EXPECT_EQ(region.mStartTime.getSampleCount(), original.mStartTime.getSampleCount());
+    EXPECT_EQ(region.mDuration.getSampleCount(), original.mDuration.getSampleCount());
+    EXPECT_EQ(region.mSynchPoint.getSampleCount(), original.mSynchPoint.getSampleCount());
+    EXPECT_EQ(region.mUserTimeStamp.getSampleCount(), original.mUserTimeStamp.getSampleCount());
+    EXPECT_EQ(region.mOriginalTimeStamp.getSampleCount(), original.mOriginalTimeStamp.getSampleCount());
 }
