@@ -94,6 +94,32 @@ const SEquivalence sLaterEquivalences[] = {
         // Soundminer and WAVE INFO
         {'SMAu', 'IART'}, {'SMGe', 'IGNR'}, {'SMKe', 'IKEY'}, {'SMPr', 'IPRD'}, {'SMTT', 'INAM'}};
 
+// The decimal text of an ID3 year.
+void sConvertYearToText(CString& result, UInt32 itemID, const CMetadataValueProvider& provider)
+{
+    result = CString(provider.getUInt32(itemID));
+}
+
+// The leading digits of the text; 0 without any.
+UInt32 sConvertTextToYear(UInt32 itemID, const CMetadataValueProvider& provider)
+{
+    return provider.getString(itemID).getUInt32(10);
+}
+
+// Given the ID of the item that holds the picture.
+void sConvertPicture(CData& result, UInt32 itemID, const CMetadataValueProvider& provider)
+{
+    if (itemID == 'M4Cv') {
+        CMP4CoverArt coverArt = CMP4CoverArtMetadataItem::sGetCoverArt(provider);
+        result = CID3TagAttachedPicture(coverArt.getImageType(), coverArt.getImageData(), kFrontCoverPictureType,
+                CString::mEmpty).getFrameData(kID3v23VersionIndex);
+        return;
+    }
+
+    CID3TagAttachedPicture picture = CID3TagAttachedPicture::sGetFromMetadataValueProvider(provider);
+    result = CMP4CoverArt(picture.getImageFormat(), picture.getImageData()).getStoredData();
+}
+
 template <size_t kCount> void sRegister(CMetadataRegistry& registry, const SEquivalence (&equivalences)[kCount])
 {
     for (const SEquivalence& equivalence : equivalences) {
@@ -126,27 +152,4 @@ void sRegisterMediaInfoMetadata()
     if (registry.getItem('SSDO') != nullptr)
         registry.registerEquivalentItems('BETS', 'SSDO');
     sRegister(registry, sLaterEquivalences);
-}
-
-void sConvertYearToText(CString& result, UInt32 itemID, const CMetadataValueProvider& provider)
-{
-    result = CString(provider.getUInt32(itemID));
-}
-
-UInt32 sConvertTextToYear(UInt32 itemID, const CMetadataValueProvider& provider)
-{
-    return provider.getString(itemID).getUInt32(10);
-}
-
-void sConvertPicture(CData& result, UInt32 itemID, const CMetadataValueProvider& provider)
-{
-    if (itemID == 'M4Cv') {
-        CMP4CoverArt coverArt = CMP4CoverArtMetadataItem::sGetCoverArt(provider);
-        result = CID3TagAttachedPicture(coverArt.getImageType(), coverArt.getImageData(), kFrontCoverPictureType,
-                CString::mEmpty).getFrameData(kID3v23VersionIndex);
-        return;
-    }
-
-    CID3TagAttachedPicture picture = CID3TagAttachedPicture::sGetFromMetadataValueProvider(provider);
-    result = CMP4CoverArt(picture.getImageFormat(), picture.getImageData()).getStoredData();
 }
