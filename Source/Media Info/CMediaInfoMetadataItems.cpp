@@ -25,7 +25,8 @@
 namespace {
 
 constexpr UInt32 kShownFlags = CMetadataItem::kMetadataItemFlagReadOnly | CMetadataItem::kMetadataItemFlagDisplayable;
-constexpr UInt32 kEditableFlags = CMetadataItem::kMetadataItemFlagDisplayable | CMetadataItem::kMetadataItemFlagEditable;
+constexpr UInt32 kEditableFlags =
+        CMetadataItem::kMetadataItemFlagDisplayable | CMetadataItem::kMetadataItemFlagEditable;
 constexpr UInt32 kByteCountFormat = 96;
 constexpr UInt8 kUnknownBitDepth = 253;
 constexpr Float32 kUnknownSampleRate = -40.0f;
@@ -174,7 +175,10 @@ CString sRemovingExtension(const CString& name)
 
 const CMediaAssetLibrary* sGetLibrary(const CMetadataValueProvider& provider)
 {
-    return (provider.getTypeID() == 'MeAs') ? static_cast<const CMediaAsset&>(provider).getMediaAssetLibrary() : nullptr;
+    if (provider.getTypeID() != 'MeAs')
+        return nullptr;
+
+    return static_cast<const CMediaAsset&>(provider).getMediaAssetLibrary();
 }
 
 } // namespace

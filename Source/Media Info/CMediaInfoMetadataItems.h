@@ -1,10 +1,11 @@
 // The items of facts about media rather than stored tags: a media info's duration and bit rate ('MeIn'), an audio
 // track's format and levels ('CAMI'), a video track's format ('CVMI'), a file's name, type, sizes and dates
 // ('CFMI') and an asset's library ('MeAs'), with the display names and default column widths of these families
-// and of the database items, and the widths of the Pro Tools items. Each item reads its value from the media info object the provider is: an asset
-// answers for the only audio (or video) track of its first file. Other providers give the empty text and fixed
-// values (bits 253, sample rate -40, channels and channel map 0xFFFD, levels and video sizes and rates -1,
-// duration and bit rate 0). Only 'FlFC' may be edited; the others are read-only and never copied.
+// and of the database items, and the widths of the Pro Tools items. Each item reads its value from the media info
+// object the provider is: an asset answers for the only audio (or video) track of its first file. Other providers
+// give the empty text and fixed values (bits 253, sample rate -40, channels and channel map 0xFFFD, levels and
+// video sizes and rates -1, duration and bit rate 0). Only 'FlFC' may be edited; the others are read-only and
+// never copied.
 
 #pragma once
 

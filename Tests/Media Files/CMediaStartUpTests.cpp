@@ -173,7 +173,8 @@ TEST(CMediaStartUp, FileTypesAreNamedByTheirRegistrations)
     for (UInt32 fileTypeID : {'WAVE', 'AIFF', 'DSD ', 'XXXX'}) {
         CFileMediaInfo file(nullptr);
         file.setFileTypeID(fileTypeID);
-        EXPECT_EQ(sUTF8(item.getValueAsString(file, false)), sUTF8(CMediaFileRegistry::getFileTypeNameForID(fileTypeID)));
+        EXPECT_EQ(sUTF8(item.getValueAsString(file, false)),
+                sUTF8(CMediaFileRegistry::getFileTypeNameForID(fileTypeID)));
     }
     // An asset stored with a type that nothing registers, as an older database may hold it.
     for (UInt32 fileTypeID : {'DSD ', 'XXXX'}) {

@@ -33,7 +33,8 @@ TEST(CMP4CoverArt, StoredFormIsTheMIMETypeAZeroByteAndThePicture)
     EXPECT_EQ(read.getImageType(), (UInt32) 'PNG ');
     EXPECT_EQ(sString(read.getImageData()), kPNGBytes);
     EXPECT_TRUE(read == png);
-    EXPECT_EQ(sString(CMP4CoverArt('JPEG', sBytes("\xFF\xD8")).getStoredData()), std::string("image/jpeg\0\xFF\xD8", 13));
+    EXPECT_EQ(sString(CMP4CoverArt('JPEG', sBytes("\xFF\xD8")).getStoredData()),
+            std::string("image/jpeg\0\xFF\xD8", 13));
 }
 
 TEST(CMP4CoverArt, StoredFormsRead)
