@@ -2,9 +2,13 @@
 // included (they are only referred to). Distinct tags of versions 2.3 and 2.4, each into a fresh metadata map.
 //
 // With SONARIUM_ID3_BENCH_TAGS set, the tags are also written to "<that path>-2.<version>.bin" (each a four-byte
-// little-endian length and the tag) so that the comparison script parses the same bytes with mutagen.
+// little-endian length and the tag) so that the comparison script parses the same bytes with mutagen. A WAVE file
+// of the import carries a broadcast extension beside its tag: each tag has one, little-endian as the file holds it,
+// written to "<that path>-bext.bin" (602 bytes each).
 
 #include "BenchmarkSupport.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CBroadcastExtensionMetadataItems.h"
 #include "CDictionaryX.h"
 #include "CMetadataMap.h"
 #include "ID3Tag.h"
@@ -12,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -112,6 +117,45 @@ const std::vector<CData>& sGetTags(int majorVersion, UInt32 count)
     return tags;
 }
 
+// The WAVE body of a broadcast extension: texts, a time reference of the index in seconds at 48 kHz.
+const std::vector<SBroadcastExtensionChunk>& sGetBroadcastExtensions(UInt32 count)
+{
+    static std::map<UInt32, std::vector<SBroadcastExtensionChunk>> sChunks;
+    std::vector<SBroadcastExtensionChunk>& chunks = sChunks[count];
+    if (!chunks.empty())
+        return chunks;
+    chunks.resize(count);
+    for (UInt32 i = 0; i < count; i++) {
+        SBroadcastExtensionChunk& chunk = chunks[i];
+        std::memset(chunk.mBytes, 0, sizeof(chunk.mBytes));
+        std::string description = "Description of take " + std::to_string(i) + ", door slam, wooden, interior";
+        std::memcpy(chunk.mBytes + SBroadcastExtensionChunk::kDescription, description.data(), description.size());
+        std::memcpy(chunk.mBytes + SBroadcastExtensionChunk::kOriginator, "Field Recorder 2.1", 18);
+        std::memcpy(chunk.mBytes + SBroadcastExtensionChunk::kOriginatorReference, "US               123456000100000",
+                32);
+        std::memcpy(chunk.mBytes + SBroadcastExtensionChunk::kOriginationDate, "2010-01-02", 10);
+        std::memcpy(chunk.mBytes + SBroadcastExtensionChunk::kOriginationTime, "03:04:05", 8);
+        UInt64 timeReference = (UInt64) (i + 1) * 48000;
+        for (UInt32 byte = 0; byte < 8; byte++)
+            chunk.mBytes[SBroadcastExtensionChunk::kTimeReference + byte] = (UInt8) (timeReference >> (8 * byte));
+    }
+    if (const char* prefix = std::getenv("SONARIUM_ID3_BENCH_TAGS")) {
+        std::ofstream file(std::string(prefix) + "-bext.bin", std::ios::binary);
+        for (const SBroadcastExtensionChunk& chunk : chunks)
+            file.write((const char*) chunk.mBytes, SBroadcastExtensionChunk::kSize);
+    }
+
+    return chunks;
+}
+
+// As the WAVE reader does: the numbers turned to the reader's order, then the fields stored.
+void sReadBroadcastExtension(SBroadcastExtensionChunk chunk, const CAudioTrackMediaInfo& track,
+        CMetadataValueStorage& storage)
+{
+    chunk.swapNumbers();
+    sReadBroadcastExtensionChunk(storage, track, CData(chunk.mBytes, SBroadcastExtensionChunk::kSize, false));
+}
+
 void sParseID3v2Tags(benchmark::State& state)
 {
     const std::vector<CData>& tags = sGetTags((int) state.range(0), (UInt32) state.range(1));
@@ -129,6 +173,50 @@ void sParseID3v2Tags(benchmark::State& state)
 BENCHMARK(sParseID3v2Tags)
         ->ArgsProduct({{3, 4}, {CBenchmarkSupport::size(10000, 10)}})
         ->ArgNames({"version", "tags"})
+        ->Unit(benchmark::kMillisecond);
+
+void sParseID3v2TagsWithBroadcastExtensions(benchmark::State& state)
+{
+    const std::vector<CData>& tags = sGetTags(3, (UInt32) state.range(0));
+    const std::vector<SBroadcastExtensionChunk>& chunks = sGetBroadcastExtensions((UInt32) state.range(0));
+    CAudioTrackMediaInfo track(nullptr);
+    track.setSampleRate(48000.0f);
+    for (auto _ : state) {
+        for (size_t i = 0; i < tags.size(); i++) {
+            CMetadataMap metadata{CDictionaryX()};
+            sParseID3v2TagData(tags[i], metadata, 0);
+            sReadBroadcastExtension(chunks[i], track, metadata);
+            benchmark::DoNotOptimize(metadata.getValueCount());
+        }
+    }
+    state.counters["files_per_second"] =
+            benchmark::Counter((double) tags.size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(sParseID3v2TagsWithBroadcastExtensions)
+        ->Arg(CBenchmarkSupport::size(10000, 10))
+        ->ArgName("files")
+        ->Unit(benchmark::kMillisecond);
+
+void sParseBroadcastExtensions(benchmark::State& state)
+{
+    const std::vector<SBroadcastExtensionChunk>& chunks = sGetBroadcastExtensions((UInt32) state.range(0));
+    CAudioTrackMediaInfo track(nullptr);
+    track.setSampleRate(48000.0f);
+    for (auto _ : state) {
+        for (const SBroadcastExtensionChunk& chunk : chunks) {
+            CMetadataMap metadata{CDictionaryX()};
+            sReadBroadcastExtension(chunk, track, metadata);
+            benchmark::DoNotOptimize(metadata.getValueCount());
+        }
+    }
+    state.counters["chunks_per_second"] =
+            benchmark::Counter((double) chunks.size(), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(sParseBroadcastExtensions)
+        ->Arg(CBenchmarkSupport::size(10000, 10))
+        ->ArgName("chunks")
         ->Unit(benchmark::kMillisecond);
 
 } // namespace

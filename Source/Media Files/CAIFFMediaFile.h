@@ -1,6 +1,8 @@
 // Audio Interchange File Format files, plain AIFF and the compressed AIFC: PCM big-endian ('NONE', 'twos'),
 // little-endian ('sowt') and offset binary ('raw '), the compressed types of the platform codecs, channel layouts
-// ('CHAN'), markers ('MARK') and the sustain and release loops ('INST').
+// ('CHAN'), markers ('MARK'), the sustain and release loops ('INST') and the production metadata chunks shared with
+// WAVE ('bext', Pro Tools, Soundminer, ID3; CMediaFileMetadataChunks). The file's time stamps travel as a region
+// over the whole file, as in WAVE, so that they survive a conversion through AIFF.
 //
 // Reading is tolerant and bounded: chunk sizes past the form or the file are cut to it, nothing is read outside a
 // chunk, a chunk read whole over 16 MiB is skipped with a warning, and records that do not fit end their walk.

@@ -1,6 +1,7 @@
 // The RIFF WAVE family: plain WAVE, RF64 (64-bit sizes in a 'ds64' chunk) and Wave64 (GUID-tagged chunks), with
 // PCM of 8 to 32 bits, 32-bit float, A-law, u-law and IMA ADPCM audio, channel masks, 'cue '/'adtl' markers and
-// regions, 'smpl' loops, 'r64m' markers and Wave64 marker chunks.
+// regions, 'smpl' loops, 'r64m' markers and Wave64 marker chunks, the INFO list of the registered 'INFO' family and
+// the production metadata chunks (Broadcast WAVE's 'bext', Pro Tools, Soundminer, ID3; CMediaFileMetadataChunks).
 //
 // Reading is tolerant: a size past the file (or 0xFFFFFFFF, a file being recorded) is clamped to the bytes there,
 // nothing is read outside a chunk, a record that does not fit ends its walk, and a chunk read whole over 16 MiB is

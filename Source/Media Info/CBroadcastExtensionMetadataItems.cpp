@@ -104,7 +104,8 @@ CBroadcastExtensionStringMetadataItem::CBroadcastExtensionStringMetadataItem(UIn
 void sRegisterBroadcastExtensionMetadata()
 {
     CQFMetadataRegistry* registry = CQFMetadataRegistry::sGetShared();
-    registry->registerFamily(kFamilyID, sGetBroadcastExtensionFamilyName(), CMetadataRegistry::kFamilyMaskFileFormatTags);
+    registry->registerFamily(kFamilyID, sGetBroadcastExtensionFamilyName(),
+            CMetadataRegistry::kFamilyMaskFileFormatTags);
     for (UInt32 itemID : {'BEDe', 'BEOr', 'BEOD', 'BEOT'})
         registry->registerItem(kFamilyID, CBroadcastExtensionStringMetadataItem(itemID));
     registry->registerItem(kFamilyID,
@@ -164,7 +165,8 @@ UInt64 sGetBroadcastExtensionTimeReference(const CMetadataValueProvider& metadat
     return 0;
 }
 
-void sReadBroadcastExtensionChunk(CMetadataValueStorage& storage, const CAudioTrackMediaInfo& track, const CData& chunk)
+void sReadBroadcastExtensionChunk(CMetadataValueStorage& storage, const CAudioTrackMediaInfo& track,
+        const CData& chunk)
 {
     using S = SBroadcastExtensionChunk;
     if (chunk.getSize() < S::kSize)

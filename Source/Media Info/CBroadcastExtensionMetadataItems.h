@@ -50,7 +50,8 @@ void sCreateBroadcastExtensionChunk(SBroadcastExtensionChunk& chunk, const CMeta
 UInt64 sGetBroadcastExtensionTimeReference(const CMetadataValueProvider& metadata, Float32 sourceSampleRate,
         Float32 outputSampleRate);
 // The chunk's time reference is big-endian, the order of AIFF files.
-void sReadBroadcastExtensionChunk(CMetadataValueStorage& storage, const CAudioTrackMediaInfo& track, const CData& chunk);
+void sReadBroadcastExtensionChunk(CMetadataValueStorage& storage, const CAudioTrackMediaInfo& track,
+        const CData& chunk);
 // Seconds only when the track has a sample rate above 0; the samples always.
 void sSetBroadcastExtensionTimeReference(CMetadataValueStorage& storage, UInt64 samples,
         const CAudioTrackMediaInfo& track);

@@ -8,7 +8,8 @@ bool sIsValidUTF8(const UInt8* bytes, size_t count)
 {
     for (size_t index = 0; index < count;) {
         UInt8 byte = bytes[index];
-        size_t length = (byte < 0x80) ? 1 : ((byte >> 5) == 6) ? 2 : ((byte >> 4) == 14) ? 3 : ((byte >> 3) == 30) ? 4 : 0;
+        size_t length = (byte < 0x80) ? 1 : ((byte >> 5) == 6) ? 2 : ((byte >> 4) == 14) ? 3 :
+                        ((byte >> 3) == 30) ? 4 : 0;
         if ((length == 0) || (index + length > count))
             return false;
         for (size_t next = 1; next < length; next++)

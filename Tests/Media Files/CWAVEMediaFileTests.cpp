@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -807,7 +808,49 @@ TEST_F(CWAVEMediaFileTests, MarkupWritingUpdatesTheOverview)
         EXPECT_EQ(samples, original);
         UInt32 nameIndex = 0;
         EXPECT_EQ(file->completeWriting(nameIndex), kNoError);
+
+        // The overview is written behind its 28-byte header.
+        CAudioWaveformOverview& overview =
+                *file->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getWaveformOverview();
+        UInt32 samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount;
+        overview.getFormatInfo(samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount);
+        UInt32 count = overview.getData().getSize();
+        SBytes bytes = sReadBytes(sPath("overview.wav"));
+        size_t at = std::string((const char*) bytes.data(), bytes.size()).find("ovwf");
+        ASSERT_NE(at, std::string::npos);
+        const UInt32 header[] = {count + 28, 1,           count + 24,     1, samplesPerBlock,
+                                 bitsPerValue, valuesPerBlock, blockCount};
+        for (size_t index = 0; index < std::size(header); index++)
+            EXPECT_EQ(sGet32(bytes, at + 4 + 4 * index), header[index]) << index;
+        EXPECT_EQ(std::memcmp(bytes.data() + at + 36, overview.getData().getBytePtr(), count), 0);
     }
+}
+
+TEST_F(CWAVEMediaFileTests, CommentAndCreationTimeChunks)
+{
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    asset->setString('BEDe', CString("Odd"));
+    sWrite("comment.wav", SFormat(), sMakeSamples(SFormat(), 10), SWriteOptions{CData(), asset.get(), 0});
+    SBytes bytes = sReadBytes(sPath("comment.wav"));
+    std::string text((const char*) bytes.data(), bytes.size());
+    size_t anno = text.find("anno");
+    ASSERT_NE(anno, std::string::npos);
+    EXPECT_EQ(sGet32(bytes, anno + 4), 3u);
+    EXPECT_EQ(text.substr(anno + 8, 4), std::string("Odd") + '\0');
+    EXPECT_EQ(text.find("bext"), std::string::npos);
+    size_t minf = text.find("minf");
+    ASSERT_NE(minf, std::string::npos);
+    EXPECT_EQ(sGet32(bytes, minf + 4), 16u);
+    UInt64 units = 0;
+    std::memcpy(&units, bytes.data() + minf + 8, 8);
+    // 100-ns units since 1601: 11644473600 s before 1970.
+    Float64 seconds = (Float64) units / 10000000.0 - 11644473600.0;
+    EXPECT_NEAR(seconds, (Float64) std::time(nullptr), 120.0);
+    SReadResult result;
+    sRead("comment.wav", result);
+    ASSERT_TRUE(result.mIsIdentified);
+    EXPECT_EQ(result.mInfo->getString('FlPT'), CString("Odd"));
+    EXPECT_EQ(result.mInfo->getData('minf').getSize(), 16u);
 }
 
 TEST_F(CWAVEMediaFileTests, ProductionMetadataRoundTrips)

@@ -106,7 +106,8 @@ TEST_F(CSoundminerMetadataItemsTests, RecordsFillTheirItems)
     ASSERT_EQ(sLogLines().size(), 1u);
     const std::string expected = "Soundminer - Unknown type: ' zzz' = \"abc\"";
     // The log puts the time in front.
-    EXPECT_EQ(sLogLines()[0].substr(sLogLines()[0].size() - std::min(sLogLines()[0].size(), expected.size())), expected);
+    const std::string& line = sLogLines()[0];
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected);
 }
 
 TEST_F(CSoundminerMetadataItemsTests, BeatsPerMinuteAreNumbers)
@@ -131,7 +132,8 @@ TEST_F(CSoundminerMetadataItemsTests, BadRecordsEndTheReading)
         const char* mName;
         std::vector<UInt8> mBad;
     };
-    const SCase cases[] = {{"language 1", sRecord("des", "x", 0, 1)}, {"size past the chunk", sRecord("des", "x", 1000)},
+    const SCase cases[] = {{"language 1", sRecord("des", "x", 0, 1)},
+            {"size past the chunk", sRecord("des", "x", 1000)},
             {"size 0", sRecord("des", "x", 0xFFFFFFFF) /* replaced below */}, {"text length 0", sRecord("des", "")},
             {"size below the text", sRecord("des", "long text", 14)}};
     for (const SCase& testCase : cases) {

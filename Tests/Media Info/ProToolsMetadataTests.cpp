@@ -70,7 +70,8 @@ TEST(ProToolsMetadataTests, FamilyAndItemsAreRegistered)
 {
     const CQFMetadataRegistry* registry = CQFMetadataRegistry::sGetShared();
     EXPECT_EQ(sUTF8(registry->getFamilyOfItem('FlPT')->mName), "Pro Tools");
-    EXPECT_EQ(sUTF8(registry->getItem('FlPT')->getName(CMetadataItem::kNameStyleWithFamily)), "File Comment (ProTools)");
+    EXPECT_EQ(sUTF8(registry->getItem('FlPT')->getName(CMetadataItem::kNameStyleWithFamily)),
+            "File Comment (ProTools)");
     EXPECT_EQ(sUTF8(registry->getItem('PTUT')->getName(CMetadataItem::kNameStylePlain)), "User Time Stamp");
     EXPECT_EQ(sUTF8(registry->getItem('PTOT')->getName(CMetadataItem::kNameStylePlain)), "Original Time Stamp");
     EXPECT_TRUE(sGetProToolsItemName('PTUt', true).isEmpty());
