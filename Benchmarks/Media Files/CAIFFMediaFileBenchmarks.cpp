@@ -15,6 +15,7 @@
 #include "CURLCFImplementation.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
+#include "CMediaStartUp.h"
 #include "SMPUReadRequest.h"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +38,7 @@ void sStartUp()
     static const bool sIsStarted = [] {
         CLogServices::setLogFile(CLogFile(CFile(CFolder::getTemporaryFolder().getFilesystemPath().getPathByAppendingComponent(
                 CString("AIFF Benchmark Log.txt")))));
-        CMediaFileRegistry::startUp();
+        CMediaStartUp::run();
         return true;
     }();
     (void) sIsStarted;

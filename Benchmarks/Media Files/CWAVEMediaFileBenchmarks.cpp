@@ -15,6 +15,7 @@
 #include "CMediaFile.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
+#include "CMediaStartUp.h"
 #include "SMPUReadRequest.h"
 
 #include <benchmark/benchmark.h>
@@ -78,7 +79,7 @@ std::string sInputPath()
 {
     // The log goes to a file, as in the application, and keeps the program's output for the results.
     CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(sTemporaryPath("CWAVEMediaFileBenchmarks.log").c_str())))));
-    CMediaFileRegistry::startUp();
+    CMediaStartUp::run();
     const char* given = std::getenv("SONARIUM_WAVE_BENCH_INPUT");
     if (given != nullptr)
         return given;

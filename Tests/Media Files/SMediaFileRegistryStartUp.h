@@ -1,9 +1,9 @@
-// Starts the media file registry once per test program, as the application does at launch, and keeps the lines
-// that start-up logged.
+// Starts the media engine once per test program, as the application does at launch, and keeps the lines that
+// start-up logged.
 
 #pragma once
 
-#include "CMediaFileRegistry.h"
+#include "CMediaStartUp.h"
 #include "../Platform/Files/SLogRecorder.h"
 
 #include <string>
@@ -13,7 +13,7 @@ inline const std::vector<std::string>& sStartMediaFileRegistry()
 {
     static const std::vector<std::string> sLines = [] {
         SLogRecorder recorder;
-        CMediaFileRegistry::startUp();
+        CMediaStartUp::run();
         return SLogRecorder::getMessages();
     }();
     return sLines;

@@ -1,12 +1,15 @@
 // Program entry of Sonarium. The application shell and its windows are not there yet: the program starts the
-// toolbox and says what it is.
+// media engine and says what it is.
 
+#include "CMediaStartUp.h"
 #include "CString.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    CMediaStartUp::run();
+
     CString about = CString("Sonarium ") + CString(SONARIUM_VERSION) +
             CString(": a library of sound files. This build has no window yet; only its foundation is in place.");
     std::puts(about.getCString());
