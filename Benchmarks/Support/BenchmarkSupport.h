@@ -16,4 +16,8 @@ class CBenchmarkSupport {
 
                 // The size of a benchmark that runs at one size only, or the smoke size in a smoke run.
         static  int64_t                 size(int64_t size, int64_t smokeSize);
+
+                // Reads the whole file with read(2) in blocks of the size: the floor of every file reader. The bytes
+                // read.
+        static  int64_t                 readFileInBlocks(const char* path, size_t blockSize);
 };

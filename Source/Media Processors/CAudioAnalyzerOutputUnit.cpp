@@ -23,8 +23,8 @@ struct SChannelInfo {
 
 const TPtrArray<CAudioTrackMediaInfo*>& sGetInFormats()
 {
-    static const TPtrArray<CAudioTrackMediaInfo*> sFormats(
-            CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, true));
+    static const TPtrArray<CAudioTrackMediaInfo*>& sFormats =
+            CMPUSupport::makeFormatTable({CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, true)});
     return sFormats;
 }
 

@@ -28,8 +28,8 @@ struct CARRegionInfo {
 
 const TPtrArray<CAudioTrackMediaInfo*>& sGetInFormats()
 {
-    static const TPtrArray<CAudioTrackMediaInfo*> sFormats(
-            CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, true));
+    static const TPtrArray<CAudioTrackMediaInfo*>& sFormats =
+            CMPUSupport::makeFormatTable({CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, true)});
     return sFormats;
 }
 
@@ -226,8 +226,8 @@ void CAutoRegionOutputUnitInternals::finish()
         if (settings.mRegionNamingMethod != 0) {
             bool keepsName = (settings.mPrefixType != CAutoRegionSettings::kNamePartString) &&
                              (settings.mPrefixType != CAutoRegionSettings::kNamePartNumber);
-            region.mName = (keepsName ? region.mName : sNamePart(settings.mPrefixType, settings.mPrefixString, number)) +
-                           sNamePart(settings.mContentType, settings.mContentString, number) +
+            CString prefix = keepsName ? region.mName : sNamePart(settings.mPrefixType, settings.mPrefixString, number);
+            region.mName = prefix + sNamePart(settings.mContentType, settings.mContentString, number) +
                            sNamePart(settings.mSuffixType, settings.mSuffixString, number);
         } else
             region.mName = (index < settings.mRegionNamesArray.getCount()) ? settings.mRegionNamesArray[index] :

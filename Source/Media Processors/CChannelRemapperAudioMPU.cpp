@@ -44,9 +44,9 @@ const UInt8* sGetIndexes(UInt16 channels)
 
 const TPtrArray<CAudioTrackMediaInfo*>& sGetOutFormats()
 {
-    static const TPtrArray<CAudioTrackMediaInfo*> sFormats =
-            TPtrArray<CAudioTrackMediaInfo*>(CMPUSupport::newAudioFormat('NONE', 255, -10.0f, 0xFFFF, false))
-                    .add(CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, false));
+    static const TPtrArray<CAudioTrackMediaInfo*>& sFormats =
+            CMPUSupport::makeFormatTable({CMPUSupport::newAudioFormat('NONE', 255, -10.0f, 0xFFFF, false),
+                                          CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, false)});
     return sFormats;
 }
 

@@ -11,6 +11,15 @@ CAudioTrackMediaInfo* CMPUSupport::newAudioFormat(UInt32 codecTypeID, UInt8 bitD
     return format;
 }
 
+const TPtrArray<CAudioTrackMediaInfo*>& CMPUSupport::makeFormatTable(
+        std::initializer_list<CAudioTrackMediaInfo*> formats)
+{
+    auto* table = new TPtrArray<CAudioTrackMediaInfo*>(true);
+    for (CAudioTrackMediaInfo* format : formats)
+        table->add(format);
+    return *table;
+}
+
 void CMPUSupport::setAudioFormat(CAudioTrackMediaInfo& format, UInt32 codecTypeID, UInt8 bitDepth,
                                  Float32 sampleRate, UInt16 channels, bool interleaved)
 {

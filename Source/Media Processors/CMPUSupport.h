@@ -3,16 +3,21 @@
 
 #pragma once
 
-#include "BasicTypes.h"
+#include "CArray.h"
+
+#include <initializer_list>
 
 class CAudioTrackMediaInfo;
 class CTimeInfo;
 
 class CMPUSupport {
 public:
-    // A new format without a parent, for the shared tables of the units (kept for the program's life).
+    // A new format without a parent.
     static CAudioTrackMediaInfo* newAudioFormat(UInt32 codecTypeID, UInt8 bitDepth, Float32 sampleRate,
                                                 UInt16 channels, bool interleaved);
+    // A shared table of the formats, in that order, kept with them for the program's life.
+    static const TPtrArray<CAudioTrackMediaInfo*>& makeFormatTable(
+            std::initializer_list<CAudioTrackMediaInfo*> formats);
     static void setAudioFormat(CAudioTrackMediaInfo& format, UInt32 codecTypeID, UInt8 bitDepth,
                                Float32 sampleRate, UInt16 channels, bool interleaved);
 

@@ -10,11 +10,11 @@ namespace {
 
 const TPtrArray<CAudioTrackMediaInfo*>& sGetOutFormats()
 {
-    static const TPtrArray<CAudioTrackMediaInfo*> sFormats =
-            TPtrArray<CAudioTrackMediaInfo*>(CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, true))
-                    .add(CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, false))
-                    .add(CMPUSupport::newAudioFormat('NONE', 255, -10.0f, 0xFFFF, true))
-                    .add(CMPUSupport::newAudioFormat('NONE', 255, -10.0f, 0xFFFF, false));
+    static const TPtrArray<CAudioTrackMediaInfo*>& sFormats =
+            CMPUSupport::makeFormatTable({CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, true),
+                                          CMPUSupport::newAudioFormat('fPCM', 32, -10.0f, 0xFFFF, false),
+                                          CMPUSupport::newAudioFormat('NONE', 255, -10.0f, 0xFFFF, true),
+                                          CMPUSupport::newAudioFormat('NONE', 255, -10.0f, 0xFFFF, false)});
     return sFormats;
 }
 

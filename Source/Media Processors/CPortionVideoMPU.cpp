@@ -8,13 +8,14 @@ namespace {
 
 const TPtrArray<CVideoTrackMediaInfo*>& sGetOutFormats()
 {
-    static const TPtrArray<CVideoTrackMediaInfo*> sFormats = [] {
+    // Kept with its format for the program's life.
+    static const TPtrArray<CVideoTrackMediaInfo*>& sFormats = *[] {
         auto* format = new CVideoTrackMediaInfo(nullptr);
         format->setCodecTypeID(0);
         format->setFrameWidth(0.0f);
         format->setFrameHeight(0.0f);
         format->setFrameRate(-1.0f);
-        return TPtrArray<CVideoTrackMediaInfo*>(format);
+        return new TPtrArray<CVideoTrackMediaInfo*>(format, true);
     }();
     return sFormats;
 }

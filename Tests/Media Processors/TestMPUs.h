@@ -155,10 +155,13 @@ public:
     }
 };
 
-// Pulls input 0 into one buffer of 16384 bytes per pass and counts what arrives.
+// Pulls input 0 into buffers sharing 16384 bytes (one by default) per pass and counts what the first receives.
 class CTestCountingMPU : public TRecordingMPU<CAudioOutputUnitMPU> {
 public:
-    CTestCountingMPU(const std::string& name, SMPUEvents& events) : TRecordingMPU(name, events, 1u) {}
+    CTestCountingMPU(const std::string& name, SMPUEvents& events, UInt32 bufferCount = 1) :
+        TRecordingMPU(name, events, 1u), mBuffers(bufferCount, 16384)
+    {
+    }
 
     SError doAudioWork(SMPUReadInfo& info) override
     {
@@ -174,7 +177,7 @@ public:
     UInt64 mFrameCount = 0;
 
 private:
-    CAudioDataArray mBuffers{1, 16384};
+    CAudioDataArray mBuffers;
 };
 
 // Connects the counting unit behind three pass-throughs behind the source.
