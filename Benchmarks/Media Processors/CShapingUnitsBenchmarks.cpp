@@ -92,11 +92,14 @@ void sRun(benchmark::State& state, UInt32 bytesPerFrame, UInt32 sinkBuffers,
     }
 }
 
-CAudioTrackMediaInfo sFormat(UInt32 codec, UInt8 bits, UInt16 channels, bool interleaved)
+void sSetFormat(CMPU& unit, bool input, UInt32 codec, UInt8 bits, UInt16 channels, bool interleaved)
 {
     CAudioTrackMediaInfo format(nullptr);
     CMPUSupport::setAudioFormat(format, codec, bits, kSampleRate, channels, interleaved);
-    return format;
+    if (input)
+        unit.setAudioTrackInFormat(0, format);
+    else
+        unit.setAudioTrackOutFormat(0, format);
 }
 
 void sMixer(benchmark::State& state)
@@ -113,7 +116,7 @@ void sRemapper(benchmark::State& state)
 {
     sRun(state, 4, 6, [] {
         auto* remapper = new CChannelRemapperAudioMPU;
-        remapper->setAudioTrackOutFormat(0, sFormat('fPCM', 32, 0x0406, false));
+        sSetFormat(*remapper, false, 'fPCM', 32, 0x0406, false);
         remapper->setChannelMaps(0x0106, 0x0406);
         return remapper;
     });
@@ -136,7 +139,7 @@ void sFades(benchmark::State& state)
     TPtrArray<CFade*> fades(&fade);
     sRun(state, 4, 2, [&fades] {
         auto* unit = new CFadesAudioMPU(fades);
-        unit->setAudioTrackOutFormat(0, sFormat('fPCM', 32, 2, false));
+        sSetFormat(*unit, false, 'fPCM', 32, 2, false);
         return unit;
     });
 }
@@ -150,8 +153,8 @@ void sDitherPOW3(benchmark::State& state)
 {
     sRun(state, 6, 1, [] {
         auto* unit = new CDitheringAudioMPU('POW3', 24, 16, kSampleRate);
-        unit->setAudioTrackInFormat(0, sFormat('NONE', 24, 2, true));
-        unit->setAudioTrackOutFormat(0, sFormat('NONE', 16, 2, true));
+        sSetFormat(*unit, true, 'NONE', 24, 2, true);
+        sSetFormat(*unit, false, 'NONE', 16, 2, true);
         return unit;
     });
 }

@@ -3,6 +3,7 @@
 // What every benchmark program shares. A smoke run (SONARIUM_BENCH_SMOKE=1, as CI does) runs each benchmark once
 // at its smallest size, only to show that it still runs; the figures of a smoke run mean nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
