@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <vector>
 
 namespace {
@@ -68,8 +67,8 @@ Float64 sClamp(Float64 value, Float64 minimum, Float64 maximum)
 
 struct CDitheringAudioMPUInternals {
     CDitheringAudioMPUInternals(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate) :
-        mInputFormat(nullptr), mOutputFormat(nullptr), mDitherType(ditherType), mGenerator((UInt32) std::rand()),
-        mLocalBlock(1, 16384)
+        mInputFormat(nullptr), mOutputFormat(nullptr), mDitherType(ditherType),
+        mGeneratorState(0x9E3779B97F4A7C15ULL ^ (UInt64) std::rand()), mLocalBlock(1, 16384)
     {
         CMPUSupport::setAudioFormat(mInputFormat, 'NONE', sourceBits, sampleRate, 0xFFFF, true);
         mInputFormat.setBigEndian(false);
@@ -80,8 +79,17 @@ struct CDitheringAudioMPUInternals {
     // u(): a value in [-0.5, 0.5].
     Float64 nextNoise()
     {
-        UInt32 value = (mRandomProc != nullptr) ? mRandomProc(mRandomUserData) : (UInt32) mDistribution(mGenerator);
+        UInt32 value = (mRandomProc != nullptr) ? mRandomProc(mRandomUserData) : nextRandom();
         return (Float64) value / kRandomMaximum - 0.5;
+    }
+
+    // xorshift64*: the top 31 bits, uniform from 0 to 2^31 - 1, a few cycles a sample.
+    UInt32 nextRandom()
+    {
+        mGeneratorState ^= mGeneratorState >> 12;
+        mGeneratorState ^= mGeneratorState << 25;
+        mGeneratorState ^= mGeneratorState >> 27;
+        return (UInt32) ((mGeneratorState * 0x2545F4914F6CDD1DULL) >> 33);
     }
 
     void ditherFirst(const UInt8* in, UInt8* out, UInt32 frames, UInt32 channels);
@@ -90,8 +98,7 @@ struct CDitheringAudioMPUInternals {
     CAudioTrackMediaInfo mInputFormat;
     CAudioTrackMediaInfo mOutputFormat;
     UInt32 mDitherType;
-    std::mt19937 mGenerator;
-    std::uniform_int_distribution<UInt32> mDistribution{0, 0x7FFFFFFF};
+    UInt64 mGeneratorState;
     CDitheringAudioMPU::RandomProc mRandomProc = nullptr;
     void* mRandomUserData = nullptr;
     CAudioDataArray mLocalBlock;

@@ -74,10 +74,11 @@ SError CMixerAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SM
     mono.setFrameCount(left.getFrameCount());
     mono.setPacketCount(left.getPacketCount());
 
-    const auto* leftSamples = static_cast<const Float32*>(left.getBytes());
-    const auto* rightSamples = static_cast<const Float32*>(right.getBytes());
-    auto* monoSamples = static_cast<Float32*>(mono.getBytes());
-    for (UInt32 frame = 0; frame < left.getFrameCount(); frame++)
+    const auto* __restrict leftSamples = static_cast<const Float32*>(left.getBytes());
+    const auto* __restrict rightSamples = static_cast<const Float32*>(right.getBytes());
+    auto* __restrict monoSamples = static_cast<Float32*>(mono.getBytes());
+    UInt32 frames = left.getFrameCount();
+    for (UInt32 frame = 0; frame < frames; frame++)
         monoSamples[frame] = (leftSamples[frame] + rightSamples[frame]) * 0.5f;
     buffers.getTimeInfo() = work.getTimeInfo();
 
