@@ -10,12 +10,10 @@
 #include "CFile.h"
 #include "CFileMediaInfo.h"
 #include "CFolder.h"
-#include "CLogFile.h"
-#include "CLogServices.h"
 #include "CURLCFImplementation.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
-#include "CMediaStartUp.h"
+#include "MediaFileBenchmarkSupport.h"
 #include "SMPUReadRequest.h"
 
 #include <benchmark/benchmark.h>
@@ -36,9 +34,7 @@ constexpr UInt32 kSampleRate = 48000;
 void sStartUp()
 {
     static const bool sIsStarted = [] {
-        CLogServices::setLogFile(CLogFile(CFile(CFolder::getTemporaryFolder().getFilesystemPath().getPathByAppendingComponent(
-                CString("AIFF Benchmark Log.txt")))));
-        CMediaStartUp::run();
+        CMediaFileBenchmarkSupport::startUp("AIFF Benchmark Log.txt");
         return true;
     }();
     (void) sIsStarted;

@@ -15,7 +15,7 @@
 #include "CMediaFile.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
-#include "CMediaStartUp.h"
+#include "MediaFileBenchmarkSupport.h"
 #include "SMPUReadRequest.h"
 
 #include <benchmark/benchmark.h>
@@ -29,11 +29,6 @@ namespace {
 
 constexpr UInt32 kBlockSize = 16384;
 constexpr UInt32 kSampleRate = 48000;
-
-CFileX sFileAt(const std::string& path)
-{
-    return CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0);
-}
 
 std::unique_ptr<CFileMediaInfo> sMakeInfo()
 {
@@ -65,26 +60,20 @@ std::unique_ptr<CMediaFile> sCreateWriter(const std::string& path)
 {
     std::unique_ptr<CFileMediaInfo> info = sMakeInfo();
     std::unique_ptr<CMediaFile> writer(CMediaFileRegistry::createWriteMediaFile(
-            *CMediaFileRegistry::getWriteFileInfoForID('WAVE'), sFileAt(path), *info));
+            *CMediaFileRegistry::getWriteFileInfoForID('WAVE'), CMediaFileBenchmarkSupport::fileAt(path), *info));
     writer->prepareForWrite();
     return writer;
-}
-
-std::string sTemporaryPath(const char* name)
-{
-    return std::string(CFolderX::getTemporaryFolder()->getPath().getCString().getBytes()) + "/" + name;
 }
 
 std::string sInputPath()
 {
     // The log goes to a file, as in the application, and keeps the program's output for the results.
-    CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(sTemporaryPath("CWAVEMediaFileBenchmarks.log").c_str())))));
-    CMediaStartUp::run();
+    CMediaFileBenchmarkSupport::startUp("CWAVEMediaFileBenchmarks.log");
     const char* given = std::getenv("SONARIUM_WAVE_BENCH_INPUT");
     if (given != nullptr)
         return given;
 
-    std::string path = sTemporaryPath("CWAVEMediaFileBenchmarks.wav");
+    std::string path = CMediaFileBenchmarkSupport::temporaryPath("CWAVEMediaFileBenchmarks.wav");
     std::unique_ptr<CMediaFile> writer = sCreateWriter(path);
     std::vector<UInt8> second((size_t) kSampleRate * 6);
     for (size_t index = 0; index < second.size(); index++)
@@ -105,14 +94,7 @@ const std::string& sGetInputPath()
 
 std::unique_ptr<CMediaFile> sOpenReader()
 {
-    CFileX file = sFileAt(sGetInputPath());
-    CFileMediaInfo info(nullptr);
-    CMediaFileMetadata markup;
-    if (!CMediaFileRegistry::canIDFile(file, info, markup))
-        return nullptr;
-    std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, info));
-    reader->prepareForRead();
-    return reader;
+    return CMediaFileBenchmarkSupport::openReader(sGetInputPath());
 }
 
 void sWAVERead(benchmark::State& state)

@@ -13,10 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -144,15 +142,9 @@ void sPCMPipeline(benchmark::State& state)
 void sReadLoop(benchmark::State& state)
 {
     const std::string& path = sGetInputPath();
-    std::vector<UInt8> buffer(kBlockSize / kFrameSize * kFrameSize);
-    for (auto _ : state) {
-        int descriptor = open(path.c_str(), O_RDONLY);
-        int64_t total = 0;
-        for (ssize_t count; (count = read(descriptor, buffer.data(), buffer.size())) > 0;)
-            total += count;
-        close(descriptor);
-        state.SetBytesProcessed(state.bytes_processed() + total);
-    }
+    size_t blockSize = kBlockSize / kFrameSize * kFrameSize;
+    for (auto _ : state)
+        state.SetBytesProcessed(state.bytes_processed() + CBenchmarkSupport::readFileInBlocks(path.c_str(), blockSize));
 }
 
 }

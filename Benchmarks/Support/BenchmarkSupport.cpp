@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 bool CBenchmarkSupport::isSmokeRun()
 {
@@ -25,4 +27,17 @@ std::vector<int64_t> CBenchmarkSupport::sizes(std::initializer_list<int64_t> siz
 int64_t CBenchmarkSupport::size(int64_t size, int64_t smokeSize)
 {
     return isSmokeRun() ? smokeSize : size;
+}
+
+int64_t CBenchmarkSupport::readFileInBlocks(const char* path, size_t blockSize)
+{
+    std::vector<char> buffer(blockSize);
+    int descriptor = open(path, O_RDONLY);
+    int64_t total = 0;
+    for (ssize_t count; (descriptor >= 0) && ((count = read(descriptor, buffer.data(), buffer.size())) > 0);)
+        total += count;
+    if (descriptor >= 0)
+        close(descriptor);
+
+    return total;
 }

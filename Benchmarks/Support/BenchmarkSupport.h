@@ -3,6 +3,7 @@
 // What every benchmark program shares. A smoke run (SONARIUM_BENCH_SMOKE=1, as CI does) runs each benchmark once
 // at its smallest size, only to show that it still runs; the figures of a smoke run mean nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -16,4 +17,8 @@ class CBenchmarkSupport {
 
                 // The size of a benchmark that runs at one size only, or the smoke size in a smoke run.
         static  int64_t                 size(int64_t size, int64_t smokeSize);
+
+                // Reads the whole file with read(2) in blocks of the size: the floor of every file reader. The bytes
+                // read.
+        static  int64_t                 readFileInBlocks(const char* path, size_t blockSize);
 };

@@ -20,6 +20,12 @@ CAudioDataArray::CAudioDataArray(UInt32 blockCount, UInt32 totalBytes) : mIntern
     mInternals->mCurrent = mInternals->mBlocks[0];
 }
 
+CAudioDataArray::CAudioDataArray(CAudioData& viewed) : mInternals(new CAudioDataArrayInternals)
+{
+    mInternals->mBlocks.add(new CAudioData(viewed.getBytes(), viewed.getByteCapacity(), 0, 0, 0));
+    mInternals->mCurrent = mInternals->mBlocks[0];
+}
+
 CAudioDataArray::~CAudioDataArray()
 {
     delete mInternals;

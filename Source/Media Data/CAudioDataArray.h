@@ -13,6 +13,8 @@ class CAudioDataArray {
 public:
     // blockCount owned blocks sharing totalBytes evenly (integer division).
     CAudioDataArray(UInt32 blockCount, UInt32 totalBytes);
+    // One block viewing the memory of the given block, which must outlive the array; its counts start at 0.
+    explicit CAudioDataArray(CAudioData& viewed);
     CAudioDataArray(const CAudioDataArray&) = delete;
     ~CAudioDataArray();
 

@@ -1,6 +1,6 @@
-// Processing units for tests and benchmarks: a memory source, a source of given samples, a pass-through, a
-// counting sink and an output unit with any inputs. Each writes its deletions and resets to a shared event list, and its description line is its
-// name with the kind and index it was asked for.
+// Processing units for tests and benchmarks: a memory source, a source of given samples, a scripted source, a
+// pass-through, a counting sink, a capture sink and an output unit with any inputs. Each writes its deletions and
+// resets to a shared event list, and its description line is its name with the kind and index it was asked for.
 
 #pragma once
 
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,10 +155,13 @@ public:
     }
 };
 
-// Pulls input 0 into one buffer of 16384 bytes per pass and counts what arrives.
+// Pulls input 0 into buffers sharing 16384 bytes (one by default) per pass and counts what the first receives.
 class CTestCountingMPU : public TRecordingMPU<CAudioOutputUnitMPU> {
 public:
-    CTestCountingMPU(const std::string& name, SMPUEvents& events) : TRecordingMPU(name, events, 1u) {}
+    CTestCountingMPU(const std::string& name, SMPUEvents& events, UInt32 bufferCount = 1) :
+        TRecordingMPU(name, events, 1u), mBuffers(bufferCount, 16384)
+    {
+    }
 
     SError doAudioWork(SMPUReadInfo& info) override
     {
@@ -173,7 +177,7 @@ public:
     UInt64 mFrameCount = 0;
 
 private:
-    CAudioDataArray mBuffers{1, 16384};
+    CAudioDataArray mBuffers;
 };
 
 // Connects the counting unit behind three pass-throughs behind the source.
@@ -205,4 +209,132 @@ public:
     }
 
     SError doWork(SMPUReadInfo& audioInfo, SMPUReadInfo& videoInfo) override { return kNoError; }
+};
+
+// One block of a script or of a capture: the used bytes of each buffer with its counts, and the block's position
+// in samples.
+struct STestBlock {
+    struct SBuffer {
+        std::vector<UInt8> mBytes;
+        UInt32 mFrameCount = 0;
+        UInt32 mPacketCount = 0;
+    };
+
+    std::vector<SBuffer> mBuffers;
+    UInt64 mPosition = 0;
+    SError mResult = kNoError;
+
+    // One buffer per channel of Float32 samples (or one interleaved buffer of frames x channels samples).
+    static STestBlock sFloats(const std::vector<std::vector<Float32>>& buffers, UInt64 position = 0,
+                              UInt32 channelsPerBuffer = 1)
+    {
+        STestBlock block;
+        block.mPosition = position;
+        for (const std::vector<Float32>& samples : buffers) {
+            SBuffer buffer;
+            buffer.mBytes.resize(samples.size() * sizeof(Float32));
+            std::memcpy(buffer.mBytes.data(), samples.data(), buffer.mBytes.size());
+            buffer.mFrameCount = buffer.mPacketCount = (UInt32) samples.size() / channelsPerBuffer;
+            block.mBuffers.push_back(buffer);
+        }
+        return block;
+    }
+
+    std::vector<Float32> getFloats(UInt32 buffer) const
+    {
+        std::vector<Float32> samples(mBuffers[buffer].mBytes.size() / sizeof(Float32));
+        std::memcpy(samples.data(), mBuffers[buffer].mBytes.data(), samples.size() * sizeof(Float32));
+        return samples;
+    }
+};
+
+// A source that delivers its script block by block into the buffers it is given (as many as both have), sets
+// each block's position, then answers the final result to every later pull. It records each request.
+class CTestScriptedSourceMPU : public TRecordingMPU<CAudioMPU> {
+public:
+    CTestScriptedSourceMPU(const std::string& name, SMPUEvents& events, std::vector<STestBlock> script,
+                           SError finalResult = kEndOfDataError, Float32 sampleRate = 44100.0f) :
+        TRecordingMPU(name, events, 0u, 1u),
+        mScript(std::move(script)), mFinalResult(finalResult), mSampleRate(sampleRate)
+    {
+    }
+
+    SError readAudioData(UInt32 output, CAudioDataArray& buffers, SMPUReadInfo& info,
+                         const SMPUReadRequest& request) override
+    {
+        mRequests.push_back(request);
+        if (mPullCount >= mScript.size())
+            return mFinalResult;
+
+        const STestBlock& block = mScript[mPullCount++];
+        for (UInt32 index = 0; (index < buffers.getAudioDataCount()) && (index < block.mBuffers.size()); index++) {
+            const STestBlock::SBuffer& from = block.mBuffers[index];
+            CAudioData& to = *buffers.getAudioData(index);
+            to.setByteCapacity((UInt32) from.mBytes.size(), false);
+            if (!from.mBytes.empty())
+                std::memcpy(to.getBytes(), from.mBytes.data(), from.mBytes.size());
+            to.setUsedByteCount((UInt32) from.mBytes.size());
+            to.setFrameCount(from.mFrameCount);
+            to.setPacketCount(from.mPacketCount);
+        }
+        buffers.getTimeInfo() = CTimeInfo(CTimeInfo::kFormatSamples, block.mPosition, mSampleRate);
+        return kNoError;
+    }
+
+    size_t getPullCount() const { return mRequests.size(); }
+
+    std::vector<SMPUReadRequest> mRequests;
+
+private:
+    std::vector<STestBlock> mScript;
+    size_t mPullCount = 0;
+    SError mFinalResult;
+    Float32 mSampleRate;
+};
+
+// Pulls input 0 into its own block of bufferCount buffers per pass and records every pull, also the failing
+// ones. The next request is the default unless a test sets one (it is used once).
+class CTestCaptureSinkMPU : public TRecordingMPU<CAudioOutputUnitMPU> {
+public:
+    CTestCaptureSinkMPU(const std::string& name, SMPUEvents& events, UInt32 bufferCount = 1,
+                        UInt32 totalBytes = 16384) :
+        TRecordingMPU(name, events, 1u), mBuffers(bufferCount, totalBytes)
+    {
+    }
+
+    SError doAudioWork(SMPUReadInfo& info) override
+    {
+        SMPUReadRequest request = mNextRequest.value_or(SMPUReadRequest::getDefault());
+        mNextRequest.reset();
+        STestBlock block;
+        block.mResult = readAudioDataFromSource(0, mBuffers, info, request);
+        if (block.mResult == kNoError) {
+            for (UInt32 index = 0; index < mBuffers.getAudioDataCount(); index++) {
+                const CAudioData& from = *mBuffers.getAudioData(index);
+                const auto* bytes = static_cast<const UInt8*>(from.getBytes());
+                block.mBuffers.push_back({std::vector<UInt8>(bytes, bytes + from.getUsedByteCount()),
+                                          from.getFrameCount(), from.getPacketCount()});
+            }
+            const CTimeInfo& position = mBuffers.getTimeInfo();
+            block.mPosition = (position.getType() == CTimeInfo::kTypeSamples) ? position.getSampleCount() : 0;
+        }
+        mBlocks.push_back(block);
+        return block.mResult;
+    }
+
+    // The frames of one buffer over all captured blocks, as Float32 samples.
+    std::vector<Float32> getAllFloats(UInt32 buffer = 0) const
+    {
+        std::vector<Float32> all;
+        for (const STestBlock& block : mBlocks)
+            if (block.mResult == kNoError) {
+                std::vector<Float32> samples = block.getFloats(buffer);
+                all.insert(all.end(), samples.begin(), samples.end());
+            }
+        return all;
+    }
+
+    std::vector<STestBlock> mBlocks;
+    std::optional<SMPUReadRequest> mNextRequest;
+    CAudioDataArray mBuffers;
 };

@@ -1,0 +1,32 @@
+"""The stream-shaping units between a memory source and a dropping sink, ten minutes of 48 kHz audio: the mixer
+(stereo float to mono), the remapper (5.1 float between two orders), a fade over the whole stream (stereo float)
+and the third dithering variant (24-bit stereo to 16), each as a ratio to a plain copy of the same blocks from
+the same source (goal: at least 0.5, each)."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+import benchlib  # noqa: E402
+
+SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
+SECONDS = 1 if SMOKE else 600
+
+UNITS = [
+    ("sMixer", "sMixerCopy", "mixer, stereo float to mono"),
+    ("sRemapper", "sRemapperCopy", "remapper, 5.1 float L R C LFE Ls Rs to C L R Ls Rs LFE"),
+    ("sFades", "sFadesCopy", "fades, one linear fade over the whole stereo float stream"),
+    ("sDitherPOW3", "sDitherCopy", "dithering 'POW3', 24-bit stereo to 16"),
+]
+
+
+def main():
+    figures = benchlib.ours("MediaProcessorsBenchmarks", "|".join(name for pair in UNITS for name in pair[:2]))
+    for unit, copy, what in UNITS:
+        benchlib.row("%d s at 48 kHz: %s" % (SECONDS, what), figures.get(unit), figures.get(copy), goal=0.5,
+                     reference_name="plain copy of the same blocks")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,57 @@
+#pragma once
+
+// What the benchmarks over media files share: files by path, a temporary folder, the log kept off the results,
+// and a file identified and opened for reading as the application opens it. Only for programs that link the
+// media files.
+
+#include "CFile.h"
+#include "CFileMediaInfo.h"
+#include "CFilesystemPath.h"
+#include "CFolderX.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
+#include "CMediaFile.h"
+#include "CMediaFileMetadata.h"
+#include "CMediaFileRegistry.h"
+#include "CMediaStartUp.h"
+
+#include <memory>
+#include <string>
+
+class CMediaFileBenchmarkSupport {
+    public:
+        static  CFileX                  fileAt(const std::string& path)
+                                                {
+                                                    return CFileX(CURLCFImplementation(CString(path.c_str()), false, 0),
+                                                                  0);
+                                                }
+
+        static  std::string             temporaryPath(const char* name)
+                                                {
+                                                    return std::string(CFolderX::getTemporaryFolder()->getPath()
+                                                                               .getCString().getBytes()) + "/" + name;
+                                                }
+
+                // The log goes to a file of that name, as in the application; the registries start.
+        static  void                    startUp(const char* logName)
+                                                {
+                                                    CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(
+                                                            CString(temporaryPath(logName).c_str())))));
+                                                    CMediaStartUp::run();
+                                                }
+
+                // Null when the file is not identified.
+        static  std::unique_ptr<CMediaFile>
+                                        openReader(const std::string& path)
+                                                {
+                                                    CFileX file = fileAt(path);
+                                                    CFileMediaInfo info(nullptr);
+                                                    CMediaFileMetadata markup;
+                                                    if (!CMediaFileRegistry::canIDFile(file, info, markup))
+                                                        return nullptr;
+                                                    std::unique_ptr<CMediaFile> reader(
+                                                            CMediaFileRegistry::createReadMediaFile(file, info));
+                                                    reader->prepareForRead();
+                                                    return reader;
+                                                }
+};

@@ -1,0 +1,253 @@
+#include "CDitheringAudioMPU.h"
+
+#include "CAudioData.h"
+#include "CAudioDataArray.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CMPUSupport.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr UInt32 kErrorCount = 9;
+constexpr Float64 kRandomMaximum = 2147483647.0;
+
+struct SShapingFilter {
+    const Float64* mCoefficients;
+    UInt32 mCount;
+};
+
+constexpr Float64 kFirstLow[] = {-0.411287, -0.25, 1.564645, 0.7301};
+constexpr Float64 kFirstHigh[] = {0.528, -0.273, 2.234, 0.553};
+constexpr Float64 kSecondLow[] = {1.45, -1.25, 0.67, -0.2, 0.06};
+constexpr Float64 kSecondHigh[] = {2.065, -1.597, 0.445};
+constexpr Float64 kThirdLow[] = {2.202739, -3.209792, 3.970114, -4.403745, 3.667517, -2.65633, 1.644083, -0.767123,
+                                 0.117737};
+constexpr Float64 kThirdHigh[] = {2.84847, -3.81317, 2.86369, -1.17808, 0.20538};
+
+SShapingFilter sGetShapingFilter(UInt32 ditherType, bool isHighRate)
+{
+    if (ditherType == 'POW2')
+        return isHighRate ? SShapingFilter{kSecondHigh, 3} : SShapingFilter{kSecondLow, 5};
+
+    return isHighRate ? SShapingFilter{kThirdHigh, 5} : SShapingFilter{kThirdLow, 9};
+}
+
+// Sign-extended little-endian samples of 8, 16, 24 or 32 bits.
+SInt32 sReadSample(const UInt8* bytes, UInt32 sampleBytes)
+{
+    switch (sampleBytes) {
+        case 1:
+            return (SInt8) bytes[0];
+        case 2:
+            return (SInt16) (bytes[0] | (bytes[1] << 8));
+        case 3:
+            return (SInt32) ((UInt32) (bytes[0] << 8) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 24)) >> 8;
+        default:
+            return (SInt32) ((UInt32) bytes[0] | ((UInt32) bytes[1] << 8) | ((UInt32) bytes[2] << 16) |
+                             ((UInt32) bytes[3] << 24));
+    }
+}
+
+void sWriteSample(UInt8* bytes, UInt32 sampleBytes, SInt32 value)
+{
+    for (UInt32 index = 0; index < sampleBytes; index++)
+        bytes[index] = (UInt8) ((UInt32) value >> (8 * index));
+}
+
+Float64 sClamp(Float64 value, Float64 minimum, Float64 maximum)
+{
+    return (value < minimum) ? minimum : (value > maximum) ? maximum : value;
+}
+
+}
+
+struct CDitheringAudioMPUInternals {
+    CDitheringAudioMPUInternals(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate) :
+        mInputFormat(nullptr), mOutputFormat(nullptr), mDitherType(ditherType),
+        mGeneratorState(0x9E3779B97F4A7C15ULL ^ (UInt64) std::rand()), mLocalBlock(1, 16384)
+    {
+        CMPUSupport::setAudioFormat(mInputFormat, 'NONE', sourceBits, sampleRate, 0xFFFF, true);
+        mInputFormat.setBigEndian(false);
+        CMPUSupport::setAudioFormat(mOutputFormat, 'NONE', targetBits, sampleRate, 0xFFFF, true);
+        mOutputFormat.setBigEndian(false);
+    }
+
+    // u(): a value in [-0.5, 0.5].
+    Float64 nextNoise()
+    {
+        UInt32 value = (mRandomProc != nullptr) ? mRandomProc(mRandomUserData) : nextRandom();
+        return (Float64) value / kRandomMaximum - 0.5;
+    }
+
+    // xorshift64*: the top 31 bits, uniform from 0 to 2^31 - 1, a few cycles a sample.
+    UInt32 nextRandom()
+    {
+        mGeneratorState ^= mGeneratorState >> 12;
+        mGeneratorState ^= mGeneratorState << 25;
+        mGeneratorState ^= mGeneratorState >> 27;
+        return (UInt32) ((mGeneratorState * 0x2545F4914F6CDD1DULL) >> 33);
+    }
+
+    void ditherFirst(const UInt8* in, UInt8* out, UInt32 frames, UInt32 channels);
+    void ditherShaped(const UInt8* in, UInt8* out, UInt32 frames, UInt32 channels);
+
+    CAudioTrackMediaInfo mInputFormat;
+    CAudioTrackMediaInfo mOutputFormat;
+    UInt32 mDitherType;
+    UInt64 mGeneratorState;
+    CDitheringAudioMPU::RandomProc mRandomProc = nullptr;
+    void* mRandomUserData = nullptr;
+    CAudioDataArray mLocalBlock;
+    // Empty until the first read of the variant: 3 values per channel, or 9 past errors and the filtered error.
+    std::vector<Float64> mFirstState;
+    std::vector<Float64> mShapingState;
+    // Of the current read.
+    UInt32 mSourceBytes = 0, mTargetBytes = 0;
+    Float64 mScale = 1.0, mMaximum = 0.0;
+    bool mIsHighRate = false;
+};
+
+void CDitheringAudioMPUInternals::ditherFirst(const UInt8* in, UInt8* out, UInt32 frames, UInt32 channels)
+{
+    const Float64* k = mIsHighRate ? kFirstHigh : kFirstLow;
+    if (mFirstState.size() != 3 * channels)
+        mFirstState.assign(3 * channels, 0.0);
+    for (UInt32 frame = 0; frame < frames; frame++)
+        for (UInt32 channel = 0; channel < channels; channel++) {
+            Float64* s = &mFirstState[3 * channel];
+            Float64 x = sReadSample(in, mSourceBytes);
+            Float64 e = nextNoise() - s[2];
+            Float64 y = sClamp(std::floor(x * mScale + e + 0.5), -mMaximum, mMaximum);
+            Float64 t = k[0] * s[0] + k[1] * s[1] + e;
+            s[1] = s[0];
+            s[0] = t;
+            Float64 v = k[2] * t + k[3] * s[1];
+            s[2] = v - 0.0233 * std::fabs(v) * v;
+            sWriteSample(out, mTargetBytes, (SInt32) y);
+            in += mSourceBytes;
+            out += mTargetBytes;
+        }
+}
+
+void CDitheringAudioMPUInternals::ditherShaped(const UInt8* in, UInt8* out, UInt32 frames, UInt32 channels)
+{
+    SShapingFilter filter = sGetShapingFilter(mDitherType, mIsHighRate);
+    if (mShapingState.size() != (kErrorCount + 1) * channels)
+        mShapingState.assign((kErrorCount + 1) * channels, 0.0);
+    for (UInt32 frame = 0; frame < frames; frame++)
+        for (UInt32 channel = 0; channel < channels; channel++) {
+            // p[0] ... p[8] are the past errors, newest first; p[9] the filtered error.
+            Float64* p = &mShapingState[(kErrorCount + 1) * channel];
+            Float64 x = sReadSample(in, mSourceBytes);
+            Float64 w = sClamp(x * mScale - p[kErrorCount], -mMaximum, mMaximum);
+            Float64 first = nextNoise();
+            Float64 y = sClamp(std::floor(first + w + nextNoise() + 0.5), -mMaximum, mMaximum);
+            Float64 q = y - w;
+            Float64 f = filter.mCoefficients[0] * q;
+            for (UInt32 index = 1; index < filter.mCount; index++)
+                f += filter.mCoefficients[index] * p[index - 1];
+            for (UInt32 index = filter.mCount - 1; index > 1; index--)
+                p[index - 1] = p[index - 2];
+            p[0] = q;
+            p[kErrorCount] = f;
+            sWriteSample(out, mTargetBytes, (SInt32) y);
+            in += mSourceBytes;
+            out += mTargetBytes;
+        }
+}
+
+CDitheringAudioMPU::CDitheringAudioMPU(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate) :
+    CAudioMPU(1, 1), mInternals(new CDitheringAudioMPUInternals(ditherType, sourceBits, targetBits, sampleRate))
+{
+}
+
+CDitheringAudioMPU::~CDitheringAudioMPU()
+{
+    delete mInternals;
+}
+
+bool CDitheringAudioMPU::sIsDitheringNeeded(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits,
+                                            Float32 sampleRate)
+{
+    return (ditherType != 0) && (sourceBits > targetBits) && (sampleRate >= 44100.0f) && (sampleRate <= 96000.0f);
+}
+
+void CDitheringAudioMPU::setRandomProc(RandomProc randomProc, void* userData)
+{
+    mInternals->mRandomProc = randomProc;
+    mInternals->mRandomUserData = userData;
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CDitheringAudioMPU::getAudioTrackInFormats(UInt32 input)
+{
+    return TPtrArray<CAudioTrackMediaInfo*>(&mInternals->mInputFormat);
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CDitheringAudioMPU::getAudioTrackOutFormats(UInt32 output)
+{
+    return TPtrArray<CAudioTrackMediaInfo*>(&mInternals->mOutputFormat);
+}
+
+void CDitheringAudioMPU::setAudioTrackInFormat(UInt32 input, const CAudioTrackMediaInfo& info)
+{
+    mInternals->mInputFormat = info;
+}
+
+void CDitheringAudioMPU::setAudioTrackOutFormat(UInt32 output, const CAudioTrackMediaInfo& info)
+{
+    mInternals->mOutputFormat = info;
+}
+
+void CDitheringAudioMPU::logInstance(UInt32 kind, UInt32 index, UInt32 indent)
+{
+    logIndentedLine(indent, CString("Dithering Audio MPU: ") + CString(mInternals->mInputFormat.getBitDepth()) +
+                                    CString(" => ") + CString(mInternals->mOutputFormat.getBitDepth()) +
+                                    CString(", using:") +
+                                    CString(mInternals->mDitherType, CString::EOSTypeForm::kQuoted));
+}
+
+SError CDitheringAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SMPUReadInfo& info,
+                                         const SMPUReadRequest& request)
+{
+    CDitheringAudioMPUInternals& internals = *mInternals;
+    CAudioDataArray& local = internals.mLocalBlock;
+    SError error = readAudioDataFromSource(output, local, info, request);
+    if (error != kNoError)
+        return error;
+
+    UInt32 n = internals.mInputFormat.getBitDepth(), m = internals.mOutputFormat.getBitDepth();
+    UInt32 channels = internals.mOutputFormat.getChannelCount();
+    const CAudioData& in = *local.getAudioData(0);
+    UInt32 frames = in.getFrameCount();
+    UInt32 byteCount = frames * m / 8 * channels;
+    CAudioData& out = *buffers.getAudioData(0);
+    out.setByteCapacity(byteCount, false);
+    out.setUsedByteCount(byteCount);
+    out.setFrameCount(frames);
+    out.setPacketCount(frames);
+    buffers.getTimeInfo() = local.getTimeInfo();
+
+    internals.mSourceBytes = n / 8;
+    internals.mTargetBytes = m / 8;
+    internals.mMaximum = std::ldexp(1.0, (int) m - 1) - 1.0;
+    internals.mScale = 1.0 / std::ldexp(1.0, (int) n - (int) m);
+    internals.mIsHighRate = internals.mOutputFormat.getSampleRate(true) >= 88200.0f;
+    const auto* inBytes = static_cast<const UInt8*>(in.getBytes());
+    auto* outBytes = static_cast<UInt8*>(out.getBytes());
+    if (internals.mDitherType == 'POW1')
+        internals.ditherFirst(inBytes, outBytes, frames, channels);
+    else
+        internals.ditherShaped(inBytes, outBytes, frames, channels);
+
+    return kNoError;
+}
+
+void CDitheringAudioMPU::reset()
+{
+    mInternals->mFirstState.clear();
+    mInternals->mShapingState.clear();
+}

@@ -1,0 +1,86 @@
+#include "CMixerAudioMPU.h"
+
+#include "CAudioData.h"
+#include "CAudioDataArray.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CMPUSupport.h"
+
+struct CMixerAudioMPUInternals {
+    CMixerAudioMPUInternals() : mWorkBlock(2, 16384), mInputFormat(nullptr), mOutputFormat(nullptr)
+    {
+        CMPUSupport::setAudioFormat(mInputFormat, 'fPCM', 32, -10.0f, 2, false);
+        CMPUSupport::setAudioFormat(mOutputFormat, 'fPCM', 32, -10.0f, 1, false);
+    }
+
+    CAudioDataArray mWorkBlock;
+    CAudioTrackMediaInfo mInputFormat;
+    CAudioTrackMediaInfo mOutputFormat;
+};
+
+CMixerAudioMPU::CMixerAudioMPU() : CAudioMPU(1, 1), mInternals(new CMixerAudioMPUInternals) {}
+
+CMixerAudioMPU::~CMixerAudioMPU()
+{
+    delete mInternals;
+}
+
+bool CMixerAudioMPU::sIsStereoToMono(UInt16 sourceChannels, UInt16 destinationChannels)
+{
+    return ((sourceChannels & 0xFF) == 2) && ((destinationChannels & 0xFF) == 1);
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CMixerAudioMPU::getAudioTrackInFormats(UInt32 input)
+{
+    return TPtrArray<CAudioTrackMediaInfo*>(&mInternals->mInputFormat);
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CMixerAudioMPU::getAudioTrackOutFormats(UInt32 output)
+{
+    return TPtrArray<CAudioTrackMediaInfo*>(&mInternals->mOutputFormat);
+}
+
+void CMixerAudioMPU::setAudioTrackInFormat(UInt32 input, const CAudioTrackMediaInfo& info)
+{
+    CAudioMPU::setAudioTrackInFormat(input, info);
+    mInternals->mInputFormat = info;
+}
+
+void CMixerAudioMPU::setAudioTrackOutFormat(UInt32 output, const CAudioTrackMediaInfo& info)
+{
+    CAudioMPU::setAudioTrackOutFormat(output, info);
+    mInternals->mOutputFormat = info;
+}
+
+void CMixerAudioMPU::logInstance(UInt32 kind, UInt32 index, UInt32 indent)
+{
+    logIndentedLine(indent, CString("Mixer Audio MPU (") + CString(mInternals->mInputFormat.getChannelCount()) +
+                                    CString(" to ") + CString(mInternals->mOutputFormat.getChannelCount()) +
+                                    CString(" channels)"));
+}
+
+SError CMixerAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SMPUReadInfo& info,
+                                     const SMPUReadRequest& request)
+{
+    CAudioDataArray& work = mInternals->mWorkBlock;
+    SError error = readAudioDataFromSource(0, work, info, request);
+    if (error != kNoError)
+        return error;
+
+    const CAudioData& left = *work.getAudioData(0);
+    const CAudioData& right = *work.getAudioData(1);
+    CAudioData& mono = *buffers.getAudioData(0);
+    mono.setByteCapacity(left.getUsedByteCount(), false);
+    mono.setUsedByteCount(left.getUsedByteCount());
+    mono.setFrameCount(left.getFrameCount());
+    mono.setPacketCount(left.getPacketCount());
+
+    const auto* __restrict leftSamples = static_cast<const Float32*>(left.getBytes());
+    const auto* __restrict rightSamples = static_cast<const Float32*>(right.getBytes());
+    auto* __restrict monoSamples = static_cast<Float32*>(mono.getBytes());
+    UInt32 frames = left.getFrameCount();
+    for (UInt32 frame = 0; frame < frames; frame++)
+        monoSamples[frame] = (leftSamples[frame] + rightSamples[frame]) * 0.5f;
+    buffers.getTimeInfo() = work.getTimeInfo();
+
+    return kNoError;
+}

@@ -1,0 +1,103 @@
+#include "CAudioDataInputUnit.h"
+
+#include "CAudioDataOutputUnit.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CData.h"
+#include "CMPUSupport.h"
+#include "TestMPUs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SStereo16 {
+    explicit SStereo16(UInt32 byteCount) : mData(byteCount)
+    {
+        CMPUSupport::setAudioFormat(mFormat, 'NONE', 16, 44100.0f, 2, true);
+        auto* bytes = static_cast<UInt8*>(mData.getMutableBytePtr());
+        for (UInt32 index = 0; index < byteCount; index++)
+            bytes[index] = (UInt8) index;
+    }
+
+    CAudioTrackMediaInfo mFormat{nullptr};
+    CData mData;
+};
+
+}
+
+TEST(CAudioDataInputUnitTests, TheDataArrivesInWholeFramesAndThenEnds)
+{
+    SStereo16 stereo(10000);
+    SMPUEvents events;
+    CTestCaptureSinkMPU sink("sink", events);
+    sink.setAudioTrackInSource(0, new CAudioDataInputUnit(&stereo.mFormat, &stereo.mData), 0);
+    EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
+    ASSERT_EQ(sink.mBlocks.size(), 2u);
+    EXPECT_EQ(sink.mBlocks[0].mBuffers[0].mBytes.size(), 10000u);
+    EXPECT_EQ(sink.mBlocks[0].mBuffers[0].mFrameCount, 2500u);
+    EXPECT_EQ(sink.mBlocks[0].mBuffers[0].mBytes[9999], (UInt8) 9999);
+    EXPECT_EQ(sink.mBlocks[0].mPosition, 0u);
+    EXPECT_EQ(sink.mBlocks[1].mResult, kEndOfDataError);
+}
+
+TEST(CAudioDataInputUnitTests, ASeekStartsAtTheFrameOfItsTimeAndBlocksCarryTheirPositions)
+{
+    SStereo16 stereo(40000);
+    SMPUEvents events;
+    CTestCaptureSinkMPU sink("sink", events, 1, 4000);
+    sink.setAudioTrackInSource(0, new CAudioDataInputUnit(&stereo.mFormat, &stereo.mData), 0);
+    sink.mNextRequest = SMPUReadRequest{SMPUReadRequest::kModeSeek, CMPUSupport::makeSamples(5000, 44100.0f)};
+    SMPUReadInfo info;
+    ASSERT_EQ(sink.doAudioWork(info), kNoError);
+    EXPECT_EQ(info.mTime.getSampleCount(), 5000u);
+    ASSERT_EQ(sink.doAudioWork(info), kNoError);
+    EXPECT_EQ(sink.mBlocks[0].mPosition, 5000u);
+    EXPECT_EQ(sink.mBlocks[0].mBuffers[0].mBytes[0], (UInt8) (20000 & 0xFF));
+    EXPECT_EQ(sink.mBlocks[1].mPosition, 6000u);
+    EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
+    EXPECT_EQ(sink.mBlocks.size(), 6u);
+}
+
+TEST(CAudioDataInputUnitTests, ASeekPastTheEndEndsAtOnce)
+{
+    SStereo16 stereo(10000);
+    SMPUEvents events;
+    CTestCaptureSinkMPU sink("sink", events);
+    sink.setAudioTrackInSource(0, new CAudioDataInputUnit(&stereo.mFormat, &stereo.mData), 0);
+    sink.mNextRequest = SMPUReadRequest{SMPUReadRequest::kModeSeek, CTimeInfo(1.0f)};
+    SMPUReadInfo info;
+    EXPECT_EQ(sink.doAudioWork(info), kEndOfDataError);
+}
+
+TEST(CAudioDataOutputUnitTests, ReadAllCollectsTheWholeStream)
+{
+    SStereo16 stereo(40000);
+    CData target;
+    CAudioDataOutputUnit output(&stereo.mFormat, &target);
+    output.setAudioTrackInSource(0, new CAudioDataInputUnit(&stereo.mFormat, &stereo.mData), 0);
+    EXPECT_EQ(output.readAll(), kNoError);
+    EXPECT_EQ(target, stereo.mData);
+}
+
+TEST(CAudioDataOutputUnitTests, ReadAllOfAnEmptySourceAnswersSuccessAndAddsNothing)
+{
+    SStereo16 stereo(0);
+    CData target;
+    CAudioDataOutputUnit output(&stereo.mFormat, &target);
+    output.setAudioTrackInSource(0, new CAudioDataInputUnit(&stereo.mFormat, &stereo.mData), 0);
+    EXPECT_EQ(output.readAll(), kNoError);
+    EXPECT_TRUE(target.isEmpty());
+}
+
+TEST(CAudioDataOutputUnitTests, ReadAllAnswersTheSourcesError)
+{
+    SMPUEvents events;
+    CAudioTrackMediaInfo format(nullptr);
+    CData target;
+    CAudioDataOutputUnit output(&format, &target);
+    constexpr SError kFailure = makeError('Test', 9);
+    output.setAudioTrackInSource(0, new CTestScriptedSourceMPU("source", events, {STestBlock::sFloats({{1, 2}})},
+                                                               kFailure), 0);
+    EXPECT_EQ(output.readAll(), kFailure);
+    EXPECT_EQ(target.getSize(), 8u);
+}
