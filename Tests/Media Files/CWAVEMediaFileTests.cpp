@@ -244,6 +244,8 @@ SBytes sSmallWave64WithMarkup()
     put64(16, seed.size());
     put64(dataHeader + 16, samples.size() + 24);
     return seed;
+}
+
 SBytes sProductionUMID()
 {
     SBytes umid(24);

@@ -1,3 +1,4 @@
+#include "ChildProcess.h"
 #include "FatalPathExpectations.h"
 
 #include "CMetadataObject.h"
@@ -302,37 +303,44 @@ TEST(CMetadataRegistryTests, RegistrationOutOfOrderStops)
 }
 
 // After start-up the registry is only read: every query from several threads gives the single-thread answers.
+// In a child: the test families replace the shared registry's real items, which later tests of this process use.
 TEST(CMetadataRegistryTests, QueriesFromSeveralThreads)
 {
-    CQFMetadataRegistry& shared = *CQFMetadataRegistry::sGetShared();
-    sRegisterTagFamilies(shared);
-    CQFMetadataRegistry database;
-    database.registerFamily('DBse', CString("Database"), 128);
-    sRegisterString(database, 'DBse', 'DBu1', "User 1", "Database");
-    auto answers = [&database] {
-        std::vector<std::string> answer = sNames(database.getItems(129, 8, 1), 1);
-        for (const std::string& name : sNames(database.getFamilies(129, 8)))
-            answer.push_back(name);
-        answer.push_back(std::string(database.getItem('FLTi')->getName(1).getCString()));
-        answer.push_back(std::string(database.getFamilyOfItem('DBu1')->mName.getCString()));
-        answer.push_back(std::to_string(database.getEquivalentItemInfos('TIT2').getCount()));
-        answer.push_back(std::to_string(database.areItemsEquivalent(*database.getItem('TYER'),
-                *database.getItem('FLYe'))));
-        answer.push_back(std::to_string(database.getItemsOfFamily('ID3 ', 1, 0).getCount()));
-        return answer;
-    };
-    std::vector<std::string> expected = answers();
+    SChildResult child = sRunInChild([] {
+        CQFMetadataRegistry& shared = *CQFMetadataRegistry::sGetShared();
+        sRegisterTagFamilies(shared);
+        CQFMetadataRegistry database;
+        database.registerFamily('DBse', CString("Database"), 128);
+        sRegisterString(database, 'DBse', 'DBu1', "User 1", "Database");
+        auto answers = [&database] {
+            std::vector<std::string> answer = sNames(database.getItems(129, 8, 1), 1);
+            for (const std::string& name : sNames(database.getFamilies(129, 8)))
+                answer.push_back(name);
+            answer.push_back(std::string(database.getItem('FLTi')->getName(1).getCString()));
+            answer.push_back(std::string(database.getFamilyOfItem('DBu1')->mName.getCString()));
+            answer.push_back(std::to_string(database.getEquivalentItemInfos('TIT2').getCount()));
+            answer.push_back(std::to_string(database.areItemsEquivalent(*database.getItem('TYER'),
+                    *database.getItem('FLYe'))));
+            answer.push_back(std::to_string(database.getItemsOfFamily('ID3 ', 1, 0).getCount()));
+            return answer;
+        };
+        std::vector<std::string> expected = answers();
 
-    std::vector<std::vector<std::string>> results(4);
-    std::vector<std::thread> threads;
-    for (auto& result : results) {
-        threads.emplace_back([&result, &answers] {
-            for (int i = 0; i < 50; i++)
-                result = answers();
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-    for (const auto& result : results)
-        EXPECT_EQ(result, expected);
+        std::vector<std::vector<std::string>> results(4);
+        std::vector<std::thread> threads;
+        for (auto& result : results) {
+            threads.emplace_back([&result, &answers] {
+                for (int i = 0; i < 50; i++)
+                    result = answers();
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        bool same = std::all_of(results.begin(), results.end(),
+                                [&expected](const std::vector<std::string>& result) { return result == expected; });
+        printf("%s", same ? "same" : "different");
+        fflush(stdout);
+    });
+    EXPECT_TRUE(WIFEXITED(child.mStatus) && (WEXITSTATUS(child.mStatus) == 0)) << child.mErrorOutput;
+    EXPECT_EQ(child.mOutput, "same");
 }
