@@ -5,6 +5,7 @@
 #include "CDocumentContext.h"
 #include "CFolderX.h"
 #include "CMediaAsset.h"
+#include "CMediaAssetArray.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
 
@@ -63,6 +64,11 @@ CMediaAssetLibrary* CMediaAssetLibrary::getParent() const
 const CString& CMediaAssetLibrary::getName() const
 {
     return mInternals->mName;
+}
+
+CString CMediaAssetLibrary::getDisplayName(bool withCount, bool countDescendants) const
+{
+    return withCount ? mInternals->mName + CString::make(" (%u)", getMediaAssets().getCount()) : mInternals->mName;
 }
 
 const CFolderX& CMediaAssetLibrary::getFolder() const
