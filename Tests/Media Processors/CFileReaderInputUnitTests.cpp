@@ -9,6 +9,7 @@
 #include "TestMPUs.h"
 #include "../Platform/Files/SLogRecorder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -16,6 +17,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using testing::ElementsAre;
+using testing::EndsWith;
 
 namespace {
 
@@ -56,7 +60,7 @@ TEST(CFileReaderInputUnitTests, AFileNoReaderAcceptsLogsThatItCouldNotBeCreated)
     EXPECT_EQ(reader->setup(library.getFile("missing.wav")), kMediaFileCouldNotCreateError);
     SLogRecorder recorder;
     reader->logInstance(CMPU::kKindAudio, 0, 1);
-    EXPECT_EQ(SLogRecorder::getMessages(), std::vector<std::string>{"\tFile Reader Input Unit: could not create file"});
+    EXPECT_THAT(SLogRecorder::getMessages(), ElementsAre(EndsWith(" \tFile Reader Input Unit: could not create file")));
     delete reader;
 }
 
@@ -134,8 +138,8 @@ TEST(CFileReaderInputUnitTests, ChannelFilesArriveTogetherNotInterleaved)
     reader->setAudioTrackOutFormat(0, *formats[0]);
     SLogRecorder recorder;
     reader->logInstance(CMPU::kKindAudio, 0, 0);
-    EXPECT_EQ(SLogRecorder::getMessages(), std::vector<std::string>{
-            "Split File Reader Input Unit (2 files): \"take.1.wav, take.2.wav\", 11025 samples"});
+    EXPECT_THAT(SLogRecorder::getMessages(),
+                ElementsAre(EndsWith(" Split File Reader Input Unit (2 files): \"take.1.wav, take.2.wav\", 11025 samples")));
     CAudioDataArray buffers(2, 8192);
     SMPUReadInfo readInfo;
     UInt64 frames = 0;
@@ -174,8 +178,8 @@ TEST(CFileReaderInputUnitTests, UnequalChannelBlocksAreCutToTheShortestWithALogL
         EXPECT_EQ(buffers.getAudioData(channel)->getFrameCount(), 1410u);
         EXPECT_EQ(buffers.getAudioData(channel)->getUsedByteCount(), 2820u);
     }
-    EXPECT_EQ(SLogRecorder::getMessages(), std::vector<std::string>{
-            "CSplitFileReaderInputUnit - Reading buffers that are not identical in size."});
+    EXPECT_THAT(SLogRecorder::getMessages(),
+                ElementsAre(EndsWith(" CSplitFileReaderInputUnit - Reading buffers that are not identical in size.")));
     EXPECT_EQ(reader->readAudioData(0, buffers, readInfo, SMPUReadRequest::getDefault()), kEndOfDataError);
     delete reader;
 }

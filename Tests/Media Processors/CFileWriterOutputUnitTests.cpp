@@ -9,11 +9,15 @@
 #include "TestMPUs.h"
 #include "../Platform/Files/SLogRecorder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+using testing::ElementsAre;
+using testing::EndsWith;
 
 namespace {
 
@@ -43,7 +47,7 @@ TEST(CFileWriterOutputUnitTests, AnUnknownTypeHasNoWriteInfo)
     SLogRecorder recorder;
     CFileWriterOutputUnit writer(info.get(), outputs->getFileWriterFileInfoAtIndex(0));
     EXPECT_EQ(writer.setup(CString(), nullptr, *info, 0), kParameterError);
-    EXPECT_EQ(SLogRecorder::countErrors("\"getting write info\""), 1u);
+    EXPECT_EQ(SLogRecorder::countErrors("when getting write info, in setup()"), 1u);
     SMPUReadInfo audioInfo, videoInfo;
     EXPECT_EQ(writer.doWork(audioInfo, videoInfo), kMediaFileCouldNotCreateError);
     EXPECT_TRUE(writer.getAudioTrackInFormats(0).isEmpty());
@@ -181,12 +185,12 @@ TEST(CFileWriterOutputUnitTests, ASplitWriterWritesEachChannelToItsOwnFile)
     sWire(*writer, 0, reader, 0);
     SLogRecorder recorder;
     writer->logPipeline();
-    EXPECT_EQ(SLogRecorder::getMessages(),
-              (std::vector<std::string>{"\tAudio Pipeline 1:",
-                                        "\t\tSplit File Reader Input Unit (6 files): \"in.1.wav, in.2.wav, in.3.wav, "
-                                        "in.4.wav, in.5.wav, in.6.wav\", 24000 samples",
-                                        "\t\tSplit File Writer Output Unit (6 files): \"Out.L.wav, Out.C.wav, "
-                                        "Out.R.wav, Out.LS.wav, Out.RS.wav, Out.LF.wav\""}));
+    EXPECT_THAT(SLogRecorder::getMessages(),
+              ElementsAre(EndsWith(" \tAudio Pipeline 1:"),
+                                        EndsWith(" \t\tSplit File Reader Input Unit (6 files): \"in.1.wav, in.2.wav, in.3.wav, "
+                                        "in.4.wav, in.5.wav, in.6.wav\", 24000 samples"),
+                                        EndsWith(" \t\tSplit File Writer Output Unit (6 files): \"Out.L.wav, Out.C.wav, "
+                                        "Out.R.wav, Out.LS.wav, Out.RS.wav, Out.LF.wav\"")));
     EXPECT_EQ(sStepToEnd(*writer), kEndOfDataError);
     writer.reset();
     const char* channels[] = {"L", "C", "R", "LS", "RS", "LF"};
