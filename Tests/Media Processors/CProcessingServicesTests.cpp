@@ -1,10 +1,14 @@
 #include "CProcessingServices.h"
 
 #include "CAudioTrackMediaInfo.h"
+#include "CConverterAudioMPU.h"
+#include "CDVIIntelIMAADPCMAudioCodec.h"
 #include "CFileMediaInfo.h"
 #include "CFileWriterFileInfo.h"
 #include "CMultiFileMediaInfo.h"
 #include "CPreferences.h"
+#include "CSplitAudioFileRegistry.h"
+#include "CTestTracksMediaFile.h"
 #include "FatalPathExpectations.h"
 #include "SPipelineFixtures.h"
 #include "TestMPUs.h"
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -448,4 +453,136 @@ TEST(CProcessingServicesTests, CodedSourcesDecodeAsTheirMakerDecodesThem)
             {"sowt-aifc.aif", ffmpeg({"-c:a", "pcm_s16le"}), wave24, decodeByFFmpeg, 0},
             {"ima.wav", sox({"-e", "ima-adpcm"}), wave24, sSoxTo({"-b", "24", "-e", "signed", "OUT"}), 1, true},
     });
+}
+
+namespace {
+
+int sCountOpenDescriptors()
+{
+    std::string listing;
+    sRunProgram({"ls", "/proc/" + std::to_string(getpid()) + "/fd"}, &listing);
+    return (int) std::count(listing.begin(), listing.end(), '\n');
+}
+
+}
+
+TEST(CProcessingServicesTests, AReaderWithAnUnusedTrackGoesWithItsFileWhenTheWriterIsDeleted)
+{
+    SPipelineLibrary library;
+    CTestTracksMediaFile::sFramesPerTrack = 3000;
+    CFileX file = library.getFile("two tracks.ttrk");
+    ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
+    ASSERT_EQ(file.close(), kNoError);
+    auto* asset = new CMediaAsset(library.mLibrary.get());
+    CFileMediaInfo* fileInfo = CTestTracksMediaFile::sMakeInfo(2).release();
+    fileInfo->setFilename(CString("two tracks.ttrk"));
+    asset->addFileMediaInfo(fileInfo);
+    int descriptors = sCountOpenDescriptors();
+
+    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 1});
+    std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, "track 0.wav");
+    EXPECT_EQ(sConvert(*asset, *info, *outputs), kEndOfDataError);
+    EXPECT_EQ(CTestTracksMediaFile::sLiveCount, 0);
+    EXPECT_EQ(sCountOpenDescriptors(), descriptors);
+    EXPECT_EQ(sSoxInfo("-s", library.getPath("track 0.wav")), "3000");
+}
+
+TEST(CProcessingServicesTests, ASourceErrorPassesTheConverterAndTearingDownLeavesNoFile)
+{
+    SPipelineLibrary library;
+    SMPUEvents events;
+    std::vector<UInt8> samples(44100 * 4, 0);
+    auto* source = new CTestSamplesSourceMPU("source", events, {samples}, 4);
+    source->mBlockFrames = 4096;
+    source->mFailingPull = 3;
+    source->mFailure = kMediaFileCouldNotReadAudioTrackError;
+    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f});
+    std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, "failed.wav");
+    SError error = kNoError;
+    std::unique_ptr<COutputUnitMPU> writer(CProcessingServices::createFileWriterOutputUnit(
+            info.get(), outputs.get(), CString(), nullptr, *info, 0, error));
+    ASSERT_NE(writer, nullptr);
+    // The test source offers no formats: the converter goes in as a link would put it, from 16-bit stereo.
+    CAudioTrackMediaInfo sourceFormat(nullptr);
+    sourceFormat.setCodecTypeID('NONE');
+    sourceFormat.setBitDepth(16);
+    source->setAudioTrackOutFormat(0, sourceFormat);
+    auto* converter = new CConverterAudioMPU;
+    ASSERT_EQ(converter->setup(sourceFormat, *writer->getAudioTrackInFormats(0)[0]), kNoError);
+    converter->setAudioTrackInSource(0, source, 0);
+    writer->setAudioTrackInFormat(0, *writer->getAudioTrackInFormats(0)[0]);
+    writer->setAudioTrackInSource(0, converter, 0);
+    EXPECT_EQ(sStepToEnd(*writer), kMediaFileCouldNotReadAudioTrackError);
+    EXPECT_TRUE(library.getFile("failed.wav").doesExist());
+    writer.reset();
+    outputs.reset();
+    EXPECT_FALSE(library.getFile("failed.wav").doesExist());
+}
+
+TEST(CProcessingServicesTests, SurroundSplitsIntoMonoFilesAndReadsBackThroughTheSplitReader)
+{
+    if (!sHasProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    SPipelineLibrary library;
+    ASSERT_EQ(sRunProgram({"sox", "-n", "-b", "16", "-r", "48000", "-c", "6", library.getPath("surround.wav"),
+                           "synth", "1", "sine", "100", "sine", "200", "sine", "300", "sine", "400", "sine", "500",
+                           "sine", "600"}),
+              0);
+    CMediaAsset* asset = library.addAsset({"surround.wav"});
+    ASSERT_NE(asset, nullptr);
+    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 6, 48000.0f});
+    CFileWriterFileInfos outputs;
+    outputs.setFolder(library.mFolder);
+    TPtrArray<CString*> extensions(new CString("wav"), true);
+    outputs.addSplitFileWriterFileInfos(*CSplitAudioFileRegistry::getDefaultExtensionSet(6), 1, CString("Surround"),
+                                        extensions);
+    ASSERT_EQ(sConvert(*asset, *info, outputs), kEndOfDataError);
+
+    std::vector<std::string> names;
+    for (UInt32 channel = 0; channel < 6; channel++) {
+        names.push_back(CSplitAudioFileRegistry::getExtensionAtIndex(
+                *CSplitAudioFileRegistry::getDefaultExtensionSet(6), channel).getCString().getBytes());
+        names.back() = "Surround." + names.back() + ".wav";
+        std::string theirs;
+        std::string ours;
+        sRunProgram({"sox", library.getPath("surround.wav"), "-t", "raw", "-", "remix", std::to_string(channel + 1)},
+                    &theirs);
+        sRunProgram({"sox", library.getPath(names.back()), "-t", "raw", "-"}, &ours);
+        EXPECT_TRUE(!ours.empty() && (ours == theirs)) << names.back();
+    }
+    CMediaAsset* split = library.addAsset(names);
+    ASSERT_NE(split, nullptr);
+    std::unique_ptr<CFileMediaInfo> joinedInfo = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 6, 48000.0f});
+    std::unique_ptr<CFileWriterFileInfos> joined = sMakeOutputs(library, "joined.wav");
+    ASSERT_EQ(sConvert(*split, *joinedInfo, *joined), kEndOfDataError);
+    joined.reset();
+    EXPECT_TRUE(sDecode(library.getPath("joined.wav")) == sDecode(library.getPath("surround.wav")));
+}
+
+TEST(CProcessingServicesTests, SixteenBitEncodesToIMAOfExactlyItsFrames)
+{
+    if (!sHasProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    SPipelineLibrary library;
+    ASSERT_EQ(sRunProgram(sWithPaths(kStereo16, "", library.getPath("source.wav"))), 0);
+    CMediaAsset* asset = library.addAsset({"source.wav"});
+    ASSERT_NE(asset, nullptr);
+    std::unique_ptr<CFileMediaInfo> info =
+            sMakeOutputInfo(SOutputFormat{'WAVE', CDVIIntelIMAADPCMAudioCodec::kCodecID, 16});
+    std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, "ima.wav");
+    ASSERT_EQ(sConvert(*asset, *info, *outputs), kEndOfDataError);
+    outputs.reset();
+    // Our own decode of what we wrote, against sox's decode of it.
+    CMediaAsset* written = library.addAsset({"ima.wav"});
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->getFileMediaInfoAtIndex(0)->getDuration().getSampleCount(), 132300u);
+    std::unique_ptr<CFileMediaInfo> pcmInfo = sMakeOutputInfo(SOutputFormat());
+    std::unique_ptr<CFileWriterFileInfos> decoded = sMakeOutputs(library, "ima decoded.wav");
+    ASSERT_EQ(sConvert(*written, *pcmInfo, *decoded), kEndOfDataError);
+    decoded.reset();
+    std::vector<SInt32> ours = sDecode(library.getPath("ima decoded.wav"));
+    std::vector<SInt32> theirs = sDecode(library.getPath("ima.wav"));
+    ASSERT_EQ(ours.size(), 132300u * 2);
+    theirs.resize(ours.size());
+    EXPECT_LE(sLargestDifference(ours, theirs, 16), 1);
 }
