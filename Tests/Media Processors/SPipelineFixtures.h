@@ -15,16 +15,17 @@
 #include "CMediaFileRegistry.h"
 #include "CMPU.h"
 #include "CProcessingServices.h"
-#include "ProgramRunner.h"
+#include "../Support/ProgramRunner.h"
 #include "../Media Files/SMediaFileRegistryStartUp.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-// A library on a new folder of the temporary folder; its assets are made from files in that folder.
+// A library on a folder (by default a new one in the temporary folder); its assets are made from files in it.
 struct SPipelineLibrary {
-    SPipelineLibrary() : mFolder(sNewFolder())
+    SPipelineLibrary() : SPipelineLibrary(sNewFolder()) {}
+    explicit SPipelineLibrary(const CFolderX& folder) : mFolder(folder)
     {
         sStartMediaFileRegistry();
         CDictionaryX dictionary;
