@@ -1,6 +1,7 @@
 """Conversions through the real pipeline on ten minutes of 44.1 kHz 24-bit stereo made by sox: resampling to
-48 kHz against sox's very high quality rate effect (goal: at least as fast) and narrowing to 16 bits against sox
-without dither (goal: at least as fast). Both sides are measured in CPU time, one process each, single-threaded."""
+48 kHz against sox's very high quality rate effect and narrowing to 16 bits against sox without dither (goals: at
+least as fast), encoding to Apple Lossless and to AAC at 256 kbit/s into a packet sink against ffmpeg encoding to
+its null muxer (goals: 0.95). Both sides are measured in CPU time of the whole process."""
 
 import os
 import resource
@@ -44,7 +45,7 @@ def cpu_time_argv(argv):
 def main():
     path = make_input()
     os.environ["SONARIUM_CONVERSION_BENCH_INPUT"] = path
-    figures = benchlib.runs("MediaProcessorsBenchmarks", "sResample44To48|sNarrow24To16")
+    figures = benchlib.runs("MediaProcessorsBenchmarks", "sResample44To48|sNarrow24To16|sEncodeAppleLossless|sEncodeAAC256")
     cpu = {name.split("/")[0]: entry["cpu_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
            for name, entry in figures.items()}
     output = os.path.join(benchlib.work_dir(), "sox-conversion-output.wav")
@@ -54,6 +55,11 @@ def main():
                  resample, goal=1.0, reference_name="sox rate -v")
     benchlib.row("WAV 24-bit -> 16-bit, %d s stereo (CPU time)" % SECONDS, cpu.get("sNarrow24To16"), narrow,
                  goal=1.0, reference_name="sox -D -b 16")
+    for name, codec, options in (("sEncodeAppleLossless", "ALAC", ["-c:a", "alac"]),
+                                 ("sEncodeAAC256", "AAC 256 kbit/s", ["-c:a", "aac", "-b:a", "256k"])):
+        reference = cpu_time_argv(["ffmpeg", "-v", "error", "-i", path, *options, "-f", "null", "-"])
+        benchlib.row("WAV 24-bit to %s packet sink, %d s stereo (CPU time)" % (codec, SECONDS), cpu.get(name),
+                     reference, goal=0.95, reference_name="ffmpeg -f null")
 
 
 if __name__ == "__main__":

@@ -1,13 +1,17 @@
 // What conversions cost through the real pipeline: a 24-bit 44.1 kHz stereo WAVE file read, converted and written,
-// once resampled to 48 kHz at the converter's very high quality and once narrowed to 16 bits. The input is
+// resampled to 48 kHz at the converter's very high quality, narrowed to 16 bits, and encoded to Apple Lossless and
+// to AAC at 256 kbit/s into a packet sink (those codecs have no WAVE form). The input is
 // SONARIUM_CONVERSION_BENCH_INPUT when set (the comparison script makes ten minutes with sox), else one second
 // made here with sox.
 
 #include "BenchmarkSupport.h"
+#include "CAACAudioCodecEncodingSettings.h"
+#include "CData.h"
 #include "CFile.h"
 #include "CFilesystemPath.h"
 #include "CLogFile.h"
 #include "CLogServices.h"
+#include "../../Tests/Media Processors/CTestPacketSinkMediaFile.h"
 #include "../../Tests/Media Processors/SPipelineFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +37,7 @@ std::string sInputPath()
     return sMade;
 }
 
-void sConvertInput(benchmark::State& state, const SOutputFormat& format)
+void sConvertInput(benchmark::State& state, const SOutputFormat& format, const CData& codecSettings = CData())
 {
     // The log goes to a file, as in the application, and keeps the program's output for the results.
     static const bool sIsLogInstalled = [] {
@@ -52,6 +56,7 @@ void sConvertInput(benchmark::State& state, const SOutputFormat& format)
     }
     for (auto _ : state) {
         std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
+        info->getAudioTrackMediaInfoAtIndex(0)->setCodecSettings(codecSettings);
         std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, "conversion-output.wav");
         if (sConvert(*asset, *info, *outputs) != kEndOfDataError)
             state.SkipWithError("the conversion failed");
@@ -69,7 +74,23 @@ void sNarrow24To16(benchmark::State& state)
     sConvertInput(state, SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f});
 }
 
+void sEncodeAppleLossless(benchmark::State& state)
+{
+    sConvertInput(state, SOutputFormat{CTestPacketSinkMediaFile::kFileTypeID, 'alac', 24, 2, 44100.0f});
 }
 
+void sEncodeAAC256(benchmark::State& state)
+{
+    CAACLCAudioCodecEncodingSettings settings;
+    settings.mBitRateControlMode = 0;
+    settings.mBitRate = 256000;
+    sConvertInput(state, SOutputFormat{CTestPacketSinkMediaFile::kFileTypeID, 'mp4a', 16, 2, 44100.0f},
+                  sMakeAACLCAudioCodecSettingsData(settings));
+}
+
+}
+
+BENCHMARK(sEncodeAppleLossless)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(sEncodeAAC256)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(sResample44To48)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(sNarrow24To16)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();

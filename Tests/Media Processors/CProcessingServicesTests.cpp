@@ -1,5 +1,9 @@
 #include "CProcessingServices.h"
 
+#include "CAACAudioCodecEncodingSettings.h"
+#include "CAudioCodec.h"
+#include "CAudioCodecRegistry.h"
+#include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CConverterAudioMPU.h"
 #include "CDVIIntelIMAADPCMAudioCodec.h"
@@ -8,8 +12,10 @@
 #include "CMultiFileMediaInfo.h"
 #include "CPreferences.h"
 #include "CSplitAudioFileRegistry.h"
+#include "CTestPacketSinkMediaFile.h"
 #include "CTestTracksMediaFile.h"
 #include "FatalPathExpectations.h"
+#include "SMPUReadRequest.h"
 #include "SPipelineFixtures.h"
 #include "TestMPUs.h"
 #include "../Platform/Files/SLogRecorder.h"
@@ -585,4 +591,68 @@ TEST(CProcessingServicesTests, SixteenBitEncodesToIMAOfExactlyItsFrames)
     ASSERT_EQ(ours.size(), 132300u * 2);
     theirs.resize(ours.size());
     EXPECT_LE(sLargestDifference(ours, theirs, 16), 1);
+}
+
+namespace {
+
+// The packets of the last completed sink decoded to interleaved float.
+std::vector<float> sDecodeCompletedPackets(UInt32 codecID, UInt16 channels)
+{
+    SPacketStream& stream = *CTestPacketSinkMediaFile::sCompleted;
+    std::unique_ptr<CAudioCodec> codec(CAudioCodecRegistry::createDecoder(codecID));
+    codec->setDecodeCallbacks(stream.getDecodeCallbacks());
+    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'TPKT', codecID, 16, channels});
+    codec->setDecodingAudioTrackMediaInfo(*codec->getDecodingAudioTrackMediaInfos(
+            *info->getAudioTrackMediaInfoAtIndex(0))[0]);
+    std::vector<float> samples;
+    CAudioData block(16384);
+    while (codec->decode(block, SMPUReadRequest::getDefault()) == kNoError) {
+        const float* decoded = static_cast<const float*>(block.getBytes());
+        samples.insert(samples.end(), decoded, decoded + (block.getUsedByteCount() / sizeof(float)));
+    }
+    return samples;
+}
+
+}
+
+TEST(CProcessingServicesTests, LosslessAndAACRunThroughTheSameUnitsIntoAPacketSink)
+{
+    if (!sHasProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    SPipelineLibrary library;
+    const std::vector<std::string> tones = {"sox", "-n", "-b", "16", "-r", "44100", "-c", "2", "OUT", "synth",
+                                            "3", "sine", "1000", "sine", "3000", "vol", "0.5"};
+    ASSERT_EQ(sRunProgram(sWithPaths(tones, "", library.getPath("tones.wav"))), 0);
+    std::vector<SInt32> source = sDecode(library.getPath("tones.wav"));
+    ASSERT_EQ(source.size(), 132300u * 2);
+    CMediaAsset* asset = library.addAsset({"tones.wav"});
+    ASSERT_NE(asset, nullptr);
+    for (UInt32 codecID : {(UInt32) 'alac', (UInt32) 'mp4a'}) {
+        CTestPacketSinkMediaFile::sCompleted.reset();
+        std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'TPKT', codecID, 16});
+        CAACLCAudioCodecEncodingSettings settings;
+        settings.mBitRateControlMode = 0;
+        settings.mBitRate = 256000;
+        if (codecID == 'mp4a')
+            info->getAudioTrackMediaInfoAtIndex(0)->setCodecSettings(sMakeAACLCAudioCodecSettingsData(settings));
+        std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, "sink.tpkt");
+        ASSERT_EQ(sConvert(*asset, *info, *outputs), kEndOfDataError) << codecID;
+        ASSERT_NE(CTestPacketSinkMediaFile::sCompleted, nullptr);
+        std::vector<float> decoded = sDecodeCompletedPackets(codecID, 2);
+        ASSERT_EQ(decoded.size(), source.size()) << codecID;
+        double signal = 0.0, noise = 0.0;
+        bool isExact = true;
+        for (size_t index = 0; index < source.size(); index++) {
+            double expected = source[index] / 2147483648.0;
+            isExact = isExact && (decoded[index] == (float) expected);
+            signal += expected * expected;
+            noise += (decoded[index] - expected) * (decoded[index] - expected);
+        }
+        if (codecID == 'alac') {
+            EXPECT_TRUE(isExact);
+        } else {
+            EXPECT_GE(10.0 * std::log10(signal / std::max(noise, 1e-30)), 30.0);
+        }
+    }
+    CTestPacketSinkMediaFile::sCompleted.reset();
 }
