@@ -56,6 +56,15 @@ void CMediaAssetCollection::addMediaAsset(CMediaAsset* mediaAsset)
     setModified(true);
 }
 
+void CMediaAssetCollection::removeMediaAsset(CMediaAsset* mediaAsset)
+{
+    AssertNotNil(mediaAsset);
+
+    if (mInternals->mMembers.erase(mediaAsset) != 0)
+        mInternals->mAssets.remove(mediaAsset);
+    setModified(true);
+}
+
 bool CMediaAssetCollection::ownsMediaAssets() const
 {
     return mInternals->mOwnsAssets;

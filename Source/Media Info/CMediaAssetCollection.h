@@ -21,6 +21,8 @@ public:
     virtual void setModified(bool modified);
     // Appends unless held already, then marks the collection modified.
     virtual void addMediaAsset(CMediaAsset* mediaAsset);
+    // Removes it (deleting it when owning; nothing when absent), then marks the collection modified.
+    virtual void removeMediaAsset(CMediaAsset* mediaAsset);
 
     bool ownsMediaAssets() const;
     bool containsMediaAsset(const CMediaAsset* mediaAsset) const;

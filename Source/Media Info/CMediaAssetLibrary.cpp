@@ -66,12 +66,9 @@ const CString& CMediaAssetLibrary::getName() const
     return mInternals->mName;
 }
 
-CString CMediaAssetLibrary::getDisplayName(bool withCount) const
+CString CMediaAssetLibrary::getDisplayName(bool withCount, bool countDescendants) const
 {
-    if (!withCount)
-        return mInternals->mName;
-
-    return mInternals->mName + CString(" (") + CString(getMediaAssets().getCount()) + CString(")");
+    return withCount ? mInternals->mName + CString::make(" (%u)", getMediaAssets().getCount()) : mInternals->mName;
 }
 
 const CFolderX& CMediaAssetLibrary::getFolder() const

@@ -23,8 +23,9 @@ public:
 
     CMediaAssetLibrary* getParent() const;
     const CString& getName() const;
-    // The name, with the count followed by " (", the number of assets and ")".
-    CString getDisplayName(bool withCount) const;
+    // The name, with the count of assets when asked: "Foley (12)". A library has no child libraries
+    // here, so both counts are its own.
+    CString getDisplayName(bool withCount, bool countDescendants) const;
     const CFolderX& getFolder() const;
     // 1 when the folder exists, else 0, as of the last update.
     UInt32 getAvailability() const;

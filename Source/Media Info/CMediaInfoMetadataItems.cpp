@@ -694,7 +694,7 @@ CMediaAssetLibraryNameMetadataItem::CMediaAssetLibraryNameMetadataItem() :
 CString CMediaAssetLibraryNameMetadataItem::getValueAsString(const CMetadataValueProvider& provider, bool) const
 {
     const CMediaAssetLibrary* library = sGetLibrary(provider);
-    return (library != nullptr) ? library->getDisplayName(false) : CString::mEmpty;
+    return (library != nullptr) ? library->getDisplayName(false, false) : CString::mEmpty;
 }
 
 CMediaAssetLibraryFolderNameMetadataItem::CMediaAssetLibraryFolderNameMetadataItem() :

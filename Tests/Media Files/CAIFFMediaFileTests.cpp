@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <random>
 
@@ -563,7 +565,11 @@ TEST(CAIFFMediaFileTests, MarkupWritingFeedsTheOverviewWithSignedSamples)
             samples.insert(samples.end(), overviewCase.mFrame.begin(), overviewCase.mFrame.end());
         SBytes bytes = sWrite(job, samples);
         ASSERT_FALSE(bytes.empty());
-        EXPECT_EQ(SBytes(bytes.end() - (SInt64) samples.size(), bytes.end()), samples);
+        // The sound data follows 'SSND', its size, offset and block size; markup chunks may come after it.
+        const char kSound[] = "SSND";
+        auto sound = std::search(bytes.begin(), bytes.end(), kSound, kSound + 4);
+        ASSERT_LE((size_t) (sound - bytes.begin()) + 16 + samples.size(), bytes.size());
+        EXPECT_EQ(SBytes(sound + 16, sound + 16 + (SInt64) samples.size()), samples);
         EXPECT_EQ(overview.getBlockCount(), overviewCase.mBlockCount);
         Float32 minimum = 0.0f;
         Float32 maximum = 0.0f;

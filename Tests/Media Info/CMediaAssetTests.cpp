@@ -338,6 +338,35 @@ TEST(CMediaAssetTests, ALibraryHoldsEachAssetOnce)
     EXPECT_EQ(library->getMediaAssetReference(asset).getUInt64(CString("objectID"), 0), 1u);
 }
 
+TEST(CMediaAssetTests, ALibraryCountsItsAssetsInItsDisplayNameAndDestroysRemovedOnes)
+{
+    auto library = sNewOfflineLibrary();
+    for (UInt32 number = 1; number <= 3; number++)
+        EXPECT_EQ(library->takeNextAssetNumber(), number);
+    std::vector<CMediaAsset*> assets;
+    for (int index = 0; index < 12; index++)
+        assets.push_back(new CMediaAsset(library.get()));
+    EXPECT_EQ(library->getDisplayName(true, false), CString("Foley (12)"));
+    EXPECT_EQ(library->getDisplayName(true, true), CString("Foley (12)"));
+    EXPECT_EQ(library->getDisplayName(false, false), CString("Foley"));
+
+    library->setModified(false);
+    library->removeMediaAsset(assets[4]);
+    EXPECT_TRUE(library->isModified());
+    EXPECT_EQ(library->getDisplayName(true, false), CString("Foley (11)"));
+    EXPECT_EQ(library->getMediaAssets().getIndexOf(assets[5]).getValue(), 4u);
+
+    // A collection that owns nothing only lets go.
+    CMediaAssetCollection set(CDictionaryX(), false);
+    set.addMediaAsset(assets[0]);
+    set.setModified(false);
+    set.removeMediaAsset(assets[0]);
+    set.removeMediaAsset(assets[1]);
+    EXPECT_TRUE(set.isModified());
+    EXPECT_FALSE(set.containsMediaAsset(assets[0]));
+    EXPECT_TRUE(library->containsMediaAsset(assets[0]));
+}
+
 TEST(CMediaAssetArrayTests, ArraysFromStoragesKeepOnlyAssets)
 {
     auto library = sNewOfflineLibrary();

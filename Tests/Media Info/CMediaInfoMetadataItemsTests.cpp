@@ -228,7 +228,7 @@ TEST(CMediaInfoMetadataItems, LibraryItemsNameTheAssetsLibrary)
     EXPECT_EQ(sUTF8(CMediaAssetLibraryFolderNameMetadataItem().getValueAsString(*asset, false)), "Foley Folder");
     EXPECT_EQ(sUTF8(CMediaAssetLibraryFolderPathMetadataItem().getValueAsString(*asset, false)),
             sUTF8(folder.getPath()));
-    EXPECT_EQ(sUTF8(library->getDisplayName(true)), "Foley (1)");
+    EXPECT_EQ(sUTF8(library->getDisplayName(true, false)), "Foley (1)");
     EXPECT_EQ(sUTF8(CMediaAssetLibraryNameMetadataItem().getValueAsString(*sNewAsset({}), false)), "");
 }
 
