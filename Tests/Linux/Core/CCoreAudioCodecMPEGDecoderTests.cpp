@@ -50,14 +50,17 @@ const SEncoding kCBR128{"CBR 128", 0, 128, 5, {"-b", "128"}, kMP3CBR};
 const SEncoding kABR160{"ABR 160", 1, 160, 5, {"--abr", "160"}, '.mp3'};
 const SEncoding kVBR2{"VBR 2", 2, 128, 2, {"--vbr-old", "-V2", "-q2"}, '.mp3'};
 
+// A tone over a sweep, so that the decoding matches the input at one lag only.
 std::vector<SInt16> sTone(UInt32 frames, UInt16 channels, Float32 sampleRate)
 {
     std::vector<SInt16> samples(frames * channels);
-    for (UInt32 frame = 0; frame < frames; frame++)
+    for (UInt32 frame = 0; frame < frames; frame++) {
+        double time = frame / (double) sampleRate;
         for (UInt32 channel = 0; channel < channels; channel++)
             samples[(frame * channels) + channel] =
-                    (SInt16) ((9000.0 * std::sin(2 * M_PI * (440.0 + 220.0 * channel) * frame / sampleRate)) +
-                              (4000.0 * std::sin(2 * M_PI * 3100.0 * frame / sampleRate)));
+                    (SInt16) ((9000.0 * std::sin(2 * M_PI * (440.0 + 220.0 * channel) * time)) +
+                              (6000.0 * std::sin(2 * M_PI * (200.0 * time + 1500.0 * time * time))));
+    }
     return samples;
 }
 
