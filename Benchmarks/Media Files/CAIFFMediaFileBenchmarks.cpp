@@ -4,6 +4,7 @@
 // script makes them), else files made here: ten minutes, or one second in a smoke run.
 
 #include "BenchmarkSupport.h"
+#include "SMediaFileBenchmarks.h"
 #include "CAIFFMediaFile.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
@@ -31,27 +32,19 @@ constexpr UInt32 kBlockSize = 16384;
 constexpr UInt32 kFrameSize = 6;
 constexpr UInt32 kSampleRate = 48000;
 
-// The log lines of start-up and of every written file go to a log file, off the results on standard output.
 void sStartUp()
 {
-    static const bool sIsStarted = [] {
-        CLogServices::setLogFile(CLogFile(CFile(CFolder::getTemporaryFolder().getFilesystemPath().getPathByAppendingComponent(
-                CString("AIFF Benchmark Log.txt")))));
-        CMediaFileRegistry::startUp();
-        return true;
-    }();
-    (void) sIsStarted;
+    sStartMediaFileBenchmarks("AIFF Benchmark Log.txt");
 }
 
 CFileX sFileAt(const std::string& path)
 {
-    return CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0);
+    return sBenchmarkFileAt(path);
 }
 
 std::string sTemporaryPath(const char* name)
 {
-    const char* folder = std::getenv("TMPDIR");
-    return std::string((folder != nullptr) ? folder : "/tmp") + "/" + name;
+    return sBenchmarkTemporaryPath(name);
 }
 
 const std::string& sRawPath()
@@ -134,15 +127,7 @@ void sAIFFRead(benchmark::State& state)
             state.SkipWithError("not prepared");
             return;
         }
-        CAudioData block(kBlockSize);
-        UInt64 total = 0;
-        for (;;) {
-            block.setUsedByteCount(0);
-            if ((reader->readAudioData(0, block, SMPUReadRequest::getDefault()) != kNoError) ||
-                (block.getUsedByteCount() == 0))
-                break;
-            total += block.getUsedByteCount();
-        }
+        UInt64 total = sReadAllAudio(*reader, kBlockSize);
         benchmark::DoNotOptimize(total);
         state.SetBytesProcessed(state.bytes_processed() + (SInt64) total);
     }
