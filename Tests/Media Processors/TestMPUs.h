@@ -1,5 +1,5 @@
-// Processing units for tests and benchmarks: a memory source, a pass-through, a counting sink and an output unit
-// with any inputs. Each writes its deletions and resets to a shared event list, and its description line is its
+// Processing units for tests and benchmarks: a memory source, a source of given samples, a pass-through, a
+// counting sink and an output unit with any inputs. Each writes its deletions and resets to a shared event list, and its description line is its
 // name with the kind and index it was asked for.
 
 #pragma once
@@ -8,6 +8,8 @@
 #include "CAudioDataArray.h"
 #include "CMPU.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,56 @@ public:
 private:
     UInt64 mBlocksLeft;
     SError mFinalResult;
+};
+
+// An input unit over frames in memory, one byte vector per buffer of its layout: each pull copies the next frames
+// that fit the caller's blocks (at most mBlockFrames), states their length in the read info at mSampleRate and
+// records the request's mode; once the frames run out it answers end of data. Pull number mFailingPull (counted
+// from 1) answers mFailure instead.
+class CTestSamplesSourceMPU : public TRecordingMPU<CAudioMPU> {
+public:
+    CTestSamplesSourceMPU(const std::string& name, SMPUEvents& events, std::vector<std::vector<UInt8>> buffers,
+                          UInt32 bytesPerFrame) :
+        TRecordingMPU(name, events, 0u, 1u), mBuffers(std::move(buffers)), mBytesPerFrame(bytesPerFrame)
+    {
+    }
+
+    SError readAudioData(UInt32 output, CAudioDataArray& buffers, SMPUReadInfo& info,
+                         const SMPUReadRequest& request) override
+    {
+        mModes.push_back(request.mMode);
+        if (++mPullCount == mFailingPull)
+            return mFailure;
+        UInt64 left = (mBuffers[0].size() / mBytesPerFrame) - mNextFrame;
+        if (left == 0)
+            return kEndOfDataError;
+
+        UInt32 frames = (UInt32) std::min<UInt64>(
+                {left, mBlockFrames, buffers.getAudioData(0)->getByteCapacity() / mBytesPerFrame});
+        for (UInt32 index = 0; index < buffers.getAudioDataCount(); index++) {
+            CAudioData& block = *buffers.getAudioData(index);
+            std::memcpy(block.getBytes(), mBuffers[index].data() + (mNextFrame * mBytesPerFrame),
+                        frames * mBytesPerFrame);
+            block.setUsedByteCount(frames * mBytesPerFrame);
+            block.setFrameCount(frames);
+            block.setPacketCount(frames);
+        }
+        mNextFrame += frames;
+        info.mTime = CTimeInfo(CTimeInfo::kFormatSamples, frames, mSampleRate);
+        return kNoError;
+    }
+
+    UInt32 mBlockFrames = 0xFFFFFFFF;
+    UInt32 mFailingPull = 0;
+    SError mFailure = kNoError;
+    Float32 mSampleRate = 44100.0f;
+    std::vector<SInt32> mModes;
+
+private:
+    std::vector<std::vector<UInt8>> mBuffers;
+    UInt32 mBytesPerFrame;
+    UInt64 mNextFrame = 0;
+    UInt32 mPullCount = 0;
 };
 
 class CTestVideoSourceMPU : public TRecordingMPU<CVideoMPU> {

@@ -7,6 +7,7 @@
 #include "CAudioConverter.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CCoreAudioServices.h"
 #include "CData.h"
 #include "CLogServices.h"
 #include "CMPEGAudioStreamScanner.h"
@@ -139,33 +140,6 @@ std::vector<UInt8> sGetSpeakers(UInt16 channelMap)
         position = (end == std::string::npos) ? name.size() : end + 1;
     }
     return (speakers.size() == CAudioTrackMediaInfo::sGetChannelCount(channelMap)) ? speakers : std::vector<UInt8>();
-}
-
-SAudioStreamBasicDescription sMakeLinearPCM(const CAudioTrackMediaInfo& format, bool isFloat)
-{
-    UInt32 bits = format.getBitDepth();
-    UInt32 channels = format.getChannelCount();
-    UInt32 flags = (isFloat ? CAudioConverter::kFormatFlagIsFloat : CAudioConverter::kFormatFlagIsSignedInteger) |
-                   (format.isBigEndian() ? CAudioConverter::kFormatFlagIsBigEndian : 0) |
-                   CAudioConverter::kFormatFlagIsPacked;
-    UInt32 bytesPerFrame = (bits / 8) * channels;
-    return {format.getSampleRate(false), CAudioConverter::kFormatLinearPCM, flags, bytesPerFrame, 1, bytesPerFrame,
-            channels, bits, 0};
-}
-
-void sLogDescription(const SAudioStreamBasicDescription& description)
-{
-    UInt32 formatID = description.mFormatID;
-    CString code = CString::make("'%c%c%c%c'", (char) (formatID >> 24), (char) (formatID >> 16), (char) (formatID >> 8),
-                                 (char) formatID);
-    CLogServices::logMessage(CString::make("\tSample Rate:        %.0f", description.mSampleRate));
-    CLogServices::logMessage(CString("\tFormat ID:          ") + code);
-    CLogServices::logMessage(CString::make("\tFormat Flags:       0x%X", description.mFormatFlags));
-    CLogServices::logMessage(CString::make("\tBytes per Packet:   %u", description.mBytesPerPacket));
-    CLogServices::logMessage(CString::make("\tFrames per Packet:  %u", description.mFramesPerPacket));
-    CLogServices::logMessage(CString::make("\tBytes per Frame:    %u", description.mBytesPerFrame));
-    CLogServices::logMessage(CString::make("\tChannels per Frame: %u", description.mChannelsPerFrame));
-    CLogServices::logMessage(CString::make("\tBits per Channel:   %u", description.mBitsPerChannel));
 }
 
 CAudioTrackMediaInfo& sGetSharedInfo(bool decoding)
@@ -460,10 +434,7 @@ struct CCoreAudioAudioCodecInternals {
         if (status == 0)
             return kNoError;
 
-        CLogServices::logMessage(CString("Source ASBD:"));
-        sLogDescription(mSource);
-        CLogServices::logMessage(CString("Destination ASBD:"));
-        sLogDescription(mDestination);
+        CCoreAudioServices::logStreamDescriptions(mSource, mDestination);
         return makeOSStatusError(status);
     }
 
@@ -540,7 +511,7 @@ SError CCoreAudioAudioCodecInternals::setupForDecode(const CAudioTrackMediaInfo&
     pcm.setSampleRate(format.getSampleRate(false));
     pcm.setChannels(format.getChannels());
     pcm.setBigEndian(format.isBigEndian());
-    mDestination = sMakeLinearPCM(pcm, true);
+    mDestination = CCoreAudioServices::makeLinearPCMDescription(pcm, true);
     SError error = createConverter(sGetSpeakers(format.getChannels()));
     if (error != kNoError)
         return error;
@@ -611,7 +582,7 @@ SError CCoreAudioAudioCodecInternals::setupForEncode()
 {
     const CAudioTrackMediaInfo& format = mCodec.getAudioTrackMediaInfo();
     UInt32 typeID = format.getCodecTypeID();
-    mSource = sMakeLinearPCM(format, (typeID == 'fPCM') || (typeID == 'fl32'));
+    mSource = CCoreAudioServices::makeLinearPCMDescription(format, (typeID == 'fPCM') || (typeID == 'fl32'));
     const SCodecEntry* entry = sFindCodec(mCodecID);
     if (entry == nullptr)
         return kParameterError;

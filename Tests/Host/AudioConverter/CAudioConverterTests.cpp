@@ -64,7 +64,7 @@ TEST(CAudioConverterTests, RefusesPairsItDoesNotServe)
     SAudioStreamBasicDescription int32 = sFloatPCM(2);
     int32.mFormatFlags = CAudioConverter::kFormatFlagIsSignedInteger;
     const SCase cases[] = {
-            {sFloatPCM(2), sCoded('aacl', 2)}, {sFloatPCM(2), sFloatPCM(2)},   {int32, sCoded('alac', 2)},
+            {sFloatPCM(2), sCoded('aacl', 2)}, {int32, sCoded('alac', 2)},
             {sFloatPCM(2), sCoded('QDM2', 2)}, {sFloatPCM(2), sCoded('xxxx', 2)}, {sFloatPCM(2), sCoded('alaw', 3)},
             {sFloatPCM(9), sCoded('alac', 9)},
     };

@@ -1,6 +1,7 @@
 #include "CAudioConverter.h"
 
 #include "CAVAudioCodec.h"
+#include "CPCMAudioConverter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -230,6 +231,8 @@ struct CAudioConverterInternals {
     std::vector<uint8_t> mEncodedBytes;
     size_t mEncodedOffset = 0;
     std::vector<uint8_t> mPacket;
+    // Set between two PCM formats, which it converts on its own.
+    std::unique_ptr<CPCMAudioConverter> mPCM;
 };
 
 CAudioConverter::CAudioConverter() : mInternals(new CAudioConverterInternals) {}
@@ -244,6 +247,9 @@ int32_t CAudioConverter::create(const SAudioStreamBasicDescription& source,
                                 CAudioConverter** converter)
 {
     *converter = nullptr;
+    if ((source.mFormatID == kFormatLinearPCM) && (destination.mFormatID == kFormatLinearPCM))
+        return createPCM(source, destination, converter);
+
     bool encodes = (source.mFormatID == kFormatLinearPCM);
     const SAudioStreamBasicDescription& pcm = encodes ? source : destination;
     const SFormatEntry* entry = sFindFormat(encodes ? destination.mFormatID : source.mFormatID);
@@ -308,6 +314,22 @@ int32_t CAudioConverter::create(const SAudioStreamBasicDescription& source,
     return 0;
 }
 
+int32_t CAudioConverter::createPCM(const SAudioStreamBasicDescription& source,
+                                   const SAudioStreamBasicDescription& destination, CAudioConverter** converter)
+{
+    CPCMAudioConverter* pcm;
+    int32_t status = CPCMAudioConverter::create(source, destination, &pcm);
+    if (status != 0)
+        return status;
+
+    CAudioConverter* made = new CAudioConverter;
+    made->mInternals->mSource = source;
+    made->mInternals->mDestination = destination;
+    made->mInternals->mPCM.reset(pcm);
+    *converter = made;
+    return 0;
+}
+
 int32_t CAudioConverter::openEncoder()
 {
     CAudioConverterInternals& internals = *mInternals;
@@ -324,6 +346,8 @@ int32_t CAudioConverter::openEncoder()
 int32_t CAudioConverter::reset()
 {
     CAudioConverterInternals& internals = *mInternals;
+    if (internals.mPCM != nullptr)
+        internals.mPCM->reset();
     if (internals.mDecoder != nullptr)
         internals.mDecoder->reset();
     internals.mDecoded.clear();
@@ -335,7 +359,11 @@ int32_t CAudioConverter::reset()
 int32_t CAudioConverter::fill(InputProc inputProc, void* userData, uint32_t* packetCount, SAudioBufferList* data,
                               SAudioStreamPacketDescription* descriptions)
 {
-    if ((data == nullptr) || (data->mNumberBuffers != 1))
+    if (data == nullptr)
+        return kStatusBadValue;
+    if (mInternals->mPCM != nullptr)
+        return mInternals->mPCM->fill(this, inputProc, userData, packetCount, data);
+    if (data->mNumberBuffers != 1)
         return kStatusBadValue;
 
     return mInternals->mEncodes ? encodeInto(inputProc, userData, packetCount, data, descriptions)
@@ -492,7 +520,15 @@ int32_t CAudioConverter::getPropertyInfo(uint32_t propertyID, uint32_t* size, bo
 {
     uint32_t answer;
     bool canWrite = false;
+    bool isPCMProperty = (propertyID == 'srcq') || (propertyID == 'chmp');
+    if (isPCMProperty != (mInternals->mPCM != nullptr) && (propertyID != 'acid') && (propertyID != 'acod'))
+        return kStatusUnknownProperty;
     switch (propertyID) {
+        case 'srcq':
+        case 'chmp':
+            answer = mInternals->mPCM->getPropertySize(propertyID);
+            canWrite = true;
+            break;
         case 'acid':
         case 'acod': answer = sizeof(SAudioStreamBasicDescription); break;
         case 'prim':
@@ -536,6 +572,10 @@ int32_t CAudioConverter::getProperty(uint32_t propertyID, uint32_t* size, void* 
         return 0;
     };
     uint32_t channels = internals.mParameters.mChannelCount;
+    if ((internals.mPCM != nullptr) && ((propertyID == 'srcq') || (propertyID == 'chmp')))
+        return internals.mPCM->getProperty(propertyID, size, data);
+    if ((internals.mPCM != nullptr) && (propertyID != 'acid') && (propertyID != 'acod'))
+        return kStatusUnknownProperty;
     switch (propertyID) {
         case 'acid': return answer(&internals.mSource, sizeof(SAudioStreamBasicDescription));
         case 'acod': return answer(&internals.mDestination, sizeof(SAudioStreamBasicDescription));
@@ -578,6 +618,9 @@ int32_t CAudioConverter::getProperty(uint32_t propertyID, uint32_t* size, void* 
 int32_t CAudioConverter::setProperty(uint32_t propertyID, uint32_t size, const void* data)
 {
     CAudioConverterInternals& internals = *mInternals;
+    if (internals.mPCM != nullptr)
+        return ((propertyID == 'srcq') || (propertyID == 'chmp')) ? internals.mPCM->setProperty(propertyID, size, data)
+                                                                   : kStatusUnknownProperty;
     uint32_t value = 0;
     if ((propertyID != 'dmgc') && (propertyID != 'prim')) {
         if ((size != 4) || (data == nullptr))

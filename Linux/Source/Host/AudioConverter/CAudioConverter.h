@@ -1,7 +1,9 @@
-// A converter between interleaved linear PCM and one compressed format, pulled by its user: fill asks for packets
-// of the destination and calls the input procedure for source packets as it needs them. Decoders take whole
-// packets (with descriptions for variable sizes) and give 32-bit float; encoders take PCM and give packets, exactly
-// as many as asked for or fewer when the input procedure has none for now.
+// A converter between interleaved linear PCM and one compressed format, or between two linear PCM formats, pulled
+// by its user: fill asks for packets of the destination and calls the input procedure for source packets as it
+// needs them. Decoders take whole packets (with descriptions for variable sizes) and give 32-bit float; encoders
+// take PCM and give packets, exactly as many as asked for or fewer when the input procedure has none for now.
+// Between PCM formats (signed integers of 8, 16, 24 or 32 bits or 32-bit float, either byte order, interleaved or
+// one buffer per channel) the rate, sample type and channels change; see CPCMAudioConverter.h.
 //
 // Statuses are four-character codes: 'fmt?' the pair of formats is not served, 'prop' an unknown property, '!dat'
 // a value refused, 'what' a failure inside the codec library, and whatever the input procedure answers ('depl',
@@ -44,6 +46,20 @@ struct SAudioBufferList {
     SAudioBuffer mBuffers[1];
 };
 
+// A buffer list with room for any number of buffers (the list's type declares one), all empty.
+class CAudioBufferListStorage {
+public:
+    explicit CAudioBufferListStorage(uint32_t bufferCount);
+    CAudioBufferListStorage(const CAudioBufferListStorage&) = delete;
+    CAudioBufferListStorage& operator=(const CAudioBufferListStorage&) = delete;
+    ~CAudioBufferListStorage();
+
+    SAudioBufferList* get() const { return mList; }
+
+private:
+    SAudioBufferList* mList;
+};
+
 class CAudioConverter {
 public:
     enum : uint32_t {
@@ -52,6 +68,7 @@ public:
         kFormatFlagIsBigEndian = 2,
         kFormatFlagIsSignedInteger = 4,
         kFormatFlagIsPacked = 8,
+        kFormatFlagIsNonInterleaved = 32,
     };
 
     enum : int32_t {
@@ -65,7 +82,9 @@ public:
     // Properties by ID: 'dmgc' decompression cookie (set), 'acid'/'acod' the source and destination descriptions
     // with their fields filled in, 'xops' the largest output packet, 'cmgc' the compression cookie, 'brat' bit
     // rate, 'cdqu' quality 0-127, 'acbf' bit-rate mode 0-3, 'prim' leading and trailing frames (two UInt32).
-    // Encoder values take effect when the first packet is made.
+    // Encoder values take effect when the first packet is made. Between PCM formats: 'srcq' the rate converter's
+    // quality 0-127 (UInt32), 'chmp' the channel map (one SInt32 per destination channel: the source channel
+    // that feeds it, or -1 for silence).
     //
     // Sets the packet count to the packets given, their bytes into the buffer list and, when asked for and the
     // source packets vary, their descriptions. A status other than 0 ends the pull.
@@ -94,6 +113,8 @@ private:
     int32_t encodeInto(InputProc inputProc, void* userData, uint32_t* packetCount, SAudioBufferList* data,
                        SAudioStreamPacketDescription* descriptions);
     int32_t openEncoder();
+    static int32_t createPCM(const SAudioStreamBasicDescription& source,
+                             const SAudioStreamBasicDescription& destination, CAudioConverter** converter);
 
     CAudioConverterInternals* mInternals;
 };

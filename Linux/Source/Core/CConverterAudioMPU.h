@@ -1,0 +1,35 @@
+// The format converter that pipelines insert between two units whose formats do not match. It owns one
+// CAudioConverterAudioMPU, made by setup, and forwards the pipeline's operations to it, so that the inner unit
+// pulls straight from the real source and the pipeline log shows the converter's lines in this unit's place.
+// Connecting or reading before a successful setup is a programming error (fatal path).
+
+#pragma once
+
+#include "CMPU.h"
+
+class CAudioConverterAudioMPU;
+
+class CConverterAudioMPU : public CAudioMPU {
+public:
+    CConverterAudioMPU();
+    ~CConverterAudioMPU() override;
+
+    // On failure the inner unit is deleted and its error returned.
+    SError setup(const CAudioTrackMediaInfo& sourceFormat, const CAudioTrackMediaInfo& destinationFormat);
+
+    void setAudioTrackInSource(UInt32 input, CMPU* source, UInt32 sourceOutput) override;
+    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 input) override;
+    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackOutFormats(UInt32 output) override;
+    void logAudioPipeline(UInt32 input, UInt32 indent) override;
+    // Writes nothing: the inner unit's lines stand in for it.
+    void logInstance(UInt32 kind, UInt32 index, UInt32 indent) override;
+    SError readAudioData(UInt32 output, CAudioDataArray& buffers, SMPUReadInfo& info,
+                         const SMPUReadRequest& request) override;
+    void resetPipeline() override;
+    void reset() override;
+
+private:
+    CAudioConverterAudioMPU* getInner(const char* method) const;
+
+    CAudioConverterAudioMPU* mInner;
+};
