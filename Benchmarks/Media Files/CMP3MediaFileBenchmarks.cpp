@@ -6,6 +6,7 @@
 #include "SMediaFileBenchmarks.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CData.h"
 #include "CFile.h"
 #include "CFileMediaInfo.h"
 #include "CFolder.h"
@@ -131,5 +132,5 @@ void sMP3WriteCBR128(benchmark::State& state)
 
 }
 
-BENCHMARK(sMP3WriteVBR2)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(sMP3WriteCBR128)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(sMP3WriteVBR2)->Unit(benchmark::kMillisecond);
+BENCHMARK(sMP3WriteCBR128)->Unit(benchmark::kMillisecond);

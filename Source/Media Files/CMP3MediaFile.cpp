@@ -70,7 +70,7 @@ CMP3MediaFile::~CMP3MediaFile()
 
 // MARK: Identification
 
-bool CMP3MediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup)
+bool CMP3MediaFile::sIsMP3File(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup)
 {
     CFileX reader(file);
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
@@ -242,7 +242,7 @@ void sGetMP3Extensions(const CData& fileSettings, TPtrArray<CString*>& extension
 
 void sRegisterMP3MediaFile()
 {
-    CMediaFileIDInfo* idInfo = CMediaFileRegistry::registerIDMediaFile(CString("MP3"), 2, CMP3MediaFile::sIdentify);
+    CMediaFileIDInfo* idInfo = CMediaFileRegistry::registerIDMediaFile(CString("MP3"), 2, CMP3MediaFile::sIsMP3File);
     CMediaFileRegistry::addIDExtension(idInfo, CString("mp3"));
     CMediaFileRegistry::registerReadMediaFile('MP3 ', CString("MP3"), sCreateMP3MediaFile);
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::registerWriteMediaFile(

@@ -27,7 +27,8 @@ public:
     SError prepareForWrite() override;
     SError completeWriting(UInt32& nameIndex) override;
 
-    static bool sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    // The identify procedure: leaves the markup untouched.
+    static bool sIsMP3File(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
 
 protected:
     SError prepareForRead(UInt32 track, CAudioCodec& codec) override;

@@ -6,6 +6,7 @@
 #include "SMediaFileBenchmarks.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CData.h"
 #include "CFile.h"
 #include "CFileMediaInfo.h"
 #include "CFolder.h"
@@ -74,7 +75,7 @@ std::string sInputPath(const char* variable)
 bool sIdentify(benchmark::State& state, const CFileX& file, CFileMediaInfo& info)
 {
     CMediaFileMetadata markup;
-    if (CMP3MediaFile::sIdentify(file, info, markup))
+    if (CMP3MediaFile::sIsMP3File(file, info, markup))
         return true;
     state.SkipWithError("not identified");
     return false;
@@ -111,5 +112,5 @@ void sMP3Open(benchmark::State& state)
 
 }
 
-BENCHMARK(sMP3Decode)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(sMP3Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(sMP3Open)->Unit(benchmark::kMillisecond);

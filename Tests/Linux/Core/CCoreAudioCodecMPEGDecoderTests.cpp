@@ -18,9 +18,11 @@
 #include "ProgramRunner.h"
 #include "SMPUReadRequest.h"
 #include "../../Media Files/SMediaFileRegistryStartUp.h"
+#include "../../Platform/Files/SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -488,7 +490,7 @@ TEST_F(CCoreAudioCodecMPEGDecoderTests, OtherFormatsAreNotTakenForMP3)
     for (const char* name : {"wave.mp3", "aiff.mp3", "flac.mp3", "m4a.mp3", "wave", "aiff", "flac", "m4a"}) {
         CFileMediaInfo info(nullptr);
         CMediaFileMetadata markup;
-        EXPECT_FALSE(CMP3MediaFile::sIdentify(file(name), info, markup)) << name;
+        EXPECT_FALSE(CMP3MediaFile::sIsMP3File(file(name), info, markup)) << name;
         EXPECT_EQ(info.getAudioTrackMediaInfoCount(), 0u) << name;
     }
 }
@@ -527,7 +529,7 @@ TEST_F(CCoreAudioCodecMPEGDecoderTests, MutatedFilesAreReadWithoutHarm)
         sWriteBytes(path("mutated.mp3"), bytes.data(), bytes.size());
         CFileMediaInfo info(nullptr);
         CMediaFileMetadata markup;
-        if (CMP3MediaFile::sIdentify(file("mutated.mp3"), info, markup))
+        if (CMP3MediaFile::sIsMP3File(file("mutated.mp3"), info, markup))
             decode("mutated.mp3", info);
     }
 }
@@ -535,7 +537,13 @@ TEST_F(CCoreAudioCodecMPEGDecoderTests, MutatedFilesAreReadWithoutHarm)
 TEST_F(CCoreAudioCodecMPEGDecoderTests, SeekingAndTheWritersLogLine)
 {
     std::vector<SInt16> input = sTone(44100, 2, 44100);
+    SLogRecorder recorder;
     ASSERT_TRUE(write("seek.mp3", kCBR128, input, 2, 44100));
+    const std::vector<std::string>& lines = SLogRecorder::getMessages();
+    // The rate is not aligned in this writer's line.
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "MP3 Media File - Creating (L.A.M.E. (Mono, Stereo), 16 bits, 44100 Hz, 2 channels)"),
+              lines.end());
     std::unique_ptr<CFileMediaInfo> info = identify("seek.mp3");
     ASSERT_NE(info, nullptr);
     std::vector<float> whole = decode("seek.mp3", *info);
