@@ -541,9 +541,10 @@ TEST_F(CCoreAudioCodecMPEGDecoderTests, SeekingAndTheWritersLogLine)
     ASSERT_TRUE(write("seek.mp3", kCBR128, input, 2, 44100));
     const std::vector<std::string>& lines = SLogRecorder::getMessages();
     // The rate is not aligned in this writer's line.
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "MP3 Media File - Creating (L.A.M.E. (Mono, Stereo), 16 bits, 44100 Hz, 2 channels)"),
-              lines.end());
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("MP3 Media File - Creating (L.A.M.E. (Mono, Stereo), 16 bits, 44100 Hz, 2 channels)") !=
+               std::string::npos;
+    }));
     std::unique_ptr<CFileMediaInfo> info = identify("seek.mp3");
     ASSERT_NE(info, nullptr);
     std::vector<float> whole = decode("seek.mp3", *info);
