@@ -28,25 +28,19 @@ constexpr UInt32 kBlockSize = 16384;
 constexpr UInt32 kFrameSize = 6;
 constexpr UInt32 kSampleRate = 48000;
 
-// The log lines of start-up and of every written file go to a log file, off the results on standard output.
 void sStartUp()
 {
-    static const bool sIsStarted = [] {
-        CMediaFileBenchmarkSupport::startUp("AIFF Benchmark Log.txt");
-        return true;
-    }();
-    (void) sIsStarted;
+    CMediaFileBenchmarkSupport::startUp("AIFF Benchmark Log.txt");
 }
 
 CFileX sFileAt(const std::string& path)
 {
-    return CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0);
+    return CMediaFileBenchmarkSupport::fileAt(path);
 }
 
 std::string sTemporaryPath(const char* name)
 {
-    const char* folder = std::getenv("TMPDIR");
-    return std::string((folder != nullptr) ? folder : "/tmp") + "/" + name;
+    return CMediaFileBenchmarkSupport::temporaryPath(name);
 }
 
 std::unique_ptr<CFileMediaInfo> sStereoInfo(UInt32 fileTypeID)
@@ -151,15 +145,7 @@ void sAIFFRead(benchmark::State& state)
             state.SkipWithError("not prepared");
             return;
         }
-        CAudioData block(kBlockSize);
-        UInt64 total = 0;
-        for (;;) {
-            block.setUsedByteCount(0);
-            if ((reader->readAudioData(0, block, SMPUReadRequest::getDefault()) != kNoError) ||
-                (block.getUsedByteCount() == 0))
-                break;
-            total += block.getUsedByteCount();
-        }
+        UInt64 total = CMediaFileBenchmarkSupport::readAllAudio(*reader, kBlockSize);
         benchmark::DoNotOptimize(total);
         state.SetBytesProcessed(state.bytes_processed() + (SInt64) total);
     }

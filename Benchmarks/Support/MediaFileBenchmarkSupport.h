@@ -4,6 +4,7 @@
 // and a file identified and opened for reading as the application opens it. Only for programs that link the
 // media files.
 
+#include "CAudioData.h"
 #include "CFile.h"
 #include "CFileMediaInfo.h"
 #include "CFilesystemPath.h"
@@ -13,6 +14,7 @@
 #include "CMediaFile.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
+#include "SMPUReadRequest.h"
 #include "CMediaStartUp.h"
 
 #include <memory>
@@ -32,12 +34,17 @@ class CMediaFileBenchmarkSupport {
                                                                                .getCString().getBytes()) + "/" + name;
                                                 }
 
-                // The log goes to a file of that name, as in the application; the registries start.
+                // The log goes to a file of that name, as in the application; the registries start. The first
+                // call's name holds for the program.
         static  void                    startUp(const char* logName)
                                                 {
-                                                    CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(
-                                                            CString(temporaryPath(logName).c_str())))));
-                                                    CMediaStartUp::run();
+                                                    static const bool sIsStarted = [logName] {
+                                                        CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(
+                                                                CString(temporaryPath(logName).c_str())))));
+                                                        CMediaStartUp::run();
+                                                        return true;
+                                                    }();
+                                                    (void) sIsStarted;
                                                 }
 
                 // Null when the file is not identified.
@@ -53,5 +60,21 @@ class CMediaFileBenchmarkSupport {
                                                             CMediaFileRegistry::createReadMediaFile(file, info));
                                                     reader->prepareForRead();
                                                     return reader;
+                                                }
+
+                // Reads track 0 in blocks of the size until it ends; the bytes delivered.
+        static  UInt64                  readAllAudio(CMediaFile& reader, UInt32 blockSize)
+                                                {
+                                                    CAudioData block(blockSize);
+                                                    UInt64 total = 0;
+                                                    for (;;) {
+                                                        block.setUsedByteCount(0);
+                                                        if ((reader.readAudioData(0, block,
+                                                                    SMPUReadRequest::getDefault()) != kNoError) ||
+                                                            (block.getUsedByteCount() == 0))
+                                                            break;
+                                                        total += block.getUsedByteCount();
+                                                    }
+                                                    return total;
                                                 }
 };

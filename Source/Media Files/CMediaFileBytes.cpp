@@ -50,6 +50,11 @@ SError sSeek(void* userData, SInt32 whence, SInt64 offset)
     return kNoError;
 }
 
+UInt64 sGetPosition(void* userData)
+{
+    return sGet(userData).mPosition;
+}
+
 SError sRead(void* userData, CAudioData& audioData)
 {
     SMediaFileDataRange& range = sGet(userData);
@@ -77,5 +82,5 @@ SError sRead(void* userData, CAudioData& audioData)
 
 SAudioCodecDecodeCallbacks SMediaFileDataRange::getCallbacks()
 {
-    return {sGetSize, sGetCodecData, nullptr, sSeek, nullptr, sRead, this};
+    return {sGetSize, sGetCodecData, nullptr, sSeek, sGetPosition, sRead, this};
 }

@@ -10,6 +10,7 @@
 #include "CCoreAudioServices.h"
 #include "CData.h"
 #include "CLogServices.h"
+#include "CMPEGAudioStreamScanner.h"
 #include "SMPUReadRequest.h"
 
 #include <algorithm>
@@ -29,7 +30,12 @@ namespace {
 constexpr UInt32 kStagingSize = 16384;
 constexpr UInt32 kNoInputNow = 'depl';
 
-enum EPacketReader : UInt8 { kReaderVBR, kReaderCBR, kReaderCBRWithMagicCookie };
+enum EPacketReader : UInt8 { kReaderVBR, kReaderCBR, kReaderCBRWithMagicCookie, kReaderMPEG };
+
+// The WAVE format tag of MPEG Layer 3 after 'ms'.
+constexpr UInt32 kMP3CBRCodecID = 0x6D730055;
+// libavcodec's MPEG audio decoder puts this many frames before the first frame's own.
+constexpr UInt32 kMPEGDecoderDelay = 529;
 
 struct SCodecEntry {
     UInt32 mCodecID;
@@ -49,6 +55,8 @@ const SCodecEntry kCodecs[] = {
         {'alaw', "ALaw 2:1", sInitializeALawMuLawEncodingSettings, 'alaw', kReaderCBR},
         {'ima4', "Apple IMA ADPCM 4:1", sInitializeIMAADPCMEncodingSettings, 'ima4', kReaderCBR},
         {'alac', "Apple Lossless", sInitializeLinuxAppleLosslessEncodingSettings, 'alac', kReaderVBR},
+        {kMP3CBRCodecID, "MP3 CBR", nullptr, '.mp3', kReaderMPEG},
+        {'.mp3', "MP3 VBR", nullptr, '.mp3', kReaderMPEG},
         {'QDM2', "QDesign Music 2", nullptr, 'QDM2', kReaderCBRWithMagicCookie},
         {'Qclp', "Qualcomm PureVoice\u2122", nullptr, 'Qclp', kReaderCBR},
         {'ulaw', "\u00B5Law 2:1", sInitializeALawMuLawEncodingSettings, 'ulaw', kReaderCBR},
@@ -174,12 +182,16 @@ public:
     }
     virtual ~CCoreAudioCodecDecoder() = default;
 
+    virtual UInt32 canIDStream() { return 0; }
+    virtual SError setupForDecode(CAudioTrackMediaInfo& track, UInt32 infoFlags) { return kUnimplementedError; }
     virtual CData getMagicCookie() { return CData(); }
     // Moves to the packet nearest the frame and sets the frame to that packet's first.
     virtual SError seekToFrame(UInt64& frame) = 0;
     virtual SError readPackets(CAudioData& audioData) = 0;
     // The frames the stream holds, when its packets say so.
     virtual TOptional<UInt64> getFrameCount() { return TOptional<UInt64>(); }
+    // Frames the decoder makes before the stream's first, dropped when decoding from the start.
+    virtual UInt32 getLeadingFrames() { return 0; }
 
 protected:
     UInt32 seekIndex(UInt64& frame) const
@@ -280,6 +292,68 @@ public:
     CData getMagicCookie() override { return mCodec.getMagicCookie(); }
 };
 
+// Whole MPEG audio frames, found by the stream scanner, one per packet.
+class CCoreAudioCodecMPEGDecoder : public CCoreAudioCodecDecoder {
+public:
+    CCoreAudioCodecMPEGDecoder(CAudioCodec& codec, const SAudioStreamBasicDescription& source) :
+        CCoreAudioCodecDecoder(codec, source), mScanner({sGetSize, sSeek, sGetPosition, sRead, &codec})
+    {
+    }
+
+    UInt32 canIDStream() override
+    {
+        return mScanner.hasSeekTable() ? '.mp3' : mScanner.isValid() ? kMP3CBRCodecID : 0;
+    }
+
+    SError setupForDecode(CAudioTrackMediaInfo& track, UInt32 infoFlags) override
+    {
+        if (infoFlags & CAudioCodec::kInfoBitDepth)
+            track.setBitDepth(16);
+        if (infoFlags & CAudioCodec::kInfoSampleRate)
+            track.setSampleRate(mScanner.getSampleRate());
+        if (infoFlags & CAudioCodec::kInfoChannels)
+            track.setChannels((mScanner.getChannelMode() == 3) ? 1 : 2);
+        if (infoFlags & CAudioCodec::kInfoDuration)
+            track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, *getFrameCount(), track.getSampleRate(false));
+        if (infoFlags & CAudioCodec::kInfoBitRate)
+            track.setBitRate(mScanner.getBitRate());
+        return kNoError;
+    }
+
+    // From the start the decoder's delay is dropped; elsewhere the seek passes over it instead.
+    SError seekToFrame(UInt64& frame) override
+    {
+        UInt64 sample = (frame == 0) ? 0 : frame + getLeadingFrames();
+        return mScanner.seekToSample(sample);
+    }
+
+    SError readPackets(CAudioData& audioData) override { return mScanner.readFrame(audioData); }
+
+    // The encoder's delay and padding are not the track's.
+    TOptional<UInt64> getFrameCount() override
+    {
+        UInt64 total = mScanner.getTotalSamples();
+        UInt64 added = mScanner.hasEncoderDelay()
+                               ? (UInt64) mScanner.getEncoderDelay() + mScanner.getEncoderPadding()
+                               : 0;
+        return TOptional<UInt64>(total - std::min(total, added));
+    }
+
+    UInt32 getLeadingFrames() override
+    {
+        return mScanner.hasEncoderDelay() ? mScanner.getEncoderDelay() + kMPEGDecoderDelay : 0;
+    }
+
+private:
+    static CAudioCodec& sCodec(void* userData) { return *static_cast<CAudioCodec*>(userData); }
+    static UInt64 sGetSize(void* userData) { return sCodec(userData).getDataSize(); }
+    static SError sSeek(void* userData, SInt32 whence, SInt64 offset) { return sCodec(userData).seek(whence, offset); }
+    static UInt64 sGetPosition(void* userData) { return sCodec(userData).getPosition(); }
+    static SError sRead(void* userData, CAudioData& audioData) { return sCodec(userData).read(audioData); }
+
+    CMPEGAudioStreamScanner mScanner;
+};
+
 // MARK: Packet writers
 
 // Takes the converter's output packets to the stream.
@@ -365,6 +439,8 @@ struct CCoreAudioAudioCodecInternals {
     }
 
     SError setupForDecode(const CAudioTrackMediaInfo& format);
+    // The decoder's own leading frames are dropped only when decoding from the start.
+    SError setLeadingFrames(UInt64 position);
     SError setupForEncode();
     // Pulls packets into a buffer of the size and writes them until a pull delivers none; 'depl' is no failure.
     SError pullAndWrite(UInt32 bufferSize, UInt32 packetsPerPull, CTimeInfo& position, CTimeInfo& trackDuration,
@@ -425,8 +501,10 @@ SError CCoreAudioAudioCodecInternals::setupForDecode(const CAudioTrackMediaInfo&
         case kReaderCBRWithMagicCookie:
             mReader = std::make_unique<CCoreAudioCodecCBRWithMagicCookieDecoder>(mCodec, mSource);
             break;
+        case kReaderMPEG: mReader = std::make_unique<CCoreAudioCodecMPEGDecoder>(mCodec, mSource); break;
     }
-    mPacketDescriptions.assign((entry->mReader == kReaderVBR) ? 1 : 0, SAudioStreamPacketDescription{});
+    bool describesPackets = (entry->mReader == kReaderVBR) || (entry->mReader == kReaderMPEG);
+    mPacketDescriptions.assign(describesPackets ? 1 : 0, SAudioStreamPacketDescription{});
     CAudioTrackMediaInfo pcm(nullptr);
     pcm.setCodecTypeID('fPCM');
     pcm.setBitDepth(32);
@@ -453,7 +531,18 @@ SError CCoreAudioAudioCodecInternals::setupForDecode(const CAudioTrackMediaInfo&
         return makeOSStatusError(status);
     }
     mTrackFrames = mReader->getFrameCount();
-    return kNoError;
+    return setLeadingFrames(0);
+}
+
+SError CCoreAudioAudioCodecInternals::setLeadingFrames(UInt64 position)
+{
+    UInt32 leading = mReader->getLeadingFrames();
+    if (leading == 0)
+        return kNoError;
+
+    UInt32 frames[2] = {(position == 0) ? leading : 0, 0};
+    SInt32 status = mConverter->setProperty('prim', sizeof(frames), frames);
+    return (status == 0) ? kNoError : makeOSStatusError(status);
 }
 
 SInt32 CCoreAudioAudioCodecInternals::sDecodeInputProc(CAudioConverter* converter, UInt32* packetCount,
@@ -585,12 +674,31 @@ void CCoreAudioAudioCodec::setDecodingAudioTrackMediaInfo(const CAudioTrackMedia
         mInternals->setupForDecode(info);
 }
 
+UInt32 CCoreAudioAudioCodec::canIDStream()
+{
+    auto reader = std::make_unique<CCoreAudioCodecMPEGDecoder>(*this, mInternals->mSource);
+    UInt32 codecID = reader->canIDStream();
+    if (codecID != 0)
+        mInternals->mReader = std::move(reader);
+    return codecID;
+}
+
 SError CCoreAudioAudioCodec::setupForDecode(CAudioTrackMediaInfo& track, UInt32 infoFlags,
                                             CMetadataValueStorage* metadata)
 {
+    // A reader that knows its stream (made by canIDStream) describes the track itself.
+    if (mInternals->mReader != nullptr) {
+        SError answer = mInternals->mReader->setupForDecode(track, infoFlags);
+        if (answer != kUnimplementedError)
+            return answer;
+    }
     SError error = mInternals->setupForDecode(track);
     if (error != kNoError)
         return error;
+
+    SError answer = mInternals->mReader->setupForDecode(track, infoFlags);
+    if (answer != kUnimplementedError)
+        return answer;
 
     const SAudioStreamBasicDescription& source = mInternals->mSource;
     if (source.mBytesPerPacket == 0)
@@ -617,6 +725,8 @@ SError CCoreAudioAudioCodec::decode(CAudioData& audioData, const SMPUReadRequest
         internals.mConverter->reset();
         internals.mDecodePosition = request.mTime.getSampleCount();
         SError error = internals.mReader->seekToFrame(internals.mDecodePosition);
+        if (error == kNoError)
+            error = internals.setLeadingFrames(internals.mDecodePosition);
         if (error != kNoError)
             return error;
     }

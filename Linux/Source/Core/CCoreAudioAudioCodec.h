@@ -1,6 +1,6 @@
 // The compressed formats the platform's converter serves behind the codec interface: AAC (Low Complexity both
-// ways; Low Delay decoding only here), Apple Lossless, A-law, µ-law and IMA ADPCM both ways, QDesign Music 2 and
-// PureVoice decoding. One class for all of them; what differs is the packet reader chosen for decoding (packets
+// ways; Low Delay decoding only here), Apple Lossless, A-law, µ-law and IMA ADPCM both ways, QDesign Music 2,
+// PureVoice and MPEG audio decoding. One class for all of them; what differs is the packet reader chosen for decoding (packets
 // of a table, or packets of one size), the packet writer for encoding, and the AAC encoder's properties.
 //
 // Converter failures are 'OSSt' with the converter's status ('fmt?' a format pair not served); the end of the
@@ -17,6 +17,9 @@ class CCoreAudioAudioCodec : public CAudioCodec {
 public:
     explicit CCoreAudioAudioCodec(UInt32 codecID);
     ~CCoreAudioAudioCodec() override;
+
+    // MPEG audio: '.mp3' for a stream with a seek table, 0x6D730055 for one without, 0 for no MPEG audio.
+    UInt32 canIDStream() override;
 
     TPtrArray<CAudioTrackMediaInfo*> getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track) override;
     void setDecodingAudioTrackMediaInfo(const CAudioTrackMediaInfo& info) override;

@@ -21,6 +21,8 @@ constexpr uint32_t kIMA4Frames = 64;
 constexpr uint32_t kIMA4BytesPerChannel = 34;
 constexpr uint32_t kQCLPFrames = 160;
 constexpr uint32_t kQCLPBytes = 35;
+// MPEG-1 Layer III; the lower rates' frames hold half as many.
+constexpr uint32_t kMPEGLayer3Frames = 1152;
 // The most an AAC packet may hold per channel, in bits.
 constexpr uint64_t kAACMaximumBitsPerChannel = 6144;
 constexpr uint32_t kALACAtomHeaderSize = 12;
@@ -36,6 +38,7 @@ constexpr SFormatEntry kFormats[] = {
         {'alac', CAVAudioCodec::kFormatALAC},  {'alaw', CAVAudioCodec::kFormatALaw},
         {'ulaw', CAVAudioCodec::kFormatMuLaw}, {'ima4', CAVAudioCodec::kFormatIMA4},
         {'QDM2', CAVAudioCodec::kFormatQDM2},  {'Qclp', CAVAudioCodec::kFormatQCLP},
+        {'.mp3', CAVAudioCodec::kFormatMP3},
 };
 
 const SFormatEntry* sFindFormat(uint32_t formatID)
@@ -294,6 +297,7 @@ int32_t CAudioConverter::create(const SAudioStreamBasicDescription& source,
             coded.mFramesPerPacket = kQCLPFrames;
             coded.mBytesPerPacket = kQCLPBytes;
             break;
+        case CAVAudioCodec::kFormatMP3: coded.mFramesPerPacket = kMPEGLayer3Frames; break;
         case CAVAudioCodec::kFormatQDM2: break;
     }
     if (encodes) {

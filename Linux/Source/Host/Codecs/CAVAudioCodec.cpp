@@ -36,6 +36,7 @@ AVCodecID sGetCodecID(CAVAudioCodec::EFormat format)
         case CAVAudioCodec::kFormatIMA4: return AV_CODEC_ID_ADPCM_IMA_QT;
         case CAVAudioCodec::kFormatQDM2: return AV_CODEC_ID_QDM2;
         case CAVAudioCodec::kFormatQCLP: return AV_CODEC_ID_QCELP;
+        case CAVAudioCodec::kFormatMP3: return AV_CODEC_ID_MP3;
     }
     return AV_CODEC_ID_NONE;
 }
@@ -227,7 +228,9 @@ bool CAVAudioCodec::sCanEncode(EFormat format)
 CAVAudioDecoder* CAVAudioDecoder::create(const SParameters& parameters, EResult& result)
 {
     result = kResultUnsupported;
-    const AVCodec* codec = avcodec_find_decoder(sGetCodecID(parameters.mFormat));
+    // MPEG audio decodes in floating point, as its reference decoder does.
+    const AVCodec* codec = (parameters.mFormat == kFormatMP3) ? avcodec_find_decoder_by_name("mp3float")
+                                                               : avcodec_find_decoder(sGetCodecID(parameters.mFormat));
     if ((codec == nullptr) || (parameters.mChannelCount == 0) || (parameters.mChannelCount > 64))
         return nullptr;
 

@@ -1,5 +1,6 @@
 // Encoders and decoders over libavcodec for the compressed audio formats the engine reads and writes: AAC (LC,
-// and LD for decoding only), Apple Lossless, A-law, µ-law, QuickTime IMA ADPCM, QDesign Music 2 and PureVoice.
+// and LD for decoding only), Apple Lossless, A-law, µ-law, QuickTime IMA ADPCM, QDesign Music 2, PureVoice and
+// MPEG audio (decoding only, whole frames).
 // PCM on our side is always interleaved, in the caller's speaker order: 32-bit float, or for the encoders also
 // 16-, 24- (packed) or 32-bit little-endian integers. libswresample turns it into the codec's own sample type and
 // planes at the same rate.
@@ -39,7 +40,7 @@ public:
     };
 
     enum EFormat : uint8_t { kFormatAAC, kFormatAACLD, kFormatALAC, kFormatALaw, kFormatMuLaw, kFormatIMA4, kFormatQDM2,
-                             kFormatQCLP };
+                             kFormatQCLP, kFormatMP3 };
 
     enum EResult : uint8_t {
         kResultOK,
