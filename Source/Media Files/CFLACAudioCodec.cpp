@@ -551,7 +551,10 @@ SError CFLACAudioCodec::decode(CAudioData& audioData, const SMPUReadRequest& req
     if (internals.mDecoder == nullptr) {
         client = SFLACDecoderClientData(this);
         client.mIsDecoding = true;
-        SError error = kNoError;
+        // Identification and description leave the stream wherever their decoders stopped.
+        SError error = seek(0, 0);
+        if (error != kNoError)
+            return error;
         internals.mDecoder = sMakeDecoder(internals.mIsOgg, client, false, error);
         if (internals.mDecoder == nullptr)
             return error;
