@@ -105,6 +105,8 @@ struct SCodecStreamFixtures {
     }
 
     struct SWriteJob {
+        SWriteJob(UInt32 fileTypeID, UInt32 codecID) : mFileTypeID(fileTypeID), mCodecID(codecID) {}
+
         UInt32 mFileTypeID;
         UInt32 mCodecID;
         UInt8 mBits = 16;
@@ -139,6 +141,7 @@ struct SCodecStreamFixtures {
         const CAudioTrackMediaInfo& form = writer->getAudioCodec(0)->getAudioTrackMediaInfo();
         UInt32 frameSize = form.getChannelCount() * form.getBitDepth() / 8;
         SBytes copy = samples;
+        error = (frameSize != 0) ? error : kParameterError;
         for (size_t offset = 0; (error == kNoError) && (offset < copy.size()); offset += job.mBlockBytes) {
             UInt32 count = (UInt32) std::min<size_t>(job.mBlockBytes / frameSize * frameSize, copy.size() - offset);
             CAudioData block(copy.data() + offset, count, count, count / frameSize, count / frameSize);
