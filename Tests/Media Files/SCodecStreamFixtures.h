@@ -142,9 +142,10 @@ struct SCodecStreamFixtures {
         UInt32 frameSize = form.getChannelCount() * form.getBitDepth() / 8;
         SBytes copy = samples;
         error = (frameSize != 0) ? error : kParameterError;
-        for (size_t offset = 0; (error == kNoError) && (offset < copy.size()); offset += job.mBlockBytes) {
-            UInt32 count = (UInt32) std::min<size_t>(job.mBlockBytes / frameSize * frameSize, copy.size() - offset);
-            CAudioData block(copy.data() + offset, count, count, count / frameSize, count / frameSize);
+        for (size_t offset = 0, count = 0; (error == kNoError) && (offset < copy.size()); offset += count) {
+            count = std::min<size_t>(job.mBlockBytes / frameSize * frameSize, copy.size() - offset);
+            CAudioData block(copy.data() + offset, (UInt32) count, (UInt32) count, (UInt32) count / frameSize,
+                             (UInt32) count / frameSize);
             error = writer->writeAudioData(0, block);
         }
         UInt32 nameIndex = 0;
