@@ -2,6 +2,7 @@
 
 #include "CAudioData.h"
 #include "CData.h"
+#include "MetadataTextFields.h"
 
 #include <algorithm>
 
@@ -19,17 +20,7 @@ bool CMediaFileBytes::read(UInt64 position, UInt64 count, std::vector<UInt8>& by
 
 bool CMediaFileBytes::isValidUTF8(const UInt8* bytes, size_t count)
 {
-    for (size_t index = 0; index < count;) {
-        UInt8 byte = bytes[index];
-        size_t length = (byte < 0x80) ? 1 : ((byte >> 5) == 6) ? 2 : ((byte >> 4) == 14) ? 3 : ((byte >> 3) == 30) ? 4 : 0;
-        if ((length == 0) || (index + length > count))
-            return false;
-        for (size_t next = 1; next < length; next++)
-            if ((bytes[index + next] & 0xC0) != 0x80)
-                return false;
-        index += length;
-    }
-    return true;
+    return sIsValidUTF8(bytes, count);
 }
 
 namespace {

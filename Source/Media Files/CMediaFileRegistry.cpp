@@ -5,6 +5,7 @@
 #include "CFileMediaInfo.h"
 #include "CFileX.h"
 #include "CLogServices.h"
+#include "CMediaFileTypeNames.h"
 #include "CSplitAudioFileRegistry.h"
 #include "CURLCFImplementation.h"
 
@@ -45,6 +46,14 @@ const CString& sGetUnknownName()
     static const CString sUnknown("Unknown");
     return sUnknown;
 }
+
+const CString& sGetVideoCodecNameOfAnyType(UInt32 codecID)
+{
+    return CMediaFileRegistry::getVideoCodecNameForID('FAny', codecID);
+}
+
+const bool sNamesInstalled =
+        (CMediaFileTypeNames::setProcs(CMediaFileRegistry::getFileTypeNameForID, sGetVideoCodecNameOfAnyType), true);
 
 bool sDefaultIsLegal(const CMediaFileWriteVideoCodecInfo& info, const CVideoTrackMediaInfo& format)
 {

@@ -4,6 +4,8 @@
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CAudioWaveformOverview.h"
+#include "CBroadcastExtensionMetadataItems.h"
 #include "CDVIIntelIMAADPCMAudioCodec.h"
 #include "CData.h"
 #include "CErrorRegistry.h"
@@ -12,8 +14,16 @@
 #include "CMediaFileMetadata.h"
 #include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
+#include "CMetadataObject.h"
 #include "CMetadataValueProvider.h"
+#include "CQFMetadataRegistry.h"
+#include "CSoundminerMetadataItems.h"
+#include "CWAVEINFOStringMetadataItem.h"
 #include "CWAVEMediaFileSettings.h"
+#include "ID3Tag.h"
+#include "MetadataTextFields.h"
+#include "ProToolsMetadata.h"
+#include "SUniversalTime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,9 +85,7 @@ void sPutBytes(SBytes& bytes, const void* data, size_t count)
 // Up to the first NUL; UTF-8 when valid, else ISO Latin 1 (a NUL kept would grow by one on every save).
 CString sGetText(const UInt8* bytes, size_t count)
 {
-    count = std::find(bytes, bytes + count, 0) - bytes;
-    return CString((const char*) bytes, (SInt32) count,
-                   CMediaFileBytes::isValidUTF8(bytes, count) ? CString::kEncodingUTF8 : CString::kEncodingISOLatin1);
+    return sGetTextField(bytes, count, CString::kEncodingISOLatin1);
 }
 
 SBytes sGetUTF8(const CString& text)
@@ -195,13 +203,16 @@ UInt16 sGetChannelMapForMask(UInt32 mask)
 
 // MARK: INFO
 
-// The INFO values read and written, in the order they are written.
-constexpr UInt32 kINFOIDs[] = {'IARL', 'IART', 'ICMS', 'ICMT', 'ICOP', 'ICRD', 'ICRP', 'IDIM', 'IDPI', 'IENG', 'IGNR', 'IKEY',
-                               'ILGT', 'IMED', 'INAM', 'IPLT', 'IPRD', 'ISBJ', 'ISFT', 'ISHP', 'ISRC', 'ISRF', 'ITCH'};
+// The INFO values read and written: the items of the registered family, in registration order.
+TPtrArray<const CMetadataItem*> sGetINFOItems()
+{
+    return CQFMetadataRegistry::sGetShared()->getItemsOfFamily('INFO', 0, CMetadataItem::kNameStylePlain);
+}
 
 bool sIsINFOID(UInt32 id)
 {
-    return std::find(std::begin(kINFOIDs), std::end(kINFOIDs), id) != std::end(kINFOIDs);
+    const SMetadataFamily* family = CQFMetadataRegistry::sGetShared()->getFamilyOfItem(id);
+    return (family != nullptr) && (family->mFamilyID == 'INFO');
 }
 
 // MARK: Reading files
@@ -236,6 +247,13 @@ struct SWAVEParse {
     SBytes mWave64Markers;
     std::vector<std::unique_ptr<CLoop>> mLoops;
     std::vector<std::pair<UInt32, CString>> mINFOValues;
+    // The metadata chunks, stored for the end of identification.
+    SBytes mBroadcastExtension;
+    SBytes mRegions;
+    std::vector<std::pair<SBytes, UInt64>> mID3Tags;
+    CString mComment;
+    std::vector<std::pair<UInt32, SBytes>> mDataValues;
+    std::vector<SBytes> mSoundminerChunks;
 };
 
 void sReadCue(const SBytes& body, SWAVEParse& parse)
@@ -304,22 +322,61 @@ void sReadSMPL(const SBytes& body, SWAVEParse& parse)
 // The chunks read whole; the others are handled by position.
 bool sIsReadWhole(UInt32 code)
 {
-    return (code == 'fmt ') || (code == 'LIST') || (code == 'list') || (code == 'cue ') || (code == 'smpl') ||
-           (code == 'r64m') || (code == 'fact') || (code == kWave64MarkerCode);
+    static const UInt32 kCodes[] = {'fmt ', 'LIST', 'list', 'cue ', 'smpl', 'r64m', 'fact', kWave64MarkerCode, 'bext',
+            'BEXT', 'ID3 ', 'id3 ', 'regn', 'umid', 'minf', 'omfi', 'ANNO', 'anno', 'SNDM'};
+    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
 bool sIsSkippedSilently(UInt32 code)
 {
-    // Metadata chunks of tag families read elsewhere, and the chunks with nothing for us.
+    // The chunks with nothing for us.
     static const UInt32 kCodes[] = {'FLLR', 'JUNK', 'junk', 'LEVL', 'SMED', 'elm1', 'elmo', 'filr', 'ovwf', 'plst', 'PAD ',
-                                    'bext', 'BEXT', 'ID3 ', 'id3 ', 'regn', 'umid', 'minf', 'omfi', 'ANNO',
-                                    'anno', 'SNDM', 'ds64'};
+                                    'ds64'};
     return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
 }
 
-void sHandleChunk(UInt32 code, const SBytes& body, SWAVEParse& parse)
+// The two 64-bit values of a 'minf' and the one of a 'umid' are kept big-endian.
+SBytes sSwapped(SBytes body, std::initializer_list<size_t> offsets)
+{
+    for (size_t offset : offsets)
+        std::reverse(body.begin() + offset, body.begin() + offset + 8);
+    return body;
+}
+
+void sHandleChunk(UInt32 code, const SBytes& body, UInt64 bodyStart, SWAVEParse& parse)
 {
     switch (code) {
+        case 'bext':
+        case 'BEXT':
+            parse.mBroadcastExtension = body;
+            break;
+        case 'regn':
+            parse.mRegions = body;
+            break;
+        case 'ID3 ':
+        case 'id3 ':
+            parse.mID3Tags.emplace_back(body, bodyStart);
+            break;
+        case 'ANNO':
+        case 'anno':
+            // Like INFO texts: UTF-8 when valid, else ISO Latin 1.
+            parse.mComment = CString((const char*) body.data(), (SInt32) body.size(),
+                    sIsValidUTF8(body.data(), body.size()) ? CString::kEncodingUTF8 : CString::kEncodingISOLatin1);
+            break;
+        case 'umid':
+            if (body.size() >= SProToolsUMIDRecord::kSize)
+                parse.mDataValues.emplace_back(code, sSwapped(body, {SProToolsUMIDRecord::kValue}));
+            break;
+        case 'minf':
+            if (body.size() >= 16)
+                parse.mDataValues.emplace_back(code, sSwapped(body, {0, 8}));
+            break;
+        case 'omfi':
+            parse.mDataValues.emplace_back(code, body);
+            break;
+        case 'SNDM':
+            parse.mSoundminerChunks.push_back(body);
+            break;
         case 'fmt ':
             parse.mFormat = body;
             break;
@@ -419,7 +476,7 @@ bool sWalkChunks(CMediaFileBytes& bytes, SWAVEParse& parse)
                 SBytes body;
                 if (!bytes.read(bodyStart, size, body))
                     return false;
-                sHandleChunk(code, body, parse);
+                sHandleChunk(code, body, bodyStart, parse);
             }
         } else if (!sIsSkippedSilently(code)) {
             CLogServices::logMessage(CString("WAVE Media File - Unknown chunk: ") +
@@ -615,6 +672,28 @@ bool sIsReadableCodec(UInt32 codecID)
            (codecID == CDVIIntelIMAADPCMAudioCodec::kCodecID) || (codecID == 'ulaw');
 }
 
+// What the metadata chunks hold; a usable bext makes the form the broadcast one.
+void sStoreMetadataChunks(SWAVEParse& parse, const CAudioTrackMediaInfo& track, CFileMediaInfo& info,
+        CMediaFileMetadata& markup)
+{
+    for (const auto& [tag, offset] : parse.mID3Tags)
+        sParseID3v2TagData(CData(tag.data(), (UInt32) tag.size()), info, offset);
+    if (!parse.mComment.isEmpty())
+        info.setString('FlPT', parse.mComment);
+    for (const auto& [itemID, value] : parse.mDataValues)
+        info.setData(itemID, CData(value.data(), (UInt32) value.size()));
+    for (const SBytes& chunk : parse.mSoundminerChunks)
+        sReadSoundminerChunk(CData(chunk.data(), (UInt32) chunk.size()), info);
+    if (parse.mBroadcastExtension.size() >= SBroadcastExtensionChunk::kSize) {
+        SBroadcastExtensionChunk chunk;
+        std::memcpy(chunk.mBytes, parse.mBroadcastExtension.data(), SBroadcastExtensionChunk::kSize);
+        chunk.swapNumbers();
+        sReadBroadcastExtensionChunk(info, track, CData(chunk.mBytes, SBroadcastExtensionChunk::kSize));
+        parse.mForm = (parse.mForm == 'RF64') ? 'BRF+' : (parse.mForm == 'WV64') ? 'BW64' : 'BWF ';
+    }
+    sReadProToolsRegionChunk(parse.mRegions.data(), parse.mRegions.size(), track, info, markup);
+}
+
 }
 
 // MARK: Internals
@@ -697,6 +776,7 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
 
     for (const auto& [id, text] : parse.mINFOValues)
         info.setString(id, text);
+    sStoreMetadataChunks(parse, track, info, markup);
     info.setFileTypeID(parse.mForm);
     return true;
 }
@@ -885,7 +965,8 @@ SBytes sMakeINFOBody(const CMetadataValueProvider& metadata)
 {
     SBytes body;
     sPutCode(body, 'INFO');
-    for (UInt32 id : kINFOIDs) {
+    for (const CMetadataItem* item : sGetINFOItems()) {
+        UInt32 id = item->getItemID();
         CString text = metadata.getString(id);
         if (text.isEmpty())
             continue;
@@ -920,6 +1001,82 @@ SBytes sMakeWave64MarkerBody(const CMediaFileMetadata& markup, Float32 sampleRat
     for (UInt32 index = 0; index < markers.getCount(); index++)
         addEntry(index, markers.getItemAt(index)->mTime, 0, markers.getItemAt(index)->mName);
     return body;
+}
+
+// The metadata chunks of the markup block, in their order, each built once (identifiers count up).
+struct SMetadataChunks {
+    SBytes mBroadcastExtension;
+    std::vector<std::pair<UInt32, SBytes>> mMarkupChunks;
+    SBytes mID3Tag;
+};
+
+SBytes sMakeBroadcastExtensionBody(const CMetadataValueProvider& metadata, Float32 sourceSampleRate,
+        Float32 sampleRate)
+{
+    CString description = metadata.getString('FlPT');
+    SBroadcastExtensionChunk chunk;
+    sCreateBroadcastExtensionChunk(chunk, metadata, description.isEmpty() ? metadata.getString('anno') : description,
+            sourceSampleRate, sampleRate);
+    return SBytes(chunk.mBytes, chunk.mBytes + SBroadcastExtensionChunk::kSize);
+}
+
+SBytes sMakeCreationTimeBody()
+{
+    // 100-ns units since 1601-01-01, 400 Gregorian years before the clock's epoch.
+    constexpr Float64 kSecondsFrom1601 = 146097.0 * 86400.0;
+    SBytes body;
+    sPut(body, (UInt64) ((SUniversalTime::getCurrent() + kSecondsFrom1601) * 10000000.0), 8);
+    sPut(body, 0, 8);
+    return body;
+}
+
+SBytes sMakeOverviewBody(CAudioWaveformOverview& overview)
+{
+    UInt32 samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount;
+    overview.getFormatInfo(samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount);
+    const CData& data = overview.getData();
+    SBytes body;
+    sPut(body, 1, 4);
+    for (UInt32 value : {(UInt32) data.getSize() + 24, 1U, samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount})
+        sPut(body, value, 4);
+    sPutBytes(body, data.getBytePtr(), data.getSize());
+    return body;
+}
+
+CString sGetFirstText(const CMetadataValueProvider& metadata, std::initializer_list<UInt32> itemIDs)
+{
+    for (UInt32 itemID : itemIDs) {
+        CString text = metadata.getString(itemID);
+        if (!text.isEmpty())
+            return text;
+    }
+    return CString();
+}
+
+SBytes sMakeMarkupBody(UInt32 code, const CMetadataValueProvider& metadata, const CMediaFileMetadata& markup,
+        Float32 sourceSampleRate, CAudioTrackMediaInfo& track)
+{
+    switch (code) {
+        case 'umid': {
+            SProToolsUMIDRecord record;
+            sMakeProToolsUMIDRecord(record, metadata);
+            return SBytes(record.mBytes, record.mBytes + SProToolsUMIDRecord::kSize);
+        }
+        case 'minf':
+            return sMakeCreationTimeBody();
+        case 'ovwf':
+            return ((track.getWaveformOverview() != nullptr) && (track.getWaveformOverview()->getBlockCount() != 0)) ?
+                           sMakeOverviewBody(*track.getWaveformOverview()) : SBytes();
+        case 'regn':
+            return sMakeProToolsRegionChunk(markup, metadata, true, sourceSampleRate, track, false);
+        case 'omfi': {
+            CData data = metadata.getData('omfi');
+            const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
+            return SBytes(bytes, bytes + data.getSize());
+        }
+        default:
+            return sGetUTF8(sGetFirstText(metadata, {'FlPT', 'BEDe', 'anno'}));
+    }
 }
 
 }
@@ -1056,6 +1213,26 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
     bool hasMarkup = isPCM && ((getWriteOptions() & kWriteOptionMarkup) != 0) && (getMediaAsset() != nullptr);
     const CMediaFileMetadata* markup = hasMarkup ? &getMediaAsset()->getMediaFileMetadata() : nullptr;
 
+    CMetadataObject noMetadata;
+    const CMetadataValueProvider& metadata = (getMetadata() != nullptr) ? *getMetadata() : noMetadata;
+    Float32 sourceSampleRate = (getMediaAsset() != nullptr) ? getMediaAsset()->getAudioSampleRate(-1) : 0.0f;
+    SMetadataChunks metadataChunks;
+    if (getFileMediaInfo().getFileTypeID() == 'BWF ')
+        metadataChunks.mBroadcastExtension = sMakeBroadcastExtensionBody(metadata, sourceSampleRate, sampleRate);
+    if (markup != nullptr) {
+        for (UInt32 code : {'umid', 'minf', 'ovwf', 'regn', 'omfi', 'anno'}) {
+            SBytes body = sMakeMarkupBody(code, metadata, *markup, sourceSampleRate, track);
+            if (!body.empty())
+                metadataChunks.mMarkupChunks.emplace_back(code, std::move(body));
+        }
+    }
+    if (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) {
+        CData tag = (internals.mSettings.mID3TagVersionIndex != 0) ? sCreateID3v23TagData(metadata) :
+                                                                      sCreateID3v22TagData(metadata);
+        const UInt8* bytes = static_cast<const UInt8*>(tag.getBytePtr());
+        metadataChunks.mID3Tag.assign(bytes, bytes + tag.getSize());
+    }
+
     // The chunks of each form after the data; the RIFF form is chosen only when its size cannot wrap.
     auto trailingChunks = [&](UInt32 form) {
         SBytes chunks;
@@ -1068,10 +1245,15 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
                 fact = SBytes(4, 0xFF);
             append((form == 'WV64') ? sMakeWave64Chunk('fact', fact) : sMakeChunk('fact', fact));
         }
+        if (!metadataChunks.mBroadcastExtension.empty())
+            append((form == 'WV64') ? sMakeWave64Chunk('bext', metadataChunks.mBroadcastExtension) :
+                                      sMakeChunk('bext', metadataChunks.mBroadcastExtension));
         if ((markup != nullptr) && (form == 'WV64')) {
             if (!markup->getRegions().isEmpty() || !markup->getMarkers().isEmpty())
                 append(sMakeWave64Chunk(kWave64MarkerCode, sMakeWave64MarkerBody(*markup, sampleRate)));
         } else if (markup != nullptr) {
+            for (const auto& [code, body] : metadataChunks.mMarkupChunks)
+                append(sMakeChunk(code, body));
             if (!markup->getLoops().isEmpty())
                 append(sMakeChunk('smpl', sMakeSMPLBody(markup->getLoops(), sampleRate)));
             if (!markup->getMarkers().isEmpty())
@@ -1080,6 +1262,8 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
         }
         SBytes info = (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) ?
                               sMakeINFOBody(*getMetadata()) : SBytes();
+        if (!metadataChunks.mID3Tag.empty() && (form != 'WV64'))
+            append(sMakeChunk('ID3 ', metadataChunks.mID3Tag));
         if (!info.empty())
             append((form == 'WV64') ? sMakeWave64Chunk('LIST', info) : sMakeChunk('LIST', info));
         return chunks;
@@ -1236,6 +1420,7 @@ void sRegister()
                                                           nullptr));
     sAddCodecs(CMediaFileRegistry::registerWriteMediaFile('BWF ', CString("Broadcast WAVE"), sGetExtensions,
                                                           sCreateForWrite, nullptr));
+    sRegisterWAVEInfoMetadata();
 }
 
 const bool sIsAnnounced = (CMediaFileRegistry::registerFileType('WAVE', sRegister, nullptr), true);

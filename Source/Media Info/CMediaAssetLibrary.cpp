@@ -5,6 +5,7 @@
 #include "CDocumentContext.h"
 #include "CFolderX.h"
 #include "CMediaAsset.h"
+#include "CMediaAssetArray.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
 
@@ -63,6 +64,14 @@ CMediaAssetLibrary* CMediaAssetLibrary::getParent() const
 const CString& CMediaAssetLibrary::getName() const
 {
     return mInternals->mName;
+}
+
+CString CMediaAssetLibrary::getDisplayName(bool withCount) const
+{
+    if (!withCount)
+        return mInternals->mName;
+
+    return mInternals->mName + CString(" (") + CString(getMediaAssets().getCount()) + CString(")");
 }
 
 const CFolderX& CMediaAssetLibrary::getFolder() const

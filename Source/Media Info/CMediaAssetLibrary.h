@@ -23,6 +23,8 @@ public:
 
     CMediaAssetLibrary* getParent() const;
     const CString& getName() const;
+    // The name, with the count followed by " (", the number of assets and ")".
+    CString getDisplayName(bool withCount) const;
     const CFolderX& getFolder() const;
     // 1 when the folder exists, else 0, as of the last update.
     UInt32 getAvailability() const;

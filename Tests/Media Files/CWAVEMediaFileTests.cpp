@@ -102,6 +102,7 @@ struct SWriteOptions {
     CData mSettings;
     CMediaAsset* mAsset = nullptr;
     UInt64 mHoleBytes = 0;
+    UInt32 mFileType = 'WAVE';
 };
 
 // Writes the samples through the registry's WAVE writer; the name index of the result.
@@ -109,8 +110,9 @@ UInt32 sWrite(const std::string& name, const SFormat& format, const SBytes& samp
               const SWriteOptions& options = SWriteOptions())
 {
     sStartMediaFileRegistry();
-    const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('WAVE');
+    const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID(options.mFileType);
     std::unique_ptr<CFileMediaInfo> info = sMakeInfo(format, options.mSettings);
+    info->setFileTypeID(options.mFileType);
     std::unique_ptr<CMediaFile> file(CMediaFileRegistry::createWriteMediaFile(*writeInfo, sFile(name), *info));
     EXPECT_NE(file, nullptr);
     if (file == nullptr)
@@ -746,4 +748,86 @@ TEST_F(CWAVEMediaFileTests, MarkupWritingUpdatesTheOverview)
         UInt32 nameIndex = 0;
         EXPECT_EQ(file->completeWriting(nameIndex), kNoError);
     }
+}
+
+TEST_F(CWAVEMediaFileTests, ProductionMetadataRoundTrips)
+{
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    asset->setString('BEDe', CString("T\xC3\xBCr zu"));
+    asset->setString('BEOr', CString("Recorder"));
+    asset->setString('BEOD', CString("2004-05-06"));
+    asset->setString('BEOT', CString("07:08:09"));
+    asset->setFloat64('BETS', 2.0);
+    asset->setString('FlPT', CString("Comment"));
+    asset->setString('TIT2', CString("Title"));
+    asset->setString('IKEY', CString("Keys"));
+    SBytes umid(24);
+    for (size_t index = 0; index < umid.size(); index++)
+        umid[index] = (UInt8) (index + 1);
+    asset->setData('umid', CData(umid.data(), 24));
+    asset->setData('omfi', CData("omf", 3));
+    asset->setUInt64('PTUt', 88200);
+    auto region = new CRegion;
+    region->mName = CString("Caf\xC3\xA9 \xCE\xA9");
+    region->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, 100, 44100.0f);
+    region->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, 200, 44100.0f);
+    region->mSynchPoint = CTimeInfo(CTimeInfo::kFormatSamples, 150, 44100.0f);
+    region->mUserTimeStamp = CTimeInfo(CTimeInfo::kFormatSamples, 4128000001ULL, 44100.0f);
+    asset->getMediaFileMetadata().addRegion(region);
+    SWriteOptions options{CData(), asset.get(), 0, 'BWF '};
+    sWrite("production.wav", SFormat(), sMakeSamples(SFormat(), 1000), options);
+
+    SBytes bytes = sReadBytes(sPath("production.wav"));
+    std::string text((const char*) bytes.data(), bytes.size());
+    size_t bext = text.find("bext");
+    ASSERT_NE(bext, std::string::npos);
+    EXPECT_EQ(sGet32(bytes, bext + 4), 602u);
+    // Time reference 88200 little-endian at byte 338 of the body.
+    EXPECT_EQ(sGet32(bytes, bext + 8 + 338), 88200u);
+    EXPECT_LT(text.find("ID3 "), text.find("LIST"));
+    for (const char* code : {"umid", "minf", "regn", "omfi", "anno"})
+        EXPECT_NE(text.find(code), std::string::npos) << code;
+
+    SReadResult result;
+    sRead("production.wav", result);
+    ASSERT_TRUE(result.mIsIdentified);
+    const CFileMediaInfo& info = *result.mInfo;
+    EXPECT_EQ(info.getFileTypeID(), (UInt32) 'BWF ');
+    EXPECT_EQ(info.getString('BEDe'), CString("T\xC3\xBCr zu"));
+    EXPECT_EQ(info.getString('BEOr'), CString("Recorder"));
+    EXPECT_EQ(info.getString('BEOD'), CString("2004-05-06"));
+    EXPECT_EQ(info.getString('BEOT'), CString("07:08:09"));
+    EXPECT_EQ(info.getUInt64('BETR'), 88200u);
+    EXPECT_EQ(info.getString('FlPT'), CString("Comment"));
+    EXPECT_EQ(info.getString('TIT2'), CString("Title"));
+    EXPECT_EQ(info.getString('IKEY'), CString("Keys"));
+    EXPECT_EQ(info.getData('umid'), CData(umid.data(), 24));
+    EXPECT_EQ(info.getData('omfi'), CData("omf", 3));
+    EXPECT_EQ(info.getData('minf').getSize(), 16u);
+    EXPECT_EQ(info.getUInt64('PTUt'), 88200u);
+    ASSERT_EQ(result.mMarkup.getRegions().getCount(), 1u);
+    const CRegion& read = *result.mMarkup.getRegions().getItemAt(0);
+    EXPECT_EQ(read.mName, CString("Caf\xC3\xA9 \xCE\xA9"));
+    EXPECT_EQ(read.mStartTime.getSampleCount(), 100u);
+    EXPECT_EQ(read.mDuration.getSampleCount(), 200u);
+    EXPECT_EQ(read.mSynchPoint.getSampleCount(), 150u);
+    EXPECT_EQ(read.mUserTimeStamp.getSampleCount(), 4128000001u);
+
+    std::string probed;
+    if (sRunProgram({"ffprobe", "-v", "error", "-show_entries", "format_tags=comment,encoded_by,time_reference",
+                     "-of", "csv=p=0", sPath("production.wav")}, &probed) == 0) {
+        EXPECT_NE(probed.find("Recorder"), std::string::npos) << probed;
+        EXPECT_NE(probed.find("88200"), std::string::npos) << probed;
+    }
+}
+
+TEST_F(CWAVEMediaFileTests, WriteOptionsZeroWriteOnlyTheBroadcastExtension)
+{
+    SWriteOptions options{CData(), nullptr, 0, 'BWF '};
+    sWrite("plain.wav", SFormat(), sMakeSamples(SFormat(), 100), options);
+    SBytes bytes = sReadBytes(sPath("plain.wav"));
+    std::string text((const char*) bytes.data(), bytes.size());
+    EXPECT_NE(text.find("bext"), std::string::npos);
+    for (const char* code : {"umid", "minf", "regn", "omfi", "anno", "ID3 ", "LIST"})
+        EXPECT_EQ(text.find(code), std::string::npos) << code;
 }
