@@ -107,23 +107,14 @@ TEST(CCodecStreamMediaFileTests, CreationLinesRightAlignTheRate)
     const char* kLines[] = {"FLAC Media File - Creating (FLAC, 16 bits,      44100 Hz, 1 channels)",
                             "Ogg Media File - Creating (FLAC, 16 bits,      44100 Hz, 1 channels)",
                             "Ogg Media File - Creating (Vorbis, 16 bits,      44100 Hz, 1 channels)"};
-    for (const char* line : kLines) {
-        bool isFound = false;
-        for (const std::string& message : SLogRecorder::getMessages())
-            isFound = isFound || (message.find(line) != std::string::npos);
-        EXPECT_TRUE(isFound) << line;
-    }
+    for (const char* line : kLines)
+        EXPECT_NE(SFixtures::sLoggedLine(line), "") << line;
 
     recorder = SLogRecorder();
     CFileX file = SFixtures::sTestFile("stereo.ogg");
     SFixtures::SWriteJob job{'OGG ', 'Vorb'};
     ASSERT_EQ(SFixtures::sWrite(job, file, SFixtures::sFloatPCM(SFixtures::sSinePCM(100, 2, 16, 44100.0))), kNoError);
-    bool isFound = false;
-    for (const std::string& message : SLogRecorder::getMessages())
-        isFound = isFound ||
-                  (message.find("Ogg Media File - Creating (Vorbis, 16 bits,      44100 Hz, 2 channels)") !=
-                   std::string::npos);
-    EXPECT_TRUE(isFound);
+    EXPECT_NE(SFixtures::sLoggedLine("Ogg Media File - Creating (Vorbis, 16 bits,      44100 Hz, 2 channels)"), "");
     file.remove();
 }
 

@@ -274,10 +274,7 @@ TEST(CVorbisAudioCodecTests, CommentsSplitAtTheFirstEqualsSign)
         if (entry.mValue != nullptr) {
             EXPECT_EQ(decoded.mMetadata.getString(entry.mItemID), CString(entry.mValue));
         }
-        std::string logged;
-        for (const std::string& line : SLogRecorder::getMessages())
-            if (line.find("Unknown metadata") != std::string::npos)
-                logged = line;
+        std::string logged = SFixtures::sLoggedLine("Unknown metadata");
         EXPECT_EQ(logged.empty(), entry.mLogged == nullptr) << entry.mComment;
         if (entry.mLogged != nullptr) {
             EXPECT_NE(logged.find(entry.mLogged), std::string::npos) << logged;

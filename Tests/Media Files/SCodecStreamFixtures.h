@@ -16,6 +16,7 @@
 #include "ProgramRunner.h"
 #include "SMPUReadRequest.h"
 #include "SMediaFileRegistryStartUp.h"
+#include "../Platform/Files/SLogRecorder.h"
 
 #include <cmath>
 #include <cstring>
@@ -226,6 +227,16 @@ struct SCodecStreamFixtures {
                 "sys.exit(r.returncode)\n"};
         words.insert(words.end(), arguments.begin(), arguments.end());
         return sRunProgram(words, &output);
+    }
+
+    // The last message logged since the recorder was made that holds the text; empty when none does.
+    static std::string sLoggedLine(const char* text)
+    {
+        std::string found;
+        for (const std::string& line : SLogRecorder::getMessages())
+            if (line.find(text) != std::string::npos)
+                found = line;
+        return found;
     }
 
     static bool sHasProgram(const char* name)
