@@ -14,6 +14,7 @@
 #include "CFolder.h"
 #include "CLogFile.h"
 #include "CLogServices.h"
+#include "CMediaFile.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
 #include "CURLCFImplementation.h"
