@@ -7,6 +7,7 @@
 #include "CAudioCodec.h"
 #include "CAudioData.h"
 #include "CData.h"
+#include "CMetadataValueProvider.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,10 +18,14 @@ struct SMemoryCodecStream {
     std::vector<UInt8> mBytes;
     UInt64 mPosition = 0;
     UInt32 mReadLimit = UINT32_MAX;
+    // Reads after this many fail with a read error, to play a stream that dies.
+    UInt32 mReadFailAfter = UINT32_MAX;
     // Answered by the next write instead of writing.
     SError mWriteError = kNoError;
     std::vector<UInt64> mSeekTargets;
     UInt32 mReadCount = 0;
+    // What the encoder's metadata procedure answers from; none gives empty texts.
+    const CMetadataValueProvider* mMetadata = nullptr;
 
     explicit SMemoryCodecStream(UInt64 size = 0) : mBytes(size)
     {
@@ -35,7 +40,7 @@ struct SMemoryCodecStream {
 
     SAudioCodecEncodeCallbacks getEncodeCallbacks()
     {
-        return {sSeek, sGetPosition, sRead, sWrite, nullptr, this};
+        return {sSeek, sGetPosition, sRead, sWrite, sGetMetadataString, this};
     }
 
 private:
@@ -44,6 +49,12 @@ private:
     static UInt64 sGetSize(void* userData) { return sStream(userData).mBytes.size(); }
 
     static UInt64 sGetPosition(void* userData) { return sStream(userData).mPosition; }
+
+    static CString sGetMetadataString(void* userData, UInt32 itemID)
+    {
+        const CMetadataValueProvider* metadata = sStream(userData).mMetadata;
+        return (metadata != nullptr) ? metadata->getString(itemID) : CString();
+    }
 
     // Past either end is refused and moves nothing.
     static SError sSeek(void* userData, SInt32 whence, SInt64 offset)
@@ -62,7 +73,8 @@ private:
     static SError sRead(void* userData, CAudioData& audioData)
     {
         SMemoryCodecStream& stream = sStream(userData);
-        stream.mReadCount++;
+        if (stream.mReadCount++ >= stream.mReadFailAfter)
+            return makePOSIXError(EIO);
         UInt64 count = std::min<UInt64>({audioData.getByteCapacity(), stream.mReadLimit,
                                          stream.mBytes.size() - stream.mPosition});
         if (count == 0)

@@ -59,6 +59,7 @@ const char* sGetStreamAccess(UInt32 mode)
         case CFileX::kOpenModeWrite:
         case CFileX::kOpenModeTemporaryWrite:   return "wb";
         case CFileX::kOpenModeReadAppend:       return "ab+";
+        case CFileX::kOpenModeTemporaryReadWrite:   return "wb+";
         default:                                return nullptr;
     }
 }
@@ -186,7 +187,8 @@ CFileX::CFileX(const CFileX& other) : mInternals(new CFileInternalsX(other.mInte
 CFileX::~CFileX()
 {
     bool isOpenTemporary = isOpen() && ((mInternals->mOpenMode == kOpenModeTemporaryReadWriteNew) ||
-            (mInternals->mOpenMode == kOpenModeTemporaryWrite));
+            (mInternals->mOpenMode == kOpenModeTemporaryWrite) ||
+            (mInternals->mOpenMode == kOpenModeTemporaryReadWrite));
     close();
     if (isOpenTemporary)
         remove();

@@ -3,10 +3,11 @@
 //
 // Open modes (callers pass the numbers): 0 read-only descriptor under an exclusive lock, 1 read stream, 2 new
 // read-write descriptor (fails when the file exists), 3 write stream (truncates), 4 and 5 the temporary forms of
-// 2 and 3, 6 append descriptor under an exclusive lock on an existing file, 7 read-and-append stream; any other
+// 2 and 3, 6 append descriptor under an exclusive lock on an existing file, 7 read-and-append stream, 8 the
+// temporary read-write stream (created or truncated, for writers that read back what they wrote); any other
 // value is 0. Files that modes 2 and 4 create have no permission bits: only their creating descriptor uses them.
-// A file whose last mode is 4 or 5 and that is still open when its object goes is removed, so an abandoned writer
-// leaves nothing behind; a writer that completes its file closes it first.
+// A file whose last mode is 4, 5 or 8 and that is still open when its object goes is removed, so an abandoned
+// writer leaves nothing behind; a writer that completes its file closes it first.
 
 #pragma once
 
@@ -37,6 +38,7 @@ public:
         kOpenModeTemporaryWrite = 5,
         kOpenModeAppendLocked = 6,
         kOpenModeReadAppend = 7,
+        kOpenModeTemporaryReadWrite = 8,
     };
 
     enum : UInt32 { kPositionFromStart = 0, kPositionFromCurrent = 1, kPositionFromEnd = 2 };

@@ -33,7 +33,8 @@ TEST(CFileXTests, TemporaryFilesGoWithTheirObjectUnlessClosed)
 {
     std::string folder = makeTestFolder("CFileXTemporary");
     for (UInt32 mode :
-            std::initializer_list<UInt32>{CFileX::kOpenModeTemporaryWrite, CFileX::kOpenModeTemporaryReadWriteNew}) {
+            std::initializer_list<UInt32>{CFileX::kOpenModeTemporaryWrite, CFileX::kOpenModeTemporaryReadWriteNew,
+                                          CFileX::kOpenModeTemporaryReadWrite}) {
         std::string path = folder + "/abandoned";
         {
             CFileX file(makeFileURL(path), 0);
@@ -102,7 +103,33 @@ TEST(CFileXTests, NewDescriptorFilesRefuseExistingOnesAndHaveNoPermissions)
     EXPECT_EQ(SLogRecorder::countErrors("when opening, in open()"), 1U);
 }
 
-TEST(CFileXTests, ModesAboveSevenReadUnderAnExclusiveLock)
+TEST(CFileXTests, TheTemporaryReadWriteModeTruncatesAndReadsBackWhatItWrote)
+{
+    std::string path = sMakeFile("CFileXReadWrite", "older and longer contents");
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeTemporaryReadWrite), kNoError);
+    ASSERT_EQ(file.write("page one", 8), kNoError);
+    ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 5), kNoError);
+    char bytes[3] = {};
+    ASSERT_EQ(file.readData(bytes, 3), kNoError);
+    EXPECT_EQ(std::string(bytes, 3), "one");
+    ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 0), kNoError);
+    ASSERT_EQ(file.write("PAGE", 4), kNoError);
+    EXPECT_EQ(file.close(), kNoError);
+    EXPECT_EQ(readFile(path), "PAGE one");
+
+    std::string created = makeTestFolder("CFileXReadWrite") + "/new";
+    CFileX newFile(makeFileURL(created), 0);
+    ASSERT_EQ(newFile.open(CFileX::kOpenModeTemporaryReadWrite), kNoError);
+    EXPECT_EQ(newFile.close(), kNoError);
+    struct stat status {};
+    ASSERT_EQ(::stat(created.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(CFileXTests, UnknownModesReadUnderAnExclusiveLock)
 {
     std::string path = sMakeFile("CFileXLocked", "0123456789");
     for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeReadLocked, 9U}) {

@@ -1,0 +1,61 @@
+#include "CMP4MediaFileSettings.h"
+
+#include "CData.h"
+
+#include <vector>
+
+namespace {
+
+UInt32 sGetLittleEndian(const UInt8* bytes, UInt32 byteCount)
+{
+    UInt32 value = 0;
+    for (UInt32 index = 0; index < byteCount; index++)
+        value |= (UInt32) bytes[index] << (8 * index);
+    return value;
+}
+
+}
+
+CMP4MediaFileSettings::CMP4MediaFileSettings(const CData& data, const CString& defaultExtension) :
+    mExtensionChoice(0), mDefaultExtension(defaultExtension)
+{
+    const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
+    UInt64 size = data.getSize();
+    bool isLayout1 = (size >= 514) && (bytes[0] == 1);
+    bool isLayout2 = (size >= 6) && (bytes[0] == 2);
+    if (!isLayout1 && !isLayout2)
+        return;
+
+    UInt64 textStart = isLayout1 ? 4 : 6;
+    UInt64 textSize = isLayout1 ? 2 * (UInt64) sGetLittleEndian(bytes + 2, 2) : sGetLittleEndian(bytes + 2, 4);
+    if (textStart + textSize > size)
+        return;
+
+    mExtensionChoice = bytes[1];
+    if (isLayout2)
+        mCustomExtension = CString((const char*) bytes + textStart, (SInt32) textSize);
+    else if (textSize > 0) {
+        std::vector<UInt16> units;
+        for (UInt64 offset = textStart; offset < textStart + textSize; offset += 2)
+            units.push_back((UInt16) sGetLittleEndian(bytes + offset, 2));
+        mCustomExtension = CString(units.data(), (UInt32) units.size(), CString::kEncodingUTF16Native);
+    }
+}
+
+CData CMP4MediaFileSettings::getData() const
+{
+    CData text = mCustomExtension.getData(CString::kEncodingUTF8);
+    UInt32 textSize = (UInt32) text.getSize();
+    std::vector<UInt8> bytes = {2, (UInt8) mExtensionChoice};
+    for (UInt32 index = 0; index < 4; index++)
+        bytes.push_back((UInt8) (textSize >> (8 * index)));
+    const UInt8* textBytes = static_cast<const UInt8*>(text.getBytePtr());
+    bytes.insert(bytes.end(), textBytes, textBytes + textSize);
+
+    return CData(bytes.data(), (UInt32) bytes.size());
+}
+
+CString CMP4MediaFileSettings::getExtension() const
+{
+    return (mExtensionChoice == 0) ? mDefaultExtension : mCustomExtension;
+}
