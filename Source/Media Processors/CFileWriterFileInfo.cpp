@@ -2,11 +2,13 @@
 
 #include "Assertions.h"
 #include "CAudioDataArray.h"
+#include "CAudioTrackMediaInfo.h"
 #include "CFolderX.h"
 #include "CLogServices.h"
 #include "CMediaFile.h"
 #include "CMediaFileRegistry.h"
 #include "CSplitAudioFileRegistry.h"
+#include "CVideoTrackMediaInfo.h"
 
 #include <algorithm>
 

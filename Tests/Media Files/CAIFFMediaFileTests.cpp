@@ -409,13 +409,6 @@ CLoop* sLoop(const char* name, SInt32 type, UInt64 start, UInt64 duration)
     return loop;
 }
 
-SBytes sUTF8(const CString& text)
-{
-    CData data = text.getData(CString::kEncodingUTF8);
-    const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
-    return SBytes(bytes, bytes + data.getSize());
-}
-
 // The markup written with the production option and read back.
 SIdentified sRoundTrip(const CMediaFileMetadata& markup)
 {

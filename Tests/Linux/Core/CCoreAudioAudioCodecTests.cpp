@@ -309,9 +309,11 @@ TEST(CCoreAudioAudioCodecTests, LawCodesDecodeToG711)
         SError error;
         std::vector<float> decoded = sDecode(stream, codecID, 1, &error);
         ASSERT_EQ(decoded.size(), 256u) << std::hex << error;
-        for (const SCase& testCase : cases)
-            if (testCase.mCodecID == codecID)
+        for (const SCase& testCase : cases) {
+            if (testCase.mCodecID == codecID) {
                 EXPECT_EQ(decoded[testCase.mCode], testCase.mValue / 32768.0f);
+            }
+        }
 
         // Every code comes back as itself through the encoder.
         std::unique_ptr<SEncoded> encoded = sEncode(codecID, 1, decoded.data(), 256);

@@ -228,8 +228,9 @@ TEST_F(CHTTPRequestThreadTests, APreExistingDestinationIsReplacedOnlyBySuccess)
                 &file, kPostEvents | testCase.mFlags, &mHandler, CString());
         mHandler.mKinds.clear();
         EXPECT_EQ(runUntilEnded(job), testCase.mKinds) << testCase.mServer.getPort();
-        if (&testCase.mServer == &found)
+        if (&testCase.mServer == &found) {
             EXPECT_EQ(job.getStatusCode(), 302u);
+        }
         EXPECT_EQ(readFile(getPath("take.wav")), testCase.mContents) << testCase.mKinds;
         EXPECT_EQ(getFolderNames(), std::vector<std::string>{"take.wav"});
     }
