@@ -186,14 +186,8 @@ SError CCodecStreamMediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
 {
     mInternals->mMetadata = getMetadata();
     mInternals->mWriteOptions = getWriteOptions();
-    codec.setEncodeCallbacks({sSeek, sTell, sRead, sWrite, sGetMetadataString, mInternals});
-    const CAudioTrackMediaInfo& trackInfo = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
-    sSwitchToOgg(codec, trackInfo.getCodecTypeID(), mInternals->mIsOgg);
-    TPtrArray<CAudioTrackMediaInfo*> forms = codec.getEncodingAudioTrackMediaInfos(trackInfo);
-    if (!forms.isEmpty())
-        codec.setEncodingAudioTrackMediaInfo(*forms.getItemAt(0));
-
-    return CMediaFile::prepareForWrite(track, codec);
+    sSwitchToOgg(codec, getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track)->getCodecTypeID(), mInternals->mIsOgg);
+    return prepareEncodingForWrite(track, codec, {sSeek, sTell, sRead, sWrite, sGetMetadataString, mInternals});
 }
 
 SError CCodecStreamMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)

@@ -171,18 +171,9 @@ SError CMP3MediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
     };
     auto writeProc = [](void* userData, const CAudioData& audioData) -> SError {
         auto& file = *static_cast<CMP3MediaFile*>(userData);
-        SError error = file.write(audioData.getBytes(), audioData.getUsedByteCount());
-        if (error == kNoError)
-            file.mInternals->mLength += audioData.getUsedByteCount();
-        return error;
+        return file.writeAndCount(audioData, file.mInternals->mLength);
     };
-    codec.setEncodeCallbacks({seekProc, getPositionProc, nullptr, writeProc, nullptr, this});
-    TPtrArray<CAudioTrackMediaInfo*> forms =
-            codec.getEncodingAudioTrackMediaInfos(*getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));
-    if (!forms.isEmpty())
-        codec.setEncodingAudioTrackMediaInfo(*forms.getItemAt(0));
-
-    return CMediaFile::prepareForWrite(track, codec);
+    return prepareEncodingForWrite(track, codec, {seekProc, getPositionProc, nullptr, writeProc, nullptr, this});
 }
 
 SError CMP3MediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)

@@ -303,6 +303,27 @@ SError CMediaFile::encodeAndUpdateOverview(CAudioCodec& codec, const CAudioData&
     return kNoError;
 }
 
+SError CMediaFile::prepareEncodingForWrite(UInt32 track, CAudioCodec& codec,
+                                           const SAudioCodecEncodeCallbacks& callbacks)
+{
+    codec.setEncodeCallbacks(callbacks);
+    TPtrArray<CAudioTrackMediaInfo*> forms =
+            codec.getEncodingAudioTrackMediaInfos(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track));
+    if (!forms.isEmpty())
+        codec.setEncodingAudioTrackMediaInfo(*forms.getItemAt(0));
+
+    return CMediaFile::prepareForWrite(track, codec);
+}
+
+SError CMediaFile::writeAndCount(const CAudioData& audioData, UInt64& total)
+{
+    SError error = write(audioData.getBytes(), audioData.getUsedByteCount());
+    if (error == kNoError)
+        total += audioData.getUsedByteCount();
+
+    return error;
+}
+
 SError CMediaFile::sIllegalAction(const char* method, UInt32 line, const char* what)
 {
     logErrorCode(kMediaFileIllegalActionError, CString(what), "CMediaFile", method, line);

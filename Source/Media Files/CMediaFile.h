@@ -23,6 +23,7 @@ class CMediaAsset;
 class CMetadataValueProvider;
 class CVideoTrackMediaInfo;
 struct CMediaFileInternals;
+struct SAudioCodecEncodeCallbacks;
 struct SMPUReadRequest;
 
 constexpr SError kMediaFileUnknownTypeError = makeError('MFil', 1);
@@ -91,6 +92,12 @@ protected:
     // Encodes a block of track 0 with its duration; with the markup option the block's samples then go to the
     // track's waveform overview, 8-bit ones as signed however the file stores them.
     SError encodeAndUpdateOverview(CAudioCodec& codec, const CAudioData& audioData);
+
+    // Gives the codec its callbacks and the first encoding form it offers for the track, then prepares the track.
+    SError prepareEncodingForWrite(UInt32 track, CAudioCodec& codec, const SAudioCodecEncodeCallbacks& callbacks);
+
+    // Writes the block's bytes; their count joins the total once they are written.
+    SError writeAndCount(const CAudioData& audioData, UInt64& total);
 
     // 'MFil' 5 with a log line naming the operation.
     static SError sIllegalAction(const char* method, UInt32 line, const char* what);

@@ -1004,18 +1004,9 @@ SError CWAVEMediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
 {
     auto writeProc = [](void* userData, const CAudioData& audioData) -> SError {
         auto& file = *static_cast<CWAVEMediaFile*>(userData);
-        SError error = file.write(audioData.getBytes(), audioData.getUsedByteCount());
-        if (error == kNoError)
-            file.mInternals->mWrittenDataSize += audioData.getUsedByteCount();
-        return error;
+        return file.writeAndCount(audioData, file.mInternals->mWrittenDataSize);
     };
-    codec.setEncodeCallbacks({nullptr, nullptr, nullptr, writeProc, nullptr, this});
-    TPtrArray<CAudioTrackMediaInfo*> forms =
-            codec.getEncodingAudioTrackMediaInfos(*getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));
-    if (!forms.isEmpty())
-        codec.setEncodingAudioTrackMediaInfo(*forms.getItemAt(0));
-
-    return CMediaFile::prepareForWrite(track, codec);
+    return prepareEncodingForWrite(track, codec, {nullptr, nullptr, nullptr, writeProc, nullptr, this});
 }
 
 SError CWAVEMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)
