@@ -9,6 +9,8 @@
 #include "FileObjectSupport.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -39,6 +41,33 @@ SError sReport(SError error, const char* action, const CFolderX& folder, const c
 const CFolderX* sMakeFolder(const CFolder& folder)
 {
     return new CFolderX(sMakeFolderURL(folder.getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX)));
+}
+
+std::string& sPrivateTemporaryPath()
+{
+    static std::string sPath;
+    return sPath;
+}
+
+void sRemovePrivateTemporaryFolder()
+{
+    std::error_code error;
+    std::filesystem::remove_all(sPrivateTemporaryPath(), error);
+}
+
+const CFolderX* sMakePrivateTemporaryFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(((base != nullptr) && (*base != 0)) ? base : "/tmp") + "/Sonarium-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        CLogServices::logErrorText(CString("Can't make the private temporary folder in ") +
+                CString(pattern.c_str()) + CString(": ") + CString(std::strerror(errno)));
+        return new CFolderX(CURLCFImplementation());
+    }
+    sPrivateTemporaryPath() = pattern;
+    std::atexit(sRemovePrivateTemporaryFolder);
+
+    return new CFolderX(sMakeFolderURL(CString(pattern.c_str())));
 }
 
 } // namespace
@@ -214,6 +243,12 @@ SError CFolderX::revealInFinder()
 const CFolderX* CFolderX::getTemporaryFolder()
 {
     static const CFolderX* sFolder = sMakeFolder(CFolder::getTemporaryFolder());
+    return sFolder;
+}
+
+const CFolderX* CFolderX::getPrivateTemporaryFolder()
+{
+    static const CFolderX* sFolder = sMakePrivateTemporaryFolder();
     return sFolder;
 }
 

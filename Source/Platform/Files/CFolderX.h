@@ -47,6 +47,9 @@ public:
     SError revealInFinder();
 
     static const CFolderX* getTemporaryFolder();
+    // Made once under $TMPDIR (else /tmp) with mode 0700, so no other user can see or race the names made in it;
+    // removed with everything in it when the program ends normally. On failure a folder that does not exist.
+    static const CFolderX* getPrivateTemporaryFolder();
     static const CFolderX* getDesktopFolder();
     static const CFolderX* getHomeFolder();
     static const CFolderX* getUserLibraryFolder();

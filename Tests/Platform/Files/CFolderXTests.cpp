@@ -4,6 +4,7 @@
 #include "CFileX.h"
 #include "CString.h"
 #include "CURLObject.h"
+#include "ChildProcess.h"
 #include "FilesTestSupport.h"
 #include "SLogRecorder.h"
 
@@ -11,6 +12,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace FilesTestSupport;
 
@@ -137,6 +140,25 @@ TEST(CFolderXTests, WellKnownFoldersFollowTheEnvironment)
     EXPECT_EQ(CFolderX::getDesktopFolder(), CFolderX::getDesktopFolder());
     EXPECT_TRUE(CFolderX() == *CFolderX::getDesktopFolder());
     EXPECT_TRUE(CFolderX::getUserMusicFolder()->getURL().getCFURLRef()->hasDirectoryPath());
+}
+
+TEST(CFolderXTests, PrivateTemporaryFolderIsOwnersOnlyAndGoesAtExit)
+{
+    // In a child: the folder is made once per process and removed when the process exits.
+    SChildResult result = sRunInChild([] {
+        const CFolderX* folder = CFolderX::getPrivateTemporaryFolder();
+        std::printf("%s\n", getUTF8(folder->getPath()).c_str());
+        struct stat info;
+        bool ownersOnly = (stat(getUTF8(folder->getPath()).c_str(), &info) == 0) && ((info.st_mode & 0777) == 0700);
+        std::printf("%d %d\n", ownersOnly, (int) (folder == CFolderX::getPrivateTemporaryFolder()));
+        std::fflush(stdout);
+        std::exit(0);
+    });
+    ASSERT_EQ(result.mStatus, 0);
+    std::string path = result.mOutput.substr(0, result.mOutput.find('\n'));
+    EXPECT_EQ(path.rfind(std::string(std::getenv("TMPDIR")) + "/Sonarium-", 0), 0u) << path;
+    EXPECT_EQ(result.mOutput.substr(path.size() + 1), "1 1\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(CFolderXTests, NamesParentsAndOrder)
