@@ -7,6 +7,7 @@
 #include "CDocumentContext.h"
 #include "T2DPath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -81,40 +82,88 @@ void sFillFadeInfo(const SFadeInfo& info, bool* isFadeIn, UInt32* type, CString*
         *fullName = CString(fadeIn ? "Fade In - " : "Fade Out - ") + CString(info.mName);
 }
 
-// The gain of each fade type at a position x of a fade of length l, in the precision F.
+// The vector loops of the fades: applying one costs about what copying the samples does, so they get the wider
+// vector units where the processor has them.
+#define FADE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+// x / l, or 1 - x / l for a fade-out, for the frames from x = base on. The ratio is x times one Float64
+// reciprocal: below 2^24 frames that rounds to the same F as the quotient, and it vectorizes, where a division
+// a frame does not.
+template <typename F, bool IsFadeIn>
+FADE_VECTOR_CLONES void sFillLinearGains(Float64 base, Float64 reciprocal, Float32* gains, SInt32 count)
+{
+    for (SInt32 i = 0; i < count; i++) {
+        F ratio = (F) ((base + (Float64) i) * reciprocal);
+        gains[i] = (Float32) (IsFadeIn ? ratio : (F) 1.0 - ratio);
+    }
+}
+
+FADE_VECTOR_CLONES void sScaleSamples(Float32* samples, const Float32* gains, SInt32 count)
+{
+    for (SInt32 i = 0; i < count; i++)
+        samples[i] *= gains[i];
+}
+
+// The gain of each fade type at a position x of a fade of length l, in the precision F; the linear ones are
+// made by fill alone.
 template <typename F> class TFadeGain {
 public:
     explicit TFadeGain(SInt64 length) :
-            mLength((F) length), mHigh((F) ((Float64) mLength / 0.9)), mLow(mLength / (F) 9.0) {}
+            mLength((F) length), mHigh((F) ((Float64) mLength / 0.9)), mLow(mLength / (F) 9.0),
+            mReciprocal(1.0 / (Float64) length) {}
 
     F get(UInt32 type, F x) const
     {
         switch (type) {
             case CFade::kTypeLogarithmic1In:    return (F) 1.0 - std::log10(mHigh / (mLow + x));
-            case CFade::kTypeLinearIn:          return x / mLength;
             case CFade::kTypeLogarithmic2In:    return std::log10(mHigh / (mLength - x + mLow));
             case CFade::kTypeLogarithmic1Out:   return (F) 1.0 - std::log10(mHigh / (mLength - x + mLow));
-            case CFade::kTypeLinearOut:         return (F) 1.0 - x / mLength;
             case CFade::kTypeLogarithmic2Out:   return std::log10(mHigh / (mLow + x));
             default:                            return (F) 1.0;
         }
+    }
+
+    // The gains of count frames from frame first of the fade.
+    void fill(UInt32 type, SInt64 first, Float32* gains, SInt32 count) const
+    {
+        if (type == CFade::kTypeLinearIn)
+            sFillLinearGains<F, true>((Float64) first, mReciprocal, gains, count);
+        else if (type == CFade::kTypeLinearOut)
+            sFillLinearGains<F, false>((Float64) first, mReciprocal, gains, count);
+        else
+            for (SInt32 i = 0; i < count; i++)
+                gains[i] = (Float32) get(type, (F) (first + i));
     }
 
 private:
     F mLength;
     F mHigh;
     F mLow;
+    Float64 mReciprocal;
 };
 
-// x is the exact frame offset into the fade, converted to F for each frame.
+// x is the exact frame offset into the fade, converted to F for each frame. The gains of a stretch of frames
+// are made once for all buffers (each of interleaved frames from the same position), so that the loops stay
+// simple enough to vectorize.
 template <typename F>
-void sApplyGains(UInt32 type, SInt64 length, SInt64 offset, Float32* samples, SInt64 frameCount, UInt16 channelCount)
+void sApplyGains(UInt32 type, SInt64 length, SInt64 offset, Float32* const* buffers, UInt32 bufferCount,
+                 SInt64 skippedFrames, SInt64 frameCount, UInt16 channelCount)
 {
+    constexpr SInt32 kStretch = 1024;
     TFadeGain<F> gain(length);
-    for (SInt64 frame = 0; frame < frameCount; frame++, samples += channelCount) {
-        Float32 frameGain = (Float32) gain.get(type, (F) (offset + frame));
-        for (UInt16 channel = 0; channel < channelCount; channel++)
-            samples[channel] *= frameGain;
+    Float32 gains[kStretch];
+    for (SInt64 done = 0; done < frameCount; done += kStretch) {
+        SInt32 count = (SInt32) std::min<SInt64>(kStretch, frameCount - done);
+        gain.fill(type, offset + done, gains, count);
+        for (UInt32 buffer = 0; buffer < bufferCount; buffer++) {
+            Float32* samples = buffers[buffer] + (skippedFrames + done) * channelCount;
+            if (channelCount == 1)
+                sScaleSamples(samples, gains, count);
+            else
+                for (SInt32 frame = 0; frame < count; frame++)
+                    for (UInt16 channel = 0; channel < channelCount; channel++)
+                        samples[(SInt64) frame * channelCount + channel] *= gains[frame];
+        }
     }
 }
 
@@ -299,18 +348,30 @@ CString CFade::getDescription(UInt32 timeFormat) const
 
 void CFade::applyToSamples(Float32* samples, SInt64 frameCount, SInt64 position, UInt16 channelCount) const
 {
+    applyToBuffers(&samples, 1, frameCount, position, channelCount);
+}
+
+void CFade::applyToChannels(Float32* const* channels, UInt32 channelCount, SInt64 frameCount, SInt64 position) const
+{
+    applyToBuffers(channels, channelCount, frameCount, position, 1);
+}
+
+void CFade::applyToBuffers(Float32* const* buffers, UInt32 bufferCount, SInt64 frameCount, SInt64 position,
+                           UInt16 channelCount) const
+{
     SInt64 start = sSampleCount(mStartTime), length = sSampleCount(mDuration), end = start + length;
     if ((sFindFadeInfo(mType) == nullptr) || (position + frameCount < start) || (position >= end))
         return;
 
     SInt64 first = std::max(position, start);
     SInt64 count = std::min(position + frameCount, end) - first;
-    Float32* firstSample = samples + (first - position) * channelCount;
     // Short fades keep the Float32 gains; a Float32 position would stop growing in longer ones.
     if (length < kFloat32ExactFrameLimit)
-        sApplyGains<Float32>(mType, length, first - start, firstSample, count, channelCount);
+        sApplyGains<Float32>(mType, length, first - start, buffers, bufferCount, first - position, count,
+                             channelCount);
     else
-        sApplyGains<Float64>(mType, length, first - start, firstSample, count, channelCount);
+        sApplyGains<Float64>(mType, length, first - start, buffers, bufferCount, first - position, count,
+                             channelCount);
 }
 
 // The logarithmic curves are those of a fade 100 samples long, at whole samples.

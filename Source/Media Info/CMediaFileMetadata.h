@@ -43,6 +43,8 @@ public:
     // Multiplies the interleaved frames that overlap the fade by its gain; position is that of the first frame
     // in samples. An unknown type changes nothing.
     void applyToSamples(Float32* samples, SInt64 frameCount, SInt64 position, UInt16 channelCount) const;
+    // The same for separate buffers of one channel each, all from the same position; the gains are made once.
+    void applyToChannels(Float32* const* channels, UInt32 channelCount, SInt64 frameCount, SInt64 position) const;
     // The curve in the unit square: x the position in the fade, y 1 - gain (0 is full level).
     T2DPath<float> getFadePath() const;
 
@@ -51,6 +53,11 @@ public:
     CTimeInfo mDuration;
     UInt64 mChannelBitmap;
     UInt16 mChannelCount;
+
+private:
+    // Each buffer of interleaved frames from the same position.
+    void applyToBuffers(Float32* const* buffers, UInt32 bufferCount, SInt64 frameCount, SInt64 position,
+                        UInt16 channelCount) const;
 };
 
 class CLoop {

@@ -5,6 +5,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CMPUSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,70 @@ Float64 sClamp(Float64 value, Float64 minimum, Float64 maximum)
     return (value < minimum) ? minimum : (value > maximum) ? maximum : value;
 }
 
+// The frames shaped at a time: their noise is drawn first.
+constexpr UInt32 kNoiseFrames = 256;
+
+// One stretch of interleaved frames and what shaping it needs; noise holds two values a sample, in sample order.
+struct SShapingRun {
+    const UInt8* mIn;
+    UInt8* mOut;
+    UInt32 mFrames, mChannels, mSourceBytes, mTargetBytes;
+    Float64 mScale, mMaximum;
+    const Float64* mCoefficients;
+    const Float64* mNoise;
+};
+
+// The error feedback of Lanes neighbouring channels from channel first on, their state in registers for the
+// stretch. Each sample waits for the filtered error of the one before it, so the lanes run side by side; the
+// filter sums its terms in the written order, newest error first, so that results stay those of the formulas.
+template <UInt32 Taps, UInt32 Lanes> void sShapeLanes(const SShapingRun& run, Float64* state, UInt32 first)
+{
+    Float64 past[Lanes][Taps - 1], filtered[Lanes];
+    for (UInt32 lane = 0; lane < Lanes; lane++) {
+        const Float64* p = state + (kErrorCount + 1) * (first + lane);
+        for (UInt32 index = 0; index + 1 < Taps; index++)
+            past[lane][index] = p[index];
+        filtered[lane] = p[kErrorCount];
+    }
+    const Float64* h = run.mCoefficients;
+    for (UInt32 frame = 0; frame < run.mFrames; frame++)
+        for (UInt32 lane = 0; lane < Lanes; lane++) {
+            UInt32 sample = frame * run.mChannels + first + lane;
+            const Float64* noise = run.mNoise + 2 * sample;
+            Float64 x = sReadSample(run.mIn + sample * run.mSourceBytes, run.mSourceBytes);
+            Float64 w = sClamp(x * run.mScale - filtered[lane], -run.mMaximum, run.mMaximum);
+            // floor of a value far inside SInt64, exact.
+            Float64 sum = noise[0] + w + noise[1] + 0.5;
+            Float64 floored = (Float64) (SInt64) sum;
+            floored -= (floored > sum) ? 1.0 : 0.0;
+            Float64 y = sClamp(floored, -run.mMaximum, run.mMaximum);
+            Float64 q = y - w;
+            Float64 f = h[0] * q;
+            for (UInt32 index = 1; index < Taps; index++)
+                f += h[index] * past[lane][index - 1];
+            for (UInt32 index = Taps - 2; index > 0; index--)
+                past[lane][index] = past[lane][index - 1];
+            past[lane][0] = q;
+            filtered[lane] = f;
+            sWriteSample(run.mOut + sample * run.mTargetBytes, run.mTargetBytes, (SInt32) y);
+        }
+    for (UInt32 lane = 0; lane < Lanes; lane++) {
+        Float64* p = state + (kErrorCount + 1) * (first + lane);
+        for (UInt32 index = 0; index + 1 < Taps; index++)
+            p[index] = past[lane][index];
+        p[kErrorCount] = filtered[lane];
+    }
+}
+
+template <UInt32 Taps> void sShapeChannels(const SShapingRun& run, Float64* state)
+{
+    UInt32 channel = 0;
+    for (; channel + 1 < run.mChannels; channel += 2)
+        sShapeLanes<Taps, 2>(run, state, channel);
+    if (channel < run.mChannels)
+        sShapeLanes<Taps, 1>(run, state, channel);
+}
+
 }
 
 struct CDitheringAudioMPUInternals {
@@ -105,6 +170,8 @@ struct CDitheringAudioMPUInternals {
     // Empty until the first read of the variant: 3 values per channel, or 9 past errors and the filtered error.
     std::vector<Float64> mFirstState;
     std::vector<Float64> mShapingState;
+    // Of the stretch being shaped, kept so that reads allocate nothing.
+    std::vector<Float64> mNoise;
     // Of the current read.
     UInt32 mSourceBytes = 0, mTargetBytes = 0;
     Float64 mScale = 1.0, mMaximum = 0.0;
@@ -138,26 +205,28 @@ void CDitheringAudioMPUInternals::ditherShaped(const UInt8* in, UInt8* out, UInt
     SShapingFilter filter = sGetShapingFilter(mDitherType, mIsHighRate);
     if (mShapingState.size() != (kErrorCount + 1) * channels)
         mShapingState.assign((kErrorCount + 1) * channels, 0.0);
-    for (UInt32 frame = 0; frame < frames; frame++)
-        for (UInt32 channel = 0; channel < channels; channel++) {
-            // p[0] ... p[8] are the past errors, newest first; p[9] the filtered error.
-            Float64* p = &mShapingState[(kErrorCount + 1) * channel];
-            Float64 x = sReadSample(in, mSourceBytes);
-            Float64 w = sClamp(x * mScale - p[kErrorCount], -mMaximum, mMaximum);
-            Float64 first = nextNoise();
-            Float64 y = sClamp(std::floor(first + w + nextNoise() + 0.5), -mMaximum, mMaximum);
-            Float64 q = y - w;
-            Float64 f = filter.mCoefficients[0] * q;
-            for (UInt32 index = 1; index < filter.mCount; index++)
-                f += filter.mCoefficients[index] * p[index - 1];
-            for (UInt32 index = filter.mCount - 1; index > 1; index--)
-                p[index - 1] = p[index - 2];
-            p[0] = q;
-            p[kErrorCount] = f;
-            sWriteSample(out, mTargetBytes, (SInt32) y);
-            in += mSourceBytes;
-            out += mTargetBytes;
+    mNoise.resize(2 * (size_t) kNoiseFrames * channels);
+    SShapingRun run{in, out, 0, channels, mSourceBytes, mTargetBytes, mScale, mMaximum, filter.mCoefficients,
+                    mNoise.data()};
+    for (UInt32 done = 0; done < frames; done += kNoiseFrames) {
+        run.mFrames = std::min(kNoiseFrames, frames - done);
+        // The noise in the order of the samples, so that the channels may be shaped one pair after another.
+        for (UInt32 index = 0; index < 2 * run.mFrames * channels; index++)
+            mNoise[index] = nextNoise();
+        switch (filter.mCount) {
+            case 3:
+                sShapeChannels<3>(run, mShapingState.data());
+                break;
+            case 5:
+                sShapeChannels<5>(run, mShapingState.data());
+                break;
+            default:
+                sShapeChannels<9>(run, mShapingState.data());
+                break;
         }
+        run.mIn += run.mFrames * channels * mSourceBytes;
+        run.mOut += run.mFrames * channels * mTargetBytes;
+    }
 }
 
 CDitheringAudioMPU::CDitheringAudioMPU(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate) :

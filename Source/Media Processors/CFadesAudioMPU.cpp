@@ -63,12 +63,16 @@ SError CFadesAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SM
 
     SInt64 position =
             (SInt64) CMPUSupport::getSampleCount(buffers.getTimeInfo(), mInternals->mFormat.getSampleRate(false));
-    for (const CFade* fade : mInternals->mFades)
+    // All buffers of a block hold the same frames, so each fade makes its gains once for the channels it touches.
+    Float32* channels[64];
+    UInt32 frames = buffers.getAudioData(0)->getFrameCount();
+    for (const CFade* fade : mInternals->mFades) {
+        UInt32 count = 0;
         for (UInt32 index = 0; (index < buffers.getAudioDataCount()) && (index < 64); index++)
-            if ((fade->mChannelBitmap & (1ULL << index)) != 0) {
-                CAudioData& buffer = *buffers.getAudioData(index);
-                fade->applyToSamples(static_cast<Float32*>(buffer.getBytes()), buffer.getFrameCount(), position, 1);
-            }
+            if ((fade->mChannelBitmap & (1ULL << index)) != 0)
+                channels[count++] = static_cast<Float32*>(buffers.getAudioData(index)->getBytes());
+        fade->applyToChannels(channels, count, frames, position);
+    }
 
     return kNoError;
 }

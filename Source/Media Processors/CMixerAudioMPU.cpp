@@ -5,6 +5,19 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CMPUSupport.h"
 
+namespace {
+
+// The pass costs about what copying the block does, so it gets the wider vector unit where the processor has one.
+__attribute__((target_clones("avx2", "default"))) void sMix(const Float32* __restrict left,
+                                                             const Float32* __restrict right,
+                                                             Float32* __restrict mono, UInt32 frames)
+{
+    for (UInt32 frame = 0; frame < frames; frame++)
+        mono[frame] = (left[frame] + right[frame]) * 0.5f;
+}
+
+}
+
 struct CMixerAudioMPUInternals {
     CMixerAudioMPUInternals() : mWorkBlock(2, 16384), mInputFormat(nullptr), mOutputFormat(nullptr)
     {
@@ -74,12 +87,8 @@ SError CMixerAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SM
     mono.setFrameCount(left.getFrameCount());
     mono.setPacketCount(left.getPacketCount());
 
-    const auto* __restrict leftSamples = static_cast<const Float32*>(left.getBytes());
-    const auto* __restrict rightSamples = static_cast<const Float32*>(right.getBytes());
-    auto* __restrict monoSamples = static_cast<Float32*>(mono.getBytes());
-    UInt32 frames = left.getFrameCount();
-    for (UInt32 frame = 0; frame < frames; frame++)
-        monoSamples[frame] = (leftSamples[frame] + rightSamples[frame]) * 0.5f;
+    sMix(static_cast<const Float32*>(left.getBytes()), static_cast<const Float32*>(right.getBytes()),
+         static_cast<Float32*>(mono.getBytes()), left.getFrameCount());
     buffers.getTimeInfo() = work.getTimeInfo();
 
     return kNoError;
