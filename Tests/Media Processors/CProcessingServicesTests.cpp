@@ -457,8 +457,53 @@ TEST(CProcessingServicesTests, CodedSourcesDecodeAsTheirMakerDecodesThem)
     sRunConversions({
             {"aiff24.aif", sox({"-b", "24"}), wave24, sSoxTo({"-b", "24", "OUT"}), 0},
             {"sowt-aifc.aif", ffmpeg({"-c:a", "pcm_s16le"}), wave24, decodeByFFmpeg, 0},
+            {"ulaw-aifc.aif", ffmpeg({"-c:a", "pcm_mulaw"}), wave24, decodeByFFmpeg, 0},
+            {"alaw-aifc.aif", ffmpeg({"-c:a", "pcm_alaw"}), wave24, decodeByFFmpeg, 0},
+            {"ima4-aifc.aif", ffmpeg({"-c:a", "adpcm_ima_qt"}), wave24, decodeByFFmpeg, 1},
+            {"ulaw.wav", sox({"-e", "u-law"}), wave24, sSoxTo({"-b", "24", "-e", "signed", "OUT"}), 0},
+            {"alaw.wav", sox({"-e", "a-law"}), wave24, sSoxTo({"-b", "24", "-e", "signed", "OUT"}), 0},
             {"ima.wav", sox({"-e", "ima-adpcm"}), wave24, sSoxTo({"-b", "24", "-e", "signed", "OUT"}), 1, true},
     });
+}
+
+TEST(CProcessingServicesTests, SixteenBitEncodesAsTheWitnessesDecodeIt)
+{
+    if (!sHasProgram("sox") || !sHasProgram("ffmpeg"))
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
+    SPipelineLibrary library;
+    ASSERT_EQ(sRunProgram(sWithPaths(kStereo16, "", library.getPath("source.wav"))), 0);
+    CMediaAsset* asset = library.addAsset({"source.wav"});
+    ASSERT_NE(asset, nullptr);
+    struct SCase {
+        SOutputFormat mFormat;
+        const char* mName;
+        UInt32 mToleranceLSB;
+    };
+    const SCase cases[] = {
+            {{'WAVE', 'ulaw', 16}, "ulaw.wav", 0},       {{'WAVE', 'alaw', 16}, "alaw.wav", 0},
+            {{'AIFF', 'ulaw', 16}, "ulaw.aifc", 0},      {{'AIFF', 'alaw', 16}, "alaw.aifc", 0},
+            {{'AIFF', 'ima4', 16}, "ima4.aifc", 1},
+    };
+    for (const SCase& each : cases) {
+        std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(each.mFormat);
+        std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, each.mName);
+        ASSERT_EQ(sConvert(*asset, *info, *outputs), kEndOfDataError) << each.mName;
+        outputs.reset();
+        // Our own decode of what we wrote, against the witness's decode of it.
+        CMediaAsset* written = library.addAsset({each.mName});
+        ASSERT_NE(written, nullptr) << each.mName;
+        std::string decodedName = std::string(each.mName) + " decoded.wav";
+        std::unique_ptr<CFileMediaInfo> pcmInfo = sMakeOutputInfo(SOutputFormat());
+        std::unique_ptr<CFileWriterFileInfos> decoded = sMakeOutputs(library, decodedName);
+        ASSERT_EQ(sConvert(*written, *pcmInfo, *decoded), kEndOfDataError) << each.mName;
+        decoded.reset();
+        std::vector<SInt32> ours = sDecode(library.getPath(decodedName));
+        std::vector<SInt32> theirs = sDecode(library.getPath(each.mName));
+        // IMA in AIFC keeps whole packets of 64 frames.
+        EXPECT_GE(ours.size(), 132300u * 2) << each.mName;
+        SInt64 difference = sLargestDifference(ours, theirs, 16);
+        EXPECT_TRUE((difference >= 0) && (difference <= (SInt64) each.mToleranceLSB)) << each.mName << ": " << difference;
+    }
 }
 
 namespace {
