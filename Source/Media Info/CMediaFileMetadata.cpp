@@ -8,6 +8,7 @@
 #include "T2DPath.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -86,14 +87,23 @@ void sFillFadeInfo(const SFadeInfo& info, bool* isFadeIn, UInt32* type, CString*
 // vector units where the processor has them.
 #define FADE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
-// x / l, or 1 - x / l for a fade-out, for the frames from x = base on. The ratio is x times one Float64
-// reciprocal: below 2^24 frames that rounds to the same F as the quotient, and it vectorizes, where a division
-// a frame does not.
+// The frames of a stretch, counted from its first, as Float64: adding them costs less than converting them.
+constexpr SInt32 kGainStretch = 256;
+constexpr auto kStretchOffsets = [] {
+    std::array<Float64, kGainStretch> offsets{};
+    for (SInt32 i = 0; i < kGainStretch; i++)
+        offsets[i] = (Float64) i;
+    return offsets;
+}();
+
+// x / l, or 1 - x / l for a fade-out, for up to a stretch of frames from x = base on. The ratio is x times one
+// Float64 reciprocal: below 2^24 frames that rounds to the same F as the quotient, and it vectorizes, where a
+// division a frame does not.
 template <typename F, bool IsFadeIn>
 FADE_VECTOR_CLONES void sFillLinearGains(Float64 base, Float64 reciprocal, Float32* gains, SInt32 count)
 {
     for (SInt32 i = 0; i < count; i++) {
-        F ratio = (F) ((base + (Float64) i) * reciprocal);
+        F ratio = (F) ((base + kStretchOffsets[i]) * reciprocal);
         gains[i] = (Float32) (IsFadeIn ? ratio : (F) 1.0 - ratio);
     }
 }
@@ -149,11 +159,10 @@ template <typename F>
 void sApplyGains(UInt32 type, SInt64 length, SInt64 offset, Float32* const* buffers, UInt32 bufferCount,
                  SInt64 skippedFrames, SInt64 frameCount, UInt16 channelCount)
 {
-    constexpr SInt32 kStretch = 1024;
     TFadeGain<F> gain(length);
-    Float32 gains[kStretch];
-    for (SInt64 done = 0; done < frameCount; done += kStretch) {
-        SInt32 count = (SInt32) std::min<SInt64>(kStretch, frameCount - done);
+    Float32 gains[kGainStretch];
+    for (SInt64 done = 0; done < frameCount; done += kGainStretch) {
+        SInt32 count = (SInt32) std::min<SInt64>(kGainStretch, frameCount - done);
         gain.fill(type, offset + done, gains, count);
         for (UInt32 buffer = 0; buffer < bufferCount; buffer++) {
             Float32* samples = buffers[buffer] + (skippedFrames + done) * channelCount;

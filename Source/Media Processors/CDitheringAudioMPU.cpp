@@ -80,7 +80,10 @@ struct SShapingRun {
 // The error feedback of Lanes neighbouring channels from channel first on, their state in registers for the
 // stretch. Each sample waits for the filtered error of the one before it, so the lanes run side by side; the
 // filter sums its terms in the written order, newest error first, so that results stay those of the formulas.
-template <UInt32 Taps, UInt32 Lanes> void sShapeLanes(const SShapingRun& run, Float64* state, UInt32 first)
+// Where the processor has the newer instructions, floor is one of them, on that wait.
+template <UInt32 Taps, UInt32 Lanes>
+__attribute__((target_clones("avx2", "default"))) void sShapeLanes(const SShapingRun& run, Float64* state,
+                                                                   UInt32 first)
 {
     Float64 past[Lanes][Taps - 1], filtered[Lanes];
     for (UInt32 lane = 0; lane < Lanes; lane++) {
@@ -96,11 +99,7 @@ template <UInt32 Taps, UInt32 Lanes> void sShapeLanes(const SShapingRun& run, Fl
             const Float64* noise = run.mNoise + 2 * sample;
             Float64 x = sReadSample(run.mIn + sample * run.mSourceBytes, run.mSourceBytes);
             Float64 w = sClamp(x * run.mScale - filtered[lane], -run.mMaximum, run.mMaximum);
-            // floor of a value far inside SInt64, exact.
-            Float64 sum = noise[0] + w + noise[1] + 0.5;
-            Float64 floored = (Float64) (SInt64) sum;
-            floored -= (floored > sum) ? 1.0 : 0.0;
-            Float64 y = sClamp(floored, -run.mMaximum, run.mMaximum);
+            Float64 y = sClamp(std::floor(noise[0] + w + noise[1] + 0.5), -run.mMaximum, run.mMaximum);
             Float64 q = y - w;
             Float64 f = h[0] * q;
             for (UInt32 index = 1; index < Taps; index++)

@@ -6,6 +6,9 @@
 #include "CMPUSupport.h"
 #include "CMediaFileMetadata.h"
 
+#include <algorithm>
+#include <cstdint>
+
 struct CFadesAudioMPUInternals {
     explicit CFadesAudioMPUInternals(const TPtrArray<CFade*>& fades) : mFormat(nullptr), mFades(true)
     {
@@ -63,15 +66,19 @@ SError CFadesAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SM
 
     SInt64 position =
             (SInt64) CMPUSupport::getSampleCount(buffers.getTimeInfo(), mInternals->mFormat.getSampleRate(false));
-    // All buffers of a block hold the same frames, so each fade makes its gains once for the channels it touches.
+    // The buffers of a block hold the same frames, so each fade makes its gains once for the channels it touches
+    // (over the fewest frames, should they differ).
     Float32* channels[64];
-    UInt32 frames = buffers.getAudioData(0)->getFrameCount();
     for (const CFade* fade : mInternals->mFades) {
-        UInt32 count = 0;
+        UInt32 count = 0, frames = UINT32_MAX;
         for (UInt32 index = 0; (index < buffers.getAudioDataCount()) && (index < 64); index++)
-            if ((fade->mChannelBitmap & (1ULL << index)) != 0)
-                channels[count++] = static_cast<Float32*>(buffers.getAudioData(index)->getBytes());
-        fade->applyToChannels(channels, count, frames, position);
+            if ((fade->mChannelBitmap & (1ULL << index)) != 0) {
+                CAudioData& buffer = *buffers.getAudioData(index);
+                channels[count++] = static_cast<Float32*>(buffer.getBytes());
+                frames = std::min(frames, buffer.getFrameCount());
+            }
+        if (count > 0)
+            fade->applyToChannels(channels, count, frames, position);
     }
 
     return kNoError;
