@@ -201,6 +201,41 @@ TEST(CFadeTests, BuffersOutsideTheFadeOrOfUnknownTypeStayAlone)
     }
 }
 
+// Every linear gain of a fade below 2^24 frames is the Float32 quotient itself, across many stretches of frames
+// and from a position inside the fade.
+TEST(CFadeTests, LinearGainsAreTheQuotientsOfEveryFrame)
+{
+    constexpr SInt64 length = 100003;
+    for (UInt32 type : {(UInt32) CFade::kTypeLinearIn, (UInt32) CFade::kTypeLinearOut}) {
+        std::vector<Float32> samples(length, 1.0f);
+        sFade(type, 7, length).applyToSamples(samples.data(), length, 20, 1);
+        for (SInt64 frame = 0; frame + 13 < length; frame++) {
+            Float32 ratio = (Float32) (frame + 13) / (Float32) length;
+            ASSERT_EQ(samples[frame], (type == CFade::kTypeLinearIn) ? ratio : 1.0f - ratio) << type << " " << frame;
+        }
+    }
+}
+
+TEST(CFadeTests, SeparateChannelBuffersGetTheGainsOfOneChannelEach)
+{
+    for (UInt32 type : {(UInt32) CFade::kTypeLinearIn, (UInt32) CFade::kTypeLogarithmic2Out}) {
+        CFade fade = sFade(type, 300, 1500);
+        std::vector<Float32> left(2000), right(2000);
+        for (size_t frame = 0; frame < left.size(); frame++) {
+            left[frame] = 0.25f + (Float32) frame / 4000.0f;
+            right[frame] = -0.5f;
+        }
+        std::vector<Float32> expectedLeft = left, expectedRight = right;
+        fade.applyToSamples(expectedLeft.data(), 2000, 100, 1);
+        fade.applyToSamples(expectedRight.data(), 2000, 100, 1);
+        Float32* channels[] = {left.data(), right.data()};
+        fade.applyToChannels(channels, 2, 2000, 100);
+        EXPECT_EQ(left, expectedLeft) << type;
+        EXPECT_EQ(right, expectedRight) << type;
+        EXPECT_NE(right[1000], -0.5f) << type;
+    }
+}
+
 // Far past 2^24 frames a Float32 position stops growing; the gain must not freeze.
 TEST(CFadeTests, ALongFadeKeepsRisingToItsLastFrame)
 {
