@@ -1,0 +1,277 @@
+#include "CMediaAssetProcessor.h"
+
+#include "CArrayX.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CData.h"
+#include "CFileWriterFileInfo.h"
+#include "CMediaAssetProcessSettings.h"
+#include "CMediaAssetProcessorAsset.h"
+#include "CMediaAssetProcessorItem.h"
+#include "CMediaFileMetadata.h"
+#include "CNamingOption.h"
+#include "CNamingOptionsRegistry.h"
+#include "CQFMetadataRegistry.h"
+#include "CSplitAudioFileRegistry.h"
+#include "SPipelineFixtures.h"
+#include "../Platform/Files/SLogRecorder.h"
+
+#include <gtest/gtest.h>
+
+
+namespace {
+
+std::string sText(const CString& text)
+{
+    return std::string(text.getCString().getBytes());
+}
+
+TPtrArray<CString*> sStrings(std::initializer_list<const char*> texts)
+{
+    TPtrArray<CString*> strings(true);
+    for (const char* text : texts)
+        strings.add(new CString(text));
+    return strings;
+}
+
+// An asset of one file that need not exist: naming reads only its description.
+struct SNamedAsset {
+    explicit SNamedAsset(const char* fileName = "take.aif", Float32 seconds = 10.0f, UInt16 channels = 1)
+    {
+        mAsset = new CMediaAsset(mLibrary.mLibrary.get());
+        auto* info = new CFileMediaInfo(nullptr);
+        info->setFileTypeID('AIFF');
+        info->setFilename(CString(fileName));
+        CAudioTrackMediaInfo* track = info->addAudioTrackMediaInfo();
+        track->setCodecTypeID('NONE');
+        track->setBitDepth(16);
+        track->setSampleRate(44100.0f);
+        track->setChannels(channels);
+        track->getDuration() = CTimeInfo(seconds);
+        mAsset->addFileMediaInfo(info);
+        mRecord = std::make_unique<CMediaAssetProcessorAsset>(mAsset);
+        mRecord->mDestFolder = mLibrary.mFolder;
+    }
+
+    // The names of every output of the items, in order.
+    std::vector<std::string> build(const CMediaAssetProcessSettings& settings, UInt32 maxLength = 255,
+                                   UInt32 splitMode = 0)
+    {
+        EXPECT_EQ(mRecord->setupSplitFiles(settings), kNoError);
+        TPtrArray<CString*> extensions = sStrings({"wav"});
+        CTimeInfo total(0.0f);
+        mItems.removeAll();
+        mRecord->buildOutputItems(settings, extensions, splitMode, maxLength, mItems, total);
+        std::vector<std::string> names;
+        for (CMediaAssetProcessorItem* item : mItems)
+            for (UInt32 index = 0; index < item->mOutputs.getFileWriterFileInfoCount(); index++)
+                names.push_back(sText(item->mOutputs.getFileWriterFileInfoAtIndex(index)->getFileName()));
+        return names;
+    }
+
+    SPipelineLibrary mLibrary;
+    CMediaAsset* mAsset;
+    std::unique_ptr<CMediaAssetProcessorAsset> mRecord;
+    TPtrArray<CMediaAssetProcessorItem*> mItems{true};
+};
+
+void sSetOneRegistryOption()
+{
+    TPtrArray<CNamingOption*> options(true);
+    auto* option = new CNamingOption;
+    TPtrArray<CNamingOptionItem*> items(true);
+    auto* text = new CNamingOptionItem;
+    text->setTypeID(CNamingOptionItem::kTypeText);
+    text->setText(CString("mine"));
+    items.add(new CNamingOptionItem);
+    items.add(text);
+    option->setItems(items);
+    options.add(option);
+    CNamingOptionsRegistry::setNamingOptions(options);
+}
+
+} // namespace
+
+TEST(CMediaAssetProcessorTests, NamingOptionsGiveTheirNames)
+{
+    sSetOneRegistryOption();
+    struct SCase {
+        SInt32 mOption;
+        const char* mName;
+        bool mLogsInvalid;
+    };
+    const SCase cases[] = {{0, "take.wav", true}, {1, "take.wav", false}, {2, "take.aif.wav", false},
+                           {3, "take.aif", false}, {4, "take_mine.wav", false}, {5, "take.wav", true}};
+    for (const SCase& each : cases) {
+        SNamedAsset asset;
+        CMediaAssetProcessSettings settings;
+        settings.mNamingOption = each.mOption;
+        SLogRecorder recorder;
+        EXPECT_EQ(asset.build(settings), std::vector<std::string>{each.mName}) << each.mOption;
+        EXPECT_EQ(SLogRecorder::countErrors("invalid Naming Option") > 0, each.mLogsInvalid) << each.mOption;
+    }
+}
+
+TEST(CMediaAssetProcessorTests, TheShortLimitKeepsTwentyFiveCharactersOfTheBase)
+{
+    SNamedAsset asset("abcdefghijklmnopqrstuvwxyz0123456789.aif");
+    CMediaAssetProcessSettings settings;
+    EXPECT_EQ(asset.build(settings, 31), std::vector<std::string>{"abcdefghijklmnopqrstuvwxy.wav"});
+    EXPECT_EQ(asset.build(settings, 255), std::vector<std::string>{"abcdefghijklmnopqrstuvwxyz0123456789.wav"});
+}
+
+TEST(CMediaAssetProcessorTests, SplitNamingModesNameTheChannels)
+{
+    const CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getDefaultExtensionSet(2);
+    ASSERT_NE(set, nullptr);
+    std::string left = sText(CSplitAudioFileRegistry::getExtensionAtIndex(*set, 0));
+    std::string right = sText(CSplitAudioFileRegistry::getExtensionAtIndex(*set, 1));
+    const std::vector<std::string> expected[] = {{"take." + left, "take." + right},
+                                                 {"take." + left + ".wav", "take." + right + ".wav"},
+                                                 {"take_" + left + ".wav", "take_" + right + ".wav"}};
+    for (UInt32 mode = 0; mode < 3; mode++) {
+        SNamedAsset asset("take.aif", 10.0f, 2);
+        CMediaAssetProcessSettings settings;
+        settings.mSplitAudioFileOption = 1;
+        EXPECT_EQ(asset.build(settings, 255, mode), expected[mode]) << mode;
+    }
+
+    SNamedAsset wide("take.aif", 10.0f, 0x0040);
+    CMediaAssetProcessSettings settings;
+    settings.mSplitAudioFileOption = 1;
+    EXPECT_EQ(wide.mRecord->setupSplitFiles(settings), kProcessorNoSplitFileSetError);
+}
+
+TEST(CMediaAssetProcessorTests, PortionsAreCutToTheAsset)
+{
+    struct SCase {
+        UInt32 mOptions;
+        Float32 mDuration, mExpectedStart, mExpectedDuration;
+    };
+    // A 10 s asset, start 8.
+    const SCase cases[] = {{1, 4, 0, 4}, {1, 30, 0, 10}, {2, 4, 6, 4}, {2, 30, 0, 10}, {3, 4, 6, 4},
+                           {3, 30, 0, 10}};
+    for (const SCase& each : cases) {
+        SNamedAsset asset;
+        CMediaAssetProcessSettings settings;
+        settings.mExportPortionOption = 1;
+        settings.mExportSpecifiedPortionSettings.mOptions = each.mOptions;
+        settings.mExportSpecifiedPortionSettings.mDuration = CTimeInfo(each.mDuration);
+        settings.mExportSpecifiedPortionSettings.mStart = CTimeInfo(8.0f);
+        settings.mExportSpecifiedPortionSettings.mFadeInDur = CTimeInfo(12.0f);
+        asset.build(settings);
+        ASSERT_EQ(asset.mItems.getCount(), 1u);
+        const CMediaAssetProcessorItem& item = *asset.mItems[0];
+        EXPECT_EQ(item.mStart.getSecondCount(), each.mExpectedStart) << each.mOptions << " " << each.mDuration;
+        EXPECT_EQ(item.mDuration.getSecondCount(), each.mExpectedDuration) << each.mOptions;
+        ASSERT_EQ(item.mFades.getCount(), 2u);
+        // The fade in is cut to the item; the fade out ends at its end.
+        EXPECT_EQ(item.mFades[0]->mDuration.getSecondCount(), each.mExpectedDuration);
+        EXPECT_EQ(item.mFades[1]->mStartTime.getSecondCount() + item.mFades[1]->mDuration.getSecondCount(),
+                  each.mExpectedStart + each.mExpectedDuration);
+        EXPECT_EQ(item.mFades[1]->mType, 0x10001u);
+        EXPECT_EQ(item.mFades[0]->mChannelBitmap, 1u);
+    }
+}
+
+TEST(CMediaAssetProcessorTests, RegionAndLoopNamesStayInsideTheFolder)
+{
+    const char* labels[] = {"a/b", "../../x", "..", ".", "\x01", ".hidden", "...", "a_b", "A", "a"};
+    SNamedAsset asset;
+    for (const char* label : labels) {
+        auto* region = new CRegion;
+        region->mName = CString(label);
+        region->mStartTime = CTimeInfo(1.0f);
+        region->mDuration = CTimeInfo(2.0f);
+        asset.mAsset->getMediaFileMetadata().addRegion(region);
+    }
+    CMediaAssetProcessSettings settings;
+    settings.mExportPortionOption = 2;
+    settings.mExportRegionsSettings.mOptions = 0x01;
+    std::vector<std::string> names = asset.build(settings);
+    ASSERT_EQ(names.size(), std::size(labels));
+    for (const std::string& name : names) {
+        EXPECT_EQ(name.find('/'), std::string::npos) << name;
+        EXPECT_NE(name, "..");
+    }
+    EXPECT_EQ(names[0], "take_Regiona_b.wav");
+    EXPECT_EQ(names[0], names[7]) << "equal outputs keep equal paths";
+    EXPECT_NE(names[8], names[9]);
+
+    settings.mExportRegionsSettings.mOptions = 0x11;
+    names = asset.build(settings);
+    EXPECT_EQ(names[0], "take_Region1.wav");
+    EXPECT_EQ(names[1], "take_Region2.wav");
+}
+
+TEST(CMediaAssetProcessorTests, TheDestinationMustExist)
+{
+    SNamedAsset asset;
+    CMediaAssetProcessSettings settings;
+    settings.mDestFolder = CFolderX(asset.mLibrary.mFolder, CString("missing"));
+    EXPECT_EQ(asset.mRecord->setupDestination(settings), kFolderXDoesNotExistError);
+    settings.mDestFolderOption = 0;
+    EXPECT_EQ(asset.mRecord->setupDestination(settings), kNoError);
+    EXPECT_TRUE(asset.mRecord->mDestFolder == asset.mLibrary.mFolder);
+}
+
+TEST(CMediaAssetProcessorTests, AStereoFileBecomesWave441Sixteen)
+{
+    if (!sHasProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    SPipelineLibrary library;
+    ASSERT_EQ(sRunProgram({"sox", "-n", "-r", "48000", "-b", "24", "-c", "2", library.getPath("in.wav"), "synth",
+                           "2", "sine", "440", "gain", "-6"}), 0);
+    CMediaAsset* asset = library.addAsset({"in.wav"});
+    ASSERT_NE(asset, nullptr);
+    CFolderX output(library.mFolder, CString("out"));
+    ASSERT_EQ(output.create(), kNoError);
+
+    CMediaAssetProcessSettings settings;
+    std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{});
+    settings.mFileMediaInfo = *format;
+    settings.mDestFolder = output;
+    settings.mDitheringOption = 'POW2';
+    CMediaAssetProcessorAsset record(asset);
+    const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('WAVE');
+    ASSERT_NE(writeInfo, nullptr);
+    ASSERT_EQ(record.setupOutputFormat(settings, *writeInfo), kNoError);
+    record.boundCodecSettings(false);
+    ASSERT_EQ(record.setupDestination(settings), kNoError);
+    ASSERT_EQ(record.setupSplitFiles(settings), kNoError);
+    TPtrArray<CString*> extensions = CMediaFileRegistry::getWriteExtensions(*writeInfo, CData());
+    TPtrArray<CMediaAssetProcessorItem*> items(true);
+    CTimeInfo total(0.0f);
+    record.buildOutputItems(settings, extensions, 0, 255, items, total);
+    ASSERT_EQ(items.getCount(), 1u);
+
+    SLogRecorder recorder;
+    ASSERT_EQ(items[0]->buildProcessPipeline(settings, *writeInfo, *CQFMetadataRegistry::sGetShared()), kNoError);
+    std::string tree;
+    for (const std::string& line : SLogRecorder::getMessages())
+        tree += line + "\n";
+    EXPECT_NE(tree.find("Media Asset Processor - Process Pipeline(s):"), std::string::npos);
+    EXPECT_NE(tree.find("Dithering Audio MPU"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("Portion Audio MPU"), std::string::npos) << tree;
+    EXPECT_EQ(tree.find("Mixer Audio MPU"), std::string::npos) << tree;
+    EXPECT_EQ(sStepToEnd(*items[0]->mOutputUnit), kEndOfDataError);
+    items[0]->tearDown();
+
+    std::string path = std::string(output.getPath().getCString().getBytes()) + "/in.wav";
+    auto info = [&path](const char* option) {
+        std::string text;
+        sRunProgram({"sox", "--i", option, path}, &text);
+        return text.substr(0, text.find('\n'));
+    };
+    EXPECT_EQ(info("-r"), "44100");
+    EXPECT_EQ(info("-b"), "16");
+    EXPECT_EQ(info("-c"), "2");
+    EXPECT_EQ(info("-s"), "88200");
+
+    CFileMediaInfo read(nullptr);
+    CMediaFileMetadata markup;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(CFileX(output, CString("in.wav"), 0), read, markup));
+    ASSERT_EQ(read.getAudioTrackMediaInfoCount(), 1u);
+    EXPECT_EQ(read.getAudioTrackMediaInfoAtIndex(0)->getSampleRate(false), 44100.0f);
+    EXPECT_EQ(read.getAudioTrackMediaInfoAtIndex(0)->getBitDepth(), 16);
+    EXPECT_EQ(read.getAudioTrackMediaInfoAtIndex(0)->getChannelCount(), 2);
+}
