@@ -10,12 +10,15 @@
 #include "CMediaFileMetadata.h"
 #include "CNamingOption.h"
 #include "CNamingOptionsRegistry.h"
+#include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
 #include "CSplitAudioFileRegistry.h"
 #include "SPipelineFixtures.h"
 #include "../Platform/Files/SLogRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 
 namespace {
@@ -274,4 +277,231 @@ TEST(CMediaAssetProcessorTests, AStereoFileBecomesWave441Sixteen)
     EXPECT_EQ(read.getAudioTrackMediaInfoAtIndex(0)->getSampleRate(false), 44100.0f);
     EXPECT_EQ(read.getAudioTrackMediaInfoAtIndex(0)->getBitDepth(), 16);
     EXPECT_EQ(read.getAudioTrackMediaInfoAtIndex(0)->getChannelCount(), 2);
+}
+
+namespace {
+
+// One asset from a file that sox makes, converted through the processor's steps.
+struct SProcessorRun {
+    SProcessorRun(const std::vector<std::string>& soxArguments, const SOutputFormat& format)
+    {
+        if (!sHasProgram("sox"))
+            return;
+        // The output options come before the file, the effects after it; no dither, so levels stay exact.
+        auto effects = std::find_if(soxArguments.begin(), soxArguments.end(),
+                                    [](const std::string& word) { return (word == "synth") || (word == "trim"); });
+        // The null input takes the format too, or its default rate would be converted.
+        std::vector<std::string> arguments{"sox", "-D"};
+        arguments.insert(arguments.end(), soxArguments.begin(), effects);
+        arguments.push_back("-n");
+        arguments.insert(arguments.end(), soxArguments.begin(), effects);
+        arguments.push_back(mLibrary.getPath("in.wav"));
+        arguments.insert(arguments.end(), effects, soxArguments.end());
+        if (sRunProgram(arguments) != 0)
+            return;
+        mAsset = mLibrary.addAsset({"in.wav"});
+        mOutput = CFolderX(mLibrary.mFolder, CString("out"));
+        mOutput.create();
+        std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
+        mSettings.mFileMediaInfo = *info;
+        mSettings.mDestFolder = mOutput;
+        mWriteInfo = CMediaFileRegistry::getWriteFileInfoForID(format.mFileTypeID);
+    }
+
+    bool isReady() const { return (mAsset != nullptr) && (mWriteInfo != nullptr); }
+
+    // Builds the item's pipeline and answers its logged tree.
+    std::string build(bool analyze = false)
+    {
+        mRecord = std::make_unique<CMediaAssetProcessorAsset>(mAsset);
+        EXPECT_EQ(mRecord->setupOutputFormat(mSettings, *mWriteInfo), kNoError);
+        mRecord->boundCodecSettings(mSettings.mForceSampleRateEnabled);
+        EXPECT_EQ(mRecord->setupDestination(mSettings), kNoError);
+        EXPECT_EQ(mRecord->setupSplitFiles(mSettings), kNoError);
+        TPtrArray<CString*> extensions = CMediaFileRegistry::getWriteExtensions(*mWriteInfo, CData());
+        CTimeInfo total(0.0f);
+        mItems.removeAll();
+        mRecord->buildOutputItems(mSettings, extensions, 0, 255, mItems, total);
+        EXPECT_EQ(mItems.getCount(), 1u);
+        SLogRecorder recorder;
+        SError error = analyze ? mItems[0]->buildAnalysisChain(mSettings) :
+                mItems[0]->buildProcessPipeline(mSettings, *mWriteInfo, *CQFMetadataRegistry::sGetShared());
+        EXPECT_EQ(error, kNoError);
+        std::string tree;
+        for (const std::string& line : SLogRecorder::getMessages())
+            tree += line + "\n";
+        return tree;
+    }
+
+    SPipelineLibrary mLibrary;
+    CMediaAsset* mAsset = nullptr;
+    CFolderX mOutput;
+    CMediaAssetProcessSettings mSettings;
+    const CMediaFileWriteInfo* mWriteInfo = nullptr;
+    std::unique_ptr<CMediaAssetProcessorAsset> mRecord;
+    TPtrArray<CMediaAssetProcessorItem*> mItems{true};
+};
+
+bool sHas(const std::string& tree, const char* unit)
+{
+    return tree.find(unit) != std::string::npos;
+}
+
+} // namespace
+
+TEST(CMediaAssetProcessorTests, PipelinesHoldOnlyTheUnitsTheItemNeeds)
+{
+    SOutputFormat mono;
+    mono.mChannels = 1;
+    SProcessorRun whole({"-r", "44100", "-c", "1", "synth", "1", "sine", "440"}, mono);
+    if (!whole.isReady())
+        GTEST_SKIP() << "sox is not installed";
+    std::string tree = whole.build();
+    for (const char* unit : {"Portion Audio MPU", "Fades Audio MPU", "ChannelRemapper", "Mixer Audio MPU",
+                             "Audio Plugin"})
+        EXPECT_FALSE(sHas(tree, unit)) << unit << "\n" << tree;
+
+    SProcessorRun stereo({"-r", "44100", "-c", "2", "synth", "1", "sine", "440"}, mono);
+    EXPECT_TRUE(sHas(stereo.build(), "Mixer Audio MPU"));
+
+    SProcessorRun portion({"-r", "44100", "-c", "1", "synth", "1", "sine", "440"}, mono);
+    portion.mSettings.mExportPortionOption = 1;
+    portion.mSettings.mExportSpecifiedPortionSettings.mDuration = CTimeInfo(0.5f);
+    tree = portion.build();
+    EXPECT_TRUE(sHas(tree, "Portion Audio MPU") && sHas(tree, "Fades Audio MPU")) << tree;
+}
+
+TEST(CMediaAssetProcessorTests, NormalizingPutsOneGainUnitAheadOfTheDitherer)
+{
+    SProcessorRun run({"-r", "44100", "-c", "2", "-b", "24", "synth", "1", "sine", "440"}, SOutputFormat{});
+    if (!run.isReady())
+        GTEST_SKIP() << "sox is not installed";
+    run.mSettings.mNormalizeEnabled = true;
+    run.mSettings.mDitheringOption = 'POW2';
+    std::string tree = run.build();
+    size_t gain = tree.find("Audio Plugin: Gain");
+    size_t ditherer = tree.find("Dithering Audio MPU: 24 => 16");
+    ASSERT_NE(gain, std::string::npos) << tree;
+    ASSERT_NE(ditherer, std::string::npos) << tree;
+    EXPECT_EQ(tree.find("Audio Plugin: Gain", gain + 1), std::string::npos);
+    // The tree runs from the input to the writer: the gain comes right before the ditherer, a converter at most
+    // between them.
+    ASSERT_LT(gain, ditherer);
+    std::string between = tree.substr(gain, ditherer - 2 - gain);
+    size_t units = 0;
+    for (size_t at = between.find("\t\t"); at != std::string::npos; at = between.find("\t\t", at + 2))
+        units += (between[at + 2] != '\t') && (between.compare(at + 2, 15, "Audio Converter") != 0);
+    EXPECT_EQ(units, 0u) << tree;
+    EXPECT_NE(run.mItems[0]->mGainPlugin, nullptr);
+
+    SProcessorRun plain({"-r", "44100", "-c", "2", "-b", "24", "synth", "1", "sine", "440"}, SOutputFormat{});
+    plain.mSettings.mNormalizeEnabled = true;
+    tree = plain.build();
+    EXPECT_TRUE(sHas(tree, "Audio Plugin: Gain")) << tree;
+    EXPECT_FALSE(sHas(tree, "Dithering")) << tree;
+}
+
+TEST(CMediaAssetProcessorTests, NoDithererBelowItsRates)
+{
+    SOutputFormat low;
+    low.mSampleRate = 32000.0f;
+    SProcessorRun run({"-r", "32000", "-c", "2", "-b", "24", "synth", "1", "sine", "440"}, low);
+    if (!run.isReady())
+        GTEST_SKIP() << "sox is not installed";
+    run.mSettings.mDitheringOption = 'POW2';
+    EXPECT_FALSE(sHas(run.build(), "Dithering")) << "no ditherer at 32000 Hz";
+}
+
+TEST(CMediaAssetProcessorTests, AForcedRateGoesToTheTrackOrToTheInput)
+{
+    SProcessorRun run({"-r", "44100", "-c", "1", "synth", "1", "sine", "440"}, SOutputFormat{});
+    if (!run.isReady())
+        GTEST_SKIP() << "sox is not installed";
+    run.mSettings.mForceSampleRateEnabled = true;
+    run.mSettings.mForceSampleRateSampleRate = 48000.0f;
+    run.mSettings.mForceSampleRateOption = 1;
+    run.build();
+    EXPECT_EQ(run.mRecord->mOutputTrack->getSampleRate(false), 48000.0f);
+    EXPECT_EQ(run.mRecord->mOutputSampleRate, 44100.0f);
+    run.mSettings.mForceSampleRateOption = 0;
+    run.build();
+    EXPECT_EQ(run.mRecord->mOutputTrack->getSampleRate(false), 44100.0f);
+}
+
+TEST(CMediaAssetProcessorTests, UnsupportedFormatsAreBoundedOrRefused)
+{
+    SOutputFormat adpcm;
+    adpcm.mCodecID = 0x6D730011;
+    adpcm.mBits = 4;
+    adpcm.mSampleRate = 192000.0f;
+    SProcessorRun run({"-r", "44100", "-c", "1", "synth", "1", "sine", "440"}, adpcm);
+    if (!run.isReady())
+        GTEST_SKIP() << "sox is not installed";
+    const SUInt32Pref bound("converterAutoBoundOutputFormat", 1);
+    CMediaAssetProcessorAsset record(run.mAsset);
+    CPreferences::set(bound, 1);
+    EXPECT_EQ(record.setupOutputFormat(run.mSettings, *run.mWriteInfo), kNoError);
+    EXPECT_LT(record.mOutputTrack->getSampleRate(false), 192000.0f);
+    CPreferences::set(bound, 0);
+    EXPECT_EQ(record.setupOutputFormat(run.mSettings, *run.mWriteInfo), kProcessorFormatNotSupportedError);
+    CPreferences::remove(bound);
+}
+
+TEST(CMediaAssetProcessorTests, TheAnalysisMeasuresAllChannels)
+{
+    SProcessorRun run({"-r", "44100", "-c", "2", "trim", "0", "1", "dcshift", "0.5"},
+                      SOutputFormat{});
+    if (!run.isReady())
+        GTEST_SKIP() << "sox is not installed";
+    run.mSettings.mNormalizeEnabled = true;
+    EXPECT_TRUE(sHas(run.build(true), "Asset Analysis Chain:"));
+    CMediaAssetProcessorItem& item = *run.mItems[0];
+    SMPUReadInfo info;
+    SError error;
+    while ((error = item.analyzeBlock(info)) == kNoError) {}
+    EXPECT_EQ(error, kEndOfDataError);
+    EXPECT_NEAR(item.mPeakLevel, 0.5f, 1e-4);
+    EXPECT_NEAR(item.mRMSLevel, 0.5f, 1e-4);
+}
+
+TEST(CMediaAssetProcessorTests, TheCommentCarriesTheProcessingInformation)
+{
+    SProcessorRun run({"-r", "44100", "-c", "2", "synth", "1", "sine", "440"}, SOutputFormat{});
+    if (!run.isReady() || (sRunProgram({"python3", "--version"}) != 0))
+        GTEST_SKIP() << "sox or python3 is not installed";
+    const SUInt32Pref info("converterProcessingInfoInFinderCommen", 0);
+    CPreferences::set(info, 1);
+    run.mSettings.mMetadataSource.setString('FlFC', CString("asset note"));
+    run.build();
+    EXPECT_EQ(sStepToEnd(*run.mItems[0]->mOutputUnit), kEndOfDataError);
+    run.mItems[0]->tearDown();
+    CPreferences::remove(info);
+
+    std::string comment;
+    std::string path = std::string(run.mOutput.getPath().getCString().getBytes()) + "/in.wav";
+    ASSERT_EQ(sRunProgram({"python3", "-c",
+                           "import os, sys; print(os.getxattr(sys.argv[1], 'user.xdg.comment').decode())", path},
+                          &comment), 0);
+    EXPECT_EQ(comment.rfind("asset note - ", 0), 0u) << comment;
+    EXPECT_NE(comment.find("WAVE"), std::string::npos) << comment;
+}
+
+TEST(CMediaAssetProcessorTests, RetainedStructureMirrorsTheLibrariesTopDown)
+{
+    SNamedAsset asset;
+    CFolderX destination(asset.mLibrary.mFolder, CString("mirror"));
+    ASSERT_EQ(destination.create(), kNoError);
+    CMediaAssetProcessSettings settings;
+    settings.mDestFolder = destination;
+    settings.mRetainStructure = true;
+    ASSERT_EQ(asset.mRecord->setupDestination(settings), kNoError);
+    asset.mRecord->retainStructure(settings);
+    CFolderX expected(destination, asset.mLibrary.mFolder.getName());
+    EXPECT_TRUE(expected.doesExist());
+    EXPECT_TRUE(asset.mRecord->mDestFolder == expected);
+
+    settings.mRetainStructure = false;
+    ASSERT_EQ(asset.mRecord->setupDestination(settings), kNoError);
+    asset.mRecord->retainStructure(settings);
+    EXPECT_TRUE(asset.mRecord->mDestFolder == destination);
 }
