@@ -122,7 +122,8 @@ SError sPrependChannelUnit(SChain& chain, CMediaAsset& asset, UInt16 settingsMap
 
 CMediaAssetProcessorItem::CMediaAssetProcessorItem(CMediaAssetProcessorAsset* asset)
         : mAnalyze(0), mProcess(1), mAnalysisUnit(nullptr), mAsset(asset), mGainPlugin(nullptr),
-          mOutputUnit(nullptr), mGain(1.0f), mPeakLevel(1.0f), mRMSLevel(-1.0f), mFades(true)
+          mOutputUnit(nullptr), mMetadataResolver(nullptr), mGain(1.0f), mPeakLevel(1.0f), mRMSLevel(-1.0f),
+          mFades(true)
 {
 }
 
@@ -137,6 +138,8 @@ void CMediaAssetProcessorItem::tearDown()
     mAnalysisUnit = nullptr;
     delete mOutputUnit;
     mOutputUnit = nullptr;
+    delete mMetadataResolver;
+    mMetadataResolver = nullptr;
     delete mGainPlugin;
     mGainPlugin = nullptr;
     mFades.removeAll();
@@ -211,9 +214,10 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
     CLogServices::logMessage(CString("Media Asset Processor - Setting up Process Pipeline(s) for: ") +
                              asset.getFilenamesAsString());
 
-    CMetadataResolver resolver(&settings.mMetadataSource, &metadataRegistry, &asset);
+    mMetadataResolver = new CMetadataResolver(&settings.mMetadataSource, &metadataRegistry, &asset);
     mOutputUnit = CProcessingServices::createFileWriterOutputUnit(&record.mOutputFormat, &mOutputs, comment, &asset,
-                                                                  resolver, settings.mMetadataOptions, error);
+                                                                  *mMetadataResolver, settings.mMetadataOptions,
+                                                                  error);
     if (mOutputUnit == nullptr)
         return error;
     mOutputNames = mOutputs.getFileNames();
@@ -226,11 +230,11 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
                  record.mOutputSampleRate};
     UInt16 inputChannels = chain.mChannels;
     if (outputTrack != nullptr) {
-        if (CDitheringAudioMPU::sIsDitheringNeeded(settings.mDitheringOption, chain.mBits,
-                                                   outputTrack->getBitDepth(), outputTrack->getSampleRate(false)))
-            error = sPrepend(chain, new CDitheringAudioMPU(settings.mDitheringOption, chain.mBits,
-                                                           outputTrack->getBitDepth(), outputTrack->getSampleRate(false)),
-                             outputTrack->getBitDepth());
+        UInt8 outputBits = outputTrack->getBitDepth();
+        Float32 outputRate = outputTrack->getSampleRate(false);
+        if (CDitheringAudioMPU::sIsDitheringNeeded(settings.mDitheringOption, chain.mBits, outputBits, outputRate))
+            error = sPrepend(chain, new CDitheringAudioMPU(settings.mDitheringOption, chain.mBits, outputBits,
+                                                           outputRate), outputBits);
         if ((error == kNoError) && settings.mNormalizeEnabled) {
             CQFGainAudioPluginSettings gain;
             gain.mMasterInfo.mGain = mGain;

@@ -11,6 +11,7 @@
 class CAudioAnalyzerOutputUnit;
 class CFade;
 class CMediaAssetProcessSettings;
+class CMetadataResolver;
 class CMetadataRegistry;
 class COutputUnitMPU;
 class CQFGainAudioPlugin;
@@ -35,7 +36,8 @@ struct CMediaAssetProcessorItem {
     SError buildAnalysisChain(const CMediaAssetProcessSettings& settings);
     // One block; at the end of data the item takes the analyzer's peak and RMS over all channels.
     SError analyzeBlock(SMPUReadInfo& info);
-    // The writer of the item's outputs and the units ahead of it, back to the input.
+    // The writer of the item's outputs and the units ahead of it, back to the input. The settings and the
+    // registry must outlive the pipeline: its files read their metadata through them.
     SError buildProcessPipeline(const CMediaAssetProcessSettings& settings, const CMediaFileWriteInfo& writeInfo,
                                 const CMetadataRegistry& metadataRegistry);
 
@@ -46,6 +48,8 @@ struct CMediaAssetProcessorItem {
     CMediaAssetProcessorAsset* mAsset;
     CQFGainAudioPlugin* mGainPlugin;
     COutputUnitMPU* mOutputUnit;
+    // What the writer's media files read their metadata from, as long as the writer lives.
+    CMetadataResolver* mMetadataResolver;
     CString mName;
     CString mOutputNames;
     CTimeInfo mDuration;

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
+#include <set>
 
 
 namespace {
@@ -504,4 +506,110 @@ TEST(CMediaAssetProcessorTests, RetainedStructureMirrorsTheLibrariesTopDown)
     ASSERT_EQ(asset.mRecord->setupDestination(settings), kNoError);
     asset.mRecord->retainStructure(settings);
     EXPECT_TRUE(asset.mRecord->mDestFolder == destination);
+}
+
+TEST(CMediaAssetProcessorTests, NamesFromOutsideLandDirectlyInTheFolder)
+{
+    CString accents;
+    for (int count = 0; count < 300; count++)
+        accents += CString("\xC3\xA9");
+    // The pair straddles the 25 characters that the short limit keeps.
+    CString emoji = CString("xxxxxxxxxxxxxxxxxxxxxxxx") + CString("\xF0\x9F\x98\x80") + CString("tail");
+    const CString labels[] = {CString("a/b"), CString("../../x"), CString(".."), CString("."), CString("x\x01y"),
+                              CString(".hidden"), CString("..."), accents, emoji, CString("a_b"), CString("A"),
+                              CString("a")};
+    for (UInt32 limit : {0u, 1u}) {
+        SOutputFormat mono;
+        mono.mChannels = 1;
+        SProcessorRun run({"-r", "44100", "-c", "1", "synth", "0.5", "sine", "440"}, mono);
+        if (!run.isReady())
+            GTEST_SKIP() << "sox is not installed";
+        for (const CString& label : labels) {
+            auto* region = new CRegion;
+            region->mName = label;
+            region->mStartTime = CTimeInfo(0.1f);
+            region->mDuration = CTimeInfo(0.1f);
+            run.mAsset->getMediaFileMetadata().addRegion(region);
+        }
+        run.mSettings.mExportPortionOption = 2;
+        run.mSettings.mExportRegionsSettings.mIncludeOriginalFilename = false;
+        run.mSettings.mExportRegionsSettings.mText = CString();
+        run.mSettings.mExportRegionsSettings.mOptions = 0x01;
+        run.mSettings.mLimitFilenameLength = limit == 1;
+
+        // Building the items leaves a file of one of their names alone.
+        CFileX existing(run.mOutput, CString("a_b.wav"), 0);
+        ASSERT_EQ(existing.open(5), kNoError);
+        ASSERT_EQ(existing.writeData(CData("keep", 4)), kNoError);
+        existing.close();
+        CMediaAssetProcessorAsset record(run.mAsset);
+        ASSERT_EQ(record.setupOutputFormat(run.mSettings, *run.mWriteInfo), kNoError);
+        ASSERT_EQ(record.setupDestination(run.mSettings), kNoError);
+        ASSERT_EQ(record.setupSplitFiles(run.mSettings), kNoError);
+        TPtrArray<CString*> extensions = CMediaFileRegistry::getWriteExtensions(*run.mWriteInfo, CData());
+        TPtrArray<CMediaAssetProcessorItem*> items(true);
+        CTimeInfo total(0.0f);
+        record.buildOutputItems(run.mSettings, extensions, 0, limit ? 31 : 255, items, total);
+        ASSERT_EQ(items.getCount(), std::size(labels));
+        EXPECT_EQ(existing.getSize(), 4u);
+        EXPECT_EQ(sText(items[0]->mOutputs.getFileNames()), sText(items[9]->mOutputs.getFileNames()));
+
+        std::set<std::string> expected;
+        for (CMediaAssetProcessorItem* item : items) {
+            ASSERT_EQ(item->buildProcessPipeline(run.mSettings, *run.mWriteInfo, *CQFMetadataRegistry::sGetShared()),
+                      kNoError);
+            EXPECT_EQ(sStepToEnd(*item->mOutputUnit), kEndOfDataError);
+            item->tearDown();
+            expected.insert(sText(item->mOutputs.getFileNames()));
+        }
+
+        std::set<std::string> found;
+        DIR* folder = opendir(run.mOutput.getPath().getCString().getBytes());
+        ASSERT_NE(folder, nullptr);
+        for (dirent* entry = readdir(folder); entry != nullptr; entry = readdir(folder)) {
+            std::string name = entry->d_name;
+            if ((name == ".") || (name == ".."))
+                continue;
+            EXPECT_EQ(entry->d_type, DT_REG) << name;
+            EXPECT_LE(name.size(), 255u) << name;
+            found.insert(name);
+        }
+        closedir(folder);
+        EXPECT_EQ(found, expected);
+        // "a/b" and "a_b" share one name, "A" and "a" do not.
+        EXPECT_EQ(found.size(), std::size(labels) - 1);
+        if (limit == 1)
+            EXPECT_TRUE(found.count("xxxxxxxxxxxxxxxxxxxxxxxx.wav")) << "the pair is dropped whole";
+        else
+            EXPECT_TRUE(found.count(sText(CString("a_b.wav"))));
+    }
+}
+
+TEST(CMediaAssetProcessorTests, RegistryTextsLandDirectlyInTheFolder)
+{
+    SOutputFormat mono;
+    mono.mChannels = 1;
+    SProcessorRun run({"-r", "44100", "-c", "1", "synth", "0.2", "sine", "440"}, mono);
+    if (!run.isReady())
+        GTEST_SKIP() << "sox is not installed";
+    TPtrArray<CNamingOption*> options(true);
+    auto* option = new CNamingOption;
+    TPtrArray<CNamingOptionItem*> items(true);
+    auto* text = new CNamingOptionItem;
+    text->setTypeID(CNamingOptionItem::kTypeText);
+    text->setText(CString("../../x"));
+    auto* comment = new CNamingOptionItem;
+    comment->setTypeID('FlFC');
+    items.add(text);
+    items.add(comment);
+    option->setItems(items);
+    options.add(option);
+    CNamingOptionsRegistry::setNamingOptions(options);
+    run.mAsset->setString('FlFC', CString("a/b"));
+    run.mSettings.mNamingOption = 4;
+    run.build();
+    EXPECT_EQ(sStepToEnd(*run.mItems[0]->mOutputUnit), kEndOfDataError);
+    run.mItems[0]->tearDown();
+    EXPECT_TRUE(CFileX(run.mOutput, CString(".._.._x_a_b.wav"), 0).doesExist())
+            << sText(run.mItems[0]->mOutputs.getFileNames());
 }
