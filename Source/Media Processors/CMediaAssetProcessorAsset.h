@@ -1,0 +1,68 @@
+// What a conversion job keeps of one asset that passed preflight: the output format resolved against the asset,
+// the destination folder, the split-file set, the base name of the outputs and the source files. The steps here
+// work the destination, the names and the output items out; nothing is written or removed by them.
+//
+// Errors: a chosen destination that does not exist gives 'Fold' 1, a channel count without a split-file set
+// 'CONV' 6, an output format the codec cannot write (when formats are not bounded) 'CONV' 3.
+
+#pragma once
+
+#include "CArray.h"
+#include "CFileMediaInfo.h"
+#include "CFolderX.h"
+#include "CString.h"
+
+class CAudioTrackMediaInfo;
+class CAutoRegionOutputUnit;
+class CFileX;
+class CMediaAsset;
+class CMediaAssetProcessSettings;
+class CMPU;
+class CSplitAudioFileExtensionSet;
+struct CMediaAssetProcessorItem;
+struct CMediaFileWriteInfo;
+
+constexpr SError kProcessorFormatNotSupportedError = makeError('CONV', 3);
+constexpr SError kProcessorNoSplitFileSetError = makeError('CONV', 6);
+
+struct CMediaAssetProcessorAsset {
+    // The source files are the asset's files in its library's folder.
+    explicit CMediaAssetProcessorAsset(CMediaAsset* asset);
+    CMediaAssetProcessorAsset(const CMediaAssetProcessorAsset&) = delete;
+    CMediaAssetProcessorAsset& operator=(const CMediaAssetProcessorAsset&) = delete;
+    ~CMediaAssetProcessorAsset();
+
+    SError setupOutputFormat(const CMediaAssetProcessSettings& settings, const CMediaFileWriteInfo& writeInfo);
+    void boundCodecSettings(bool forceSampleRateEnabled);
+    SError setupDestination(const CMediaAssetProcessSettings& settings);
+    // Mirrors the libraries from the top one down to the asset's below the destination, top-down.
+    void retainStructure(const CMediaAssetProcessSettings& settings);
+    SError setupSplitFiles(const CMediaAssetProcessSettings& settings);
+    // Appends the asset's items, each with its outputs named; the work total trades the asset's length for the
+    // items' durations.
+    void buildOutputItems(const CMediaAssetProcessSettings& settings, const TPtrArray<CString*>& writeExtensions,
+                          UInt32 splitNamingMode, UInt32 maxLength, TPtrArray<CMediaAssetProcessorItem*>& items,
+                          CTimeInfo& workTotal);
+    // The readers of the source files, connected ahead of the destination.
+    SError connectInput(CMPU* destination, UInt32 destinationInput, UInt8 bits, UInt16 channels,
+                        Float32 sampleRate, Float32 sourceSampleRate, Float32 destinationSampleRate,
+                        CMPU* videoDestination);
+    // The source file name for output file k of an item.
+    CString getSourceFileName(UInt32 index) const;
+
+    UInt8 mHasVideo;
+    UInt8 mNeedsAnalysis;
+    CAudioTrackMediaInfo* mOutputTrack;
+    CMediaAsset* mAsset;
+    CFileMediaInfo mOutputFormat;
+    CFolderX mDestFolder;
+    const CSplitAudioFileExtensionSet* mSplitExtensionSet;
+    CString mBaseName;
+    Float32 mOutputSampleRate;
+    TPtrArray<CFileX*> mSourceFiles;
+    UInt8 mIsCDTrack;
+    UInt8 mCDTrackNumber;
+    UInt8 mCDIndexNumber;
+    UInt8 mAutoRegion;
+    CAutoRegionOutputUnit* mAutoRegionUnit;
+};

@@ -1,0 +1,265 @@
+#include "CMediaAssetProcessorItem.h"
+
+#include "CAudioAnalyzerOutputUnit.h"
+#include "CAudioCodecRegistry.h"
+#include "CAudioPlugin.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CChannelRemapperAudioMPU.h"
+#include "CDitheringAudioMPU.h"
+#include "CFadesAudioMPU.h"
+#include "CLogServices.h"
+#include "CMediaAsset.h"
+#include "CMediaAssetProcessSettings.h"
+#include "CMediaAssetProcessorAsset.h"
+#include "CMediaFileMetadata.h"
+#include "CMediaFileRegistry.h"
+#include "CMetadataResolver.h"
+#include "CMixerAudioMPU.h"
+#include "CPluginAudioMPU.h"
+#include "CPortionAudioMPU.h"
+#include "CPreferences.h"
+#include "CProcessingServices.h"
+#include "CQFGainAudioPlugin.h"
+#include "SGregorianDate.h"
+#include "SUniversalTime.h"
+
+namespace {
+
+const SUInt32Pref kProcessingInfoInCommentPref("converterProcessingInfoInFinderCommen", 0);
+constexpr UInt32 kFinderCommentItem = 'FlFC';
+constexpr UInt16 kAllChannels = 0xFFFF;
+// The CD reader is not hosted here: a CD track has no disc record to read.
+constexpr SError kNoDiscRecordError = makeError('CDMa', 2);
+
+// Where each new unit goes: ahead of the head, in the pipeline's working format.
+struct SChain {
+    CMPU* mHead;
+    UInt8 mBits;
+    UInt16 mChannels;
+    Float32 mSampleRate;
+    // Requested only on the connection nearest the output.
+    Float32 mPendingRate;
+};
+
+// Connects the unit ahead of the head, which it becomes; a failed link deletes the unit.
+SError sPrepend(SChain& chain, CMPU* unit, UInt8 bits)
+{
+    SError error = CProcessingServices::connectAudioMPUs(unit, 0, chain.mHead, 0, bits, chain.mChannels,
+                                                         chain.mSampleRate, 0.0f, chain.mPendingRate);
+    if (error != kNoError) {
+        delete unit;
+        return error;
+    }
+    chain.mHead = unit;
+    chain.mPendingRate = 0.0f;
+    return kNoError;
+}
+
+CString sGetPluginNames(const CMediaAssetProcessSettings& settings)
+{
+    CString names;
+    for (UInt32 index = 0; index < settings.mAudioPipeline.mArray.getCount(); index++)
+        names += ((index > 0) ? CString(", ") : CString::mEmpty) +
+                settings.mAudioPipeline.mArray[index]->getName();
+    return names;
+}
+
+CString sGetFinderComment(const CMediaAssetProcessSettings& settings, const CMediaAssetProcessorAsset& record)
+{
+    CString comment = settings.mMetadataSource.hasValue(kFinderCommentItem) ?
+            settings.mMetadataSource.getString(kFinderCommentItem) : record.mAsset->getString(kFinderCommentItem);
+    if (CPreferences::getUInt32(kProcessingInfoInCommentPref, CString::mEmpty) != 1)
+        return comment;
+
+    const CFileMediaInfo& format = record.mOutputFormat;
+    if (!comment.isEmpty())
+        comment += CString(" - ");
+    comment += SGregorianDate(SUniversalTime::getCurrent()).getString(2, 1) + CString(", ") +
+            CMediaFileRegistry::getFileTypeNameForID(format.getFileTypeID());
+    if (format.getAudioTrackMediaInfoCount() > 0) {
+        const CAudioTrackMediaInfo& track = *format.getAudioTrackMediaInfoAtIndex(0);
+        comment += CString(", ") + CAudioCodecRegistry::getEncoderNameForID(track.getCodecTypeID()) +
+                CString(", ") + track.getBitDepthAsString(true) + CString(", ") + track.getSampleRateAsString(true) +
+                CString(", ") + track.getChannelsAsString(true);
+        if (settings.mAudioPipeline.mArray.getCount() > 0)
+            comment += CString(", Plugins: ") + sGetPluginNames(settings);
+    }
+    return comment;
+}
+
+// The portion and the fades, as both chains place them.
+SError sPrependShaping(CMediaAssetProcessorItem& item, SChain& chain)
+{
+    CMediaAsset& asset = *item.mAsset->mAsset;
+    SError error = kNoError;
+    if (item.isPartial())
+        error = sPrepend(chain, new CPortionAudioMPU(item.mStart, item.mDuration), chain.mBits);
+    const TPtrArray<CFade*>& assetFades = asset.getMediaFileMetadata().getFades();
+    if ((error == kNoError) && ((item.mFades.getCount() > 0) || (assetFades.getCount() > 0)))
+        error = sPrepend(chain, new CFadesAudioMPU((item.mFades.getCount() > 0) ? item.mFades : assetFades),
+                         chain.mBits);
+    return error;
+}
+
+
+// The remapper between the asset's and the settings' channel orders, else the stereo-to-mono mixer, after which
+// the input runs at the asset's channel count.
+SError sPrependChannelUnit(SChain& chain, CMediaAsset& asset, UInt16 settingsMap, UInt16& inputChannels)
+{
+    UInt16 assetMap = asset.getAudioChannelMap(-1);
+    if (CChannelRemapperAudioMPU::sIsRemapNeeded(assetMap, settingsMap)) {
+        auto* remapper = new CChannelRemapperAudioMPU;
+        remapper->setChannelMaps(assetMap, settingsMap);
+        return sPrepend(chain, remapper, chain.mBits);
+    }
+    if (!CMixerAudioMPU::sIsStereoToMono(assetMap, chain.mChannels))
+        return kNoError;
+    inputChannels = asset.getAudioChannelCount(-1);
+    return sPrepend(chain, new CMixerAudioMPU, chain.mBits);
+}
+
+} // namespace
+
+CMediaAssetProcessorItem::CMediaAssetProcessorItem(CMediaAssetProcessorAsset* asset)
+        : mAnalyze(0), mProcess(1), mAnalysisUnit(nullptr), mAsset(asset), mGainPlugin(nullptr),
+          mOutputUnit(nullptr), mMetadataResolver(nullptr), mGain(1.0f), mPeakLevel(1.0f), mRMSLevel(-1.0f),
+          mFades(true)
+{
+}
+
+CMediaAssetProcessorItem::~CMediaAssetProcessorItem()
+{
+    tearDown();
+}
+
+void CMediaAssetProcessorItem::tearDown()
+{
+    delete mAnalysisUnit;
+    mAnalysisUnit = nullptr;
+    delete mOutputUnit;
+    mOutputUnit = nullptr;
+    delete mMetadataResolver;
+    mMetadataResolver = nullptr;
+    delete mGainPlugin;
+    mGainPlugin = nullptr;
+    mFades.removeAll();
+}
+
+void CMediaAssetProcessorItem::addFade(UInt32 type, const CTimeInfo& start, const CTimeInfo& duration)
+{
+    UInt16 channels = (mAsset->mOutputTrack != nullptr) ? mAsset->mOutputTrack->getChannelCount() :
+            mAsset->mAsset->getAudioChannelCount(-1);
+    auto* fade = new CFade;
+    fade->mType = type;
+    fade->mChannelCount = channels;
+    fade->mChannelBitmap = (channels >= 64) ? ~0ULL : (1ULL << channels) - 1;
+    fade->mStartTime = start;
+    fade->mDuration = duration;
+    mFades.add(fade);
+}
+
+bool CMediaAssetProcessorItem::isPartial() const
+{
+    return (mStart.getSecondCount() > 0.0f) || (mDuration < mAsset->mAsset->getDuration());
+}
+
+SError CMediaAssetProcessorItem::buildAnalysisChain(const CMediaAssetProcessSettings& settings)
+{
+    CMediaAssetProcessorAsset& record = *mAsset;
+    CMediaAsset& asset = *record.mAsset;
+    mAnalysisUnit = new CAudioAnalyzerOutputUnit;
+    SChain chain{mAnalysisUnit, CProcessingServices::calculateProcessingBits(asset, 0, record.mOutputFormat, 0),
+                 CProcessingServices::calculateProcessingChannels(asset, 0, record.mOutputFormat, 0),
+                 CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0, 0.0f), 0.0f};
+    UInt16 inputChannels = chain.mChannels;
+    SError error = sPrependShaping(*this, chain);
+    // Only the mixer: the analysis measures the asset's own channel order.
+    if ((error == kNoError) && CMixerAudioMPU::sIsStereoToMono(asset.getAudioChannelMap(-1), chain.mChannels)) {
+        inputChannels = asset.getAudioChannelCount(-1);
+        error = sPrepend(chain, new CMixerAudioMPU, chain.mBits);
+    }
+    if (error == kNoError)
+        error = record.connectInput(chain.mHead, 0, chain.mBits, inputChannels, chain.mSampleRate, 0.0f, 0.0f,
+                                    nullptr);
+    if (error != kNoError)
+        return error;
+
+    CLogServices::logMessage(CString("Asset Analysis Chain:"));
+    mAnalysisUnit->logPipeline();
+    return kNoError;
+}
+
+SError CMediaAssetProcessorItem::analyzeBlock(SMPUReadInfo& info)
+{
+    SError error = mAnalysisUnit->doAudioWork(info);
+    if (error == kEndOfDataError)
+        mAnalysisUnit->getPeakRMSValues(kAllChannels, &mPeakLevel, &mRMSLevel);
+    return error;
+}
+
+SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSettings& settings,
+                                                      const CMediaFileWriteInfo& writeInfo,
+                                                      const CMetadataRegistry& metadataRegistry)
+{
+    CMediaAssetProcessorAsset& record = *mAsset;
+    CMediaAsset& asset = *record.mAsset;
+    if (record.mIsCDTrack)
+        return kNoDiscRecordError;
+
+    CString comment = sGetFinderComment(settings, record);
+    CString failedName;
+    SError error = mOutputs.deleteExistingFiles(failedName);
+    if (error != kNoError)
+        return error;
+    CLogServices::logMessage(CString("Media Asset Processor - Setting up Process Pipeline(s) for: ") +
+                             asset.getFilenamesAsString());
+
+    mMetadataResolver = new CMetadataResolver(&settings.mMetadataSource, &metadataRegistry, &asset);
+    mOutputUnit = CProcessingServices::createFileWriterOutputUnit(&record.mOutputFormat, &mOutputs, comment, &asset,
+                                                                  *mMetadataResolver, settings.mMetadataOptions,
+                                                                  error);
+    if (mOutputUnit == nullptr)
+        return error;
+    mOutputNames = mOutputs.getFileNames();
+
+    const CAudioTrackMediaInfo* outputTrack = record.mOutputTrack;
+    SChain chain{mOutputUnit, CProcessingServices::calculateProcessingBits(asset, 0, record.mOutputFormat, 0),
+                 CProcessingServices::calculateProcessingChannels(asset, 0, settings.mFileMediaInfo, 0),
+                 CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0,
+                                                                    record.mOutputSampleRate),
+                 record.mOutputSampleRate};
+    UInt16 inputChannels = chain.mChannels;
+    if (outputTrack != nullptr) {
+        UInt8 outputBits = outputTrack->getBitDepth();
+        Float32 outputRate = outputTrack->getSampleRate(false);
+        if (CDitheringAudioMPU::sIsDitheringNeeded(settings.mDitheringOption, chain.mBits, outputBits, outputRate))
+            error = sPrepend(chain, new CDitheringAudioMPU(settings.mDitheringOption, chain.mBits, outputBits,
+                                                           outputRate), outputBits);
+        if ((error == kNoError) && settings.mNormalizeEnabled) {
+            CQFGainAudioPluginSettings gain;
+            gain.mMasterInfo.mGain = mGain;
+            mGainPlugin = new CQFGainAudioPlugin(gain);
+            error = sPrepend(chain, new CPluginAudioMPU(mGainPlugin), chain.mBits);
+        }
+        if (error == kNoError)
+            error = sPrependShaping(*this, chain);
+        UInt16 settingsMap = (settings.mFileMediaInfo.getAudioTrackMediaInfoCount() > 0) ?
+                settings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getChannels() : 0;
+        if (error == kNoError)
+            error = sPrependChannelUnit(chain, asset, settingsMap, inputChannels);
+    }
+    if (error != kNoError)
+        return error;
+
+    Float32 forcedSourceRate = (settings.mForceSampleRateEnabled && (settings.mForceSampleRateOption == 0)) ?
+            CAudioTrackMediaInfo::sResolveSampleRate(settings.mForceSampleRateSampleRate,
+                                                     asset.getAudioSampleRate(0)) : 0.0f;
+    error = record.connectInput(chain.mHead, 0, chain.mBits, inputChannels, chain.mSampleRate, forcedSourceRate,
+                                chain.mPendingRate, nullptr);
+    if (error != kNoError)
+        return error;
+
+    CLogServices::logMessage(CString("Media Asset Processor - Process Pipeline(s):"));
+    mOutputUnit->logPipeline();
+    return kNoError;
+}
