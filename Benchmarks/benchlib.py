@@ -7,6 +7,7 @@ a figure made up."""
 
 import json
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -54,6 +55,29 @@ def ours(program_name, filter_regex, repetitions=ROUNDS, arguments=()):
     """Seconds per iteration (median of real time) of each of our benchmarks matching the filter."""
     return {name: entry["real_time"] * _TIME_UNITS[entry.get("time_unit", "ns")]
             for name, entry in runs(program_name, filter_regex, repetitions, arguments).items()}
+
+
+def ours_cpu(program_name, filter_regex, repetitions=ROUNDS, arguments=()):
+    """CPU seconds per iteration (median) of each of our benchmarks matching the filter: on a loaded machine the
+    time a job takes of a core, where wall time also counts the waits for one."""
+    return {name: entry["cpu_time"] * _TIME_UNITS[entry.get("time_unit", "ns")]
+            for name, entry in runs(program_name, filter_regex, repetitions, arguments).items()}
+
+
+def cpu_time_argv(argv, rounds=ROUNDS):
+    """Median CPU time (user + system) of running a reference tool, or None when it is missing or fails."""
+    if shutil.which(argv[0]) is None:
+        return None
+    times = []
+    for _ in range(rounds):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        result = subprocess.run(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        if result.returncode != 0:
+            print("reference failed (%d): %s" % (result.returncode, " ".join(argv)), file=sys.stderr)
+            return None
+        times.append((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
+    return statistics.median(times)
 
 
 def time_argv(argv, rounds=ROUNDS, stdin_path=None):

@@ -1,7 +1,8 @@
 """FLAC and Ogg Vorbis writing and reading: ten minutes of 44.1 kHz 16-bit and of 96 kHz 24-bit stereo WAVE read by
-our WAVE reader and written as FLAC level 5 (against flac -5) and as Vorbis q5 (against oggenc -q5), and those
-files decoded (against flac -d to /dev/null and oggdec -R, which uses the same libvorbisfile), with ffmpeg's
-decoding printed beside (goal: 0.95 of each reference)."""
+our WAVE reader and written as FLAC level 5 (against flac -5) and as Vorbis q5 (against oggenc -q5), directly and
+through the pipeline, and those files decoded (against flac -d to /dev/null and oggdec -R, which uses the same
+libvorbisfile), with ffmpeg's decoding printed beside (goal: 0.95 of each reference). Both sides are measured in
+CPU time: on a loaded machine wall time counts the waits for a core as much as the work."""
 
 import os
 import subprocess
@@ -32,25 +33,32 @@ def main():
     for name, rate, bits in INPUTS:
         waves[name] = make_wave(rate, bits)
         os.environ["SONARIUM_STREAM_BENCH_WAVE" + name] = waves[name]
-    figures = benchlib.ours("MediaFilesBenchmarks", "sFLACWrite|sVorbisWrite|sFLACRead|sVorbisRead")
+    figures = benchlib.ours_cpu("MediaFilesBenchmarks", "sFLACWrite|sVorbisWrite|sFLACRead|sVorbisRead")
+    # The same writes through the pipeline (reader unit, converter, writer unit), in CPU time of the process.
+    pipeline = {name.split("/iterations")[0]: seconds for name, seconds in
+                benchlib.ours_cpu("MediaProcessorsBenchmarks", "sEncodeFLAC5|sEncodeVorbisQ5").items()}
     work = benchlib.work_dir()
     for index, (name, rate, bits) in enumerate(INPUTS):
         wave = waves[name]
-        label = "%d s of %.1f kHz %d-bit stereo" % (SECONDS, rate / 1000.0, bits)
+        label = "%d s of %.1f kHz %d-bit stereo (CPU time)" % (SECONDS, rate / 1000.0, bits)
         flac = os.path.join(work, "stream-reference-%s.flac" % name)
         ogg = os.path.join(work, "stream-reference-%s.ogg" % name)
-        flac_write = benchlib.time_argv(["flac", "-5", "-f", "-s", "-o", flac, wave])
-        ogg_write = benchlib.time_argv(["oggenc", "-Q", "-q", "5", "-o", ogg, wave])
-        flac_read = benchlib.time_argv(["flac", "-d", "-c", "-s", flac])
-        ogg_read = benchlib.time_argv(["oggdec", "-Q", "-R", "-o", "/dev/null", ogg])
-        ffmpeg_flac = benchlib.time_argv(["ffmpeg", "-v", "error", "-i", flac, "-f", "null", "-"])
-        ffmpeg_ogg = benchlib.time_argv(["ffmpeg", "-v", "error", "-i", ogg, "-f", "null", "-"])
+        flac_write = benchlib.cpu_time_argv(["flac", "-5", "-f", "-s", "-o", flac, wave])
+        ogg_write = benchlib.cpu_time_argv(["oggenc", "-Q", "-q", "5", "-o", ogg, wave])
+        flac_read = benchlib.cpu_time_argv(["flac", "-d", "-c", "-s", flac])
+        ogg_read = benchlib.cpu_time_argv(["oggdec", "-Q", "-R", "-o", "/dev/null", ogg])
+        ffmpeg_flac = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-i", flac, "-f", "null", "-"])
+        ffmpeg_ogg = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-i", ogg, "-f", "null", "-"])
         benchlib.row("WAVE to FLAC level 5, " + label, figures.get("sFLACWrite/%d/real_time" % index), flac_write,
                      goal=0.95, reference_name="flac -5",
-                     note="through our WAVE reader and FLAC writer directly (no pipeline units in this branch)")
+                     note="through our WAVE reader and FLAC writer directly")
+        benchlib.row("WAVE to FLAC level 5, " + label, pipeline.get("sEncodeFLAC5/%d" % index), flac_write,
+                     goal=0.95, reference_name="flac -5", note="through the pipeline")
         benchlib.row("WAVE to Vorbis q5, " + label, figures.get("sVorbisWrite/%d/real_time" % index), ogg_write,
                      goal=0.95, reference_name="oggenc -q5",
                      note="through our WAVE reader and Ogg writer directly, samples made float in the loop")
+        benchlib.row("WAVE to Vorbis q5, " + label, pipeline.get("sEncodeVorbisQ5/%d" % index), ogg_write,
+                     goal=0.95, reference_name="oggenc -q5", note="through the pipeline")
         benchlib.row("FLAC decoding, " + label, figures.get("sFLACRead/%d/real_time" % index), flac_read, goal=0.95,
                      reference_name="flac -d -c to /dev/null")
         benchlib.row("FLAC decoding, " + label, figures.get("sFLACRead/%d/real_time" % index), ffmpeg_flac,

@@ -1,12 +1,9 @@
 """Conversions through the real pipeline on ten minutes of 44.1 kHz 24-bit stereo made by sox: resampling to
 48 kHz against sox's very high quality rate effect and narrowing to 16 bits against sox without dither (goals: at
-least as fast), encoding to Apple Lossless and to AAC at 256 kbit/s into a packet sink against ffmpeg encoding to
-its null muxer (goals: 0.95). Both sides are measured in CPU time of the whole process."""
+least as fast), encoding to Apple Lossless and to AAC at 256 kbit/s into a packet sink that counts the packets
+against ffmpeg encoding to its null muxer (goals: 0.95). Both sides are measured in CPU time of the whole process."""
 
 import os
-import resource
-import shutil
-import statistics
 import subprocess
 import sys
 
@@ -27,37 +24,21 @@ def make_input():
     return path
 
 
-def cpu_time_argv(argv):
-    """Median CPU time (user + system) of running a reference tool, or None when it is missing or fails."""
-    if shutil.which(argv[0]) is None:
-        return None
-    times = []
-    for _ in range(benchlib.ROUNDS):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        result = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        if result.returncode != 0:
-            return None
-        times.append((after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime))
-    return statistics.median(times)
-
-
 def main():
     path = make_input()
     os.environ["SONARIUM_CONVERSION_BENCH_INPUT"] = path
-    figures = benchlib.runs("MediaProcessorsBenchmarks", "sResample44To48|sNarrow24To16|sEncodeAppleLossless|sEncodeAAC256")
-    cpu = {name.split("/")[0]: entry["cpu_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
-           for name, entry in figures.items()}
+    cpu = {name.split("/")[0]: seconds for name, seconds in benchlib.ours_cpu(
+        "MediaProcessorsBenchmarks", "sResample44To48|sNarrow24To16|sEncodeAppleLossless|sEncodeAAC256").items()}
     output = os.path.join(benchlib.work_dir(), "sox-conversion-output.wav")
-    resample = cpu_time_argv(["sox", path, "-r", "48000", output, "rate", "-v"])
-    narrow = cpu_time_argv(["sox", "-D", path, "-b", "16", output])
+    resample = benchlib.cpu_time_argv(["sox", path, "-r", "48000", output, "rate", "-v"])
+    narrow = benchlib.cpu_time_argv(["sox", "-D", path, "-b", "16", output])
     benchlib.row("WAV 24-bit 44.1 -> 48 kHz, %d s stereo (CPU time)" % SECONDS, cpu.get("sResample44To48"),
                  resample, goal=1.0, reference_name="sox rate -v")
     benchlib.row("WAV 24-bit -> 16-bit, %d s stereo (CPU time)" % SECONDS, cpu.get("sNarrow24To16"), narrow,
                  goal=1.0, reference_name="sox -D -b 16")
     for name, codec, options in (("sEncodeAppleLossless", "ALAC", ["-c:a", "alac"]),
                                  ("sEncodeAAC256", "AAC 256 kbit/s", ["-c:a", "aac", "-b:a", "256k"])):
-        reference = cpu_time_argv(["ffmpeg", "-v", "error", "-i", path, *options, "-f", "null", "-"])
+        reference = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-i", path, *options, "-f", "null", "-"])
         benchlib.row("WAV 24-bit to %s packet sink, %d s stereo (CPU time)" % (codec, SECONDS), cpu.get(name),
                      reference, goal=0.95, reference_name="ffmpeg -f null")
 

@@ -1,8 +1,9 @@
 // What conversions cost through the real pipeline: a 24-bit 44.1 kHz stereo WAVE file read, converted and written,
 // resampled to 48 kHz at the converter's very high quality, narrowed to 16 bits, and encoded to Apple Lossless and
-// to AAC at 256 kbit/s into a packet sink (those codecs have no WAVE form). The input is
+// to AAC at 256 kbit/s into a packet sink that counts the packets (those codecs have no WAVE form). The input is
 // SONARIUM_CONVERSION_BENCH_INPUT when set (the comparison script makes ten minutes with sox), else one second
-// made here with sox.
+// made here with sox. FLAC level 5 and Vorbis q5 files are written from SONARIUM_STREAM_BENCH_WAVE16 and
+// SONARIUM_STREAM_BENCH_WAVE24 (44.1 kHz 16-bit and 96 kHz 24-bit stereo) or, without them, sox-made ones.
 
 #include "BenchmarkSupport.h"
 #include "CAACAudioCodecEncodingSettings.h"
@@ -37,7 +38,28 @@ std::string sInputPath()
     return sMade;
 }
 
-void sConvertInput(benchmark::State& state, const SOutputFormat& format, const CData& codecSettings = CData())
+// The stream benchmarks' inputs, indexed by their argument: 44.1 kHz 16-bit and 96 kHz 24-bit stereo.
+constexpr const char* kStreamInputVariables[] = {"SONARIUM_STREAM_BENCH_WAVE16", "SONARIUM_STREAM_BENCH_WAVE24"};
+constexpr UInt8 kStreamInputBits[] = {16, 24};
+constexpr Float32 kStreamInputRates[] = {44100.0f, 96000.0f};
+
+std::string sStreamInputPath(UInt32 index)
+{
+    if (const char* given = std::getenv(kStreamInputVariables[index]))
+        return given;
+    static std::string sMade[2];
+    if (sMade[index].empty()) {
+        sMade[index] = std::string(CFolderX::getTemporaryFolder()->getPath().getCString().getBytes()) +
+                "/stream-input-" + std::to_string(index) + ".wav";
+        sRunProgram({"sox", "-n", "-b", std::to_string(kStreamInputBits[index]), "-r",
+                     std::to_string((int) kStreamInputRates[index]), "-c", "2", sMade[index], "synth",
+                     std::to_string(CBenchmarkSupport::size(600, 1)), "sine", "330", "sine", "440"});
+    }
+    return sMade[index];
+}
+
+void sConvertFile(benchmark::State& state, const std::string& inputPath, const SOutputFormat& format,
+                  const CData& codecSettings, const char* outputName)
 {
     // The log goes to a file, as in the application, and keeps the program's output for the results.
     static const bool sIsLogInstalled = [] {
@@ -47,7 +69,9 @@ void sConvertInput(benchmark::State& state, const SOutputFormat& format, const C
         return true;
     }();
     (void) sIsLogInstalled;
-    CFileX input(CURLCFImplementation(CString(sInputPath().c_str()), false, 0), 0);
+    // Like ffmpeg's null muxer, the sink counts the packets: storing ten minutes of them is no part of a conversion.
+    CTestPacketSinkMediaFile::sKeepsPackets = false;
+    CFileX input(CURLCFImplementation(CString(inputPath.c_str()), false, 0), 0);
     SPipelineLibrary library(input.getParentFolder());
     CMediaAsset* asset = library.addAsset({input.getName().getCString().getBytes()});
     if (asset == nullptr) {
@@ -57,11 +81,34 @@ void sConvertInput(benchmark::State& state, const SOutputFormat& format, const C
     for (auto _ : state) {
         std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
         info->getAudioTrackMediaInfoAtIndex(0)->setCodecSettings(codecSettings);
-        std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, "conversion-output.wav");
+        std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, outputName);
         if (sConvert(*asset, *info, *outputs) != kEndOfDataError)
             state.SkipWithError("the conversion failed");
     }
-    library.getFile("conversion-output.wav").remove();
+    library.getFile(outputName).remove();
+}
+
+void sConvertInput(benchmark::State& state, const SOutputFormat& format, const CData& codecSettings = CData())
+{
+    sConvertFile(state, sInputPath(), format, codecSettings, "conversion-output.wav");
+}
+
+// FLAC level 5 (the codec's default settings) and Vorbis q5 (ditto) through the whole road.
+void sConvertStream(benchmark::State& state, UInt32 fileTypeID, UInt32 codecID, const char* outputName)
+{
+    UInt32 index = (UInt32) state.range(0);
+    SOutputFormat format{fileTypeID, codecID, kStreamInputBits[index], 2, kStreamInputRates[index]};
+    sConvertFile(state, sStreamInputPath(index), format, CData(), outputName);
+}
+
+void sEncodeFLAC5(benchmark::State& state)
+{
+    sConvertStream(state, 'FLAC', 'FLAC', "stream-output.flac");
+}
+
+void sEncodeVorbisQ5(benchmark::State& state)
+{
+    sConvertStream(state, 'OGG ', 'Vorb', "stream-output.ogg");
 }
 
 void sResample44To48(benchmark::State& state)
@@ -94,3 +141,5 @@ BENCHMARK(sEncodeAppleLossless)->Unit(benchmark::kSecond)->Iterations(1)->Measur
 BENCHMARK(sEncodeAAC256)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(sResample44To48)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
 BENCHMARK(sNarrow24To16)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(sEncodeFLAC5)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(sEncodeVorbisQ5)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();

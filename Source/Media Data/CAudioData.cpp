@@ -23,6 +23,32 @@ bool sIsPackedSampleSize(UInt32 bitsPerSample)
     return (bitsPerSample == 8) || (bitsPerSample == 16) || (bitsPerSample == 24) || (bitsPerSample == 32);
 }
 
+// The sample size is a template argument so that each size gets its own loop with the byte loop unrolled: the
+// lossless codecs pass every sample through here.
+template <UInt32 kBytes>
+void sUnpack(const UInt8* source, SInt32* out, UInt32 count)
+{
+    constexpr UInt32 kUnusedBits = 32 - (8 * kBytes);
+    for (UInt32 index = 0; index < count; index++, source += kBytes) {
+        UInt32 value = 0;
+        for (UInt32 byte = 0; byte < kBytes; byte++)
+            value |= (UInt32) source[byte] << (8 * byte);
+        // Shifting the top byte into place and back extends the sign.
+        out[index] = (SInt32) (value << kUnusedBits) >> kUnusedBits;
+    }
+}
+
+template <UInt32 kBytes>
+void sPack(SInt32* const* channelBuffers, UInt32 channelCount, UInt32 frames, UInt8* target)
+{
+    for (UInt32 frame = 0; frame < frames; frame++)
+        for (UInt32 channel = 0; channel < channelCount; channel++, target += kBytes) {
+            UInt32 value = (UInt32) channelBuffers[channel][frame];
+            for (UInt32 byte = 0; byte < kBytes; byte++)
+                target[byte] = (UInt8) (value >> (8 * byte));
+        }
+}
+
 } // namespace
 
 CAudioData::CAudioData(UInt32 byteCapacity) :
@@ -186,16 +212,13 @@ void CAudioData::unpackToInt32(SInt32* out, UInt32 bitsPerSample) const
     if (!sIsPackedSampleSize(bitsPerSample))
         return;
 
-    UInt32 sampleBytes = bitsPerSample / 8;
-    UInt32 count = mInternals->mUsedByteCount / sampleBytes;
+    UInt32 count = mInternals->mUsedByteCount / (bitsPerSample / 8);
     const UInt8* source = mInternals->mBytes;
-    for (UInt32 index = 0; index < count; index++, source += sampleBytes) {
-        UInt32 value = 0;
-        for (UInt32 byte = 0; byte < sampleBytes; byte++)
-            value |= (UInt32) source[byte] << (8 * byte);
-        // Shifting the top byte into place and back extends the sign.
-        UInt32 unusedBits = 32 - bitsPerSample;
-        out[index] = (SInt32) (value << unusedBits) >> unusedBits;
+    switch (bitsPerSample) {
+        case 8: sUnpack<1>(source, out, count); break;
+        case 16: sUnpack<2>(source, out, count); break;
+        case 24: sUnpack<3>(source, out, count); break;
+        default: sUnpack<4>(source, out, count); break;
     }
 }
 
@@ -207,12 +230,12 @@ void CAudioData::appendPackedInterleaved(SInt32* const* channelBuffers, UInt32 c
     UInt32 sampleBytes = bitsPerSample / 8;
     UInt64 byteCount = (UInt64) channelCount * frames * sampleBytes;
     UInt8* target = getAppendPointer(byteCount);
-    for (UInt32 frame = 0; frame < frames; frame++)
-        for (UInt32 channel = 0; channel < channelCount; channel++) {
-            UInt32 value = (UInt32) channelBuffers[channel][frame];
-            for (UInt32 byte = 0; byte < sampleBytes; byte++)
-                *target++ = (UInt8) (value >> (8 * byte));
-        }
+    switch (sampleBytes) {
+        case 1: sPack<1>(channelBuffers, channelCount, frames, target); break;
+        case 2: sPack<2>(channelBuffers, channelCount, frames, target); break;
+        case 3: sPack<3>(channelBuffers, channelCount, frames, target); break;
+        default: sPack<4>(channelBuffers, channelCount, frames, target); break;
+    }
     addAppended((UInt32) byteCount, frames);
 }
 

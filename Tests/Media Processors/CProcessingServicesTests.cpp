@@ -7,6 +7,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CConverterAudioMPU.h"
 #include "CDVIIntelIMAADPCMAudioCodec.h"
+#include "CFLACAudioCodec.h"
 #include "CFileMediaInfo.h"
 #include "CFileWriterFileInfo.h"
 #include "CMultiFileMediaInfo.h"
@@ -700,4 +701,107 @@ TEST(CProcessingServicesTests, LosslessAndAACRunThroughTheSameUnitsIntoAPacketSi
         }
     }
     CTestPacketSinkMediaFile::sCompleted.reset();
+}
+
+namespace {
+
+struct SStreamRoundTrip {
+    UInt32 mFileTypeID;
+    UInt32 mCodecID;
+    SInt32 mLevel;
+    UInt8 mBits;
+    UInt16 mChannels;
+    Float32 mSampleRate;
+};
+
+std::string sDescribe(const SStreamRoundTrip& entry)
+{
+    std::string kind = (entry.mCodecID == 'Vorb') ? "vorbis" : (entry.mFileTypeID == 'OGG ') ? "oggflac" : "flac";
+    return kind + "-" + std::to_string(entry.mLevel) + "-" + std::to_string(entry.mBits) + "-" +
+           std::to_string(entry.mChannels) + "-" + std::to_string((int) entry.mSampleRate);
+}
+
+CData sCodecSettings(const SStreamRoundTrip& entry)
+{
+    if (entry.mCodecID != 'FLAC')
+        return CData();
+    CFLACAudioCodecEncodingSettings settings;
+    settings.applyCompressionLevel(entry.mLevel);
+    settings.mCompressionLevel = entry.mLevel;
+    return sMakeFLACAudioCodecSettingsData(settings);
+}
+
+// The ratio of signal to difference in dB, comparing sample by sample at lag 0.
+double sSignalToNoise(const std::vector<SInt32>& source, const std::vector<SInt32>& decoded)
+{
+    double signal = 0.0, noise = 0.0;
+    for (size_t index = 0; index < std::min(source.size(), decoded.size()); index++) {
+        double expected = source[index], difference = (double) decoded[index] - expected;
+        signal += expected * expected;
+        noise += difference * difference;
+    }
+    return 10.0 * std::log10(signal / std::max(noise, 1.0));
+}
+
+}
+
+TEST(CProcessingServicesTests, FLACAndVorbisFilesRoundTripThroughThePipeline)
+{
+    if (!sHasProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    const SStreamRoundTrip kCases[] = {
+        {'FLAC', 'FLAC', 0, 16, 2, 44100.0f}, {'FLAC', 'FLAC', 5, 24, 2, 96000.0f}, {'FLAC', 'FLAC', 8, 8, 1, 44100.0f},
+        {'FLAC', 'FLAC', 5, 16, 6, 44100.0f}, {'OGG ', 'FLAC', 5, 24, 2, 44100.0f}, {'OGG ', 'FLAC', 8, 16, 1, 96000.0f},
+        {'OGG ', 'Vorb', 0, 16, 2, 44100.0f}, {'OGG ', 'Vorb', 0, 16, 1, 96000.0f},
+    };
+    bool hasFLAC = sHasProgram("flac");
+    SPipelineLibrary library;
+    for (const SStreamRoundTrip& entry : kCases) {
+        std::string name = sDescribe(entry);
+        SCOPED_TRACE(name);
+        bool isVorbis = entry.mCodecID == 'Vorb';
+        std::string encoded = name + ((entry.mFileTypeID == 'OGG ') ? ".ogg" : ".flac");
+        std::vector<std::string> make = {"sox", "-n", "-b", std::to_string(entry.mBits), "-r",
+                                         std::to_string((int) entry.mSampleRate), "-c",
+                                         std::to_string(entry.mChannels), library.getPath(name + ".wav"), "synth",
+                                         "1", "sine", "1000", "sine", "3000"};
+        if (!isVorbis)
+            make.insert(make.end(), {"noise", "vol", "0.5"});
+        ASSERT_EQ(sRunProgram(make), 0);
+        std::vector<SInt32> source = sDecode(library.getPath(name + ".wav"));
+        ASSERT_EQ(source.size(), (size_t) entry.mSampleRate * entry.mChannels);
+
+        CMediaAsset* input = library.addAsset({name + ".wav"});
+        ASSERT_NE(input, nullptr);
+        std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(
+                SOutputFormat{entry.mFileTypeID, entry.mCodecID, entry.mBits, entry.mChannels, entry.mSampleRate});
+        info->getAudioTrackMediaInfoAtIndex(0)->setCodecSettings(sCodecSettings(entry));
+        std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, encoded);
+        ASSERT_EQ(sConvert(*input, *info, *outputs), kEndOfDataError);
+        outputs.reset();
+
+        // And back to WAVE through the same road.
+        CMediaAsset* written = library.addAsset({encoded});
+        ASSERT_NE(written, nullptr);
+        std::unique_ptr<CFileMediaInfo> backInfo = sMakeOutputInfo(
+                SOutputFormat{'WAVE', 'NONE', entry.mBits, entry.mChannels, entry.mSampleRate});
+        outputs = sMakeOutputs(library, name + " back.wav");
+        ASSERT_EQ(sConvert(*written, *backInfo, *outputs), kEndOfDataError);
+        outputs.reset();
+        std::vector<SInt32> back = sDecode(library.getPath(name + " back.wav"));
+        ASSERT_EQ(back.size(), source.size());
+        if (isVorbis) {
+            EXPECT_GE(sSignalToNoise(source, back), 20.0);
+            continue;
+        }
+        EXPECT_TRUE(back == source);
+        if (!hasFLAC)
+            continue;
+        std::vector<std::string> decode = {"flac", "-d", "-f", "-s", "-o", library.getPath(name + " flac.wav")};
+        if (entry.mFileTypeID == 'OGG ')
+            decode.push_back("--ogg");
+        decode.push_back(library.getPath(encoded));
+        ASSERT_EQ(sRunProgram(decode), 0);
+        EXPECT_TRUE(sDecode(library.getPath(name + " flac.wav")) == source);
+    }
 }

@@ -33,10 +33,13 @@ public:
     }
 
     static inline std::unique_ptr<SPacketStream> sCompleted;
+    // Benchmarks clear it: then the packets are counted, not kept.
+    static inline bool sKeepsPackets = true;
 
 protected:
     SError prepareForWrite(UInt32 track, CAudioCodec& codec) override
     {
+        mStream->mKeepsPackets = sKeepsPackets;
         codec.setEncodeCallbacks(mStream->getEncodeCallbacks());
         TPtrArray<CAudioTrackMediaInfo*> forms =
                 codec.getEncodingAudioTrackMediaInfos(*getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));

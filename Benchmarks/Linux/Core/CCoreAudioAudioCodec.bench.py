@@ -1,6 +1,7 @@
 """The platform codecs' encoders on ten minutes of 44.1 kHz 16-bit stereo held in memory (Apple Lossless, AAC at
 256 kbit/s, IMA ADPCM), against ffmpeg encoding the same WAVE file with the same libavcodec encoders to its null
-muxer (goal: at least 0.95 of ffmpeg's speed; both use one core)."""
+muxer (goal: at least 0.95 of ffmpeg's speed; both use one core, measured in CPU time: on a loaded machine wall
+time counts the waits for a core as much as the work)."""
 
 import os
 import subprocess
@@ -28,16 +29,16 @@ def make_input():
 def main():
     path = make_input()
     os.environ["SONARIUM_CODEC_BENCH_INPUT"] = path
-    figures = benchlib.ours("LinuxCoreBenchmarks", "sEncode")
+    figures = benchlib.ours_cpu("LinuxCoreBenchmarks", "sEncode")
     jobs = [
         ("sEncodeAppleLossless", "Apple Lossless", ["-c:a", "alac"]),
         ("sEncodeAAC256", "AAC 256 kbit/s", ["-c:a", "aac", "-b:a", "256k"]),
         ("sEncodeIMAADPCM", "IMA ADPCM", ["-c:a", "adpcm_ima_qt"]),
     ]
     for name, label, codec in jobs:
-        reference = benchlib.time_argv(["ffmpeg", "-v", "error", "-threads", "1", "-i", path] + codec +
+        reference = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-threads", "1", "-i", path] + codec +
                                        ["-f", "null", "-"])
-        benchlib.row("%s encoding, %d s of 44.1 kHz stereo in memory" % (label, SECONDS), figures.get(name),
+        benchlib.row("%s encoding, %d s of 44.1 kHz stereo in memory (CPU time)" % (label, SECONDS), figures.get(name),
                      reference, goal=0.95, reference_name="ffmpeg -f null")
 
 

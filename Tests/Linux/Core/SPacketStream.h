@@ -1,5 +1,6 @@
 // A track's encoded bytes in memory behind codec callbacks, as a media file hands them over: every write appends
-// one entry to the packet table (frames, bytes, offset), and the magic cookie is whatever the test sets.
+// one entry to the packet table (frames, bytes, offset), and the magic cookie is whatever the test sets. A stream
+// that keeps no packets only counts their bytes, as a null muxer would, for benchmarks of what comes before it.
 
 #pragma once
 
@@ -10,6 +11,8 @@
 struct SPacketStream : SMemoryCodecStream {
     std::vector<std::unique_ptr<SAudioPacketInfo>> mPackets;
     CData mCookie;
+    bool mKeepsPackets = true;
+    UInt64 mByteCount = 0;
 
     SAudioCodecDecodeCallbacks getDecodeCallbacks()
     {
@@ -55,6 +58,10 @@ private:
     static SError sAppend(void* userData, const CAudioData& audioData)
     {
         SPacketStream& stream = sStream(userData);
+        stream.mByteCount += audioData.getUsedByteCount();
+        if (!stream.mKeepsPackets)
+            return kNoError;
+
         const UInt8* bytes = static_cast<const UInt8*>(audioData.getBytes());
         stream.mPackets.push_back(std::make_unique<SAudioPacketInfo>(
                 SAudioPacketInfo{audioData.getFrameCount(), audioData.getUsedByteCount(), stream.mBytes.size()}));
