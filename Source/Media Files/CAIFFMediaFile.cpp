@@ -564,10 +564,7 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
 
 SError CAIFFMediaFile::prepareForRead()
 {
-    AssertFailIf(isWriting());
-    if (isWriting())
-        return kParameterError;
-    SError error = open(CFileX::kOpenModeRead);
+    SError error = openForRead();
     if (error != kNoError)
         return error;
 
@@ -584,11 +581,7 @@ SError CAIFFMediaFile::prepareForRead()
 
 SError CAIFFMediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 {
-    codec.setDecodeCallbacks(mInternals->mDataRange.getCallbacks());
-    CAudioTrackMediaInfo* trackInfo = getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track);
-    TPtrArray<CAudioTrackMediaInfo*> forms = codec.getDecodingAudioTrackMediaInfos(*trackInfo);
-    if (!forms.isEmpty())
-        codec.setDecodingAudioTrackMediaInfo(*forms.getItemAt(0));
+    mInternals->mDataRange.prepareCodec(codec, *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));
 
     return kNoError;
 }

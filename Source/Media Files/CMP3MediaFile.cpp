@@ -111,10 +111,7 @@ bool CMP3MediaFile::sIsMP3File(const CFileX& file, CFileMediaInfo& info, CMediaF
 
 SError CMP3MediaFile::prepareForRead()
 {
-    AssertFailIf(isWriting());
-    if (isWriting())
-        return kParameterError;
-    SError error = open(CFileX::kOpenModeRead);
+    SError error = openForRead();
     if (error != kNoError)
         return error;
 
@@ -129,10 +126,7 @@ SError CMP3MediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
     range.mSize = fileSize;
     CAudioTrackMediaInfo* trackInfo = getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track);
     STags(range).fence(range, fileSize, trackInfo->getCodecTypeID());
-    codec.setDecodeCallbacks(range.getCallbacks());
-    TPtrArray<CAudioTrackMediaInfo*> forms = codec.getDecodingAudioTrackMediaInfos(*trackInfo);
-    if (!forms.isEmpty())
-        codec.setDecodingAudioTrackMediaInfo(*forms.getItemAt(0));
+    range.prepareCodec(codec, *trackInfo);
 
     return kNoError;
 }

@@ -324,6 +324,13 @@ SError CMediaFile::writeAndCount(const CAudioData& audioData, UInt64& total)
     return error;
 }
 
+SError CMediaFile::openForRead()
+{
+    AssertFailIf(isWriting());
+
+    return isWriting() ? kParameterError : open(CFileX::kOpenModeRead);
+}
+
 SError CMediaFile::sIllegalAction(const char* method, UInt32 line, const char* what)
 {
     logErrorCode(kMediaFileIllegalActionError, CString(what), "CMediaFile", method, line);

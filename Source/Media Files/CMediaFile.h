@@ -96,6 +96,9 @@ protected:
     // Gives the codec its callbacks and the first encoding form it offers for the track, then prepares the track.
     SError prepareEncodingForWrite(UInt32 track, CAudioCodec& codec, const SAudioCodecEncodeCallbacks& callbacks);
 
+    // Opens the file for reading; one that is writing is a broken precondition ('Core' 'Parm').
+    SError openForRead();
+
     // Writes the block's bytes; their count joins the total once they are written.
     SError writeAndCount(const CAudioData& audioData, UInt64& total);
 

@@ -84,3 +84,11 @@ SAudioCodecDecodeCallbacks SMediaFileDataRange::getCallbacks()
 {
     return {sGetSize, sGetCodecData, nullptr, sSeek, sGetPosition, sRead, this};
 }
+
+void SMediaFileDataRange::prepareCodec(CAudioCodec& codec, const CAudioTrackMediaInfo& track)
+{
+    codec.setDecodeCallbacks(getCallbacks());
+    TPtrArray<CAudioTrackMediaInfo*> forms = codec.getDecodingAudioTrackMediaInfos(track);
+    if (!forms.isEmpty())
+        codec.setDecodingAudioTrackMediaInfo(*forms.getItemAt(0));
+}

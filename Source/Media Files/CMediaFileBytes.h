@@ -34,4 +34,6 @@ struct SMediaFileDataRange {
     const std::vector<UInt8>* mCodecData;
 
     SAudioCodecDecodeCallbacks getCallbacks();
+    // Gives the codec these callbacks and, of the forms it decodes the track to, the first.
+    void prepareCodec(CAudioCodec& codec, const CAudioTrackMediaInfo& track);
 };

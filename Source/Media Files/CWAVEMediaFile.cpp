@@ -743,11 +743,7 @@ SError CWAVEMediaFile::prepareForRead()
 
 SError CWAVEMediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 {
-    codec.setDecodeCallbacks(mInternals->mDataRange.getCallbacks());
-    CAudioTrackMediaInfo* trackInfo = getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track);
-    TPtrArray<CAudioTrackMediaInfo*> forms = codec.getDecodingAudioTrackMediaInfos(*trackInfo);
-    if (!forms.isEmpty())
-        codec.setDecodingAudioTrackMediaInfo(*forms.getItemAt(0));
+    mInternals->mDataRange.prepareCodec(codec, *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));
 
     return kNoError;
 }

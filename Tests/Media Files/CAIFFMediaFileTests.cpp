@@ -809,19 +809,7 @@ TEST(CAIFFMediaFileTests, MutatedFilesAreReadWithoutHarm)
     std::mt19937 generator(23);
     for (UInt32 round = 0; round < 600; round++) {
         SBytes bytes = kSeeds[round % 3];
-        UInt32 kind = generator() % 4;
-        if (kind == 0) {
-            for (UInt32 flip = 0; flip < 4; flip++)
-                bytes[generator() % bytes.size()] ^= (UInt8) (1 << (generator() % 8));
-        } else if (kind == 1) {
-            bytes.resize(generator() % bytes.size());
-        } else {
-            // Sizes, counts, offsets and exponents made huge or odd.
-            size_t position = generator() % (bytes.size() - 4);
-            UInt32 value = (kind == 2) ? 0xFFFFFFFF - (generator() % 16) : generator() % 64;
-            for (UInt32 index = 0; index < 4; index++)
-                bytes[position + index] = (UInt8) (value >> (24 - 8 * index));
-        }
+        sMutate(bytes, generator);
         CFileX file = sWriteAIFFTestFile(bytes, "aiff fuzz.aif");
         CFileMediaInfo info(nullptr);
         CMediaFileMetadata markup;

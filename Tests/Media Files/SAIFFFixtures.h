@@ -12,6 +12,7 @@
 #include "SMPUReadRequest.h"
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,4 +109,22 @@ inline SBytes sReadAllAudio(CMediaFile& mediaFile)
         bytes.insert(bytes.end(), start, start + block.getUsedByteCount());
     }
     return bytes;
+}
+
+// One mutation for the fuzz loops: bits flipped, the file cut short, or four bytes (sizes, counts, offsets,
+// exponents) made huge or small.
+inline void sMutate(SBytes& bytes, std::mt19937& generator)
+{
+    UInt32 kind = generator() % 4;
+    if (kind == 0) {
+        for (UInt32 flip = 0; flip < 4; flip++)
+            bytes[generator() % bytes.size()] ^= (UInt8) (1 << (generator() % 8));
+    } else if (kind == 1) {
+        bytes.resize(generator() % bytes.size());
+    } else {
+        size_t position = generator() % (bytes.size() - 4);
+        UInt32 value = (kind == 2) ? 0xFFFFFFFF - (generator() % 16) : generator() % 64;
+        for (UInt32 index = 0; index < 4; index++)
+            bytes[position + index] = (UInt8) (value >> (24 - 8 * index));
+    }
 }

@@ -1,0 +1,229 @@
+#include "CSonicSolutionsMediaFile.h"
+
+#include "CAudioCodec.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CLogServices.h"
+#include "CMediaFileBytes.h"
+#include "CMediaFileRegistry.h"
+#include "CQFMetadataRegistry.h"
+#include "CQFUniversalTimeIntervalMetadataItem.h"
+#include "CTimeInfo.h"
+#include "MetadataFamilyNames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using SBytes = std::vector<UInt8>;
+
+constexpr UInt32 kMinimumCommonChunkSize = 26;
+constexpr UInt32 kMinimumApplicationChunkSize = 12;
+constexpr UInt32 kSoundDataHeaderSize = 16;
+
+UInt32 sGet(const UInt8* bytes, UInt32 byteCount)
+{
+    UInt32 value = 0;
+    for (UInt32 index = 0; index < byteCount; index++)
+        value = (value << 8) | bytes[index];
+    return value;
+}
+
+bool sIsForm(const UInt8* header)
+{
+    return (sGet(header, 4) == 'FORM') && (sGet(header + 8, 4) == 'AIFF');
+}
+
+// The 16 top mantissa bits scaled by the exponent, in double so that a crafted exponent neither overflows nor
+// becomes the rate 0; outside 1 Hz to 4,294,967,295 Hz it is no rate.
+bool sGetSampleRate(const UInt8* extended, Float32& sampleRate)
+{
+    Float64 rate = std::ldexp((Float64) sGet(extended + 2, 2), (int) sGet(extended, 2) - 16398);
+    if (!(rate >= 1.0) || (rate > 4294967295.0))
+        return false;
+    sampleRate = (Float32) rate;
+    return true;
+}
+
+// From the whole chunk, header included; false when it is too short or its rate is no rate.
+bool sReadCommon(const SBytes& chunk, CAudioTrackMediaInfo& track)
+{
+    Float32 sampleRate = 0.0f;
+    if ((chunk.size() < kMinimumCommonChunkSize) || !sGetSampleRate(chunk.data() + 16, sampleRate))
+        return false;
+    UInt32 channels = sGet(chunk.data() + 8, 2);
+    UInt32 frames = sGet(chunk.data() + 10, 4);
+    UInt32 bits = sGet(chunk.data() + 14, 2);
+    track.setCodecTypeID('NONE');
+    track.setBitDepth((UInt8) bits);
+    track.setChannels((UInt16) channels);
+    track.setSampleRate(sampleRate);
+    track.setBitRate((UInt32) std::min<Float64>((Float64) sampleRate * channels * bits, 4294967295.0));
+    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, frames, sampleRate);
+    return true;
+}
+
+// One chunk of the identify walk; false ends the walk.
+bool sWalkChunk(CMediaFileBytes& bytes, UInt64 position, UInt32 code, UInt64 size, CAudioTrackMediaInfo& track)
+{
+    SBytes chunk;
+    switch (code) {
+        case 'COMM':
+            return bytes.read(position, size + 8, chunk) && sReadCommon(chunk, track);
+        case 'APPL':
+            return bytes.read(position, size + 8, chunk) && (chunk.size() >= kMinimumApplicationChunkSize);
+        case 'SSND':
+        case 'AESD':
+            return true;
+        default:
+            CLogServices::logMessage(CString("Sonic Solutions Media File - Unknown chunk: ") +
+                                     CString(code, CString::EOSTypeForm::kUnquoted));
+            return true;
+    }
+}
+
+struct SDataRange {
+    UInt64 mStart;
+    UInt64 mSize;
+};
+
+// The audio behind the first 'SSND' header and its offset; 'MFil' 4 without one, or with an offset past it.
+SError sFindSoundData(CMediaFileBytes& bytes, SDataRange& range)
+{
+    for (UInt64 position = 12; position + 8 <= bytes.getSize();) {
+        UInt8 header[kSoundDataHeaderSize];
+        if (!bytes.read(position, header, 8))
+            break;
+        UInt64 size = sGet(header + 4, 4);
+        if (sGet(header, 4) == 'SSND') {
+            if (!bytes.read(position, header, kSoundDataHeaderSize))
+                break;
+            UInt64 offset = sGet(header + 8, 4);
+            if (offset + 8 > size)
+                break;
+            range.mStart = position + kSoundDataHeaderSize + offset;
+            // A chunk cut short by the file's end gives the audio that is there.
+            range.mSize = std::min<UInt64>(size - offset - 8, bytes.getSize() - std::min(range.mStart, bytes.getSize()));
+            return kNoError;
+        }
+        position += 8 + size + (size & 1);
+    }
+
+    return kMediaFileCouldNotReadAudioTrackError;
+}
+
+} // namespace
+
+struct CSonicSolutionsMediaFileInternals {
+    SBytes mCodecData;
+    SMediaFileDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
+};
+
+CSonicSolutionsMediaFile::CSonicSolutionsMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
+    CMediaFile(file, fileMediaInfo), mInternals(new CSonicSolutionsMediaFileInternals)
+{
+    mInternals->mDataRange.mFile = this;
+    mInternals->mDataRange.mCodecData = &mInternals->mCodecData;
+}
+
+CSonicSolutionsMediaFile::~CSonicSolutionsMediaFile()
+{
+    delete mInternals;
+}
+
+bool CSonicSolutionsMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
+    CFileX reader(file);
+    if (reader.open(CFileX::kOpenModeRead) != kNoError)
+        return false;
+    CMediaFileBytes bytes(reader);
+    UInt8 header[12];
+    if (!bytes.read(0, header, 12) || !sIsForm(header))
+        return false;
+
+    UInt64 formSize = sGet(header + 4, 4);
+    UInt64 left = std::min<UInt64>((formSize >= 4) ? formSize - 4 : 0, bytes.getSize() - 12);
+    CAudioTrackMediaInfo& track = *info.addAudioTrackMediaInfo();
+    for (UInt64 position = 12; left > 8;) {
+        UInt8 chunkHeader[8];
+        if (!bytes.read(position, chunkHeader, 8))
+            break;
+        UInt64 size = std::min<UInt64>(sGet(chunkHeader + 4, 4), left - 8);
+        left -= 8 + size;
+        if (!sWalkChunk(bytes, position, sGet(chunkHeader, 4), size, track))
+            break;
+        position += 8 + size;
+        if (((size & 1) != 0) && (left > 0)) {
+            position++;
+            left--;
+        }
+    }
+
+    // Nothing sets these files apart from other AIFF files: the AIFF reader takes them.
+    return false;
+}
+
+SError CSonicSolutionsMediaFile::prepareForRead()
+{
+    SError error = openForRead();
+    if (error != kNoError)
+        return error;
+
+    CMediaFileBytes bytes(*this);
+    UInt8 header[12];
+    if (!bytes.read(0, header, 12))
+        return kMediaFileCouldNotReadAudioTrackError;
+    SDataRange range{0, 0};
+    error = sFindSoundData(bytes, range);
+    if (error != kNoError)
+        return error;
+    mInternals->mDataRange.mStart = range.mStart;
+    mInternals->mDataRange.mSize = range.mSize;
+    error = setPos(CFileX::kPositionFromStart, range.mStart);
+    if (error != kNoError)
+        return error;
+
+    return CMediaFile::prepareForRead();
+}
+
+SError CSonicSolutionsMediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
+{
+    mInternals->mDataRange.prepareCodec(codec, *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));
+
+    return kNoError;
+}
+
+namespace {
+
+CMediaFile* sCreateForRead(const CFileX& file, const CFileMediaInfo& info)
+{
+    if ((info.getAudioTrackMediaInfoCount() == 0) || (info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() != 'NONE'))
+        return nullptr;
+    return new CSonicSolutionsMediaFile(file, info);
+}
+
+void sRegisterItem(CQFMetadataRegistry& registry, UInt32 secondsItemID, UInt32 sampleCountItemID)
+{
+    registry.registerItem(CSonicSolutionsMediaFile::kFileTypeID,
+            CQFUniversalTimeIntervalMetadataItem(secondsItemID, sampleCountItemID,
+                    sGetSonicSolutionsItemName(secondsItemID, false), sGetSonicSolutionsItemName(secondsItemID, true),
+                    CMetadataItem::kMetadataItemFlagDisplayable | CMetadataItem::kMetadataItemFlagEditable));
+}
+
+void sRegister()
+{
+    CMediaFileRegistry::registerIDMediaFile(CString("Sonic Solutions"), 0, CSonicSolutionsMediaFile::sIdentify);
+    CMediaFileRegistry::registerReadMediaFile(CSonicSolutionsMediaFile::kFileTypeID, CString("Sonic Solutions"),
+                                              sCreateForRead);
+    CQFMetadataRegistry& registry = *CQFMetadataRegistry::sGetShared();
+    registry.registerFamily(CSonicSolutionsMediaFile::kFileTypeID, sGetSonicSolutionsFamilyName(),
+                            CMetadataRegistry::kFamilyMaskFileFormatTags);
+    sRegisterItem(registry, 'SSDO', 'SSDo');
+    sRegisterItem(registry, 'SSRO', 'SSRo');
+}
+
+const bool sIsAnnounced =
+        (CMediaFileRegistry::registerFileType(CSonicSolutionsMediaFile::kFileTypeID, sRegister, nullptr), true);
+
+} // namespace
