@@ -51,16 +51,33 @@ CChannelOverview::~CChannelOverview()
 
 void CChannelOverview::addSample(Float32 x)
 {
-    UInt64 n = mInternals->mCount;
-    AssertFailUnless(n < kMaxFrameCount);
+    addSamples(&x, 1, 1);
+}
 
-    SEntry* entries[kLevelCount] = {&mInternals->mLevel1[n >> 4], &mInternals->mLevel2[n >> 8],
-                                    &mInternals->mLevel3[n >> 12], &mInternals->mLevel4[0]};
-    for (SEntry* entry : entries) {
-        entry->mMin = std::min(entry->mMin, x);
-        entry->mMax = std::max(entry->mMax, x);
+void CChannelOverview::addSamples(const Float32* samples, UInt64 count, UInt64 stride)
+{
+    UInt64 n = mInternals->mCount;
+    AssertFailUnless(count <= kMaxFrameCount - n);
+
+    // A run within one finest entry widens each level's entry once.
+    while (count > 0) {
+        UInt64 run = std::min(count, 16 - (n & 15));
+        Float32 low = samples[0], high = samples[0];
+        for (UInt64 index = 1; index < run; index++) {
+            low = std::min(low, samples[index * stride]);
+            high = std::max(high, samples[index * stride]);
+        }
+        SEntry* entries[kLevelCount] = {&mInternals->mLevel1[n >> 4], &mInternals->mLevel2[n >> 8],
+                                        &mInternals->mLevel3[n >> 12], &mInternals->mLevel4[0]};
+        for (SEntry* entry : entries) {
+            entry->mMin = std::min(entry->mMin, low);
+            entry->mMax = std::max(entry->mMax, high);
+        }
+        n += run;
+        samples += run * stride;
+        count -= run;
     }
-    mInternals->mCount = n + 1;
+    mInternals->mCount = n;
 }
 
 UInt64 CChannelOverview::getCount() const

@@ -20,6 +20,8 @@ public:
 
     // The next frame's sample of this channel; past kMaxFrameCount frames a programming error.
     void addSample(Float32 x);
+    // The next count frames' samples of this channel, stride samples apart (interleaved frames).
+    void addSamples(const Float32* samples, UInt64 count, UInt64 stride);
     UInt64 getCount() const;
     // Widens min and max over the stretch from frame start of the block; remaining, the frames the caller still
     // wants, is lowered by those this block supplies (none from a start at or past the count).

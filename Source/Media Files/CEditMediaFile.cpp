@@ -402,12 +402,8 @@ SError CEditMediaFile::writeAudioData(UInt32 track, const CAudioData& audioData)
             block = internals.mPendingLast = block->mNext;
         }
         UInt64 count = std::min(frames, SEditBlock::kMaxFrameCount - block->mFrameCount);
-        for (UInt16 channel = 0; channel < channels; channel++) {
-            CChannelOverview& overview = *block->mOverviews.getItemAt(channel);
-            const Float32* sample = samples + channel;
-            for (UInt64 frame = 0; frame < count; frame++, sample += channels)
-                overview.addSample(*sample);
-        }
+        for (UInt16 channel = 0; channel < channels; channel++)
+            block->mOverviews.getItemAt(channel)->addSamples(samples + channel, count, channels);
         block->mFrameCount += count;
         samples += count * channels;
         frames -= count;
