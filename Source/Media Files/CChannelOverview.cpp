@@ -3,7 +3,6 @@
 #include "Assertions.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -34,13 +33,10 @@ struct CChannelOverviewInternals {
 
 static_assert(sizeof(CChannelOverviewInternals) == 34960, "an overview is a fixed record");
 
+// Entries are set by their first frame and never read before, so a new record is left untouched: a short block
+// costs only the pages its frames reach.
 CChannelOverview::CChannelOverview() : mInternals(new CChannelOverviewInternals)
 {
-    for (UInt32 level = 1; level <= kLevelCount; level++) {
-        SEntry* entries = mInternals->getLevel(level);
-        std::fill(entries, entries + (kMaxFrameCount >> kLevelShifts[level - 1]),
-                  SEntry{std::numeric_limits<Float32>::infinity(), -std::numeric_limits<Float32>::infinity()});
-    }
     mInternals->mCount = 0;
 }
 
@@ -69,9 +65,11 @@ void CChannelOverview::addSamples(const Float32* samples, UInt64 count, UInt64 s
         }
         SEntry* entries[kLevelCount] = {&mInternals->mLevel1[n >> 4], &mInternals->mLevel2[n >> 8],
                                         &mInternals->mLevel3[n >> 12], &mInternals->mLevel4[0]};
-        for (SEntry* entry : entries) {
-            entry->mMin = std::min(entry->mMin, low);
-            entry->mMax = std::max(entry->mMax, high);
+        for (UInt32 level = 0; level < kLevelCount; level++) {
+            SEntry& entry = *entries[level];
+            bool isFirst = (n & ((UInt64(1) << kLevelShifts[level]) - 1)) == 0;
+            entry.mMin = isFirst ? low : std::min(entry.mMin, low);
+            entry.mMax = isFirst ? high : std::max(entry.mMax, high);
         }
         n += run;
         samples += run * stride;

@@ -1,7 +1,7 @@
 // The level summary of one channel of one block (at most 65536 frames) of the editor's working file: minimum and
 // maximum over groups of 16, 256, 4096 and 65536 frames, filled as the frames are written. A query is answered at
 // the level its whole length chooses, so it may take in a few frames around the stretch asked for, and it visits
-// at most 17 entries. Entries that received no frame hold +infinity and -infinity and never change an answer.
+// at most 17 entries, each holding at least one frame.
 
 #pragma once
 
