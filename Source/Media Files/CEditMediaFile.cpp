@@ -30,23 +30,30 @@ constexpr UInt32 kMaxNameRetries = 1000;
 // MARK: The piece list
 
 // A segment and the frame within it that a position falls on; the segment before it (null at the head), which is
-// the last segment when no segment holds the position.
+// the last segment when no segment holds the position, and the link that points at that one (at the found one
+// when there is none before it).
 struct SFoundSegment {
     SEditSegment* mSegment;
     SEditSegment* mPrevious;
     UInt64 mOffset;
+    SEditSegment** mLink;
 };
 
-SFoundSegment sFindSegment(SEditSegment* head, UInt64 position)
+SFoundSegment sFindSegment(SEditSegment*& head, UInt64 position)
 {
     SEditSegment* previous = nullptr;
-    for (SEditSegment* segment = head; segment != nullptr; previous = segment, segment = segment->mNext) {
+    SEditSegment** previousLink = &head;
+    SEditSegment** link = &head;
+    for (SEditSegment* segment = head; segment != nullptr; segment = segment->mNext) {
         if (position < segment->mLength)
-            return {segment, previous, position};
+            return {segment, previous, position, previousLink};
         position -= segment->mLength;
+        previous = segment;
+        previousLink = link;
+        link = &segment->mNext;
     }
 
-    return {nullptr, previous, 0};
+    return {nullptr, previous, 0, previousLink};
 }
 
 SEditSegment* sNewSegment(UInt8 kind, SEditBlock* block, UInt64 offset, UInt64 length)
@@ -107,10 +114,11 @@ void sRemoveHead(SEditSegment& segment, UInt64 count)
 }
 
 // No empty segments, and a silence takes in the silences that follow it, also across empty segments, so two
-// silences never touch. Data segments stay apart even when they lie side by side in the file.
-void sNormalise(SEditSegment*& head)
+// silences never touch. Data segments stay apart even when they lie side by side in the file. An edit changes
+// the list only between the segment before it and the first segment after it that it left alone (stop; null
+// for the end), so only that stretch is walked.
+void sNormalise(SEditSegment** link, const SEditSegment* stop)
 {
-    SEditSegment** link = &head;
     while (*link != nullptr) {
         SEditSegment* segment = *link;
         if (segment->mLength == 0) {
@@ -123,8 +131,11 @@ void sNormalise(SEditSegment*& head)
             SEditSegment* next = segment->mNext;
             segment->mLength += next->mLength;
             segment->mNext = next->mNext;
+            stop = (next == stop) ? segment : stop;
             delete next;
         }
+        if (segment == stop)
+            return;
         link = &segment->mNext;
     }
 }
@@ -218,10 +229,10 @@ struct CEditMediaFileInternals {
             if (position - start < segment->mLength) {
                 mHint = segment;
                 mHintStart = start;
-                return {segment, nullptr, position - start};
+                return {segment, nullptr, position - start, nullptr};
             }
 
-        return {nullptr, nullptr, 0};
+        return {nullptr, nullptr, 0, nullptr};
     }
 };
 
@@ -530,7 +541,7 @@ SError sInsertSamples(SEditSegment*& head, SEditSegment* chain, UInt64 position,
         last->mNext = found.mSegment;
         (found.mPrevious != nullptr ? found.mPrevious->mNext : head) = chain;
     }
-    sNormalise(head);
+    sNormalise(found.mLink, last->mNext);
 
     return kNoError;
 }
@@ -605,7 +616,7 @@ SError CEditMediaFile::deleteSamples(UInt64 start, UInt64 count)
         sRemoveHead(*segment, taken);
         left -= taken;
     }
-    sNormalise(mInternals->mSegments);
+    sNormalise(found.mLink, segment);
     sSetFrames(*this, duration - count);
 
     return kNoError;
