@@ -1,0 +1,35 @@
+// The level summary of one channel of one block (at most 65536 frames) of the editor's working file: minimum and
+// maximum over groups of 16, 256, 4096 and 65536 frames, filled as the frames are written. A query is answered at
+// the level its whole length chooses, so it may take in a few frames around the stretch asked for, and it visits
+// at most 17 entries, each holding at least one frame.
+
+#pragma once
+
+#include "BasicTypes.h"
+
+struct CChannelOverviewInternals;
+
+class CChannelOverview {
+public:
+    enum : UInt64 { kMaxFrameCount = 65536 };
+
+    CChannelOverview();
+    CChannelOverview(const CChannelOverview&) = delete;
+    CChannelOverview& operator=(const CChannelOverview&) = delete;
+    ~CChannelOverview();
+
+    // The next frame's sample of this channel; past kMaxFrameCount frames a programming error.
+    void addSample(Float32 x);
+    // The next count frames' samples of this channel, stride samples apart (interleaved frames).
+    void addSamples(const Float32* samples, UInt64 count, UInt64 stride);
+    UInt64 getCount() const;
+    // Widens min and max over the stretch from frame start of the block; remaining, the frames the caller still
+    // wants, is lowered by those this block supplies (none from a start at or past the count).
+    void getMinMax(UInt64 start, UInt64& remaining, Float32& min, Float32& max) const;
+
+    // The level, 1 (16 frames an entry) to 4 (65536), that a request of that many frames is answered at.
+    static UInt32 sGetLevel(UInt64 requestFrames);
+
+private:
+    CChannelOverviewInternals* mInternals;
+};

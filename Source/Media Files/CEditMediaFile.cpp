@@ -1,0 +1,838 @@
+#include "CEditMediaFile.h"
+
+#include "Assertions.h"
+#include "CAudioData.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CChannelOverview.h"
+#include "CFolderX.h"
+#include "CLogServices.h"
+#include "CSystemInfo.h"
+#include "SMPUReadRequest.h"
+#include "SUniversalTime.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr UInt64 kBytesPerSample = sizeof(Float32);
+constexpr UInt64 kMaxWindowBytes = 65536;
+constexpr Float32 kZeroMagnitude = 0.01f;
+constexpr Float32 kInfinity = std::numeric_limits<Float32>::infinity();
+// Names tried after the first one is taken: "-1" up to this.
+constexpr UInt32 kMaxNameRetries = 1000;
+
+// MARK: The piece list
+
+// A segment and the frame within it that a position falls on; the segment before it (null at the head), which is
+// the last segment when no segment holds the position, and the link that points at that one (at the found one
+// when there is none before it).
+struct SFoundSegment {
+    SEditSegment* mSegment;
+    SEditSegment* mPrevious;
+    UInt64 mOffset;
+    SEditSegment** mLink;
+};
+
+SFoundSegment sFindSegment(SEditSegment*& head, UInt64 position)
+{
+    SEditSegment* previous = nullptr;
+    SEditSegment** previousLink = &head;
+    SEditSegment** link = &head;
+    for (SEditSegment* segment = head; segment != nullptr; segment = segment->mNext) {
+        if (position < segment->mLength)
+            return {segment, previous, position, previousLink};
+        position -= segment->mLength;
+        previous = segment;
+        previousLink = link;
+        link = &segment->mNext;
+    }
+
+    return {nullptr, previous, 0, previousLink};
+}
+
+SEditSegment* sNewSegment(UInt8 kind, SEditBlock* block, UInt64 offset, UInt64 length)
+{
+    return new SEditSegment{kind, nullptr, block, offset, length};
+}
+
+void sDeleteSegments(SEditSegment* head)
+{
+    while (head != nullptr) {
+        SEditSegment* next = head->mNext;
+        delete head;
+        head = next;
+    }
+}
+
+SEditSegment* sCopySegments(const SEditSegment* head)
+{
+    SEditSegment* copy = nullptr;
+    SEditSegment** link = &copy;
+    for (const SEditSegment* segment = head; segment != nullptr; segment = segment->mNext) {
+        *link = new SEditSegment(*segment);
+        (*link)->mNext = nullptr;
+        link = &(*link)->mNext;
+    }
+
+    return copy;
+}
+
+UInt64 sGetTotalLength(const SEditSegment* head)
+{
+    UInt64 total = 0;
+    for (const SEditSegment* segment = head; segment != nullptr; segment = segment->mNext)
+        total += segment->mLength;
+
+    return total;
+}
+
+// The second part of a segment from the offset on, linked after it; the segment keeps the first part.
+SEditSegment* sSplitSegment(SEditSegment& segment, UInt64 offset)
+{
+    SEditSegment* second = sNewSegment(segment.mKind, segment.mBlock,
+                                       (segment.mKind == SEditSegment::kKindData) ? segment.mOffset + offset : 0,
+                                       segment.mLength - offset);
+    second->mNext = segment.mNext;
+    segment.mNext = second;
+    segment.mLength = offset;
+
+    return second;
+}
+
+// Drops the first count frames of a segment.
+void sRemoveHead(SEditSegment& segment, UInt64 count)
+{
+    segment.mLength -= count;
+    if (segment.mKind == SEditSegment::kKindData)
+        segment.mOffset += count;
+}
+
+// No empty segments, and a silence takes in the silences that follow it, also across empty segments, so two
+// silences never touch. Data segments stay apart even when they lie side by side in the file. An edit changes
+// the list only between the segment before it and the first segment after it that it left alone (stop; null
+// for the end), so only that stretch is walked.
+void sNormalise(SEditSegment** link, const SEditSegment* stop)
+{
+    while (*link != nullptr) {
+        SEditSegment* segment = *link;
+        if (segment->mLength == 0) {
+            *link = segment->mNext;
+            delete segment;
+            continue;
+        }
+        while ((segment->mKind == SEditSegment::kKindSilence) && (segment->mNext != nullptr) &&
+               ((segment->mNext->mLength == 0) || (segment->mNext->mKind == SEditSegment::kKindSilence))) {
+            SEditSegment* next = segment->mNext;
+            segment->mLength += next->mLength;
+            segment->mNext = next->mNext;
+            stop = (next == stop) ? segment : stop;
+            delete next;
+        }
+        if (segment == stop)
+            return;
+        link = &segment->mNext;
+    }
+}
+
+void sDeleteBlockChain(SEditBlock* block)
+{
+    while (block != nullptr) {
+        SEditBlock* next = block->mNext;
+        delete block;
+        block = next;
+    }
+}
+
+// MARK: The file
+
+// "." and the universal time in nanoseconds, and on a name already taken "-1", "-2", ...: two working files made
+// in one clock tick must not meet.
+SError sOpenNewFile(CFileX& file)
+{
+    const CFolderX& folder = *CFolderX::getPrivateTemporaryFolder();
+    CString name = CString::make(".%llu", (unsigned long long) (SUniversalTime::getCurrent() * 1000000000.0));
+    SError error = kNoError;
+    for (UInt32 retry = 0; retry <= kMaxNameRetries; retry++) {
+        file = CFileX(folder, (retry == 0) ? name : name + CString::make("-%u", retry), 0);
+        error = file.open(CFileX::kOpenModeReadWriteNew);
+        if (error != makePOSIXError(EEXIST))
+            break;
+    }
+
+    return error;
+}
+
+}
+
+// MARK: Blocks and states
+
+SEditBlock::SEditBlock(UInt64 fileOffset, UInt16 channels) : mFileOffset(fileOffset), mFrameCount(0), mNext(nullptr)
+{
+    for (UInt16 channel = 0; channel < channels; channel++)
+        mOverviews.add(new CChannelOverview);
+}
+
+SEditBlock::~SEditBlock()
+{
+    for (CChannelOverview* overview : mOverviews)
+        delete overview;
+}
+
+SEditMediaFileState::~SEditMediaFileState()
+{
+    sDeleteSegments(mSegments);
+}
+
+// MARK: Internals
+
+struct CEditMediaFileInternals {
+    ~CEditMediaFileInternals()
+    {
+        sDeleteSegments(mSegments);
+        sDeleteBlockChain(mPendingChain);
+    }
+
+    SEditSegment* mSegments = nullptr;
+    UInt64 mReadRangeStart = 0;
+    UInt64 mReadRangeLength = 0;
+    UInt64 mReadPosition = 0;
+    UInt16 mReadChannelCount = 0;
+    UInt32 mReadChannelBitmap = 0;
+    // Written since the last prepareForWrite and not spliced in yet; the last block takes the next frames.
+    SEditBlock* mPendingChain = nullptr;
+    SEditBlock* mPendingLast = nullptr;
+    UInt64 mWriteOffset = 0;
+    // Spliced in; kept until the file goes, as saved states may still name them.
+    std::vector<std::unique_ptr<SEditBlock>> mBlocks;
+    std::vector<UInt8> mScratch;
+    CAudioTrackMediaInfo mDecodingInfo{nullptr};
+    // The segment last found and where it starts: readers and level queries go forward through the sound, and
+    // would otherwise walk the list from its head each time. Forgotten at every change of the list.
+    SEditSegment* mHint = nullptr;
+    UInt64 mHintStart = 0;
+
+    SFoundSegment findSegment(UInt64 position)
+    {
+        SEditSegment* segment = mSegments;
+        UInt64 start = 0;
+        if ((mHint != nullptr) && (position >= mHintStart)) {
+            segment = mHint;
+            start = mHintStart;
+        }
+        for (; segment != nullptr; start += segment->mLength, segment = segment->mNext)
+            if (position - start < segment->mLength) {
+                mHint = segment;
+                mHintStart = start;
+                return {segment, nullptr, position - start, nullptr};
+            }
+
+        return {nullptr, nullptr, 0, nullptr};
+    }
+};
+
+namespace {
+
+CAudioTrackMediaInfo& sGetTrack(const CMediaFile& file)
+{
+    return *file.getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
+}
+
+// The duration in frames, without a copy of the time.
+UInt64 sGetFrames(const CMediaFile& file)
+{
+    return sGetTrack(file).getDuration().getSampleCount();
+}
+
+// The duration is always a count of frames at the track's rate.
+void sSetFrames(CMediaFile& file, UInt64 frames)
+{
+    CAudioTrackMediaInfo& track = sGetTrack(file);
+    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, frames, track.getSampleRate(false));
+}
+
+UInt32 sAllChannelsBitmap(UInt16 channels)
+{
+    return (channels >= 32) ? 0xFFFFFFFF : ((UInt32(1) << channels) - 1);
+}
+
+// Copies the channels of the bitmap, in order and at most count of them, from whole frames.
+void sSelectChannels(const Float32* from, UInt16 channels, Float32* to, UInt16 count, UInt32 bitmap, UInt64 frames)
+{
+    std::vector<UInt16> selected;
+    for (UInt16 channel = 0; (channel < channels) && (channel < 32) && (selected.size() < count); channel++)
+        if ((bitmap & (UInt32(1) << channel)) != 0)
+            selected.push_back(channel);
+    for (UInt64 frame = 0; frame < frames; frame++, from += channels, to += count) {
+        for (UInt16 index = 0; index < count; index++)
+            to[index] = (index < selected.size()) ? from[selected[index]] : 0.0f;
+    }
+}
+
+}
+
+// MARK: Construction
+
+CEditMediaFile::CEditMediaFile(const CFileMediaInfo& fileMediaInfo) :
+    CMediaFile(gUntitledFile, fileMediaInfo), mInternals(new CEditMediaFileInternals)
+{
+    CFileMediaInfo& info = getFileMediaInfo();
+    if (info.getAudioTrackMediaInfoCount() == 0)
+        info.addAudioTrackMediaInfo();
+    CAudioTrackMediaInfo& track = *info.getAudioTrackMediaInfoAtIndex(0);
+    track.setCodecTypeID('fPCM');
+    track.setBitDepth(32);
+    track.setInterleaved(true);
+    track.setBigEndian(false);
+    sSetFrames(*this, 0);
+    setReadChannels(0xFFFF, 0);
+
+    SError error = sOpenNewFile(*this);
+    if (error != kNoError)
+        LogErrorCode(error, CString("opening file"));
+}
+
+CEditMediaFile::~CEditMediaFile()
+{
+    if (isOpen()) {
+        close();
+        remove();
+    }
+    delete mInternals;
+}
+
+// MARK: Reading
+
+SError CEditMediaFile::prepareForRead()
+{
+    return kNoError;
+}
+
+SError CEditMediaFile::readAudioData(UInt32 track, CAudioData& audioData, const SMPUReadRequest& request)
+{
+    AssertFailIf(track != 0);
+    if (track != 0)
+        return kParameterError;
+
+    CEditMediaFileInternals& internals = *mInternals;
+    UInt16 channels = getChannels();
+    UInt64 frameBytes = channels * kBytesPerSample;
+    UInt64 frames = (frameBytes != 0) ? audioData.getByteCapacity() / frameBytes : 0;
+    UInt64 rangeEnd = internals.mReadRangeStart + internals.mReadRangeLength;
+    if (request.mMode == SMPUReadRequest::kModeContinue)
+        frames = std::min(frames, (rangeEnd > internals.mReadPosition) ? rangeEnd - internals.mReadPosition : 0);
+    else if (request.mMode == SMPUReadRequest::kModeSeek) {
+        CTimeInfo time = request.mTime;
+        time.setSampleRate(getSampleRate());
+        internals.mReadPosition = internals.mReadRangeStart + time.getSampleCount();
+        frames = std::min(frames, (rangeEnd > internals.mReadPosition) ? rangeEnd - internals.mReadPosition : 0);
+    }
+
+    SFoundSegment found = internals.findSegment(internals.mReadPosition);
+    if ((frames == 0) || (found.mSegment == nullptr)) {
+        audioData.clear();
+        internals.mReadPosition = internals.mReadRangeStart;
+        return kEndOfDataError;
+    }
+
+    // One call never crosses a piece.
+    const SEditSegment& segment = *found.mSegment;
+    frames = std::min(frames, segment.mLength - found.mOffset);
+    UInt16 readChannels = internals.mReadChannelCount;
+    auto* bytes = static_cast<UInt8*>(audioData.getBytes());
+    if (segment.mKind == SEditSegment::kKindSilence)
+        std::memset(bytes, 0, frames * readChannels * kBytesPerSample);
+    else {
+        bool isDirect = readChannels == channels;
+        if (!isDirect)
+            internals.mScratch.resize(frames * frameBytes);
+        UInt8* target = isDirect ? bytes : internals.mScratch.data();
+        SError error = setPos(kPositionFromStart,
+                              segment.mBlock->mFileOffset + ((segment.mOffset + found.mOffset) * frameBytes));
+        if (error == kNoError)
+            error = readData(target, frames * frameBytes);
+        if (error != kNoError)
+            return error;
+        if (!isDirect)
+            sSelectChannels(reinterpret_cast<const Float32*>(target), channels, reinterpret_cast<Float32*>(bytes),
+                            readChannels, internals.mReadChannelBitmap, frames);
+    }
+
+    audioData.setUsedByteCount((UInt32) (frames * readChannels * kBytesPerSample));
+    audioData.setPacketCount((UInt32) frames);
+    audioData.setFrameCount((UInt32) frames);
+    audioData.getTimeInfo() = CTimeInfo(CTimeInfo::kFormatSamples, internals.mReadPosition, getSampleRate());
+    internals.mReadPosition += frames;
+
+    return kNoError;
+}
+
+// MARK: Writing
+
+SError CEditMediaFile::prepareForWrite()
+{
+    if (!isOpen())
+        return kFileXIsNotOpenError;
+
+    CEditMediaFileInternals& internals = *mInternals;
+    UInt64 pageSize = CSystemInfo::getPageSize();
+    internals.mWriteOffset = (internals.mWriteOffset + pageSize - 1) / pageSize * pageSize;
+    sDeleteBlockChain(internals.mPendingChain);
+    internals.mPendingChain = internals.mPendingLast = new SEditBlock(internals.mWriteOffset, getChannels());
+
+    return kNoError;
+}
+
+SError CEditMediaFile::writeAudioData(UInt32 track, const CAudioData& audioData)
+{
+    CEditMediaFileInternals& internals = *mInternals;
+    AssertFailUnless((track == 0) && (internals.mPendingChain != nullptr));
+    if ((track != 0) || (internals.mPendingChain == nullptr))
+        return kParameterError;
+
+    SError error = setPos(kPositionFromStart, internals.mWriteOffset);
+    if (error == kNoError)
+        error = write(audioData.getBytes(), audioData.getUsedByteCount());
+    if (error != kNoError)
+        return error;
+    internals.mWriteOffset += audioData.getUsedByteCount();
+
+    UInt16 channels = getChannels();
+    const auto* samples = static_cast<const Float32*>(audioData.getBytes());
+    UInt64 frames = audioData.getUsedByteCount() / (channels * kBytesPerSample);
+    while (frames > 0) {
+        SEditBlock* block = internals.mPendingLast;
+        if (block->mFrameCount == SEditBlock::kMaxFrameCount) {
+            block->mNext = new SEditBlock(block->mFileOffset + (channels * SEditBlock::kMaxFrameCount *
+                                                                kBytesPerSample), channels);
+            block = internals.mPendingLast = block->mNext;
+        }
+        UInt64 count = std::min(frames, SEditBlock::kMaxFrameCount - block->mFrameCount);
+        for (UInt16 channel = 0; channel < channels; channel++)
+            block->mOverviews.getItemAt(channel)->addSamples(samples + channel, count, channels);
+        block->mFrameCount += count;
+        samples += count * channels;
+        frames -= count;
+    }
+
+    return kNoError;
+}
+
+SError CEditMediaFile::completeWriting(UInt32& nameIndex)
+{
+    return kNoError;
+}
+
+// MARK: Formats
+
+TPtrArray<CAudioTrackMediaInfo*> CEditMediaFile::getDecodingAudioTrackMediaInfos(UInt32 track)
+{
+    AssertFailIf(track != 0);
+    if (track != 0)
+        return TPtrArray<CAudioTrackMediaInfo*>();
+
+    mInternals->mDecodingInfo = sGetTrack(*this);
+    if (mInternals->mReadChannelCount < getChannels())
+        mInternals->mDecodingInfo.setChannels(mInternals->mReadChannelCount);
+
+    return TPtrArray<CAudioTrackMediaInfo*>(&mInternals->mDecodingInfo);
+}
+
+TPtrArray<CAudioTrackMediaInfo*> CEditMediaFile::getEncodingAudioTrackMediaInfos(UInt32 track)
+{
+    AssertFailIf(track != 0);
+    if (track != 0)
+        return TPtrArray<CAudioTrackMediaInfo*>();
+
+    return TPtrArray<CAudioTrackMediaInfo*>(getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0));
+}
+
+// MARK: Properties
+
+UInt16 CEditMediaFile::getChannels() const
+{
+    return sGetTrack(*this).getChannelCount();
+}
+
+Float32 CEditMediaFile::getSampleRate() const
+{
+    return sGetTrack(*this).getSampleRate(false);
+}
+
+CTimeInfo CEditMediaFile::getDuration() const
+{
+    CTimeInfo duration = sGetTrack(*this).getDuration();
+    duration.setSampleRate(getSampleRate());
+
+    return duration;
+}
+
+void CEditMediaFile::setSampleRate(Float32 sampleRate)
+{
+    UInt64 frames = sGetFrames(*this);
+    sGetTrack(*this).setSampleRate(sampleRate);
+    sSetFrames(*this, frames);
+}
+
+void CEditMediaFile::setChannels(UInt16 channelMapCode)
+{
+    bool isUnwritten = (mInternals->mPendingChain == nullptr) && mInternals->mBlocks.empty();
+    AssertFailUnless(isUnwritten);
+    if (!isUnwritten)
+        return;
+
+    sGetTrack(*this).setChannels(channelMapCode);
+    setReadChannels(0xFFFF, 0);
+}
+
+// MARK: Read range and channels
+
+UInt64 CEditMediaFile::setReadRange(UInt64 start, UInt64 length)
+{
+    UInt64 duration = sGetFrames(*this);
+    mInternals->mReadRangeStart = std::min(start, duration);
+    mInternals->mReadRangeLength = std::min(length, duration - mInternals->mReadRangeStart);
+    mInternals->mReadPosition = mInternals->mReadRangeStart;
+
+    return mInternals->mReadRangeLength * getChannels() * kBytesPerSample;
+}
+
+void CEditMediaFile::setReadChannels(UInt16 count, UInt32 bitmap)
+{
+    UInt16 channels = getChannels();
+    mInternals->mReadChannelCount = std::min(count, channels);
+    mInternals->mReadChannelBitmap = (count > channels) ? sAllChannelsBitmap(channels) : bitmap;
+}
+
+void CEditMediaFile::getReadRange(UInt64& start, UInt64& length) const
+{
+    start = mInternals->mReadRangeStart;
+    length = mInternals->mReadRangeLength;
+}
+
+// MARK: Editing
+
+namespace {
+
+// Links the chain in at the position, a segment holding it split there; null chains are programming errors.
+SError sInsertSamples(SEditSegment*& head, SEditSegment* chain, UInt64 position, UInt64 duration, UInt64& added)
+{
+    AssertNotNil(chain);
+    if (chain == nullptr)
+        return kParameterError;
+
+    SFoundSegment found = sFindSegment(head, position);
+    if ((found.mSegment == nullptr) && (position != duration))
+        return kEndOfDataError;
+
+    added = sGetTotalLength(chain);
+    SEditSegment* last = chain;
+    while (last->mNext != nullptr)
+        last = last->mNext;
+    if ((found.mSegment != nullptr) && (found.mOffset > 0)) {
+        last->mNext = sSplitSegment(*found.mSegment, found.mOffset);
+        found.mSegment->mNext = chain;
+    } else {
+        last->mNext = found.mSegment;
+        (found.mPrevious != nullptr ? found.mPrevious->mNext : head) = chain;
+    }
+    sNormalise(found.mLink, last->mNext);
+
+    return kNoError;
+}
+
+}
+
+SError CEditMediaFile::insertWrittenSamples(UInt64 position)
+{
+    CEditMediaFileInternals& internals = *mInternals;
+    AssertNotNil(internals.mPendingChain);
+    if (internals.mPendingChain == nullptr)
+        return kParameterError;
+
+    SEditSegment* chain = nullptr;
+    SEditSegment** link = &chain;
+    for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext) {
+        *link = sNewSegment(SEditSegment::kKindData, block, 0, block->mFrameCount);
+        link = &(*link)->mNext;
+    }
+    UInt64 duration = sGetFrames(*this), added = 0;
+    internals.mHint = nullptr;
+    SError error = sInsertSamples(internals.mSegments, chain, position, duration, added);
+    if (error != kNoError) {
+        sDeleteSegments(chain);
+        return error;
+    }
+
+    for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext)
+        internals.mBlocks.emplace_back(block);
+    internals.mPendingChain = internals.mPendingLast = nullptr;
+    sSetFrames(*this, duration + added);
+
+    return kNoError;
+}
+
+SError CEditMediaFile::insertSilence(UInt64 position, UInt64 count)
+{
+    SEditSegment* silence = sNewSegment(SEditSegment::kKindSilence, nullptr, 0, count);
+    UInt64 duration = sGetFrames(*this), added = 0;
+    mInternals->mHint = nullptr;
+    SError error = sInsertSamples(mInternals->mSegments, silence, position, duration, added);
+    if (error != kNoError) {
+        delete silence;
+        return error;
+    }
+    sSetFrames(*this, duration + added);
+
+    return kNoError;
+}
+
+SError CEditMediaFile::deleteSamples(UInt64 start, UInt64 count)
+{
+    UInt64 duration = sGetFrames(*this);
+    SFoundSegment found = sFindSegment(mInternals->mSegments, start);
+    if (found.mSegment == nullptr)
+        return kEndOfDataError;
+
+    mInternals->mHint = nullptr;
+    count = std::min(count, duration - start);
+    UInt64 left = count;
+    SEditSegment* segment = found.mSegment;
+    if ((found.mOffset > 0) && (found.mOffset + left < segment->mLength)) {
+        sRemoveHead(*sSplitSegment(*segment, found.mOffset), left);
+        left = 0;
+    } else if (found.mOffset > 0) {
+        left -= segment->mLength - found.mOffset;
+        segment->mLength = found.mOffset;
+        segment = segment->mNext;
+    }
+    for (; (left > 0) && (segment != nullptr); segment = segment->mNext) {
+        UInt64 taken = std::min(left, segment->mLength);
+        sRemoveHead(*segment, taken);
+        left -= taken;
+    }
+    sNormalise(found.mLink, segment);
+    sSetFrames(*this, duration - count);
+
+    return kNoError;
+}
+
+// MARK: Samples and levels
+
+SError CEditMediaFile::getSamplePointer(UInt64 position, bool& isSilence, const Float32*& frames, UInt64& count)
+{
+    SFoundSegment found = mInternals->findSegment(position);
+    if (found.mSegment == nullptr)
+        return kEndOfDataError;
+
+    const SEditSegment& segment = *found.mSegment;
+    UInt64 left = segment.mLength - found.mOffset;
+    isSilence = segment.mKind == SEditSegment::kKindSilence;
+    if (isSilence) {
+        frames = nullptr;
+        count = left;
+        return kNoError;
+    }
+
+    UInt64 frameBytes = getChannels() * kBytesPerSample;
+    UInt64 pageSize = CSystemInfo::getPageSize();
+    UInt64 byteOffset = segment.mBlock->mFileOffset + ((segment.mOffset + found.mOffset) * frameBytes);
+    UInt64 inPage = byteOffset % pageSize;
+    // At least one frame, or a caller stepping through the window would never move.
+    UInt64 length = std::min(inPage + (left * frameBytes), std::max(kMaxWindowBytes, inPage + frameBytes));
+    SError error = kNoError;
+    const void* window = map(byteOffset - inPage, length, &error);
+    if (error != kNoError)
+        return error;
+    frames = reinterpret_cast<const Float32*>(static_cast<const UInt8*>(window) + inPage);
+    count = (length - inPage) / frameBytes;
+
+    return kNoError;
+}
+
+SError CEditMediaFile::getMinMaxSample(UInt64 start, UInt64 length, UInt16 channel, Float32& min, Float32& max) const
+{
+    UInt16 channels = getChannels();
+    UInt64 duration = sGetFrames(*this);
+    bool isValid = ((channel == kAllChannels) || (channel < channels)) && (start <= duration) &&
+                   (length <= duration - start);
+    AssertFailUnless(isValid);
+    if (!isValid)
+        return kParameterError;
+
+    min = kInfinity;
+    max = -kInfinity;
+    UInt64 remaining = length;
+    SFoundSegment found = mInternals->findSegment(start);
+    for (const SEditSegment* segment = found.mSegment; remaining > 0; segment = segment->mNext) {
+        if (segment == nullptr)
+            return kEndOfDataError;
+        UInt64 offset = (segment == found.mSegment) ? found.mOffset : 0;
+        // A piece gives only its own frames: the rest of its block may be frames cut from the sound.
+        UInt64 wanted = std::min(remaining, segment->mLength - offset);
+        if (segment->mKind == SEditSegment::kKindSilence) {
+            min = std::min(min, 0.0f);
+            max = std::max(max, 0.0f);
+        } else {
+            UInt16 first = (channel == kAllChannels) ? 0 : channel;
+            UInt16 last = (channel == kAllChannels) ? channels : (UInt16) (channel + 1);
+            for (UInt16 index = first; index < last; index++) {
+                UInt64 left = wanted;
+                segment->mBlock->mOverviews.getItemAt(index)->getMinMax(segment->mOffset + offset, left, min, max);
+            }
+        }
+        remaining -= wanted;
+    }
+    if (min == kInfinity)
+        min = 0.0f;
+    if (max == -kInfinity)
+        max = 0.0f;
+
+    return kNoError;
+}
+
+UInt16 CEditMediaFile::getMinMaxResolution()
+{
+    return 16;
+}
+
+// MARK: Zero crossings
+
+namespace {
+
+// Samples of one channel through the file's windows, one window at a time.
+class CChannelSampleReader {
+public:
+    CChannelSampleReader(CEditMediaFile& file, SEditSegment* segments, UInt16 channel) :
+        mFile(file), mSegments(segments), mChannel(channel), mChannels(file.getChannels())
+    {
+    }
+
+    // The sample at the position; a backward reader maps windows that end near it.
+    SError getSample(UInt64 position, bool backward, Float32& sample)
+    {
+        if (!holds(position)) {
+            UInt64 start = position;
+            if (backward) {
+                SFoundSegment found = sFindSegment(mSegments, position);
+                UInt64 halfWindow = kMaxWindowBytes / 2 / (mChannels * kBytesPerSample);
+                start = position - std::min(found.mOffset, halfWindow);
+            }
+            SError error = map(start);
+            if ((error == kNoError) && !holds(position))
+                error = map(position);
+            if (error != kNoError)
+                return error;
+        }
+        sample = mIsSilence ? 0.0f : mFrames[((position - mStart) * mChannels) + mChannel];
+
+        return kNoError;
+    }
+
+private:
+    bool holds(UInt64 position) const { return (mCount > 0) && (position >= mStart) && (position - mStart < mCount); }
+
+    SError map(UInt64 start)
+    {
+        mStart = start;
+        mCount = 0;
+        SError error = mFile.getSamplePointer(start, mIsSilence, mFrames, mCount);
+        if (error != kNoError)
+            mCount = 0;
+        return error;
+    }
+
+    CEditMediaFile& mFile;
+    SEditSegment* mSegments;
+    UInt16 mChannel;
+    UInt16 mChannels;
+    UInt64 mStart = 0;
+    UInt64 mCount = 0;
+    bool mIsSilence = false;
+    const Float32* mFrames = nullptr;
+};
+
+bool sIsZero(Float32 sample)
+{
+    return std::fabs(sample) <= kZeroMagnitude;
+}
+
+// Walks from the position by step until a sample of the other sign than the reference, or one counting as zero,
+// or the end; of the crossing sample and the one before it, the one nearer zero.
+SError sSearchCrossing(CChannelSampleReader& reader, UInt64 position, SInt64 step, UInt64 end, Float32 reference,
+                       UInt64& cursor)
+{
+    bool backward = step < 0;
+    Float32 previous = reference;
+    for (cursor = position; cursor != end; ) {
+        cursor = (UInt64) ((SInt64) cursor + step);
+        Float32 sample = 0.0f;
+        SError error = reader.getSample(cursor, backward, sample);
+        if (error != kNoError)
+            return error;
+        if (sIsZero(sample) || ((sample < 0.0f) != (reference < 0.0f))) {
+            if (std::fabs(previous) < std::fabs(sample))
+                cursor = (UInt64) ((SInt64) cursor - step);
+            return kNoError;
+        }
+        previous = sample;
+    }
+
+    return kNoError;
+}
+
+}
+
+UInt64 CEditMediaFile::findNearestZeroCrossing(UInt64 position, UInt16 channel, bool searchBackward,
+                                               bool searchForward)
+{
+    UInt64 duration = sGetFrames(*this);
+    if ((duration == 0) || (position >= duration) || (channel >= getChannels()))
+        return position;
+
+    CChannelSampleReader reader(*this, mInternals->mSegments, channel);
+    Float32 reference = 0.0f;
+    if ((reader.getSample(position, false, reference) != kNoError) || sIsZero(reference))
+        return position;
+
+    // A side that does not search does not compete: a forward-only search must not answer the start.
+    UInt64 lo = position, hi = position;
+    bool hasLo = searchBackward && (position > 0);
+    bool hasHi = searchForward && (position + 1 < duration);
+    if ((hasLo && (sSearchCrossing(reader, position, -1, 0, reference, lo) != kNoError)) ||
+        (hasHi && (sSearchCrossing(reader, position, 1, duration - 1, reference, hi) != kNoError)))
+        return position;
+    if (hasLo && hasHi)
+        return ((hi - position) <= (position - lo)) ? hi : lo;
+
+    return hasHi ? hi : lo;
+}
+
+// MARK: States
+
+void CEditMediaFile::saveState(SEditMediaFileState& state) const
+{
+    sDeleteSegments(state.mSegments);
+    state.mSegments = sCopySegments(mInternals->mSegments);
+    state.mSampleRate = getSampleRate();
+    state.mReadRangeStart = mInternals->mReadRangeStart;
+    state.mReadRangeLength = mInternals->mReadRangeLength;
+    state.mReadPosition = mInternals->mReadPosition;
+}
+
+void CEditMediaFile::restoreState(const SEditMediaFileState& state)
+{
+    sDeleteSegments(mInternals->mSegments);
+    mInternals->mSegments = sCopySegments(state.mSegments);
+    mInternals->mHint = nullptr;
+    sGetTrack(*this).setSampleRate(state.mSampleRate);
+    sSetFrames(*this, sGetTotalLength(mInternals->mSegments));
+    mInternals->mReadRangeStart = state.mReadRangeStart;
+    mInternals->mReadRangeLength = state.mReadRangeLength;
+    mInternals->mReadPosition = state.mReadPosition;
+}

@@ -1,0 +1,121 @@
+// The audio editor's working copy of a sound: a hidden file that only grows, holding Float32 interleaved frames in
+// host order, and a piece table saying which stretches of it, and which runs of silence, make up the sound now.
+// Inserting, deleting and inserting silence rewrite only the piece table; an undo state is a copy of it. Every
+// block of written frames (at most 65536) carries a min/max overview per channel, so level queries and waveform
+// drawing never read audio.
+//
+// The file is made in the process's private temporary folder, owner-only, and removed with the object. When it
+// cannot be made the object is unusable: writing answers 'FILE' 3 and reading the file layer's not-open error.
+// Positions past the end answer 'OSSt' -39 and change nothing; a failed splice leaves the piece table as it was.
+// A wrong track or channel, or a min/max range past the end, is a programming error (fatal path, 'Core' 'Parm'
+// where it returns). No locks: one caller thread at a time.
+
+#pragma once
+
+#include "CArray.h"
+#include "CMediaFile.h"
+
+class CChannelOverview;
+class CTimeInfo;
+struct CEditMediaFileInternals;
+struct SEditBlock;
+
+// One piece of the sound.
+struct SEditSegment {
+    enum : UInt8 { kKindData = 0, kKindSilence = 1 };
+
+    UInt8 mKind;
+    SEditSegment* mNext;
+    // Data pieces: the block they lie in (not owned) and their first frame in it.
+    SEditBlock* mBlock;
+    UInt64 mOffset;
+    UInt64 mLength;
+};
+
+// One run of written frames.
+struct SEditBlock {
+    enum : UInt64 { kMaxFrameCount = 65536 };
+
+    SEditBlock(UInt64 fileOffset, UInt16 channels);
+    SEditBlock(const SEditBlock&) = delete;
+    SEditBlock& operator=(const SEditBlock&) = delete;
+    ~SEditBlock();
+
+    UInt64 mFileOffset;
+    UInt64 mFrameCount;
+    // The next block of the same write, kMaxFrameCount frames further in the file.
+    SEditBlock* mNext;
+    // One per channel, owned.
+    TPtrArray<CChannelOverview*> mOverviews;
+};
+
+// An undo snapshot: its own copy of the piece list (the blocks are shared), the rate and the read state.
+struct SEditMediaFileState {
+    SEditMediaFileState() = default;
+    SEditMediaFileState(const SEditMediaFileState&) = delete;
+    SEditMediaFileState& operator=(const SEditMediaFileState&) = delete;
+    ~SEditMediaFileState();
+
+    SEditSegment* mSegments = nullptr;
+    Float32 mSampleRate = 0.0f;
+    UInt64 mReadRangeStart = 0;
+    UInt64 mReadRangeLength = 0;
+    UInt64 mReadPosition = 0;
+};
+
+class CEditMediaFile : public CMediaFile {
+public:
+    enum : UInt16 { kAllChannels = 0xFFFF };
+
+    // Track 0 of the info gives the rate and channels; the working file keeps them as Float32 interleaved.
+    explicit CEditMediaFile(const CFileMediaInfo& fileMediaInfo);
+    ~CEditMediaFile() override;
+
+    SError prepareForRead() override;
+    // Delivers the read range and read channels, never more than one piece a call. Mode 0 starts at the request's
+    // time within the range, mode 1 continues, any other mode reads a full buffer from the read position.
+    SError readAudioData(UInt32 track, CAudioData& audioData, const SMPUReadRequest& request) override;
+    // Starts a new run of writes at the next page boundary; a run never spliced in is dropped.
+    SError prepareForWrite() override;
+    SError writeAudioData(UInt32 track, const CAudioData& audioData) override;
+    SError completeWriting(UInt32& nameIndex) override;
+    // The track's format with the read channel count; each working file has its own copy, rewritten by the next
+    // call on the same file.
+    TPtrArray<CAudioTrackMediaInfo*> getDecodingAudioTrackMediaInfos(UInt32 track) override;
+    TPtrArray<CAudioTrackMediaInfo*> getEncodingAudioTrackMediaInfos(UInt32 track) override;
+
+    UInt16 getChannels() const;
+    UInt8 getBits() const { return 32; }
+    Float32 getSampleRate() const;
+    CTimeInfo getDuration() const;
+    // Relabels the sound: the duration keeps its frame count.
+    void setSampleRate(Float32 sampleRate);
+    // Only before anything was written.
+    void setChannels(UInt16 channelMapCode);
+
+    // Cut to the sound; the read position goes to the start. Gives the bytes the range needs.
+    UInt64 setReadRange(UInt64 start, UInt64 length);
+    void setReadChannels(UInt16 count, UInt32 bitmap);
+    void getReadRange(UInt64& start, UInt64& length) const;
+
+    // Splices everything written since prepareForWrite in at the position (at most the duration).
+    SError insertWrittenSamples(UInt64 position);
+    SError insertSilence(UInt64 position, UInt64 count);
+    // A range running past the end is cut there.
+    SError deleteSamples(UInt64 start, UInt64 count);
+    // The frames from the position to the end of its piece that one read-only window holds (at most 64 KiB),
+    // valid until the next call or until the file goes; a silence piece gives isSilence and the frames left.
+    SError getSamplePointer(UInt64 position, bool& isSilence, const Float32*& frames, UInt64& count);
+    // Channel kAllChannels: every channel. Exact at the granularity of the overview level the length chooses.
+    SError getMinMaxSample(UInt64 start, UInt64 length, UInt16 channel, Float32& min, Float32& max) const;
+    // The frames an entry of the finest overview level covers.
+    static UInt16 getMinMaxResolution();
+    // A sample counts as zero at a magnitude of at most 0.01.
+    UInt64 findNearestZeroCrossing(UInt64 position, UInt16 channel, bool searchBackward, bool searchForward);
+
+    void saveState(SEditMediaFileState& state) const;
+    void restoreState(const SEditMediaFileState& state);
+
+private:
+    CEditMediaFileInternals* mInternals;
+};

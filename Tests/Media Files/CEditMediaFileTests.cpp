@@ -1,0 +1,551 @@
+#include "CEditMediaFile.h"
+
+#include "CChannelOverview.h"
+#include "CFolderX.h"
+#include "CString.h"
+#include "CSystemInfo.h"
+#include "SEditMediaFileFixtures.h"
+#include "SUniversalTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <ctime>
+
+namespace {
+
+constexpr Float32 kInfinity = std::numeric_limits<Float32>::infinity();
+
+std::vector<Float32> sRamp(UInt64 samples, Float32 first, Float32 step)
+{
+    std::vector<Float32> values(samples);
+    for (UInt64 index = 0; index < samples; index++)
+        values[index] = first + (step * (Float32) index);
+    return values;
+}
+
+std::vector<Float32> sReadSound(CEditMediaFile& file)
+{
+    file.setReadRange(0, std::numeric_limits<UInt64>::max());
+    return sReadAll(file);
+}
+
+UInt64 sDuration(const CEditMediaFile& file)
+{
+    return file.getDuration().getSampleCount();
+}
+
+// MARK: The model
+
+// What each block holds, learnt when its pieces first appear in the list right after a splice.
+using SBlockFrames = std::map<const SEditBlock*, std::vector<Float32>>;
+
+void sLearnNewBlocks(const CEditMediaFile& file, const std::vector<Float32>& written, UInt16 channels,
+                     SBlockFrames& blocks)
+{
+    UInt64 next = 0;
+    for (const SEditSegment& segment : sGetSegments(file))
+        if ((segment.mKind == SEditSegment::kKindData) && (blocks.count(segment.mBlock) == 0)) {
+            UInt64 samples = segment.mBlock->mFrameCount * channels;
+            blocks[segment.mBlock].assign(written.begin() + (long) next, written.begin() + (long) (next + samples));
+            next += samples;
+        }
+    ASSERT_EQ(next, written.size());
+}
+
+// Min and max over the frames of the entries that each piece's part of the request takes at its level.
+void sBruteForceMinMax(const std::vector<SEditSegment>& segments, UInt16 channels, const SBlockFrames& blocks,
+                       UInt64 start, UInt64 length, UInt16 channel, Float32& min, Float32& max)
+{
+    min = kInfinity;
+    max = -kInfinity;
+    UInt64 position = 0;
+    for (const SEditSegment& segment : segments) {
+        if ((length == 0) || (position + segment.mLength <= start)) {
+            position += segment.mLength;
+            continue;
+        }
+        UInt64 offset = (start > position) ? start - position : 0;
+        UInt64 wanted = std::min(length, segment.mLength - offset);
+        if (segment.mKind == SEditSegment::kKindSilence) {
+            min = std::min(min, 0.0f);
+            max = std::max(max, 0.0f);
+        } else {
+            const std::vector<Float32>& frames = blocks.at(segment.mBlock);
+            UInt64 entry = UInt64(1) << (4 * CChannelOverview::sGetLevel(wanted));
+            UInt64 first = (segment.mOffset + offset) / entry * entry;
+            UInt64 end = std::min(((segment.mOffset + offset + wanted - 1) / entry + 1) * entry,
+                                  segment.mBlock->mFrameCount);
+            for (UInt64 frame = first; frame < end; frame++)
+                for (UInt16 index = 0; index < channels; index++)
+                    if ((channel == CEditMediaFile::kAllChannels) || (channel == index)) {
+                        min = std::min(min, frames[(frame * channels) + index]);
+                        max = std::max(max, frames[(frame * channels) + index]);
+                    }
+        }
+        length -= wanted;
+        start += wanted;
+        position += segment.mLength;
+    }
+    min = (min == kInfinity) ? 0.0f : min;
+    max = (max == -kInfinity) ? 0.0f : max;
+}
+
+void sCheckAgainstModel(CEditMediaFile& file, const std::vector<Float32>& model, const SBlockFrames& blocks,
+                        std::mt19937& random)
+{
+    UInt16 channels = file.getChannels();
+    UInt64 duration = model.size() / channels;
+    ASSERT_EQ(sDuration(file), duration);
+
+    std::vector<SEditSegment> segments = sGetSegments(file);
+    std::vector<UInt64> ends;
+    UInt64 total = 0;
+    for (size_t index = 0; index < segments.size(); index++) {
+        const SEditSegment& segment = segments[index];
+        ASSERT_GT(segment.mLength, 0u);
+        if (segment.mKind == SEditSegment::kKindData) {
+            ASSERT_LE(segment.mOffset + segment.mLength, segment.mBlock->mFrameCount) << "a piece spans blocks";
+        } else if (index > 0) {
+            ASSERT_NE(segments[index - 1].mKind, SEditSegment::kKindSilence) << "two silences touch";
+        }
+        total += segment.mLength;
+        ends.push_back(total);
+    }
+    ASSERT_EQ(total, duration);
+
+    file.setReadRange(0, duration);
+    std::vector<SEditRead> reads;
+    ASSERT_EQ(sReadAll(file, &reads), model);
+    for (const SEditRead& read : reads) {
+        auto end = std::upper_bound(ends.begin(), ends.end(), read.mPosition);
+        ASSERT_NE(end, ends.end());
+        ASSERT_LE(read.mPosition + read.mFrames, *end) << "a read crosses a piece";
+    }
+
+    for (UInt32 query = 0; (query < 2) && (duration > 0); query++) {
+        UInt64 start = std::uniform_int_distribution<UInt64>(0, duration - 1)(random);
+        UInt64 longest = std::min<UInt64>(duration - start, UInt64(1) << std::uniform_int_distribution<UInt32>(0, 18)(random));
+        UInt64 length = std::uniform_int_distribution<UInt64>(0, longest)(random);
+        for (UInt16 channel : {(UInt16) 0, (UInt16) 1, (UInt16) CEditMediaFile::kAllChannels}) {
+            Float32 min = 0.0f, max = 0.0f, expectedMin = 0.0f, expectedMax = 0.0f;
+            ASSERT_EQ(file.getMinMaxSample(start, length, channel, min, max), kNoError);
+            sBruteForceMinMax(segments, channels, blocks, start, length, channel, expectedMin, expectedMax);
+            ASSERT_EQ(min, expectedMin) << start << " " << length << " " << channel;
+            ASSERT_EQ(max, expectedMax) << start << " " << length << " " << channel;
+        }
+    }
+}
+
+struct SSavedModel {
+    std::unique_ptr<SEditMediaFileState> mState;
+    std::vector<Float32> mModel;
+};
+
+}
+
+TEST(CEditMediaFileTests, TwoThousandEditsAgreeWithAPlainModel)
+{
+    constexpr UInt16 kChannels = 2;
+    std::unique_ptr<CEditMediaFile> file = sMakeEditMediaFile(kChannels);
+    std::mt19937 random(2000);
+    std::uniform_real_distribution<Float32> sample(-1.0f, 1.0f);
+    auto pick = [&](UInt64 low, UInt64 high) { return std::uniform_int_distribution<UInt64>(low, high)(random); };
+    std::vector<Float32> model;
+    SBlockFrames blocks;
+    std::vector<SSavedModel> saved;
+
+    for (UInt32 edit = 0; edit < 2000; edit++) {
+        UInt64 duration = model.size() / kChannels;
+        // A long sound is cut down by a long deletion.
+        bool isLong = duration > 25000;
+        UInt64 kind = isLong ? 79 : pick(0, 99);
+        SCOPED_TRACE("edit " + std::to_string(edit) + " kind " + std::to_string(kind));
+        if (kind < 35) {
+            UInt64 frames = (pick(0, 39) == 0) ? pick(60000, 70000) : pick(1, 3000);
+            std::vector<Float32> written(frames * kChannels);
+            for (Float32& value : written)
+                value = sample(random);
+            UInt64 position = pick(0, duration);
+            ASSERT_EQ(sInsertFrames(*file, written, position, std::max<UInt64>(pick(1, 20000), frames / 50)), kNoError);
+            sLearnNewBlocks(*file, written, kChannels, blocks);
+            model.insert(model.begin() + (long) (position * kChannels), written.begin(), written.end());
+        } else if (kind < 55) {
+            UInt64 frames = pick(1, 2000), position = pick(0, duration);
+            ASSERT_EQ(file->insertSilence(position, frames), kNoError);
+            model.insert(model.begin() + (long) (position * kChannels), frames * kChannels, 0.0f);
+        } else if ((kind < 80) && (duration > 0)) {
+            UInt64 start = pick(0, duration - 1), count = pick(1, isLong ? 60000 : 5000);
+            ASSERT_EQ(file->deleteSamples(start, count), kNoError);
+            UInt64 end = std::min(start + count, duration);
+            model.erase(model.begin() + (long) (start * kChannels), model.begin() + (long) (end * kChannels));
+        } else if ((kind < 90) || saved.empty()) {
+            saved.push_back({std::make_unique<SEditMediaFileState>(), model});
+            file->saveState(*saved.back().mState);
+        } else {
+            const SSavedModel& earlier = saved[pick(0, saved.size() - 1)];
+            file->restoreState(*earlier.mState);
+            model = earlier.mModel;
+        }
+        sCheckAgainstModel(*file, model, blocks, random);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// MARK: Edge cases
+
+TEST(CEditMediaFileTests, EdgeCases)
+{
+    struct SCase {
+        const char* mName;
+        std::function<void()> mCheck;
+    };
+    const std::vector<SCase> cases = {
+        {"an insert at the duration appends, one past it changes nothing", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(sInsertFrames(*file, {0.1f, 0.2f}, 0), kNoError);
+            ASSERT_EQ(sInsertFrames(*file, {0.3f}, 2), kNoError);
+            EXPECT_EQ(sReadSound(*file), (std::vector<Float32>{0.1f, 0.2f, 0.3f}));
+            EXPECT_EQ(file->insertSilence(4, 10), kEndOfDataError);
+            EXPECT_EQ(sInsertFrames(*file, {0.4f}, 4), kEndOfDataError);
+            EXPECT_EQ(sDuration(*file), 3u);
+            EXPECT_EQ(sGetSegments(*file).size(), 2u);
+        }},
+        {"silence beside silence is one piece", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(file->insertSilence(0, 10), kNoError);
+            ASSERT_EQ(file->insertSilence(10, 5), kNoError);
+            ASSERT_EQ(file->insertSilence(3, 2), kNoError);
+            std::vector<SEditSegment> segments = sGetSegments(*file);
+            ASSERT_EQ(segments.size(), 1u);
+            EXPECT_EQ(segments[0].mLength, 17u);
+        }},
+        {"an empty write inside silence leaves one piece", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(file->insertSilence(0, 10), kNoError);
+            ASSERT_EQ(sInsertFrames(*file, {}, 4), kNoError);
+            EXPECT_EQ(sGetSegments(*file).size(), 1u);
+        }},
+        {"deleting past the end deletes to the end", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(sInsertFrames(*file, {0.1f, 0.2f, 0.3f, 0.4f}, 0), kNoError);
+            EXPECT_EQ(file->deleteSamples(1, 100), kNoError);
+            EXPECT_EQ(sReadSound(*file), (std::vector<Float32>{0.1f}));
+            EXPECT_EQ(file->deleteSamples(1, 1), kEndOfDataError);
+        }},
+        {"deleting everything leaves duration 0", [] {
+            auto file = sMakeEditMediaFile(2);
+            ASSERT_EQ(sInsertFrames(*file, sRamp(200, 0.0f, 0.001f), 0), kNoError);
+            ASSERT_EQ(file->insertSilence(50, 20), kNoError);
+            EXPECT_EQ(file->deleteSamples(0, 120), kNoError);
+            EXPECT_EQ(sDuration(*file), 0u);
+            SEditMediaFileState state;
+            file->saveState(state);
+            EXPECT_EQ(state.mSegments, nullptr);
+        }},
+        {"mode 0 beyond the range ends, empties the buffer and goes back to the range start", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(sInsertFrames(*file, sRamp(100, 0.0f, 0.01f), 0), kNoError);
+            file->setReadRange(10, 20);
+            CAudioData buffer(64);
+            buffer.setUsedByteCount(64);
+            SMPUReadRequest beyond{SMPUReadRequest::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 21, 44100.0f)};
+            EXPECT_EQ(file->readAudioData(0, buffer, beyond), kEndOfDataError);
+            EXPECT_EQ(buffer.getUsedByteCount(), 0u);
+            ASSERT_EQ(file->readAudioData(0, buffer, SMPUReadRequest::getDefault()), kNoError);
+            EXPECT_EQ(buffer.getTimeInfo().getSampleCount(), 10u);
+            EXPECT_EQ(static_cast<const Float32*>(buffer.getBytes())[0], 0.01f * 10.0f);
+        }},
+        {"a mode-0 time in samples lands on its frame", [] {
+            auto file = sMakeEditMediaFile(1, 48000.0f);
+            ASSERT_EQ(sInsertFrames(*file, sRamp(100000, 0.0f, 0.00001f), 0), kNoError);
+            file->setReadRange(0, 100000);
+            CAudioData buffer(16);
+            SMPUReadRequest seek{SMPUReadRequest::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 99999, 48000.0f)};
+            ASSERT_EQ(file->readAudioData(0, buffer, seek), kNoError);
+            EXPECT_EQ(buffer.getFrameCount(), 1u);
+            EXPECT_EQ(buffer.getTimeInfo().getSampleCount(), 99999u);
+        }},
+        {"bitmap 0b101 of 3 channels gives channels 0 and 2", [] {
+            auto file = sMakeEditMediaFile(3);
+            ASSERT_EQ(sInsertFrames(*file, {0.0f, 0.1f, 0.2f, 1.0f, 1.1f, 1.2f}, 0), kNoError);
+            file->setReadRange(0, 2);
+            file->setReadChannels(2, 0b101);
+            CAudioData buffer(1024);
+            ASSERT_EQ(file->readAudioData(0, buffer, SMPUReadRequest::getDefault()), kNoError);
+            EXPECT_EQ(buffer.getUsedByteCount(), 16u);
+            const auto* samples = static_cast<const Float32*>(buffer.getBytes());
+            EXPECT_EQ(std::vector<Float32>(samples, samples + 4), (std::vector<Float32>{0.0f, 0.2f, 1.0f, 1.2f}));
+            EXPECT_EQ(file->getDecodingAudioTrackMediaInfos(0).getItemAt(0)->getChannelCount(), 2u);
+        }},
+        {"65537 frames make blocks of 65536 and 1", [] {
+            auto file = sMakeEditMediaFile(2);
+            ASSERT_EQ(sInsertFrames(*file, std::vector<Float32>(65537 * 2, 0.25f), 0, 50000), kNoError);
+            std::vector<SEditSegment> segments = sGetSegments(*file);
+            ASSERT_EQ(segments.size(), 2u);
+            EXPECT_EQ(segments[0].mBlock->mFrameCount, 65536u);
+            EXPECT_EQ(segments[1].mBlock->mFrameCount, 1u);
+            EXPECT_EQ(segments[1].mBlock->mFileOffset, segments[0].mBlock->mFileOffset + (2 * 262144));
+        }},
+        {"each preparation starts at a page boundary", [] {
+            auto file = sMakeEditMediaFile(1);
+            UInt64 pageSize = CSystemInfo::getPageSize();
+            ASSERT_EQ(sInsertFrames(*file, {0.1f, 0.2f, 0.3f}, 0), kNoError);
+            ASSERT_EQ(sInsertFrames(*file, {0.4f}, 3), kNoError);
+            ASSERT_EQ(file->prepareForWrite(), kNoError);
+            ASSERT_EQ(sInsertFrames(*file, std::vector<Float32>(pageSize, 0.5f), 4), kNoError);
+            std::vector<SEditSegment> segments = sGetSegments(*file);
+            ASSERT_EQ(segments.size(), 3u);
+            EXPECT_EQ(segments[0].mBlock->mFileOffset, 0u);
+            EXPECT_EQ(segments[1].mBlock->mFileOffset, pageSize);
+            EXPECT_EQ(segments[2].mBlock->mFileOffset, 2 * pageSize);
+            EXPECT_EQ(sReadSound(*file)[4], 0.5f);
+        }},
+        {"silence with 0.5 and 0.7 gives min 0 and max 0.7", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(sInsertFrames(*file, {0.5f, 0.7f}, 0), kNoError);
+            ASSERT_EQ(file->insertSilence(0, 100), kNoError);
+            Float32 min = 1.0f, max = -1.0f;
+            ASSERT_EQ(file->getMinMaxSample(0, 102, 0, min, max), kNoError);
+            EXPECT_EQ(min, 0.0f);
+            EXPECT_EQ(max, 0.7f);
+            ASSERT_EQ(file->getMinMaxSample(5, 0, CEditMediaFile::kAllChannels, min, max), kNoError);
+            EXPECT_EQ(min, 0.0f);
+            EXPECT_EQ(max, 0.0f);
+        }},
+        {"a piece takes none of the frames cut from its block", [] {
+            auto file = sMakeEditMediaFile(1);
+            std::vector<Float32> samples(300, 0.1f);
+            samples[150] = 0.9f;
+            ASSERT_EQ(sInsertFrames(*file, samples, 0), kNoError);
+            ASSERT_EQ(file->deleteSamples(100, 100), kNoError);
+            Float32 min = 0.0f, max = 0.0f;
+            ASSERT_EQ(file->getMinMaxSample(0, 200, 0, min, max), kNoError);
+            EXPECT_EQ(max, 0.1f);
+        }},
+        {"a failed write leaves the piece table as it was", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(sInsertFrames(*file, {0.1f, 0.2f}, 0), kNoError);
+            ASSERT_EQ(file->prepareForWrite(), kNoError);
+            ASSERT_EQ(file->close(), kNoError);
+            Float32 sample = 0.4f;
+            CAudioData block(&sample, 4, 4, 1, 1);
+            EXPECT_EQ(file->writeAudioData(0, block), kFileXIsNotOpenError);
+            EXPECT_EQ(file->insertWrittenSamples(0), kNoError);
+            EXPECT_EQ(file->prepareForWrite(), kFileXIsNotOpenError);
+            std::vector<SEditSegment> segments = sGetSegments(*file);
+            ASSERT_EQ(segments.size(), 1u);
+            EXPECT_EQ(segments[0].mLength, 2u);
+            EXPECT_EQ(sDuration(*file), 2u);
+        }},
+        {"a read stops at the end of its piece and the next goes on in the next", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(sInsertFrames(*file, {0.1f, 0.2f, 0.3f}, 0), kNoError);
+            ASSERT_EQ(file->insertSilence(1, 2), kNoError);
+            std::vector<SEditRead> reads;
+            file->setReadRange(0, 5);
+            EXPECT_EQ(sReadAll(*file, &reads), (std::vector<Float32>{0.1f, 0.0f, 0.0f, 0.2f, 0.3f}));
+            ASSERT_EQ(reads.size(), 3u);
+            EXPECT_EQ(reads[1].mPosition, 1u);
+            EXPECT_EQ(reads[1].mFrames, 2u);
+        }},
+        {"another mode reads a full buffer past the range", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(sInsertFrames(*file, sRamp(10, 0.0f, 0.1f), 0), kNoError);
+            file->setReadRange(2, 2);
+            CAudioData buffer(16);
+            ASSERT_EQ(file->readAudioData(0, buffer, SMPUReadRequest{7, CTimeInfo()}), kNoError);
+            EXPECT_EQ(buffer.getFrameCount(), 4u);
+            EXPECT_EQ(buffer.getTimeInfo().getSampleCount(), 2u);
+        }},
+        {"a restored state gives back the sound, its rate and its read range", [] {
+            auto file = sMakeEditMediaFile(2);
+            ASSERT_EQ(sInsertFrames(*file, sRamp(2000, -1.0f, 0.001f), 0), kNoError);
+            file->setReadRange(100, 300);
+            SEditMediaFileState state;
+            file->saveState(state);
+            std::vector<Float32> before = sReadAll(*file);
+            ASSERT_EQ(file->deleteSamples(0, 500), kNoError);
+            ASSERT_EQ(file->insertSilence(10, 10), kNoError);
+            file->setSampleRate(22050.0f);
+            file->restoreState(state);
+            UInt64 start = 0, length = 0;
+            file->getReadRange(start, length);
+            EXPECT_EQ(start, 100u);
+            EXPECT_EQ(length, 300u);
+            EXPECT_EQ(file->getSampleRate(), 44100.0f);
+            EXPECT_EQ(sDuration(*file), 1000u);
+            EXPECT_EQ(sReadAll(*file), before);
+        }},
+        {"relabelling the rate keeps the frames", [] {
+            auto file = sMakeEditMediaFile(1);
+            ASSERT_EQ(file->insertSilence(0, 44100), kNoError);
+            file->setSampleRate(48000.0f);
+            EXPECT_EQ(sDuration(*file), 44100u);
+            EXPECT_EQ(file->getDuration().getSampleRate(), 48000.0f);
+        }},
+    };
+    for (const SCase& edgeCase : cases) {
+        SCOPED_TRACE(edgeCase.mName);
+        edgeCase.mCheck();
+    }
+}
+
+// MARK: Zero crossings and windows
+
+TEST(CEditMediaFileTests, ZeroCrossings)
+{
+    struct SCase {
+        const char* mName;
+        std::vector<Float32> mSamples;
+        UInt64 mPosition;
+        bool mBackward;
+        bool mForward;
+        UInt64 mExpected;
+    };
+    const std::vector<SCase> cases = {
+        {"a sample of magnitude 0.005 is its own crossing", {0.5f, 0.005f, 0.5f}, 1, true, true, 1},
+        {"equal distances go to the later side",
+         {-0.5f, -0.3f, 0.2f, 0.4f, 0.6f, 0.8f, 0.6f, 0.4f, 0.1f, -0.3f, -0.5f}, 5, true, true, 8},
+        {"the nearer side wins", {-0.5f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, -0.1f}, 2, true, true, 0},
+        {"a crossing sample nearer zero is taken", {0.5f, -0.05f, 0.6f, 0.7f, 0.8f}, 3, true, false, 1},
+        {"else its neighbour", {0.5f, -0.6f, 0.1f, 0.7f, 0.8f}, 3, true, false, 2},
+        {"the search stops at frame 0", {0.3f, 0.4f, 0.5f, 0.6f}, 2, true, false, 0},
+        {"the search stops at the last frame", {0.3f, 0.4f, 0.5f, 0.6f}, 1, false, true, 3},
+        {"a forward search alone answers its crossing", {0.3f, 0.4f, 0.5f, -0.6f}, 0, false, true, 2},
+        {"no search answers the position", {0.3f, -0.4f}, 0, false, false, 0},
+    };
+    for (const SCase& crossing : cases) {
+        SCOPED_TRACE(crossing.mName);
+        auto file = sMakeEditMediaFile(1);
+        ASSERT_EQ(sInsertFrames(*file, crossing.mSamples, 0), kNoError);
+        EXPECT_EQ(file->findNearestZeroCrossing(crossing.mPosition, 0, crossing.mBackward, crossing.mForward),
+                  crossing.mExpected);
+    }
+}
+
+TEST(CEditMediaFileTests, ZeroCrossingsMeetSilenceAndCrossWindows)
+{
+    auto file = sMakeEditMediaFile(2);
+    ASSERT_EQ(sInsertFrames(*file, {0.5f, -0.5f, 0.6f, -0.6f, 0.7f, -0.7f, 0.8f, -0.8f}, 0), kNoError);
+    ASSERT_EQ(file->insertSilence(2, 3), kNoError);
+    EXPECT_EQ(file->findNearestZeroCrossing(6, 1, true, false), 4u);
+    EXPECT_EQ(file->findNearestZeroCrossing(0, 0, false, true), 2u);
+    EXPECT_EQ(sGetSegments(*file).size(), 3u);
+
+    // One channel falls from 0.9 to -0.9 over 200000 frames: many windows either way.
+    auto ramp = sMakeEditMediaFile(2);
+    std::vector<Float32> samples(400000);
+    for (UInt64 frame = 0; frame < 200000; frame++) {
+        samples[frame * 2] = 0.9f - (1.8f * (Float32) frame / 200000.0f);
+        samples[(frame * 2) + 1] = 0.5f;
+    }
+    ASSERT_EQ(sInsertFrames(*ramp, samples, 0), kNoError);
+    UInt64 crossing = ramp->findNearestZeroCrossing(10, 0, false, true);
+    EXPECT_LE(std::fabs(samples[crossing * 2]), 0.01f);
+    EXPECT_GT(std::fabs(samples[(crossing - 1) * 2]), 0.01f);
+    UInt64 back = ramp->findNearestZeroCrossing(199990, 0, true, false);
+    EXPECT_LE(std::fabs(samples[back * 2]), 0.01f);
+    EXPECT_GT(std::fabs(samples[(back + 1) * 2]), 0.01f);
+    EXPECT_EQ(ramp->findNearestZeroCrossing(100, 1, true, true), 0u);
+}
+
+TEST(CEditMediaFileTests, SamplePointersArePageAlignedWindowsOfAtMost64KiB)
+{
+    auto file = sMakeEditMediaFile(2);
+    std::vector<Float32> samples = sRamp(200000, -1.0f, 0.00001f);
+    ASSERT_EQ(sInsertFrames(*file, samples, 0), kNoError);
+    ASSERT_EQ(file->insertSilence(5000, 77), kNoError);
+    UInt64 pageSize = CSystemInfo::getPageSize();
+    for (UInt64 position : {0u, 1u, 1000u, 4999u, 5077u, 70000u, 100076u}) {
+        SCOPED_TRACE(position);
+        bool isSilence = true;
+        const Float32* frames = nullptr;
+        UInt64 count = 0;
+        ASSERT_EQ(file->getSamplePointer(position, isSilence, frames, count), kNoError);
+        EXPECT_FALSE(isSilence);
+        UInt64 frame = (position < 5000) ? position : position - 77;
+        UInt64 inPage = (frame * 8) % pageSize;
+        EXPECT_EQ((uintptr_t) frames % pageSize, inPage);
+        EXPECT_LE(inPage + (count * 8), 65536u);
+        EXPECT_EQ(frames[0], samples[frame * 2]);
+        EXPECT_EQ(frames[(count * 2) - 1], samples[((frame + count) * 2) - 1]);
+    }
+    bool isSilence = false;
+    const Float32* frames = &samples[0];
+    UInt64 count = 0;
+    ASSERT_EQ(file->getSamplePointer(5010, isSilence, frames, count), kNoError);
+    EXPECT_TRUE(isSilence);
+    EXPECT_EQ(frames, nullptr);
+    EXPECT_EQ(count, 67u);
+    EXPECT_EQ(file->getSamplePointer(200077, isSilence, frames, count), kEndOfDataError);
+}
+
+// MARK: The file and the formats
+
+TEST(CEditMediaFileTests, WorkingFilesMadeInOneTickGetTheirOwnNames)
+{
+    // Far ahead the clock's steps are microseconds long, so a second file soon meets the first one's name.
+    bool hasMet = false;
+    for (UInt32 attempt = 0; (attempt < 200) && !hasMet; attempt++) {
+        SUniversalTime::setCurrent(1.7e10);
+        auto first = sMakeEditMediaFile(1);
+        SUniversalTime::setCurrent(1.7e10);
+        auto second = sMakeEditMediaFile(1);
+        ASSERT_TRUE(first->isOpen());
+        ASSERT_TRUE(second->isOpen());
+        std::string firstName = first->getName().getCString().getBytes();
+        std::string secondName = second->getName().getCString().getBytes();
+        ASSERT_NE(firstName, secondName);
+        hasMet = secondName == firstName + "-1";
+    }
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    SUniversalTime::setCurrent(SUniversalTime::getFromUTCDateTime(now));
+    EXPECT_TRUE(hasMet);
+
+    struct stat status;
+    ASSERT_EQ(stat(CFolderX::getPrivateTemporaryFolder()->getPath().getCString().getBytes(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    auto file = sMakeEditMediaFile(1);
+    EXPECT_EQ(file->getParentFolder(), *CFolderX::getPrivateTemporaryFolder());
+}
+
+TEST(CEditMediaFileTests, EachFileKeepsItsOwnDecodingFormat)
+{
+    auto a = sMakeEditMediaFile(2, 44100.0f);
+    auto b = sMakeEditMediaFile(1, 96000.0f);
+    TPtrArray<CAudioTrackMediaInfo*> first = a->getDecodingAudioTrackMediaInfos(0);
+    TPtrArray<CAudioTrackMediaInfo*> second = b->getDecodingAudioTrackMediaInfos(0);
+    EXPECT_EQ(first.getItemAt(0)->getSampleRate(false), 44100.0f);
+    EXPECT_EQ(first.getItemAt(0)->getChannelCount(), 2u);
+    EXPECT_EQ(second.getItemAt(0)->getSampleRate(false), 96000.0f);
+
+    const CAudioTrackMediaInfo& encoding = *a->getEncodingAudioTrackMediaInfos(0).getItemAt(0);
+    EXPECT_EQ(encoding.getCodecTypeID(), (UInt32) 'fPCM');
+    EXPECT_EQ(encoding.getBitDepth(), 32u);
+    EXPECT_TRUE(encoding.isInterleaved());
+    EXPECT_EQ(a->getBits(), 32u);
+}
+
+TEST(CEditMediaFileTests, TheFileGoesWithTheObject)
+{
+    std::string path;
+    {
+        auto file = sMakeEditMediaFile(1);
+        ASSERT_EQ(sInsertFrames(*file, {0.5f}, 0), kNoError);
+        path = std::string(file->getParentFolder().getPath().getCString().getBytes()) + "/" +
+               file->getName().getCString().getBytes();
+        struct stat status;
+        EXPECT_EQ(stat(path.c_str(), &status), 0);
+    }
+    struct stat status;
+    EXPECT_NE(stat(path.c_str(), &status), 0);
+}
