@@ -92,6 +92,11 @@ UInt32 CAudioCodec::getEncodingParameter()
     return 0;
 }
 
+UInt32 CAudioCodec::getEncoderDelay()
+{
+    return 0;
+}
+
 CData CAudioCodec::getEncodingSettings()
 {
     return CData();

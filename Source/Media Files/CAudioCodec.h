@@ -90,6 +90,8 @@ public:
     virtual void setEncodingSettings(const CData& settings);
     // The packets written so far.
     virtual UInt32 getEncodingParameter();
+    // Frames the encoder put before the first input frame (a container states them so players skip them); 0 here.
+    virtual UInt32 getEncoderDelay();
     virtual CData getEncodingSettings();
     virtual SError performEncode(const CAudioData& audioData, CTimeInfo& encodedDuration,
                                  CTimeInfo& trackDuration) = 0;

@@ -782,6 +782,17 @@ UInt32 CCoreAudioAudioCodec::getEncodingParameter()
     return (mInternals->mWriter != nullptr) ? mInternals->mWriter->mPacketsWritten : 0;
 }
 
+UInt32 CCoreAudioAudioCodec::getEncoderDelay()
+{
+    UInt32 frames[2] = {0, 0};
+    UInt32 size = sizeof(frames);
+    if ((mInternals->mWriter == nullptr) || (mInternals->mConverter == nullptr) ||
+        (mInternals->mConverter->getProperty('prim', &size, frames) != 0))
+        return 0;
+
+    return frames[0];
+}
+
 CData CCoreAudioAudioCodec::getEncodingSettings()
 {
     return (mInternals->mWriter != nullptr) ? mInternals->mWriter->mMagicCookie : CData();
