@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "CAudioCodec.h"
 #include "SCodecStreamFixtures.h"
 
 #include <array>
