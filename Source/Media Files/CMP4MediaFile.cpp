@@ -112,7 +112,8 @@ struct SSampleTables {
     UInt64 mSampleCount = 0;
     UInt64 mFrameCount = 0;
 
-    bool read(const CAtomContainer& stbl)
+    // Every packet of a uniform size must fit in the file, which bounds the table a file can ask for.
+    bool read(const CAtomContainer& stbl, UInt64 fileSize)
     {
         mSTTS = sGetPayload(stbl, 'stts');
         mSTSC = sGetPayload(stbl, 'stsc');
@@ -130,7 +131,8 @@ struct SSampleTables {
             mFrameCount += (UInt64) mSTTS.u32(8 + (8 * (UInt64) index)) * mSTTS.u32(12 + (8 * (UInt64) index));
         }
         UInt64 sizes = mSTSZ.u32(8);
-        bool sizesFit = (mSTSZ.u32(4) != 0) || (12 + (4 * sizes) <= mSTSZ.mSize);
+        bool sizesFit = (mSTSZ.u32(4) != 0) ? (mSampleCount <= fileSize / mSTSZ.u32(4))
+                                            : (12 + (4 * sizes) <= mSTSZ.mSize);
         if (!sizesFit || (sizes < mSampleCount))
             return false;
         if ((mSampleCount != 0) && ((mSTSC.u32(4) == 0) || (mChunkOffsets.u32(4) == 0)))
@@ -392,7 +394,7 @@ void sReadTrack(const CAtomContainer& trak, const SMovie& movie, CFileMediaInfo*
         return;
     SPayload stsd = sGetPayload(*stbl, 'stsd');
     SSampleTables tables;
-    if (!stsd.has(44) || !tables.read(*stbl))
+    if (!stsd.has(44) || !tables.read(*stbl, movie.mFileSize))
         return;
 
     auto track = (tracks != nullptr) ? std::make_unique<SMP4SoundTrack>() : nullptr;
