@@ -47,7 +47,8 @@ def main():
     folder = make_folder()
     os.environ["SONARIUM_MP4_BENCH_INPUT"] = wave
     os.environ["SONARIUM_MP4_BENCH_FOLDER"] = folder
-    figures = benchlib.ours("MediaProcessorsBenchmarks", "sMP4", repetitions=1)
+    figures = {name.split("/")[0]: seconds
+               for name, seconds in benchlib.ours("MediaProcessorsBenchmarks", "sMP4", repetitions=1).items()}
     work = benchlib.work_dir()
     alac = os.path.join(work, "mp4-ffmpeg-alac.m4a")
     aac = os.path.join(work, "mp4-ffmpeg-aac.m4a")

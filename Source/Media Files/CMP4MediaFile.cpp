@@ -24,6 +24,8 @@
 // What one sound track's decoder reads through.
 struct SMP4SoundTrack {
     CData mCodecData;
+    // The edit list's media time: frames the decoder drops, not the track's.
+    UInt32 mFramesToDrop = 0;
     TPtrArray<SAudioPacketLocationInfo*> mPackets{true};
     CFileX* mFile = nullptr;
 };
@@ -407,6 +409,7 @@ void sReadTrack(const CAtomContainer& trak, const SMovie& movie, CFileMediaInfo*
         return;
 
     tables.addPackets(track->mPackets);
+    track->mFramesToDrop = (UInt32) std::min<UInt64>(editStart, UINT32_MAX);
     // The decoder drops the priming frames: the packets of the media's first frames are not the track's.
     for (UInt32 index = 0; (editStart != 0) && (index < track->mPackets.getCount()); index++) {
         SAudioPacketLocationInfo& packet = *track->mPackets[index];
@@ -769,6 +772,7 @@ SError CMP4MediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 
     SMP4SoundTrack& soundTrack = *mInternals->mTracks[track];
     soundTrack.mFile = this;
+    codec.setFramesToDrop(soundTrack.mFramesToDrop);
     codec.setDecodeCallbacks({nullptr, sGetCodecData, sGetPacketTable, sSeek, nullptr, sRead, &soundTrack});
     return kNoError;
 }

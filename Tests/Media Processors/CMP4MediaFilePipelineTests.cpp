@@ -413,3 +413,33 @@ TEST(CMP4MediaFilePipelineTests, DecodingMutatedFilesStaysInsideTheirBytes)
     }
     EXPECT_EQ(runs, 300u);
 }
+
+TEST(CMP4MediaFilePipelineTests, TheEditListSaysWhichFramesTheDecoderDrops)
+{
+    if (!sHasWitnesses())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    SPipelineLibrary library;
+    SPCM pcm = sNoise(44100 + 1234);
+    SFixtures::sWriteWAVE(library.getFile("source.wav"), pcm.mBytes, 2, 16, 44100);
+    std::string output;
+    std::string path = library.getPath("theirs.m4a");
+    ASSERT_EQ(SFixtures::sRunWitness({"ffmpeg", "-v", "error", "-y", "-i", library.getPath("source.wav"), "-c:a", "aac",
+                                      "-b:a", "128k", path},
+                                     output),
+              0)
+            << output;
+    // The media now starts 2048 frames in: 1024 more than the encoder's delay.
+    SBytes bytes = SFixtures::sReadBytes(library.getFile("theirs.m4a"));
+    std::optional<size_t> elst = SMP4Fixtures::sFindAtom(bytes, {'moov', 'trak', 'edts', 'elst'});
+    ASSERT_TRUE(elst.has_value());
+    ASSERT_EQ(SMP4Fixtures::sGet(bytes, *elst + 8 + 12, 4), 1024u);
+    bytes[*elst + 8 + 14] = 0x08;
+    SFixtures::sWriteBytes(library.getFile("theirs.m4a"), bytes);
+    SFixtures::SIdentified identified = SFixtures::sIdentify(library.getFile("theirs.m4a"));
+    ASSERT_TRUE(identified.mIsIdentified);
+    EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), pcm.mFrames - 1024);
+    std::vector<Float32> decoded = sFloats(SFixtures::sReadFile(library.getFile("theirs.m4a")));
+    ASSERT_EQ(decoded.size(), (size_t) (pcm.mFrames - 1024) * 2);
+    decoded.resize((size_t) pcm.mFrames * 2, 0.0f);
+    EXPECT_EQ(sBestLag(pcm, decoded), -1024);
+}
