@@ -14,6 +14,7 @@ struct CAudioCodecInternals {
     TOptional<SAudioCodecEncodeCallbacks> mEncodeCallbacks;
     // Seconds until the first encode makes it a sample count at the track's rate.
     CTimeInfo mEncodedDuration;
+    UInt32 mFramesToDrop = 0;
 };
 
 namespace {
@@ -92,6 +93,11 @@ UInt32 CAudioCodec::getEncodingParameter()
     return 0;
 }
 
+UInt32 CAudioCodec::getEncoderDelay()
+{
+    return 0;
+}
+
 CData CAudioCodec::getEncodingSettings()
 {
     return CData();
@@ -107,6 +113,16 @@ SError CAudioCodec::performFinishEncode(CTimeInfo& encodedDuration, CTimeInfo& t
 void CAudioCodec::setDecodeCallbacks(const SAudioCodecDecodeCallbacks& callbacks)
 {
     mInternals->mDecodeCallbacks.setValue(callbacks);
+}
+
+void CAudioCodec::setFramesToDrop(UInt32 frames)
+{
+    mInternals->mFramesToDrop = frames;
+}
+
+UInt32 CAudioCodec::getFramesToDrop() const
+{
+    return mInternals->mFramesToDrop;
 }
 
 void CAudioCodec::setEncodeCallbacks(const SAudioCodecEncodeCallbacks& callbacks)

@@ -90,6 +90,8 @@ public:
     virtual void setEncodingSettings(const CData& settings);
     // The packets written so far.
     virtual UInt32 getEncodingParameter();
+    // Frames the encoder put before the first input frame (a container states them so players skip them); 0 here.
+    virtual UInt32 getEncoderDelay();
     virtual CData getEncodingSettings();
     virtual SError performEncode(const CAudioData& audioData, CTimeInfo& encodedDuration,
                                  CTimeInfo& trackDuration) = 0;
@@ -98,6 +100,10 @@ public:
     // Each keeps a copy, replacing an earlier one.
     void setDecodeCallbacks(const SAudioCodecDecodeCallbacks& callbacks);
     void setEncodeCallbacks(const SAudioCodecEncodeCallbacks& callbacks);
+    // Frames before the track's first that the file states (an edit list's media time): a decoder drops them in
+    // place of its own delay. 0 leaves the decoder's own.
+    void setFramesToDrop(UInt32 frames);
+    UInt32 getFramesToDrop() const;
     void setEncodingAudioTrackMediaInfo(const CAudioTrackMediaInfo& info);
     // The PCM format exchanged with the codec: the chosen decoded form, or the encoder's input form.
     const CAudioTrackMediaInfo& getAudioTrackMediaInfo() const;

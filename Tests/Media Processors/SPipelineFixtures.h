@@ -99,11 +99,12 @@ inline SError sStepToEnd(COutputUnitMPU& writer)
 
 // Reads the asset's audio track 0 into the outputs as the output info says, processing at the output's format;
 // 'OSSt' -39 when the files are complete. The pipeline goes with the writer.
-inline SError sConvert(CMediaAsset& asset, CFileMediaInfo& outputInfo, CFileWriterFileInfos& outputs)
+inline SError sConvert(CMediaAsset& asset, CFileMediaInfo& outputInfo, CFileWriterFileInfos& outputs,
+                       UInt32 writeOptions = 0)
 {
     SError error = kNoError;
     std::unique_ptr<COutputUnitMPU> writer(CProcessingServices::createFileWriterOutputUnit(
-            &outputInfo, &outputs, CString(), &asset, asset, 0, error));
+            &outputInfo, &outputs, CString(), &asset, asset, writeOptions, error));
     if (writer == nullptr)
         return error;
     const CAudioTrackMediaInfo& track = *outputInfo.getAudioTrackMediaInfoAtIndex(0);

@@ -212,9 +212,13 @@ public:
 
     CData getMagicCookie() override { return mCodec.getMagicCookie(); }
 
+    // From the start the dropped frames go through the converter; elsewhere the seek passes over them.
     SError seekToFrame(UInt64& frame) override
     {
-        mNextPacketIndex = seekIndex(frame);
+        UInt64 leading = (frame == 0) ? 0 : getLeadingFrames();
+        UInt64 media = frame + leading;
+        mNextPacketIndex = seekIndex(media);
+        frame = media - std::min(media, leading);
         return kNoError;
     }
 
@@ -237,6 +241,9 @@ public:
         mNextPacketIndex++;
         return kNoError;
     }
+
+    // What the file says precedes the track, in place of the converter's own delay.
+    UInt32 getLeadingFrames() override { return mCodec.getFramesToDrop(); }
 
     TOptional<UInt64> getFrameCount() override
     {
@@ -780,6 +787,17 @@ void CCoreAudioAudioCodec::setEncodingSettings(const CData& settings)
 UInt32 CCoreAudioAudioCodec::getEncodingParameter()
 {
     return (mInternals->mWriter != nullptr) ? mInternals->mWriter->mPacketsWritten : 0;
+}
+
+UInt32 CCoreAudioAudioCodec::getEncoderDelay()
+{
+    UInt32 frames[2] = {0, 0};
+    UInt32 size = sizeof(frames);
+    if ((mInternals->mWriter == nullptr) || (mInternals->mConverter == nullptr) ||
+        (mInternals->mConverter->getProperty('prim', &size, frames) != 0))
+        return 0;
+
+    return frames[0];
 }
 
 CData CCoreAudioAudioCodec::getEncodingSettings()

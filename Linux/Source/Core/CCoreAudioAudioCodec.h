@@ -28,6 +28,8 @@ public:
     TPtrArray<CAudioTrackMediaInfo*> getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track) override;
     void setEncodingSettings(const CData& settings) override;
     UInt32 getEncodingParameter() override;
+    // The converter's leading frames while encoding.
+    UInt32 getEncoderDelay() override;
     CData getEncodingSettings() override;
     SError performEncode(const CAudioData& audioData, CTimeInfo& encodedDuration, CTimeInfo& trackDuration) override;
     SError performFinishEncode(CTimeInfo& encodedDuration, CTimeInfo& trackDuration) override;

@@ -1,0 +1,961 @@
+#include "CMP4MediaFile.h"
+
+#include "Assertions.h"
+#include "CAtom.h"
+#include "CAudioCodec.h"
+#include "CAudioCodecRegistry.h"
+#include "CAudioData.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CData.h"
+#include "CFolderX.h"
+#include "CLogServices.h"
+#include "CMP4MediaFileSettings.h"
+#include "CMediaFileRegistry.h"
+#include "CMetadataAtomContainer.h"
+#include "CMetadataValueProvider.h"
+#include "MP4Atoms.h"
+#include "SUniversalTime.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+// What one sound track's decoder reads through.
+struct SMP4SoundTrack {
+    CData mCodecData;
+    // The edit list's media time: frames the decoder drops, not the track's.
+    UInt32 mFramesToDrop = 0;
+    TPtrArray<SAudioPacketLocationInfo*> mPackets{true};
+    CFileX* mFile = nullptr;
+};
+
+struct CMP4MediaFileInternals {
+    explicit CMP4MediaFileInternals(CMP4MediaFile& owner) : mOwner(owner) {}
+
+    CMP4MediaFile& mOwner;
+    std::vector<std::unique_ptr<SMP4SoundTrack>> mTracks;
+    // Writing: the encoder's cookie, the hidden file of its packets and one record per block.
+    CData mCodecData;
+    std::unique_ptr<CFileX> mTempFile;
+    // One record per block the encoder wrote, one chunk of the file.
+    std::vector<SAudioPacketsInfo> mWrittenPackets;
+    UInt64 mEncodedSize = 0;
+    UInt32 mEncoderDelay = 0;
+};
+
+namespace {
+
+using STracks = std::vector<std::unique_ptr<SMP4SoundTrack>>;
+
+constexpr UInt32 kAACFramesPerPacket = 1024;
+constexpr UInt32 kCopyPieceSize = 65536;
+// Seconds from 1904-01-01 to 2001-01-01.
+constexpr Float64 kMP4TimeOffset = 3061152000.0;
+
+const UInt32 kSampleRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000,
+                                 7350};
+
+// MARK: Reading
+
+// An atom's payload in host order; null bytes when it is missing or cannot be loaded.
+struct SPayload {
+    const UInt8* mBytes = nullptr;
+    UInt64 mSize = 0;
+
+    bool has(UInt64 size) const { return (mBytes != nullptr) && (mSize >= size); }
+    UInt32 u32(UInt64 offset) const { return sGetHostUInt32(mBytes + offset); }
+};
+
+CAtomContainer* sFindContainer(const CAtomContainer& parent, OSType type)
+{
+    CAtom* atom = parent.findAtom(type);
+    return ((atom != nullptr) && atom->isContainer()) ? static_cast<CAtomContainer*>(atom) : nullptr;
+}
+
+SPayload sGetPayload(const CAtomContainer& parent, OSType type)
+{
+    CAtom* atom = parent.findAtom(type);
+    if ((atom == nullptr) || atom->isContainer())
+        return {};
+    atom->setSwapProc(sGetMP4SwapProc(type));
+    const auto* bytes = static_cast<const UInt8*>(atom->getData());
+
+    return {bytes, (bytes != nullptr) ? atom->getDataSize() : 0};
+}
+
+struct SMovie {
+    UInt32 mTimescale = 0;
+    Float64 mSeconds = 0.0;
+    UInt64 mFileSize = 0;
+
+    Float64 getSeconds(UInt64 duration) const { return (mTimescale != 0) ? (Float64) duration / mTimescale : 0.0; }
+};
+
+void sReadMovieHeader(const CAtomContainer& moov, SMovie& movie)
+{
+    SPayload mvhd = sGetPayload(moov, 'mvhd');
+    if (mvhd.has(112) && (mvhd.mBytes[0] == 1)) {
+        movie.mTimescale = mvhd.u32(20);
+        movie.mSeconds = movie.getSeconds(sGetHostUInt64(mvhd.mBytes + 24));
+    } else if (mvhd.has(100) && (mvhd.mBytes[0] == 0)) {
+        movie.mTimescale = mvhd.u32(12);
+        movie.mSeconds = movie.getSeconds(mvhd.u32(16));
+    }
+}
+
+// The sample tables of a track, checked against their payloads.
+struct SSampleTables {
+    SPayload mSTTS;
+    SPayload mSTSC;
+    SPayload mSTSZ;
+    SPayload mChunkOffsets;
+    bool mIs64Bit = false;
+    UInt64 mSampleCount = 0;
+    UInt64 mFrameCount = 0;
+
+    // Every packet of a uniform size must fit in the file, which bounds the table a file can ask for.
+    bool read(const CAtomContainer& stbl, UInt64 fileSize)
+    {
+        mSTTS = sGetPayload(stbl, 'stts');
+        mSTSC = sGetPayload(stbl, 'stsc');
+        mSTSZ = sGetPayload(stbl, 'stsz');
+        mChunkOffsets = sGetPayload(stbl, 'stco');
+        if (mChunkOffsets.mBytes == nullptr) {
+            mChunkOffsets = sGetPayload(stbl, 'co64');
+            mIs64Bit = true;
+        }
+        if (!fits(mSTTS, 8, 8) || !fits(mSTSC, 8, 12) || !fits(mChunkOffsets, 8, mIs64Bit ? 8 : 4) ||
+            !mSTSZ.has(12))
+            return false;
+        for (UInt32 index = 0; index < mSTTS.u32(4); index++) {
+            mSampleCount += mSTTS.u32(8 + (8 * (UInt64) index));
+            mFrameCount += (UInt64) mSTTS.u32(8 + (8 * (UInt64) index)) * mSTTS.u32(12 + (8 * (UInt64) index));
+        }
+        UInt64 sizes = mSTSZ.u32(8);
+        bool sizesFit = (mSTSZ.u32(4) != 0) ? (mSampleCount <= fileSize / mSTSZ.u32(4))
+                                            : (12 + (4 * sizes) <= mSTSZ.mSize);
+        if (!sizesFit || (sizes < mSampleCount))
+            return false;
+        if ((mSampleCount != 0) && ((mSTSC.u32(4) == 0) || (mChunkOffsets.u32(4) == 0)))
+            return false;
+        UInt32 previous = 0;
+        for (UInt32 index = 0; index < mSTSC.u32(4); index++) {
+            UInt32 firstChunk = mSTSC.u32(8 + (12 * (UInt64) index));
+            if (firstChunk <= previous)
+                return false;
+            previous = firstChunk;
+        }
+        return true;
+    }
+
+    static bool fits(const SPayload& payload, UInt64 start, UInt64 entrySize)
+    {
+        return payload.has(start) && (start + (entrySize * payload.u32(4)) <= payload.mSize);
+    }
+
+    UInt64 getChunkOffset(UInt32 chunk) const
+    {
+        return mIs64Bit ? sGetHostUInt64(mChunkOffsets.mBytes + 8 + (8 * (UInt64) chunk))
+                        : mChunkOffsets.u32(8 + (4 * (UInt64) chunk));
+    }
+
+    // The chunks in order, samples of a chunk one after another; samples past the last chunk keep its offset.
+    void addPackets(TPtrArray<SAudioPacketLocationInfo*>& packets) const
+    {
+        UInt32 chunkCount = mChunkOffsets.u32(4);
+        UInt32 stscCount = mSTSC.u32(4);
+        UInt32 uniformSize = mSTSZ.u32(4);
+        UInt32 chunk = 0;
+        UInt64 offset = (chunkCount != 0) ? getChunkOffset(0) : 0;
+        UInt32 samplesPerChunk = (stscCount != 0) ? mSTSC.u32(12) : 0;
+        UInt32 stscIndex = 0;
+        UInt32 samplesInChunk = 0;
+        UInt64 sampleNumber = 0;
+        for (UInt32 entry = 0; entry < mSTTS.u32(4); entry++) {
+            UInt32 count = mSTTS.u32(8 + (8 * (UInt64) entry));
+            UInt32 delta = mSTTS.u32(12 + (8 * (UInt64) entry));
+            for (UInt32 sample = 0; sample < count; sample++, sampleNumber++) {
+                UInt32 size = (uniformSize != 0) ? uniformSize : mSTSZ.u32(12 + (4 * sampleNumber));
+                packets.add(new SAudioPacketLocationInfo{delta, size, offset});
+                if (++samplesInChunk < samplesPerChunk) {
+                    offset += size;
+                    continue;
+                }
+                chunk++;
+                if (chunk >= chunkCount)
+                    continue;
+                offset = getChunkOffset(chunk);
+                samplesInChunk = 0;
+                if ((stscIndex + 1 < stscCount) && (mSTSC.u32(8 + (12 * (UInt64) (stscIndex + 1))) == chunk + 1)) {
+                    stscIndex++;
+                    samplesPerChunk = mSTSC.u32(12 + (12 * (UInt64) stscIndex));
+                }
+            }
+        }
+    }
+};
+
+// The media time of the first edit, when the media starts later than the presentation.
+UInt64 sGetEditStart(const CAtomContainer& trak)
+{
+    CAtomContainer* edts = sFindContainer(trak, 'edts');
+    SPayload elst = (edts != nullptr) ? sGetPayload(*edts, 'elst') : SPayload();
+    if (!elst.has(8) || (elst.u32(4) == 0))
+        return 0;
+    if (elst.mBytes[0] == 1)
+        return elst.has(28) ? (UInt64) std::max<SInt64>((SInt64) sGetHostUInt64(elst.mBytes + 16), 0) : 0;
+
+    return elst.has(20) ? (UInt64) std::max<SInt32>((SInt32) elst.u32(12), 0) : 0;
+}
+
+// Lengths of MPEG-4 descriptors: up to four bytes of seven bits, continued while the top bit is set.
+struct SDescriptorReader {
+    const UInt8* mBytes;
+    UInt64 mSize;
+    UInt64 mPosition = 0;
+
+    bool byte(UInt8& value)
+    {
+        if (mPosition >= mSize)
+            return false;
+        value = mBytes[mPosition++];
+        return true;
+    }
+    bool skip(UInt64 count)
+    {
+        if (count > mSize - mPosition)
+            return false;
+        mPosition += count;
+        return true;
+    }
+    bool u32(UInt32& value)
+    {
+        if (4 > mSize - mPosition)
+            return false;
+        value = sGetMP4UInt32(mBytes + mPosition);
+        mPosition += 4;
+        return true;
+    }
+    // A descriptor of the tag and its length, which must fit in what follows.
+    bool descriptor(UInt8 tag, UInt32& length)
+    {
+        UInt8 value = 0;
+        if (!byte(value) || (value != tag))
+            return false;
+        length = 0;
+        for (UInt32 index = 0; index < 4; index++) {
+            if (!byte(value))
+                return false;
+            length = (length << 7) | (value & 0x7F);
+            if ((value & 0x80) == 0)
+                return length <= mSize - mPosition;
+        }
+        return false;
+    }
+};
+
+struct SAACConfiguration {
+    UInt32 mCodecTypeID = 0;
+    UInt32 mSampleRate = 0;
+    UInt16 mChannelMap = 0;
+    UInt32 mBitRate = 0;
+};
+
+bool sExamineESDescriptor(const UInt8* bytes, UInt64 size, UInt16 channelCount, SAACConfiguration& configuration)
+{
+    SDescriptorReader reader{bytes, size};
+    UInt32 length = 0;
+    UInt8 objectType = 0;
+    UInt8 streamType = 0;
+    UInt32 maximumBitRate = 0;
+    UInt32 averageBitRate = 0;
+    // The ES flags are taken as 0: no dependency, URL or OCR fields before the configuration.
+    if (!reader.descriptor(3, length) || !reader.skip(3) || !reader.descriptor(4, length) ||
+        !reader.byte(objectType) || (objectType != 0x40) || !reader.byte(streamType) ||
+        ((streamType & 0xFC) != 0x14) || !reader.skip(3) || !reader.u32(maximumBitRate) ||
+        !reader.u32(averageBitRate) || !reader.descriptor(5, length) || (length < 2))
+        return false;
+    const UInt8* info = bytes + reader.mPosition;
+    UInt8 next = 0;
+    if (!reader.skip(length) || !reader.byte(next) || (next != 6))
+        return false;
+
+    UInt32 audioObjectType = info[0] >> 3;
+    UInt32 frequencyIndex = ((info[0] & 7) << 1) | (info[1] >> 7);
+    UInt32 channelConfiguration = (info[1] >> 3) & 15;
+    static const UInt16 kChannelMaps[8] = {0, 1, 2, 0x0303, 0x0704, 0x0805, 0x0406, 0x0208};
+    if (((audioObjectType != 2) && (audioObjectType != 23)) || (frequencyIndex > 12) || (channelConfiguration > 7))
+        return false;
+    configuration.mCodecTypeID = (audioObjectType == 2) ? 'mp4a' : 'aacl';
+    configuration.mSampleRate = kSampleRates[frequencyIndex];
+    configuration.mChannelMap = (channelConfiguration == 0) ? channelCount : kChannelMaps[channelConfiguration];
+    configuration.mBitRate = (averageBitRate != 0) ? averageBitRate : maximumBitRate;
+    return true;
+}
+
+struct STrackReading {
+    const SMovie& mMovie;
+    CFileMediaInfo* mInfo;
+    SMP4SoundTrack* mTrack;
+    Float64 mTrackSeconds = 0.0;
+    UInt64 mFrameCount = 0;
+
+    void setDuration(CAudioTrackMediaInfo& track) const
+    {
+        Float32 sampleRate = track.getSampleRate(false);
+        if (mFrameCount != 0)
+            track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, mFrameCount, sampleRate);
+        else
+            track.getDuration() = CTimeInfo((Float32) ((mTrackSeconds > 0.0) ? mTrackSeconds : mMovie.mSeconds));
+        track.getDuration().setSampleRate(sampleRate);
+    }
+
+    // Apple Lossless: the configuration's depth and rate; the cookie is the sample entry's 'alac' atom between a
+    // 'frma' atom and an empty one.
+    bool readALAC(const SPayload& stsd)
+    {
+        if (!stsd.has(80))
+            return false;
+        UInt32 childSize = sGetMP4UInt32(stsd.mBytes + 44);
+        if ((sGetMP4UInt32(stsd.mBytes + 48) != 'alac') || (childSize < 36) || (childSize > stsd.mSize - 44))
+            return false;
+        if (mTrack != nullptr) {
+            const UInt8 frma[12] = {0, 0, 0, 12, 'f', 'r', 'm', 'a', 'a', 'l', 'a', 'c'};
+            const UInt8 terminator[8] = {0, 0, 0, 8, 0, 0, 0, 0};
+            mTrack->mCodecData.appendBytes(frma, sizeof(frma));
+            mTrack->mCodecData.appendBytes(stsd.mBytes + 44, childSize);
+            mTrack->mCodecData.appendBytes(terminator, sizeof(terminator));
+        }
+        if (mInfo == nullptr)
+            return true;
+        CAudioTrackMediaInfo& track = *mInfo->addAudioTrackMediaInfo();
+        track.setCodecTypeID('alac');
+        track.setBitDepth(stsd.mBytes[61]);
+        track.setSampleRate((Float32) sGetMP4UInt32(stsd.mBytes + 76));
+        track.setChannels(sGetHostUInt16(stsd.mBytes + 32));
+        setDuration(track);
+        Float32 seconds = track.getDuration().getSecondCount();
+        if (seconds != 0.0f)
+            track.setBitRate((UInt32) (8.0 * (Float64) mMovie.mFileSize / seconds));
+        return true;
+    }
+
+    // AAC: the ES descriptor of the sample entry's 'esds' atom is the cookie and gives the format.
+    bool readAAC(const SPayload& stsd)
+    {
+        if (!stsd.has(56))
+            return false;
+        UInt32 esdsSize = sGetMP4UInt32(stsd.mBytes + 44);
+        if (esdsSize < 12) {
+            CLogServices::logMessage(CString("MP4 Media File - esdsAtomHeader->mSize: ") + CString(esdsSize) +
+                                     CString(", sizeof(SMP4esdsAtomHeader: ") + CString((UInt32) 12));
+            return false;
+        }
+        if (!stsd.has(60) || (esdsSize > stsd.mSize - 44))
+            return false;
+        const UInt8* descriptor = stsd.mBytes + 56;
+        UInt32 descriptorSize = esdsSize - 12;
+        SAACConfiguration configuration;
+        if (!sExamineESDescriptor(descriptor, descriptorSize, sGetHostUInt16(stsd.mBytes + 32), configuration))
+            return false;
+        if (mTrack != nullptr)
+            mTrack->mCodecData.appendBytes(descriptor, descriptorSize);
+        if (mInfo == nullptr)
+            return true;
+        CAudioTrackMediaInfo& track = *mInfo->addAudioTrackMediaInfo();
+        track.setCodecTypeID(configuration.mCodecTypeID);
+        track.setBitDepth((UInt8) sGetHostUInt16(stsd.mBytes + 34));
+        track.setSampleRate((Float32) configuration.mSampleRate);
+        track.setChannels(configuration.mChannelMap);
+        track.setBitRate(configuration.mBitRate);
+        setDuration(track);
+        return true;
+    }
+};
+
+Float64 sGetTrackSeconds(const SPayload& tkhd, const SMovie& movie)
+{
+    if (tkhd.has(96) && (tkhd.mBytes[0] == 1))
+        return movie.getSeconds(sGetHostUInt64(tkhd.mBytes + 28));
+
+    return (tkhd.has(84) && (tkhd.mBytes[0] == 0)) ? movie.getSeconds(tkhd.u32(20)) : 0.0;
+}
+
+// A sound track of AAC or Apple Lossless with whole tables; anything else is left out.
+void sReadTrack(const CAtomContainer& trak, const SMovie& movie, CFileMediaInfo* info, STracks* tracks)
+{
+    SPayload tkhd = sGetPayload(trak, 'tkhd');
+    CAtomContainer* mdia = sFindContainer(trak, 'mdia');
+    if ((tkhd.mBytes == nullptr) || (mdia == nullptr))
+        return;
+    SPayload hdlr = sGetPayload(*mdia, 'hdlr');
+    CAtomContainer* minf = sFindContainer(*mdia, 'minf');
+    CAtomContainer* stbl = (minf != nullptr) ? sFindContainer(*minf, 'stbl') : nullptr;
+    if (!hdlr.has(24) || (hdlr.u32(8) != 'soun') || (stbl == nullptr))
+        return;
+    SPayload stsd = sGetPayload(*stbl, 'stsd');
+    SSampleTables tables;
+    if (!stsd.has(44) || !tables.read(*stbl, movie.mFileSize))
+        return;
+
+    auto track = (tracks != nullptr) ? std::make_unique<SMP4SoundTrack>() : nullptr;
+    STrackReading reading{movie, info, track.get(), sGetTrackSeconds(tkhd, movie), tables.mFrameCount};
+    UInt64 editStart = std::min(sGetEditStart(trak), tables.mFrameCount);
+    reading.mFrameCount -= editStart;
+    UInt32 format = stsd.u32(12);
+    bool isRead = (format == 'alac') ? reading.readALAC(stsd) : (format == 'mp4a') && reading.readAAC(stsd);
+    if (!isRead || (track == nullptr))
+        return;
+
+    tables.addPackets(track->mPackets);
+    track->mFramesToDrop = (UInt32) std::min<UInt64>(editStart, UINT32_MAX);
+    // The decoder drops the priming frames: the packets of the media's first frames are not the track's.
+    for (UInt32 index = 0; (editStart != 0) && (index < track->mPackets.getCount()); index++) {
+        SAudioPacketLocationInfo& packet = *track->mPackets[index];
+        UInt32 dropped = (UInt32) std::min<UInt64>(editStart, packet.mFrameCount);
+        packet.mFrameCount -= dropped;
+        editStart -= dropped;
+    }
+    tracks->push_back(std::move(track));
+}
+
+SError sReadMP4Atoms(CFileX& file, CFileMediaInfo* info, STracks* tracks)
+{
+    CAtomTree tree;
+    sAddMP4ContainerInfos(tree, info != nullptr);
+    if ((tree.parse(&file, CAtom::kByteOrderBigEndian) != kNoError) || (tree.getAtomCount() == 0) ||
+        (tree.getAtomAtIndex(0)->getType() != 'ftyp'))
+        return kMediaFileUnknownTypeError;
+    CAtom* moovAtom = tree.findAtom('moov');
+    if ((moovAtom == nullptr) || !moovAtom->isContainer())
+        return kMediaFileUnknownTypeError;
+
+    const auto& moov = *static_cast<CAtomContainer*>(moovAtom);
+    SMovie movie{0, 0.0, file.getSize()};
+    for (UInt32 index = 0; index < moov.getAtomCount(); index++) {
+        CAtom* atom = moov.getAtomAtIndex(index);
+        if (atom->getType() == 'mvhd')
+            sReadMovieHeader(moov, movie);
+        else if ((atom->getType() == 'trak') && atom->isContainer())
+            sReadTrack(*static_cast<CAtomContainer*>(atom), movie, info, tracks);
+        else if ((atom->getType() == 'udta') && atom->isContainer() && (info != nullptr)) {
+            CAtomContainer* meta = sFindContainer(*static_cast<CAtomContainer*>(atom), 'meta');
+            CAtomContainer* ilst = (meta != nullptr) ? sFindContainer(*meta, 'ilst') : nullptr;
+            if (ilst != nullptr)
+                sReadMP4Metadata(*ilst, *info);
+        }
+    }
+    if (info == nullptr)
+        return kNoError;
+    if (info->getAudioTrackMediaInfoCount() == 0)
+        return kMediaFileUnknownTypeError;
+    info->setFileTypeID(CMP4MediaFile::kFileTypeID);
+    return kNoError;
+}
+
+// MARK: Decode callbacks
+
+SMP4SoundTrack& sTrack(void* userData)
+{
+    return *static_cast<SMP4SoundTrack*>(userData);
+}
+
+CData sGetCodecData(void* userData)
+{
+    return sTrack(userData).mCodecData;
+}
+
+TPtrArray<SAudioPacketInfo*> sGetPacketTable(void* userData)
+{
+    TPtrArray<SAudioPacketInfo*> table;
+    for (SAudioPacketLocationInfo* packet : sTrack(userData).mPackets)
+        table.add(packet);
+    return table;
+}
+
+SError sSeek(void* userData, SInt32 whence, SInt64 offset)
+{
+    CFileX& file = *sTrack(userData).mFile;
+    if (whence == 2)
+        return file.setPos(CFileX::kPositionFromEnd, (UInt64) -offset);
+
+    return file.setPos((whence == 1) ? CFileX::kPositionFromCurrent : CFileX::kPositionFromStart, (UInt64) offset);
+}
+
+// Exactly the block's capacity: the codec asks for one packet at a time.
+SError sRead(void* userData, CAudioData& audioData)
+{
+    SError error = sTrack(userData).mFile->readData(audioData.getBytes(), audioData.getByteCapacity());
+    if (error == kNoError)
+        audioData.setUsedByteCount(audioData.getByteCapacity());
+    return error;
+}
+
+// MARK: Writing
+
+// A payload built in host order, turned big-endian by the atom's swap procedure when written.
+struct SPayloadBuilder {
+    CData mData;
+
+    SPayloadBuilder& u8(UInt8 value) { return bytes(&value, 1); }
+    SPayloadBuilder& u16(UInt16 value) { return bytes(&value, 2); }
+    SPayloadBuilder& u32(UInt32 value) { return bytes(&value, 4); }
+    SPayloadBuilder& zeros(UInt32 count)
+    {
+        mData.appendData(CData(count));
+        return *this;
+    }
+    SPayloadBuilder& bytes(const void* bytes, UInt32 count)
+    {
+        mData.appendBytes(bytes, count);
+        return *this;
+    }
+    SPayloadBuilder& matrix()
+    {
+        for (UInt32 value : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u})
+            u32(value);
+        return *this;
+    }
+};
+
+// The atoms of 'moov', owned while the tree is written.
+struct SMovieBuilder {
+    template <typename T> T* make(OSType type, CAtomContainer* parent)
+    {
+        auto* atom = new T(type, sGetMP4SwapProc(type));
+        mAtoms.emplace_back(atom);
+        if (parent != nullptr)
+            parent->addAtom(atom);
+        return atom;
+    }
+    CAtom* atom(OSType type, CAtomContainer* parent, const SPayloadBuilder& payload)
+    {
+        CAtom* made = make<CAtom>(type, parent);
+        made->addData(payload.mData);
+        return made;
+    }
+    CAtomContainer* container(OSType type, CAtomContainer* parent) { return make<CAtomContainer>(type, parent); }
+
+    std::vector<std::unique_ptr<CAtom>> mAtoms;
+};
+
+struct STrackFacts {
+    UInt32 mCodecTypeID;
+    UInt32 mSampleRate;
+    UInt16 mChannelCount;
+    UInt16 mBitDepth;
+    UInt64 mFrameCount;
+    UInt32 mTime;
+};
+
+bool sBeginsWith(const CData& data, const UInt8 (&bytes)[12])
+{
+    return (data.getSize() >= 12) && std::equal(bytes, bytes + 12, static_cast<const UInt8*>(data.getBytePtr()));
+}
+
+// The 'esds' or 'alac' atom of the sample entry from the encoder's cookie; false for a cookie that is refused.
+bool sMakeCodecAtom(const CData& cookie, UInt32 codecTypeID, CData& codecAtom)
+{
+    const auto* bytes = static_cast<const UInt8*>(cookie.getBytePtr());
+    UInt32 size = cookie.getSize();
+    bool isAAC = codecTypeID != 'alac';
+    const UInt8 containerForm[12] = {0, 0, 0, 12, 'f', 'r', 'm', 'a', isAAC ? (UInt8) 'm' : (UInt8) 'a',
+                                     isAAC ? (UInt8) 'p' : (UInt8) 'l', isAAC ? (UInt8) '4' : (UInt8) 'a',
+                                     isAAC ? (UInt8) 'a' : (UInt8) 'c'};
+    if (sBeginsWith(cookie, containerForm)) {
+        UInt32 innerSize = (size >= 20) ? sGetMP4UInt32(bytes + 12) : 0;
+        OSType innerType = (size >= 20) ? sGetMP4UInt32(bytes + 16) : 0;
+        if (!isAAC && (size >= 20) && (innerType != 'alac'))
+            CLogServices::logMessage(CString("MP4 Media File - 2nd atom type: expected 'alac', got ") +
+                                     CString(innerType, CString::EOSTypeForm::kQuoted));
+        if ((innerType != (isAAC ? 'mp4a' : 'alac')) || (innerSize < 8) || (innerSize > size - 12))
+            return false;
+        UInt32 start = 12;
+        if (isAAC) {
+            start = 12 + innerSize;
+            UInt32 esdsSize = (size - start >= 8) ? sGetMP4UInt32(bytes + start) : 0;
+            if ((esdsSize < 8) || (esdsSize > size - start) || (sGetMP4UInt32(bytes + start + 4) != 'esds'))
+                return false;
+            innerSize = esdsSize;
+        }
+        codecAtom = CData(bytes + start, innerSize);
+    } else if (isAAC) {
+        UInt8 header[12];
+        sPutMP4UInt32(header, size + 12);
+        sPutMP4UInt32(header + 4, 'esds');
+        sPutMP4UInt32(header + 8, 0);
+        codecAtom = CData(header, 12) + cookie;
+    } else if ((size >= 4) && ((sGetMP4UInt32(bytes) == 0x00001000) || (sGetMP4UInt32(bytes) == 0x00100000))) {
+        // The bare configuration: the frame length 4096 in either order.
+        if (size < 24)
+            return false;
+        UInt8 header[12];
+        sPutMP4UInt32(header, 36);
+        sPutMP4UInt32(header + 4, 'alac');
+        sPutMP4UInt32(header + 8, 0);
+        codecAtom = CData(header, 12) + CData(bytes, 24);
+    }
+    CLogServices::logMessage(CString("MP4 Media File - Got magic cookie size: ") +
+                             CString(sBeginsWith(cookie, containerForm) ? codecAtom.getSize() : size));
+    return true;
+}
+
+SPayloadBuilder sMakeSampleDescription(const STrackFacts& facts, const CData& codecAtom)
+{
+    SPayloadBuilder stsd;
+    stsd.u32(0).u32(1);
+    if ((facts.mCodecTypeID != 'mp4a') && (facts.mCodecTypeID != 'aacl') && (facts.mCodecTypeID != 'alac'))
+        return stsd;
+    bool isALAC = facts.mCodecTypeID == 'alac';
+    UInt32 rate = (isALAC && (facts.mSampleRate > 65535)) ? 44100 : facts.mSampleRate;
+    stsd.u32(36 + codecAtom.getSize()).u32(isALAC ? 'alac' : 'mp4a').zeros(6).u16(1).u16(0).u16(0).u32(0);
+    stsd.u16(facts.mChannelCount).u16(facts.mBitDepth).u16(0).u16(0).u32(rate << 16);
+    stsd.bytes(codecAtom.getBytePtr(), codecAtom.getSize());
+    return stsd;
+}
+
+// Runs of packets of one frame count.
+SPayloadBuilder sMakeTimeToSample(const std::vector<SAudioPacketsInfo>& blocks)
+{
+    std::vector<std::pair<UInt32, UInt32>> runs;
+    for (const SAudioPacketsInfo& block : blocks) {
+        if (!runs.empty() && (runs.back().second == block.mFramesPerPacket))
+            runs.back().first += block.mPacketCount;
+        else if (block.mPacketCount != 0)
+            runs.emplace_back(block.mPacketCount, block.mFramesPerPacket);
+    }
+    SPayloadBuilder stts;
+    stts.u32(0).u32((UInt32) runs.size());
+    for (const auto& [count, delta] : runs)
+        stts.u32(count).u32(delta);
+    return stts;
+}
+
+SPayloadBuilder sMakeChunkOffsets(const std::vector<SAudioPacketsInfo>& blocks, UInt64 audioStart)
+{
+    SPayloadBuilder stco;
+    stco.u32(0).u32((UInt32) blocks.size());
+    UInt64 offset = audioStart;
+    for (const SAudioPacketsInfo& block : blocks) {
+        stco.u32((UInt32) offset);
+        offset += (UInt64) block.mPacketCount * block.mBytesPerPacket;
+    }
+    return stco;
+}
+
+void sAddSampleTables(SMovieBuilder& builder, CAtomContainer* stbl, const std::vector<SAudioPacketsInfo>& blocks)
+{
+    builder.atom('stts', stbl, sMakeTimeToSample(blocks));
+    SPayloadBuilder stsc;
+    stsc.u32(0).u32((UInt32) blocks.size());
+    for (UInt32 index = 0; index < blocks.size(); index++)
+        stsc.u32(index + 1).u32(blocks[index].mPacketCount).u32(1);
+    builder.atom('stsc', stbl, stsc);
+    SPayloadBuilder stsz;
+    UInt64 sampleCount = 0;
+    for (const SAudioPacketsInfo& block : blocks)
+        sampleCount += block.mPacketCount;
+    stsz.u32(0).u32(0).u32((UInt32) sampleCount);
+    for (const SAudioPacketsInfo& block : blocks)
+        for (UInt32 packet = 0; packet < block.mPacketCount; packet++)
+            stsz.u32(block.mBytesPerPacket);
+    builder.atom('stsz', stbl, stsz);
+}
+
+void sAddMetadata(SMovieBuilder& builder, CAtomContainer* moov, CMetadataAtomContainer& ilst,
+                  const CMetadataValueProvider* metadata)
+{
+    CAtomContainer* udta = builder.container('udta', moov);
+    CAtomContainer* meta = builder.container('meta', udta);
+    meta->addData(SPayloadBuilder().zeros(4).mData);
+    builder.atom('hdlr', meta, SPayloadBuilder().u32(0).u32(0).u32('mdir').u32('appl').u32(0).u32(0).zeros(2));
+    if (metadata != nullptr)
+        sWriteMP4Metadata(*metadata, ilst);
+    else
+        sWriteMP4Metadata(CFileMediaInfo(nullptr), ilst);
+    meta->addAtom(&ilst);
+}
+
+// The temporary file's name: the time in nanoseconds, numbered when taken.
+SError sOpenTempFile(std::unique_ptr<CFileX>& tempFile)
+{
+    const CFolderX* folder = CFolderX::getPrivateTemporaryFolder();
+    if (folder == nullptr)
+        return kMediaFileCouldNotCreateError;
+    CString base = CString(".") + CString((UInt64) std::max(0.0, SUniversalTime::getCurrent() * 1000000000.0));
+    for (UInt32 attempt = 0; attempt < 1000; attempt++) {
+        CString name = (attempt == 0) ? base : base + CString("-") + CString(attempt);
+        auto file = std::make_unique<CFileX>(*folder, name, 0);
+        // Looking first keeps the common collision out of the error log; the exclusive open settles races.
+        if (file->doesExist())
+            continue;
+        SError error = file->open(CFileX::kOpenModeTemporaryReadWriteNew);
+        if (error == makePOSIXError(EEXIST))
+            continue;
+        if (error == kNoError)
+            tempFile = std::move(file);
+        return error;
+    }
+    return makePOSIXError(EEXIST);
+}
+
+// MARK: Registration
+
+CMediaFile* sCreateMP4MediaFile(const CFileX& file, const CFileMediaInfo& info)
+{
+    return new CMP4MediaFile(file, info);
+}
+
+void sGetMP4Extensions(const CData& fileSettings, TPtrArray<CString*>& extensions)
+{
+    extensions.add(new CString(CMP4MediaFileSettings(fileSettings).getExtension()));
+}
+
+void sRegisterMP4MediaFile()
+{
+    CMediaFileIDInfo* idInfo =
+            CMediaFileRegistry::registerIDMediaFile(CString("MPEG 4 Audio"), 2, CMP4MediaFile::sIsMP4File);
+    CMediaFileRegistry::addIDExtension(idInfo, CString("m4a"));
+    CMediaFileRegistry::addIDExtension(idInfo, CString("mp4"));
+    CMediaFileRegistry::registerReadMediaFile(CMP4MediaFile::kFileTypeID, CString("MPEG 4 Audio"),
+                                              sCreateMP4MediaFile);
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::registerWriteMediaFile(
+            CMP4MediaFile::kFileTypeID, CString("MPEG 4 Audio"), sGetMP4Extensions, sCreateMP4MediaFile, nullptr);
+    CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'alac', false);
+    CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'mp4a', true);
+    std::unique_ptr<CAudioCodec> lowDelay(CAudioCodecRegistry::createEncoder('aacl'));
+    if (lowDelay != nullptr)
+        CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'aacl', false);
+}
+
+const bool sIsAnnounced =
+        (CMediaFileRegistry::registerFileType(CMP4MediaFile::kFileTypeID, sRegisterMP4MediaFile, nullptr), true);
+
+} // namespace
+
+CMP4MediaFile::CMP4MediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
+    CMediaFile(file, fileMediaInfo), mInternals(new CMP4MediaFileInternals(*this))
+{
+}
+
+CMP4MediaFile::~CMP4MediaFile()
+{
+    delete mInternals;
+}
+
+bool CMP4MediaFile::sIsMP4File(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
+    CFileX reader(file);
+
+    return sReadMP4Atoms(reader, &info, nullptr) == kNoError;
+}
+
+// MARK: Reading
+
+SError CMP4MediaFile::prepareForRead()
+{
+    AssertFailIf(isWriting());
+    if (isWriting())
+        return kParameterError;
+
+    mInternals->mTracks.clear();
+    SError error = sReadMP4Atoms(*this, nullptr, &mInternals->mTracks);
+
+    return (error != kNoError) ? error : CMediaFile::prepareForRead();
+}
+
+SError CMP4MediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
+{
+    if (track >= mInternals->mTracks.size())
+        return kMediaFileCouldNotReadAudioTrackError;
+
+    SMP4SoundTrack& soundTrack = *mInternals->mTracks[track];
+    soundTrack.mFile = this;
+    codec.setFramesToDrop(soundTrack.mFramesToDrop);
+    codec.setDecodeCallbacks({nullptr, sGetCodecData, sGetPacketTable, sSeek, nullptr, sRead, &soundTrack});
+    return kNoError;
+}
+
+// MARK: Writing
+
+namespace {
+
+SError sWritePackets(void* userData, const CAudioData& audioData)
+{
+    CMP4MediaFileInternals& internals = *static_cast<CMP4MediaFileInternals*>(userData);
+    UInt32 packets = std::max<UInt32>(audioData.getPacketCount(), 1);
+    internals.mWrittenPackets.push_back(
+            {audioData.getPacketCount(), audioData.getFrameCount() / packets, audioData.getUsedByteCount() / packets});
+    SError error = internals.mTempFile->write(audioData.getBytes(), audioData.getUsedByteCount());
+    if (error == kNoError)
+        internals.mEncodedSize += audioData.getUsedByteCount();
+    return error;
+}
+
+} // namespace
+
+SError CMP4MediaFile::prepareForWrite()
+{
+    CAudioTrackMediaInfo& track = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
+    CLogServices::logMessage(CString("MP4 Media File - Creating (") +
+                             CAudioCodecRegistry::getEncoderNameForID(track.getCodecTypeID()) + CString(", ") +
+                             CString(track.getSampleRate(false), 0, 0) + CString("Hz, ") +
+                             CString((UInt32) track.getBitDepth()) + CString(" bits, ") +
+                             CString((UInt32) track.getChannelCount()) + CString(" channels)"));
+    SError error = open(CFileX::kOpenModeTemporaryWrite);
+    if (error == kNoError)
+        error = sOpenTempFile(mInternals->mTempFile);
+    if (error != kNoError)
+        return error;
+
+    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, 0, track.getSampleRate(false));
+    return CMediaFile::prepareForWrite();
+}
+
+SError CMP4MediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
+{
+    return prepareEncodingForWrite(track, codec, {nullptr, nullptr, nullptr, sWritePackets, nullptr, mInternals});
+}
+
+SError CMP4MediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)
+{
+    return encodeAndUpdateOverview(codec, audioData);
+}
+
+SError CMP4MediaFile::completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex)
+{
+    SError error = codec.finishEncode(getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getDuration());
+    if (error != kNoError)
+        return error;
+
+    mInternals->mCodecData = codec.getEncodingSettings();
+    mInternals->mEncoderDelay = codec.getEncoderDelay();
+    return kNoError;
+}
+
+UInt64 CMP4MediaFile::getEncodedSize() const
+{
+    return mInternals->mEncodedSize;
+}
+
+SError CMP4MediaFile::rewriteChunkOffsets(CAtom& stco, UInt64 position)
+{
+    UInt64 end = getPos();
+    SError error = setPos(CFileX::kPositionFromStart, position);
+    if (error == kNoError)
+        error = stco.write(this, CAtom::kByteOrderBigEndian);
+    if (error == kNoError)
+        error = setPos(CFileX::kPositionFromStart, end);
+    return error;
+}
+
+SError CMP4MediaFile::completeWriting(UInt32& nameIndex)
+{
+    UInt32 creationTime = (UInt32) (UInt64) std::max(0.0, SUniversalTime::getCurrent() + kMP4TimeOffset);
+    SError error = CMediaFile::completeWriting(nameIndex);
+    if (error == kNoError)
+        error = finishFile(creationTime);
+    // The hidden file is removed on every path: still open, its object takes it along.
+    mInternals->mTempFile.reset();
+    if (error == kNoError)
+        error = close();
+    return error;
+}
+
+SError CMP4MediaFile::finishFile(UInt32 creationTime)
+{
+    CMP4MediaFileInternals& internals = *mInternals;
+    CAudioTrackMediaInfo& track = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
+    STrackFacts facts{track.getCodecTypeID(), (UInt32) track.getSampleRate(false), track.getChannelCount(),
+                      track.getBitDepth(), track.getDuration().getSampleCount(), creationTime};
+    bool isAAC = (facts.mCodecTypeID == 'mp4a') || (facts.mCodecTypeID == 'aacl');
+    UInt64 mediaFrames = facts.mFrameCount + (isAAC ? internals.mEncoderDelay : 0);
+    std::vector<SAudioPacketsInfo> blocks = internals.mWrittenPackets;
+    // AAC packets all hold 1024 frames, the encoder's delay first; the last holds what the input leaves.
+    if (isAAC) {
+        UInt64 remaining = mediaFrames;
+        for (SAudioPacketsInfo& block : blocks) {
+            block.mFramesPerPacket = (UInt32) std::min<UInt64>(remaining, kAACFramesPerPacket);
+            remaining -= block.mFramesPerPacket;
+        }
+    }
+
+    CData codecAtom;
+    if (!sMakeCodecAtom(internals.mCodecData, facts.mCodecTypeID, codecAtom))
+        return kParameterError;
+
+    SMovieBuilder builder;
+    CAtomContainer* moov = builder.container('moov', nullptr);
+    builder.atom('mvhd', moov,
+                 SPayloadBuilder()
+                         .u32(0).u32(creationTime).u32(creationTime).u32(facts.mSampleRate).u32((UInt32) facts.mFrameCount)
+                         .u32(0x00010000).u16(0x0100).zeros(10).matrix().zeros(24).u32(2));
+    CAtomContainer* trak = builder.container('trak', moov);
+    SPayloadBuilder tkhd;
+    tkhd.u8(0).u8(0).u8(0).u8(7).u32(creationTime).u32(creationTime).u32(1).u32(0).u32((UInt32) facts.mFrameCount);
+    tkhd.zeros(8).u16(0).u16(0).u16(0x0100).zeros(2).matrix().u32(0).u32(0);
+    builder.atom('tkhd', trak, tkhd);
+    if (isAAC) {
+        CAtomContainer* edts = builder.container('edts', trak);
+        builder.atom('elst', edts,
+                     SPayloadBuilder().u32(0).u32(1).u32((UInt32) facts.mFrameCount).u32(internals.mEncoderDelay)
+                             .u16(1).u16(0));
+    }
+    CAtomContainer* mdia = builder.container('mdia', trak);
+    builder.atom('mdhd', mdia,
+                 SPayloadBuilder().u32(0).u32(creationTime).u32(creationTime).u32(facts.mSampleRate)
+                         .u32((UInt32) mediaFrames).u16(0x55C4).u16(0));
+    builder.atom('hdlr', mdia, SPayloadBuilder().u32(0).u32(0).u32('soun').zeros(12).zeros(2));
+    CAtomContainer* minf = builder.container('minf', mdia);
+    builder.atom('smhd', minf, SPayloadBuilder().zeros(8));
+    CAtomContainer* dinf = builder.container('dinf', minf);
+    CAtomContainer* dref = builder.container('dref', dinf);
+    dref->addData(SPayloadBuilder().u32(0).u32(1).mData);
+    builder.atom('url ', dref, SPayloadBuilder().u8(0).u8(0).u8(0).u8(1));
+    CAtomContainer* stbl = builder.container('stbl', minf);
+    builder.atom('stsd', stbl, sMakeSampleDescription(facts, codecAtom));
+    sAddSampleTables(builder, stbl, blocks);
+
+    constexpr UInt64 kFTYPSize = 28;
+    UInt64 stcoPosition = kFTYPSize + 8 + moov->getDataSize();
+    builder.atom('stco', stbl, sMakeChunkOffsets(blocks, 0));
+    CMetadataAtomContainer ilst;
+    if ((getWriteOptions() & kWriteOptionMetadata) != 0)
+        sAddMetadata(builder, moov, ilst, getMetadata());
+
+    UInt64 encodedSize = getEncodedSize();
+    UInt64 audioStart = kFTYPSize + 8 + moov->getDataSize() + 8;
+    if ((audioStart + encodedSize > 0xFFFFFFFFULL) || (facts.mFrameCount > 0xFFFFFFFFULL) ||
+        (mediaFrames > 0xFFFFFFFFULL)) {
+        LogErrorCode(kMediaFileExceedsMaximumSizeError, CString("completing writing"));
+        return kMediaFileExceedsMaximumSizeError;
+    }
+
+    CAtom* ftyp = builder.atom('ftyp', nullptr, SPayloadBuilder().u32('M4A ').u32(0).u32('M4A ').u32('mp42').u32('isom'));
+    SError error = setPos(CFileX::kPositionFromStart, 0);
+    if (error == kNoError)
+        error = ftyp->write(this, CAtom::kByteOrderBigEndian);
+    if (error == kNoError)
+        error = moov->write(this, CAtom::kByteOrderBigEndian);
+    UInt8 mdatHeader[8];
+    sPutMP4UInt32(mdatHeader, (UInt32) (encodedSize + 8));
+    sPutMP4UInt32(mdatHeader + 4, 'mdat');
+    if (error == kNoError)
+        error = write(mdatHeader, 8);
+    CAtom offsets('stco', sGetMP4SwapProc('stco'));
+    offsets.addData(sMakeChunkOffsets(blocks, audioStart).mData);
+    if (error == kNoError)
+        error = rewriteChunkOffsets(offsets, stcoPosition);
+    if (error == kNoError)
+        error = internals.mTempFile->setPos(CFileX::kPositionFromStart, 0);
+    std::vector<UInt8> piece(kCopyPieceSize);
+    for (UInt64 copied = 0; (error == kNoError) && (copied < internals.mEncodedSize);) {
+        UInt32 count = (UInt32) std::min<UInt64>(kCopyPieceSize, internals.mEncodedSize - copied);
+        error = internals.mTempFile->readData(piece.data(), count);
+        if (error == kNoError)
+            error = write(piece.data(), count);
+        copied += count;
+    }
+    return error;
+}

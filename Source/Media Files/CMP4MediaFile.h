@@ -1,0 +1,51 @@
+// MPEG-4 audio files ("m4a", "mp4") of AAC Low Complexity, AAC Low Delay or Apple Lossless. The atom tree gives
+// the sound tracks; each keeps its own codec data and packet table, through which its decoder reads packets at
+// their file positions. An edit list whose first entry starts the media late (the AAC priming) shortens the track
+// by those frames, which the decoder drops.
+//
+// Writing sends the encoder's packets to a hidden file in the process's private temporary folder; completing
+// builds 'moov' from the packet sizes and the cookie, writes 'ftyp' and 'moov' and copies the audio into 'mdat'
+// behind them. AAC tracks get a one-entry edit list over the encoder's delay. A file past 4 GiB or 2^32 frames is
+// refused with 'MFil' 3; every failure removes the hidden file and leaves the output to be removed with the object.
+
+#pragma once
+
+#include "CMediaFile.h"
+
+class CAtom;
+class CMediaFileMetadata;
+struct CMP4MediaFileInternals;
+
+class CMP4MediaFile : public CMediaFile {
+public:
+    using CMediaFile::completeWriting;
+    using CMediaFile::prepareForRead;
+    using CMediaFile::prepareForWrite;
+    using CMediaFile::writeAudioData;
+
+    enum : UInt32 { kFileTypeID = 'MP4 ' };
+
+    CMP4MediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo);
+    ~CMP4MediaFile() override;
+
+    SError prepareForRead() override;
+    SError prepareForWrite() override;
+    SError completeWriting(UInt32& nameIndex) override;
+
+    static bool sIsMP4File(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+
+protected:
+    SError prepareForRead(UInt32 track, CAudioCodec& codec) override;
+    SError prepareForWrite(UInt32 track, CAudioCodec& codec) override;
+    SError writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData) override;
+    SError completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex) override;
+
+    // Seams of the finishing steps: the encoded bytes kept so far, and rewriting the chunk offsets in place.
+    virtual UInt64 getEncodedSize() const;
+    virtual SError rewriteChunkOffsets(CAtom& stco, UInt64 position);
+
+private:
+    SError finishFile(UInt32 creationTime);
+
+    CMP4MediaFileInternals* mInternals;
+};
