@@ -23,6 +23,20 @@ bool CMediaFileBytes::isValidUTF8(const UInt8* bytes, size_t count)
     return sIsValidUTF8(bytes, count);
 }
 
+UInt64 CMediaFileBytes::getBigEndian(const UInt8* bytes, UInt32 byteCount)
+{
+    UInt64 value = 0;
+    for (UInt32 index = 0; index < byteCount; index++)
+        value = (value << 8) | bytes[index];
+    return value;
+}
+
+void CMediaFileBytes::putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount)
+{
+    for (SInt32 index = (SInt32) byteCount - 1; index >= 0; index--)
+        bytes.push_back((UInt8) (value >> (8 * index)));
+}
+
 namespace {
 
 SMediaFileDataRange& sGet(void* userData)

@@ -17,6 +17,9 @@ public:
     bool read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes);
 
     static bool isValidUTF8(const UInt8* bytes, size_t count);
+    // Big-endian numbers of up to eight bytes.
+    static UInt64 getBigEndian(const UInt8* bytes, UInt32 byteCount);
+    static void putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount);
 
 private:
     CFileX& mFile;
