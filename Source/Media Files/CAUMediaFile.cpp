@@ -109,7 +109,7 @@ bool CAUMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFil
     CFileX reader(file);
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
-    CMediaFileBytes bytes(reader);
+    CMediaFileBytes bytes(reader, 0);
     SHeader header;
     if (!sReadHeader(bytes, header))
         return false;
@@ -147,7 +147,7 @@ SError CAUMediaFile::prepareForRead()
     if (error != kNoError)
         return error;
 
-    CMediaFileBytes bytes(*this);
+    CMediaFileBytes bytes(*this, 0);
     SHeader header;
     if (!sReadHeader(bytes, header))
         return kMediaFileCouldNotReadAudioTrackError;

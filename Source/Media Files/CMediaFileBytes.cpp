@@ -8,8 +8,13 @@
 
 bool CMediaFileBytes::read(UInt64 position, void* buffer, UInt64 count)
 {
-    return (position + count <= mSize) && (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError) &&
-           (mFile.readData(buffer, count) == kNoError);
+    if ((position > mSize) || (count > mSize - position))
+        return false;
+    bool isRead = ((position == mPosition) || (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError)) &&
+                  (mFile.readData(buffer, count) == kNoError);
+    // Others may move the file between reads: only the first is spared its seek.
+    mPosition = UINT64_MAX;
+    return isRead;
 }
 
 bool CMediaFileBytes::read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes)

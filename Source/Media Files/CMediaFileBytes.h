@@ -10,7 +10,11 @@
 
 class CMediaFileBytes {
 public:
-    explicit CMediaFileBytes(CFileX& file) : mFile(file), mSize(file.getSize()) {}
+    // A file just opened stands at 0, which spares the first read its seek.
+    explicit CMediaFileBytes(CFileX& file, UInt64 position = UINT64_MAX) :
+        mFile(file), mSize(file.getSize()), mPosition(position)
+    {
+    }
 
     UInt64 getSize() const { return mSize; }
     bool read(UInt64 position, void* buffer, UInt64 count);
@@ -24,6 +28,8 @@ public:
 private:
     CFileX& mFile;
     UInt64 mSize;
+    // Where the file stands before the first read; UINT64_MAX when not known.
+    UInt64 mPosition;
 };
 
 // A codec reads the audio through these callbacks; positions are from the range's start.
