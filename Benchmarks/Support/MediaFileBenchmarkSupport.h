@@ -5,6 +5,7 @@
 // media files.
 
 #include "CAudioData.h"
+#include "CAudioTrackMediaInfo.h"
 #include "CFile.h"
 #include "CFileMediaInfo.h"
 #include "CFilesystemPath.h"
@@ -17,8 +18,11 @@
 #include "SMPUReadRequest.h"
 #include "CMediaStartUp.h"
 
+#include <benchmark/benchmark.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMediaFileBenchmarkSupport {
     public:
@@ -76,5 +80,61 @@ class CMediaFileBenchmarkSupport {
                                                         total += block.getUsedByteCount();
                                                     }
                                                     return total;
+                                                }
+
+                // Small PCM files of 1,000 frames (count of them) written by the type's writer in the temporary
+                // folder, named "<prefix> <index>.<extension>"; the paths of those that completed.
+        static  std::vector<std::string>
+                                        writeSmallFiles(UInt32 fileTypeID, UInt8 bits, UInt16 channels,
+                                                        Float32 sampleRate, const std::string& prefix,
+                                                        const std::string& extension, SInt64 count)
+                                                {
+                                                    constexpr UInt32 kFrames = 1000;
+                                                    std::vector<UInt8> samples(kFrames * channels * bits / 8);
+                                                    for (size_t index = 0; index < samples.size(); index++)
+                                                        samples[index] = (UInt8) (index * 7);
+                                                    CFileMediaInfo info(nullptr);
+                                                    CAudioTrackMediaInfo& track = *info.addAudioTrackMediaInfo();
+                                                    track.setCodecTypeID('NONE');
+                                                    track.setBitDepth(bits);
+                                                    track.setChannels(channels);
+                                                    track.setSampleRate(sampleRate);
+                                                    std::vector<std::string> paths;
+                                                    for (SInt64 index = 0; index < count; index++) {
+                                                        std::string path = temporaryPath((prefix + " " +
+                                                                std::to_string(index) + "." + extension).c_str());
+                                                        std::unique_ptr<CMediaFile> writer(
+                                                                CMediaFileRegistry::createWriteMediaFile(
+                                                                        *CMediaFileRegistry::getWriteFileInfoForID(
+                                                                                fileTypeID),
+                                                                        fileAt(path), info));
+                                                        CAudioData block(samples.data(), (UInt32) samples.size(),
+                                                                         (UInt32) samples.size(), kFrames, kFrames);
+                                                        UInt32 nameIndex = 0;
+                                                        if ((writer->prepareForWrite() == kNoError) &&
+                                                            (writer->writeAudioData(0, block) == kNoError) &&
+                                                            (writer->completeWriting(nameIndex) == kNoError))
+                                                            paths.push_back(path);
+                                                    }
+                                                    return paths;
+                                                }
+
+                // Identifies each file through the registry once per round, as the importer does.
+        static  void                    identifyEach(benchmark::State& state, const std::vector<std::string>& paths)
+                                                {
+                                                    std::vector<CFileX> files;
+                                                    for (const std::string& path : paths)
+                                                        files.push_back(fileAt(path));
+                                                    for (auto _ : state) {
+                                                        for (const CFileX& file : files) {
+                                                            CFileMediaInfo info(nullptr);
+                                                            CMediaFileMetadata markup;
+                                                            if (!CMediaFileRegistry::canIDFile(file, info, markup)) {
+                                                                state.SkipWithError("not identified");
+                                                                return;
+                                                            }
+                                                        }
+                                                    }
+                                                    state.SetItemsProcessed(state.iterations() * (SInt64) files.size());
                                                 }
 };

@@ -581,9 +581,7 @@ SError CAIFFMediaFile::prepareForRead()
 
 SError CAIFFMediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 {
-    mInternals->mDataRange.prepareCodec(codec, *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));
-
-    return kNoError;
+    return prepareDecodingForRead(track, codec, mInternals->mDataRange.getCallbacks());
 }
 
 // MARK: Writing
@@ -594,10 +592,7 @@ SError CAIFFMediaFile::prepareForWrite()
     CAudioTrackMediaInfo& track = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
     UInt32 codecID = track.getCodecTypeID();
     const CString& encoderName = CAudioCodecRegistry::getEncoderNameForID(codecID);
-    CLogServices::logMessage(CString("AIFF Media File - Creating (") + encoderName + CString(", ") +
-                             CString((UInt32) track.getBitDepth()) + CString(" bits, ") +
-                             CString(track.getSampleRate(false), 10, 0) + CString(" Hz, ") +
-                             CString((UInt32) track.getChannelCount()) + CString(" channels)"));
+    logCreating("AIFF");
     SError error = open(CFileX::kOpenModeTemporaryWrite);
     if (error != kNoError)
         return error;
@@ -660,11 +655,7 @@ SError CAIFFMediaFile::prepareForWrite()
 
 SError CAIFFMediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
 {
-    auto writeProc = [](void* userData, const CAudioData& audioData) -> SError {
-        auto& file = *static_cast<CAIFFMediaFile*>(userData);
-        return file.writeAndCount(audioData, file.mInternals->mWrittenDataSize);
-    };
-    return prepareEncodingForWrite(track, codec, {nullptr, nullptr, nullptr, writeProc, nullptr, this});
+    return prepareCountedEncodingForWrite(track, codec, mInternals->mWrittenDataSize);
 }
 
 SError CAIFFMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)
@@ -817,18 +808,8 @@ void sRegister()
             CMediaFileRegistry::registerWriteMediaFile('AIFF', CString("AIFF"), sGetExtensions, sCreateForWrite, nullptr);
     writeInfo->mCanForceSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
-    if (pcm != nullptr) {
-        pcm->mAllowsUnchangedSampleRate = true;
-        pcm->mAllowsOtherSampleRates = true;
-        pcm->mAllowsPullUpPullDownSampleRates = true;
-        pcm->mAllowsExtendedSampleRates = true;
-        pcm->mAllowsUnchangedBits = true;
-        pcm->mAllowsUnchangedChannels = true;
-        CAudioCodec::addStandardSampleRates(*pcm, true);
-        CAudioCodec::addStandardBits(*pcm);
-        CAudioCodec::addMonoStereoChannelMaps(*pcm);
-        CAudioCodec::addMultichannelChannelMaps(*pcm);
-    }
+    if (pcm != nullptr)
+        CAudioCodec::addAllPCMChoices(*pcm);
     for (UInt32 codecID : {(UInt32) 'alaw', (UInt32) 'ima4', (UInt32) 'ulaw'})
         CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, codecID, false);
 }

@@ -141,6 +141,9 @@ public:
                               const TOptional<CString>& name = TOptional<CString>());
     // 8000 to 48000 Hz, and 88200 to 192000 Hz when high.
     static void addStandardSampleRates(CAudioCodecEncodingSettings& settings, bool high);
+    // Every capability flag, the standard and high rates, the standard bits, mono, stereo and multichannel: the
+    // choices of the formats that store any PCM.
+    static void addAllPCMChoices(CAudioCodecEncodingSettings& settings);
 
     static UInt32 getBitsCount(const CAudioCodecEncodingSettings& settings);
     static UInt32 getChannelMapCount(const CAudioCodecEncodingSettings& settings);

@@ -152,6 +152,20 @@ void CAudioCodec::addStandardSampleRates(CAudioCodecEncodingSettings& settings, 
             addSampleRate(settings, sampleRate);
 }
 
+void CAudioCodec::addAllPCMChoices(CAudioCodecEncodingSettings& settings)
+{
+    settings.mAllowsUnchangedSampleRate = true;
+    settings.mAllowsOtherSampleRates = true;
+    settings.mAllowsPullUpPullDownSampleRates = true;
+    settings.mAllowsExtendedSampleRates = true;
+    settings.mAllowsUnchangedBits = true;
+    settings.mAllowsUnchangedChannels = true;
+    addStandardSampleRates(settings, true);
+    addStandardBits(settings);
+    addMonoStereoChannelMaps(settings);
+    addMultichannelChannelMaps(settings);
+}
+
 UInt32 CAudioCodec::getBitsCount(const CAudioCodecEncodingSettings& settings)
 {
     return settings.mInternals->mBits.getCount();

@@ -126,9 +126,8 @@ SError CMP3MediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
     range.mSize = fileSize;
     CAudioTrackMediaInfo* trackInfo = getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track);
     STags(range).fence(range, fileSize, trackInfo->getCodecTypeID());
-    range.prepareCodec(codec, *trackInfo);
 
-    return kNoError;
+    return prepareDecodingForRead(track, codec, range.getCallbacks());
 }
 
 // MARK: Writing

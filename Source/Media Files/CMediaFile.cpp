@@ -18,6 +18,7 @@ struct CMediaFileInternals {
     // One per audio track, index = track index.
     std::vector<std::unique_ptr<CAudioCodec>> mAudioCodecs;
     bool mIsPrepared = false;
+    UInt64* mCountedTotal = nullptr;
 };
 
 namespace {
@@ -329,6 +330,37 @@ SError CMediaFile::openForRead()
     AssertFailIf(isWriting());
 
     return isWriting() ? kParameterError : open(CFileX::kOpenModeRead);
+}
+
+SError CMediaFile::prepareCountedEncodingForWrite(UInt32 track, CAudioCodec& codec, UInt64& total)
+{
+    mInternals->mCountedTotal = &total;
+    auto writeProc = [](void* userData, const CAudioData& audioData) -> SError {
+        auto& file = *static_cast<CMediaFile*>(userData);
+        return file.writeAndCount(audioData, *file.mInternals->mCountedTotal);
+    };
+    return prepareEncodingForWrite(track, codec, {nullptr, nullptr, nullptr, writeProc, nullptr, this});
+}
+
+SError CMediaFile::prepareDecodingForRead(UInt32 track, CAudioCodec& codec, const SAudioCodecDecodeCallbacks& callbacks)
+{
+    codec.setDecodeCallbacks(callbacks);
+    TPtrArray<CAudioTrackMediaInfo*> forms =
+            codec.getDecodingAudioTrackMediaInfos(*mFileMediaInfo.getAudioTrackMediaInfoAtIndex(track));
+    if (!forms.isEmpty())
+        codec.setDecodingAudioTrackMediaInfo(*forms.getItemAt(0));
+
+    return kNoError;
+}
+
+void CMediaFile::logCreating(const char* formatName) const
+{
+    const CAudioTrackMediaInfo& track = *mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0);
+    CLogServices::logMessage(CString(formatName) + CString(" Media File - Creating (") +
+                             CAudioCodecRegistry::getEncoderNameForID(track.getCodecTypeID()) + CString(", ") +
+                             CString((UInt32) track.getBitDepth()) + CString(" bits, ") +
+                             CString(track.getSampleRate(false), 10, 0) + CString(" Hz, ") +
+                             CString((UInt32) track.getChannelCount()) + CString(" channels)"));
 }
 
 SError CMediaFile::sIllegalAction(const char* method, UInt32 line, const char* what)

@@ -23,6 +23,7 @@ class CMediaAsset;
 class CMetadataValueProvider;
 class CVideoTrackMediaInfo;
 struct CMediaFileInternals;
+struct SAudioCodecDecodeCallbacks;
 struct SAudioCodecEncodeCallbacks;
 struct SMPUReadRequest;
 
@@ -101,6 +102,12 @@ protected:
 
     // Writes the block's bytes; their count joins the total once they are written.
     SError writeAndCount(const CAudioData& audioData, UInt64& total);
+    // As prepareEncodingForWrite, with the write callback alone: writeAndCount into the total.
+    SError prepareCountedEncodingForWrite(UInt32 track, CAudioCodec& codec, UInt64& total);
+    // Gives the codec its callbacks and the first decoding form it offers for the track.
+    SError prepareDecodingForRead(UInt32 track, CAudioCodec& codec, const SAudioCodecDecodeCallbacks& callbacks);
+    // "<format> Media File - Creating (<encoder>, <bits> bits, <rate> Hz, <channels> channels)" for track 0.
+    void logCreating(const char* formatName) const;
 
     // 'MFil' 5 with a log line naming the operation.
     static SError sIllegalAction(const char* method, UInt32 line, const char* what);

@@ -8,8 +8,13 @@
 
 bool CMediaFileBytes::read(UInt64 position, void* buffer, UInt64 count)
 {
-    return (position + count <= mSize) && (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError) &&
-           (mFile.readData(buffer, count) == kNoError);
+    if ((position > mSize) || (count > mSize - position))
+        return false;
+    bool isRead = ((position == mPosition) || (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError)) &&
+                  (mFile.readData(buffer, count) == kNoError);
+    // Others may move the file between reads: only the first is spared its seek.
+    mPosition = UINT64_MAX;
+    return isRead;
 }
 
 bool CMediaFileBytes::read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes)
@@ -21,6 +26,20 @@ bool CMediaFileBytes::read(UInt64 position, UInt64 count, std::vector<UInt8>& by
 bool CMediaFileBytes::isValidUTF8(const UInt8* bytes, size_t count)
 {
     return sIsValidUTF8(bytes, count);
+}
+
+UInt64 CMediaFileBytes::getBigEndian(const UInt8* bytes, UInt32 byteCount)
+{
+    UInt64 value = 0;
+    for (UInt32 index = 0; index < byteCount; index++)
+        value = (value << 8) | bytes[index];
+    return value;
+}
+
+void CMediaFileBytes::putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount)
+{
+    for (SInt32 index = (SInt32) byteCount - 1; index >= 0; index--)
+        bytes.push_back((UInt8) (value >> (8 * index)));
 }
 
 namespace {
@@ -83,12 +102,4 @@ SError sRead(void* userData, CAudioData& audioData)
 SAudioCodecDecodeCallbacks SMediaFileDataRange::getCallbacks()
 {
     return {sGetSize, sGetCodecData, nullptr, sSeek, sGetPosition, sRead, this};
-}
-
-void SMediaFileDataRange::prepareCodec(CAudioCodec& codec, const CAudioTrackMediaInfo& track)
-{
-    codec.setDecodeCallbacks(getCallbacks());
-    TPtrArray<CAudioTrackMediaInfo*> forms = codec.getDecodingAudioTrackMediaInfos(track);
-    if (!forms.isEmpty())
-        codec.setDecodingAudioTrackMediaInfo(*forms.getItemAt(0));
 }

@@ -10,17 +10,26 @@
 
 class CMediaFileBytes {
 public:
-    explicit CMediaFileBytes(CFileX& file) : mFile(file), mSize(file.getSize()) {}
+    // A file just opened stands at 0, which spares the first read its seek.
+    explicit CMediaFileBytes(CFileX& file, UInt64 position = UINT64_MAX) :
+        mFile(file), mSize(file.getSize()), mPosition(position)
+    {
+    }
 
     UInt64 getSize() const { return mSize; }
     bool read(UInt64 position, void* buffer, UInt64 count);
     bool read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes);
 
     static bool isValidUTF8(const UInt8* bytes, size_t count);
+    // Big-endian numbers of up to eight bytes.
+    static UInt64 getBigEndian(const UInt8* bytes, UInt32 byteCount);
+    static void putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount);
 
 private:
     CFileX& mFile;
     UInt64 mSize;
+    // Where the file stands before the first read; UINT64_MAX when not known.
+    UInt64 mPosition;
 };
 
 // A codec reads the audio through these callbacks; positions are from the range's start.
@@ -34,6 +43,4 @@ struct SMediaFileDataRange {
     const std::vector<UInt8>* mCodecData;
 
     SAudioCodecDecodeCallbacks getCallbacks();
-    // Gives the codec these callbacks and, of the forms it decodes the track to, the first.
-    void prepareCodec(CAudioCodec& codec, const CAudioTrackMediaInfo& track);
 };

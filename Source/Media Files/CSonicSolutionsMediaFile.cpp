@@ -189,9 +189,7 @@ SError CSonicSolutionsMediaFile::prepareForRead()
 
 SError CSonicSolutionsMediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 {
-    mInternals->mDataRange.prepareCodec(codec, *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));
-
-    return kNoError;
+    return prepareDecodingForRead(track, codec, mInternals->mDataRange.getCallbacks());
 }
 
 namespace {

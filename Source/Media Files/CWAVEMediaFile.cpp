@@ -743,9 +743,7 @@ SError CWAVEMediaFile::prepareForRead()
 
 SError CWAVEMediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 {
-    mInternals->mDataRange.prepareCodec(codec, *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(track));
-
-    return kNoError;
+    return prepareDecodingForRead(track, codec, mInternals->mDataRange.getCallbacks());
 }
 
 // MARK: Writing
@@ -939,11 +937,7 @@ SError CWAVEMediaFile::prepareForWrite()
 {
     CWAVEMediaFileInternals& internals = *mInternals;
     const CAudioTrackMediaInfo& track = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
-    CLogServices::logMessage(CString("WAVE Media File - Creating (") +
-                             CAudioCodecRegistry::getEncoderNameForID(track.getCodecTypeID()) + CString(", ") +
-                             CString((UInt32) track.getBitDepth()) + CString(" bits, ") +
-                             CString(track.getSampleRate(false), 10, 0) + CString(" Hz, ") +
-                             CString((UInt32) track.getChannelCount()) + CString(" channels)"));
+    logCreating("WAVE");
     SError error = open(CFileX::kOpenModeTemporaryWrite);
     if (error != kNoError)
         return error;
@@ -998,11 +992,7 @@ SError CWAVEMediaFile::prepareForWrite()
 
 SError CWAVEMediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
 {
-    auto writeProc = [](void* userData, const CAudioData& audioData) -> SError {
-        auto& file = *static_cast<CWAVEMediaFile*>(userData);
-        return file.writeAndCount(audioData, file.mInternals->mWrittenDataSize);
-    };
-    return prepareEncodingForWrite(track, codec, {nullptr, nullptr, nullptr, writeProc, nullptr, this});
+    return prepareCountedEncodingForWrite(track, codec, mInternals->mWrittenDataSize);
 }
 
 SError CWAVEMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)

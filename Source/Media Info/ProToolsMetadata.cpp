@@ -53,12 +53,6 @@ void sPutUInt32(UInt8* bytes, UInt32 value, bool bigEndian)
         bytes[bigEndian ? (3 - index) : index] = (UInt8) (value >> (8 * index));
 }
 
-void sPutIdentifier(UInt8* bytes)
-{
-    UInt32 counter = sIdentifierCounter.fetch_add(16);
-    for (UInt32 k = 0; k < 16; k++)
-        bytes[k] = (UInt8) ((counter + k) >> (8 * (k % 4)));
-}
 
 UInt64 sRound(Float64 value)
 {
@@ -97,7 +91,7 @@ UInt64 sGetTrackLength(const CAudioTrackMediaInfo& track)
 void sFillRecord(SProToolsRegionRecord& record, const UInt64 (&times)[5], const CString& name)
 {
     std::memset(record.mBytes, 0, SProToolsRegionRecord::kSize);
-    sPutIdentifier(record.mBytes + SProToolsRegionRecord::kIdentifier);
+    sMakeProToolsIdentifier(record.mBytes + SProToolsRegionRecord::kIdentifier);
     for (size_t index = 0; index < 5; index++)
         sPutUInt64(record.mBytes + kRecordOffsets[index], times[index]);
     // UTF-8 cut at a character, so that a name reads back as it was written.
@@ -233,7 +227,7 @@ void sMakeProToolsUMIDRecord(SProToolsUMIDRecord& record, const CMetadataValuePr
     CData stored = metadata.getData('umid');
     // A shorter stored value has no UInt64 to give.
     if (stored.getSize() < SProToolsUMIDRecord::kSize) {
-        sPutIdentifier(record.mBytes);
+        sMakeProToolsIdentifier(record.mBytes);
         sPutUInt64(record.mBytes + SProToolsUMIDRecord::kValue, 0);
         return;
     }
@@ -283,12 +277,21 @@ void sReadProToolsRegionChunk(const UInt8* body, size_t size, const CAudioTrackM
     if (sGetUInt32(body, bigEndian) != fitting)
         return;
 
-    UInt64 trackLength = sGetTrackLength(track);
+    std::vector<SProToolsRegionRecord> records(fitting);
     for (size_t index = 0; index < fitting; index++) {
-        SProToolsRegionRecord record;
+        SProToolsRegionRecord& record = records[index];
         std::memcpy(record.mBytes, body + 4 + index * SProToolsRegionRecord::kSize, SProToolsRegionRecord::kSize);
         if (bigEndian)
             record.swapNumbers();
+    }
+    sStoreProToolsRegionRecords(records, track, storage, markup);
+}
+
+void sStoreProToolsRegionRecords(const std::vector<SProToolsRegionRecord>& records, const CAudioTrackMediaInfo& track,
+        CMetadataValueStorage& storage, CMediaFileMetadata& markup)
+{
+    UInt64 trackLength = sGetTrackLength(track);
+    for (const SProToolsRegionRecord& record : records) {
         if (sIsWholeFileRegion(record, trackLength)) {
             sStoreWholeFileStamps(record, track, storage);
             continue;
@@ -297,6 +300,13 @@ void sReadProToolsRegionChunk(const UInt8* body, size_t size, const CAudioTrackM
         sReadProToolsRegionRecord(record, *region, track);
         markup.addRegion(region);
     }
+}
+
+void sMakeProToolsIdentifier(UInt8* bytes)
+{
+    UInt32 counter = sIdentifierCounter.fetch_add(16);
+    for (UInt32 k = 0; k < 16; k++)
+        bytes[k] = (UInt8) ((counter + k) >> (8 * (k % 4)));
 }
 
 void sSetProToolsIdentifierCounter(UInt32 value)

@@ -59,6 +59,8 @@ void sSetProToolsUserTimeStamp(CMetadataValueStorage& storage, UInt64 samples, c
 UInt64 sGetProToolsSampleCount(const CTimeInfo& time, Float32 sampleRate);
 void sMakeProToolsRegionRecord(const CRegion& region, SProToolsRegionRecord& record, const CAudioTrackMediaInfo& track);
 void sReadProToolsRegionRecord(const SProToolsRegionRecord& record, CRegion& region, const CAudioTrackMediaInfo& track);
+// 16 bytes of a new identifier, from the one process-wide counter.
+void sMakeProToolsIdentifier(UInt8* bytes);
 // A stored 'umid' (16 bytes and a big-endian UInt64) of at least 24 bytes, else a new identifier and 0.
 void sMakeProToolsUMIDRecord(SProToolsUMIDRecord& record, const CMetadataValueProvider& metadata);
 
@@ -70,6 +72,9 @@ std::vector<UInt8> sMakeProToolsRegionChunk(const CMediaFileMetadata& markup, co
 // The count may be in either byte order; a count that fits neither reads no regions. A region from 0 over the
 // whole track gives the time stamps (and the broadcast time reference while 'BETS' is unset) instead.
 void sReadProToolsRegionChunk(const UInt8* body, size_t size, const CAudioTrackMediaInfo& track,
+        CMetadataValueStorage& storage, CMediaFileMetadata& markup);
+// The regions of records in host order, the whole-file one giving the time stamps as above.
+void sStoreProToolsRegionRecords(const std::vector<SProToolsRegionRecord>& records, const CAudioTrackMediaInfo& track,
         CMetadataValueStorage& storage, CMediaFileMetadata& markup);
 
 // The next identifier counter value, for tests; the counter starts at the time of start-up.

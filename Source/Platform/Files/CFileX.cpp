@@ -306,11 +306,13 @@ bool CFileX::isOpen() const
 
 UInt64 CFileX::getSize() const
 {
+    // An open file answers through its descriptor, with no path to resolve.
+    int descriptor = (mInternals->mStream != nullptr) ? fileno(mInternals->mStream) : mInternals->mDescriptor;
     std::string path;
     struct stat status;
-    SError error = getFileObjectPath(*this, path);
+    SError error = (descriptor != -1) ? kNoError : getFileObjectPath(*this, path);
     if (error == kNoError)
-        error = getPOSIXResult(::stat(path.c_str(), &status));
+        error = getPOSIXResult((descriptor != -1) ? ::fstat(descriptor, &status) : ::stat(path.c_str(), &status));
     if (error != kNoError) {
         ReportFileError(error, "getting size");
         return 0;

@@ -1,6 +1,6 @@
-// Files whose audio goes through the platform codecs: AIFC with µ-law, A-law and IMA ADPCM written by us and read
-// by ffprobe and ffmpeg, AIFC written by ffmpeg and µ-law and A-law WAVE written by sox read by us, each sample as
-// the other program decodes it.
+// Files whose audio goes through the platform codecs: AIFC with µ-law, A-law and IMA ADPCM and AU with µ-law and
+// A-law written by us and read by ffprobe, sox and ffmpeg, AIFC written by ffmpeg and µ-law and A-law WAVE and AU
+// written by sox read by us, each sample as the other program decodes it.
 
 #include "../../Media Files/SAIFFFixtures.h"
 #include "../../Media Files/SMediaFileRegistryStartUp.h"
@@ -59,8 +59,8 @@ SOurReading sOurReading(const CFileX& file)
     return {info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID(), sFloats(sReadAllAudio(*reader))};
 }
 
-// Writes a stereo sine as an AIFC of the codec through the registry's AIFF writer.
-bool sWriteAIFC(UInt32 codecID, const CFileX& file)
+// Writes a stereo sine with the codec through the registry's writer of the file type.
+bool sWriteWithCodec(UInt32 fileTypeID, UInt32 codecID, const CFileX& file)
 {
     sStartMediaFileRegistry();
     CFileMediaInfo info(nullptr);
@@ -70,7 +70,7 @@ bool sWriteAIFC(UInt32 codecID, const CFileX& file)
     track.setChannels(2);
     track.setSampleRate(kSampleRate);
     std::unique_ptr<CMediaFile> writer(CMediaFileRegistry::createWriteMediaFile(
-            *CMediaFileRegistry::getWriteFileInfoForID('AIFF'), file, info));
+            *CMediaFileRegistry::getWriteFileInfoForID(fileTypeID), file, info));
     if ((writer == nullptr) || (writer->prepareForWrite() != kNoError))
         return false;
     std::vector<float> samples;
@@ -109,7 +109,7 @@ TEST(CCoreAudioAudioCodecFileTests, OtherProgramsReadOurAIFC)
     for (const SCodecCase& entry : kCodecCases) {
         SCOPED_TRACE(entry.mTag);
         CFileX file = sAIFFTestFile("platform codec witness.aifc");
-        ASSERT_TRUE(sWriteAIFC(entry.mCodecID, file));
+        ASSERT_TRUE(sWriteWithCodec('AIFF', entry.mCodecID, file));
         std::string path = sPathOf(file);
         EXPECT_EQ(sOutputOf({"ffprobe", "-v", "error", "-show_entries",
                              "stream=codec_name,codec_tag_string,sample_rate,channels,duration_ts", "-of", "csv=p=0",
@@ -171,5 +171,53 @@ TEST(CCoreAudioAudioCodecFileTests, WeReadLawWAVEWrittenBySox)
         ASSERT_EQ(samples.size(), theirs.size());
         for (size_t index = 0; index < theirs.size(); index++)
             ASSERT_EQ(samples[index] * 32768.0f, (float) theirs[index]) << index;
+    }
+}
+
+TEST(CCoreAudioAudioCodecFileTests, OtherProgramsReadOurLawAU)
+{
+    if (!sHasWitnesses())
+        GTEST_SKIP() << "ffmpeg or sox missing";
+    struct SCase {
+        UInt32 mCodecID;
+        UInt32 mEncoding;
+        const char* mFFmpegCodec;
+        const char* mSoxEncoding;
+    };
+    for (const SCase& entry : {SCase{'ulaw', 1, "pcm_mulaw", "u-law"}, SCase{'alaw', 27, "pcm_alaw", "A-law"}}) {
+        SCOPED_TRACE(entry.mFFmpegCodec);
+        CFileX file = sAIFFTestFile("platform codec witness.au");
+        ASSERT_TRUE(sWriteWithCodec('.snd', entry.mCodecID, file));
+        std::string path = sPathOf(file);
+        SBytes bytes = sReadFileBytes(file);
+        ASSERT_GE(bytes.size(), 28u);
+        EXPECT_EQ(bytes[15], entry.mEncoding);
+        EXPECT_EQ(sOutputOf({"ffprobe", "-v", "error", "-show_entries",
+                             "stream=codec_name,sample_rate,channels,duration_ts", "-of", "csv=p=0", path}),
+                  std::string(entry.mFFmpegCodec) + ",44100,2," + std::to_string(kFrames) + "\n");
+        EXPECT_EQ(sOutputOf({"sox", "--i", "-e", path}), std::string(entry.mSoxEncoding) + "\n");
+        EXPECT_EQ(sOutputOf({"sox", "--i", "-s", path}), std::to_string(kFrames) + "\n");
+        SOurReading ours = sOurReading(file);
+        EXPECT_EQ(ours.mCodecID, entry.mCodecID);
+        EXPECT_EQ(ours.mSamples, sFFmpegDecoding(path));
+    }
+}
+
+TEST(CCoreAudioAudioCodecFileTests, WeReadLawAUWrittenBySox)
+{
+    if (!sHasWitnesses())
+        GTEST_SKIP() << "ffmpeg or sox missing";
+    for (auto [codecID, encoding] : {std::pair<UInt32, const char*>{'ulaw', "u-law"}, {'alaw', "a-law"}}) {
+        SCOPED_TRACE(encoding);
+        CFileX file = sAIFFTestFile("platform codec sox.au");
+        std::string path = sPathOf(file);
+        ASSERT_EQ(sRunProgram({"sox", "-n", "-r", "8000", "-c", "1", "-e", encoding, path, "synth", "0.1", "sine",
+                               "440"}),
+                  0);
+        SOurReading ours = sOurReading(file);
+        EXPECT_EQ(ours.mCodecID, codecID);
+        std::vector<float> theirs = sFFmpegDecoding(path);
+        ASSERT_EQ(theirs.size(), 800u);
+        EXPECT_EQ(ours.mSamples, theirs);
     }
 }

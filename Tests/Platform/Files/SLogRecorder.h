@@ -1,4 +1,4 @@
-// Records the error reports and messages that the code under test logs, from the moment it is made.
+// Records the error reports, warnings and messages that the code under test logs, from the moment it is made.
 
 #pragma once
 
@@ -15,10 +15,12 @@ struct SLogRecorder {
         (void) sIsInstalled;
         getErrors().clear();
         getMessages().clear();
+        getWarnings().clear();
     }
 
     static std::vector<std::string>& getErrors() { static std::vector<std::string> sLines; return sLines; }
     static std::vector<std::string>& getMessages() { static std::vector<std::string> sLines; return sLines; }
+    static std::vector<std::string>& getWarnings() { static std::vector<std::string> sLines; return sLines; }
 
     // The error reports that contain the text.
     static size_t countErrors(const std::string& text)
@@ -38,6 +40,7 @@ private:
     {
         CLogServices::addErrorProc(sRecord, &getErrors());
         CLogServices::addMessageProc(sRecord, &getMessages());
+        CLogServices::addWarningProc(sRecord, &getWarnings());
         return true;
     }
 };

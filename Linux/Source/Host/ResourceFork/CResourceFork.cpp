@@ -1,0 +1,202 @@
+#include "CResourceFork.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Host {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x00051607;
+constexpr uint32_t kVersion = 0x00020000;
+constexpr size_t kHeaderSize = 26;
+constexpr size_t kDescriptorSize = 12;
+constexpr uint32_t kResourceForkID = 2;
+constexpr uint32_t kFinderInfoID = 9;
+constexpr size_t kFinderInfoSize = 32;
+
+uint32_t sGet(const uint8_t* bytes, size_t count)
+{
+    uint32_t value = 0;
+    for (size_t index = 0; index < count; index++)
+        value = (value << 8) | bytes[index];
+    return value;
+}
+
+void sPut(std::vector<uint8_t>& bytes, uint32_t value, size_t count)
+{
+    for (size_t index = count; index > 0; index--)
+        bytes.push_back((uint8_t) (value >> (8 * (index - 1))));
+}
+
+// The whole companion, or an empty one when there is none.
+int32_t sReadFile(const std::string& path, std::vector<uint8_t>& bytes, bool& exists)
+{
+    bytes.clear();
+    int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    exists = descriptor >= 0;
+    if (descriptor < 0)
+        return (errno == ENOENT) ? 0 : errno;
+    uint8_t buffer[65536];
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, buffer, sizeof(buffer))) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    int32_t error = (count < 0) ? errno : 0;
+    close(descriptor);
+    return error;
+}
+
+int32_t sReadEntries(const std::string& companion, std::vector<CResourceFork::SEntry>& entries, bool& exists)
+{
+    std::vector<uint8_t> bytes;
+    int32_t error = sReadFile(companion, bytes, exists);
+    if ((error != 0) || !exists)
+        return error;
+    return CResourceFork::parseAppleDouble(bytes, entries) ? 0 : CResourceFork::kErrorDamaged;
+}
+
+bool sWriteAll(int descriptor, const std::vector<uint8_t>& bytes)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
+        if ((count < 0) && (errno == EINTR))
+            continue;
+        if (count <= 0)
+            return false;
+        written += (size_t) count;
+    }
+    return true;
+}
+
+// A new file of its own beside the companion, never one that exists.
+int sCreateSibling(const std::string& companion, std::string& siblingPath)
+{
+    static std::atomic<uint32_t> sCounter{0};
+    for (;;) {
+        siblingPath = companion + ".new-" + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
+        int descriptor = open(siblingPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if ((descriptor >= 0) || (errno != EEXIST))
+            return descriptor;
+    }
+}
+
+}
+
+std::string CResourceFork::getCompanionPath(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    size_t nameStart = (slash == std::string::npos) ? 0 : slash + 1;
+    return path.substr(0, nameStart) + "._" + path.substr(nameStart);
+}
+
+bool CResourceFork::parseAppleDouble(const std::vector<uint8_t>& bytes, std::vector<SEntry>& entries)
+{
+    entries.clear();
+    if ((bytes.size() < kHeaderSize) || (sGet(bytes.data(), 4) != kMagic) || (sGet(bytes.data() + 4, 4) != kVersion))
+        return false;
+    size_t count = sGet(bytes.data() + 24, 2);
+    if (kHeaderSize + (count * kDescriptorSize) > bytes.size())
+        return false;
+    for (size_t index = 0; index < count; index++) {
+        const uint8_t* descriptor = bytes.data() + kHeaderSize + (index * kDescriptorSize);
+        uint64_t offset = sGet(descriptor + 4, 4);
+        uint64_t length = sGet(descriptor + 8, 4);
+        if (offset + length > bytes.size()) {
+            entries.clear();
+            return false;
+        }
+        entries.push_back({sGet(descriptor, 4), std::vector<uint8_t>(bytes.begin() + (ptrdiff_t) offset,
+                                                                     bytes.begin() + (ptrdiff_t) (offset + length))});
+    }
+    return true;
+}
+
+std::vector<uint8_t> CResourceFork::makeAppleDouble(const std::vector<SEntry>& entries)
+{
+    std::vector<uint8_t> bytes;
+    sPut(bytes, kMagic, 4);
+    sPut(bytes, kVersion, 4);
+    bytes.resize(24, 0);
+    sPut(bytes, (uint32_t) entries.size(), 2);
+    uint32_t offset = (uint32_t) (kHeaderSize + (entries.size() * kDescriptorSize));
+    for (const SEntry& entry : entries) {
+        sPut(bytes, entry.mID, 4);
+        sPut(bytes, offset, 4);
+        sPut(bytes, (uint32_t) entry.mBytes.size(), 4);
+        offset += (uint32_t) entry.mBytes.size();
+    }
+    for (const SEntry& entry : entries)
+        bytes.insert(bytes.end(), entry.mBytes.begin(), entry.mBytes.end());
+    return bytes;
+}
+
+int32_t CResourceFork::read(const std::string& path, std::vector<uint8_t>& fork)
+{
+    fork.clear();
+    std::vector<SEntry> entries;
+    bool exists = false;
+    int32_t error = sReadEntries(getCompanionPath(path), entries, exists);
+    if (error != 0)
+        return error;
+    for (SEntry& entry : entries)
+        if (entry.mID == kResourceForkID) {
+            fork.swap(entry.mBytes);
+            break;
+        }
+    return 0;
+}
+
+int32_t CResourceFork::getSize(const std::string& path, uint64_t& size)
+{
+    std::vector<uint8_t> fork;
+    int32_t error = read(path, fork);
+    size = fork.size();
+    return error;
+}
+
+int32_t CResourceFork::replace(const std::string& path, const std::vector<uint8_t>& fork)
+{
+    std::string companion = getCompanionPath(path);
+    std::vector<SEntry> entries;
+    bool exists = false;
+    // A damaged companion has nothing to keep.
+    if (sReadEntries(companion, entries, exists) != 0)
+        entries.clear();
+    std::vector<SEntry> kept;
+    for (SEntry& entry : entries)
+        if (entry.mID != kResourceForkID)
+            kept.push_back(std::move(entry));
+    if (kept.empty())
+        kept.push_back({kFinderInfoID, std::vector<uint8_t>(kFinderInfoSize, 0)});
+    // The fork goes last, where it may grow without moving the others.
+    kept.push_back({kResourceForkID, fork});
+
+    std::string siblingPath;
+    errno = 0;
+    int descriptor = sCreateSibling(companion, siblingPath);
+    if (descriptor < 0)
+        return errno;
+    struct stat status;
+    if (exists && (stat(companion.c_str(), &status) == 0))
+        fchmod(descriptor, status.st_mode & 07777);
+    bool isWritten = sWriteAll(descriptor, makeAppleDouble(kept)) && (fsync(descriptor) == 0);
+    int32_t error = isWritten ? 0 : ((errno != 0) ? errno : EIO);
+    if ((close(descriptor) != 0) && (error == 0))
+        error = errno;
+    if ((error == 0) && (rename(siblingPath.c_str(), companion.c_str()) != 0))
+        error = errno;
+    if (error != 0)
+        unlink(siblingPath.c_str());
+    return error;
+}
+
+int32_t CResourceFork::remove(const std::string& path)
+{
+    return ((unlink(getCompanionPath(path).c_str()) == 0) || (errno == ENOENT)) ? 0 : errno;
+}
+
+}
