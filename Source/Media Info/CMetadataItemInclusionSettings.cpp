@@ -1,6 +1,18 @@
 #include "CMetadataItemInclusionSettings.h"
 
 #include "CArrayX.h"
+#include "CDictionaryX.h"
+#include "CDocumentContext.h"
+#include "CString.h"
+
+namespace {
+
+const CString kMethodKey("metadataItemInclusionMethod");
+const CString kInfosKey("metadataItemInfos");
+const CString kLegacyMethodKey("selectionMethod");
+const CString kLegacyInfosKey("itemArray");
+
+} // namespace
 
 struct CMetadataItemInclusionSettingsInternals {
     UInt8 mMethod;
@@ -12,6 +24,16 @@ CMetadataItemInclusionSettings* CMetadataItemInclusionSettings::create(UInt8 met
     return new CMetadataItemInclusionSettings(method, metadataItemInfos);
 }
 
+CMetadataItemInclusionSettings* CMetadataItemInclusionSettings::createFromDictionary(const CDictionaryX& dictionary)
+{
+    const CString& methodKey = dictionary.containsKey(kMethodKey) ? kMethodKey : kLegacyMethodKey;
+    const CString& infosKey = dictionary.containsKey(kInfosKey) ? kInfosKey : kLegacyInfosKey;
+    CArrayX infos = dictionary.getArray(infosKey);
+    // A damaged file may hold anything there; only dictionaries are criteria.
+    return create(dictionary.getUInt8(methodKey, 0),
+            (infos.getItemType() == CArrayX::kItemTypeDictionary) ? infos : CArrayX());
+}
+
 CMetadataItemInclusionSettings::CMetadataItemInclusionSettings(UInt8 method, const CArrayX& metadataItemInfos) :
         mInternals(new CMetadataItemInclusionSettingsInternals{method, metadataItemInfos})
 {
@@ -20,6 +42,29 @@ CMetadataItemInclusionSettings::CMetadataItemInclusionSettings(UInt8 method, con
 CMetadataItemInclusionSettings::~CMetadataItemInclusionSettings()
 {
     delete mInternals;
+}
+
+CMetadataItemInclusionSettings* CMetadataItemInclusionSettings::copy() const
+{
+    return create(mInternals->mMethod, mInternals->mMetadataItemInfos);
+}
+
+void CMetadataItemInclusionSettings::assign(const CMetadataItemInclusionSettings& other)
+{
+    mInternals->mMethod = other.mInternals->mMethod;
+    mInternals->mMetadataItemInfos = other.mInternals->mMetadataItemInfos;
+}
+
+CDictionaryX CMetadataItemInclusionSettings::getAsDictionary(const CDocumentContext& documentContext) const
+{
+    CDictionaryX dictionary = documentContext.createDictionary();
+    dictionary.setUInt8(kMethodKey, mInternals->mMethod);
+    CArrayX infos = documentContext.createArray();
+    for (UInt32 i = 0; (mInternals->mMetadataItemInfos.getItemType() == CArrayX::kItemTypeDictionary) &&
+            (i < mInternals->mMetadataItemInfos.getCount()); i++)
+        infos += mInternals->mMetadataItemInfos.getDictionaryAtIndex(i);
+    dictionary.setArray(kInfosKey, infos);
+    return dictionary;
 }
 
 UInt8 CMetadataItemInclusionSettings::getMethod() const
