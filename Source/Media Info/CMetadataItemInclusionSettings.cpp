@@ -1,6 +1,7 @@
 #include "CMetadataItemInclusionSettings.h"
 
 #include "CArrayX.h"
+#include "CDictionaryCFImplementation.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
 #include "CString.h"
@@ -28,9 +29,11 @@ CMetadataItemInclusionSettings* CMetadataItemInclusionSettings::createFromDictio
 {
     const CString& methodKey = dictionary.containsKey(kMethodKey) ? kMethodKey : kLegacyMethodKey;
     const CString& infosKey = dictionary.containsKey(kInfosKey) ? kInfosKey : kLegacyInfosKey;
-    CArrayX infos = dictionary.getArray(infosKey);
+    // A copy to any depth: what an archive holds lives only as long as the archive.
+    CDictionaryX copied(CDictionaryCFImplementation::createDeepCopy(dictionary));
+    CArrayX infos = copied.getArray(infosKey);
     // A damaged file may hold anything there; only dictionaries are criteria.
-    return create(dictionary.getUInt8(methodKey, 0),
+    return create(copied.getUInt8(methodKey, 0),
             (infos.getItemType() == CArrayX::kItemTypeDictionary) ? infos : CArrayX());
 }
 
