@@ -18,6 +18,7 @@
 #include "CMediaInfoMetadataItems.h"
 #include "CMetadataItemInclusionSettings.h"
 #include "CMetadataItemValueCompareInfo.h"
+#include "CMountWatcher.h"
 #include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
 #include "CReadArchive.h"
@@ -36,6 +37,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
@@ -173,8 +175,8 @@ void sKeepUnreadableFile(const CFileX& target)
     CFileX kept = sFreeFileNamed(target.getParentFolder(), target.getName() + kUnreadableSuffix);
     CFileX renamed(target);
     if (renamed.rename(kept.getName()) == kNoError)
-        CLogServices::logMessage(CString("Database - kept the unreadable file ") + target.getURL().getFilesystemPath(0) +
-                CString(" as ") + kept.getURL().getFilesystemPath(0));
+        CLogServices::logMessage(CString("Database - kept the unreadable file ") +
+                target.getURL().getFilesystemPath(0) + CString(" as ") + kept.getURL().getFilesystemPath(0));
 }
 
 // The body of the write thread. Nothing of the target changes unless the new file is whole.
@@ -888,7 +890,8 @@ void CDatabase::rebuildMediaAssetList()
     fileless.removeAll();
     for (CMediaAssetLibrary* library : sState().mLibraries)
         for (CMediaAsset* mediaAsset : library->getAllMediaAssets())
-            if ((mediaAsset->getFileMediaInfoCount() == 0) && (mediaAsset->getMediaAssetLibrary()->getAvailability() == 1))
+            if ((mediaAsset->getFileMediaInfoCount() == 0) &&
+                    (mediaAsset->getMediaAssetLibrary()->getAvailability() == 1))
                 fileless.add(mediaAsset);
     CLogServices::logMessage(CString::make("\t%u assets identified.", fileless.getCount()));
 }
@@ -1066,6 +1069,15 @@ void CDatabase::updateSmartSetsForMediaAssets(const CMediaAssetArray& mediaAsset
             sSendEvent(kSetUpdatedKind, kSetParameter, set);
 }
 
+void CDatabase::startWatchingVolumes()
+{
+    static std::unique_ptr<Host::CMountWatcher> sWatcher;
+    if (!sWatcher)
+        sWatcher = std::make_unique<Host::CMountWatcher>([](int kind, void*) {
+            CEvent(kVolumeEventClass, (OSType) kind).postToRegisteredHandlers(nullptr);
+        }, nullptr);
+}
+
 struct CDatabaseStartLoadingLocalDatabaseThread::SInternals {
     CCondition mCondition;
     bool mIsLoaded = false;
@@ -1077,6 +1089,7 @@ CDatabaseStartLoadingLocalDatabaseThread::CDatabaseStartLoadingLocalDatabaseThre
     const UInt64 events[] = {((UInt64) CEvent::kClassCustom << 32) | CDatabase::kReadProgressKind,
             ((UInt64) CEvent::kClassCustom << 32) | CDatabase::kReadFinishedKind};
     CEvent::registerHandler(events, 2, this);
+    CDatabase::startWatchingVolumes();
 }
 
 CDatabaseStartLoadingLocalDatabaseThread::~CDatabaseStartLoadingLocalDatabaseThread()

@@ -124,6 +124,9 @@ public:
     // With replace, a file that does not open changes nothing and is not read (false).
     static bool readDatabaseFile(const CFileX& file, bool replace);
     static void rebuildMediaAssetList();
+    // From now on mounts and unmounts post the volume events ('vol ' 1 and 2), which refresh every library's
+    // availability and send 'LiUp' for each top-level one. The start-up load starts it.
+    static void startWatchingVolumes();
     static void importMetadata();
     static void importITunesLibrary();
 

@@ -14,6 +14,7 @@
 #include "CURLCFImplementation.h"
 
 #include <atomic>
+#include <unordered_map>
 
 namespace {
 
@@ -81,6 +82,9 @@ struct CMediaAssetLibraryInternals {
     CString mStoredFolderName;
     CString mStoredPath;
     CData mStoredBookmarkData;
+    // Assets by number, for references: made on first use after the assets changed.
+    std::unordered_map<UInt32, CMediaAsset*> mAssetsByNumber;
+    bool mIsIndexed = false;
 };
 
 CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictionaryX& dictionary, UInt32 mode) :
@@ -375,14 +379,48 @@ CMediaAsset* CMediaAssetLibrary::findMatchingMediaAsset(const CDictionaryX& asse
     return nullptr;
 }
 
+// Sets resolve their references one by one: a scan for each would be quadratic in a large library.
 CMediaAsset* CMediaAssetLibrary::findMediaAssetByNumber(UInt32 number) const
 {
-    if (number == 0)
-        return nullptr;
-    for (CMediaAsset* mediaAsset : getMediaAssets())
-        if (mediaAsset->getNumber() == number)
-            return mediaAsset;
-    return nullptr;
+    CMediaAssetLibraryInternals& internals = *mInternals;
+    if (!internals.mIsIndexed) {
+        internals.mAssetsByNumber.clear();
+        for (CMediaAsset* mediaAsset : getMediaAssets())
+            internals.mAssetsByNumber.emplace(mediaAsset->getNumber(), mediaAsset);
+        internals.mIsIndexed = true;
+    }
+    auto found = internals.mAssetsByNumber.find(number);
+    return ((number == 0) || (found == internals.mAssetsByNumber.end())) ? nullptr : found->second;
+}
+
+void CMediaAssetLibrary::addMediaAsset(CMediaAsset* mediaAsset)
+{
+    mInternals->mIsIndexed = false;
+    CMediaAssetCollection::addMediaAsset(mediaAsset);
+}
+
+void CMediaAssetLibrary::addMediaAssets(const CMediaAssetArray& mediaAssets)
+{
+    mInternals->mIsIndexed = false;
+    CMediaAssetCollection::addMediaAssets(mediaAssets);
+}
+
+void CMediaAssetLibrary::removeMediaAsset(CMediaAsset* mediaAsset)
+{
+    mInternals->mIsIndexed = false;
+    CMediaAssetCollection::removeMediaAsset(mediaAsset);
+}
+
+void CMediaAssetLibrary::removeMediaAssets(const CMediaAssetArray& mediaAssets)
+{
+    mInternals->mIsIndexed = false;
+    CMediaAssetCollection::removeMediaAssets(mediaAssets);
+}
+
+void CMediaAssetLibrary::removeAllMediaAssets()
+{
+    mInternals->mIsIndexed = false;
+    CMediaAssetCollection::removeAllMediaAssets();
 }
 
 CDictionaryX CMediaAssetLibrary::getMediaAssetReference(const CMediaAsset* mediaAsset) const

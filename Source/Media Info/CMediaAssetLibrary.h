@@ -42,6 +42,11 @@ public:
     CDictionaryX getAsDictionary(const CDocumentContext& documentContext) const override;
     // Marks every ancestor too, and so does a reset.
     void setModified(bool modified) override;
+    void addMediaAsset(CMediaAsset* mediaAsset) override;
+    void addMediaAssets(const CMediaAssetArray& mediaAssets) override;
+    void removeMediaAsset(CMediaAsset* mediaAsset) override;
+    void removeMediaAssets(const CMediaAssetArray& mediaAssets) override;
+    void removeAllMediaAssets() override;
 
     CMediaAssetLibrary* getParent() const;
     CMediaAssetLibrary* getRootLibrary() const;

@@ -24,7 +24,8 @@ CMediaAssetRecentSearch::CMediaAssetRecentSearch(const CString& searchString) :
 {
 }
 
-CMediaAssetRecentSearch::CMediaAssetRecentSearch(const CDictionaryX& dictionary, ResolverProc resolverProc, void* resolverUserData) :
+CMediaAssetRecentSearch::CMediaAssetRecentSearch(const CDictionaryX& dictionary, ResolverProc resolverProc,
+        void* resolverUserData) :
         CMediaAssetCollection(dictionary, false, resolverProc, resolverUserData),
         mInternals(new CMediaAssetRecentSearchInternals{dictionary.getString(kUniqueIDKey, CString()),
                 dictionary.getString(kSearchStringKey, CString()), dictionary.getString(kCommentKey, CString())})

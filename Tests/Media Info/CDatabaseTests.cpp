@@ -307,7 +307,8 @@ TEST_F(CDatabaseTests, ARoundTripKeepsEveryDictionary)
             "import plistlib, sys\n"
             "root = plistlib.load(open(sys.argv[1], 'rb'))\n"
             "def count(library):\n"
-            "    return len(library.get('mediaAssets', [])) + sum(count(c) for c in library.get('childLibraries', []))\n"
+            "    children = library.get('childLibraries', [])\n"
+            "    return len(library.get('mediaAssets', [])) + sum(count(c) for c in children)\n"
             "assert len(root['objectLibraries']) == 2, 'libraries'\n"
             "assert len(root['objectSets']) == 3, 'sets'\n"
             "assert sum(count(l) for l in root['objectLibraries']) == 8, 'assets'\n"
@@ -673,7 +674,7 @@ TEST_F(CDatabaseTests, SavesKilledAtRandomLeaveAWholeFile)
     constexpr int kRounds = 100;
     CMediaAssetLibrary* library = sAddLibrary("Crash", sNewFolder("Crash"));
     for (UInt32 i = 0; i < kAssets; i++)
-        sAddAsset(library, nullptr)->setUInt32('DBu1', 0);
+        sAddAsset(library, nullptr)->setString('DBu1', CString("0"));
     CFileX file = CDatabase::findDatabaseFile(true);
     ASSERT_EQ(CDatabase::writeDatabase(file, false), kNoError);
 
@@ -688,7 +689,8 @@ TEST_F(CDatabaseTests, SavesKilledAtRandomLeaveAWholeFile)
             }
         }
         ASSERT_GT(pid, 0);
-        ::usleep(20000 + random() % 400000);
+        // A save takes seconds here: most kills land inside one, some after a few.
+        ::usleep(20000 + random() % 4000000);
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -697,13 +699,14 @@ TEST_F(CDatabaseTests, SavesKilledAtRandomLeaveAWholeFile)
         CData data(bytes.data(), (UInt32) bytes.size());
         CReadArchive archive(data);
         ASSERT_EQ(archive.open(), kNoError) << "round " << round;
-        CMediaAssetLibrary read(nullptr, archive.getRootDictionary()->getArray(CString("objectLibraries"))
-                .getDictionaryAtIndex(0), 0);
-        CMediaAssetArray assets = read.getMediaAssets();
+        CArrayX assets = archive.getRootDictionary()->getArray(CString("objectLibraries")).getDictionaryAtIndex(0)
+                .getArray(CString("mediaAssets"));
         ASSERT_EQ(assets.getCount(), kAssets) << "round " << round;
-        CString value = assets[0]->getString('DBu1');
-        for (CMediaAsset* asset : assets)
-            ASSERT_EQ(asset->getString('DBu1'), value) << "round " << round;
+        const CString kValues("metadataMapInfo"), kValue("DBu1");
+        CString value = assets.getDictionaryAtIndex(0).getDictionary(kValues).getString(kValue, CString());
+        for (UInt32 i = 0; i < kAssets; i++)
+            ASSERT_EQ(assets.getDictionaryAtIndex(i).getDictionary(kValues).getString(kValue, CString()), value)
+                    << "round " << round;
     }
 }
 
