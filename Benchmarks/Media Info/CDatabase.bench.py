@@ -16,7 +16,8 @@ PROGRAM = "MediaModelBenchmarks"
 
 def our_run(name, count):
     """Seconds and peak resident MiB of one of our benchmarks, alone in its process."""
-    entries = benchlib.runs(PROGRAM, "^%s/%d" % (name, count), repetitions=1 if count > 100000 else benchlib.ROUNDS)
+    repetitions = 1 if count > 100000 else benchlib.ROUNDS
+    entries = benchlib.runs(PROGRAM, "^%s/%d(/|$)" % (name, count), repetitions=repetitions)
     entry = next(iter(entries.values()))
     seconds = entry["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
     return seconds, entry.get("peak RSS MiB")

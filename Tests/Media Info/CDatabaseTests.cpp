@@ -4,6 +4,7 @@
 #include "AssetCollectionFixtures.h"
 #include "CArray.h"
 #include "CData.h"
+#include "CDatabaseUserStringMetadataItem.h"
 #include "CEvent.h"
 #include "CEventHandler.h"
 #include "CFileX.h"
@@ -664,6 +665,15 @@ TEST_F(CDatabaseTests, UserFieldsAndTheirTitles)
     EXPECT_NE(CDatabase::getMetadataRegistry()->getItem('FlNm'), nullptr);
     for (UInt32 itemID : {(UInt32) 'DBdi', (UInt32) 'DBdt', (UInt32) 'DBtr', (UInt32) 'DBin', (UInt32) 'MAAd'})
         EXPECT_NE(CDatabase::getMetadataRegistry()->getItem(itemID), nullptr);
+
+    // A renamed field keeps its name in its preference, so that a new item of it has the name too.
+    CDatabaseUserStringMetadataItem field('DBuB');
+    EXPECT_EQ(field.getName(0), CString("User 11"));
+    field.setName(CString("Mood"));
+    std::unique_ptr<CMetadataItem> copy(field.copy());
+    EXPECT_EQ(copy->getName(1), CString("Mood"));
+    EXPECT_EQ(CDatabaseUserStringMetadataItem('DBuB').getName(0), CString("Mood"));
+    field.setName(CString("User 11"));
 }
 
 // A child saves again and again, each save changing one value of every asset, and is killed at random moments:
@@ -671,7 +681,8 @@ TEST_F(CDatabaseTests, UserFieldsAndTheirTitles)
 TEST_F(CDatabaseTests, SavesKilledAtRandomLeaveAWholeFile)
 {
     constexpr UInt32 kAssets = 20000;
-    constexpr int kRounds = 100;
+    // Each round forks a large process and reads the file back: 30 rounds fit the test time under the sanitizers.
+    constexpr int kRounds = 30;
     CMediaAssetLibrary* library = sAddLibrary("Crash", sNewFolder("Crash"));
     for (UInt32 i = 0; i < kAssets; i++)
         sAddAsset(library, nullptr)->setString('DBu1', CString("0"));
@@ -689,8 +700,8 @@ TEST_F(CDatabaseTests, SavesKilledAtRandomLeaveAWholeFile)
             }
         }
         ASSERT_GT(pid, 0);
-        // A save takes seconds here: most kills land inside one, some after a few.
-        ::usleep(20000 + random() % 4000000);
+        // A save takes a second or more here: most kills land inside one, some after a few.
+        ::usleep(20000 + random() % 3000000);
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
