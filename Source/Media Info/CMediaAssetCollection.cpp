@@ -1,10 +1,14 @@
 #include "CMediaAssetCollection.h"
 
 #include "Assertions.h"
+#include "CArrayX.h"
+#include "CDictionaryX.h"
+#include "CDocumentContext.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CString.h"
 
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -15,26 +19,179 @@ const CString& sLegacyKey()
     return sKey;
 }
 
+const CString kMediaAssetsKey("mediaAssets");
+const CString kLegacyMediaAssetsKey("objects2");
+
 } // namespace
 
 struct CMediaAssetCollectionInternals {
-    explicit CMediaAssetCollectionInternals(bool ownsAssets) : mOwnsAssets(ownsAssets), mAssets(ownsAssets) {}
+    explicit CMediaAssetCollectionInternals(bool ownsAssets) : mOwnsAssets(ownsAssets) {}
+
+    void append(CMediaAsset* mediaAsset)
+    {
+        mAssets.add(mediaAsset);
+        mCounts[mediaAsset]++;
+    }
+
+    // The array owns nothing: the collection deletes owned assets itself, after they left every list.
+    void dispose(CMediaAsset* mediaAsset) const
+    {
+        if (mOwnsAssets)
+            delete mediaAsset;
+    }
 
     bool mOwnsAssets;
     bool mModified = false;
     CMediaAssetArray mAssets;
-    // Membership without a scan: a library adds up to millions of assets.
-    std::unordered_set<const CMediaAsset*> mMembers;
+    // Membership without a scan (a library holds up to millions of assets), with the number of occurrences.
+    std::unordered_map<const CMediaAsset*, UInt32> mCounts;
 };
 
-CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, bool ownsAssets) :
+CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, bool ownsAssets,
+        ResolverProc resolverProc, void* resolverUserData) :
         CMetadataObject(dictionary, sLegacyKey(), CString()), mInternals(new CMediaAssetCollectionInternals(ownsAssets))
 {
+    if (resolverProc == nullptr)
+        return;
+
+    CArrayX references = dictionary.getArray(kMediaAssetsKey);
+    if (references.getCount() == 0)
+        references = dictionary.getArray(kLegacyMediaAssetsKey);
+    if (references.getItemType() != CArrayX::kItemTypeDictionary)
+        return;
+    for (UInt32 i = 0; i < references.getCount(); i++) {
+        CMediaAsset* mediaAsset = resolverProc(references.getDictionaryAtIndex(i), resolverUserData);
+        if (mediaAsset != nullptr)
+            mInternals->append(mediaAsset);
+    }
 }
 
 CMediaAssetCollection::~CMediaAssetCollection()
 {
+    CMediaAssetArray assets = getMediaAssets();
+    mInternals->mAssets.removeAll();
+    mInternals->mCounts.clear();
+    for (CMediaAsset* mediaAsset : assets)
+        mInternals->dispose(mediaAsset);
     delete mInternals;
+}
+
+CMediaAssetCollection* CMediaAssetCollection::copy() const
+{
+    auto* copy = new CMediaAssetCollection(CDictionaryX(), false);
+    copy->assign(*this);
+    return copy;
+}
+
+// Every change of a value is a change the database must save.
+void CMediaAssetCollection::setArray(UInt32 itemID, const CArrayX& value)
+{
+    CMetadataObject::setArray(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setData(UInt32 itemID, const CData& value)
+{
+    CMetadataObject::setData(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setDictionary(UInt32 itemID, const CDictionaryX& value)
+{
+    CMetadataObject::setDictionary(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setFloat32(UInt32 itemID, const Float32& value)
+{
+    CMetadataObject::setFloat32(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setFloat64(UInt32 itemID, const Float64& value)
+{
+    CMetadataObject::setFloat64(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setSInt8(UInt32 itemID, const SInt8& value)
+{
+    CMetadataObject::setSInt8(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setSInt16(UInt32 itemID, const SInt16& value)
+{
+    CMetadataObject::setSInt16(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setSInt32(UInt32 itemID, const SInt32& value)
+{
+    CMetadataObject::setSInt32(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setSInt64(UInt32 itemID, const SInt64& value)
+{
+    CMetadataObject::setSInt64(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setUInt8(UInt32 itemID, const UInt8& value)
+{
+    CMetadataObject::setUInt8(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setUInt16(UInt32 itemID, const UInt16& value)
+{
+    CMetadataObject::setUInt16(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setUInt32(UInt32 itemID, const UInt32& value)
+{
+    CMetadataObject::setUInt32(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setUInt64(UInt32 itemID, const UInt64& value)
+{
+    CMetadataObject::setUInt64(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::setString(UInt32 itemID, const CString& value)
+{
+    CMetadataObject::setString(itemID, value);
+    setModified(true);
+}
+
+void CMediaAssetCollection::removeValue(UInt32 itemID)
+{
+    CMetadataObject::removeValue(itemID);
+    setModified(true);
+}
+
+void CMediaAssetCollection::removeAllValues()
+{
+    CMetadataObject::removeAllValues();
+    setModified(true);
+}
+
+CDictionaryX CMediaAssetCollection::getAsDictionary(const CDocumentContext& documentContext) const
+{
+    CDictionaryX dictionary = CMetadataObject::getAsDictionary(documentContext);
+    if (mInternals->mAssets.getCount() == 0)
+        return dictionary;
+
+    CArrayX assets = documentContext.createArray();
+    for (CMediaAsset* mediaAsset : mInternals->mAssets)
+        assets += mInternals->mOwnsAssets ? mediaAsset->getAsDictionary(documentContext) :
+                mediaAsset->getMediaAssetReference(documentContext);
+    dictionary.setArray(kMediaAssetsKey, assets);
+    return dictionary;
 }
 
 bool CMediaAssetCollection::isModified() const
@@ -51,8 +208,16 @@ void CMediaAssetCollection::addMediaAsset(CMediaAsset* mediaAsset)
 {
     AssertNotNil(mediaAsset);
 
-    if (mInternals->mMembers.insert(mediaAsset).second)
-        mInternals->mAssets.add(mediaAsset);
+    if (mInternals->mCounts.count(mediaAsset) == 0)
+        mInternals->append(mediaAsset);
+    setModified(true);
+}
+
+void CMediaAssetCollection::addMediaAssets(const CMediaAssetArray& mediaAssets)
+{
+    for (CMediaAsset* mediaAsset : mediaAssets)
+        if (mInternals->mCounts.count(mediaAsset) == 0)
+            mInternals->append(mediaAsset);
     setModified(true);
 }
 
@@ -60,8 +225,44 @@ void CMediaAssetCollection::removeMediaAsset(CMediaAsset* mediaAsset)
 {
     AssertNotNil(mediaAsset);
 
-    if (mInternals->mMembers.erase(mediaAsset) != 0)
+    auto found = mInternals->mCounts.find(mediaAsset);
+    if (found != mInternals->mCounts.end()) {
+        if (--found->second == 0)
+            mInternals->mCounts.erase(found);
         mInternals->mAssets.remove(mediaAsset);
+        if (mInternals->mCounts.count(mediaAsset) == 0)
+            mInternals->dispose(mediaAsset);
+    }
+    setModified(true);
+}
+
+void CMediaAssetCollection::removeMediaAssets(const CMediaAssetArray& mediaAssets)
+{
+    std::unordered_set<const CMediaAsset*> removed(mediaAssets.begin(), mediaAssets.end());
+    removeWhere([](const CMediaAsset* mediaAsset, void* userData) {
+        return static_cast<std::unordered_set<const CMediaAsset*>*>(userData)->count(mediaAsset) != 0;
+    }, &removed);
+}
+
+void CMediaAssetCollection::removeAllMediaAssets()
+{
+    removeWhere([](const CMediaAsset*, void*) { return true; }, nullptr);
+}
+
+// One pass over the list however many go: removing one by one would scan it for each.
+void CMediaAssetCollection::removeWhere(bool (*isRemoved)(const CMediaAsset* mediaAsset, void* userData),
+        void* userData)
+{
+    CMediaAssetArray kept;
+    CMediaAssetArray gone;
+    for (CMediaAsset* mediaAsset : mInternals->mAssets)
+        (isRemoved(mediaAsset, userData) ? gone : kept).add(mediaAsset);
+    if (gone.getCount() > 0) {
+        mInternals->mAssets = kept;
+        for (CMediaAsset* mediaAsset : gone)
+            if (mInternals->mCounts.erase(mediaAsset) != 0)
+                mInternals->dispose(mediaAsset);
+    }
     setModified(true);
 }
 
@@ -72,7 +273,12 @@ bool CMediaAssetCollection::ownsMediaAssets() const
 
 bool CMediaAssetCollection::containsMediaAsset(const CMediaAsset* mediaAsset) const
 {
-    return mInternals->mMembers.count(mediaAsset) != 0;
+    return mInternals->mCounts.count(mediaAsset) != 0;
+}
+
+UInt32 CMediaAssetCollection::getMediaAssetCount() const
+{
+    return mInternals->mAssets.getCount();
 }
 
 CMediaAssetArray CMediaAssetCollection::getMediaAssets() const
@@ -80,4 +286,25 @@ CMediaAssetArray CMediaAssetCollection::getMediaAssets() const
     CMediaAssetArray assets;
     assets.addFrom(mInternals->mAssets);
     return assets;
+}
+
+void CMediaAssetCollection::assign(const CMediaAssetCollection& other)
+{
+    if (this != &other) {
+        mInternals->mAssets = other.mInternals->mAssets;
+        mInternals->mCounts = other.mInternals->mCounts;
+        CMetadataObject::operator=(other);
+    }
+    setModified(true);
+}
+
+CString CMediaAssetCollection::sGetDisplayName(const CString& name, bool withCount, UInt32 count)
+{
+    return withCount ? name + CString::make(" (%u)", count) : name;
+}
+
+TArray<CString> CMediaAssetCollection::sGetPathComponents(const CString& path, const CString& separator)
+{
+    static const CString sTab("\t");
+    return path.components(path.contains(sTab) ? sTab : separator, true);
 }

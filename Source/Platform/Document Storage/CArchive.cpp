@@ -8,6 +8,7 @@
 #include "CDictionaryX.h"
 #include "CErrorRegistry.h"
 #include "CFileX.h"
+#include "CWriteArchive.h"
 #include "CNumber.h"
 #include "CString.h"
 #include "CText.h"
@@ -735,7 +736,8 @@ SError CArchive::openWriteArchive()
 {
     CArchiveInternals& internals = *mInternals;
     if (internals.mFile != nullptr) {
-        SError error = internals.mFile->open(CFileX::kOpenModeTemporaryWrite);
+        SError error = internals.mFile->open(((internals.mOptions & CWriteArchive::kOptionCreateNew) != 0) ?
+                CFileX::kOpenModeTemporaryWriteNew : CFileX::kOpenModeTemporaryWrite);
         if (error != kNoError)
             return error;
     } else if (internals.mWriteData != nullptr)

@@ -15,8 +15,11 @@ struct CWriteArchiveInternals;
 
 class CWriteArchive {
 public:
-    // References take width code + 1 bytes (codes 0 to 3; the database uses 3, session documents 2). No option
-    // is defined: callers pass 0.
+    // With this option the file must not exist yet: it is created owner-only and never through a link, for
+    // temporary files in folders that others may write to. The bytes written do not change.
+    static constexpr UInt32 kOptionCreateNew = 1;
+
+    // References take width code + 1 bytes (codes 0 to 3; the database uses 3, session documents 2).
     CWriteArchive(const CFileX& file, UInt32 options, UInt32 widthCode);
     // Appends to the bytes, which start empty.
     CWriteArchive(CData& data, UInt32 options, UInt32 widthCode);

@@ -68,6 +68,7 @@ const char* sGetStreamAccess(UInt32 mode)
 struct SDescriptorMode {
     int mFlags;
     bool mIsLocked;
+    mode_t mPermissions = 0;
 };
 
 SDescriptorMode sGetDescriptorMode(UInt32 mode)
@@ -75,6 +76,8 @@ SDescriptorMode sGetDescriptorMode(UInt32 mode)
     switch (mode) {
         case CFileX::kOpenModeReadWriteNew:
         case CFileX::kOpenModeTemporaryReadWriteNew:    return {O_RDWR | O_CREAT | O_EXCL, false};
+        case CFileX::kOpenModeTemporaryWriteNew:
+            return {O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, false, S_IRUSR | S_IWUSR};
         case CFileX::kOpenModeAppendLocked:             return {O_RDWR | O_APPEND, true};
         default:                                        return {O_RDONLY, true};
     }
@@ -186,9 +189,10 @@ CFileX::CFileX(const CFileX& other) : mInternals(new CFileInternalsX(other.mInte
 
 CFileX::~CFileX()
 {
-    bool isOpenTemporary = isOpen() && ((mInternals->mOpenMode == kOpenModeTemporaryReadWriteNew) ||
-            (mInternals->mOpenMode == kOpenModeTemporaryWrite) ||
-            (mInternals->mOpenMode == kOpenModeTemporaryReadWrite));
+    UInt32 mode = mInternals->mOpenMode;
+    bool isOpenTemporary = isOpen() && ((mode == kOpenModeTemporaryReadWriteNew) ||
+            (mode == kOpenModeTemporaryWrite) || (mode == kOpenModeTemporaryWriteNew) ||
+            (mode == kOpenModeTemporaryReadWrite));
     close();
     if (isOpenTemporary)
         remove();
@@ -370,7 +374,7 @@ SError CFileX::open(UInt32 mode)
         if (mInternals->mDescriptor != -1)
             return setPos(kPositionFromStart, 0);
         SDescriptorMode descriptorMode = sGetDescriptorMode(mode);
-        int descriptor = ::open(path.c_str(), descriptorMode.mFlags | O_CLOEXEC, (mode_t) 0);
+        int descriptor = ::open(path.c_str(), descriptorMode.mFlags | O_CLOEXEC, descriptorMode.mPermissions);
         if ((descriptor != -1) && descriptorMode.mIsLocked && (::flock(descriptor, LOCK_EX) != 0)) {
             error = makePOSIXError(errno);
             ::close(descriptor);

@@ -39,6 +39,8 @@ public:
         kOpenModeAppendLocked = 6,
         kOpenModeReadAppend = 7,
         kOpenModeTemporaryReadWrite = 8,
+        // Created here and now, owner-only, never through a link; removed unless closed.
+        kOpenModeTemporaryWriteNew = 9,
     };
 
     enum : UInt32 { kPositionFromStart = 0, kPositionFromCurrent = 1, kPositionFromEnd = 2 };

@@ -128,10 +128,14 @@ struct CThreadInternalsX {
 
 namespace {
 
+std::atomic<UInt32> sCooperativeHolds{0};
+
 // One slice of a cooperative job. It touches nothing after doWork(): a slice may end or destroy its own job.
+// A held slice is skipped; its timer stays armed, so the job goes on once the hold ends.
 void sRunSlice(Host::CRunLoopTimer&, void* userData)
 {
-    static_cast<CThreadInternalsX*>(userData)->mOwner.doWork();
+    if (sCooperativeHolds == 0)
+        static_cast<CThreadInternalsX*>(userData)->mOwner.doWork();
 }
 
 void* sRunThread(void* userData)
@@ -309,6 +313,14 @@ void CThreadX::sleepUntil(Float64 time)
 void CThreadX::runNow()
 {
     sleepFor(0.0);
+}
+
+void CThreadX::holdCooperativeJobs(bool hold)
+{
+    if (hold)
+        sCooperativeHolds++;
+    else
+        AssertFailIf(sCooperativeHolds.fetch_sub(1) == 0);
 }
 
 bool CThreadX::isMainThread()

@@ -80,6 +80,9 @@ public:
     // A cooperative job's next slice comes at the next pass.
     void runNow();
 
+    // While any hold lasts, co-operative jobs take no slices: a real thread may then walk state that they
+    // change. Any thread; every hold is released once.
+    static void holdCooperativeJobs(bool hold);
     static bool isMainThread();
 
 private:
