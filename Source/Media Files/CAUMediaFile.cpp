@@ -5,7 +5,7 @@
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
-#include "CExtensionMediaFileSettings.h"
+#include "CAUMediaFileSettings.h"
 #include "CLogServices.h"
 #include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"

@@ -1,7 +1,7 @@
-// The file settings of the MP4, Ogg and FLAC files, kept as the file-settings blob of a file media info: which
-// extension an output bears. Layout 1 (UTF-16 text, at least 514 bytes) and layout 2 (UTF-8 text, at least 6
-// bytes) are read; getData writes layout 2. An empty blob, another layout or a text past the blob gives choice 0
-// and no text.
+// The file settings of the MP4, Ogg, FLAC, AU and Sound Designer II files, kept as the file-settings blob of a file
+// media info: which extension an output bears. Layout 1 (UTF-16 text, at least 514 bytes) and layout 2 (UTF-8
+// text, at least 6 bytes) are read; getData writes layout 2. An empty blob, another layout or a text past the blob
+// gives choice 0 and no text.
 
 #pragma once
 

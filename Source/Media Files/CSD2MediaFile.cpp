@@ -6,7 +6,7 @@
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAudioWaveformOverview.h"
-#include "CExtensionMediaFileSettings.h"
+#include "CSD2MediaFileSettings.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaFileBytes.h"

@@ -2,7 +2,8 @@
 
 #include "CAudioCodecEncodingSettings.h"
 #include "CData.h"
-#include "CExtensionMediaFileSettings.h"
+#include "CAUMediaFileSettings.h"
+#include "CSD2MediaFileSettings.h"
 #include "CMediaFileBytes.h"
 #include "ProgramRunner.h"
 #include "SAUFixtures.h"

@@ -8,6 +8,7 @@
 #include "COutputFileName.h"
 #include "CData.h"
 #include "CPreferences.h"
+#include "../Media Files/SMediaFileRegistryStartUp.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,8 @@ TEST(CNamingOptionsRegistryTests, AnOptionWithoutItemsGivesTheSuffixAlone)
 
 TEST(CNamingOptionsRegistryTests, MetadataItemsGiveTheirValuesOrTheUnknownText)
 {
+    // The items come from the registry the start-up fills.
+    sStartMediaFileRegistry();
     CDictionaryX values;
     values.setString(CMetadataMap::sGetKey('FlFC'), CString("take two"));
     CMetadataMap metadata(values);
@@ -101,6 +104,7 @@ TEST(CNamingOptionsRegistryTests, MetadataItemsGiveTheirValuesOrTheUnknownText)
 
 TEST(CNamingOptionsRegistryTests, NamesFromTagsAndTextStayOneFileName)
 {
+    sStartMediaFileRegistry();
     struct SCase {
         CString mValue;
         const char* mExpected;

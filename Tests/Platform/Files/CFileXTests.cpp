@@ -132,7 +132,7 @@ TEST(CFileXTests, TheTemporaryReadWriteModeTruncatesAndReadsBackWhatItWrote)
 TEST(CFileXTests, UnknownModesReadUnderAnExclusiveLock)
 {
     std::string path = sMakeFile("CFileXLocked", "0123456789");
-    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeReadLocked, 9U}) {
+    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeReadLocked, 10U}) {
         CFileX file(makeFileURL(path), 0);
         ASSERT_EQ(file.open(mode), kNoError);
         int other = ::open(path.c_str(), O_RDONLY);

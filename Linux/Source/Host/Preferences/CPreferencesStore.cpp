@@ -1,5 +1,6 @@
 #include "CPreferencesStore.h"
 
+#include "CPOSIXDescriptor.h"
 #include "CApplicationInfo.h"
 #include "CPropertyList.h"
 #include "CPropertyListDictionary.h"
@@ -165,21 +166,6 @@ SDomain& sGetDomain(const std::string& applicationID)
     return domain;
 }
 
-bool sWriteAll(int descriptor, const std::vector<uint8_t>& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
-        if ((count < 0) && (errno == EINTR))
-            continue;
-        if (count <= 0)
-            return false;
-        written += (size_t) count;
-    }
-
-    return true;
-}
-
 bool sSyncFolder(const std::string& folder)
 {
     int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -263,7 +249,7 @@ bool sReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes)
     int descriptor = sCreateTemporary(path, temporary);
     if (descriptor < 0)
         return false;
-    bool written = sWriteAll(descriptor, bytes) && (fsync(descriptor) == 0);
+    bool written = CPOSIXDescriptor::writeAll(descriptor, bytes.data(), bytes.size()) && (fsync(descriptor) == 0);
     written = (close(descriptor) == 0) && written;
     if (!written || (rename(temporary.c_str(), path.c_str()) != 0)) {
         unlink(temporary.c_str());

@@ -1,5 +1,7 @@
 #include "CResourceFork.h"
 
+#include "CPOSIXDescriptor.h"
+
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -56,20 +58,6 @@ int32_t sReadEntries(const std::string& companion, std::vector<CResourceFork::SE
     if ((error != 0) || !exists)
         return error;
     return CResourceFork::parseAppleDouble(bytes, entries) ? 0 : CResourceFork::kErrorDamaged;
-}
-
-bool sWriteAll(int descriptor, const std::vector<uint8_t>& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t count = write(descriptor, bytes.data() + written, bytes.size() - written);
-        if ((count < 0) && (errno == EINTR))
-            continue;
-        if (count <= 0)
-            return false;
-        written += (size_t) count;
-    }
-    return true;
 }
 
 // A new file of its own beside the companion, never one that exists.
@@ -183,7 +171,8 @@ int32_t CResourceFork::replace(const std::string& path, const std::vector<uint8_
     struct stat status;
     if (exists && (stat(companion.c_str(), &status) == 0))
         fchmod(descriptor, status.st_mode & 07777);
-    bool isWritten = sWriteAll(descriptor, makeAppleDouble(kept)) && (fsync(descriptor) == 0);
+    std::vector<uint8_t> bytes = makeAppleDouble(kept);
+    bool isWritten = CPOSIXDescriptor::writeAll(descriptor, bytes.data(), bytes.size()) && (fsync(descriptor) == 0);
     int32_t error = isWritten ? 0 : ((errno != 0) ? errno : EIO);
     if ((close(descriptor) != 0) && (error == 0))
         error = errno;

@@ -1,5 +1,6 @@
 #include "CWorkspace.h"
 
+#include "CPOSIXDescriptor.h"
 #include "CURLObject.h"
 
 #include <algorithm>
@@ -75,23 +76,6 @@ struct SDescriptor {
     int mDescriptor;
 };
 
-bool sWriteAll(int descriptor, const char* bytes, size_t length)
-{
-    while (length > 0) {
-        ssize_t count = ::write(descriptor, bytes, length);
-        if ((count < 0) && (errno == EINTR))
-            continue;
-        if (count <= 0) {
-            errno = (count == 0) ? ENOSPC : errno;
-            return false;
-        }
-        bytes += count;
-        length -= (size_t) count;
-    }
-
-    return true;
-}
-
 bool sCopyFile(const std::string& source, const std::string& destination, const struct stat& status,
         int32_t* errorCode)
 {
@@ -111,7 +95,7 @@ bool sCopyFile(const std::string& source, const std::string& destination, const 
             return sFail(sGetReadErrorCode(errno), errorCode);
         if (count == 0)
             break;
-        if (!sWriteAll(output.mDescriptor, buffer, (size_t) count))
+        if (!CPOSIXDescriptor::writeAll(output.mDescriptor, buffer, (size_t) count))
             return sFail(sGetWriteErrorCode(errno), errorCode);
     }
     struct timespec times[2] = {status.st_atim, status.st_mtim};
@@ -483,7 +467,7 @@ bool CWorkspace::trashItem(const std::string& path, std::string* resultingPath, 
         if ((info.mDescriptor == -1) && (errno == EEXIST))
             continue;
         std::string record = sGetTrashInfo(recordedPath);
-        if ((info.mDescriptor == -1) || !sWriteAll(info.mDescriptor, record.data(), record.size())) {
+        if ((info.mDescriptor == -1) || !CPOSIXDescriptor::writeAll(info.mDescriptor, record.data(), record.size())) {
             int error = errno;
             ::unlink(infoPath.c_str());
             return sFail(sGetWriteErrorCode(error), errorCode);
