@@ -37,10 +37,7 @@ std::atomic<CAIFFMediaFile::DefaultMarkerNameProc> sDefaultMarkerNameProc{nullpt
 // Big-endian numbers; bytes past the eighth are zero.
 UInt32 sGet(const UInt8* bytes, UInt32 byteCount)
 {
-    UInt32 value = 0;
-    for (UInt32 index = 0; index < byteCount; index++)
-        value = (value << 8) | bytes[index];
-    return value;
+    return (UInt32) CMediaFileBytes::getBigEndian(bytes, byteCount);
 }
 
 void sPut(SBytes& bytes, UInt64 value, UInt32 byteCount)

@@ -24,10 +24,7 @@ constexpr UInt32 kSoundDataHeaderSize = 16;
 
 UInt32 sGet(const UInt8* bytes, UInt32 byteCount)
 {
-    UInt32 value = 0;
-    for (UInt32 index = 0; index < byteCount; index++)
-        value = (value << 8) | bytes[index];
-    return value;
+    return (UInt32) CMediaFileBytes::getBigEndian(bytes, byteCount);
 }
 
 bool sIsForm(const UInt8* header)
