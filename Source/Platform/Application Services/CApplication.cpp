@@ -17,6 +17,8 @@ struct SProcRecord {
 
 CApplication* sApplication = nullptr;
 
+SInt32 gErrorReportingMode = 0;
+
 // Made at the first addition; a procedure may add more while the list runs.
 std::vector<SProcRecord>*& sGetProcs(bool cleanup)
 {
