@@ -4,6 +4,7 @@
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAutoRegionOutputUnit.h"
+#include "CAutoRegionSettings.h"
 #include "CFileX.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetLibrary.h"
@@ -107,6 +108,24 @@ void CMediaAssetProcessorAsset::boundCodecSettings(bool forceSampleRateEnabled)
 {
     if (!forceSampleRateEnabled && (mOutputTrack != nullptr))
         mOutputSampleRate = mOutputTrack->getSampleRate(false);
+}
+
+SError CMediaAssetProcessorAsset::buildAutoRegionChain(const CMediaAssetProcessSettings& settings)
+{
+    Float32 sampleRate = mAsset->getAudioSampleRate(0);
+    mAutoRegionSettings = std::make_unique<CAutoRegionSettings>(settings.mExportRegionsSettings.mAutoRegionSettings);
+    mAutoRegionSettings->setSampleRate(sampleRate);
+    CMediaFileMetadata& markup = mAsset->getMediaFileMetadata();
+    delete mAutoRegionUnit;
+    mAutoRegionUnit = new CAutoRegionOutputUnit(mAutoRegionSettings.get(), &markup.getEditableRegions(),
+                                                &markup.getEditableFades(), CTimeInfo(0.0f));
+    SError error = connectInput(mAutoRegionUnit, 0, mAsset->getAudioBitDepth(0), mAsset->getAudioChannelCount(-1),
+                                sampleRate, 0.0f, 0.0f, nullptr);
+    if (error != kNoError) {
+        delete mAutoRegionUnit;
+        mAutoRegionUnit = nullptr;
+    }
+    return error;
 }
 
 SError CMediaAssetProcessorAsset::setupDestination(const CMediaAssetProcessSettings& settings)
