@@ -1,10 +1,12 @@
 #include "CMediaAssetProcessorAsset.h"
 
 #include "CAudioCodec.h"
+#include "CAudioCodecRegistry.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAutoRegionOutputUnit.h"
 #include "CAutoRegionSettings.h"
+#include "CData.h"
 #include "CFileX.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetLibrary.h"
@@ -16,6 +18,7 @@
 #include "CPreferences.h"
 #include "CProcessingServices.h"
 #include "CSplitAudioFileRegistry.h"
+#include "SMediaFormatSettingsUIInfo.h"
 
 namespace {
 
@@ -106,8 +109,20 @@ SError CMediaAssetProcessorAsset::setupOutputFormat(const CMediaAssetProcessSett
 
 void CMediaAssetProcessorAsset::boundCodecSettings(bool forceSampleRateEnabled)
 {
-    if (!forceSampleRateEnabled && (mOutputTrack != nullptr))
+    if (mOutputTrack == nullptr)
+        return;
+    if (!forceSampleRateEnabled)
         mOutputSampleRate = mOutputTrack->getSampleRate(false);
+    if (mOutputTrack->getCodecSettings().isEmpty())
+        return;
+
+    // The codec's own settings may depend on the format just bounded (a bit rate on the channels, say).
+    std::unique_ptr<CAudioCodecEncodingSettings> encoding(
+            CAudioCodecRegistry::createAudioCodecEncodingSettings(mOutputTrack->getCodecTypeID()));
+    if ((encoding == nullptr) || (encoding->mSettingsUIProc == nullptr))
+        return;
+    SMediaFormatSettingsUIInfo info{&mOutputFormat, mOutputTrack};
+    encoding->mSettingsUIProc(&info, SMediaFormatSettingsUIInfo::kModeBoundToFormat);
 }
 
 SError CMediaAssetProcessorAsset::buildAutoRegionChain(const CMediaAssetProcessSettings& settings)

@@ -1,12 +1,15 @@
 #include "CMediaAssetProcessorAsset.h"
 
+#include "CAudioCodecRegistry.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAutoRegionOutputUnit.h"
 #include "CAutoRegionSettings.h"
+#include "CData.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessorItem.h"
 #include "CMPUSupport.h"
 #include "CMediaFileMetadata.h"
+#include "SMediaFormatSettingsUIInfo.h"
 #include "SPipelineFixtures.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,45 @@ CMediaAsset* sAddTwoSoundsAsset(SPipelineLibrary& library)
 UInt64 sFrames(const CTimeInfo& time)
 {
     return CMPUSupport::getSampleCount(time, 44100.0f);
+}
+
+// A codec whose settings procedure records its calls.
+constexpr UInt32 kRecordingCodecID = 'tRec';
+
+struct SSettingsCalls {
+    UInt32 mCount = 0;
+    SMediaFormatSettingsUIInfo mInfo{nullptr, nullptr};
+    SInt32 mMode = -1;
+};
+SSettingsCalls sSettingsCalls;
+
+void sRecordSettingsCall(SMediaFormatSettingsUIInfo* info, SInt32 mode)
+{
+    sSettingsCalls.mCount++;
+    sSettingsCalls.mInfo = *info;
+    sSettingsCalls.mMode = mode;
+}
+
+void sInitializeRecordingSettings(CAudioCodecEncodingSettings* settings)
+{
+    if (settings->mCodecID == kRecordingCodecID)
+        settings->mSettingsUIProc = sRecordSettingsCall;
+}
+
+// An asset of one file that need not exist.
+CMediaAsset* sAddDescribedAsset(SPipelineLibrary& library)
+{
+    auto* asset = new CMediaAsset(library.mLibrary.get());
+    auto* info = new CFileMediaInfo(nullptr);
+    info->setFileTypeID('WAVE');
+    info->setFilename(CString("take.wav"));
+    CAudioTrackMediaInfo* track = info->addAudioTrackMediaInfo();
+    track->setCodecTypeID('NONE');
+    track->setBitDepth(16);
+    track->setSampleRate(48000.0f);
+    track->setChannels(2);
+    asset->addFileMediaInfo(info);
+    return asset;
 }
 
 } // namespace
@@ -105,4 +147,37 @@ TEST(CMediaAssetProcessorAssetTests, AnAutoRegionChainWithoutInputIsDeleted)
     EXPECT_EQ(record.buildAutoRegionChain(CMediaAssetProcessSettings()), makeError('CDMa', 2));
     EXPECT_EQ(record.mAutoRegionUnit, nullptr);
     EXPECT_TRUE(asset->getMediaFileMetadata().getRegions().isEmpty());
+}
+
+TEST(CMediaAssetProcessorAssetTests, BoundingHandsCodecSettingsToTheCodecsProcedure)
+{
+    CAudioCodecRegistry::registerAudioEncoder(kRecordingCodecID, CString("Recording"), nullptr, nullptr,
+                                              sInitializeRecordingSettings);
+    SPipelineLibrary library;
+    CMediaAssetProcessorAsset record(sAddDescribedAsset(library));
+    SOutputFormat format;
+    format.mCodecID = kRecordingCodecID;
+    format.mSampleRate = 44100.0f;
+    record.mOutputFormat = *sMakeOutputInfo(format);
+    record.mOutputTrack = record.mOutputFormat.getAudioTrackMediaInfoAtIndex(0);
+
+    // Without settings of its own the codec has nothing to adjust.
+    record.boundCodecSettings(false);
+    EXPECT_EQ(record.mOutputSampleRate, 44100.0f);
+    EXPECT_EQ(sSettingsCalls.mCount, 0u);
+
+    const UInt8 bytes[] = {1, 2, 3};
+    record.mOutputTrack->setCodecSettings(CData(bytes, sizeof(bytes)));
+    record.mOutputSampleRate = 48000.0f;
+    record.boundCodecSettings(true);
+    EXPECT_EQ(record.mOutputSampleRate, 48000.0f) << "a forced rate keeps the rate before it";
+    ASSERT_EQ(sSettingsCalls.mCount, 1u);
+    EXPECT_EQ(sSettingsCalls.mInfo.mFileMediaInfo, &record.mOutputFormat);
+    EXPECT_EQ(sSettingsCalls.mInfo.mAudioTrackMediaInfo, record.mOutputTrack);
+    EXPECT_EQ(sSettingsCalls.mMode, SMediaFormatSettingsUIInfo::kModeBoundToFormat);
+
+    // A codec without a procedure (plain PCM) is left alone.
+    record.mOutputTrack->setCodecTypeID('NONE');
+    record.boundCodecSettings(false);
+    EXPECT_EQ(sSettingsCalls.mCount, 1u);
 }
