@@ -35,12 +35,12 @@ CAudioDataArray::CAudioDataArray(CAudioData& viewed) : mInternals(new CAudioData
     mInternals->mCurrent = mInternals->mBlocks[0];
 }
 
-CAudioDataArray::CAudioDataArray(CAudioData* const* viewed, UInt32 count) : mInternals(new CAudioDataArrayInternals)
+CAudioDataArray::CAudioDataArray(const TPtrArray<CAudioData*>& viewed) : mInternals(new CAudioDataArrayInternals)
 {
-    AssertFailIf(count == 0);
+    AssertFailIf(viewed.isEmpty());
 
-    for (UInt32 index = 0; index < count; index++)
-        mInternals->mBlocks.add(sNewView(*viewed[index]));
+    for (CAudioData* block : viewed)
+        mInternals->mBlocks.add(sNewView(*block));
     mInternals->mCurrent = mInternals->mBlocks[0];
 }
 

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "CArray.h"
 #include "CTimeInfo.h"
 
 class CAudioData;
@@ -16,7 +17,7 @@ public:
     // One block viewing the memory of the given block, which must outlive the array; its counts start at 0.
     explicit CAudioDataArray(CAudioData& viewed);
     // One block per given block, in that order, each viewing its memory as above.
-    CAudioDataArray(CAudioData* const* viewed, UInt32 count);
+    explicit CAudioDataArray(const TPtrArray<CAudioData*>& viewed);
     CAudioDataArray(const CAudioDataArray&) = delete;
     ~CAudioDataArray();
 

@@ -176,8 +176,12 @@ SError CChannelRemapperAudioMPU::readAudioData(UInt32 output, CAudioDataArray& b
         std::unique_ptr<CAudioDataArray>& view = mInternals->mView;
         if (view && sIsViewOf(*view, targets))
             view->clear();
-        else
-            view = std::make_unique<CAudioDataArray>(targets, kChannelCount);
+        else {
+            TPtrArray<CAudioData*> viewed;
+            for (CAudioData* target : targets)
+                viewed.add(target);
+            view = std::make_unique<CAudioDataArray>(viewed);
+        }
         SError error = readAudioDataFromSource(0, *view, info, request);
         if (error != kNoError)
             return error;

@@ -64,3 +64,37 @@ TEST(CAudioDataArrayTests, AssignmentCopiesTheBlocks)
     EXPECT_EQ(std::memcmp(copy.getBytes(), source.getAudioData(1)->getBytes(), 32), 0);
     EXPECT_EQ(target.getTimeInfo().getSecondCount(), 0.0f);
 }
+
+TEST(CAudioDataArrayTests, ViewsAreFilledBackIntoTheViewedBlocks)
+{
+    CAudioData first(16), second(16);
+    first.setUsedByteCount(16);
+    TPtrArray<CAudioData*> viewed;
+    viewed.add(&second);
+    viewed.add(&first);
+    CAudioDataArray view(viewed);
+    ASSERT_EQ(view.getAudioDataCount(), 2u);
+    EXPECT_EQ(view.getAudioData(0)->getBytes(), second.getBytes());
+    EXPECT_EQ(view.getAudioData(1)->getUsedByteCount(), 0u);
+
+    // Filled in place: only the counts go back. Given a buffer of its own: the bytes go back too.
+    std::memset(view.getAudioData(0)->getBytes(), 0x11, 8);
+    view.getAudioData(0)->setUsedByteCount(8);
+    view.getAudioData(0)->setFrameCount(2);
+    CAudioData other(24);
+    std::memset(other.getBytes(), 0x22, 24);
+    other.setUsedByteCount(24);
+    other.setPacketCount(3);
+    *view.getAudioData(1) = other;
+    EXPECT_NE(view.getAudioData(1)->getBytes(), first.getBytes());
+    second.takeFromView(*view.getAudioData(0));
+    first.takeFromView(*view.getAudioData(1));
+    EXPECT_EQ(second.getUsedByteCount(), 8u);
+    EXPECT_EQ(second.getFrameCount(), 2u);
+    EXPECT_EQ(static_cast<const UInt8*>(second.getBytes())[7], 0x11);
+    EXPECT_EQ(first.getUsedByteCount(), 24u);
+    EXPECT_EQ(first.getPacketCount(), 3u);
+    EXPECT_EQ(static_cast<const UInt8*>(first.getBytes())[23], 0x22);
+
+    EXPECT_FATAL_IN(CAudioDataArray(TPtrArray<CAudioData*>()), "CAudioDataArray");
+}

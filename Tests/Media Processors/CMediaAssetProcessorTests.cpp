@@ -454,12 +454,15 @@ TEST(CMediaAssetProcessorTests, AnotherChannelOrderOfTheSettingsGetsTheRemapper)
     struct SCase {
         UInt16 mSettingsMap;
         bool mRemaps;
+        // Which input channel (counting from 1) each output channel carries.
+        std::vector<int> mOrder;
     };
-    for (const SCase& row : {SCase{0x0406, true}, SCase{0x0106, false}}) {
+    for (const SCase& row : {SCase{0x0406, true, {3, 1, 2, 5, 6, 4}}, SCase{0x0106, false, {1, 2, 3, 4, 5, 6}}}) {
         SOutputFormat format;
         format.mChannels = row.mSettingsMap;
-        // sox writes six channels with the 5.1 mask.
-        SProcessorRun run({"-r", "44100", "-c", "6", "synth", "0.5", "sine", "440"}, format);
+        // sox writes six channels with the 5.1 mask; channel k holds k / 20.
+        SProcessorRun run({"-r", "44100", "-c", "6", "trim", "0", "0.5", "dcshift", "0.5", "remix", "1v0.1",
+                           "2v0.2", "3v0.3", "4v0.4", "5v0.5", "6v0.6"}, format);
         if (!run.isReady())
             GTEST_SKIP() << "sox is not installed";
         ASSERT_EQ(run.mAsset->getAudioChannelMap(-1), 0x0106);
@@ -468,6 +471,16 @@ TEST(CMediaAssetProcessorTests, AnotherChannelOrderOfTheSettingsGetsTheRemapper)
                   row.mRemaps) << tree;
         EXPECT_FALSE(sHas(tree, "Mixer Audio MPU")) << tree;
         EXPECT_EQ(sStepToEnd(*run.mItems[0]->mOutputUnit), kEndOfDataError);
+        run.mItems[0]->tearDown();
+
+        std::string frame;
+        ASSERT_EQ(sRunProgram({"sox", std::string(run.mOutput.getPath().getCString().getBytes()) + "/in.wav", "-t",
+                               "s16", "-", "trim", "0", "1s"}, &frame), 0);
+        ASSERT_EQ(frame.size(), 12u);
+        for (size_t channel = 0; channel < 6; channel++) {
+            auto sample = (SInt16) ((UInt8) frame[2 * channel] | ((UInt8) frame[2 * channel + 1] << 8));
+            EXPECT_NEAR(sample, row.mOrder[channel] * 32768 / 20, 2) << channel;
+        }
     }
 }
 
