@@ -1,6 +1,7 @@
 // What the stream-shaping units cost between a memory source and a dropping sink: the mixer, the 5.1 remapper,
 // a fade over the whole stream and the third dithering variant, each beside a plain copy of the same blocks from
-// the same source. Ten minutes of 48 kHz audio, or one second in a smoke run.
+// the same source, and the dithering's error feedback alone. Ten minutes of 48 kHz audio, or one second in a
+// smoke run.
 
 #include "BenchmarkSupport.h"
 #include "CAudioData.h"
@@ -16,8 +17,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -164,6 +167,52 @@ void sDitherCopy(benchmark::State& state)
     sRun(state, 6, 1, nullptr);
 }
 
+// The third variant's error feedback alone, on the stream's frames of two channels: each sample's filtered error
+// waits on the one before through the same operations in the same order (the noise sums, the floor, the nine
+// terms), with samples and noise already in memory and nothing written. Its time is the least any form of the
+// unit that keeps its results can take.
+__attribute__((target_clones("avx2", "default"))) Float64 sRunDitherChain(const std::vector<Float64>& samples,
+                                                                           const std::vector<Float64>& noise,
+                                                                           UInt64 frames)
+{
+    static constexpr Float64 h[9] = {2.202739, -3.209792, 3.970114, -4.403745, 3.667517, -2.65633, 1.644083,
+                                     -0.767123, 0.117737};
+    Float64 past[2][8] = {}, filtered[2] = {};
+    size_t mask = samples.size() / 2 - 1;
+    for (UInt64 frame = 0; frame < frames; frame++)
+        for (UInt32 lane = 0; lane < 2; lane++) {
+            size_t at = 2 * (frame & mask) + lane;
+            Float64 w = samples[at] - filtered[lane];
+            Float64 y = std::floor(noise[2 * at] + w + noise[2 * at + 1] + 0.5);
+            Float64 q = y - w;
+            Float64 f = h[0] * q;
+            for (UInt32 index = 1; index < 9; index++)
+                f += h[index] * past[lane][index - 1];
+            for (UInt32 index = 7; index > 0; index--)
+                past[lane][index] = past[lane][index - 1];
+            past[lane][0] = q;
+            filtered[lane] = f;
+        }
+    return filtered[0] + filtered[1];
+}
+
+void sDitherChain(benchmark::State& state)
+{
+    constexpr size_t kFrames = 4096;
+    std::vector<Float64> samples(2 * kFrames), noise(4 * kFrames);
+    UInt64 seed = 0x9E3779B97F4A7C15ULL;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (Float64) (seed >> 33) / 2147483647.0 - 0.5;
+    };
+    for (Float64& sample : samples)
+        sample = next() * 60000.0;
+    for (Float64& value : noise)
+        value = next();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sRunDitherChain(samples, noise, sStreamFrames()));
+}
+
 }
 
 BENCHMARK(sMixer)->Unit(benchmark::kMillisecond);
@@ -174,3 +223,4 @@ BENCHMARK(sFades)->Unit(benchmark::kMillisecond);
 BENCHMARK(sFadesCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(sDitherPOW3)->Unit(benchmark::kMillisecond);
 BENCHMARK(sDitherCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(sDitherChain)->Unit(benchmark::kMillisecond);

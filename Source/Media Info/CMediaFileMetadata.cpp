@@ -84,8 +84,9 @@ void sFillFadeInfo(const SFadeInfo& info, bool* isFadeIn, UInt32* type, CString*
 }
 
 // The vector loops of the fades: applying one costs about what copying the samples does, so they get the wider
-// vector units where the processor has them.
-#define FADE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// vector units where the processor has them (neither clone may fuse a multiply and an add: results stay those
+// of the plain form).
+#define FADE_VECTOR_CLONES __attribute__((target_clones("avx512f", "avx2", "default")))
 
 // The frames of a stretch, counted from its first, as Float64: adding them costs less than converting them.
 constexpr SInt32 kGainStretch = 256;
@@ -152,6 +153,43 @@ private:
     Float64 mReciprocal;
 };
 
+// A linear fade over one or two buffers of one channel, or one buffer of two interleaved channels, in one pass:
+// each gain is made as the fill makes it and multiplied in at once.
+template <typename F, bool IsFadeIn, UInt32 Buffers, UInt32 Stride>
+FADE_VECTOR_CLONES void sScaleLinear(Float64 base, Float64 reciprocal, Float32* const* buffers, SInt64 count)
+{
+    Float32* __restrict first = buffers[0];
+    Float32* __restrict second = buffers[1];
+    for (SInt64 done = 0; done < count; done += kGainStretch) {
+        SInt32 stretch = (SInt32) std::min<SInt64>(kGainStretch, count - done);
+        Float64 stretchBase = base + (Float64) done;
+        for (SInt32 i = 0; i < stretch; i++) {
+            F ratio = (F) ((stretchBase + kStretchOffsets[i]) * reciprocal);
+            Float32 gain = (Float32) (IsFadeIn ? ratio : (F) 1.0 - ratio);
+            for (UInt32 channel = 0; channel < Stride; channel++)
+                first[(done + i) * Stride + channel] *= gain;
+            if (Buffers > 1)
+                second[done + i] *= gain;
+        }
+    }
+}
+
+// The fused pass where it serves the layout; false for any other.
+template <typename F, bool IsFadeIn>
+bool sTryScaleLinear(Float64 base, Float64 reciprocal, Float32* const* buffers, UInt32 bufferCount,
+                       SInt64 frameCount, UInt16 channelCount)
+{
+    if ((bufferCount == 1) && (channelCount == 1))
+        sScaleLinear<F, IsFadeIn, 1, 1>(base, reciprocal, buffers, frameCount);
+    else if ((bufferCount == 2) && (channelCount == 1))
+        sScaleLinear<F, IsFadeIn, 2, 1>(base, reciprocal, buffers, frameCount);
+    else if ((bufferCount == 1) && (channelCount == 2))
+        sScaleLinear<F, IsFadeIn, 1, 2>(base, reciprocal, buffers, frameCount);
+    else
+        return false;
+    return true;
+}
+
 // x is the exact frame offset into the fade, converted to F for each frame. The gains of a stretch of frames
 // are made once for all buffers (each of interleaved frames from the same position), so that the loops stay
 // simple enough to vectorize.
@@ -159,6 +197,20 @@ template <typename F>
 void sApplyGains(UInt32 type, SInt64 length, SInt64 offset, Float32* const* buffers, UInt32 bufferCount,
                  SInt64 skippedFrames, SInt64 frameCount, UInt16 channelCount)
 {
+    if (((bufferCount == 1) || (bufferCount == 2)) &&
+            ((type == CFade::kTypeLinearIn) || (type == CFade::kTypeLinearOut))) {
+        Float32* skipped[2] = {buffers[0] + skippedFrames * channelCount,
+                               buffers[bufferCount - 1] + skippedFrames * channelCount};
+        Float64 reciprocal = 1.0 / (Float64) length;
+        bool isDone = (type == CFade::kTypeLinearIn) ?
+                sTryScaleLinear<F, true>((Float64) offset, reciprocal, skipped, bufferCount, frameCount,
+                                         channelCount) :
+                sTryScaleLinear<F, false>((Float64) offset, reciprocal, skipped, bufferCount, frameCount,
+                                          channelCount);
+        if (isDone)
+            return;
+    }
+
     TFadeGain<F> gain(length);
     Float32 gains[kGainStretch];
     for (SInt64 done = 0; done < frameCount; done += kGainStretch) {

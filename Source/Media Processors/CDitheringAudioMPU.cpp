@@ -64,26 +64,34 @@ Float64 sClamp(Float64 value, Float64 minimum, Float64 maximum)
     return (value < minimum) ? minimum : (value > maximum) ? maximum : value;
 }
 
-// The frames shaped at a time: their noise is drawn first.
+// The same as the clamp to [-maximum, maximum], as a branch that is almost never taken: the processor goes on
+// with the value while the test runs beside it, where a minimum and a maximum would wait on it.
+Float64 sClampOffPath(Float64 value, Float64 maximum)
+{
+    if (__builtin_expect((value < -maximum) || (value > maximum), 0))
+        return sClamp(value, -maximum, maximum);
+    return value;
+}
+
+// The frames shaped at a time when the channels are shaped a pair after another: their noise is drawn first.
 constexpr UInt32 kNoiseFrames = 256;
 
-// One stretch of interleaved frames and what shaping it needs; noise holds two values a sample, in sample order.
+// One stretch of interleaved frames and what shaping it needs.
 struct SShapingRun {
     const UInt8* mIn;
     UInt8* mOut;
     UInt32 mFrames, mChannels, mSourceBytes, mTargetBytes;
     Float64 mScale, mMaximum;
     const Float64* mCoefficients;
-    const Float64* mNoise;
 };
 
 // The error feedback of Lanes neighbouring channels from channel first on, their state in registers for the
 // stretch. Each sample waits for the filtered error of the one before it, so the lanes run side by side; the
 // filter sums its terms in the written order, newest error first, so that results stay those of the formulas.
 // Where the processor has the newer instructions, floor is one of them, on that wait.
-template <UInt32 Taps, UInt32 Lanes>
+template <UInt32 Taps, UInt32 Lanes, typename Noise>
 __attribute__((target_clones("avx2", "default"))) void sShapeLanes(const SShapingRun& run, Float64* state,
-                                                                   UInt32 first)
+                                                                   UInt32 first, Noise& noise)
 {
     Float64 past[Lanes][Taps - 1], filtered[Lanes];
     for (UInt32 lane = 0; lane < Lanes; lane++) {
@@ -96,10 +104,10 @@ __attribute__((target_clones("avx2", "default"))) void sShapeLanes(const SShapin
     for (UInt32 frame = 0; frame < run.mFrames; frame++)
         for (UInt32 lane = 0; lane < Lanes; lane++) {
             UInt32 sample = frame * run.mChannels + first + lane;
-            const Float64* noise = run.mNoise + 2 * sample;
+            Float64 noise0 = noise.get(sample, 0), noise1 = noise.get(sample, 1);
             Float64 x = sReadSample(run.mIn + sample * run.mSourceBytes, run.mSourceBytes);
-            Float64 w = sClamp(x * run.mScale - filtered[lane], -run.mMaximum, run.mMaximum);
-            Float64 y = sClamp(std::floor(noise[0] + w + noise[1] + 0.5), -run.mMaximum, run.mMaximum);
+            Float64 w = sClampOffPath(x * run.mScale - filtered[lane], run.mMaximum);
+            Float64 y = sClampOffPath(std::floor(noise0 + w + noise1 + 0.5), run.mMaximum);
             Float64 q = y - w;
             Float64 f = h[0] * q;
             for (UInt32 index = 1; index < Taps; index++)
@@ -118,14 +126,29 @@ __attribute__((target_clones("avx2", "default"))) void sShapeLanes(const SShapin
     }
 }
 
-template <UInt32 Taps> void sShapeChannels(const SShapingRun& run, Float64* state)
+template <UInt32 Taps, typename Noise> void sShapeChannels(const SShapingRun& run, Float64* state, Noise& noise)
 {
     UInt32 channel = 0;
     for (; channel + 1 < run.mChannels; channel += 2)
-        sShapeLanes<Taps, 2>(run, state, channel);
+        sShapeLanes<Taps, 2>(run, state, channel, noise);
     if (channel < run.mChannels)
-        sShapeLanes<Taps, 1>(run, state, channel);
+        sShapeLanes<Taps, 1>(run, state, channel, noise);
 }
+
+// Noise drawn ahead, two values a sample in the order of the samples.
+struct SDrawnNoise {
+    Float64 get(UInt32 sample, UInt32 index) const { return mValues[2 * sample + index]; }
+
+    const Float64* mValues;
+};
+
+// Noise drawn as it is used: where one call shapes every channel, it takes the values in the samples' order too,
+// and the generator's work overlaps the wait on the filtered error.
+template <typename Generator> struct SInlineNoise {
+    Float64 get(UInt32 sample, UInt32 index) { return mGenerator.nextNoise(); }
+
+    Generator& mGenerator;
+};
 
 }
 
@@ -158,6 +181,7 @@ struct CDitheringAudioMPUInternals {
 
     void ditherFirst(const UInt8* in, UInt8* out, UInt32 frames, UInt32 channels);
     void ditherShaped(const UInt8* in, UInt8* out, UInt32 frames, UInt32 channels);
+    template <typename Noise> void shape(const SShapingFilter& filter, const SShapingRun& run, Noise& noise);
 
     CAudioTrackMediaInfo mInputFormat;
     CAudioTrackMediaInfo mOutputFormat;
@@ -204,27 +228,39 @@ void CDitheringAudioMPUInternals::ditherShaped(const UInt8* in, UInt8* out, UInt
     SShapingFilter filter = sGetShapingFilter(mDitherType, mIsHighRate);
     if (mShapingState.size() != (kErrorCount + 1) * channels)
         mShapingState.assign((kErrorCount + 1) * channels, 0.0);
+    SShapingRun run{in, out, frames, channels, mSourceBytes, mTargetBytes, mScale, mMaximum, filter.mCoefficients};
+    if (channels <= 2) {
+        SInlineNoise<CDitheringAudioMPUInternals> noise{*this};
+        shape(filter, run, noise);
+        return;
+    }
+
     mNoise.resize(2 * (size_t) kNoiseFrames * channels);
-    SShapingRun run{in, out, 0, channels, mSourceBytes, mTargetBytes, mScale, mMaximum, filter.mCoefficients,
-                    mNoise.data()};
+    SDrawnNoise noise{mNoise.data()};
     for (UInt32 done = 0; done < frames; done += kNoiseFrames) {
         run.mFrames = std::min(kNoiseFrames, frames - done);
         // The noise in the order of the samples, so that the channels may be shaped one pair after another.
         for (UInt32 index = 0; index < 2 * run.mFrames * channels; index++)
             mNoise[index] = nextNoise();
-        switch (filter.mCount) {
-            case 3:
-                sShapeChannels<3>(run, mShapingState.data());
-                break;
-            case 5:
-                sShapeChannels<5>(run, mShapingState.data());
-                break;
-            default:
-                sShapeChannels<9>(run, mShapingState.data());
-                break;
-        }
+        shape(filter, run, noise);
         run.mIn += run.mFrames * channels * mSourceBytes;
         run.mOut += run.mFrames * channels * mTargetBytes;
+    }
+}
+
+template <typename Noise> void CDitheringAudioMPUInternals::shape(const SShapingFilter& filter, const SShapingRun& run,
+                                                                  Noise& noise)
+{
+    switch (filter.mCount) {
+        case 3:
+            sShapeChannels<3>(run, mShapingState.data(), noise);
+            break;
+        case 5:
+            sShapeChannels<5>(run, mShapingState.data(), noise);
+            break;
+        default:
+            sShapeChannels<9>(run, mShapingState.data(), noise);
+            break;
     }
 }
 
