@@ -186,22 +186,26 @@ TEST(CDitheringAudioMPUTests, EachVariantFollowsItsFormulasAtBothRates)
     const SCase cases[] = {{'POW1', 48000, 24, 16}, {'POW1', 88200, 24, 16}, {'POW2', 48000, 24, 16},
                            {'POW2', 96000, 24, 16}, {'POW3', 44100, 24, 16}, {'POW3', 88200, 24, 16},
                            {'POW3', 96000, 32, 24}, {'POW2', 44100, 16, 8}};
-    for (const SCase& each : cases) {
-        SNoise noise{{7, 2147483647, 1073741823, 123456789, 0, 2000000000, 99, 1500000000, 333333333}};
-        SNoise reference = noise;
-        std::vector<SInt32> first = sRamp(600, 1 << (each.mFrom - 12), 1 << (each.mFrom - 1));
-        std::vector<SInt32> second = sRamp(300, 3 << (each.mFrom - 14), 1 << (each.mFrom - 1));
-        SDitherRun run(each.mType, each.mFrom, each.mTo, each.mRate, 3, {first, second});
-        run.mTargetBytes = each.mTo / 8;
-        run.mUnit->setRandomProc(SNoise::sNext, &noise);
-        std::vector<SInt32> both = first;
-        both.insert(both.end(), second.begin(), second.end());
-        std::vector<SInt32> expected = sReference(each.mType, each.mFrom, each.mTo, each.mRate, 3, both, reference);
-        std::vector<SInt32> delivered = run.pull(), more = run.pull();
-        delivered.insert(delivered.end(), more.begin(), more.end());
-        EXPECT_EQ(delivered, expected) << CString(each.mType, CString::EOSTypeForm::kQuoted).getCString().getBytes()
-                                       << " " << each.mRate;
-    }
+    // One and two channels draw their noise as they shape, more channels ahead of it.
+    for (UInt16 channels : {1, 2, 3})
+        for (const SCase& each : cases) {
+            SNoise noise{{7, 2147483647, 1073741823, 123456789, 0, 2000000000, 99, 1500000000, 333333333}};
+            SNoise reference = noise;
+            std::vector<SInt32> first = sRamp(600, 1 << (each.mFrom - 12), 1 << (each.mFrom - 1));
+            std::vector<SInt32> second = sRamp(300, 3 << (each.mFrom - 14), 1 << (each.mFrom - 1));
+            SDitherRun run(each.mType, each.mFrom, each.mTo, each.mRate, channels, {first, second});
+            run.mTargetBytes = each.mTo / 8;
+            run.mUnit->setRandomProc(SNoise::sNext, &noise);
+            std::vector<SInt32> both = first;
+            both.insert(both.end(), second.begin(), second.end());
+            std::vector<SInt32> expected =
+                    sReference(each.mType, each.mFrom, each.mTo, each.mRate, channels, both, reference);
+            std::vector<SInt32> delivered = run.pull(), more = run.pull();
+            delivered.insert(delivered.end(), more.begin(), more.end());
+            EXPECT_EQ(delivered, expected)
+                    << CString(each.mType, CString::EOSTypeForm::kQuoted).getCString().getBytes() << " " << each.mRate
+                    << " " << channels;
+        }
 }
 
 TEST(CDitheringAudioMPUTests, AfterAResetTheSameInputAndNoiseGiveTheSameOutput)
