@@ -184,6 +184,9 @@ struct CMediaAssetProcessorInternals {
     void emptyLists()
     {
         mAssets.removeAll();
+        // The asset being set up still holds its items.
+        for (CMediaAssetProcessorItem* item : mAssetItems)
+            delete item;
         mAssetItems.removeAll();
         mItems.removeAll();
         mRecords.removeAll();
@@ -608,8 +611,10 @@ void sAvoidAssetFiles(CMediaAssetProcessorAsset& record, CFileWriterFileInfo& ou
     CString name = output.getFileName();
     if (!sIsAssetFile(record, name))
         return;
-    CString stem, extension;
-    CMediaFileRegistry::separateFilename(name, &stem, &extension, nullptr, -1);
+    std::string bytes = name.getCString().getBytes();
+    size_t dot = bytes.rfind('.');
+    CString stem((dot == std::string::npos) ? bytes.c_str() : bytes.substr(0, dot).c_str());
+    CString extension((dot == std::string::npos) ? "" : bytes.substr(dot + 1).c_str());
     TPtrArray<CString*> extensions(true);
     extensions.add(new CString(extension));
     for (UInt32 number = 2;; number++) {
@@ -770,6 +775,7 @@ void sFailItem(SInternals& internals, CMediaAssetProcessorItem& item, SError err
     item.tearDown();
     item.mProcess = 0;
     internals.completeUnit(multiple);
+    internals.sendProgress(true);
 }
 
 // Analysis and normalizing -------------------------------------------------------------------------------------
@@ -917,9 +923,15 @@ void sDoNextAnalysis(SInternals& internals)
 // What a failed item leaves goes, but never a file that was there before it began.
 void sRemoveLeftovers(SInternals& internals, CMediaAssetProcessorItem& item)
 {
-    for (UInt32 index = 0; index < item.mOutputs.getFileWriterFileInfoCount(); index++)
-        if ((index >= internals.mOutputsExisted.size()) || !internals.mOutputsExisted[index])
-            (void) item.mOutputs.getFileWriterFileInfoAtIndex(index)->deleteExistingFiles();
+    for (UInt32 index = 0; index < item.mOutputs.getFileWriterFileInfoCount(); index++) {
+        if ((index < internals.mOutputsExisted.size()) && internals.mOutputsExisted[index])
+            continue;
+        CFileWriterFileInfo& output = *item.mOutputs.getFileWriterFileInfoAtIndex(index);
+        // Closed first, or the writer's own removal would find the file gone.
+        if (CMediaFile* file = output.getMediaFile())
+            (void) file->close();
+        (void) output.deleteExistingFiles();
+    }
 }
 
 void sDoProcessItem(SInternals& internals)

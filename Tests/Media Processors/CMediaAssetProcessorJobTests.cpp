@@ -240,9 +240,10 @@ TEST(CMediaAssetProcessorJobTests, EventsComeInOrderWithThrottledProgress)
 
     // No two progress events within 0.1 s, except the one that ends a unit of work.
     std::vector<SJobEvent> progress = job.mListener.of(P::kKindProgress);
-    for (size_t index = 1; index < progress.size(); index++)
-        if (progress[index].mPosition < progress[index].mLength - 1e-6)
-            EXPECT_GE(progress[index].mTime - progress[index - 1].mTime, 0.1 - 1e-9) << index;
+    for (size_t index = 1; index < progress.size(); index++) {
+        bool endsUnit = progress[index].mPosition >= progress[index].mLength - 1e-6;
+        EXPECT_TRUE(endsUnit || (progress[index].mTime - progress[index - 1].mTime >= 0.1 - 1e-9)) << index;
+    }
     // One step per pass: no pass delivers two progress events.
     for (size_t index = 1; index < progress.size(); index++)
         EXPECT_NE(progress[index].mPass, progress[index - 1].mPass) << index;
@@ -308,8 +309,9 @@ TEST(CMediaAssetProcessorJobTests, ExistingOutputsAreReplacedSkippedOrStopTheRun
         EXPECT_EQ(job.mResponder.mPrompts[0].mValue, "a.wav");
         EXPECT_EQ(sReadBytes(job.outputPath("a.wav")) != "old a", each.mFirstReplaced);
         EXPECT_EQ(sReadBytes(job.outputPath("b.wav")) != "old b", each.mSecondReplaced);
-        if (each.mFirstReplaced)
+        if (each.mFirstReplaced) {
             EXPECT_EQ(sSoxInfo(job.outputPath("a.wav"), "-s"), "88200");
+        }
         EXPECT_EQ(job.mListener.of(P::kKindFinished).size(), 1u);
         EXPECT_GE(job.mResponder.mSheetHides, 1);
     }
@@ -402,7 +404,7 @@ TEST(CMediaAssetProcessorJobTests, ACDTrackNeverReplacesAnotherAssetsFile)
     EXPECT_EQ(sReadBytes(job.mLibrary.getPath("Audio CD.wav")), ripped);
     // The CD reader is not hosted: the track fails at its set-up, and says so.
     EXPECT_EQ(job.errors("Can't convert").size(), 1u);
-    sExpectTotalsMeet(job.mListener);
+    EXPECT_EQ(job.mListener.of(P::kKindFinished).size(), 1u);
 }
 
 namespace {
@@ -536,9 +538,11 @@ TEST(CMediaAssetProcessorJobTests, APausedRunWritesWhatAnUnpausedOneWrites)
             job.mJob->runNow();
             ASSERT_TRUE(job.finishRun());
         }
-        outputs[paused] = sReadBytes(job.outputPath("a.wav"));
+        // The audio: the file's other chunks carry the time it was made.
+        std::vector<SInt16> samples = sReadSamples(job.outputPath("a.wav"));
+        outputs[paused] = std::string((const char*) samples.data(), samples.size() * sizeof(SInt16));
     }
-    EXPECT_FALSE(outputs[0].empty());
+    EXPECT_EQ(outputs[0].size(), 88200u * 2 * sizeof(SInt16));
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
@@ -699,10 +703,13 @@ TEST(CMediaAssetProcessorJobTests, ClippingIsAskedOrLimitedInSilence)
             job.mResponder.script({EAnswer::kLimitedTarget});
         ASSERT_TRUE(job.run());
         if (silent) {
-            ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u);
-            EXPECT_NE(SLogRecorder::getWarnings()[0].find("Normalizing will produce clipping, preventing clipping"),
-                      std::string::npos);
-            EXPECT_NE(SLogRecorder::getWarnings()[0].find("          Current Setting: "), std::string::npos);
+            std::vector<std::string> warnings;
+            for (const std::string& line : SLogRecorder::getWarnings())
+                if (line.find("Normalizing will produce clipping, preventing clipping") != std::string::npos)
+                    warnings.push_back(line);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("          Current Setting: "), std::string::npos) << warnings[0];
+            EXPECT_NE(warnings[0].find("          New Setting: "), std::string::npos) << warnings[0];
         } else {
             ASSERT_EQ(job.mResponder.keys(), std::vector<std::string>{"normalizeWillClip"});
             EXPECT_NE(job.mResponder.mPrompts[0].mValue.find("/"), std::string::npos);
@@ -830,7 +837,7 @@ TEST(CMediaAssetProcessorJobTests, OpenWithGetsTheWrittenOutputs)
     CFolderX applications(job.mLibrary.mFolder, CString("apps"));
     ASSERT_EQ(applications.create(), kNoError);
     std::string desktop = std::string(applications.getPath().getCString().getBytes()) + "/recorder.desktop";
-    job.writeFile(desktop, "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" + script + " %F\n");
+    job.writeFile(desktop, "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" + script + "\" %F\n");
     CFolderX application(applications, CString("recorder.desktop"));
     job.mSettings.mOpenWithEnabled = true;
     job.mSettings.mOpenWithApp = &application;

@@ -76,9 +76,9 @@ public:
 
 // One event of the job as it was at delivery.
 struct SJobEvent {
-    OSType mKind;
-    double mTime;
-    int mPass;
+    OSType mKind = 0;
+    double mTime = 0.0;
+    int mPass = 0;
     std::string mStartText;
     std::string mName;
     std::string mOutputNames;
@@ -94,7 +94,10 @@ public:
 
     SError handleEvent(const CEvent& event) override
     {
-        SJobEvent copy{event.getKind(), mStage.mClock.now(), mStage.mPasses};
+        SJobEvent copy;
+        copy.mKind = event.getKind();
+        copy.mTime = mStage.mClock.now();
+        copy.mPass = mStage.mPasses;
         using P = CMediaAssetProcessor;
         auto text = [&event](OSType name) {
             return sText(*static_cast<const CString*>(event.getObjectParameter(name)));
