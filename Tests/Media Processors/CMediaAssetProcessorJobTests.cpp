@@ -854,3 +854,36 @@ TEST(CMediaAssetProcessorJobTests, OpenWithGetsTheWrittenOutputs)
         usleep(10000);
     EXPECT_EQ(sReadBytes(record), job.outputPath("a.wav") + "\n");
 }
+
+TEST(CMediaAssetProcessorJobTests, WithoutAnInterfacePromptsAnswerAsSilenceWould)
+{
+    SKIP_WITHOUT_SOX();
+    {
+        SJob job;
+        MediaAssetProcessorUI::setInterface(nullptr);
+        job.addTone("a.wav");
+        job.addTone("b.wav");
+        job.writeFile(job.outputPath("a.wav"), "old a");
+        ASSERT_TRUE(job.run());
+        EXPECT_EQ(sReadBytes(job.outputPath("a.wav")), "old a") << "skipped";
+        EXPECT_EQ(sSoxInfo(job.outputPath("b.wav"), "-s"), "88200");
+    }
+    SJob cancelled;
+    MediaAssetProcessorUI::setInterface(nullptr);
+    cancelled.addTone("a.wav");
+    cancelled.mSettings.mDestFolder = CFolderX(cancelled.mLibrary.mFolder, CString("missing"));
+    ASSERT_TRUE(cancelled.run());
+    EXPECT_EQ(cancelled.mListener.of(P::kKindItemDone).size(), 0u) << "a folder choice is cancelled";
+}
+
+TEST(CMediaAssetProcessorJobTests, TheProgressSheetIsShownAtMostEveryTenthOfASecond)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav", "44100", "16", "1", "4");
+    job.mStage.mPassStep = 0.03;
+    ASSERT_TRUE(job.run());
+    int passes = job.mStage.mPasses;
+    EXPECT_GT(job.mResponder.mSheetShows, 0);
+    EXPECT_LE(job.mResponder.mSheetShows, passes * 0.03 / 0.1 + 1) << passes;
+}
