@@ -304,6 +304,17 @@ void sFormatNotSupported(SInternals& internals)
     });
 }
 
+// The output format for the asset, bounded; a format the codec cannot write is reported or asked about.
+void sSetupOutputFormat(SInternals& internals, CMediaAssetProcessorAsset& record, UInt32 nextStep)
+{
+    if (record.setupOutputFormat(internals.settings(), *internals.mWriteInfo) != kNoError) {
+        sFormatNotSupported(internals);
+        return;
+    }
+    record.boundCodecSettings(internals.settings().mForceSampleRateEnabled);
+    internals.mStep = nextStep;
+}
+
 // The asset's sources: the library folder, the asset's availability and each file; the name that failed.
 bool sFindSources(const CMediaAssetProcessorAsset& record, CString& failedName)
 {
@@ -341,12 +352,7 @@ void sPreflightCDTrack(SInternals& internals)
         sDropRecord(internals);
         return;
     }
-    if (record.setupOutputFormat(internals.settings(), *internals.mWriteInfo) != kNoError) {
-        sFormatNotSupported(internals);
-        return;
-    }
-    record.boundCodecSettings(internals.settings().mForceSampleRateEnabled);
-    internals.mStep = 2;
+    sSetupOutputFormat(internals, record, 2);
 }
 
 void sDoPreflightAsset(SInternals& internals)
@@ -389,12 +395,7 @@ void sDoPreflightAsset(SInternals& internals)
              MediaAssetProcessorUI::cantFindFile, failedName);
         return;
     }
-    if (record.setupOutputFormat(internals.settings(), *internals.mWriteInfo) != kNoError) {
-        sFormatNotSupported(internals);
-        return;
-    }
-    record.boundCodecSettings(internals.settings().mForceSampleRateEnabled);
-    internals.mStep = 1;
+    sSetupOutputFormat(internals, record, 1);
 }
 
 void sDoCopyVideo(SInternals& internals)

@@ -121,6 +121,17 @@ struct SJob {
         return addWave(name, {"-r", rate, "-b", bits, "-c", channels}, {"trim", "0", "2"});
     }
 
+    // A track of an audio CD: an asset without files, 2 s long.
+    void addCDTrack(UInt32 number, const char* discName)
+    {
+        auto* track = new CMediaAsset(mLibrary.mLibrary.get());
+        track->setUInt32('DBtr', number);
+        track->setUInt32('DBin', 1);
+        track->setString('DBdt', CString(discName));
+        track->getDuration() = CTimeInfo(2.0f);
+        mAssets.add(track);
+    }
+
     void start()
     {
         SMediaAssetProcessorUIInfo info{nullptr, nullptr, -INFINITY, nullptr};
@@ -386,12 +397,7 @@ TEST(CMediaAssetProcessorJobTests, ACDTrackNeverReplacesAnotherAssetsFile)
     job.addTone("Audio CD.wav");
     std::string ripped = sReadBytes(job.mLibrary.getPath("Audio CD.wav"));
     job.mAssets.removeAll();
-    auto* track = new CMediaAsset(job.mLibrary.mLibrary.get());
-    track->setUInt32('DBtr', 1);
-    track->setUInt32('DBin', 1);
-    track->setString('DBdt', CString("Audio CD"));
-    track->getDuration() = CTimeInfo(2.0f);
-    job.mAssets.add(track);
+    job.addCDTrack(1, "Audio CD");
     job.mSettings.mDestFolderOption = 0;
     std::string candidate;
     job.start();
@@ -654,12 +660,7 @@ TEST(CMediaAssetProcessorJobTests, NormalizingGainsAreAlwaysFiniteAndPositive)
         if (each.mFailsAnalysis)
             job.addTone("doomed.wav");
         if (each.mHasCDTrack) {
-            auto* track = new CMediaAsset(job.mLibrary.mLibrary.get());
-            track->setUInt32('DBtr', 2);
-            track->setUInt32('DBin', 1);
-            track->setString('DBdt', CString("Disc"));
-            track->getDuration() = CTimeInfo(2.0f);
-            job.mAssets.add(track);
+            job.addCDTrack(2, "Disc");
         }
         job.mSettings.mDestFolderOption = 1;
         bool checked = false;
