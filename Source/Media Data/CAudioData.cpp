@@ -162,6 +162,17 @@ void CAudioData::replaceBuffer(UInt32 size)
         mInternals->mUsedByteCount = size;
 }
 
+void CAudioData::takeFromView(const CAudioData& view)
+{
+    if (view.getBytes() != getBytes()) {
+        setByteCapacity(view.getUsedByteCount(), false);
+        std::memcpy(getBytes(), view.getBytes(), view.getUsedByteCount());
+    }
+    setUsedByteCount(view.getUsedByteCount());
+    setFrameCount(view.getFrameCount());
+    setPacketCount(view.getPacketCount());
+}
+
 void CAudioData::flipSignBit8()
 {
     UInt8* bytes = mInternals->mBytes;

@@ -58,6 +58,9 @@ public:
     // Replaces the buffer by an owned one of exactly the size when it is smaller, or with exact when it differs;
     // the contents are not kept. Without exact the buffer never shrinks.
     void setByteCapacity(UInt32 size, bool exact);
+    // The bytes and counts of a block that viewed this one's memory for a pull; the bytes are copied only when
+    // the source gave that block a buffer of its own.
+    void takeFromView(const CAudioData& view);
 
     // Toggles the top bit of every used byte: signed 8-bit samples to offset binary and back.
     void flipSignBit8();

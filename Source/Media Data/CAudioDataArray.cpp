@@ -11,6 +11,15 @@ struct CAudioDataArrayInternals {
     TPtrArray<CAudioData*> mBlocks;
 };
 
+namespace {
+
+CAudioData* sNewView(CAudioData& viewed)
+{
+    return new CAudioData(viewed.getBytes(), viewed.getByteCapacity(), 0, 0, 0);
+}
+
+}
+
 CAudioDataArray::CAudioDataArray(UInt32 blockCount, UInt32 totalBytes) : mInternals(new CAudioDataArrayInternals)
 {
     AssertFailIf((blockCount == 0) || (totalBytes == 0));
@@ -22,7 +31,16 @@ CAudioDataArray::CAudioDataArray(UInt32 blockCount, UInt32 totalBytes) : mIntern
 
 CAudioDataArray::CAudioDataArray(CAudioData& viewed) : mInternals(new CAudioDataArrayInternals)
 {
-    mInternals->mBlocks.add(new CAudioData(viewed.getBytes(), viewed.getByteCapacity(), 0, 0, 0));
+    mInternals->mBlocks.add(sNewView(viewed));
+    mInternals->mCurrent = mInternals->mBlocks[0];
+}
+
+CAudioDataArray::CAudioDataArray(CAudioData* const* viewed, UInt32 count) : mInternals(new CAudioDataArrayInternals)
+{
+    AssertFailIf(count == 0);
+
+    for (UInt32 index = 0; index < count; index++)
+        mInternals->mBlocks.add(sNewView(*viewed[index]));
     mInternals->mCurrent = mInternals->mBlocks[0];
 }
 

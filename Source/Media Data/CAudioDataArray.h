@@ -15,6 +15,8 @@ public:
     CAudioDataArray(UInt32 blockCount, UInt32 totalBytes);
     // One block viewing the memory of the given block, which must outlive the array; its counts start at 0.
     explicit CAudioDataArray(CAudioData& viewed);
+    // One block per given block, in that order, each viewing its memory as above.
+    CAudioDataArray(CAudioData* const* viewed, UInt32 count);
     CAudioDataArray(const CAudioDataArray&) = delete;
     ~CAudioDataArray();
 

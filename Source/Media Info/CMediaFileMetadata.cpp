@@ -262,12 +262,17 @@ template <typename T> const TPtrArray<T*>& sGetList(const CMediaFileMetadataInte
     return ((internals != nullptr) && (internals->*member)) ? *(internals->*member) : empty;
 }
 
-template <typename T> void sAdd(CMediaFileMetadataInternals& internals, TListMember<T> member, T* element)
+template <typename T> TPtrArray<T*>& sGetEditableList(CMediaFileMetadataInternals& internals, TListMember<T> member)
 {
     TOwnedList<T>& list = internals.*member;
     if (!list)
         list = std::make_unique<TPtrArray<T*>>(true);
-    list->add(element);
+    return *list;
+}
+
+template <typename T> void sAdd(CMediaFileMetadataInternals& internals, TListMember<T> member, T* element)
+{
+    sGetEditableList(internals, member).add(element);
 }
 
 template <typename T> void sRemove(CMediaFileMetadataInternals* internals, TListMember<T> member, T* element)
@@ -610,6 +615,16 @@ const TPtrArray<CMarker*>& CMediaFileMetadata::getMarkers() const
 const TPtrArray<CRegion*>& CMediaFileMetadata::getRegions() const
 {
     return sGetList(mInternals, &CMediaFileMetadataInternals::mRegions);
+}
+
+TPtrArray<CFade*>& CMediaFileMetadata::getEditableFades()
+{
+    return sGetEditableList(getInternals(), &CMediaFileMetadataInternals::mFades);
+}
+
+TPtrArray<CRegion*>& CMediaFileMetadata::getEditableRegions()
+{
+    return sGetEditableList(getInternals(), &CMediaFileMetadataInternals::mRegions);
 }
 
 void CMediaFileMetadata::addFade(CFade* fade)

@@ -137,6 +137,10 @@ public:
     const TPtrArray<CLoop*>& getLoops() const;
     const TPtrArray<CMarker*>& getMarkers() const;
     const TPtrArray<CRegion*>& getRegions() const;
+    // The lists themselves, made when missing, for a unit that adds, removes and reorders their elements in place
+    // (the lists own what it moves in).
+    TPtrArray<CFade*>& getEditableFades();
+    TPtrArray<CRegion*>& getEditableRegions();
     // Each takes ownership of the element.
     void addFade(CFade* fade);
     void addLoop(CLoop* loop);

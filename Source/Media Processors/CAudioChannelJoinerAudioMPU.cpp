@@ -4,25 +4,6 @@
 #include "CAudioDataArray.h"
 #include "CAudioTrackMediaInfo.h"
 
-#include <cstring>
-
-namespace {
-
-// The pulled block's counts and bytes into the caller's buffer; a source may have given the pulled block a
-// buffer of its own.
-void sTakeBlock(CAudioData& target, const CAudioData& pulled)
-{
-    if (pulled.getBytes() != target.getBytes()) {
-        target.setByteCapacity(pulled.getUsedByteCount(), false);
-        std::memcpy(target.getBytes(), pulled.getBytes(), pulled.getUsedByteCount());
-    }
-    target.setUsedByteCount(pulled.getUsedByteCount());
-    target.setFrameCount(pulled.getFrameCount());
-    target.setPacketCount(pulled.getPacketCount());
-}
-
-}
-
 struct CAudioChannelJoinerAudioMPUInternals {
     explicit CAudioChannelJoinerAudioMPUInternals(bool useOwnBlock) :
         mOwnBlock(useOwnBlock ? new CAudioDataArray(1, 16384) : nullptr)
@@ -68,7 +49,7 @@ SError CAudioChannelJoinerAudioMPU::readAudioData(UInt32 output, CAudioDataArray
         if (error != kNoError)
             return error;
 
-        sTakeBlock(target, *block.getAudioData(0));
+        target.takeFromView(*block.getAudioData(0));
         target.getTimeInfo() = block.getTimeInfo();
         if (index == 0)
             buffers.getTimeInfo() = block.getTimeInfo();

@@ -6,6 +6,7 @@
 #include "CMPUSupport.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -60,6 +61,19 @@ void sSetSilence(CAudioData& target, const CAudioData& model)
     target.setPacketCount(model.getPacketCount());
 }
 
+// Whether each block of the view still views the memory of its target (a source may have given it a buffer of its
+// own, or the caller may have moved its buffer).
+bool sIsViewOf(const CAudioDataArray& view, CAudioData* const* targets)
+{
+    for (UInt32 index = 0; index < kChannelCount; index++) {
+        const CAudioData& block = *view.getAudioData(index);
+        if ((block.getBytes() != targets[index]->getBytes()) ||
+                (block.getByteCapacity() != targets[index]->getByteCapacity()))
+            return false;
+    }
+    return true;
+}
+
 }
 
 struct CChannelRemapperAudioMPUInternals {
@@ -67,8 +81,22 @@ struct CChannelRemapperAudioMPUInternals {
     ~CChannelRemapperAudioMPUInternals() { delete mWorkBlock; }
 
     CAudioDataArray* mWorkBlock = nullptr;
+    // Over the caller's buffers of the last read, kept while they stay where they are.
+    std::unique_ptr<CAudioDataArray> mView;
+    // Keeps the orders of setChannelMaps through the formats that connections set, which carry only counts.
+    void keepChannelMaps()
+    {
+        if (!mHasChannelMaps)
+            return;
+        mInputFormat.setChannels(mSourceChannels);
+        mOutputFormat.setChannels(mDestinationChannels);
+    }
+
     CAudioTrackMediaInfo mInputFormat;
     CAudioTrackMediaInfo mOutputFormat;
+    bool mHasChannelMaps = false;
+    UInt16 mSourceChannels = 0;
+    UInt16 mDestinationChannels = 0;
 };
 
 CChannelRemapperAudioMPU::CChannelRemapperAudioMPU() :
@@ -83,8 +111,10 @@ CChannelRemapperAudioMPU::~CChannelRemapperAudioMPU()
 
 void CChannelRemapperAudioMPU::setChannelMaps(UInt16 sourceChannels, UInt16 destinationChannels)
 {
-    mInternals->mInputFormat.setChannels(sourceChannels);
-    mInternals->mOutputFormat.setChannels(destinationChannels);
+    mInternals->mHasChannelMaps = true;
+    mInternals->mSourceChannels = sourceChannels;
+    mInternals->mDestinationChannels = destinationChannels;
+    mInternals->keepChannelMaps();
 }
 
 bool CChannelRemapperAudioMPU::sIsRemapNeeded(UInt16 sourceChannels, UInt16 destinationChannels)
@@ -107,6 +137,7 @@ void CChannelRemapperAudioMPU::setAudioTrackInFormat(UInt32 input, const CAudioT
 {
     CAudioMPU::setAudioTrackInFormat(input, info);
     mInternals->mInputFormat = info;
+    mInternals->keepChannelMaps();
 }
 
 void CChannelRemapperAudioMPU::setAudioTrackOutFormat(UInt32 output, const CAudioTrackMediaInfo& info)
@@ -114,6 +145,7 @@ void CChannelRemapperAudioMPU::setAudioTrackOutFormat(UInt32 output, const CAudi
     CAudioMPU::setAudioTrackOutFormat(output, info);
     mInternals->mOutputFormat = info;
     mInternals->mInputFormat = info;
+    mInternals->keepChannelMaps();
 }
 
 void CChannelRemapperAudioMPU::logInstance(UInt32 kind, UInt32 index, UInt32 indent)
@@ -131,28 +163,42 @@ SError CChannelRemapperAudioMPU::readAudioData(UInt32 output, CAudioDataArray& b
     UInt16 inputChannels = mInternals->mInputFormat.getChannels();
     UInt16 outputChannels = mInternals->mOutputFormat.getChannels();
     UInt16 inputCount = mInternals->mInputFormat.getChannelCount();
+    // Without a real count (any, unknown) the input has as many buffers as the caller's block.
+    UInt32 inputBuffers = ((inputCount > 0) && (inputCount < 256)) ? inputCount : buffers.getAudioDataCount();
+    if ((inputBuffers == kChannelCount) && (buffers.getAudioDataCount() == kChannelCount)) {
+        bool useTable = (outputChannels != 0) && (inputChannels != 0x0006) && (outputChannels != 0x0006);
+        const UInt8* sourceIndexes = useTable ? sGetIndexes(inputChannels) : kIdentity;
+        const UInt8* destinationIndexes = useTable ? sGetIndexes(outputChannels) : kIdentity;
+        // The source fills the caller's buffers in its own order, so that reordering moves no samples.
+        CAudioData* targets[kChannelCount];
+        for (UInt32 channel = 0; channel < kChannelCount; channel++)
+            targets[sourceIndexes[channel]] = buffers.getAudioData(destinationIndexes[channel]);
+        std::unique_ptr<CAudioDataArray>& view = mInternals->mView;
+        if (view && sIsViewOf(*view, targets))
+            view->clear();
+        else
+            view = std::make_unique<CAudioDataArray>(targets, kChannelCount);
+        SError error = readAudioDataFromSource(0, *view, info, request);
+        if (error != kNoError)
+            return error;
+        for (UInt32 index = 0; index < kChannelCount; index++)
+            targets[index]->takeFromView(*view->getAudioData(index));
+        buffers.getTimeInfo() = view->getTimeInfo();
+        return kNoError;
+    }
+
     if (mInternals->mWorkBlock == nullptr)
-        // Without a real count (any, unknown) the input has as many buffers as the caller's block.
-        mInternals->mWorkBlock = new CAudioDataArray(
-                ((inputCount > 0) && (inputCount < 256)) ? inputCount : buffers.getAudioDataCount(), 16384);
+        mInternals->mWorkBlock = new CAudioDataArray(inputBuffers, 16384);
     CAudioDataArray& work = *mInternals->mWorkBlock;
     SError error = readAudioDataFromSource(0, work, info, request);
     if (error != kNoError)
         return error;
-
-    if ((work.getAudioDataCount() == kChannelCount) && (buffers.getAudioDataCount() == kChannelCount)) {
-        bool useTable = (outputChannels != 0) && (inputChannels != 0x0006) && (outputChannels != 0x0006);
-        const UInt8* sourceIndexes = useTable ? sGetIndexes(inputChannels) : kIdentity;
-        const UInt8* destinationIndexes = useTable ? sGetIndexes(outputChannels) : kIdentity;
-        for (UInt32 channel = 0; channel < kChannelCount; channel++)
-            *buffers.getAudioData(destinationIndexes[channel]) = *work.getAudioData(sourceIndexes[channel]);
-    } else
-        for (UInt32 index = 0; index < buffers.getAudioDataCount(); index++) {
-            if (index < work.getAudioDataCount())
-                *buffers.getAudioData(index) = *work.getAudioData(index);
-            else
-                sSetSilence(*buffers.getAudioData(index), *work.getAudioData(0));
-        }
+    for (UInt32 index = 0; index < buffers.getAudioDataCount(); index++) {
+        if (index < work.getAudioDataCount())
+            *buffers.getAudioData(index) = *work.getAudioData(index);
+        else
+            sSetSilence(*buffers.getAudioData(index), *work.getAudioData(0));
+    }
     buffers.getTimeInfo() = work.getTimeInfo();
 
     return kNoError;

@@ -14,7 +14,7 @@ public:
     CChannelRemapperAudioMPU();
     ~CChannelRemapperAudioMPU() override;
 
-    // The channel codes of the input and of the output; called once the output is connected.
+    // The channel codes of the input and of the output; they hold through the formats that connections set.
     void setChannelMaps(UInt16 sourceChannels, UInt16 destinationChannels);
 
     // Codes that differ, one of them a 5.1 order.

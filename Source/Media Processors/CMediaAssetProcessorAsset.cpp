@@ -1,9 +1,12 @@
 #include "CMediaAssetProcessorAsset.h"
 
 #include "CAudioCodec.h"
+#include "CAudioCodecRegistry.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAutoRegionOutputUnit.h"
+#include "CAutoRegionSettings.h"
+#include "CData.h"
 #include "CFileX.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetLibrary.h"
@@ -15,6 +18,7 @@
 #include "CPreferences.h"
 #include "CProcessingServices.h"
 #include "CSplitAudioFileRegistry.h"
+#include "SMediaFormatSettingsUIInfo.h"
 
 namespace {
 
@@ -105,8 +109,38 @@ SError CMediaAssetProcessorAsset::setupOutputFormat(const CMediaAssetProcessSett
 
 void CMediaAssetProcessorAsset::boundCodecSettings(bool forceSampleRateEnabled)
 {
-    if (!forceSampleRateEnabled && (mOutputTrack != nullptr))
+    if (mOutputTrack == nullptr)
+        return;
+    if (!forceSampleRateEnabled)
         mOutputSampleRate = mOutputTrack->getSampleRate(false);
+    if (mOutputTrack->getCodecSettings().isEmpty())
+        return;
+
+    // The codec's own settings may depend on the format just bounded (a bit rate on the channels, say).
+    std::unique_ptr<CAudioCodecEncodingSettings> encoding(
+            CAudioCodecRegistry::createAudioCodecEncodingSettings(mOutputTrack->getCodecTypeID()));
+    if ((encoding == nullptr) || (encoding->mSettingsUIProc == nullptr))
+        return;
+    SMediaFormatSettingsUIInfo info{&mOutputFormat, mOutputTrack};
+    encoding->mSettingsUIProc(&info, SMediaFormatSettingsUIInfo::kModeBoundToFormat);
+}
+
+SError CMediaAssetProcessorAsset::buildAutoRegionChain(const CMediaAssetProcessSettings& settings)
+{
+    Float32 sampleRate = mAsset->getAudioSampleRate(0);
+    mAutoRegionSettings = std::make_unique<CAutoRegionSettings>(settings.mExportRegionsSettings.mAutoRegionSettings);
+    mAutoRegionSettings->setSampleRate(sampleRate);
+    CMediaFileMetadata& markup = mAsset->getMediaFileMetadata();
+    delete mAutoRegionUnit;
+    mAutoRegionUnit = new CAutoRegionOutputUnit(mAutoRegionSettings.get(), &markup.getEditableRegions(),
+                                                &markup.getEditableFades(), CTimeInfo(0.0f));
+    SError error = connectInput(mAutoRegionUnit, 0, mAsset->getAudioBitDepth(0), mAsset->getAudioChannelCount(-1),
+                                sampleRate, 0.0f, 0.0f, nullptr);
+    if (error != kNoError) {
+        delete mAutoRegionUnit;
+        mAutoRegionUnit = nullptr;
+    }
+    return error;
 }
 
 SError CMediaAssetProcessorAsset::setupDestination(const CMediaAssetProcessSettings& settings)

@@ -12,8 +12,11 @@
 #include "CFolderX.h"
 #include "CString.h"
 
+#include <memory>
+
 class CAudioTrackMediaInfo;
 class CAutoRegionOutputUnit;
+class CAutoRegionSettings;
 class CFileX;
 class CMediaAsset;
 class CMediaAssetProcessSettings;
@@ -34,6 +37,9 @@ struct CMediaAssetProcessorAsset {
 
     SError setupOutputFormat(const CMediaAssetProcessSettings& settings, const CMediaFileWriteInfo& writeInfo);
     void boundCodecSettings(bool forceSampleRateEnabled);
+    // The auto-region unit, fed by the asset's input at the asset's own format, finds regions and fades into the
+    // asset's markup while the job steps it; a failed connection deletes it.
+    SError buildAutoRegionChain(const CMediaAssetProcessSettings& settings);
     SError setupDestination(const CMediaAssetProcessSettings& settings);
     // Mirrors the libraries from the top one down to the asset's below the destination, top-down.
     void retainStructure(const CMediaAssetProcessSettings& settings);
@@ -65,4 +71,6 @@ struct CMediaAssetProcessorAsset {
     UInt8 mCDIndexNumber;
     UInt8 mAutoRegion;
     CAutoRegionOutputUnit* mAutoRegionUnit;
+    // The unit's settings, timed at the asset's rate; they outlive the unit.
+    std::unique_ptr<CAutoRegionSettings> mAutoRegionSettings;
 };

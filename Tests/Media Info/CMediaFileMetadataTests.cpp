@@ -338,6 +338,25 @@ TEST(CMediaFileMetadataTests, SortingOrdersByStartTime)
     EXPECT_EQ(markup.getMarkers()[3]->mTime, sSamples(300));
 }
 
+TEST(CMediaFileMetadataTests, EditableListsAreTheMarkupsOwn)
+{
+    CMediaFileMetadata markup;
+    TPtrArray<CRegion*>& regions = markup.getEditableRegions();
+    TPtrArray<CFade*>& fades = markup.getEditableFades();
+    regions.add(sNewRegion("Found", 100, true));
+    fades.add(sNewFade(1, 100));
+    ASSERT_EQ(markup.getRegions().getCount(), 1u);
+    ASSERT_EQ(markup.getFades().getCount(), 1u);
+    EXPECT_EQ(&markup.getEditableRegions(), &regions);
+
+    // Elements moved in belong to the markup: a copy has its own, removal and destruction free them.
+    CMediaFileMetadata copied(markup);
+    regions.removeAll();
+    EXPECT_TRUE(markup.getRegions().isEmpty());
+    EXPECT_EQ(copied.getRegions().getCount(), 1u);
+    EXPECT_EQ(copied.getFades().getCount(), 1u);
+}
+
 TEST(CMediaFileMetadataTests, DescriptionsJoinTheFlaggedParts)
 {
     CLoop* loop = sNewLoop(CLoop::kTypeForward, "Intro", 44100, 88200, 2);

@@ -20,8 +20,9 @@ std::vector<std::vector<Float32>> sNumberedBuffers(UInt32 count)
     return buffers;
 }
 
-// The first sample of each output buffer.
-std::vector<Float32> sRemap(UInt16 from, UInt16 to, UInt32 inputCount, UInt32 outputCount, SError* result = nullptr)
+// The first sample of each output buffer. Connected formats, when given, are set on both sides after the maps.
+std::vector<Float32> sRemap(UInt16 from, UInt16 to, UInt32 inputCount, UInt32 outputCount, SError* result = nullptr,
+                            const CAudioTrackMediaInfo* connected = nullptr)
 {
     SMPUEvents events;
     auto* source = new CTestScriptedSourceMPU("source", events, {STestBlock::sFloats(sNumberedBuffers(inputCount),
@@ -29,6 +30,10 @@ std::vector<Float32> sRemap(UInt16 from, UInt16 to, UInt32 inputCount, UInt32 ou
     auto* remapper = new CChannelRemapperAudioMPU;
     remapper->setAudioTrackInSource(0, source, 0);
     remapper->setChannelMaps(from, to);
+    if (connected != nullptr) {
+        remapper->setAudioTrackOutFormat(0, *connected);
+        remapper->setAudioTrackInFormat(0, *connected);
+    }
     CTestCaptureSinkMPU sink("sink", events, outputCount, 16384);
     sink.setAudioTrackInSource(0, remapper, 0);
     SMPUReadInfo info;
@@ -106,4 +111,15 @@ TEST(CChannelRemapperAudioMPUTests, TheOutputOffersAnyIntegerOrFloatLayout)
     EXPECT_EQ(formats[0]->getCodecTypeID(), (UInt32) 'NONE');
     EXPECT_EQ(formats[1]->getCodecTypeID(), (UInt32) 'fPCM');
     EXPECT_EQ(formats[1]->getChannels(), 0xFFFF);
+}
+
+TEST(CChannelRemapperAudioMPUTests, FormatsOfLaterConnectionsKeepTheOrders)
+{
+    // A pipeline connects the remapper after its maps are set, with formats that carry only a channel count.
+    CAudioTrackMediaInfo counted(nullptr);
+    counted.setCodecTypeID('fPCM');
+    counted.setBitDepth(32);
+    counted.setSampleRate(44100.0f);
+    counted.setChannels(6);
+    EXPECT_EQ(sRemap(0x0106, 0x0406, 6, 6, nullptr, &counted), (std::vector<Float32>{3, 1, 2, 5, 6, 4}));
 }

@@ -449,6 +449,52 @@ TEST(CMediaAssetProcessorTests, UnsupportedFormatsAreBoundedOrRefused)
     CPreferences::remove(bound);
 }
 
+TEST(CMediaAssetProcessorTests, AnotherChannelOrderOfTheSettingsGetsTheRemapper)
+{
+    struct SCase {
+        UInt16 mSettingsMap;
+        bool mRemaps;
+    };
+    for (const SCase& row : {SCase{0x0406, true}, SCase{0x0106, false}}) {
+        SOutputFormat format;
+        format.mChannels = row.mSettingsMap;
+        // sox writes six channels with the 5.1 mask.
+        SProcessorRun run({"-r", "44100", "-c", "6", "synth", "0.5", "sine", "440"}, format);
+        if (!run.isReady())
+            GTEST_SKIP() << "sox is not installed";
+        ASSERT_EQ(run.mAsset->getAudioChannelMap(-1), 0x0106);
+        std::string tree = run.build();
+        EXPECT_EQ(sHas(tree, "ChannelRemapper Audio MPU (5.1 - L R C LFE Ls Rs to 5.1 - C L R Ls Rs LFE)"),
+                  row.mRemaps) << tree;
+        EXPECT_FALSE(sHas(tree, "Mixer Audio MPU")) << tree;
+        EXPECT_EQ(sStepToEnd(*run.mItems[0]->mOutputUnit), kEndOfDataError);
+    }
+}
+
+TEST(CMediaAssetProcessorTests, ACDTrackFailsAtSetUpAndRemovesNothing)
+{
+    SPipelineLibrary library;
+    // No files: a track of an audio CD, which has no reader here.
+    CMediaAssetProcessorAsset record(new CMediaAsset(library.mLibrary.get()));
+    ASSERT_TRUE(record.mIsCDTrack);
+    CMediaAssetProcessSettings settings;
+    std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{});
+    settings.mFileMediaInfo = *format;
+    const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('WAVE');
+    ASSERT_NE(writeInfo, nullptr);
+    ASSERT_EQ(record.setupOutputFormat(settings, *writeInfo), kNoError);
+    ASSERT_EQ(sRunProgram({"touch", library.getPath("Track 1.wav")}), 0);
+
+    CMediaAssetProcessorItem item(&record);
+    item.mOutputs.setFolder(library.mFolder);
+    item.mOutputs.addFileWriterFileInfo()->addFileName(CString("Track 1.wav"));
+    EXPECT_EQ(item.buildProcessPipeline(settings, *writeInfo, *CQFMetadataRegistry::sGetShared()),
+              makeError('CDMa', 2));
+    EXPECT_EQ(item.mOutputUnit, nullptr);
+    EXPECT_TRUE(library.getFile("Track 1.wav").doesExist()) << "nothing is removed before the set-up can run";
+    EXPECT_EQ(item.buildAnalysisChain(settings), makeError('CDMa', 2));
+}
+
 TEST(CMediaAssetProcessorTests, TheAnalysisMeasuresAllChannels)
 {
     SProcessorRun run({"-r", "44100", "-c", "2", "trim", "0", "1", "dcshift", "0.5"},
