@@ -467,12 +467,10 @@ void sNextRecord(SInternals& internals, UInt32 regionStep)
     internals.mStep = 7;
 }
 
-SError sBuildAutoRegionChain(CMediaAssetProcessorAsset& record, const CMediaAssetProcessSettings& settings);
-
 void sDoBuildAutoRegionChain(SInternals& internals)
 {
     CMediaAssetProcessorAsset& record = internals.currentRecord();
-    if (record.mAutoRegion && (sBuildAutoRegionChain(record, internals.settings()) == kNoError)) {
+    if (record.mAutoRegion && (record.buildAutoRegionChain(internals.settings()) == kNoError)) {
         CLogServices::logMessage(CString("Auto Region Chain:"));
         record.mAutoRegionUnit->logPipeline();
         CMediaAsset& asset = *record.mAsset;
@@ -1226,12 +1224,3 @@ void CMediaAssetProcessor::replyToNormalizeWillClip(UInt32 answer)
     sApplyGains(internals, (answer == kAnswerKeepTarget) ? internals.mNormalizeTarget : internals.mLimitedTarget);
     internals.wake();
 }
-
-namespace {
-
-SError sBuildAutoRegionChain(CMediaAssetProcessorAsset& record, const CMediaAssetProcessSettings& settings)
-{
-    return kParameterError;
-}
-
-} // namespace

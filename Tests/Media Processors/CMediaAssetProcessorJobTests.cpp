@@ -888,3 +888,47 @@ TEST(CMediaAssetProcessorJobTests, TheProgressSheetIsShownAtMostEveryTenthOfASec
     EXPECT_GT(job.mResponder.mSheetShows, 0);
     EXPECT_LE(job.mResponder.mSheetShows, passes * 0.03 / 0.1 + 1) << passes;
 }
+
+TEST(CMediaAssetProcessorJobTests, AutomaticRegionsAreFoundThenWritten)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    for (const char* part : {"one.wav", "two.wav"})
+        ASSERT_EQ(sRunProgram({"sox", "-D", "-r", "44100", "-b", "16", "-c", "1", "-n", "-r", "44100", "-b", "16",
+                               "-c", "1", job.mLibrary.getPath(part), "synth", "1", "sine", "440", "vol", "0.5",
+                               "pad", "0", "1"}), 0);
+    ASSERT_EQ(sRunProgram({"sox", job.mLibrary.getPath("one.wav"), job.mLibrary.getPath("two.wav"),
+                           job.mLibrary.getPath("take.wav")}), 0);
+    CMediaAsset* asset = job.mLibrary.addAsset({"take.wav"});
+    ASSERT_NE(asset, nullptr);
+    job.mAssets.add(asset);
+    job.mSettings.mExportPortionOption = 2;
+    job.mSettings.mExportRegionsSettings.mOptions = 0x13;
+
+    struct SUpdates : CEventHandler {
+        SError handleEvent(const CEvent& event) override
+        {
+            senders.push_back(event.getObjectParameter('SECN'));
+            auto* assets = static_cast<const CMediaAssetArray*>(event.getObjectParameter(CMediaAssetArray::kAssetsParameter));
+            updated.push_back((*assets)[0]);
+            return kNoError;
+        }
+        std::vector<const void*> senders;
+        std::vector<const CMediaAsset*> updated;
+    } updates;
+    UInt64 kind = ((UInt64) CEvent::kClassCustom << 32) | CMediaAssetArray::kAssetsUpdatedKind;
+    CEvent::registerHandler(kind, &updates);
+    ASSERT_TRUE(job.run());
+    CEvent::unregisterHandlerFromAllEvents(&updates);
+
+    std::vector<SJobEvent> progress = job.mListener.of(P::kKindProgress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().mStatus, "Regioning...");
+    ASSERT_EQ(updates.updated.size(), 1u);
+    EXPECT_EQ(updates.updated[0], asset);
+    EXPECT_EQ(updates.senders[0], job.mJob.get());
+    EXPECT_EQ(asset->getMediaFileMetadata().getRegions().getCount(), 2u);
+    EXPECT_TRUE(sExists(job.outputPath("take_Region1.wav")));
+    EXPECT_TRUE(sExists(job.outputPath("take_Region2.wav")));
+    sExpectTotalsMeet(job.mListener);
+}
