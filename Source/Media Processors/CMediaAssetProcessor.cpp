@@ -556,25 +556,37 @@ void sDoBuildItems(SInternals& internals)
     internals.mStep = 11;
 }
 
-void sDoSetupAssetCheckIfSourceIsSameAsOutput(SInternals& internals)
+// The names that the query finds among the items' outputs, joined with ", ", and how many it found.
+template <typename FQuery>
+UInt32 sCollectNames(const TPtrArray<CMediaAssetProcessorItem*>& items, CString& joined, FQuery query)
 {
-    CMediaAssetProcessorAsset& record = internals.currentRecord();
     UInt32 count = 0;
     std::vector<CString> names;
-    for (CMediaAssetProcessorItem* item : internals.mAssetItems) {
+    for (CMediaAssetProcessorItem* item : items) {
         CString itemNames;
-        if (UInt32 itemCount = item->mOutputs.getFileNamesSameAsSources(record.mSourceFiles, itemNames)) {
+        if (UInt32 itemCount = query(item->mOutputs, itemNames)) {
             count += itemCount;
             names.push_back(itemNames);
         }
     }
+    joined = sJoin(names);
+    return count;
+}
+
+void sDoSetupAssetCheckIfSourceIsSameAsOutput(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    CString joined;
+    UInt32 count = sCollectNames(internals.mAssetItems, joined,
+                                 [&record](const CFileWriterFileInfos& outputs, CString& names) {
+                                     return outputs.getFileNamesSameAsSources(record.mSourceFiles, names);
+                                 });
     if (count == 0) {
         internals.mLastError = kNoError;
         internals.mStep = 12;
         return;
     }
     internals.mLastError = kSameAsSourceError;
-    CString joined = sJoin(names);
     bool plural = count != 1;
     if (internals.mSilent) {
         sLogError(CString(plural ? "Destination files same as source files: " :
@@ -634,25 +646,21 @@ void sDoSetupAssetCheckIfOutputExists(SInternals& internals)
             for (UInt32 index = 0; index < item->mOutputs.getFileWriterFileInfoCount(); index++)
                 sAvoidAssetFiles(record, *item->mOutputs.getFileWriterFileInfoAtIndex(index));
 
-    UInt32 count = 0;
     bool locked = false;
-    std::vector<CString> names;
-    for (CMediaAssetProcessorItem* item : internals.mAssetItems) {
-        CString itemNames;
-        bool itemLocked = false;
-        if (UInt32 itemCount = item->mOutputs.getExistingFileNames(itemNames, itemLocked)) {
-            count += itemCount;
-            names.push_back(itemNames);
-        }
-        locked = locked || itemLocked;
-    }
+    CString joined;
+    UInt32 count = sCollectNames(internals.mAssetItems, joined,
+                                 [&locked](const CFileWriterFileInfos& outputs, CString& names) {
+                                     bool itemLocked = false;
+                                     UInt32 itemCount = outputs.getExistingFileNames(names, itemLocked);
+                                     locked = locked || itemLocked;
+                                     return itemCount;
+                                 });
     if (count == 0) {
         internals.mLastError = kNoError;
         internals.mStep = 14;
         return;
     }
     internals.mLastError = kOutputsExistError;
-    CString joined = sJoin(names);
     bool plural = count != 1;
     if (record.mIsCDTrack) {
         internals.mStep = 13;

@@ -121,6 +121,15 @@ struct SJob {
         return addWave(name, {"-r", rate, "-b", bits, "-c", channels}, {"trim", "0", "2"});
     }
 
+    // The source goes while the listener hears that the first item is written.
+    void removeSourceAtFirstItemDone(const std::string& name)
+    {
+        mListener.mAction = [this, name](const SJobEvent& event) {
+            if ((event.mKind == P::kKindItemDone) && (mListener.of(P::kKindItemDone).size() == 1))
+                std::remove(mLibrary.getPath(name).c_str());
+        };
+    }
+
     // A track of an audio CD: an asset without files, 2 s long.
     void addCDTrack(UInt32 number, const char* discName)
     {
@@ -559,10 +568,7 @@ TEST(CMediaAssetProcessorJobTests, ASourceDeletedDuringTheRunFailsOnlyItsItem)
     job.addTone("a.wav");
     job.addTone("b.wav");
     job.addTone("c.wav");
-    job.mListener.mAction = [&](const SJobEvent& event) {
-        if ((event.mKind == P::kKindItemDone) && (job.mListener.of(P::kKindItemDone).size() == 1))
-            std::remove(job.mLibrary.getPath("c.wav").c_str());
-    };
+    job.removeSourceAtFirstItemDone("c.wav");
     ASSERT_TRUE(job.run());
     std::vector<std::string> entries = job.errors("Can't convert \"c.wav\" error ");
     ASSERT_EQ(entries.size(), 1u);
@@ -844,10 +850,7 @@ TEST(CMediaAssetProcessorJobTests, OpenWithGetsTheWrittenOutputs)
     job.mSettings.mOpenWithApp = &application;
     job.addTone("a.wav");
     job.addTone("b.wav");
-    job.mListener.mAction = [&](const SJobEvent& event) {
-        if ((event.mKind == P::kKindItemDone) && (job.mListener.of(P::kKindItemDone).size() == 1))
-            std::remove(job.mLibrary.getPath("b.wav").c_str());
-    };
+    job.removeSourceAtFirstItemDone("b.wav");
     ASSERT_TRUE(job.run());
     job.mSettings.mOpenWithApp = nullptr;
     // The application runs on its own: its record comes when it has.
