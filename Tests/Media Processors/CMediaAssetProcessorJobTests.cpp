@@ -935,3 +935,19 @@ TEST(CMediaAssetProcessorJobTests, AutomaticRegionsAreFoundThenWritten)
     EXPECT_TRUE(sExists(job.outputPath("take_Region2.wav")));
     sExpectTotalsMeet(job.mListener);
 }
+
+TEST(CMediaAssetProcessorJobTests, ACDTrackOutsideItsRangeIsLoggedAndSkippedInEveryMode)
+{
+    for (bool silent : {false, true}) {
+        SJob job;
+        if (silent)
+            job.setSilent();
+        job.addCDTrack(0, "Disc");
+        job.addCDTrack(100, "Disc");
+        job.addCDTrack(257, "Disc");
+        ASSERT_TRUE(job.run());
+        EXPECT_EQ(job.errors("is outside 1-99, skipping").size(), 3u);
+        EXPECT_TRUE(job.mResponder.mPrompts.empty());
+        EXPECT_EQ(job.mListener.kinds(), "Pro1 Pro5");
+    }
+}
