@@ -1,13 +1,45 @@
 #include "CMediaAssetProcessor.h"
 
+#include "CApplication.h"
+#include "CAudioAnalyzerOutputUnit.h"
+#include "CAudioCodec.h"
+#include "CAudioCodecRegistry.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CAutoRegionOutputUnit.h"
+#include "CErrorRegistry.h"
+#include "CEvent.h"
+#include "CData.h"
+#include "CFileMediaInfo.h"
+#include "CFileWriterFileInfo.h"
+#include "CFileX.h"
+#include "CFolderX.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
+#include "CMediaAssetArray.h"
+#include "CMediaAssetCopierUI.h"
+#include "CMediaAssetLibrary.h"
+#include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessorAsset.h"
 #include "CMediaAssetProcessorItem.h"
+#include "CMediaFile.h"
+#include "CMediaFileMetadata.h"
+#include "CMediaFileRegistry.h"
+#include "CMPU.h"
 #include "CNamingOptionsRegistry.h"
 #include "COutputFileName.h"
+#include "CPreferences.h"
+#include "CVideoTrackMediaInfo.h"
+#include "MediaAssetProcessorUI.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
+
 
 // The source names keep six characters of room for the ending.
 constexpr UInt32 kEndingRoom = 6;
@@ -20,6 +52,7 @@ CString sMakeSourceName(const CString& name, const CString& ending, UInt32 maxLe
 }
 
 } // namespace
+
 
 SError CMediaAssetProcessor::createFileWriterFileInfo(CMediaAssetProcessorItem* item, SInt32 namingOption,
                                                       const CString& sourceFileName, const CString& baseName,
@@ -50,4 +83,1152 @@ SError CMediaAssetProcessor::createFileWriterFileInfo(CMediaAssetProcessorItem* 
             output->addFileName(sMakeSourceName(baseName, *ending, maxLength));
     }
     return kNoError;
+}
+
+namespace {
+
+const SUInt32Pref kSilentPref("converterSilent", 0);
+constexpr UInt32 kStepWaiting = 23;
+constexpr UInt32 kStepFinished = 24;
+constexpr Float64 kProgressInterval = 0.1;
+constexpr Float64 kForever = std::numeric_limits<Float64>::infinity();
+constexpr UInt32 kDRMCodec = 'drms';
+constexpr UInt32 kShortNameLength = 31;
+constexpr UInt32 kLongNameLength = 255;
+constexpr UInt8 kLastCDTrack = 99;
+
+constexpr SError kMissingSourceError = makeError('CONV', 2);
+constexpr SError kSameAsSourceError = makeError('CONV', 4);
+constexpr SError kOutputsExistError = makeError('CONV', 5);
+constexpr SError kCDTrackNumberError = makeError('CONV', 7);
+
+const char* const kSourceName = "CMediaAssetProcessor";
+
+CString sQuoted(const CString& text)
+{
+    return CString("\"") + text + CString("\"");
+}
+
+void sLogError(const CString& text, const char* method)
+{
+    CLogServices::logError(text, CString::mEmpty, kSourceName, method, 0);
+}
+
+CString sJoin(const std::vector<CString>& texts)
+{
+    CString joined;
+    for (const CString& text : texts)
+        joined += (joined.isEmpty() ? CString::mEmpty : CString(", ")) + text;
+    return joined;
+}
+
+// A silent item, an item that was never measured or one that failed carries no level to normalize by.
+bool sHasLevel(const CMediaAssetProcessorItem& item)
+{
+    return (item.mProcess != 0) && (item.mPeakLevel != -1.0f) && (item.mRMSLevel != -1.0f) &&
+            (item.mPeakLevel > 0.0f) && (item.mRMSLevel > 0.0f) && std::isfinite(item.mPeakLevel) &&
+            std::isfinite(item.mRMSLevel);
+}
+
+Float32 sLevel(const CMediaAssetProcessorItem& item, bool byPeak)
+{
+    return byPeak ? item.mPeakLevel : item.mRMSLevel;
+}
+
+CString sLevelText(Float32 level)
+{
+    return CAudioTrackMediaInfo::sGetLevelAsDecibelString(level, 1.0f) + CString("/") +
+            CAudioTrackMediaInfo::sGetLevelAsPercentString(level, 1.0f);
+}
+
+} // namespace
+
+struct CMediaAssetProcessorInternals {
+    explicit CMediaAssetProcessorInternals(CMediaAssetProcessor& owner) :
+            mProgressEvent(CMediaAssetProcessor::kKindProgress), mOwner(owner)
+    {
+        mProgressEvent.setMinimumInterval(kProgressInterval);
+        mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterName, &mCurrentName);
+        mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterOutputNames, &mOutputNames);
+        mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterStatus, &mStatus);
+        mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterPosition, &mPosition);
+        mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterDoneTotal, &mDoneTotal);
+        mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterLength, &mLength);
+        mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterWorkTotal, &mWorkTotal);
+    }
+    ~CMediaAssetProcessorInternals()
+    {
+        emptyLists();
+        CMediaAssetCopierUI::deleteUIInfo(mUIInfo);
+    }
+
+    const CMediaAssetProcessSettings& settings() const { return *mSettings; }
+    CMediaAsset& currentAsset() const { return *mAssets[mIndex]; }
+    CMediaAssetProcessorAsset& currentRecord() const { return *mRecords[mIndex]; }
+    CMediaAssetProcessorItem& currentItem() const { return *mItems[mIndex]; }
+
+    void send(OSType kind)
+    {
+        CEvent event(kind);
+        event.send(mListener);
+    }
+    void sendProgress(bool atOnce) { mProgressEvent.send(mListener, atOnce); }
+    void wake() { mOwner.sleepFor(0.0); }
+    // The job waits before it asks, so an answer given at once comes on the next pass.
+    template <typename FAsk> void waitFor(FAsk ask)
+    {
+        mStep = kStepWaiting;
+        mOwner.sleepFor(kForever);
+        ask(*mUIInfo, mOwner);
+    }
+    void emptyLists()
+    {
+        mAssets.removeAll();
+        // The asset being set up still holds its items.
+        for (CMediaAssetProcessorItem* item : mAssetItems)
+            delete item;
+        mAssetItems.removeAll();
+        mItems.removeAll();
+        mRecords.removeAll();
+        delete mCurrentRecord;
+        mCurrentRecord = nullptr;
+    }
+
+    // A unit of work begins: the event says which, and the position restarts.
+    void beginUnit(const CMediaAsset& asset, UInt32 index, UInt32 count, const CTimeInfo& length)
+    {
+        mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterAsset, &asset);
+        mProgressEvent.setParameter(CMediaAssetProcessor::kParameterIndex, 'magn', sizeof(index), &index);
+        mProgressEvent.setParameter(CMediaAssetProcessor::kParameterCount, 'magn', sizeof(count), &count);
+        mPosition = CTimeInfo(0.0f);
+        mLength = CTimeInfo(length.getSecondCount());
+    }
+    // The position never passes the unit's length, so the done total never overtakes the work planned.
+    void advance(const SMPUReadInfo& info)
+    {
+        Float32 step = std::min(info.mTime.getSecondCount(), mLength.getSecondCount() - mPosition.getSecondCount());
+        if (step <= 0.0f)
+            return;
+        mPosition.addSecondCount(step);
+        mDoneTotal.addSecondCount(step);
+    }
+    // The rest of the unit counts as done, once; multiple is how often the unit's length was planned.
+    void completeUnit(Float32 multiple = 1.0f)
+    {
+        Float32 rest = mLength.getSecondCount() * multiple - mPosition.getSecondCount();
+        if (rest > 0.0f)
+            mDoneTotal.addSecondCount(rest);
+        mPosition = mLength;
+    }
+    void blockDone(const SMPUReadInfo& info)
+    {
+        advance(info);
+        MediaAssetProcessorUI::keepProgressSheetShown(*mUIInfo, mOwner);
+        sendProgress(false);
+    }
+
+    UInt8 mSilent = 0;
+    UInt8 mRememberedOverwrite[2] = {0, 0};
+    UInt8 mRememberedSkip[2] = {0, 0};
+    // Which kind of conflict the prompt that waits is about (1 locked).
+    UInt8 mAskedLocked = 0;
+    CMediaAssetProcessSettings* mSettings = nullptr;
+    UInt32 mStep = kStepFinished;
+    CMediaAssetArray mAssets;
+    // What setup was given, for the start that follows.
+    CMediaAssetArray mSetupAssets;
+    CMediaFileWriteInfo* mWriteInfo = nullptr;
+    CEvent mProgressEvent;
+    CEventHandler* mListener = nullptr;
+    CMediaAssetProcessor& mOwner;
+    CMediaAssetProcessorAsset* mCurrentRecord = nullptr;
+    const CMetadataRegistry* mMetadataRegistry = nullptr;
+    CString mCurrentName;
+    CString mOutputNames;
+    CString mStatus;
+    CTimeInfo mPosition;
+    CTimeInfo mDoneTotal;
+    CTimeInfo mLength;
+    CTimeInfo mWorkTotal;
+    Float32 mNormalizeTarget = 1.0f;
+    Float32 mLimitedTarget = 1.0f;
+    SMediaAssetProcessorUIInfo* mUIInfo = nullptr;
+    TPtrArray<CMediaAssetProcessorItem*> mAssetItems{false};
+    TPtrArray<CMediaAssetProcessorItem*> mItems{true};
+    TPtrArray<CMediaAssetProcessorAsset*> mRecords{true};
+    // Per output of the item being written: whether a file of its names was there before the item began.
+    std::vector<bool> mOutputsExisted;
+    SError mLastError = kNoError;
+    UInt32 mIndex = 0;
+};
+
+namespace {
+
+using SInternals = CMediaAssetProcessorInternals;
+
+// Preflight ---------------------------------------------------------------------------------------------------
+
+void sDropRecord(SInternals& internals)
+{
+    delete internals.mCurrentRecord;
+    internals.mCurrentRecord = nullptr;
+    internals.mStep = 2;
+}
+
+CString sFormatText(const CFileMediaInfo& file, bool isSource)
+{
+    CString text = CMediaFileRegistry::getFileTypeNameForID(file.getFileTypeID());
+    if (file.getAudioTrackMediaInfoCount() == 0)
+        return text;
+    const CAudioTrackMediaInfo& track = *file.getAudioTrackMediaInfoAtIndex(0);
+    const CString& codec = isSource ? CAudioCodecRegistry::getDecoderNameForID(track.getCodecTypeID()) :
+            CAudioCodecRegistry::getEncoderNameForID(track.getCodecTypeID());
+    return text + CString("  ") + codec + CString("  ") + track.getBitDepthAsString(true) + CString("  ") +
+            track.getSampleRateAsString(true) + CString("  ") + track.getChannelsAsString(true);
+}
+
+void sFormatNotSupported(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = *internals.mCurrentRecord;
+    CMediaAsset& asset = *record.mAsset;
+    if (internals.mSilent || record.mIsCDTrack) {
+        CString source = record.mIsCDTrack ? CString("CD track") : sFormatText(*asset.getFileMediaInfoAtIndex(0), true);
+        sLogError(CString("Output format not supported for ") + asset.getFilenamesAsString() + CString(", Skipping") +
+                          CString("\n          Source Format: ") + source + CString("\n          Dest Format: ") +
+                          sFormatText(record.mOutputFormat, false), "sDoPreflightAsset");
+        sDropRecord(internals);
+        return;
+    }
+    internals.waitFor([&record](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
+        MediaAssetProcessorUI::formatNotSupported(info, job, *record.mAsset, record.mOutputFormat);
+    });
+}
+
+// The output format for the asset, bounded; a format the codec cannot write is reported or asked about.
+void sSetupOutputFormat(SInternals& internals, CMediaAssetProcessorAsset& record, UInt32 nextStep)
+{
+    if (record.setupOutputFormat(internals.settings(), *internals.mWriteInfo) != kNoError) {
+        sFormatNotSupported(internals);
+        return;
+    }
+    record.boundCodecSettings(internals.settings().mForceSampleRateEnabled);
+    internals.mStep = nextStep;
+}
+
+// The asset's sources: the library folder, the asset's availability and each file; the name that failed.
+bool sFindSources(const CMediaAssetProcessorAsset& record, CString& failedName)
+{
+    const CMediaAsset& asset = *record.mAsset;
+    CMediaAssetLibrary* library = asset.getMediaAssetLibrary();
+    if (asset.getFileMediaInfoCount() == 0) {
+        failedName = CString("<unknown>");
+        return false;
+    }
+    if ((library == nullptr) || !library->getFolder().doesExist()) {
+        failedName = asset.getFileMediaInfoAtIndex(0)->getFilename();
+        return false;
+    }
+    if (asset.getAvailability() != CMediaAsset::kAvailabilityPresent)
+        return false;
+    for (CFileX* file : record.mSourceFiles)
+        if (!file->doesExist()) {
+            failedName = file->getName();
+            return false;
+        }
+    return true;
+}
+
+void sPreflightCDTrack(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = *internals.mCurrentRecord;
+    CMediaAsset& asset = *record.mAsset;
+    UInt32 track = asset.getUInt32('DBtr');
+    UInt32 index = asset.getUInt32('DBin');
+    if ((track < 1) || (track > kLastCDTrack) || (index < 1) || (index > kLastCDTrack)) {
+        internals.mLastError = kCDTrackNumberError;
+        sLogError(CString("CD track ") + CString(track) + CString(" index ") + CString(index) + CString(" of ") +
+                          sQuoted(asset.getString('DBdt')) + CString(" is outside 1-99, skipping"),
+                  "sDoPreflightAsset");
+        sDropRecord(internals);
+        return;
+    }
+    sSetupOutputFormat(internals, record, 2);
+}
+
+void sDoPreflightAsset(SInternals& internals)
+{
+    CMediaAsset& asset = internals.currentAsset();
+    internals.mCurrentRecord = new CMediaAssetProcessorAsset(&asset);
+    CMediaAssetProcessorAsset& record = *internals.mCurrentRecord;
+    if (record.mIsCDTrack) {
+        sPreflightCDTrack(internals);
+        return;
+    }
+
+    CString names = asset.getFilenamesAsString();
+    const CFileMediaInfo& first = *asset.getFileMediaInfoAtIndex(0);
+    using FPrompt = void (*)(const SMediaAssetProcessorUIInfo&, CMediaAssetProcessor&, const CString&);
+    auto skip = [&internals](const CString& text, FPrompt prompt, const CString& value) {
+        sDropRecord(internals);
+        if (internals.mSilent) {
+            sLogError(text, "sDoPreflightAsset");
+            return;
+        }
+        internals.waitFor([prompt, value](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
+            prompt(info, job, value);
+        });
+    };
+    if (first.getAudioTrackMediaInfoCount() == 0) {
+        skip(CString("Asset ") + sQuoted(names) + CString(" has no audio, skipping"),
+             MediaAssetProcessorUI::fileHasNoAudio, names);
+        return;
+    }
+    if (first.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == kDRMCodec) {
+        skip(CString("Asset ") + sQuoted(names) + CString(" is protected by Apple DRM, skipping"),
+             MediaAssetProcessorUI::assetIsProtected, names);
+        return;
+    }
+    CString failedName;
+    if (!sFindSources(record, failedName)) {
+        internals.mLastError = kMissingSourceError;
+        skip(CString("Asset ") + sQuoted(failedName) + CString(" is missing or not online"),
+             MediaAssetProcessorUI::cantFindFile, failedName);
+        return;
+    }
+    sSetupOutputFormat(internals, record, 1);
+}
+
+void sDoCopyVideo(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = *internals.mCurrentRecord;
+    const CFileMediaInfo& first = *record.mAsset->getFileMediaInfoAtIndex(0);
+    if (internals.settings().mRetainVideoTracks && (first.getVideoTrackMediaInfoCount() > 0)) {
+        record.mHasVideo = 1;
+        *record.mOutputFormat.addVideoTrackMediaInfo() = *first.getVideoTrackMediaInfoAtIndex(0);
+    }
+    internals.mStep = 2;
+}
+
+bool sIsAutoRegioned(const CMediaAssetProcessSettings& settings, const CMediaAsset& asset)
+{
+    UInt32 option = settings.mExportRegionsSettings.mOptions & 0xF;
+    return (settings.mExportPortionOption == 2) &&
+            ((option == 3) || ((option == 2) && asset.getMediaFileMetadata().getRegions().isEmpty()));
+}
+
+void sDoAcceptAsset(SInternals& internals)
+{
+    const CMediaAssetProcessSettings& settings = internals.settings();
+    if (CMediaAssetProcessorAsset* record = std::exchange(internals.mCurrentRecord, nullptr)) {
+        internals.mRecords.add(record);
+        CMediaAsset& asset = *record->mAsset;
+        if (!record->mIsCDTrack) {
+            record->mAutoRegion = sIsAutoRegioned(settings, asset);
+            record->mNeedsAnalysis = settings.mNormalizeEnabled &&
+                    ((settings.mAudioPipeline.mArray.getCount() > 0) || (asset.getAudioPeakValue(0) == -1.0f) ||
+                     record->mAutoRegion);
+        }
+        Float32 times = 1.0f + record->mAutoRegion + record->mNeedsAnalysis;
+        internals.mWorkTotal.addSecondCount(asset.getDuration().getSecondCount() * times);
+    }
+    internals.mIndex++;
+    internals.mStep = (internals.mIndex >= internals.mAssets.getCount()) ? 3 : 0;
+}
+
+// Automatic regions -------------------------------------------------------------------------------------------
+
+void sDoStartRegioning(SInternals& internals)
+{
+    if (internals.mRecords.isEmpty()) {
+        internals.mOwner.finish(true);
+        return;
+    }
+    internals.mIndex = 0;
+    const CMediaAssetProcessSettings& settings = internals.settings();
+    if ((settings.mExportPortionOption != 2) || ((settings.mExportRegionsSettings.mOptions & 0xF) == 1)) {
+        internals.mStep = 7;
+        return;
+    }
+    internals.mStatus = CString("Regioning...");
+    internals.mOutputNames = CString();
+    UInt32 count = internals.mRecords.getCount();
+    internals.mProgressEvent.setParameter(CMediaAssetProcessor::kParameterCount, 'magn', sizeof(count), &count);
+    internals.mStep = 4;
+}
+
+void sNextRecord(SInternals& internals, UInt32 regionStep)
+{
+    internals.mIndex++;
+    if (internals.mIndex < internals.mRecords.getCount()) {
+        internals.mStep = regionStep;
+        return;
+    }
+    internals.mIndex = 0;
+    internals.mStep = 7;
+}
+
+void sDoBuildAutoRegionChain(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    if (record.mAutoRegion && (record.buildAutoRegionChain(internals.settings()) == kNoError)) {
+        CLogServices::logMessage(CString("Auto Region Chain:"));
+        record.mAutoRegionUnit->logPipeline();
+        CMediaAsset& asset = *record.mAsset;
+        internals.mCurrentName = asset.getFilenamesAsString();
+        internals.beginUnit(asset, internals.mIndex, internals.mRecords.getCount(), asset.getDuration());
+        internals.mStep = 5;
+        return;
+    }
+    delete record.mAutoRegionUnit;
+    record.mAutoRegionUnit = nullptr;
+    sNextRecord(internals, 4);
+}
+
+void sDoAutoRegionBlock(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    SMPUReadInfo info;
+    SError error = record.mAutoRegionUnit->doAudioWork(info);
+    if (error == kNoError) {
+        internals.blockDone(info);
+        return;
+    }
+    internals.completeUnit();
+    delete record.mAutoRegionUnit;
+    record.mAutoRegionUnit = nullptr;
+    internals.mStep = 6;
+    if (error == kEndOfDataError) {
+        CMediaAssetArray::sPostMediaAssetUpdated(record.mAsset, &internals.mOwner);
+        internals.sendProgress(true);
+    }
+}
+
+// Per-asset set-up ---------------------------------------------------------------------------------------------
+
+void sDoSetupDestination(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    internals.mLastError = record.setupDestination(internals.settings());
+    if (internals.mLastError == kNoError) {
+        internals.mStep = 8;
+        return;
+    }
+    internals.waitFor(MediaAssetProcessorUI::chooseFolder);
+}
+
+void sDoRetainStructure(SInternals& internals)
+{
+    internals.currentRecord().retainStructure(internals.settings());
+    internals.mLastError = kNoError;
+    internals.mStep = 9;
+}
+
+void sDoSetupSplitFiles(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    internals.mLastError = record.setupSplitFiles(internals.settings());
+    if (internals.mLastError == kNoError) {
+        internals.mStep = 10;
+        return;
+    }
+    UInt16 channels = (record.mOutputTrack != nullptr) ? record.mOutputTrack->getChannelCount() :
+            record.mAsset->getAudioChannelCount(-1);
+    if (internals.mSilent) {
+        sLogError(CString("No extension set defined for ") + CString((UInt32) channels) + CString(" channels."),
+                  "sDoSetupAssetSplitFiles");
+        internals.mStep = 14;
+        return;
+    }
+    CString text((UInt32) channels);
+    internals.waitFor([text](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
+        MediaAssetProcessorUI::noExtensionSetDefined(info, job, text);
+    });
+}
+
+void sDoBuildItems(SInternals& internals)
+{
+    const CMediaAssetProcessSettings& settings = internals.settings();
+    TPtrArray<CString*> extensions = CMediaFileRegistry::getWriteExtensions(*internals.mWriteInfo, CData());
+    UInt32 namingMode = CPreferences::getUInt32(CFileWriterFileInfos::kSplitFileNamingModePref, CString::mEmpty);
+    internals.currentRecord().buildOutputItems(settings, extensions, namingMode,
+                                               settings.mLimitFilenameLength ? kShortNameLength : kLongNameLength,
+                                               internals.mAssetItems, internals.mWorkTotal);
+    internals.mStep = 11;
+}
+
+// The names that the query finds among the items' outputs, joined with ", ", and how many it found.
+template <typename FQuery>
+UInt32 sCollectNames(const TPtrArray<CMediaAssetProcessorItem*>& items, CString& joined, FQuery query)
+{
+    UInt32 count = 0;
+    std::vector<CString> names;
+    for (CMediaAssetProcessorItem* item : items) {
+        CString itemNames;
+        if (UInt32 itemCount = query(item->mOutputs, itemNames)) {
+            count += itemCount;
+            names.push_back(itemNames);
+        }
+    }
+    joined = sJoin(names);
+    return count;
+}
+
+void sDoSetupAssetCheckIfSourceIsSameAsOutput(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    CString joined;
+    UInt32 count = sCollectNames(internals.mAssetItems, joined,
+                                 [&record](const CFileWriterFileInfos& outputs, CString& names) {
+                                     return outputs.getFileNamesSameAsSources(record.mSourceFiles, names);
+                                 });
+    if (count == 0) {
+        internals.mLastError = kNoError;
+        internals.mStep = 12;
+        return;
+    }
+    internals.mLastError = kSameAsSourceError;
+    bool plural = count != 1;
+    if (internals.mSilent) {
+        sLogError(CString(plural ? "Destination files same as source files: " :
+                                   "Destination file same as source file: ") + sQuoted(joined) +
+                          CString(", skipping"), "sDoSetupAssetCheckIfSourceIsSameAsOutput");
+        internals.mStep = 14;
+        return;
+    }
+    internals.waitFor([joined, plural](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
+        (plural ? MediaAssetProcessorUI::overwritingSourceFiles : MediaAssetProcessorUI::overwritingSourceFile)(
+                info, job, joined);
+    });
+}
+
+// Whether the file is one of the assets of the library whose folder it is in.
+bool sIsAssetFile(const CMediaAssetProcessorAsset& record, const CString& name)
+{
+    CMediaAssetLibrary* library = record.mAsset->getMediaAssetLibrary();
+    if ((library == nullptr) || !(library->getFolder() == record.mDestFolder))
+        return false;
+    CMediaAssetArray assets = library->getMediaAssets();
+    for (CMediaAsset* asset : assets)
+        for (UInt32 index = 0; index < asset->getFileMediaInfoCount(); index++)
+            if ((asset != record.mAsset) && (asset->getFileMediaInfoAtIndex(index)->getFilename() == name))
+                return true;
+    return false;
+}
+
+// A CD track replaces leftovers without asking, but never a file that is another asset's media: its output then
+// takes the first free name with " 2", " 3", ... after the base.
+void sAvoidAssetFiles(CMediaAssetProcessorAsset& record, CFileWriterFileInfo& output)
+{
+    CString name = output.getFileName();
+    if (!sIsAssetFile(record, name))
+        return;
+    std::string bytes = name.getCString().getBytes();
+    size_t dot = bytes.rfind('.');
+    CString stem((dot == std::string::npos) ? bytes.c_str() : bytes.substr(0, dot).c_str());
+    CString extension((dot == std::string::npos) ? "" : bytes.substr(dot + 1).c_str());
+    TPtrArray<CString*> extensions(true);
+    extensions.add(new CString(extension));
+    for (UInt32 number = 2;; number++) {
+        CString candidate = stem + CString(" ") + CString(number) + CString(".");
+        CFileX file(record.mDestFolder, candidate + extension, 0);
+        if (!file.doesExist() && !sIsAssetFile(record, candidate + extension)) {
+            output.setFileNames(candidate, extensions);
+            return;
+        }
+    }
+}
+
+void sDoSetupAssetCheckIfOutputExists(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    if (record.mIsCDTrack)
+        for (CMediaAssetProcessorItem* item : internals.mAssetItems)
+            for (UInt32 index = 0; index < item->mOutputs.getFileWriterFileInfoCount(); index++)
+                sAvoidAssetFiles(record, *item->mOutputs.getFileWriterFileInfoAtIndex(index));
+
+    bool locked = false;
+    CString joined;
+    UInt32 count = sCollectNames(internals.mAssetItems, joined,
+                                 [&locked](const CFileWriterFileInfos& outputs, CString& names) {
+                                     bool itemLocked = false;
+                                     UInt32 itemCount = outputs.getExistingFileNames(names, itemLocked);
+                                     locked = locked || itemLocked;
+                                     return itemCount;
+                                 });
+    if (count == 0) {
+        internals.mLastError = kNoError;
+        internals.mStep = 14;
+        return;
+    }
+    internals.mLastError = kOutputsExistError;
+    bool plural = count != 1;
+    if (record.mIsCDTrack) {
+        internals.mStep = 13;
+        return;
+    }
+    if (internals.mSilent) {
+        const char* ending = plural ? (locked ? " exist and are locked, skipping" : " exist, skipping") :
+                (locked ? " exists and is locked, skipping" : " exists, skipping");
+        sLogError(CString(plural ? "Destination files " : "Destination file ") + sQuoted(joined) + CString(ending),
+                  "sDoSetupAssetCheckIfOutputExists");
+        internals.mStep = 14;
+        return;
+    }
+    UInt8 kind = locked ? 1 : 0;
+    if (internals.mRememberedSkip[kind] || internals.mRememberedOverwrite[kind]) {
+        internals.mStep = internals.mRememberedSkip[kind] ? 14 : 13;
+        return;
+    }
+    internals.mAskedLocked = kind;
+    using FPrompt = void (*)(const SMediaAssetProcessorUIInfo&, CMediaAssetProcessor&, const CString&);
+    FPrompt prompt = locked ? (plural ? MediaAssetProcessorUI::filesAreLocked : MediaAssetProcessorUI::fileIsLocked) :
+            (plural ? MediaAssetProcessorUI::filesAlreadyExist : MediaAssetProcessorUI::fileAlreadyExists);
+    internals.waitFor([prompt, joined](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
+        prompt(info, job, joined);
+    });
+}
+
+void sDoSetupAssetDeleteExistingOutputFiles(SInternals& internals)
+{
+    for (CMediaAssetProcessorItem* item : internals.mAssetItems) {
+        CString failedName;
+        internals.mLastError = item->mOutputs.deleteExistingFiles(failedName);
+        if (internals.mLastError == kNoError)
+            continue;
+        if (internals.mSilent) {
+            sLogError(CString("Can't delete file ") + sQuoted(failedName) + CString(" error ") +
+                              CErrorRegistry::getMessage(internals.mLastError) + CString(", skipping."),
+                      "sDoSetupAssetDeleteExistingOutputFiles");
+            internals.mStep = 14;
+            return;
+        }
+        internals.waitFor([failedName](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
+            MediaAssetProcessorUI::cantDeleteFile(info, job, failedName);
+        });
+        return;
+    }
+    internals.mStep = 14;
+}
+
+void sDoAcceptItems(SInternals& internals)
+{
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    if (internals.mLastError == kNoError) {
+        for (CMediaAssetProcessorItem* item : internals.mAssetItems)
+            internals.mItems.add(item);
+    } else {
+        delete record.mAutoRegionUnit;
+        record.mAutoRegionUnit = nullptr;
+        // Skipped work counts as done: what the items planned leaves the total, an asset skipped before it had
+        // items counts its planned work as done.
+        for (CMediaAssetProcessorItem* item : internals.mAssetItems) {
+            internals.mWorkTotal.addSecondCount(-item->mDuration.getSecondCount() * (1.0f + item->mAnalyze));
+            delete item;
+        }
+        if (internals.mAssetItems.isEmpty())
+            internals.mDoneTotal.addSecondCount(record.mAsset->getDuration().getSecondCount() *
+                                                (1.0f + record.mNeedsAnalysis));
+    }
+    internals.mAssetItems.removeAll();
+    internals.mIndex++;
+    internals.mStep = (internals.mIndex < internals.mRecords.getCount()) ? 7 : 15;
+}
+
+// The first file of every output, compared by the exact bytes of its path, so that equal paths are neighbours.
+void sDoSetupAssetDoDestinationFilesCollide(SInternals& internals)
+{
+    std::vector<std::string> paths;
+    for (CMediaAssetProcessorItem* item : internals.mItems)
+        for (UInt32 index = 0; index < item->mOutputs.getFileWriterFileInfoCount(); index++)
+            paths.emplace_back(item->mOutputs.getFileWriterFileInfoAtIndex(index)->getFilePath().getCString()
+                                       .getBytes());
+    std::sort(paths.begin(), paths.end());
+    std::vector<CString> collisions;
+    for (size_t index = 1; index < paths.size(); index++)
+        if (paths[index] == paths[index - 1])
+            collisions.emplace_back(paths[index].c_str());
+    if (collisions.empty()) {
+        internals.mStep = 16;
+        return;
+    }
+    if (internals.mSilent) {
+        for (const CString& path : collisions)
+            sLogError(CString("Multiple destination files will have the same name: ") + path + CString(", stopping"),
+                      "sDoSetupAssetDoDestinationFilesCollide");
+        internals.mOwner.finish(true);
+        return;
+    }
+    CString path = collisions.front();
+    internals.waitFor([path](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
+        MediaAssetProcessorUI::filesAreIdentical(info, job, path);
+    });
+}
+
+void sDoStartItems(SInternals& internals)
+{
+    if (internals.mItems.isEmpty()) {
+        internals.mOwner.finish(true);
+        return;
+    }
+    internals.mIndex = 0;
+    internals.mStep = internals.settings().mNormalizeEnabled ? 17 : 20;
+}
+
+// A failed set-up, block or completion: one entry, and the item goes.
+void sFailItem(SInternals& internals, CMediaAssetProcessorItem& item, SError error, Float32 multiple)
+{
+    sLogError(CString("Can't convert ") + sQuoted(item.mName) + CString(" error ") + CErrorRegistry::getMessage(error) +
+                      CString(", skipping."), "sDoProcessItem");
+    item.tearDown();
+    item.mProcess = 0;
+    internals.completeUnit(multiple);
+    internals.sendProgress(true);
+}
+
+// Analysis and normalizing -------------------------------------------------------------------------------------
+
+void sDoAnalyzeItem(SInternals& internals)
+{
+    CMediaAssetProcessorItem& item = internals.currentItem();
+    internals.mStep = 19;
+    if (!item.mAnalyze || !item.mProcess)
+        return;
+    internals.beginUnit(*item.mAsset->mAsset, internals.mIndex, internals.mItems.getCount(), item.mDuration);
+    SError error = item.buildAnalysisChain(internals.settings());
+    if (error != kNoError) {
+        sFailItem(internals, item, error, 2.0f);
+        return;
+    }
+    internals.mStatus = CString("Analyzing...");
+    internals.mCurrentName = item.mName;
+    internals.mOutputNames = CString();
+    internals.mStep = 18;
+}
+
+void sStoreLevels(SInternals& internals, CMediaAssetProcessorItem& item)
+{
+    CMediaAsset& asset = *item.mAsset->mAsset;
+    if ((item.mStart.getSecondCount() != 0.0f) || (item.mDuration != asset.getDuration()) ||
+            (internals.settings().mAudioPipeline.mArray.getCount() > 0))
+        return;
+    for (UInt32 index = 0; index < asset.getFileMediaInfoCount(); index++) {
+        CFileMediaInfo& file = *asset.getFileMediaInfoAtIndex(index);
+        if (file.getAudioTrackMediaInfoCount() == 0)
+            continue;
+        file.getAudioTrackMediaInfoAtIndex(0)->setPeakValue(item.mPeakLevel);
+        file.getAudioTrackMediaInfoAtIndex(0)->setRMSValue(item.mRMSLevel);
+    }
+    CMediaAssetArray::sPostMediaAssetUpdated(&asset, &internals.mOwner);
+}
+
+void sDoAnalyzeBlock(SInternals& internals)
+{
+    CMediaAssetProcessorItem& item = internals.currentItem();
+    SMPUReadInfo info;
+    SError error = item.analyzeBlock(info);
+    if (error == kNoError) {
+        internals.blockDone(info);
+        return;
+    }
+    internals.mStep = 19;
+    if (error != kEndOfDataError) {
+        sFailItem(internals, item, error, 2.0f);
+        return;
+    }
+    internals.completeUnit();
+    delete item.mAnalysisUnit;
+    item.mAnalysisUnit = nullptr;
+    sStoreLevels(internals, item);
+    internals.sendProgress(true);
+}
+
+// Gains only for items with a level; anything else keeps 1.0, so no gain is ever infinite, NaN or negative.
+void sApplyGains(SInternals& internals, Float32 target)
+{
+    bool byPeak = internals.settings().mNormalizeSettings.mMethod == 1;
+    for (CMediaAssetProcessorItem* item : internals.mItems) {
+        Float32 gain = sHasLevel(*item) ? target / sLevel(*item, byPeak) : 1.0f;
+        item->mGain = (std::isfinite(gain) && (gain > 0.0f)) ? gain : 1.0f;
+    }
+    internals.mIndex = 0;
+    internals.mStep = 20;
+}
+
+void sDoAnalyzeItemDone(SInternals& internals)
+{
+    const CNormalizeSettings& normalize = internals.settings().mNormalizeSettings;
+    bool byPeak = normalize.mMethod == 1;
+    std::vector<CMediaAssetProcessorItem*> measured;
+    for (CMediaAssetProcessorItem* item : internals.mItems)
+        if (sHasLevel(*item))
+            measured.push_back(item);
+    if (measured.empty()) {
+        sApplyGains(internals, 1.0f);
+        return;
+    }
+
+    Float32 target = normalize.mTargetLevel;
+    if (normalize.mSource != 0) {
+        Float32 lowest = sLevel(*measured.front(), byPeak), highest = lowest, sum = 0.0f;
+        for (CMediaAssetProcessorItem* item : measured) {
+            lowest = std::min(lowest, sLevel(*item, byPeak));
+            highest = std::max(highest, sLevel(*item, byPeak));
+            sum += sLevel(*item, byPeak);
+        }
+        target = (normalize.mSource == 1) ? lowest : (normalize.mSource == 2) ? sum / (Float32) measured.size() :
+                highest;
+    }
+    if (!std::isfinite(target) || (target <= 0.0f)) {
+        sApplyGains(internals, 1.0f);
+        return;
+    }
+    internals.mNormalizeTarget = target;
+    internals.mLimitedTarget = target;
+    bool clips = false;
+    if (byPeak) {
+        clips = target > 1.0f;
+        internals.mLimitedTarget = 1.0f;
+    } else {
+        CMediaAssetProcessorItem* loudest = measured.front();
+        for (CMediaAssetProcessorItem* item : measured)
+            if (item->mPeakLevel / item->mRMSLevel > loudest->mPeakLevel / loudest->mRMSLevel)
+                loudest = item;
+        clips = loudest->mPeakLevel * target / loudest->mRMSLevel > 1.0f;
+        if (clips)
+            internals.mLimitedTarget = loudest->mRMSLevel / loudest->mPeakLevel;
+    }
+    if (!clips) {
+        sApplyGains(internals, target);
+        return;
+    }
+    CString current = sLevelText(target), limited = sLevelText(internals.mLimitedTarget);
+    if (internals.mSilent) {
+        CLogServices::logWarning(CString("Normalizing will produce clipping, preventing clipping") +
+                                         CString("          Current Setting: ") + current +
+                                         CString("          New Setting: ") + limited,
+                                 CString::mEmpty, kSourceName, "sDoAnalyzeItemDone", 0);
+        sApplyGains(internals, internals.mLimitedTarget);
+        return;
+    }
+    internals.waitFor([current, limited](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
+        MediaAssetProcessorUI::normalizeWillClip(info, job, current, limited);
+    });
+}
+
+void sDoNextAnalysis(SInternals& internals)
+{
+    internals.mIndex++;
+    if (internals.mIndex < internals.mItems.getCount()) {
+        internals.mStep = 17;
+        return;
+    }
+    sDoAnalyzeItemDone(internals);
+}
+
+// Processing ---------------------------------------------------------------------------------------------------
+
+// What a failed item leaves goes, but never a file that was there before it began.
+void sRemoveLeftovers(SInternals& internals, CMediaAssetProcessorItem& item)
+{
+    for (UInt32 index = 0; index < item.mOutputs.getFileWriterFileInfoCount(); index++) {
+        if ((index < internals.mOutputsExisted.size()) && internals.mOutputsExisted[index])
+            continue;
+        CFileWriterFileInfo& output = *item.mOutputs.getFileWriterFileInfoAtIndex(index);
+        // Closed first, or the writer's own removal would find the file gone.
+        if (CMediaFile* file = output.getMediaFile())
+            (void) file->close();
+        (void) output.deleteExistingFiles();
+    }
+}
+
+void sDoProcessItem(SInternals& internals)
+{
+    CMediaAssetProcessorItem& item = internals.currentItem();
+    internals.mStep = 22;
+    if (!item.mProcess)
+        return;
+    internals.mOutputsExisted.clear();
+    for (UInt32 index = 0; index < item.mOutputs.getFileWriterFileInfoCount(); index++)
+        internals.mOutputsExisted.push_back(item.mOutputs.getFileWriterFileInfoAtIndex(index)->anyFileExists());
+    internals.beginUnit(*item.mAsset->mAsset, internals.mIndex, internals.mItems.getCount(), item.mDuration);
+    SError error = item.buildProcessPipeline(internals.settings(), *internals.mWriteInfo,
+                                             *internals.mMetadataRegistry);
+    if (error != kNoError) {
+        sFailItem(internals, item, error, 1.0f);
+        sRemoveLeftovers(internals, item);
+        return;
+    }
+    internals.mStatus = CString("Processing...");
+    internals.mCurrentName = item.mName;
+    internals.mOutputNames = item.mOutputNames;
+    internals.mStep = 21;
+    internals.send(CMediaAssetProcessor::kKindItemStarted);
+}
+
+void sDoProcessBlock(SInternals& internals)
+{
+    CMediaAssetProcessorItem& item = internals.currentItem();
+    SMPUReadInfo audioInfo, videoInfo;
+    SError error = item.mOutputUnit->doWork(audioInfo, videoInfo);
+    if (error == kNoError) {
+        internals.blockDone(audioInfo);
+        return;
+    }
+    internals.mStep = 22;
+    if (error != kEndOfDataError) {
+        sFailItem(internals, item, error, 1.0f);
+        sRemoveLeftovers(internals, item);
+        return;
+    }
+    internals.completeUnit();
+    // The media files stay with the outputs; the pipeline goes before the listener may stop the run.
+    item.tearDown();
+    TPtrArray<CMediaFile*> files = item.mOutputs.getMediaFiles();
+    CEvent event(CMediaAssetProcessor::kKindItemDone);
+    event.setObjectParameter(CMediaAssetProcessor::kParameterAsset, item.mAsset->mAsset);
+    event.setObjectParameter(CMediaAssetProcessor::kParameterMediaFiles, &files);
+    event.setObjectParameter(CMediaAssetProcessor::kParameterLength, &internals.mLength);
+    internals.sendProgress(true);
+    if (internals.mStep != kStepFinished)
+        event.send(internals.mListener);
+}
+
+void sOpenOutputs(SInternals& internals)
+{
+    const CMediaAssetProcessSettings& settings = internals.settings();
+    if (!settings.mOpenWithEnabled || (settings.mOpenWithApp == nullptr))
+        return;
+    TPtrArray<CFileX*> files;
+    for (CMediaAssetProcessorItem* item : internals.mItems)
+        if (item->mProcess)
+            for (CMediaFile* file : item->mOutputs.getMediaFiles())
+                files.add(file);
+    if (!files.isEmpty())
+        (void) CFileX::openFilesWithApp(files, *settings.mOpenWithApp);
+}
+
+void sDoNextItem(SInternals& internals)
+{
+    internals.mIndex++;
+    if (internals.mIndex < internals.mItems.getCount()) {
+        internals.mStep = 20;
+        return;
+    }
+    sOpenOutputs(internals);
+    internals.mOwner.finish(true);
+}
+
+using FStep = void (*)(SInternals& internals);
+
+const FStep kSteps[] = {
+        sDoPreflightAsset, sDoCopyVideo, sDoAcceptAsset, sDoStartRegioning, sDoBuildAutoRegionChain,
+        sDoAutoRegionBlock, [](SInternals& internals) { sNextRecord(internals, 4); }, sDoSetupDestination,
+        sDoRetainStructure, sDoSetupSplitFiles, sDoBuildItems, sDoSetupAssetCheckIfSourceIsSameAsOutput,
+        sDoSetupAssetCheckIfOutputExists, sDoSetupAssetDeleteExistingOutputFiles, sDoAcceptItems,
+        sDoSetupAssetDoDestinationFilesCollide, sDoStartItems, sDoAnalyzeItem, sDoAnalyzeBlock, sDoNextAnalysis,
+        sDoProcessItem, sDoProcessBlock, sDoNextItem};
+
+} // namespace
+
+CMediaAssetProcessor::CMediaAssetProcessor() :
+        CThreadX(CString("Media Asset Processor"), kFlagCooperative, nullptr),
+        mInternals(new CMediaAssetProcessorInternals(*this))
+{
+}
+
+CMediaAssetProcessor::~CMediaAssetProcessor()
+{
+    CThreadX::stop();
+    delete mInternals;
+}
+
+void CMediaAssetProcessor::setup(const SMediaAssetProcessorUIInfo* info, CEventHandler* listener,
+                                 CMediaAssetProcessSettings* settings, const CMediaAssetArray& assets,
+                                 const CMetadataRegistry* metadataRegistry)
+{
+    CMediaAssetCopierUI::deleteUIInfo(mInternals->mUIInfo);
+    SMediaAssetProcessorUIInfo none{nullptr, nullptr, -kForever, nullptr};
+    mInternals->mUIInfo = CMediaAssetCopierUI::copyUIInfo((info != nullptr) ? info : &none);
+    mInternals->mListener = listener;
+    mInternals->mSettings = settings;
+    mInternals->mSetupAssets = assets;
+    mInternals->mMetadataRegistry = metadataRegistry;
+}
+
+SError CMediaAssetProcessor::start()
+{
+    SInternals& internals = *mInternals;
+    AssertNotNil(internals.mListener);
+    AssertNotNil(internals.mSettings);
+    // An unfinished run ends without an event; the new one still starts.
+    if (!internals.mRecords.isEmpty() || !internals.mItems.isEmpty() || (internals.mStep != kStepFinished))
+        finish(false);
+    internals.mAssets = internals.mSetupAssets;
+    if (internals.mAssets.isEmpty()) {
+        internals.send(kKindFinished);
+        return kNoError;
+    }
+
+    internals.mStep = 0;
+    std::fill(std::begin(internals.mRememberedOverwrite), std::end(internals.mRememberedOverwrite), 0);
+    std::fill(std::begin(internals.mRememberedSkip), std::end(internals.mRememberedSkip), 0);
+    internals.mWriteInfo = CMediaFileRegistry::getWriteFileInfoForID(internals.settings().mFileMediaInfo.getFileTypeID());
+    AssertNotNil(internals.mWriteInfo);
+    internals.mPosition = CTimeInfo(0.0f);
+    internals.mDoneTotal = CTimeInfo(0.0f);
+    internals.mLength = CTimeInfo(0.0f);
+    internals.mWorkTotal = CTimeInfo(0.0f);
+    internals.mIndex = 0;
+    if (CThreadX::isRunning())
+        sleepFor(0.0);
+    else
+        CThreadX::start();
+
+    UInt32 count = internals.mAssets.getCount();
+    CEvent event(kKindStarted);
+    event.setStringParameter(kParameterStartText, (count == 1) ? CString("Processing 1 asset") :
+            CString("Processing ") + CString(count) + CString(" assets"));
+    event.send(internals.mListener);
+    return kNoError;
+}
+
+bool CMediaAssetProcessor::isRunning() const
+{
+    return isProcessing();
+}
+
+bool CMediaAssetProcessor::isProcessing() const
+{
+    return CThreadX::isRunning() && !mInternals->mAssets.isEmpty();
+}
+
+void CMediaAssetProcessor::pause()
+{
+    sleepFor(kForever);
+}
+
+void CMediaAssetProcessor::stop(CCondition*)
+{
+    finish(false);
+}
+
+void CMediaAssetProcessor::finish(bool sendEvent)
+{
+    mInternals->mStep = kStepFinished;
+    sleepFor(kForever);
+    mInternals->emptyLists();
+    if (sendEvent)
+        mInternals->send(kKindFinished);
+}
+
+UInt64 CMediaAssetProcessor::doWork()
+{
+    SInternals& internals = *mInternals;
+    internals.mSilent = CPreferences::getUInt32(kSilentPref, CString::mEmpty) == 1;
+    if (internals.mStep >= std::size(kSteps))
+        return 0;
+    SInt32 reportingMode = gErrorReportingMode;
+    if (internals.mSilent)
+        gErrorReportingMode = 1;
+    kSteps[internals.mStep](internals);
+    gErrorReportingMode = reportingMode;
+    return 0;
+}
+
+const TPtrArray<CMediaAssetProcessorItem*>& CMediaAssetProcessor::getItems() const
+{
+    return mInternals->mItems;
+}
+
+void CMediaAssetProcessor::skipAsset()
+{
+    mInternals->mStep = 2;
+    mInternals->wake();
+}
+
+void CMediaAssetProcessor::skipItem()
+{
+    mInternals->mStep = 14;
+    mInternals->wake();
+}
+
+void CMediaAssetProcessor::skipItemOrStop(UInt32 answer)
+{
+    if (answer != kAnswerSkip) {
+        finish(true);
+        return;
+    }
+    mInternals->mStep = 14;
+    mInternals->wake();
+}
+
+void CMediaAssetProcessor::replyToOutputConflict(UInt32 answer, bool remember)
+{
+    SInternals& internals = *mInternals;
+    if (answer == kAnswerStop) {
+        finish(true);
+        return;
+    }
+    if ((answer != kAnswerOverwrite) && (answer != kAnswerSkip))
+        return;
+    UInt8& remembered = (answer == kAnswerOverwrite) ? internals.mRememberedOverwrite[internals.mAskedLocked] :
+            internals.mRememberedSkip[internals.mAskedLocked];
+    remembered = remember;
+    internals.mStep = (answer == kAnswerOverwrite) ? 13 : 14;
+    internals.wake();
+}
+
+void CMediaAssetProcessor::replyToChooseFolder(bool cancelled, const CFolderX& folder)
+{
+    SInternals& internals = *mInternals;
+    if (cancelled)
+        internals.mStep = 14;
+    else {
+        internals.currentRecord().mDestFolder = folder;
+        internals.mStep = 8;
+    }
+    internals.wake();
+}
+
+void CMediaAssetProcessor::replyToCollision(UInt32 answer)
+{
+    if (answer == kAnswerStop) {
+        finish(true);
+        return;
+    }
+    if (answer != kAnswerContinue)
+        return;
+    mInternals->mStep = 16;
+    mInternals->wake();
+}
+
+void CMediaAssetProcessor::replyToFormatNotSupported(UInt32 answer)
+{
+    SInternals& internals = *mInternals;
+    if (answer == kAnswerSkip)
+        sDropRecord(internals);
+    else if (answer == kAnswerContinue) {
+        CMediaAssetProcessorAsset& record = *internals.mCurrentRecord;
+        if (record.mOutputTrack != nullptr)
+            if (const CAudioCodecEncodingSettings* encoding = CMediaFileRegistry::getAudioCodecEncodingSettingsForCodecID(
+                        *internals.mWriteInfo, record.mOutputTrack->getCodecTypeID()))
+                CAudioCodec::makeLegal(*encoding, *record.mOutputTrack);
+        record.boundCodecSettings(internals.settings().mForceSampleRateEnabled);
+        internals.mStep = record.mIsCDTrack ? 2 : 1;
+    } else
+        return;
+    internals.wake();
+}
+
+void CMediaAssetProcessor::replyToNormalizeWillClip(UInt32 answer)
+{
+    SInternals& internals = *mInternals;
+    if (answer == kAnswerStopNormalizing) {
+        finish(true);
+        return;
+    }
+    if ((answer != kAnswerKeepTarget) && (answer != kAnswerLimitedTarget))
+        return;
+    sApplyGains(internals, (answer == kAnswerKeepTarget) ? internals.mNormalizeTarget : internals.mLimitedTarget);
+    internals.wake();
 }

@@ -1,14 +1,95 @@
-// The batch job that converts assets. Here: how an item's output names are made.
+// The batch job that converts assets: a co-operative job on the main loop that does one step per pass. It checks
+// each asset, finds its destination, names its output items, refuses to overwrite sources, asks before replacing
+// existing or locked files, stops on destinations that collide, finds automatic regions, measures the levels that
+// normalizing needs and then writes every item block by block. Progress and results go to the listener as events,
+// sent at once from inside the step (a listener must not delete the job there); questions go to the user through
+// MediaAssetProcessorUI, and the job waits for the reply.
+//
+// Events (class 'Cust'): kKindStarted with kParameterStartText; kKindItemStarted; kKindProgress (throttled to one
+// per 0.1 s except at the end of each unit of work) whose object parameters point at the live texts and times and
+// carry the asset, the index and the count of the unit that runs; kKindItemDone with the asset, the item's output
+// media files (a TPtrArray<CMediaFile*> that lives for the call only) and the job length; kKindFinished last.
+//
+// A failed item is torn down before its writer completes, so nothing of it stays on disk; it is reported as one
+// error entry and the run goes on. In the silent mode (preference "converterSilent" 1) nothing is asked, every
+// problem is one error or warning entry and the skipping branch is taken.
 
 #pragma once
 
 #include "CArray.h"
+#include "CThreadX.h"
 
+class CFolderX;
+class CMediaAssetArray;
+class CMediaAssetProcessSettings;
+class CMetadataRegistry;
 class CString;
+struct CMediaAssetProcessorInternals;
 struct CMediaAssetProcessorItem;
+struct SMediaAssetProcessorUIInfo;
 
-class CMediaAssetProcessor {
+class CMediaAssetProcessor : public CThreadX {
 public:
+    static constexpr OSType kKindStarted = 'Pro1';
+    static constexpr OSType kKindItemStarted = 'Pro2';
+    static constexpr OSType kKindProgress = 'Pro3';
+    static constexpr OSType kKindItemDone = 'Pro4';
+    static constexpr OSType kKindFinished = 'Pro5';
+
+    static constexpr OSType kParameterStartText = 'InSt';
+    static constexpr OSType kParameterAsset = 'Pro1';
+    static constexpr OSType kParameterIndex = 'Pro2';
+    static constexpr OSType kParameterCount = 'ProA';
+    static constexpr OSType kParameterName = 'Pro8';
+    static constexpr OSType kParameterOutputNames = 'Pro6';
+    static constexpr OSType kParameterStatus = 'Pro7';
+    static constexpr OSType kParameterPosition = 'Pro3';
+    static constexpr OSType kParameterDoneTotal = 'Pro4';
+    static constexpr OSType kParameterLength = 'Pro9';
+    static constexpr OSType kParameterWorkTotal = 'ProB';
+    static constexpr OSType kParameterMediaFiles = 'Pro5';
+
+    // The answers the reply functions take.
+    enum : UInt32 {
+        kAnswerContinue = 0,
+        kAnswerOverwrite = 1,
+        kAnswerSkip = 2,
+        kAnswerStop = 3,
+        kAnswerStopNormalizing = 0,
+        kAnswerKeepTarget = 1,
+        kAnswerLimitedTarget = 2,
+    };
+
+    CMediaAssetProcessor();
+    ~CMediaAssetProcessor() override;
+
+    // Before every start. The settings, the listener and the registry are not owned and must outlive the run.
+    void setup(const SMediaAssetProcessorUIInfo* info, CEventHandler* listener, CMediaAssetProcessSettings* settings,
+               const CMediaAssetArray& assets, const CMetadataRegistry* metadataRegistry);
+    // An unfinished earlier run ends first, without an event. With no assets only kKindFinished is sent.
+    SError start() override;
+    bool isRunning() const override;
+    bool isProcessing() const;
+    // No event; resume with runNow().
+    void pause();
+    // Ends the run without an event.
+    void stop(CCondition* wake = nullptr) override;
+    void finish(bool sendEvent);
+    UInt64 doWork() override;
+
+    // The accepted items of the run.
+    const TPtrArray<CMediaAssetProcessorItem*>& getItems() const;
+
+    // The replies to the prompts, on the main thread while the job waits.
+    void skipAsset();
+    void skipItem();
+    void skipItemOrStop(UInt32 answer);
+    void replyToOutputConflict(UInt32 answer, bool remember);
+    void replyToChooseFolder(bool cancelled, const CFolderX& folder);
+    void replyToCollision(UInt32 answer);
+    void replyToFormatNotSupported(UInt32 answer);
+    void replyToNormalizeWillClip(UInt32 answer);
+
     // Adds one output to the item with one name per ending. Options 1-3 name by the source (1 changes the
     // extension, 2 adds one, 3 keeps the name), 4 and above by registry option o - 4; any other option is logged
     // as invalid and taken as 1. Every name is one valid file name (see COutputFileName); equal names stay equal.
@@ -16,4 +97,7 @@ public:
                                            const CString& sourceFileName, const CString& baseName,
                                            const TPtrArray<CString*>& endings, UInt32 fileIndex, UInt32 fileCount,
                                            UInt32 maxLength);
+
+private:
+    CMediaAssetProcessorInternals* mInternals;
 };

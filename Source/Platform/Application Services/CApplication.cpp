@@ -4,6 +4,8 @@
 
 #include <vector>
 
+SInt32 gErrorReportingMode = 0;
+
 struct CApplicationInternals {
     bool mIsInitialized = false;
 };
@@ -16,8 +18,6 @@ struct SProcRecord {
 };
 
 CApplication* sApplication = nullptr;
-
-SInt32 gErrorReportingMode = 0;
 
 // Made at the first addition; a procedure may add more while the list runs.
 std::vector<SProcRecord>*& sGetProcs(bool cleanup)

@@ -1,0 +1,83 @@
+"""A batch of eight ten-minute 48 kHz 24-bit stereo WAVE files through the conversion job on the plain main loop,
+against a peer that converts them one at a time in the same run: to WAVE 44.1 kHz 16-bit against sox's very high
+quality rate with shaped dither, to Apple Lossless against ffmpeg's encoder, normalized by peak to 1.0 against
+sox -D --norm. Per file: the peer's mean wall seconds per file over our batch's wall time / 8 (goal: at least as
+fast). Also reported: the batch's wall time, the cores it used (CPU time / wall time) beside the machine's, and
+the longest run step."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+import benchlib  # noqa: E402
+
+SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
+SECONDS = 1 if SMOKE else 600
+FILES = 8
+
+
+def make_inputs():
+    folder = os.path.join(benchlib.work_dir(), "processor-48k-24bit-stereo-%ds" % SECONDS)
+    os.makedirs(folder, exist_ok=True)
+    for index in range(FILES):
+        path = os.path.join(folder, "in%d.wav" % index)
+        if not os.path.exists(path):
+            subprocess.run(["sox", "-n", "-b", "24", "-r", "48000", "-c", "2", path + ".part.wav", "synth",
+                            str(SECONDS), "sine", str(220 * (index + 1)), "noise", "vol", "0.5"], check=True)
+            os.replace(path + ".part.wav", path)
+    # Read once, so that neither side pays for the first read from disk.
+    for index in range(FILES):
+        with open(os.path.join(folder, "in%d.wav" % index), "rb") as stream:
+            while stream.read(1 << 24):
+                pass
+    return folder
+
+
+def peer_seconds_per_file(folder, make_argv):
+    """The peer's mean wall seconds per file, one file at a time; None when the tool is missing or fails."""
+    output_folder = os.path.join(benchlib.work_dir(), "processor-peer-output")
+    os.makedirs(output_folder, exist_ok=True)
+    total = 0.0
+    for index in range(FILES):
+        seconds = benchlib.time_argv(make_argv(os.path.join(folder, "in%d.wav" % index), output_folder), rounds=1)
+        if seconds is None:
+            return None
+        total += seconds
+    return total / FILES
+
+
+def main():
+    folder = make_inputs()
+    os.environ["SONARIUM_PROCESSOR_BENCH_INPUTS"] = folder
+    results = benchlib.runs("MediaProcessorsBenchmarks", "sBatchToWave16|sBatchToAppleLossless|sBatchNormalizeByPeak",
+                            repetitions=1)
+    results = {name.split("/")[0]: entry for name, entry in results.items()}
+    peers = {
+        "sBatchToWave16": ("sox rate -v dither -s", lambda source, out: [
+            "sox", "-q", source, "-b", "16", os.path.join(out, "y.wav"), "rate", "-v", "44100", "dither", "-s"]),
+        "sBatchToAppleLossless": ("ffmpeg -c:a alac", lambda source, out: [
+            "ffmpeg", "-y", "-v", "error", "-i", source, "-c:a", "alac", os.path.join(out, "y.m4a")]),
+        "sBatchNormalizeByPeak": ("sox -D --norm", lambda source, out: [
+            "sox", "-D", "--norm", source, os.path.join(out, "y.wav")]),
+    }
+    jobs = {"sBatchToWave16": "WAVE 44.1 kHz 16-bit 'POW2'", "sBatchToAppleLossless": "ALAC in MP4",
+            "sBatchNormalizeByPeak": "normalize by peak to 1.0"}
+    for name, (peer_name, make_argv) in peers.items():
+        entry = results.get(name)
+        if entry is None or entry.get("error_occurred"):
+            benchlib.row("Batch of %d x %d s 48 kHz 24-bit stereo to %s (per file, wall)" % (FILES, SECONDS, jobs[name]),
+                         None, note=(entry or {}).get("error_message", "not run"))
+            continue
+        wall = entry["real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
+        cpu = entry["cpu_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
+        peer = peer_seconds_per_file(folder, make_argv)
+        note = "batch wall %.1f s, cores used %.2f of %d, longest step %.1f ms" % (
+            wall, cpu / wall if wall > 0 else 0.0, os.cpu_count(), entry.get("longest_step_ms", 0.0))
+        benchlib.row("Batch of %d x %d s 48 kHz 24-bit stereo to %s (per file, wall)" % (FILES, SECONDS, jobs[name]),
+                     wall / FILES, peer, goal=1.0, reference_name=peer_name, note=note)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,144 @@
+// What a batch conversion costs through the job, as the convert window runs it: eight 48 kHz 24-bit stereo WAVE
+// files (SONARIUM_PROCESSOR_BENCH_INPUTS, a folder of them that the comparison script makes with sox; else eight
+// one-second ones made here) go through one job on the plain main loop, to WAVE 44.1 kHz 16-bit with 'POW2'
+// dither, to Apple Lossless in MP4, and normalized by peak to 1.0 (analysis, then processing) as 24-bit WAVE.
+// The inputs are read once before timing. Counters: the longest run step in milliseconds.
+
+#include "BenchmarkSupport.h"
+#include "CEvent.h"
+#include "CEventHandler.h"
+#include "CMediaAssetArray.h"
+#include "CMediaAssetProcessSettings.h"
+#include "CMediaAssetProcessor.h"
+#include "CQFMetadataRegistry.h"
+#include "CRunLoop.h"
+#include "MediaFileBenchmarkSupport.h"
+#include "../../Tests/Media Processors/SPipelineFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kFileCount = 8;
+
+std::string sInputFolder()
+{
+    if (const char* given = std::getenv("SONARIUM_PROCESSOR_BENCH_INPUTS"))
+        return given;
+    static const std::string sMade = [] {
+        std::string folder = CMediaFileBenchmarkSupport::temporaryPath("processor-inputs");
+        sRunProgram({"mkdir", "-p", folder});
+        std::string seconds = std::to_string(CBenchmarkSupport::size(600, 1));
+        for (int index = 0; index < kFileCount; index++)
+            sRunProgram({"sox", "-n", "-b", "24", "-r", "48000", "-c", "2", folder + "/in" + std::to_string(index) +
+                         ".wav", "synth", seconds, "sine", std::to_string(220 * (index + 1)), "noise", "vol",
+                         "0.5"});
+        return folder;
+    }();
+    return sMade;
+}
+
+class SFinishListener : public CEventHandler {
+public:
+    SError handleEvent(const CEvent& event) override
+    {
+        mIsFinished = mIsFinished || (event.getKind() == CMediaAssetProcessor::kKindFinished);
+        mWritten += (event.getKind() == CMediaAssetProcessor::kKindItemDone) ? 1 : 0;
+        return kNoError;
+    }
+
+    bool mIsFinished = false;
+    int mWritten = 0;
+};
+
+// One batch of the eight inputs; false when not every file was written.
+bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets, double& longestStep)
+{
+    Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
+    Host::CRunLoop::setMainStandIn(&loop);
+    SFinishListener listener;
+    {
+        CMediaAssetProcessor job;
+        job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
+        job.start();
+        while (!listener.mIsFinished) {
+            auto start = std::chrono::steady_clock::now();
+            loop.runOnePass();
+            longestStep = std::max(longestStep,
+                                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    loop.runOnePass();
+    Host::CRunLoop::setMainStandIn(nullptr);
+    return listener.mWritten == kFileCount;
+}
+
+void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool normalize)
+{
+    CMediaFileBenchmarkSupport::startUp("CMediaAssetProcessorBenchmarks.log");
+    if (CMediaFileRegistry::getWriteFileInfoForID(format.mFileTypeID) == nullptr) {
+        state.SkipWithError("no writer for the output type");
+        return;
+    }
+    std::string folder = sInputFolder();
+    SPipelineLibrary library(CFolderX(CURLCFImplementation(CString(folder.c_str()), true, 0)));
+    CMediaAssetArray assets;
+    for (int index = 0; index < kFileCount; index++) {
+        std::string name = "in" + std::to_string(index) + ".wav";
+        CBenchmarkSupport::readFileInBlocks((folder + "/" + name).c_str(), 1 << 20);
+        CMediaAsset* asset = library.addAsset({name});
+        if (asset == nullptr) {
+            state.SkipWithError("an input is not a readable WAVE file");
+            return;
+        }
+        assets.add(asset);
+    }
+    CFolderX output(*CFolderX::getTemporaryFolder(), CString("processor-outputs"));
+    (void) output.create();
+    CMediaAssetProcessSettings settings;
+    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
+    settings.mFileMediaInfo = *info;
+    settings.mDestFolder = output;
+    settings.mDitheringOption = (format.mBits == 16) ? 'POW2' : 0;
+    settings.mNormalizeEnabled = normalize;
+    settings.mNormalizeSettings.mMethod = 1;
+    settings.mNormalizeSettings.mSource = 0;
+    settings.mNormalizeSettings.mTargetLevel = 1.0f;
+
+    double longestStep = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        sRunProgram({"find", std::string(output.getPath().getCString().getBytes()), "-type", "f", "-delete"});
+        state.ResumeTiming();
+        if (!sRunBatch(settings, assets, longestStep))
+            state.SkipWithError("a file was not written");
+    }
+    state.counters["longest_step_ms"] = longestStep * 1000.0;
+    state.counters["files"] = kFileCount;
+}
+
+void sBatchToWave16(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f}, false);
+}
+
+void sBatchToAppleLossless(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false);
+}
+
+void sBatchNormalizeByPeak(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true);
+}
+
+} // namespace
+
+BENCHMARK(sBatchToWave16)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchToAppleLossless)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchNormalizeByPeak)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();

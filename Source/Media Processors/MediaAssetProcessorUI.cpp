@@ -1,0 +1,157 @@
+#include "MediaAssetProcessorUI.h"
+
+#include "CFolderX.h"
+#include "CMediaAssetProcessor.h"
+#include "SUniversalTime.h"
+
+namespace {
+
+constexpr Float64 kSheetInterval = 0.1;
+
+CMediaAssetProcessorUIInterface* sInterface = nullptr;
+
+using FSilentAnswer = void (*)(CMediaAssetProcessor& job);
+
+void sAsk(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const SMediaAssetProcessorPrompt& prompt,
+          FSilentAnswer silentAnswer)
+{
+    if (sInterface == nullptr) {
+        silentAnswer(job);
+        return;
+    }
+    sInterface->hideProgressSheet(info);
+    sInterface->showAlert(info, job, prompt);
+}
+
+void sSkipAsset(CMediaAssetProcessor& job)
+{
+    job.skipAsset();
+}
+
+void sSkipItems(CMediaAssetProcessor& job)
+{
+    job.skipItemOrStop(CMediaAssetProcessor::kAnswerSkip);
+}
+
+void sSkipConflict(CMediaAssetProcessor& job)
+{
+    job.replyToOutputConflict(CMediaAssetProcessor::kAnswerSkip, false);
+}
+
+} // namespace
+
+void MediaAssetProcessorUI::setInterface(CMediaAssetProcessorUIInterface* interface)
+{
+    sInterface = interface;
+}
+
+void MediaAssetProcessorUI::assetIsProtected(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                             const CString& names)
+{
+    sAsk(info, job, {CString("assetIsProtected"), names, CString()}, sSkipAsset);
+}
+
+void MediaAssetProcessorUI::cantFindFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                         const CString& name)
+{
+    sAsk(info, job, {CString("cantFindFile"), name, CString()}, sSkipAsset);
+}
+
+void MediaAssetProcessorUI::fileHasNoAudio(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                           const CString& names)
+{
+    sAsk(info, job, {CString("fileHasNoAudio"), names, CString()}, sSkipAsset);
+}
+
+void MediaAssetProcessorUI::noExtensionSetDefined(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                                  const CString& channels)
+{
+    sAsk(info, job, {CString("noExtensionSetDefined"), channels, CString()},
+         [](CMediaAssetProcessor& job) { job.skipItem(); });
+}
+
+void MediaAssetProcessorUI::overwritingSourceFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                                  const CString& name)
+{
+    sAsk(info, job, {CString("overwritingSourceFile"), name, CString()}, sSkipItems);
+}
+
+void MediaAssetProcessorUI::overwritingSourceFiles(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                                   const CString& names)
+{
+    sAsk(info, job, {CString("overwritingSourceFiles"), names, CString()}, sSkipItems);
+}
+
+void MediaAssetProcessorUI::cantDeleteFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                           const CString& name)
+{
+    sAsk(info, job, {CString("cantDeleteFile"), name, CString()}, sSkipItems);
+}
+
+void MediaAssetProcessorUI::fileAlreadyExists(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                              const CString& name)
+{
+    sAsk(info, job, {CString("fileAlreadyExists"), name, CString()}, sSkipConflict);
+}
+
+void MediaAssetProcessorUI::filesAlreadyExist(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                              const CString& names)
+{
+    sAsk(info, job, {CString("filesAlreadyExist"), names, CString()}, sSkipConflict);
+}
+
+void MediaAssetProcessorUI::fileIsLocked(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                         const CString& name)
+{
+    sAsk(info, job, {CString("fileIsLocked"), name, CString()}, sSkipConflict);
+}
+
+void MediaAssetProcessorUI::filesAreLocked(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                           const CString& names)
+{
+    sAsk(info, job, {CString("filesAreLocked"), names, CString()}, sSkipConflict);
+}
+
+void MediaAssetProcessorUI::filesAreIdentical(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                              const CString& name)
+{
+    sAsk(info, job, {CString("filesAreIdentical"), name, CString()},
+         [](CMediaAssetProcessor& job) { job.replyToCollision(CMediaAssetProcessor::kAnswerStop); });
+}
+
+void MediaAssetProcessorUI::normalizeWillClip(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                              const CString& currentSetting, const CString& maxSetting)
+{
+    sAsk(info, job, {CString("normalizeWillClip"), currentSetting, maxSetting},
+         [](CMediaAssetProcessor& job) { job.replyToNormalizeWillClip(CMediaAssetProcessor::kAnswerLimitedTarget); });
+}
+
+void MediaAssetProcessorUI::formatNotSupported(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                                               CMediaAsset& asset, CFileMediaInfo& format)
+{
+    if (sInterface == nullptr) {
+        job.replyToFormatNotSupported(CMediaAssetProcessor::kAnswerSkip);
+        return;
+    }
+    sInterface->hideProgressSheet(info);
+    sInterface->showFormatNotSupported(info, job, asset, format);
+}
+
+void MediaAssetProcessorUI::chooseFolder(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job)
+{
+    if (sInterface == nullptr) {
+        job.replyToChooseFolder(true, CFolderX());
+        return;
+    }
+    sInterface->hideProgressSheet(info);
+    sInterface->showChooseFolder(info, job);
+}
+
+void MediaAssetProcessorUI::keepProgressSheetShown(SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job)
+{
+    Float64 now = SUniversalTime::getCurrent();
+    if ((sInterface == nullptr) || (now - info.mLastShownTime <= kSheetInterval))
+        return;
+    info.mLastShownTime = now;
+    sInterface->showProgressSheet(info);
+}

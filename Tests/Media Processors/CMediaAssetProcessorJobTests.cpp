@@ -1,0 +1,953 @@
+#include "CMediaAssetProcessor.h"
+
+#include "CApplication.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CMediaAssetArray.h"
+#include "CMediaAssetProcessSettings.h"
+#include "CMediaAssetProcessorItem.h"
+#include "CMediaFileMetadata.h"
+#include "CPreferences.h"
+#include "CQFMetadataRegistry.h"
+#include "CWAVEMediaFile.h"
+#include "SPipelineFixtures.h"
+#include "SJobHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace JobHarness;
+
+namespace {
+
+using P = CMediaAssetProcessor;
+
+const SUInt32Pref kSilentPref("converterSilent", 0);
+
+std::string sReadBytes(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+bool sExists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+// The 16-bit samples of a WAVE file's data chunk.
+std::vector<SInt16> sReadSamples(const std::string& path)
+{
+    std::string bytes = sReadBytes(path);
+    std::vector<SInt16> samples;
+    for (size_t offset = 12; offset + 8 <= bytes.size();) {
+        UInt32 size = (UInt8) bytes[offset + 4] | ((UInt8) bytes[offset + 5] << 8) | ((UInt8) bytes[offset + 6] << 16) |
+                ((UInt32) (UInt8) bytes[offset + 7] << 24);
+        if (bytes.compare(offset, 4, "data") == 0) {
+            for (size_t index = offset + 8; index + 1 < std::min(bytes.size(), offset + 8 + (size_t) size); index += 2)
+                samples.push_back((SInt16) ((UInt8) bytes[index] | ((UInt8) bytes[index + 1] << 8)));
+            break;
+        }
+        offset += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+int sPeak(const std::vector<SInt16>& samples)
+{
+    int peak = 0;
+    for (SInt16 sample : samples)
+        peak = std::max(peak, std::abs((int) sample));
+    return peak;
+}
+
+std::string sSoxInfo(const std::string& path, const char* option)
+{
+    std::string text;
+    sRunProgram({"sox", "--i", option, path}, &text);
+    return text.substr(0, text.find('\n'));
+}
+
+// A job over assets made in a library folder of their own, writing into "out" below it.
+struct SJob {
+    SJob()
+    {
+        mOutput = CFolderX(mLibrary.mFolder, CString("out"));
+        (void) mOutput.create();
+        std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 0, 44100.0f});
+        mSettings.mFileMediaInfo = *format;
+        mSettings.mDestFolder = mOutput;
+        mSettings.mDitheringOption = 'POW2';
+        mJob = std::make_unique<CMediaAssetProcessor>();
+    }
+    ~SJob()
+    {
+        mJob.reset();
+        CPreferences::remove(kSilentPref);
+    }
+
+    // sox options before the file (also given to the null input, or its own format would be converted), then
+    // the effects.
+    CMediaAsset* addWave(const std::string& name, std::vector<std::string> options, std::vector<std::string> effects)
+    {
+        std::vector<std::string> arguments{"sox", "-D"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("-n");
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(mLibrary.getPath(name));
+        arguments.insert(arguments.end(), effects.begin(), effects.end());
+        EXPECT_EQ(sRunProgram(arguments), 0) << name;
+        CMediaAsset* asset = mLibrary.addAsset({name});
+        EXPECT_NE(asset, nullptr) << name;
+        if (asset != nullptr)
+            mAssets.add(asset);
+        return asset;
+    }
+    CMediaAsset* addTone(const std::string& name, const char* rate = "44100", const char* bits = "16",
+                         const char* channels = "1", const char* seconds = "2", const char* gain = "0.5")
+    {
+        return addWave(name, {"-r", rate, "-b", bits, "-c", channels}, {"synth", seconds, "sine", "440", "vol", gain});
+    }
+    CMediaAsset* addSilence(const std::string& name, const char* rate = "44100", const char* bits = "16",
+                            const char* channels = "1")
+    {
+        // The null input is silence.
+        return addWave(name, {"-r", rate, "-b", bits, "-c", channels}, {"trim", "0", "2"});
+    }
+
+    // The source goes while the listener hears that the first item is written.
+    void removeSourceAtFirstItemDone(const std::string& name)
+    {
+        mListener.mAction = [this, name](const SJobEvent& event) {
+            if ((event.mKind == P::kKindItemDone) && (mListener.of(P::kKindItemDone).size() == 1))
+                std::remove(mLibrary.getPath(name).c_str());
+        };
+    }
+
+    // A track of an audio CD: an asset without files, 2 s long.
+    void addCDTrack(UInt32 number, const char* discName)
+    {
+        auto* track = new CMediaAsset(mLibrary.mLibrary.get());
+        track->setUInt32('DBtr', number);
+        track->setUInt32('DBin', 1);
+        track->setString('DBdt', CString(discName));
+        track->getDuration() = CTimeInfo(2.0f);
+        mAssets.add(track);
+    }
+
+    void start()
+    {
+        SMediaAssetProcessorUIInfo info{nullptr, nullptr, -INFINITY, nullptr};
+        mJob->setup(&info, &mListener, &mSettings, mAssets, CQFMetadataRegistry::sGetShared());
+        EXPECT_EQ(mJob->start(), kNoError);
+    }
+    bool run(int limit = 20000)
+    {
+        start();
+        return finishRun(limit);
+    }
+    bool finishRun(int limit = 20000)
+    {
+        return mStage.pumpUntil([this] { return mListener.hasFinished(); }, limit);
+    }
+    std::string outputPath(const std::string& name) const
+    {
+        return std::string(mOutput.getPath().getCString().getBytes()) + "/" + name;
+    }
+    std::vector<std::string> errors(const std::string& text) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : SLogRecorder::getErrors())
+            if (line.find(text) != std::string::npos)
+                found.push_back(line);
+        return found;
+    }
+    void setSilent() { CPreferences::set(kSilentPref, 1); }
+    void writeFile(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    SJobStage mStage;
+    SScriptedResponder mResponder;
+    SJobListener mListener{mStage};
+    SPipelineLibrary mLibrary;
+    CFolderX mOutput;
+    CMediaAssetProcessSettings mSettings;
+    CMediaAssetArray mAssets;
+    std::unique_ptr<CMediaAssetProcessor> mJob;
+};
+
+#define SKIP_WITHOUT_SOX()                                                                                          \
+    if (!sHasProgram("sox"))                                                                                        \
+    GTEST_SKIP() << "sox is not installed"
+
+void sExpectTotalsMeet(const SJobListener& listener)
+{
+    std::vector<SJobEvent> progress = listener.of(P::kKindProgress);
+    ASSERT_FALSE(progress.empty());
+    double done = 0.0;
+    for (const SJobEvent& event : progress) {
+        EXPECT_GE(event.mDoneTotal, done - 1e-6);
+        done = event.mDoneTotal;
+    }
+    EXPECT_NEAR(progress.back().mDoneTotal, progress.back().mWorkTotal, 1e-3);
+    EXPECT_EQ(listener.of(P::kKindFinished).size(), 1u);
+    EXPECT_EQ(listener.mEvents.back().mKind, P::kKindFinished);
+}
+
+} // namespace
+
+TEST(CMediaAssetProcessorJobTests, ABatchOfThreeBecomesWave441Sixteen)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("tone48.wav", "48000", "24", "2");
+    job.addTone("tone44.wav", "44100", "16", "1");
+    job.addSilence("quiet48.wav", "48000", "24", "2");
+    std::vector<std::string> sources;
+    for (const char* name : {"tone48.wav", "tone44.wav", "quiet48.wav"})
+        sources.push_back(sReadBytes(job.mLibrary.getPath(name)));
+
+    ASSERT_TRUE(job.run());
+    EXPECT_FALSE(job.mJob->isProcessing());
+    const char* channels[] = {"2", "1", "2"};
+    int index = 0;
+    for (const char* name : {"tone48.wav", "tone44.wav", "quiet48.wav"}) {
+        std::string path = job.outputPath(name);
+        EXPECT_EQ(sSoxInfo(path, "-r"), "44100") << name;
+        EXPECT_EQ(sSoxInfo(path, "-b"), "16") << name;
+        EXPECT_EQ(sSoxInfo(path, "-c"), channels[index]) << name;
+        EXPECT_EQ(sSoxInfo(path, "-s"), "88200") << name;
+        CFileMediaInfo read(nullptr);
+        CMediaFileMetadata markup;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(CFileX(job.mOutput, CString(name), 0), read, markup)) << name;
+        const CAudioTrackMediaInfo& track = *read.getAudioTrackMediaInfoAtIndex(0);
+        EXPECT_EQ(track.getSampleRate(false), 44100.0f);
+        EXPECT_EQ(track.getBitDepth(), 16);
+        EXPECT_EQ(track.getChannelCount(), std::stoi(channels[index]));
+        EXPECT_EQ(sReadBytes(job.mLibrary.getPath(name)), sources[(size_t) index]) << "the source is only read";
+        index++;
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, EventsComeInOrderWithThrottledProgress)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    CMediaAsset* first = job.addTone("a.wav", "48000", "24", "2");
+    job.addTone("b.wav");
+    job.addSilence("c.wav", "48000", "24", "2");
+    int steps = 0;
+    job.mListener.mAction = [&](const SJobEvent& event) {
+        if (event.mKind == P::kKindItemDone) {
+            EXPECT_EQ(event.mFiles.size(), 1u);
+            steps++;
+        }
+    };
+    ASSERT_TRUE(job.run());
+    EXPECT_EQ(job.mListener.kinds(), "Pro1 Pro2 Pro3 Pro4 Pro2 Pro3 Pro4 Pro2 Pro3 Pro4 Pro5");
+    EXPECT_EQ(job.mListener.mEvents.front().mStartText, "Processing 3 assets");
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone)[0].mAsset, first);
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone)[0].mFiles[0], "a.wav");
+    EXPECT_EQ(steps, 3);
+
+    // No two progress events within 0.1 s, except the one that ends a unit of work.
+    std::vector<SJobEvent> progress = job.mListener.of(P::kKindProgress);
+    for (size_t index = 1; index < progress.size(); index++) {
+        bool endsUnit = progress[index].mPosition >= progress[index].mLength - 1e-6;
+        EXPECT_TRUE(endsUnit || (progress[index].mTime - progress[index - 1].mTime >= 0.1 - 1e-9)) << index;
+    }
+    // One step per pass: no pass delivers two progress events.
+    for (size_t index = 1; index < progress.size(); index++)
+        EXPECT_NE(progress[index].mPass, progress[index - 1].mPass) << index;
+    sExpectTotalsMeet(job.mListener);
+    EXPECT_FALSE(job.mJob->isProcessing());
+}
+
+TEST(CMediaAssetProcessorJobTests, AnEmptyStartSendsOnlyTheEnd)
+{
+    SJob job;
+    job.start();
+    EXPECT_EQ(job.mListener.kinds(), "Pro5");
+    EXPECT_FALSE(job.mJob->isProcessing());
+}
+
+TEST(CMediaAssetProcessorJobTests, ANewRunAfterAnUnfinishedOneStillRuns)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav", "44100", "16", "1", "4");
+    job.mListener.mAction = [&job](const SJobEvent& event) {
+        if (event.mKind == P::kKindProgress)
+            job.mJob->pause();
+    };
+    job.start();
+    ASSERT_TRUE(job.mStage.pumpUntil([&job] { return !job.mListener.of(P::kKindProgress).empty(); }, 1000));
+    job.mListener.mAction = nullptr;
+    job.mListener.mEvents.clear();
+
+    job.mAssets.removeAll();
+    job.addTone("b.wav");
+    ASSERT_TRUE(job.run());
+    EXPECT_EQ(job.mListener.mEvents.front().mStartText, "Processing 1 asset");
+    EXPECT_EQ(job.mListener.of(P::kKindFinished).size(), 1u);
+    EXPECT_EQ(job.mListener.mEvents.back().mKind, P::kKindFinished);
+    EXPECT_EQ(sSoxInfo(job.outputPath("b.wav"), "-s"), "88200");
+    EXPECT_FALSE(sExists(job.outputPath("a.wav"))) << "the unfinished output went";
+}
+
+TEST(CMediaAssetProcessorJobTests, ExistingOutputsAreReplacedSkippedOrStopTheRun)
+{
+    SKIP_WITHOUT_SOX();
+    struct SCase {
+        std::vector<EAnswer> mAnswers;
+        bool mFirstReplaced, mSecondReplaced, mSecondAsked;
+    };
+    const SCase cases[] = {{{EAnswer::kReplace, EAnswer::kSkip}, true, false, true},
+                           {{EAnswer::kSkip, EAnswer::kReplace}, false, true, true},
+                           {{EAnswer::kReplaceAndRemember}, true, true, false},
+                           {{EAnswer::kSkipAndRemember}, false, false, false},
+                           {{EAnswer::kStop}, false, false, false}};
+    for (const SCase& each : cases) {
+        SJob job;
+        job.addTone("a.wav");
+        job.addTone("b.wav");
+        job.writeFile(job.outputPath("a.wav"), "old a");
+        job.writeFile(job.outputPath("b.wav"), "old b");
+        for (EAnswer answer : each.mAnswers)
+            job.mResponder.script({answer});
+        ASSERT_TRUE(job.run());
+        EXPECT_EQ(job.mResponder.mPrompts.size(), each.mSecondAsked ? 2u : 1u);
+        EXPECT_EQ(job.mResponder.mPrompts[0].mKey, "fileAlreadyExists");
+        EXPECT_EQ(job.mResponder.mPrompts[0].mValue, "a.wav");
+        EXPECT_EQ(sReadBytes(job.outputPath("a.wav")) != "old a", each.mFirstReplaced);
+        EXPECT_EQ(sReadBytes(job.outputPath("b.wav")) != "old b", each.mSecondReplaced);
+        if (each.mFirstReplaced) {
+            EXPECT_EQ(sSoxInfo(job.outputPath("a.wav"), "-s"), "88200");
+        }
+        EXPECT_EQ(job.mListener.of(P::kKindFinished).size(), 1u);
+        EXPECT_GE(job.mResponder.mSheetHides, 1);
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, StoppingAtTheClippingPromptWritesNothing)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav");
+    job.addTone("b.wav");
+    job.mSettings.mNormalizeEnabled = true;
+    job.mSettings.mNormalizeSettings.mMethod = 1;
+    job.mSettings.mNormalizeSettings.mSource = 0;
+    job.mSettings.mNormalizeSettings.mTargetLevel = 1.5f;
+    job.mResponder.script({EAnswer::kStop});
+    ASSERT_TRUE(job.run());
+    EXPECT_EQ(job.mResponder.keys(), std::vector<std::string>{"normalizeWillClip"});
+    EXPECT_FALSE(sExists(job.outputPath("a.wav")));
+    EXPECT_EQ(job.mListener.kinds().substr(job.mListener.kinds().size() - 4), "Pro5");
+}
+
+TEST(CMediaAssetProcessorJobTests, ALockedOutputRemembersItsOwnKind)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav");
+    job.addTone("b.wav");
+    job.addTone("c.wav");
+    job.writeFile(job.outputPath("a.wav"), "locked a");
+    job.writeFile(job.outputPath("b.wav"), "locked b");
+    job.writeFile(job.outputPath("c.wav"), "old c");
+    ASSERT_EQ(CFileX(job.mOutput, CString("a.wav"), 0).setLocked(true), kNoError);
+    ASSERT_EQ(CFileX(job.mOutput, CString("b.wav"), 0).setLocked(true), kNoError);
+    job.mResponder.script({EAnswer::kSkipAndRemember, EAnswer::kReplace});
+    ASSERT_TRUE(job.run());
+    EXPECT_EQ(job.mResponder.keys(), (std::vector<std::string>{"fileIsLocked", "fileAlreadyExists"}));
+    EXPECT_EQ(sReadBytes(job.outputPath("a.wav")), "locked a");
+    EXPECT_EQ(sReadBytes(job.outputPath("b.wav")), "locked b") << "answered by the remembered skip";
+    EXPECT_EQ(sSoxInfo(job.outputPath("c.wav"), "-s"), "88200");
+    (void) CFileX(job.mOutput, CString("a.wav"), 0).setLocked(false);
+    (void) CFileX(job.mOutput, CString("b.wav"), 0).setLocked(false);
+}
+
+TEST(CMediaAssetProcessorJobTests, AnOutputIntoItsSourceIsNeverWritten)
+{
+    SKIP_WITHOUT_SOX();
+    for (bool silent : {false, true}) {
+        SJob job;
+        job.addTone("a.wav");
+        std::string source = sReadBytes(job.mLibrary.getPath("a.wav"));
+        job.mSettings.mNamingOption = 3;
+        job.mSettings.mDestFolder = job.mLibrary.mFolder;
+        if (silent)
+            job.setSilent();
+        else
+            job.mResponder.script({EAnswer::kSkip});
+        ASSERT_TRUE(job.run());
+        EXPECT_EQ(sReadBytes(job.mLibrary.getPath("a.wav")), source);
+        if (silent)
+            EXPECT_EQ(job.errors("Destination file same as source file: \"a.wav\", skipping").size(), 1u);
+        else
+            EXPECT_EQ(job.mResponder.keys(), std::vector<std::string>{"overwritingSourceFile"});
+        EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 0u);
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, ACDTrackNeverReplacesAnotherAssetsFile)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("Audio CD.wav");
+    std::string ripped = sReadBytes(job.mLibrary.getPath("Audio CD.wav"));
+    job.mAssets.removeAll();
+    job.addCDTrack(1, "Audio CD");
+    job.mSettings.mDestFolderOption = 0;
+    std::string candidate;
+    job.start();
+    ASSERT_TRUE(job.mStage.pumpUntil([&] {
+        if (!job.mJob->getItems().isEmpty() && candidate.empty())
+            candidate = sText(job.mJob->getItems()[0]->mOutputs.getFileNames());
+        return job.mListener.hasFinished();
+    }));
+    EXPECT_EQ(candidate, "Audio CD 2.wav");
+    EXPECT_EQ(sReadBytes(job.mLibrary.getPath("Audio CD.wav")), ripped);
+    // The CD reader is not hosted: the track fails at its set-up, and says so.
+    EXPECT_EQ(job.errors("Can't convert").size(), 1u);
+    EXPECT_EQ(job.mListener.of(P::kKindFinished).size(), 1u);
+}
+
+namespace {
+
+// An asset of one existing file whose description the test writes.
+CMediaAsset* sAddDescribedAsset(SJob& job, const std::string& name, bool hasAudio, UInt32 codec)
+{
+    job.writeFile(job.mLibrary.getPath(name), "not audio");
+    auto* asset = new CMediaAsset(job.mLibrary.mLibrary.get());
+    auto* info = new CFileMediaInfo(nullptr);
+    info->setFileTypeID('WAVE');
+    info->setFilename(CString(name.c_str()));
+    if (hasAudio) {
+        CAudioTrackMediaInfo* track = info->addAudioTrackMediaInfo();
+        track->setCodecTypeID(codec);
+        track->setBitDepth(16);
+        track->setSampleRate(44100.0f);
+        track->setChannels(1);
+    }
+    asset->addFileMediaInfo(info);
+    job.mAssets.add(asset);
+    return asset;
+}
+
+} // namespace
+
+TEST(CMediaAssetProcessorJobTests, SilentModeLogsEachSkippedAssetOnce)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.setSilent();
+    sAddDescribedAsset(job, "video.mov", false, 0);
+    sAddDescribedAsset(job, "song.m4p", true, 'drms');
+    job.addTone("gone.wav");
+    ASSERT_EQ(std::remove(job.mLibrary.getPath("gone.wav").c_str()), 0);
+    job.addTone("kept.wav");
+    SInt32 modeDuringRun = -1;
+    job.mListener.mAction = [&](const SJobEvent&) { modeDuringRun = gErrorReportingMode; };
+    ASSERT_TRUE(job.run());
+    EXPECT_EQ(job.errors("Asset \"video.mov\" has no audio, skipping").size(), 1u);
+    EXPECT_EQ(job.errors("Asset \"song.m4p\" is protected by Apple DRM, skipping").size(), 1u);
+    EXPECT_EQ(job.errors("Asset \"gone.wav\" is missing or not online").size(), 1u);
+    EXPECT_EQ(SLogRecorder::getErrors().size(), 3u);
+    EXPECT_TRUE(job.mResponder.mPrompts.empty());
+    EXPECT_EQ(sSoxInfo(job.outputPath("kept.wav"), "-s"), "88200");
+    EXPECT_EQ(modeDuringRun, 1);
+    EXPECT_EQ(gErrorReportingMode, 0);
+}
+
+TEST(CMediaAssetProcessorJobTests, CollidingDestinationsStopOrAskOnce)
+{
+    SKIP_WITHOUT_SOX();
+    for (bool silent : {true, false}) {
+        SJob job;
+        CFolderX second(job.mLibrary.mFolder, CString("second"));
+        ASSERT_EQ(second.create(), kNoError);
+        job.addTone("a.wav");
+        job.addTone("b.wav");
+        job.addTone("c.wav");
+        // Registry-free naming option 3 keeps each name: the same three names from a second library collide.
+        SPipelineLibrary other(second);
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+            ASSERT_EQ(sRunProgram({"cp", job.mLibrary.getPath(name), other.getPath(name)}), 0);
+            job.mAssets.add(other.addAsset({name}));
+        }
+        if (silent)
+            job.setSilent();
+        else
+            job.mResponder.script({EAnswer::kStop});
+        ASSERT_TRUE(job.run());
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            EXPECT_FALSE(sExists(job.outputPath(name))) << name;
+        if (silent) {
+            std::vector<std::string> entries = job.errors("Multiple destination files will have the same name: ");
+            ASSERT_EQ(entries.size(), 3u);
+            EXPECT_NE(entries[0].find(job.outputPath("a.wav") + ", stopping"), std::string::npos) << entries[0];
+        } else {
+            EXPECT_EQ(job.mResponder.keys(), std::vector<std::string>{"filesAreIdentical"});
+            EXPECT_EQ(job.mResponder.mPrompts[0].mValue, job.outputPath("a.wav"));
+        }
+        EXPECT_EQ(job.mListener.kinds(), "Pro1 Pro5");
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, AStopMidFileLeavesNothingHalfWritten)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav");
+    job.addTone("b.wav", "48000", "24", "2");
+    std::string source = sReadBytes(job.mLibrary.getPath("b.wav"));
+    int secondBlocks = 0;
+    job.mListener.mAction = [&](const SJobEvent& event) {
+        if ((event.mKind == P::kKindProgress) && (job.mListener.of(P::kKindItemDone).size() == 1) &&
+                (++secondBlocks == 3))
+            job.mJob->stop();
+    };
+    job.mStage.mPassStep = 0.2;
+    job.start();
+    ASSERT_TRUE(job.mStage.pumpUntil([&] { return !job.mJob->isProcessing(); }));
+    EXPECT_EQ(secondBlocks, 3);
+    EXPECT_EQ(sSoxInfo(job.outputPath("a.wav"), "-s"), "88200");
+    EXPECT_FALSE(sExists(job.outputPath("b.wav")));
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 1u);
+    EXPECT_EQ(sReadBytes(job.mLibrary.getPath("b.wav")), source);
+    std::string listing;
+    sRunProgram({"ls", "-a", std::string(job.mOutput.getPath().getCString().getBytes())}, &listing);
+    EXPECT_EQ(listing, ".\n..\na.wav\n") << "no temporary is left";
+}
+
+TEST(CMediaAssetProcessorJobTests, APausedRunWritesWhatAnUnpausedOneWrites)
+{
+    SKIP_WITHOUT_SOX();
+    std::string outputs[2];
+    for (int paused = 0; paused < 2; paused++) {
+        SJob job;
+        job.addTone("a.wav", "48000", "24", "2");
+        job.mSettings.mDitheringOption = 0;
+        int blocks = 0;
+        job.mListener.mAction = [&](const SJobEvent& event) {
+            if (paused && (event.mKind == P::kKindProgress) && (++blocks == 2))
+                job.mJob->pause();
+        };
+        job.start();
+        ASSERT_TRUE(job.mStage.pumpUntil([&] { return job.mListener.hasFinished() || (paused && blocks >= 2); }));
+        if (paused) {
+            int before = (int) job.mListener.mEvents.size();
+            for (int pass = 0; pass < 20; pass++)
+                job.mStage.pump();
+            EXPECT_EQ((int) job.mListener.mEvents.size(), before) << "a paused job takes no steps";
+            job.mJob->runNow();
+            ASSERT_TRUE(job.finishRun());
+        }
+        // The audio: the file's other chunks carry the time it was made.
+        std::vector<SInt16> samples = sReadSamples(job.outputPath("a.wav"));
+        outputs[paused] = std::string((const char*) samples.data(), samples.size() * sizeof(SInt16));
+    }
+    EXPECT_EQ(outputs[0].size(), 88200u * 2 * sizeof(SInt16));
+    EXPECT_EQ(outputs[0], outputs[1]);
+}
+
+TEST(CMediaAssetProcessorJobTests, ASourceDeletedDuringTheRunFailsOnlyItsItem)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav");
+    job.addTone("b.wav");
+    job.addTone("c.wav");
+    job.removeSourceAtFirstItemDone("c.wav");
+    ASSERT_TRUE(job.run());
+    std::vector<std::string> entries = job.errors("Can't convert \"c.wav\" error ");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries[0].find(", skipping."), std::string::npos);
+    EXPECT_NE(entries[0].find("CMediaAssetProcessor"), std::string::npos);
+    EXPECT_FALSE(sExists(job.outputPath("c.wav")));
+    EXPECT_EQ(sSoxInfo(job.outputPath("b.wav"), "-s"), "88200");
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 2u);
+    sExpectTotalsMeet(job.mListener);
+}
+
+namespace {
+
+// The WAVE writer on a disk that fills up at its third block, as a write to /dev/full fails.
+class CFullDiskWAVEMediaFile : public CWAVEMediaFile {
+public:
+    using CWAVEMediaFile::CWAVEMediaFile;
+
+    static CMediaFile* sCreate(const CFileX& file, const CFileMediaInfo& info)
+    {
+        return new CFullDiskWAVEMediaFile(file, info);
+    }
+
+protected:
+    SError writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData) override
+    {
+        if (++mBlocks == 3)
+            return makePOSIXError(ENOSPC);
+        return CWAVEMediaFile::writeAudioData(track, codec, audioData);
+    }
+
+private:
+    int mBlocks = 0;
+};
+
+// The WAVE type writes through the full disk for the second file made while it lasts.
+struct SFullDiskForSecondFile {
+    SFullDiskForSecondFile() : mWriteInfo(*CMediaFileRegistry::getWriteFileInfoForID('WAVE'))
+    {
+        sOriginal() = mWriteInfo.mCreateProc;
+        sCount() = 0;
+        mWriteInfo.mCreateProc = [](const CFileX& file, const CFileMediaInfo& info) {
+            return (++sCount() == 2) ? CFullDiskWAVEMediaFile::sCreate(file, info) : sOriginal()(file, info);
+        };
+    }
+    ~SFullDiskForSecondFile() { mWriteInfo.mCreateProc = sOriginal(); }
+
+    static MediaFileCreateProc& sOriginal() { static MediaFileCreateProc sProc = nullptr; return sProc; }
+    static int& sCount() { static int sValue = 0; return sValue; }
+
+    CMediaFileWriteInfo& mWriteInfo;
+};
+
+} // namespace
+
+TEST(CMediaAssetProcessorJobTests, AFullDiskFailsOnlyItsFile)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav");
+    job.addTone("b.wav");
+    job.addTone("c.wav");
+    SFullDiskForSecondFile fullDisk;
+    ASSERT_TRUE(job.run());
+    std::vector<std::string> entries = job.errors("Can't convert \"b.wav\" error ");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(sExists(job.outputPath("b.wav")));
+    EXPECT_EQ(sSoxInfo(job.outputPath("a.wav"), "-s"), "88200");
+    EXPECT_EQ(sSoxInfo(job.outputPath("c.wav"), "-s"), "88200");
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 2u);
+    sExpectTotalsMeet(job.mListener);
+}
+
+TEST(CMediaAssetProcessorJobTests, NormalizingGainsAreAlwaysFiniteAndPositive)
+{
+    SKIP_WITHOUT_SOX();
+    struct SCase {
+        SInt32 mMethod, mSource;
+        bool mFailsAnalysis, mHasCDTrack;
+    };
+    std::vector<SCase> cases;
+    for (SInt32 method : {1, 0})
+        for (SInt32 source = 0; source < 4; source++)
+            for (int extra = 0; extra < 3; extra++)
+                cases.push_back({method, source, extra == 1, extra == 2});
+    for (const SCase& each : cases) {
+        SJob job;
+        job.mSettings.mDitheringOption = 0;
+        job.mSettings.mNormalizeEnabled = true;
+        job.mSettings.mNormalizeSettings.mMethod = each.mMethod;
+        job.mSettings.mNormalizeSettings.mSource = each.mSource;
+        job.mSettings.mNormalizeSettings.mTargetLevel = 0.25f;
+        job.addSilence("quiet.wav");
+        job.addTone("tone.wav", "44100", "16", "1", "2", "0.5");
+        if (each.mFailsAnalysis)
+            job.addTone("doomed.wav");
+        if (each.mHasCDTrack) {
+            job.addCDTrack(2, "Disc");
+        }
+        job.mSettings.mDestFolderOption = 1;
+        bool checked = false;
+        job.mListener.mAction = [&](const SJobEvent& event) {
+            if ((event.mKind == P::kKindProgress) && each.mFailsAnalysis && sExists(job.mLibrary.getPath("doomed.wav")))
+                std::remove(job.mLibrary.getPath("doomed.wav").c_str());
+            if ((event.mKind == P::kKindItemStarted) && !checked) {
+                checked = true;
+                for (CMediaAssetProcessorItem* item : job.mJob->getItems())
+                    EXPECT_TRUE(std::isfinite(item->mGain) && (item->mGain > 0.0f)) << item->mGain;
+            }
+        };
+        job.setSilent();
+        ASSERT_TRUE(job.run());
+        EXPECT_TRUE(checked);
+        std::vector<SInt16> quiet = sReadSamples(job.outputPath("quiet.wav"));
+        ASSERT_EQ(quiet.size(), 88200u);
+        EXPECT_EQ(sPeak(quiet), 0) << each.mMethod << " " << each.mSource;
+        int peak = sPeak(sReadSamples(job.outputPath("tone.wav")));
+        // The only measured item sets every target; by RMS the tone's peak is its crest factor times the target.
+        double target = (each.mSource == 0) ? 0.25 : (each.mMethod == 1) ? 0.5 : 0.5 / std::sqrt(2.0);
+        double expected = (each.mMethod == 1) ? target : target * std::sqrt(2.0);
+        EXPECT_NEAR(peak, expected * 32767.0, 2.0) << each.mMethod << " " << each.mSource;
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, ClippingIsAskedOrLimitedInSilence)
+{
+    SKIP_WITHOUT_SOX();
+    for (bool silent : {false, true}) {
+        SJob job;
+        job.mSettings.mDitheringOption = 0;
+        job.mSettings.mNormalizeEnabled = true;
+        job.mSettings.mNormalizeSettings.mMethod = 1;
+        job.mSettings.mNormalizeSettings.mSource = 0;
+        job.mSettings.mNormalizeSettings.mTargetLevel = 1.5f;
+        job.addTone("tone.wav", "44100", "16", "1", "2", "0.5");
+        if (silent)
+            job.setSilent();
+        else
+            job.mResponder.script({EAnswer::kLimitedTarget});
+        ASSERT_TRUE(job.run());
+        if (silent) {
+            std::vector<std::string> warnings;
+            for (const std::string& line : SLogRecorder::getWarnings())
+                if (line.find("Normalizing will produce clipping, preventing clipping") != std::string::npos)
+                    warnings.push_back(line);
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("          Current Setting: "), std::string::npos) << warnings[0];
+            EXPECT_NE(warnings[0].find("          New Setting: "), std::string::npos) << warnings[0];
+        } else {
+            ASSERT_EQ(job.mResponder.keys(), std::vector<std::string>{"normalizeWillClip"});
+            EXPECT_NE(job.mResponder.mPrompts[0].mValue.find("/"), std::string::npos);
+        }
+        std::vector<SInt16> source = sReadSamples(job.mLibrary.getPath("tone.wav"));
+        double scale = 1.0 / (sPeak(source) / 32768.0);
+        std::vector<SInt16> output = sReadSamples(job.outputPath("tone.wav"));
+        ASSERT_EQ(output.size(), source.size());
+        for (size_t index = 0; index < source.size(); index += 97)
+            EXPECT_NEAR(output[index], std::clamp(source[index] * scale, -32768.0, 32767.0), 1.01) << index;
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, OnlyWholeAssetsWithoutPlugInsStoreTheirLevels)
+{
+    SKIP_WITHOUT_SOX();
+    for (int portion = 0; portion < 2; portion++) {
+        SJob job;
+        job.mSettings.mNormalizeEnabled = true;
+        job.mSettings.mNormalizeSettings.mMethod = 1;
+        job.mSettings.mNormalizeSettings.mSource = 0;
+        job.mSettings.mNormalizeSettings.mTargetLevel = 1.0f;
+        job.mSettings.mExportPortionOption = portion;
+        job.mSettings.mExportSpecifiedPortionSettings.mOptions = 1;
+        job.mSettings.mExportSpecifiedPortionSettings.mStart = CTimeInfo(0.5f);
+        job.mSettings.mExportSpecifiedPortionSettings.mDuration = CTimeInfo(1.0f);
+        CMediaAsset* asset = job.addTone("tone.wav", "44100", "16", "1", "2", "0.5");
+        asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(-1.0f);
+        ASSERT_TRUE(job.run());
+        Float32 peak = asset->getAudioPeakValue(0);
+        if (portion == 0)
+            EXPECT_NEAR(peak, 0.5f, 0.01f);
+        else
+            EXPECT_EQ(peak, -1.0f);
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, AMissingDestinationAsksForAFolderEvenInSilence)
+{
+    SKIP_WITHOUT_SOX();
+    for (bool cancel : {true, false}) {
+        SJob job;
+        job.setSilent();
+        job.addTone("a.wav");
+        CFolderX chosen(job.mLibrary.mFolder, CString("chosen"));
+        ASSERT_EQ(chosen.create(), kNoError);
+        job.mSettings.mDestFolder = CFolderX(job.mLibrary.mFolder, CString("missing"));
+        if (cancel)
+            job.mResponder.script({EAnswer::kCancel});
+        else
+            job.mResponder.scriptFolder(chosen);
+        ASSERT_TRUE(job.run());
+        EXPECT_EQ(job.mResponder.keys(), std::vector<std::string>{"chooseFolder"});
+        EXPECT_EQ(CFileX(chosen, CString("a.wav"), 0).doesExist(), !cancel);
+        if (!cancel)
+            sExpectTotalsMeet(job.mListener);
+        else
+            EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 0u);
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, AnUnsupportedFormatIsBoundedSkippedOrLogged)
+{
+    SKIP_WITHOUT_SOX();
+    const SUInt32Pref bound("converterAutoBoundOutputFormat", 1);
+    struct SCase {
+        bool mSilent;
+        EAnswer mAnswer;
+        bool mWritten;
+    };
+    for (const SCase& each : {SCase{false, EAnswer::kOK, true}, SCase{false, EAnswer::kSkip, false},
+                              SCase{true, EAnswer::kSkip, false}}) {
+        SJob job;
+        CPreferences::set(bound, 0);
+        std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{'WAVE', 0x6D730011, 4, 1, 192000.0f});
+        job.mSettings.mFileMediaInfo = *format;
+        job.addTone("a.wav");
+        if (each.mSilent)
+            job.setSilent();
+        else
+            job.mResponder.script({each.mAnswer});
+        ASSERT_TRUE(job.run());
+        CPreferences::remove(bound);
+        EXPECT_EQ(job.outputPath("a.wav").empty() ? false : sExists(job.outputPath("a.wav")), each.mWritten);
+        if (each.mSilent) {
+            std::vector<std::string> entries = job.errors("Output format not supported for a.wav, Skipping");
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_NE(entries[0].find("\n          Source Format: "), std::string::npos) << entries[0];
+            EXPECT_NE(entries[0].find("\n          Dest Format: "), std::string::npos) << entries[0];
+        } else
+            EXPECT_EQ(job.mResponder.keys(), std::vector<std::string>{"formatNotSupported"});
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, ASplitWithoutAnExtensionSetIsAskedOrLogged)
+{
+    SKIP_WITHOUT_SOX();
+    for (bool silent : {false, true}) {
+        SJob job;
+        job.addTone("a.wav", "44100", "16", "3");
+        job.mSettings.mSplitAudioFileOption = 1;
+        if (silent)
+            job.setSilent();
+        else
+            job.mResponder.script({EAnswer::kSkip});
+        ASSERT_TRUE(job.run());
+        if (silent)
+            EXPECT_EQ(job.errors("No extension set defined for 3 channels.").size(), 1u);
+        else {
+            ASSERT_EQ(job.mResponder.keys(), std::vector<std::string>{"noExtensionSetDefined"});
+            EXPECT_EQ(job.mResponder.mPrompts[0].mValue, "3");
+        }
+        EXPECT_EQ(job.mListener.kinds(), "Pro1 Pro5");
+    }
+}
+
+TEST(CMediaAssetProcessorJobTests, OpenWithGetsTheWrittenOutputs)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    std::string record = std::string(job.mLibrary.mFolder.getPath().getCString().getBytes()) + "/opened.txt";
+    std::string script = std::string(job.mLibrary.mFolder.getPath().getCString().getBytes()) + "/record.sh";
+    job.writeFile(script, "#!/bin/sh\nfor f in \"$@\"; do echo \"$f\" >> '" + record + "'; done\n");
+    chmod(script.c_str(), 0755);
+    CFolderX applications(job.mLibrary.mFolder, CString("apps"));
+    ASSERT_EQ(applications.create(), kNoError);
+    std::string desktop = std::string(applications.getPath().getCString().getBytes()) + "/recorder.desktop";
+    job.writeFile(desktop, "[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" + script + "\" %F\n");
+    CFolderX application(applications, CString("recorder.desktop"));
+    job.mSettings.mOpenWithEnabled = true;
+    job.mSettings.mOpenWithApp = &application;
+    job.addTone("a.wav");
+    job.addTone("b.wav");
+    job.removeSourceAtFirstItemDone("b.wav");
+    ASSERT_TRUE(job.run());
+    job.mSettings.mOpenWithApp = nullptr;
+    // The application runs on its own: its record comes when it has.
+    for (int wait = 0; (wait < 1000) && (sReadBytes(record).find('\n') == std::string::npos); wait++)
+        usleep(10000);
+    EXPECT_EQ(sReadBytes(record), job.outputPath("a.wav") + "\n");
+}
+
+TEST(CMediaAssetProcessorJobTests, WithoutAnInterfacePromptsAnswerAsSilenceWould)
+{
+    SKIP_WITHOUT_SOX();
+    {
+        SJob job;
+        MediaAssetProcessorUI::setInterface(nullptr);
+        job.addTone("a.wav");
+        job.addTone("b.wav");
+        job.writeFile(job.outputPath("a.wav"), "old a");
+        ASSERT_TRUE(job.run());
+        EXPECT_EQ(sReadBytes(job.outputPath("a.wav")), "old a") << "skipped";
+        EXPECT_EQ(sSoxInfo(job.outputPath("b.wav"), "-s"), "88200");
+    }
+    SJob cancelled;
+    MediaAssetProcessorUI::setInterface(nullptr);
+    cancelled.addTone("a.wav");
+    cancelled.mSettings.mDestFolder = CFolderX(cancelled.mLibrary.mFolder, CString("missing"));
+    ASSERT_TRUE(cancelled.run());
+    EXPECT_EQ(cancelled.mListener.of(P::kKindItemDone).size(), 0u) << "a folder choice is cancelled";
+}
+
+TEST(CMediaAssetProcessorJobTests, TheProgressSheetIsShownAtMostEveryTenthOfASecond)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav", "44100", "16", "1", "4");
+    job.mStage.mPassStep = 0.03;
+    ASSERT_TRUE(job.run());
+    int passes = job.mStage.mPasses;
+    EXPECT_GT(job.mResponder.mSheetShows, 0);
+    EXPECT_LE(job.mResponder.mSheetShows, passes * 0.03 / 0.1 + 1) << passes;
+}
+
+TEST(CMediaAssetProcessorJobTests, AutomaticRegionsAreFoundThenWritten)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    for (const char* part : {"one.wav", "two.wav"})
+        ASSERT_EQ(sRunProgram({"sox", "-D", "-r", "44100", "-b", "16", "-c", "1", "-n", "-r", "44100", "-b", "16",
+                               "-c", "1", job.mLibrary.getPath(part), "synth", "1", "sine", "440", "vol", "0.5",
+                               "pad", "0", "1"}), 0);
+    ASSERT_EQ(sRunProgram({"sox", job.mLibrary.getPath("one.wav"), job.mLibrary.getPath("two.wav"),
+                           job.mLibrary.getPath("take.wav")}), 0);
+    CMediaAsset* asset = job.mLibrary.addAsset({"take.wav"});
+    ASSERT_NE(asset, nullptr);
+    job.mAssets.add(asset);
+    job.mSettings.mExportPortionOption = 2;
+    job.mSettings.mExportRegionsSettings.mOptions = 0x13;
+
+    struct SUpdates : CEventHandler {
+        SError handleEvent(const CEvent& event) override
+        {
+            senders.push_back(event.getObjectParameter('SECN'));
+            auto* assets = static_cast<const CMediaAssetArray*>(event.getObjectParameter(CMediaAssetArray::kAssetsParameter));
+            updated.push_back((*assets)[0]);
+            return kNoError;
+        }
+        std::vector<const void*> senders;
+        std::vector<const CMediaAsset*> updated;
+    } updates;
+    UInt64 kind = ((UInt64) CEvent::kClassCustom << 32) | CMediaAssetArray::kAssetsUpdatedKind;
+    CEvent::registerHandler(kind, &updates);
+    ASSERT_TRUE(job.run());
+    CEvent::unregisterHandlerFromAllEvents(&updates);
+
+    std::vector<SJobEvent> progress = job.mListener.of(P::kKindProgress);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().mStatus, "Regioning...");
+    ASSERT_EQ(updates.updated.size(), 1u);
+    EXPECT_EQ(updates.updated[0], asset);
+    EXPECT_EQ(updates.senders[0], job.mJob.get());
+    EXPECT_EQ(asset->getMediaFileMetadata().getRegions().getCount(), 2u);
+    EXPECT_TRUE(sExists(job.outputPath("take_Region1.wav")));
+    EXPECT_TRUE(sExists(job.outputPath("take_Region2.wav")));
+    sExpectTotalsMeet(job.mListener);
+}
+
+TEST(CMediaAssetProcessorJobTests, ACDTrackOutsideItsRangeIsLoggedAndSkippedInEveryMode)
+{
+    for (bool silent : {false, true}) {
+        SJob job;
+        if (silent)
+            job.setSilent();
+        job.addCDTrack(0, "Disc");
+        job.addCDTrack(100, "Disc");
+        job.addCDTrack(257, "Disc");
+        ASSERT_TRUE(job.run());
+        EXPECT_EQ(job.errors("is outside 1-99, skipping").size(), 3u);
+        EXPECT_TRUE(job.mResponder.mPrompts.empty());
+        EXPECT_EQ(job.mListener.kinds(), "Pro1 Pro5");
+    }
+}

@@ -1,0 +1,282 @@
+// The stage the batch-job tests run on: the plain main loop, a clock that the events and the jobs both read, a
+// listener that copies every event of a conversion job as it is delivered, and a scripted responder that stands in
+// for the interface: it records each prompt and answers it on the next pass with the next scripted answer.
+// An unscripted prompt fails the test. Log entries are kept by SLogRecorder.
+
+#pragma once
+
+#include "CEventHandler.h"
+#include "CFolderX.h"
+#include "CMediaAssetProcessor.h"
+#include "CMediaFile.h"
+#include "CTimeInfo.h"
+#include "MediaAssetProcessorUI.h"
+#include "SUniversalTime.h"
+#include "../Platform/Events/EventTestSupport.h"
+#include "../Platform/Files/SLogRecorder.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace JobHarness {
+
+inline std::string sText(const CString& text)
+{
+    return std::string(text.getCString().getBytes());
+}
+
+// The loops' clock and the universal time move together: events throttle by one, jobs sleep by the other.
+class SJobClock {
+public:
+    SJobClock() { set(EventTestSupport::kStartTime); }
+    void set(double time)
+    {
+        mNow = time;
+        Host::CRunLoop::setCurrentTime(time);
+        SUniversalTime::setCurrent(time);
+    }
+    void advance(double seconds) { set(mNow + seconds); }
+    double now() const { return mNow; }
+
+private:
+    double mNow = 0.0;
+};
+
+// The main loop of the test; each pass moves the clock on by the step first.
+class SJobStage {
+public:
+    explicit SJobStage(double passStep = 0.05) : mPassStep(passStep) {}
+
+    void pump()
+    {
+        mClock.advance(mPassStep);
+        mScope.runPass();
+        mPasses++;
+    }
+    // False when the limit of passes came first.
+    bool pumpUntil(const std::function<bool()>& condition, int limit = 100000)
+    {
+        for (int count = 0; count < limit; count++) {
+            if (condition())
+                return true;
+            pump();
+        }
+        return condition();
+    }
+
+    EventTestSupport::SMainLoopScope mScope;
+    SJobClock mClock;
+    double mPassStep;
+    int mPasses = 0;
+    SLogRecorder mLog;
+};
+
+// One event of the job as it was at delivery.
+struct SJobEvent {
+    OSType mKind = 0;
+    double mTime = 0.0;
+    int mPass = 0;
+    std::string mStartText;
+    std::string mName;
+    std::string mOutputNames;
+    std::string mStatus;
+    double mPosition = 0.0, mDoneTotal = 0.0, mLength = 0.0, mWorkTotal = 0.0;
+    const void* mAsset = nullptr;
+    std::vector<std::string> mFiles;
+};
+
+class SJobListener : public CEventHandler {
+public:
+    explicit SJobListener(const SJobStage& stage) : mStage(stage) {}
+
+    SError handleEvent(const CEvent& event) override
+    {
+        SJobEvent copy;
+        copy.mKind = event.getKind();
+        copy.mTime = mStage.mClock.now();
+        copy.mPass = mStage.mPasses;
+        using P = CMediaAssetProcessor;
+        auto text = [&event](OSType name) {
+            return sText(*static_cast<const CString*>(event.getObjectParameter(name)));
+        };
+        auto seconds = [&event](OSType name) {
+            return (double) static_cast<const CTimeInfo*>(event.getObjectParameter(name))->getSecondCount();
+        };
+        switch (event.getKind()) {
+            case P::kKindStarted:
+                copy.mStartText = text(P::kParameterStartText);
+                break;
+            case P::kKindProgress:
+                copy.mName = text(P::kParameterName);
+                copy.mOutputNames = text(P::kParameterOutputNames);
+                copy.mStatus = text(P::kParameterStatus);
+                copy.mPosition = seconds(P::kParameterPosition);
+                copy.mDoneTotal = seconds(P::kParameterDoneTotal);
+                copy.mLength = seconds(P::kParameterLength);
+                copy.mWorkTotal = seconds(P::kParameterWorkTotal);
+                copy.mAsset = event.getObjectParameter(P::kParameterAsset);
+                break;
+            case P::kKindItemDone: {
+                copy.mAsset = event.getObjectParameter(P::kParameterAsset);
+                copy.mLength = seconds(P::kParameterLength);
+                auto* files = static_cast<const TPtrArray<CMediaFile*>*>(event.getObjectParameter(P::kParameterMediaFiles));
+                for (CMediaFile* file : *files)
+                    copy.mFiles.push_back(sText(file->getName()));
+                break;
+            }
+            default:
+                break;
+        }
+        mEvents.push_back(copy);
+        if (mAction)
+            mAction(mEvents.back());
+        return kNoError;
+    }
+
+    std::vector<SJobEvent> of(OSType kind) const
+    {
+        std::vector<SJobEvent> found;
+        for (const SJobEvent& event : mEvents)
+            if (event.mKind == kind)
+                found.push_back(event);
+        return found;
+    }
+    bool hasFinished() const { return !of(CMediaAssetProcessor::kKindFinished).empty(); }
+    // "Pro1 Pro2 Pro3 ..." with runs of "Pro3" written once.
+    std::string kinds(bool foldProgress = true) const
+    {
+        std::string kinds;
+        for (const SJobEvent& event : mEvents) {
+            std::string kind = EventTestSupport::sCodeText(event.mKind);
+            if (foldProgress && (kind == "Pro3") && (kinds.size() >= 4) && (kinds.substr(kinds.size() - 4) == "Pro3"))
+                continue;
+            kinds += (kinds.empty() ? "" : " ") + kind;
+        }
+        return kinds;
+    }
+
+    const SJobStage& mStage;
+    std::vector<SJobEvent> mEvents;
+    // Runs inside the delivery, as a window would.
+    std::function<void(const SJobEvent&)> mAction;
+};
+
+// The answers a user may give.
+enum class EAnswer { kReplace, kReplaceAndRemember, kSkip, kSkipAndRemember, kStop, kContinue, kKeepTarget,
+                     kLimitedTarget, kFolder, kCancel, kOK };
+
+struct SPromptRecord {
+    std::string mKey;
+    std::string mValue;
+    std::string mOtherValue;
+};
+
+class SScriptedResponder : public CMediaAssetProcessorUIInterface {
+public:
+    SScriptedResponder() { MediaAssetProcessorUI::setInterface(this); }
+    ~SScriptedResponder() override
+    {
+        MediaAssetProcessorUI::setInterface(nullptr);
+        *mAlive = false;
+    }
+
+    void script(std::initializer_list<EAnswer> answers) { mAnswers.insert(mAnswers.end(), answers); }
+    void scriptFolder(const CFolderX& folder)
+    {
+        mAnswers.push_back(EAnswer::kFolder);
+        mFolder = folder;
+    }
+    std::vector<std::string> keys() const
+    {
+        std::vector<std::string> keys;
+        for (const SPromptRecord& prompt : mPrompts)
+            keys.push_back(prompt.mKey);
+        return keys;
+    }
+
+    void showAlert(const SMediaAssetProcessorUIInfo&, CMediaAssetProcessor& job,
+                   const SMediaAssetProcessorPrompt& prompt) override
+    {
+        std::string key = sText(prompt.mKey);
+        mPrompts.push_back({key, sText(prompt.mValue), sText(prompt.mOtherValue)});
+        answerLater(job, key);
+    }
+    void showFormatNotSupported(const SMediaAssetProcessorUIInfo&, CMediaAssetProcessor& job, CMediaAsset&,
+                                CFileMediaInfo&) override
+    {
+        mPrompts.push_back({"formatNotSupported", "", ""});
+        answerLater(job, "formatNotSupported");
+    }
+    void showChooseFolder(const SMediaAssetProcessorUIInfo&, CMediaAssetProcessor& job) override
+    {
+        mPrompts.push_back({"chooseFolder", "", ""});
+        answerLater(job, "chooseFolder");
+    }
+    void showProgressSheet(const SMediaAssetProcessorUIInfo&) override { mSheetShows++; }
+    void hideProgressSheet(const SMediaAssetProcessorUIInfo&) override { mSheetHides++; }
+
+    std::vector<SPromptRecord> mPrompts;
+    int mSheetShows = 0;
+    int mSheetHides = 0;
+
+private:
+    struct SPending {
+        std::shared_ptr<bool> mAlive;
+        std::function<void()> mReply;
+    };
+
+    static void sDeliver(void* userData)
+    {
+        std::unique_ptr<SPending> pending(static_cast<SPending*>(userData));
+        if (*pending->mAlive)
+            pending->mReply();
+    }
+
+    void answerLater(CMediaAssetProcessor& job, const std::string& key)
+    {
+        if (mAnswers.empty()) {
+            ADD_FAILURE() << "unscripted prompt " << key;
+            return;
+        }
+        EAnswer answer = mAnswers.front();
+        mAnswers.pop_front();
+        CFolderX folder = mFolder;
+        auto* pending = new SPending{mAlive, [&job, key, answer, folder] { sReply(job, key, answer, folder); }};
+        Host::CRunLoop::getMain().post(sDeliver, pending);
+    }
+
+    static void sReply(CMediaAssetProcessor& job, const std::string& key, EAnswer answer, const CFolderX& folder)
+    {
+        using P = CMediaAssetProcessor;
+        bool remember = (answer == EAnswer::kReplaceAndRemember) || (answer == EAnswer::kSkipAndRemember);
+        if ((key == "assetIsProtected") || (key == "cantFindFile") || (key == "fileHasNoAudio"))
+            job.skipAsset();
+        else if (key == "noExtensionSetDefined")
+            job.skipItem();
+        else if ((key == "overwritingSourceFile") || (key == "overwritingSourceFiles") || (key == "cantDeleteFile"))
+            job.skipItemOrStop((answer == EAnswer::kStop) ? P::kAnswerStop : P::kAnswerSkip);
+        else if (key == "filesAreIdentical")
+            job.replyToCollision((answer == EAnswer::kStop) ? P::kAnswerStop : P::kAnswerContinue);
+        else if (key == "normalizeWillClip")
+            job.replyToNormalizeWillClip((answer == EAnswer::kStop) ? P::kAnswerStopNormalizing :
+                                         (answer == EAnswer::kKeepTarget) ? P::kAnswerKeepTarget :
+                                         P::kAnswerLimitedTarget);
+        else if (key == "formatNotSupported")
+            job.replyToFormatNotSupported((answer == EAnswer::kOK) ? P::kAnswerContinue : P::kAnswerSkip);
+        else if (key == "chooseFolder")
+            job.replyToChooseFolder(answer != EAnswer::kFolder, folder);
+        else
+            job.replyToOutputConflict((answer == EAnswer::kStop) ? P::kAnswerStop :
+                                      ((answer == EAnswer::kReplace) || (answer == EAnswer::kReplaceAndRemember)) ?
+                                      P::kAnswerOverwrite : P::kAnswerSkip, remember);
+    }
+
+    std::deque<EAnswer> mAnswers;
+    CFolderX mFolder;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+} // namespace JobHarness
