@@ -48,6 +48,7 @@ TPtrArray<const CMetadataValueProvider*> sGetUnmatched(const TPtrArray<const CMe
     return unmatched;
 }
 
+// Providers matched together: what every criterion reads of them stays in the cache.
 constexpr UInt32 kMatchBlockCount = 256;
 
 TPtrArray<const CMetadataValueProvider*> sGetBlock(const TPtrArray<const CMetadataValueProvider*>& providers,
