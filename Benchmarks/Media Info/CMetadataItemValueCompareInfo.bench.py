@@ -1,7 +1,8 @@
 """Matching 10^5 providers against three criteria (a title contains, an ID3 genre is, a number is at least) in
 both match modes, and sorting them by the title, beside a plain loop over the same display texts and numbers read
 beforehand, making the same text comparisons (and std::sort of the texts with the same comparison). Ours pays for
-reading each provider's value; it may take at most twice the reference's time."""
+reading each provider's value; it may take at most twice the reference's time. CPU time: both sides run on one
+thread, and wall time on a loaded machine measures the waits for a core."""
 
 import os
 import sys
@@ -12,7 +13,7 @@ import benchlib
 PROGRAM = "MediaModelBenchmarks"
 GOAL = 0.5
 
-figures = benchlib.ours(PROGRAM, "^s(MatchCriteria|SortByTitle)")
+figures = benchlib.ours_cpu(PROGRAM, "^s(MatchCriteria|SortByTitle)")
 for mode, name in ((0, "any"), (1, "all")):
     benchlib.row("Match 10^5 providers, three criteria, mode %d (%s)" % (mode, name),
                  figures.get("sMatchCriteria/100000/%d/1" % mode),

@@ -73,6 +73,15 @@ def main():
                      ours.get("sHashWorkedThrough/accented:%d" % accented), reference, goal=0.33,
                      reference_name="std::hash<std::string> of the UTF-8 bytes",
                      note="into a hasher holding other bytes: the byte-wise formula runs over every byte")
+        benchlib.row("CString::hashInto of 1000 %s 30-character keys, worked through, against the formula" % label,
+                     ours.get("sHashWorkedThrough/accented:%d" % accented),
+                     ours.get("sHashFormula/accented:%d" % accented),
+                     reference_name="a bare loop of the byte-wise formula over the UTF-8 bytes",
+                     note="the bound of the formula's chain of dependent steps")
+        benchlib.row("the bare formula loop of %s keys, against std::hash" % label,
+                     ours.get("sHashFormula/accented:%d" % accented), reference,
+                     reference_name="std::hash<std::string> of the UTF-8 bytes",
+                     note="the best ratio a fresh hash can reach")
     benchlib.row("CString == on 999 pairs of accented file names (unequal)", ours.get("sEqualityUnequalAccented"),
                  ours.get("sEqualityUnequalAccentedReference"), goal=0.33, reference_name="std::string ==")
     benchlib.row("CString::compareTo with the sort-by-name options, 999 pairs", ours.get("sCompareByName"),

@@ -124,6 +124,20 @@ void sHashWorkedThrough(benchmark::State& state)
 }
 BENCHMARK(sHashWorkedThrough)->ArgsProduct({CBenchmarkSupport::sizes({0, 1})})->ArgNames({"accented"});
 
+// The formula alone over the same UTF-8 bytes, after the same '/': each byte's multiply-xor waits for the last, so
+// no fresh hash of these texts can take less.
+void sHashFormula(benchmark::State& state)
+{
+    sMeasureItems(state, sUTF8(sMakeKeys(1000, state.range(0) != 0)), [](const std::string& key) {
+        CHasher hasher;
+        hasher.add('/');
+        for (char byte : key)
+            hasher.add(byte);
+        return hasher.getValue();
+    });
+}
+BENCHMARK(sHashFormula)->ArgsProduct({CBenchmarkSupport::sizes({0, 1})})->ArgNames({"accented"});
+
 void sHashReference(benchmark::State& state)
 {
     sMeasureItems(state, sUTF8(sMakeKeys(1000, state.range(0) != 0)),

@@ -8,6 +8,7 @@
 #include "CMetadataItemValueCompareInfo.h"
 #include "CMetadataMap.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,20 @@ TPtrArray<const CMetadataValueProvider*> sGetUnmatched(const TPtrArray<const CMe
     }
 
     return unmatched;
+}
+
+// Providers matched together: what every criterion reads of them stays in the cache.
+constexpr UInt32 kMatchBlockCount = 256;
+
+TPtrArray<const CMetadataValueProvider*> sGetBlock(const TPtrArray<const CMetadataValueProvider*>& providers,
+        UInt32 start)
+{
+    TPtrArray<const CMetadataValueProvider*> block;
+    UInt32 end = std::min(start + kMatchBlockCount, providers.getCount());
+    for (UInt32 i = start; i < end; i++)
+        block.add(providers[i]);
+
+    return block;
 }
 
 bool sPassesFlags(const CMetadataItem& item, UInt32 flags)
@@ -300,25 +315,28 @@ TPtrArray<const CMetadataValueProvider*> CMetadataRegistry::getMatchingValueProv
         const TPtrArray<const CMetadataValueProvider*>& providers, UInt32 matchMode,
         const TPtrArray<CMetadataItemValueCompareInfo*>& compareInfos)
 {
-    if (matchMode == kMatchModeAll) {
-        TPtrArray<const CMetadataValueProvider*> matching = providers;
-        for (const CMetadataItemValueCompareInfo* compareInfo : compareInfos)
-            matching = compareInfo->getMetadataItem()->getMatchingValueProviders(matching, *compareInfo);
-
-        return matching;
-    }
-
+    // A block at a time, so that every criterion reads a provider's values while they are still in the cache: one
+    // walk of a large library per criterion fetches each provider's storage from memory again and again.
     TPtrArray<const CMetadataValueProvider*> matching;
-    TPtrArray<const CMetadataValueProvider*> unmatched = providers;
-    for (const CMetadataItemValueCompareInfo* compareInfo : compareInfos) {
-        if (unmatched.isEmpty())
-            break;
-
-        TPtrArray<const CMetadataValueProvider*> matched =
-                compareInfo->getMetadataItem()->getMatchingValueProviders(unmatched, *compareInfo);
-        matching.addFrom(matched);
-        unmatched = sGetUnmatched(unmatched, matched);
+    std::vector<TPtrArray<const CMetadataValueProvider*>> matchedByCriterion(compareInfos.getCount());
+    for (UInt32 start = 0; start < providers.getCount(); start += kMatchBlockCount) {
+        TPtrArray<const CMetadataValueProvider*> block = sGetBlock(providers, start);
+        for (UInt32 i = 0; (i < compareInfos.getCount()) && !block.isEmpty(); i++) {
+            const CMetadataItemValueCompareInfo& compareInfo = *compareInfos[i];
+            TPtrArray<const CMetadataValueProvider*> matched =
+                    compareInfo.getMetadataItem()->getMatchingValueProviders(block, compareInfo);
+            if (matchMode == kMatchModeAll)
+                block = matched;
+            else {
+                matchedByCriterion[i].addFrom(matched);
+                block = sGetUnmatched(block, matched);
+            }
+        }
+        if (matchMode == kMatchModeAll)
+            matching.addFrom(block);
     }
+    for (const TPtrArray<const CMetadataValueProvider*>& matched : matchedByCriterion)
+        matching.addFrom(matched);
 
     return matching;
 }

@@ -360,6 +360,36 @@ TEST_F(CCriteriaTest, MatchModes)
     }
 }
 
+// A large library is matched in parts: the order must be that of the whole list, in both modes.
+TEST_F(CCriteriaTest, MatchModesOverALargeList)
+{
+    constexpr UInt32 kCount = 1000;
+    std::vector<std::unique_ptr<CMetadataObject>> objects;
+    CProviders providers;
+    for (UInt32 i = 0; i < kCount; i++) {
+        objects.emplace_back(new CMetadataObject);
+        objects.back()->setUInt32('NUMB', i);
+        objects.back()->setString('TIT2', CString((i % 3 == 0) ? "even" : "odd"));
+        providers.add(objects.back().get());
+    }
+    CArrayX dictionaries;
+    dictionaries += mRegistry.getItem('NUMB')->makeCompareInfoDictionaryFromString(3, CString("300"));
+    dictionaries += mRegistry.getItem('TIT2')->makeCompareInfoDictionary(0, CString("even"));
+    TPtrArray<CMetadataItemValueCompareInfo*> compareInfos = mRegistry.createValueCompareInfos(dictionaries);
+
+    std::vector<UInt32> all;
+    std::vector<UInt32> any;
+    for (UInt32 i = 300; i < kCount; i++) {
+        any.push_back(i);
+        if (i % 3 == 0)
+            all.push_back(i);
+    }
+    for (UInt32 i = 0; i < 300; i += 3)
+        any.push_back(i);
+    EXPECT_EQ(sIndexesOf(CMetadataRegistry::getMatchingValueProviders(providers, 1, compareInfos), providers), all);
+    EXPECT_EQ(sIndexesOf(CMetadataRegistry::getMatchingValueProviders(providers, 0, compareInfos), providers), any);
+}
+
 namespace {
 
 std::vector<std::string> sTextsOf(const CProviders& providers, UInt32 itemID)

@@ -98,8 +98,13 @@ void sUnlink(CRunLoopTimerInternals& timer)
     SRunLoopTimerList& list = timer.mSlot->second;
     (timer.mPrevious != nullptr ? timer.mPrevious->mNext : list.mFirst) = timer.mNext;
     (timer.mNext != nullptr ? timer.mNext->mPrevious : list.mLast) = timer.mPrevious;
-    if (list.mFirst == nullptr)
-        timer.mLoop.mSpareSlot = timer.mLoop.mSchedule.extract(timer.mSlot);
+    if (list.mFirst != nullptr)
+        return;
+
+    CRunLoopInternals& loop = timer.mLoop;
+    if (timer.mSlot == loop.mLatestSlot)
+        loop.mLatestSlot = (timer.mSlot == loop.mSchedule.begin()) ? loop.mSchedule.end() : std::prev(timer.mSlot);
+    loop.mSpareSlot = loop.mSchedule.extract(timer.mSlot);
 }
 
 SSchedule::iterator sMakeSlot(CRunLoopInternals& loop, SSchedule::iterator hint, double fireTime)
@@ -113,18 +118,19 @@ SSchedule::iterator sMakeSlot(CRunLoopInternals& loop, SSchedule::iterator hint,
 
 void sAppend(CRunLoopTimerInternals& timer, double fireTime)
 {
-    // Mostly the latest time, which is at hand at the end.
-    auto& schedule = timer.mLoop.mSchedule;
-    auto latest = schedule.rbegin();
+    // Mostly the latest time.
+    CRunLoopInternals& loop = timer.mLoop;
+    SSchedule& schedule = loop.mSchedule;
+    SSchedule::iterator latest = loop.mLatestSlot;
     SSchedule::iterator slot;
-    if ((latest != schedule.rend()) && (latest->first == fireTime))
-        slot = std::prev(latest.base());
-    else if ((latest == schedule.rend()) || (latest->first < fireTime))
-        slot = sMakeSlot(timer.mLoop, schedule.end(), fireTime);
+    if ((latest != schedule.end()) && (latest->first == fireTime))
+        slot = latest;
+    else if ((latest == schedule.end()) || (latest->first < fireTime))
+        slot = loop.mLatestSlot = sMakeSlot(loop, schedule.end(), fireTime);
     else {
         slot = schedule.lower_bound(fireTime);
         if ((slot == schedule.end()) || (slot->first != fireTime))
-            slot = sMakeSlot(timer.mLoop, slot, fireTime);
+            slot = sMakeSlot(loop, slot, fireTime);
     }
 
     SRunLoopTimerList& list = slot->second;

@@ -87,6 +87,9 @@ struct CRunLoopInternals {
     // By fire time. Re-arming moves a timer from one list to another: a pass's re-armed timers share one time,
     // so the map itself changes only when a time comes or goes.
     SSchedule mSchedule;
+    // The list of the latest time, where re-armed timers mostly go (end() while none is armed): kept at hand, as
+    // finding the last node of the map is a call into the library on every re-arming.
+    SSchedule::iterator mLatestSlot = mSchedule.end();
     SSchedule::node_type mSpareSlot;    // the last list that emptied, for the next time that comes
     // The due timers of every pass that runs, by depth (a procedure may run a nested pass); kept for reuse.
     std::deque<std::vector<SRunLoopDueTimer>> mDueTimers;
