@@ -204,6 +204,8 @@ struct CEditMediaFileInternals {
     SEditBlock* mPendingChain = nullptr;
     SEditBlock* mPendingLast = nullptr;
     UInt64 mWriteOffset = 0;
+    // Where the file stands when known, UINT64_MAX after reads: writes that follow each other need no seek.
+    UInt64 mFilePosition = UINT64_MAX;
     // Spliced in; kept until the file goes, as saved states may still name them.
     std::vector<std::unique_ptr<SEditBlock>> mBlocks;
     std::vector<UInt8> mScratch;
@@ -327,6 +329,7 @@ SError CEditMediaFile::readAudioData(UInt32 track, CAudioData& audioData, const 
         if (!isDirect)
             internals.mScratch.resize(frames * frameBytes);
         UInt8* target = isDirect ? bytes : internals.mScratch.data();
+        internals.mFilePosition = UINT64_MAX;
         SError error = setPos(kPositionFromStart,
                               segment.mBlock->mFileOffset + ((segment.mOffset + offset) * frameBytes));
         if (error == kNoError)
@@ -370,12 +373,15 @@ SError CEditMediaFile::writeAudioData(UInt32 track, const CAudioData& audioData)
     if ((track != 0) || (internals.mPendingChain == nullptr))
         return kParameterError;
 
-    SError error = setPos(kPositionFromStart, internals.mWriteOffset);
+    SError error = (internals.mFilePosition == internals.mWriteOffset) ? kNoError :
+                   setPos(kPositionFromStart, internals.mWriteOffset);
+    internals.mFilePosition = UINT64_MAX;
     if (error == kNoError)
         error = write(audioData.getBytes(), audioData.getUsedByteCount());
     if (error != kNoError)
         return error;
     internals.mWriteOffset += audioData.getUsedByteCount();
+    internals.mFilePosition = internals.mWriteOffset;
 
     UInt16 channels = getChannels();
     const auto* samples = static_cast<const Float32*>(audioData.getBytes());
