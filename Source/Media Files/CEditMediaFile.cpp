@@ -34,7 +34,7 @@ SEditSegment sMakeSegment(UInt8 kind, SEditBlock* block, UInt64 offset, UInt64 l
     return SEditSegment{kind, nullptr, block, offset, length};
 }
 
-// The frames of a piece from its frame from on, length of them.
+// Length frames of a piece, from its frame "from" on.
 SEditSegment sGetPart(const SEditSegment& segment, UInt64 from, UInt64 length)
 {
     return sMakeSegment(segment.mKind, segment.mBlock,
