@@ -17,12 +17,14 @@ constexpr UInt32 kLevelShifts[kLevelCount] = {4, 8, 12, 16};
 
 }
 
+// The coarse levels and the count lead, next to the first fine entries: a short block, as a paste makes, then
+// touches one or two fresh pages of its record rather than both ends of it.
 struct CChannelOverviewInternals {
-    SEntry mLevel1[4096];
-    SEntry mLevel2[256];
-    SEntry mLevel3[16];
-    SEntry mLevel4[1];
     UInt64 mCount;
+    SEntry mLevel4[1];
+    SEntry mLevel3[16];
+    SEntry mLevel2[256];
+    SEntry mLevel1[4096];
 
     SEntry* getLevel(UInt32 level)
     {

@@ -27,38 +27,18 @@ constexpr Float32 kInfinity = std::numeric_limits<Float32>::infinity();
 // Names tried after the first one is taken: "-1" up to this.
 constexpr UInt32 kMaxNameRetries = 1000;
 
-// MARK: The piece list
+// MARK: The piece table
 
-// A segment and the frame within it that a position falls on; the segment before it (null at the head), which is
-// the last segment when no segment holds the position, and the link that points at that one (at the found one
-// when there is none before it).
-struct SFoundSegment {
-    SEditSegment* mSegment;
-    SEditSegment* mPrevious;
-    UInt64 mOffset;
-    SEditSegment** mLink;
-};
-
-SFoundSegment sFindSegment(SEditSegment*& head, UInt64 position)
+SEditSegment sMakeSegment(UInt8 kind, SEditBlock* block, UInt64 offset, UInt64 length)
 {
-    SEditSegment* previous = nullptr;
-    SEditSegment** previousLink = &head;
-    SEditSegment** link = &head;
-    for (SEditSegment* segment = head; segment != nullptr; segment = segment->mNext) {
-        if (position < segment->mLength)
-            return {segment, previous, position, previousLink};
-        position -= segment->mLength;
-        previous = segment;
-        previousLink = link;
-        link = &segment->mNext;
-    }
-
-    return {nullptr, previous, 0, previousLink};
+    return SEditSegment{kind, nullptr, block, offset, length};
 }
 
-SEditSegment* sNewSegment(UInt8 kind, SEditBlock* block, UInt64 offset, UInt64 length)
+// Length frames of a piece, from its frame "from" on.
+SEditSegment sGetPart(const SEditSegment& segment, UInt64 from, UInt64 length)
 {
-    return new SEditSegment{kind, nullptr, block, offset, length};
+    return sMakeSegment(segment.mKind, segment.mBlock,
+                        (segment.mKind == SEditSegment::kKindData) ? segment.mOffset + from : 0, length);
 }
 
 void sDeleteSegments(SEditSegment* head)
@@ -70,74 +50,94 @@ void sDeleteSegments(SEditSegment* head)
     }
 }
 
-SEditSegment* sCopySegments(const SEditSegment* head)
+// Puts the items in place of those from first up to last, moving the rest along.
+template <typename T> void sReplaceRun(std::vector<T>& items, size_t first, size_t last, const std::vector<T>& with)
 {
-    SEditSegment* copy = nullptr;
-    SEditSegment** link = &copy;
-    for (const SEditSegment* segment = head; segment != nullptr; segment = segment->mNext) {
-        *link = new SEditSegment(*segment);
-        (*link)->mNext = nullptr;
-        link = &(*link)->mNext;
+    size_t kept = std::min(with.size(), last - first);
+    std::copy(with.begin(), with.begin() + (long) kept, items.begin() + (long) first);
+    if (with.size() > kept)
+        items.insert(items.begin() + (long) (first + kept), with.begin() + (long) kept, with.end());
+    else
+        items.erase(items.begin() + (long) (first + kept), items.begin() + (long) last);
+}
+
+// The pieces in order and where each one ends, so that finding a position is a binary search however long the
+// edit history: an edit puts a few pieces in place of a run of them and moves the ends after it by the same
+// amount. The pieces' links are unused here; saved states are linked lists.
+class CEditPieceTable {
+public:
+    size_t getCount() const { return mPieces.size(); }
+    const SEditSegment& getAt(size_t index) const { return mPieces[index]; }
+    UInt64 getStart(size_t index) const { return (index == 0) ? 0 : mEnds[index - 1]; }
+    UInt64 getLength() const { return mEnds.empty() ? 0 : mEnds.back(); }
+
+    // The piece holding the position and the frame within it; the count when none holds it.
+    size_t find(UInt64 position, UInt64& offset) const
+    {
+        auto index = (size_t) (std::upper_bound(mEnds.begin(), mEnds.end(), position) - mEnds.begin());
+        offset = (index < mEnds.size()) ? position - getStart(index) : 0;
+        return index;
     }
 
-    return copy;
-}
+    void replace(size_t first, size_t last, std::vector<SEditSegment> pieces);
 
-UInt64 sGetTotalLength(const SEditSegment* head)
+    // Null for an empty sound.
+    SEditSegment* copyList() const
+    {
+        SEditSegment* head = nullptr;
+        for (size_t index = mPieces.size(); index > 0; index--) {
+            auto* segment = new SEditSegment(mPieces[index - 1]);
+            segment->mNext = head;
+            head = segment;
+        }
+        return head;
+    }
+
+    void assign(const SEditSegment* head)
+    {
+        mPieces.clear();
+        mEnds.clear();
+        for (const SEditSegment* segment = head; segment != nullptr; segment = segment->mNext) {
+            mPieces.push_back(sGetPart(*segment, 0, segment->mLength));
+            mEnds.push_back(getLength() + segment->mLength);
+        }
+    }
+
+private:
+    std::vector<SEditSegment> mPieces;
+    std::vector<UInt64> mEnds;
+};
+
+// The new pieces are tidied together with one neighbour on each side, as far as a change can reach while no two
+// silences touch: empty pieces go and a silence takes in the silences after it. Data pieces stay apart even when
+// they lie side by side in the file.
+void CEditPieceTable::replace(size_t first, size_t last, std::vector<SEditSegment> pieces)
 {
-    UInt64 total = 0;
-    for (const SEditSegment* segment = head; segment != nullptr; segment = segment->mNext)
-        total += segment->mLength;
-
-    return total;
-}
-
-// The second part of a segment from the offset on, linked after it; the segment keeps the first part.
-SEditSegment* sSplitSegment(SEditSegment& segment, UInt64 offset)
-{
-    SEditSegment* second = sNewSegment(segment.mKind, segment.mBlock,
-                                       (segment.mKind == SEditSegment::kKindData) ? segment.mOffset + offset : 0,
-                                       segment.mLength - offset);
-    second->mNext = segment.mNext;
-    segment.mNext = second;
-    segment.mLength = offset;
-
-    return second;
-}
-
-// Drops the first count frames of a segment.
-void sRemoveHead(SEditSegment& segment, UInt64 count)
-{
-    segment.mLength -= count;
-    if (segment.mKind == SEditSegment::kKindData)
-        segment.mOffset += count;
-}
-
-// No empty segments, and a silence takes in the silences that follow it, also across empty segments, so two
-// silences never touch. Data segments stay apart even when they lie side by side in the file. An edit changes
-// the list only between the segment before it and the first segment after it that it left alone (stop; null
-// for the end), so only that stretch is walked.
-void sNormalise(SEditSegment** link, const SEditSegment* stop)
-{
-    while (*link != nullptr) {
-        SEditSegment* segment = *link;
-        if (segment->mLength == 0) {
-            *link = segment->mNext;
-            delete segment;
+    if (first > 0)
+        pieces.insert(pieces.begin(), mPieces[--first]);
+    if (last < mPieces.size())
+        pieces.push_back(mPieces[last++]);
+    std::vector<SEditSegment> tidy;
+    for (const SEditSegment& piece : pieces) {
+        if (piece.mLength == 0)
             continue;
-        }
-        while ((segment->mKind == SEditSegment::kKindSilence) && (segment->mNext != nullptr) &&
-               ((segment->mNext->mLength == 0) || (segment->mNext->mKind == SEditSegment::kKindSilence))) {
-            SEditSegment* next = segment->mNext;
-            segment->mLength += next->mLength;
-            segment->mNext = next->mNext;
-            stop = (next == stop) ? segment : stop;
-            delete next;
-        }
-        if (segment == stop)
-            return;
-        link = &segment->mNext;
+        if (!tidy.empty() && (tidy.back().mKind == SEditSegment::kKindSilence) &&
+            (piece.mKind == SEditSegment::kKindSilence))
+            tidy.back().mLength += piece.mLength;
+        else
+            tidy.push_back(piece);
     }
+
+    UInt64 oldEnd = getStart(last);
+    std::vector<UInt64> ends;
+    for (UInt64 end = getStart(first); const SEditSegment& piece : tidy)
+        ends.push_back(end += piece.mLength);
+    UInt64 shift = (ends.empty() ? getStart(first) : ends.back()) - oldEnd;
+    sReplaceRun(mPieces, first, last, tidy);
+    sReplaceRun(mEnds, first, last, ends);
+    // Unsigned wrap-around moves the later ends down as well as up.
+    for (size_t index = first + tidy.size(); index < mEnds.size(); index++)
+        mEnds[index] += shift;
 }
 
 void sDeleteBlockChain(SEditBlock* block)
@@ -192,13 +192,9 @@ SEditMediaFileState::~SEditMediaFileState()
 // MARK: Internals
 
 struct CEditMediaFileInternals {
-    ~CEditMediaFileInternals()
-    {
-        sDeleteSegments(mSegments);
-        sDeleteBlockChain(mPendingChain);
-    }
+    ~CEditMediaFileInternals() { sDeleteBlockChain(mPendingChain); }
 
-    SEditSegment* mSegments = nullptr;
+    CEditPieceTable mPieces;
     UInt64 mReadRangeStart = 0;
     UInt64 mReadRangeLength = 0;
     UInt64 mReadPosition = 0;
@@ -208,32 +204,12 @@ struct CEditMediaFileInternals {
     SEditBlock* mPendingChain = nullptr;
     SEditBlock* mPendingLast = nullptr;
     UInt64 mWriteOffset = 0;
+    // Where the file stands when known, UINT64_MAX after reads: writes that follow each other need no seek.
+    UInt64 mFilePosition = UINT64_MAX;
     // Spliced in; kept until the file goes, as saved states may still name them.
     std::vector<std::unique_ptr<SEditBlock>> mBlocks;
     std::vector<UInt8> mScratch;
     CAudioTrackMediaInfo mDecodingInfo{nullptr};
-    // The segment last found and where it starts: readers and level queries go forward through the sound, and
-    // would otherwise walk the list from its head each time. Forgotten at every change of the list.
-    SEditSegment* mHint = nullptr;
-    UInt64 mHintStart = 0;
-
-    SFoundSegment findSegment(UInt64 position)
-    {
-        SEditSegment* segment = mSegments;
-        UInt64 start = 0;
-        if ((mHint != nullptr) && (position >= mHintStart)) {
-            segment = mHint;
-            start = mHintStart;
-        }
-        for (; segment != nullptr; start += segment->mLength, segment = segment->mNext)
-            if (position - start < segment->mLength) {
-                mHint = segment;
-                mHintStart = start;
-                return {segment, nullptr, position - start, nullptr};
-            }
-
-        return {nullptr, nullptr, 0, nullptr};
-    }
 };
 
 namespace {
@@ -333,16 +309,17 @@ SError CEditMediaFile::readAudioData(UInt32 track, CAudioData& audioData, const 
         frames = std::min(frames, (rangeEnd > internals.mReadPosition) ? rangeEnd - internals.mReadPosition : 0);
     }
 
-    SFoundSegment found = internals.findSegment(internals.mReadPosition);
-    if ((frames == 0) || (found.mSegment == nullptr)) {
+    UInt64 offset = 0;
+    size_t index = internals.mPieces.find(internals.mReadPosition, offset);
+    if ((frames == 0) || (index == internals.mPieces.getCount())) {
         audioData.clear();
         internals.mReadPosition = internals.mReadRangeStart;
         return kEndOfDataError;
     }
 
     // One call never crosses a piece.
-    const SEditSegment& segment = *found.mSegment;
-    frames = std::min(frames, segment.mLength - found.mOffset);
+    const SEditSegment& segment = internals.mPieces.getAt(index);
+    frames = std::min(frames, segment.mLength - offset);
     UInt16 readChannels = internals.mReadChannelCount;
     auto* bytes = static_cast<UInt8*>(audioData.getBytes());
     if (segment.mKind == SEditSegment::kKindSilence)
@@ -352,8 +329,9 @@ SError CEditMediaFile::readAudioData(UInt32 track, CAudioData& audioData, const 
         if (!isDirect)
             internals.mScratch.resize(frames * frameBytes);
         UInt8* target = isDirect ? bytes : internals.mScratch.data();
+        internals.mFilePosition = UINT64_MAX;
         SError error = setPos(kPositionFromStart,
-                              segment.mBlock->mFileOffset + ((segment.mOffset + found.mOffset) * frameBytes));
+                              segment.mBlock->mFileOffset + ((segment.mOffset + offset) * frameBytes));
         if (error == kNoError)
             error = readData(target, frames * frameBytes);
         if (error != kNoError)
@@ -395,12 +373,15 @@ SError CEditMediaFile::writeAudioData(UInt32 track, const CAudioData& audioData)
     if ((track != 0) || (internals.mPendingChain == nullptr))
         return kParameterError;
 
-    SError error = setPos(kPositionFromStart, internals.mWriteOffset);
+    SError error = (internals.mFilePosition == internals.mWriteOffset) ? kNoError :
+                   setPos(kPositionFromStart, internals.mWriteOffset);
+    internals.mFilePosition = UINT64_MAX;
     if (error == kNoError)
         error = write(audioData.getBytes(), audioData.getUsedByteCount());
     if (error != kNoError)
         return error;
     internals.mWriteOffset += audioData.getUsedByteCount();
+    internals.mFilePosition = internals.mWriteOffset;
 
     UInt16 channels = getChannels();
     const auto* samples = static_cast<const Float32*>(audioData.getBytes());
@@ -519,29 +500,22 @@ void CEditMediaFile::getReadRange(UInt64& start, UInt64& length) const
 
 namespace {
 
-// Links the chain in at the position, a segment holding it split there; null chains are programming errors.
-SError sInsertSamples(SEditSegment*& head, SEditSegment* chain, UInt64 position, UInt64 duration, UInt64& added)
+// Puts the pieces in at the position, a piece holding it split there; a position past the end changes nothing.
+SError sInsertPieces(CEditPieceTable& table, std::vector<SEditSegment> pieces, UInt64 position)
 {
-    AssertNotNil(chain);
-    if (chain == nullptr)
-        return kParameterError;
-
-    SFoundSegment found = sFindSegment(head, position);
-    if ((found.mSegment == nullptr) && (position != duration))
+    UInt64 offset = 0;
+    size_t index = table.find(position, offset);
+    if ((index == table.getCount()) && (position != table.getLength()))
         return kEndOfDataError;
 
-    added = sGetTotalLength(chain);
-    SEditSegment* last = chain;
-    while (last->mNext != nullptr)
-        last = last->mNext;
-    if ((found.mSegment != nullptr) && (found.mOffset > 0)) {
-        last->mNext = sSplitSegment(*found.mSegment, found.mOffset);
-        found.mSegment->mNext = chain;
-    } else {
-        last->mNext = found.mSegment;
-        (found.mPrevious != nullptr ? found.mPrevious->mNext : head) = chain;
+    if (offset == 0) {
+        table.replace(index, index, std::move(pieces));
+        return kNoError;
     }
-    sNormalise(found.mLink, last->mNext);
+    const SEditSegment& segment = table.getAt(index);
+    pieces.insert(pieces.begin(), sGetPart(segment, 0, offset));
+    pieces.push_back(sGetPart(segment, offset, segment.mLength - offset));
+    table.replace(index, index + 1, std::move(pieces));
 
     return kNoError;
 }
@@ -555,69 +529,49 @@ SError CEditMediaFile::insertWrittenSamples(UInt64 position)
     if (internals.mPendingChain == nullptr)
         return kParameterError;
 
-    SEditSegment* chain = nullptr;
-    SEditSegment** link = &chain;
-    for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext) {
-        *link = sNewSegment(SEditSegment::kKindData, block, 0, block->mFrameCount);
-        link = &(*link)->mNext;
-    }
-    UInt64 duration = sGetFrames(*this), added = 0;
-    internals.mHint = nullptr;
-    SError error = sInsertSamples(internals.mSegments, chain, position, duration, added);
-    if (error != kNoError) {
-        sDeleteSegments(chain);
+    std::vector<SEditSegment> pieces;
+    for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext)
+        pieces.push_back(sMakeSegment(SEditSegment::kKindData, block, 0, block->mFrameCount));
+    SError error = sInsertPieces(internals.mPieces, std::move(pieces), position);
+    if (error != kNoError)
         return error;
-    }
 
     for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext)
         internals.mBlocks.emplace_back(block);
     internals.mPendingChain = internals.mPendingLast = nullptr;
-    sSetFrames(*this, duration + added);
+    sSetFrames(*this, internals.mPieces.getLength());
 
     return kNoError;
 }
 
 SError CEditMediaFile::insertSilence(UInt64 position, UInt64 count)
 {
-    SEditSegment* silence = sNewSegment(SEditSegment::kKindSilence, nullptr, 0, count);
-    UInt64 duration = sGetFrames(*this), added = 0;
-    mInternals->mHint = nullptr;
-    SError error = sInsertSamples(mInternals->mSegments, silence, position, duration, added);
-    if (error != kNoError) {
-        delete silence;
-        return error;
-    }
-    sSetFrames(*this, duration + added);
+    SError error = sInsertPieces(mInternals->mPieces, {sMakeSegment(SEditSegment::kKindSilence, nullptr, 0, count)},
+                                 position);
+    if (error == kNoError)
+        sSetFrames(*this, mInternals->mPieces.getLength());
 
-    return kNoError;
+    return error;
 }
 
 SError CEditMediaFile::deleteSamples(UInt64 start, UInt64 count)
 {
-    UInt64 duration = sGetFrames(*this);
-    SFoundSegment found = sFindSegment(mInternals->mSegments, start);
-    if (found.mSegment == nullptr)
+    CEditPieceTable& table = mInternals->mPieces;
+    UInt64 offset = 0;
+    size_t first = table.find(start, offset);
+    if (first == table.getCount())
         return kEndOfDataError;
+    count = std::min(count, table.getLength() - start);
+    if (count == 0)
+        return kNoError;
 
-    mInternals->mHint = nullptr;
-    count = std::min(count, duration - start);
-    UInt64 left = count;
-    SEditSegment* segment = found.mSegment;
-    if ((found.mOffset > 0) && (found.mOffset + left < segment->mLength)) {
-        sRemoveHead(*sSplitSegment(*segment, found.mOffset), left);
-        left = 0;
-    } else if (found.mOffset > 0) {
-        left -= segment->mLength - found.mOffset;
-        segment->mLength = found.mOffset;
-        segment = segment->mNext;
-    }
-    for (; (left > 0) && (segment != nullptr); segment = segment->mNext) {
-        UInt64 taken = std::min(left, segment->mLength);
-        sRemoveHead(*segment, taken);
-        left -= taken;
-    }
-    sNormalise(found.mLink, segment);
-    sSetFrames(*this, duration - count);
+    // What is left of the first and the last piece the range touches takes their place and that of those between.
+    UInt64 lastOffset = 0;
+    size_t last = table.find(start + count - 1, lastOffset);
+    const SEditSegment& tail = table.getAt(last);
+    table.replace(first, last + 1, {sGetPart(table.getAt(first), 0, offset),
+                                    sGetPart(tail, lastOffset + 1, tail.mLength - lastOffset - 1)});
+    sSetFrames(*this, table.getLength());
 
     return kNoError;
 }
@@ -626,12 +580,13 @@ SError CEditMediaFile::deleteSamples(UInt64 start, UInt64 count)
 
 SError CEditMediaFile::getSamplePointer(UInt64 position, bool& isSilence, const Float32*& frames, UInt64& count)
 {
-    SFoundSegment found = mInternals->findSegment(position);
-    if (found.mSegment == nullptr)
+    UInt64 offset = 0;
+    size_t index = mInternals->mPieces.find(position, offset);
+    if (index == mInternals->mPieces.getCount())
         return kEndOfDataError;
 
-    const SEditSegment& segment = *found.mSegment;
-    UInt64 left = segment.mLength - found.mOffset;
+    const SEditSegment& segment = mInternals->mPieces.getAt(index);
+    UInt64 left = segment.mLength - offset;
     isSilence = segment.mKind == SEditSegment::kKindSilence;
     if (isSilence) {
         frames = nullptr;
@@ -641,7 +596,7 @@ SError CEditMediaFile::getSamplePointer(UInt64 position, bool& isSilence, const 
 
     UInt64 frameBytes = getChannels() * kBytesPerSample;
     UInt64 pageSize = CSystemInfo::getPageSize();
-    UInt64 byteOffset = segment.mBlock->mFileOffset + ((segment.mOffset + found.mOffset) * frameBytes);
+    UInt64 byteOffset = segment.mBlock->mFileOffset + ((segment.mOffset + offset) * frameBytes);
     UInt64 inPage = byteOffset % pageSize;
     // At least one frame, or a caller stepping through the window would never move.
     UInt64 length = std::min(inPage + (left * frameBytes), std::max(kMaxWindowBytes, inPage + frameBytes));
@@ -668,11 +623,12 @@ SError CEditMediaFile::getMinMaxSample(UInt64 start, UInt64 length, UInt16 chann
     min = kInfinity;
     max = -kInfinity;
     UInt64 remaining = length;
-    SFoundSegment found = mInternals->findSegment(start);
-    for (const SEditSegment* segment = found.mSegment; remaining > 0; segment = segment->mNext) {
-        if (segment == nullptr)
+    const CEditPieceTable& table = mInternals->mPieces;
+    UInt64 offset = 0;
+    for (size_t piece = table.find(start, offset); remaining > 0; piece++, offset = 0) {
+        if (piece == table.getCount())
             return kEndOfDataError;
-        UInt64 offset = (segment == found.mSegment) ? found.mOffset : 0;
+        const SEditSegment* segment = &table.getAt(piece);
         // A piece gives only its own frames: the rest of its block may be frames cut from the sound.
         UInt64 wanted = std::min(remaining, segment->mLength - offset);
         if (segment->mKind == SEditSegment::kKindSilence) {
@@ -708,8 +664,8 @@ namespace {
 // Samples of one channel through the file's windows, one window at a time.
 class CChannelSampleReader {
 public:
-    CChannelSampleReader(CEditMediaFile& file, SEditSegment* segments, UInt16 channel) :
-        mFile(file), mSegments(segments), mChannel(channel), mChannels(file.getChannels())
+    CChannelSampleReader(CEditMediaFile& file, const CEditPieceTable& pieces, UInt16 channel) :
+        mFile(file), mPieces(pieces), mChannel(channel), mChannels(file.getChannels())
     {
     }
 
@@ -719,9 +675,10 @@ public:
         if (!holds(position)) {
             UInt64 start = position;
             if (backward) {
-                SFoundSegment found = sFindSegment(mSegments, position);
+                UInt64 offset = 0;
+                mPieces.find(position, offset);
                 UInt64 halfWindow = kMaxWindowBytes / 2 / (mChannels * kBytesPerSample);
-                start = position - std::min(found.mOffset, halfWindow);
+                start = position - std::min(offset, halfWindow);
             }
             SError error = map(start);
             if ((error == kNoError) && !holds(position))
@@ -748,7 +705,7 @@ private:
     }
 
     CEditMediaFile& mFile;
-    SEditSegment* mSegments;
+    const CEditPieceTable& mPieces;
     UInt16 mChannel;
     UInt16 mChannels;
     UInt64 mStart = 0;
@@ -795,7 +752,7 @@ UInt64 CEditMediaFile::findNearestZeroCrossing(UInt64 position, UInt16 channel, 
     if ((duration == 0) || (position >= duration) || (channel >= getChannels()))
         return position;
 
-    CChannelSampleReader reader(*this, mInternals->mSegments, channel);
+    CChannelSampleReader reader(*this, mInternals->mPieces, channel);
     Float32 reference = 0.0f;
     if ((reader.getSample(position, false, reference) != kNoError) || sIsZero(reference))
         return position;
@@ -818,7 +775,7 @@ UInt64 CEditMediaFile::findNearestZeroCrossing(UInt64 position, UInt16 channel, 
 void CEditMediaFile::saveState(SEditMediaFileState& state) const
 {
     sDeleteSegments(state.mSegments);
-    state.mSegments = sCopySegments(mInternals->mSegments);
+    state.mSegments = mInternals->mPieces.copyList();
     state.mSampleRate = getSampleRate();
     state.mReadRangeStart = mInternals->mReadRangeStart;
     state.mReadRangeLength = mInternals->mReadRangeLength;
@@ -827,11 +784,9 @@ void CEditMediaFile::saveState(SEditMediaFileState& state) const
 
 void CEditMediaFile::restoreState(const SEditMediaFileState& state)
 {
-    sDeleteSegments(mInternals->mSegments);
-    mInternals->mSegments = sCopySegments(state.mSegments);
-    mInternals->mHint = nullptr;
+    mInternals->mPieces.assign(state.mSegments);
     sGetTrack(*this).setSampleRate(state.mSampleRate);
-    sSetFrames(*this, sGetTotalLength(mInternals->mSegments));
+    sSetFrames(*this, mInternals->mPieces.getLength());
     mInternals->mReadRangeStart = state.mReadRangeStart;
     mInternals->mReadRangeLength = state.mReadRangeLength;
     mInternals->mReadPosition = state.mReadPosition;

@@ -25,6 +25,7 @@ struct SEditSegment {
     enum : UInt8 { kKindData = 0, kKindSilence = 1 };
 
     UInt8 mKind;
+    // The next piece of a saved state's list; the working file keeps its own pieces in order without links.
     SEditSegment* mNext;
     // Data pieces: the block they lie in (not owned) and their first frame in it.
     SEditBlock* mBlock;

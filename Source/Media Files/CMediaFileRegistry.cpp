@@ -143,9 +143,12 @@ bool sTryIdentify(MediaFileIDProc idProc, const CFileX& file, CFileMediaInfo& in
     return true;
 }
 
+// Without making "." + extension for every record tried: identifying runs through them for each file.
 bool sHasExtension(const CString& upperCasedName, const CString& extension)
 {
-    return upperCasedName.hasSuffix(CString::mPeriod + extension);
+    UInt32 length = upperCasedName.getLength(), extensionLength = extension.getLength();
+    return (length > extensionLength) && (extension.isEmpty() || upperCasedName.hasSuffix(extension)) &&
+           (upperCasedName.getCharacterAtIndex(length - extensionLength - 1) == '.');
 }
 
 }

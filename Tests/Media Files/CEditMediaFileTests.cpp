@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -196,6 +197,79 @@ TEST(CEditMediaFileTests, TwoThousandEditsAgreeWithAPlainModel)
         sCheckAgainstModel(*file, model, blocks, random);
         if (HasFatalFailure())
             return;
+    }
+}
+
+// The piece table is searched, not walked: after many edits every position must still find its own piece, for
+// windows and for reads that seek, in any order.
+TEST(CEditMediaFileTests, ManyEditsThenReadsAtRandomPositions)
+{
+    constexpr UInt16 kChannels = 2;
+    std::unique_ptr<CEditMediaFile> file = sMakeEditMediaFile(kChannels);
+    std::mt19937 random(36);
+    auto pick = [&](UInt64 low, UInt64 high) { return std::uniform_int_distribution<UInt64>(low, high)(random); };
+    std::vector<Float32> model;
+    SEditMediaFileState halfway;
+    std::vector<Float32> halfwayModel;
+    for (UInt32 edit = 0; edit < 1500; edit++) {
+        UInt64 duration = model.size() / kChannels, kind = pick(0, 9), position = pick(0, duration);
+        if (kind < 5) {
+            std::vector<Float32> written = sRamp(pick(1, 400) * kChannels, (Float32) edit, 0.001f);
+            ASSERT_EQ(sInsertFrames(*file, written, position, 150), kNoError);
+            model.insert(model.begin() + (long) (position * kChannels), written.begin(), written.end());
+        } else if (kind < 7) {
+            UInt64 frames = pick(1, 300);
+            ASSERT_EQ(file->insertSilence(position, frames), kNoError);
+            model.insert(model.begin() + (long) (position * kChannels), frames * kChannels, 0.0f);
+        } else if (duration > 0) {
+            UInt64 start = std::min(position, duration - 1), end = std::min(start + pick(1, 500), duration);
+            ASSERT_EQ(file->deleteSamples(start, end - start), kNoError);
+            model.erase(model.begin() + (long) (start * kChannels), model.begin() + (long) (end * kChannels));
+        }
+        if (edit == 1000) {
+            file->saveState(halfway);
+            halfwayModel = model;
+        }
+    }
+
+    for (UInt32 round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        std::vector<UInt64> ends;
+        for (const SEditSegment& segment : sGetSegments(*file))
+            ends.push_back((ends.empty() ? 0 : ends.back()) + segment.mLength);
+        UInt64 duration = model.size() / kChannels;
+        ASSERT_GT(ends.size(), 500u);
+        ASSERT_EQ(ends.back(), duration);
+        for (UInt32 probe = 0; probe < 2000; probe++) {
+            UInt64 position = pick(0, duration - 1);
+            UInt64 pieceEnd = *std::upper_bound(ends.begin(), ends.end(), position);
+            bool isSilence = false;
+            const Float32* frames = nullptr;
+            UInt64 count = 0;
+            ASSERT_EQ(file->getSamplePointer(position, isSilence, frames, count), kNoError) << position;
+            ASSERT_GT(count, 0u);
+            ASSERT_LE(position + count, pieceEnd) << position;
+            for (UInt64 sample = 0; sample < count * kChannels; sample++)
+                ASSERT_EQ(isSilence ? 0.0f : frames[sample], model[(position * kChannels) + sample]) << position;
+
+            UInt64 rangeStart = pick(0, position);
+            file->setReadRange(rangeStart, duration);
+            CAudioData buffer(4096);
+            SMPUReadRequest seek{SMPUReadRequest::kModeSeek,
+                                 CTimeInfo(CTimeInfo::kFormatSamples, position - rangeStart, file->getSampleRate())};
+            ASSERT_EQ(file->readAudioData(0, buffer, seek), kNoError);
+            UInt64 read = buffer.getFrameCount();
+            ASSERT_EQ(read, std::min<UInt64>(pieceEnd - position, 4096 / (kChannels * sizeof(Float32))));
+            const auto* samples = static_cast<const Float32*>(buffer.getBytes());
+            ASSERT_TRUE(std::equal(samples, samples + (read * kChannels), model.begin() + (long) (position * kChannels)))
+                << position;
+        }
+        bool isSilence = false;
+        const Float32* frames = nullptr;
+        UInt64 count = 0;
+        EXPECT_EQ(file->getSamplePointer(duration, isSilence, frames, count), kEndOfDataError);
+        file->restoreState(halfway);
+        model = halfwayModel;
     }
 }
 

@@ -28,14 +28,24 @@
 struct CFileInternalsX {
     CFileInternalsX(const CURLCFImplementation& url, bool isProtected) : mURL(url), mIsProtected(isProtected) {}
 
+    void setURL(const CURLCFImplementation& url)
+    {
+        mURL = url;
+        mPath.clear();
+    }
+
     CURLCFImplementation mURL;
+    // The POSIX path of mURL once made, empty before: identifying a small file costs less in system calls than
+    // converting its location twice, for its name and for opening it.
+    std::string mPath;
     bool mIsProtected;
     UInt32 mOpenMode = CFileX::kOpenModeRead;
     FILE* mStream = nullptr;
     // The fopen access of the open stream.
     const char* mStreamAccess = nullptr;
-    // A write stream's buffer: audio arrives in blocks of some KiB, and each write call costs more than the copy.
-    std::unique_ptr<char[]> mWriteBuffer;
+    // The open stream's buffer when it is ours (see sGetStreamBufferSize).
+    std::unique_ptr<char[]> mStreamBuffer;
+    size_t mStreamBufferSize = 0;
     int mDescriptor = -1;
     const void* mMappedAddress = nullptr;
     UInt64 mMappedLength = 0;
@@ -46,6 +56,7 @@ namespace {
 const char kProtectedName[] = "PROTECTED FILE";
 constexpr UInt64 kLineChunkSize = 1024;
 constexpr size_t kWriteBufferSize = 64 * 1024;
+constexpr size_t kReadBufferSize = 4 * 1024;
 
 struct SErrorMessagesRegistration {
     SErrorMessagesRegistration() { CFileX::registerErrorMessages(); }
@@ -62,6 +73,14 @@ const char* sGetStreamAccess(UInt32 mode)
         case CFileX::kOpenModeTemporaryReadWrite:   return "wb+";
         default:                                return nullptr;
     }
+}
+
+// Audio arrives at a write stream in blocks of some KiB, and each write call costs more than the copy. A read
+// stream given its buffer is spared the status call the C library makes to size one: identifying a file is an
+// open, a read and a close. 0: the library's own.
+size_t sGetStreamBufferSize(const char* access)
+{
+    return (access[0] == 'w') ? kWriteBufferSize : ((access[0] == 'r') ? kReadBufferSize : 0);
 }
 
 // This platform has no O_EXLOCK: the modes that ask for the lock take it with flock right after opening.
@@ -160,6 +179,14 @@ SError sWriteFully(int descriptor, const UInt8* bytes, UInt64 length)
     return kNoError;
 }
 
+// The file's POSIX path, made once for the object and the copies made of it later.
+SError sGetPath(const CFileX& file, CFileInternalsX& internals, const std::string*& path)
+{
+    path = &internals.mPath;
+
+    return internals.mPath.empty() ? getFileObjectPath(file, internals.mPath) : kNoError;
+}
+
 } // namespace
 
 const SUntitledFileX gUntitledFile;
@@ -185,6 +212,7 @@ CFileX::CFileX(const CFolderX& folder, const CString& name, UInt32 isProtected) 
 CFileX::CFileX(const CFileX& other) : mInternals(new CFileInternalsX(other.mInternals->mURL,
         other.mInternals->mIsProtected))
 {
+    mInternals->mPath = other.mInternals->mPath;
 }
 
 CFileX::~CFileX()
@@ -205,7 +233,8 @@ CFileX& CFileX::operator=(const CFileX& other)
         ReportFileError(kFileXIsOpenError, "copying file object");
         return *this;
     }
-    mInternals->mURL = other.mInternals->mURL;
+    mInternals->setURL(other.mInternals->mURL);
+    mInternals->mPath = other.mInternals->mPath;
 
     return *this;
 }
@@ -220,9 +249,18 @@ const CURLCFImplementation& CFileX::getURL() const
     return mInternals->mURL;
 }
 
+// What follows the path's last "/", as the location's last component is.
 CString CFileX::getName() const
 {
-    return mInternals->mIsProtected ? CString(kProtectedName) : mInternals->mURL.getFilesystemLastPathComponent();
+    const std::string* path = nullptr;
+    if (mInternals->mIsProtected)
+        return CString(kProtectedName);
+    if (sGetPath(*this, *mInternals, path) != kNoError)
+        return mInternals->mURL.getFilesystemLastPathComponent();
+    size_t slash = path->rfind('/');
+    size_t start = (slash == std::string::npos) ? 0 : slash + 1;
+
+    return CString(path->data() + start, (SInt32) (path->size() - start), CString::kEncodingUTF8);
 }
 
 CString CFileX::getNameWithoutExtension() const
@@ -342,8 +380,8 @@ SInt32 CFileX::compareByName(CFileX* file1, CFileX* file2, void* userData)
 SError CFileX::open(UInt32 mode)
 {
     mInternals->mOpenMode = mode;
-    std::string path;
-    SError error = getFileObjectPath(*this, path);
+    const std::string* path = nullptr;
+    SError error = sGetPath(*this, *mInternals, path);
     if (error != kNoError) {
         LogErrorCode(error, CString("opening"));
         return error;
@@ -359,14 +397,16 @@ SError CFileX::open(UInt32 mode)
                 return setPos(kPositionFromStart, 0);
             close();
         }
-        mInternals->mStream = std::fopen(path.c_str(), access);
+        mInternals->mStream = std::fopen(path->c_str(), access);
         mInternals->mStreamAccess = access;
         if (mInternals->mStream == nullptr)
             error = makePOSIXError(errno);
-        else if (access[0] == 'w') {
-            if (!mInternals->mWriteBuffer)
-                mInternals->mWriteBuffer = std::make_unique<char[]>(kWriteBufferSize);
-            std::setvbuf(mInternals->mStream, mInternals->mWriteBuffer.get(), _IOFBF, kWriteBufferSize);
+        else if (size_t bufferSize = sGetStreamBufferSize(access); bufferSize > 0) {
+            if (mInternals->mStreamBufferSize != bufferSize) {
+                mInternals->mStreamBuffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+                mInternals->mStreamBufferSize = bufferSize;
+            }
+            std::setvbuf(mInternals->mStream, mInternals->mStreamBuffer.get(), _IOFBF, bufferSize);
         }
     } else {
         if (mInternals->mStream != nullptr)
@@ -374,7 +414,7 @@ SError CFileX::open(UInt32 mode)
         if (mInternals->mDescriptor != -1)
             return setPos(kPositionFromStart, 0);
         SDescriptorMode descriptorMode = sGetDescriptorMode(mode);
-        int descriptor = ::open(path.c_str(), descriptorMode.mFlags | O_CLOEXEC, descriptorMode.mPermissions);
+        int descriptor = ::open(path->c_str(), descriptorMode.mFlags | O_CLOEXEC, descriptorMode.mPermissions);
         if ((descriptor != -1) && descriptorMode.mIsLocked && (::flock(descriptor, LOCK_EX) != 0)) {
             error = makePOSIXError(errno);
             ::close(descriptor);
@@ -583,7 +623,7 @@ SError CFileX::rename(const CString& newName)
     SError error = renameFileObject(*this, newName, false, newURL);
     if (error != kNoError)
         return ReportFileError(error, "renaming file");
-    mInternals->mURL = newURL;
+    mInternals->setURL(newURL);
 
     return kNoError;
 }

@@ -372,6 +372,42 @@ TEST(CFileXTests, AssignmentTakesTheLocationOnlyWhileClosed)
     EXPECT_FALSE(copy.isOpen());
 }
 
+// A file object converts its location to a path once; its name, what it opens and what its copies open must still
+// follow the location through copies, assignment and renaming.
+TEST(CFileXTests, NamesAndOpeningFollowTheLocation)
+{
+    std::string folder = makeTestFolder("CFileXNames");
+    auto readAll = [](CFileX& file) {
+        std::string bytes(file.getSize(), '\0');
+        EXPECT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+        EXPECT_EQ(file.readData(bytes.data(), bytes.size()), kNoError);
+        file.close();
+        return bytes;
+    };
+    for (const std::string name : {"plain.wav", "Caf\xC3\xA9 \xCE\xA9 take 2.au", "100% #1?.aif", " lead", "x"}) {
+        SCOPED_TRACE(name);
+        writeFile(folder + "/" + name, "of " + name);
+        CFileX file(makeFileURL(folder + "/" + name), 0);
+        EXPECT_EQ(getUTF8(file.getName()), name);
+        EXPECT_EQ(getUTF8(file.getName()), getUTF8(file.getURL().getFilesystemLastPathComponent()));
+        CFileX copy(file);
+        EXPECT_EQ(readAll(copy), "of " + name);
+        EXPECT_EQ(getUTF8(copy.getName()), name);
+    }
+
+    CFileX file(makeFileURL(folder + "/plain.wav"), 0);
+    CFileX other(makeFileURL(folder + "/x"), 0);
+    EXPECT_EQ(readAll(file), "of plain.wav");
+    file = other;
+    EXPECT_EQ(getUTF8(file.getName()), "x");
+    EXPECT_EQ(readAll(file), "of x");
+    ASSERT_EQ(file.rename(CString("renamed")), kNoError);
+    EXPECT_EQ(getUTF8(file.getName()), "renamed");
+    EXPECT_EQ(readAll(file), "of x");
+    CFileX copy(file);
+    EXPECT_EQ(getUTF8(copy.getName()), "renamed");
+}
+
 TEST(CFileXTests, ProtectedFilesHideTheirName)
 {
     CFileX file(makeFileURL("/secret/name.wav"), 1);
