@@ -347,7 +347,8 @@ TEST(CCoreAudioAudioCodecTests, AppleLosslessOnFrameThreadsDecodesAsOneThread)
                 ADD_FAILURE() << "frames past the end at " << start;
                 break;
             }
-            if (!std::equal(samples, samples + (block.getFrameCount() * 2), expected.begin() + (std::ptrdiff_t) (start * 2))) {
+            auto reference = expected.begin() + (std::ptrdiff_t) (start * 2);
+            if (!std::equal(samples, samples + (block.getFrameCount() * 2), reference)) {
                 ADD_FAILURE() << "samples differ in the block at " << start;
                 break;
             }
