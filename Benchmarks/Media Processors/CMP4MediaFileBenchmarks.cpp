@@ -84,6 +84,7 @@ void sEncode(benchmark::State& state, UInt32 codecID, const char* name)
 
 void sDecode(benchmark::State& state, UInt32 codecID, const char* name)
 {
+    CMediaFileBenchmarkSupport::startUp("MP4 Benchmark Log.txt");
     if (!std::filesystem::exists(sOutputPath(name)) && !sConvertTo(name, codecID)) {
         state.SkipWithError("the conversion failed");
         return;
