@@ -287,13 +287,8 @@ CAVAudioCodec::EResult CAVAudioDecoder::drain(std::vector<float>& frames)
     return receiveFrames(frames, true);
 }
 
-void CAVAudioDecoder::reset()
-{
-    avcodec_flush_buffers(mInternals->mContext);
-}
-
-// While draining, a failure is a packet decoded on a frame thread. Otherwise the packet itself was sent without
-// one, and a failure is only in bytes after a frame the decoder took from it, which end the packet.
+// While draining, a failure is that of a packet decoded on a frame thread. Otherwise the packet was sent without
+// one, and a failure can only be in bytes after a frame the decoder took from it: they end the packet.
 CAVAudioCodec::EResult CAVAudioDecoder::receiveFrames(std::vector<float>& frames, bool draining)
 {
     CAVAudioCodecInternals& internals = *mInternals;
@@ -334,6 +329,11 @@ CAVAudioCodec::EResult CAVAudioDecoder::receiveFrames(std::vector<float>& frames
             sReorder(target, (uint8_t*) (frames.data() + start), (uint32_t) converted, internals.mOrder,
                      sizeof(float), false);
     }
+}
+
+void CAVAudioDecoder::reset()
+{
+    avcodec_flush_buffers(mInternals->mContext);
 }
 
 // MARK: Encoder

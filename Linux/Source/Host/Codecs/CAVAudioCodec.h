@@ -65,7 +65,8 @@ public:
         std::vector<ESpeaker> mSpeakers;
         // The codec's configuration as libavcodec wants it (decoders).
         std::vector<uint8_t> mExtraData;
-        // Decoders: the frame threads, 0 for one per processor (codecs without them use the caller's thread).
+        // Decoders: the frame threads, 0 for libavcodec's count from the processors (codecs without them decode on
+        // the caller's thread).
         uint32_t mThreadCount;
         // Encoders: bits per second, 0 for the codec's default; the AAC coder, "fast" or "twoloop".
         int64_t mBitRate;
