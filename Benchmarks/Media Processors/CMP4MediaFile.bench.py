@@ -1,7 +1,9 @@
 """MP4 files: ten minutes of 44.1 kHz 16-bit stereo WAVE made by sox, converted through the pipeline into M4A of
 Apple Lossless and of AAC at 128 kbit/s (against ffmpeg -c:a alac and -c:a aac -b:a 128k, the same encoders),
 decoded back (against ffmpeg -i x.m4a -f null -), and 1,000 tagged M4A files identified one by one (against one
-mediainfo --Output=JSON over them all). One run each; goals 0.95, and 2 for identifying."""
+mediainfo --Output=JSON over them all). One run each; goals 0.95, and 2 for identifying. Each job is compared twice:
+by wall time, and by CPU time of every thread on both sides (ffmpeg decodes Apple Lossless on frame threads, and so
+do we), which a loaded machine disturbs less."""
 
 import os
 import shutil
@@ -47,29 +49,33 @@ def main():
     folder = make_folder()
     os.environ["SONARIUM_MP4_BENCH_INPUT"] = wave
     os.environ["SONARIUM_MP4_BENCH_FOLDER"] = folder
-    figures = {name.split("/")[0]: seconds
-               for name, seconds in benchlib.ours("MediaProcessorsBenchmarks", "sMP4", repetitions=1).items()}
     work = benchlib.work_dir()
     alac = os.path.join(work, "mp4-ffmpeg-alac.m4a")
     aac = os.path.join(work, "mp4-ffmpeg-aac.m4a")
     ffmpeg = ["ffmpeg", "-v", "error", "-y", "-i", wave]
-    encode_alac = benchlib.time_argv(ffmpeg + ["-c:a", "alac", alac], rounds=1)
-    encode_aac = benchlib.time_argv(ffmpeg + ["-c:a", "aac", "-b:a", "128k", aac], rounds=1)
-    decode_alac = benchlib.time_argv(["ffmpeg", "-v", "error", "-i", alac, "-f", "null", "-"], rounds=1)
-    decode_aac = benchlib.time_argv(["ffmpeg", "-v", "error", "-i", aac, "-f", "null", "-"], rounds=1)
     files = sorted(os.path.join(folder, name) for name in os.listdir(folder))
-    identify = benchlib.time_argv(["mediainfo", "--Output=JSON", *files], rounds=1)
-    note = "through the pipeline directly, not the processor"
-    benchlib.row("WAV to ALAC M4A, %d s of 44.1 kHz stereo" % SECONDS, figures.get("sMP4EncodeALAC"), encode_alac,
-                 goal=0.95, reference_name="ffmpeg -c:a alac", note=note)
-    benchlib.row("WAV to AAC 128k M4A, %d s of 44.1 kHz stereo" % SECONDS, figures.get("sMP4EncodeAAC128"),
-                 encode_aac, goal=0.95, reference_name="ffmpeg -c:a aac -b:a 128k", note=note)
-    benchlib.row("ALAC M4A decoded, %d s" % SECONDS, figures.get("sMP4DecodeALAC"), decode_alac, goal=0.95,
-                 reference_name="ffmpeg -f null")
-    benchlib.row("AAC M4A decoded, %d s" % SECONDS, figures.get("sMP4DecodeAAC128"), decode_aac, goal=0.95,
-                 reference_name="ffmpeg -f null")
-    benchlib.row("%d tagged M4A files identified" % FILES, figures.get("sMP4Identify"), identify, goal=2.0,
-                 reference_name="mediainfo --Output=JSON")
+    references = [
+        ("sMP4EncodeALAC", "WAV to ALAC M4A, %d s of 44.1 kHz stereo" % SECONDS, ffmpeg + ["-c:a", "alac", alac],
+         0.95, "ffmpeg -c:a alac"),
+        ("sMP4EncodeAAC128", "WAV to AAC 128k M4A, %d s of 44.1 kHz stereo" % SECONDS,
+         ffmpeg + ["-c:a", "aac", "-b:a", "128k", aac], 0.95, "ffmpeg -c:a aac -b:a 128k"),
+        ("sMP4DecodeALAC", "ALAC M4A decoded, %d s" % SECONDS, ["ffmpeg", "-v", "error", "-i", alac, "-f", "null", "-"],
+         0.95, "ffmpeg -f null"),
+        ("sMP4DecodeAAC128", "AAC M4A decoded, %d s" % SECONDS, ["ffmpeg", "-v", "error", "-i", aac, "-f", "null", "-"],
+         0.95, "ffmpeg -f null"),
+        ("sMP4Identify", "%d tagged M4A files identified" % FILES, ["mediainfo", "--Output=JSON", *files], 2.0,
+         "mediainfo --Output=JSON"),
+    ]
+    for measure, ours, reference in (("wall", benchlib.ours, benchlib.time_argv),
+                                     ("CPU", benchlib.ours_cpu, benchlib.cpu_time_argv)):
+        figures = {name.split("/")[0]: seconds
+                   for name, seconds in ours("MediaProcessorsBenchmarks", "sMP4", repetitions=1).items()}
+        for name, job, argv, goal, reference_name in references:
+            note = measure + " time"
+            if "Encode" in name:
+                note += ", through the pipeline directly, not the processor"
+            benchlib.row(job, figures.get(name), reference(argv, rounds=1), goal=goal, reference_name=reference_name,
+                         note=note)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 // What MP4 files cost: a 16-bit 44.1 kHz stereo WAVE converted through the pipeline into an M4A of Apple Lossless
 // and of AAC at 128 kbit/s, each decoded back whole, and a folder of tagged M4A files identified one by one. The
 // input is SONARIUM_MP4_BENCH_INPUT and the folder SONARIUM_MP4_BENCH_FOLDER when set (the comparison script makes
-// them), else one second and ten copies made here.
+// them), else one second and ten copies made here. CPU time is the whole process's: the Apple Lossless decoder
+// runs on frame threads.
 
 #include "BenchmarkSupport.h"
 #include "CAACAudioCodecEncodingSettings.h"
@@ -83,6 +84,7 @@ void sEncode(benchmark::State& state, UInt32 codecID, const char* name)
 
 void sDecode(benchmark::State& state, UInt32 codecID, const char* name)
 {
+    CMediaFileBenchmarkSupport::startUp("MP4 Benchmark Log.txt");
     if (!std::filesystem::exists(sOutputPath(name)) && !sConvertTo(name, codecID)) {
         state.SkipWithError("the conversion failed");
         return;
@@ -148,8 +150,8 @@ void sMP4Identify(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(sMP4EncodeALAC)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(sMP4EncodeAAC128)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(sMP4DecodeALAC)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(sMP4DecodeAAC128)->Unit(benchmark::kSecond)->Iterations(1);
-BENCHMARK(sMP4Identify)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(sMP4EncodeALAC)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(sMP4EncodeAAC128)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(sMP4DecodeALAC)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(sMP4DecodeAAC128)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(sMP4Identify)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();

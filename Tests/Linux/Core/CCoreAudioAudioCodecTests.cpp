@@ -3,6 +3,7 @@
 #include "CAACAudioCodecEncodingSettings.h"
 #include "CAudioCodecEncodingSettings.h"
 #include "CAudioCodecRegistry.h"
+#include "CAVAudioCodec.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CLogServices.h"
 #include "SMPUReadRequest.h"
@@ -11,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -158,6 +161,39 @@ SInt32 sBestLag(const std::vector<float>& reference, const std::vector<float>& d
     return best;
 }
 
+// The threads the process runs now.
+size_t sThreadCount()
+{
+    return (size_t) std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                  std::filesystem::directory_iterator());
+}
+
+// Every packet of an Apple Lossless stream decoded on the caller's thread alone.
+std::vector<float> sDecodeOnOneThread(const SPacketStream& stream, UInt16 channels)
+{
+    Host::CAVAudioCodec::SParameters parameters{};
+    parameters.mFormat = Host::CAVAudioCodec::kFormatALAC;
+    parameters.mSampleRate = 44100;
+    parameters.mChannelCount = channels;
+    parameters.mThreadCount = 1;
+    // libavcodec takes the configuration inside its atom.
+    parameters.mExtraData = {0, 0, 0, 36, 'a', 'l', 'a', 'c', 0, 0, 0, 0};
+    const UInt8* cookie = static_cast<const UInt8*>(stream.mCookie.getBytePtr());
+    parameters.mExtraData.insert(parameters.mExtraData.end(), cookie, cookie + stream.mCookie.getSize());
+    Host::CAVAudioCodec::EResult result;
+    std::unique_ptr<Host::CAVAudioDecoder> decoder(Host::CAVAudioDecoder::create(parameters, result));
+    std::vector<float> samples;
+    if (decoder == nullptr) {
+        ADD_FAILURE() << "no decoder";
+        return samples;
+    }
+    for (const auto& packet : stream.mPackets)
+        EXPECT_EQ(decoder->decode(stream.mBytes.data() + packet->mByteOffset, packet->mByteCount, samples),
+                  Host::CAVAudioCodec::kResultOK);
+    EXPECT_EQ(decoder->drain(samples), Host::CAVAudioCodec::kResultOK);
+    return samples;
+}
+
 struct SLogCapture {
     static std::vector<CString>& sLines()
     {
@@ -266,6 +302,73 @@ TEST(CCoreAudioAudioCodecTests, AppleLosslessRoundTripsExactly)
             encoded->mStream.mCookie = CData(container.data(), (UInt32) container.size());
             EXPECT_EQ(sDecode(encoded->mStream, 'alac', channels), expected);
         }
+}
+
+TEST(CCoreAudioAudioCodecTests, AppleLosslessOnFrameThreadsDecodesAsOneThread)
+{
+    // More packets than threads, a short last one, and noise so that no two packets are alike.
+    constexpr UInt32 kPackets = 40;
+    constexpr UInt32 kFrames = (kPackets * 4096) - 1000;
+    std::vector<float> signal = sTones(kFrames, 2, 0.4f);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    for (float& sample : signal)
+        sample += noise(random);
+    std::vector<UInt8> input = sPack(signal, 16);
+    std::unique_ptr<SEncoded> encoded = sEncode('alac', 2, input.data(), kFrames, 16);
+    ASSERT_EQ(encoded->mError, kNoError);
+    ASSERT_EQ(encoded->mStream.mPackets.size(), kPackets);
+    encoded->mStream.mCookie = encoded->mCookie;
+    std::vector<float> expected = sDecodeOnOneThread(encoded->mStream, 2);
+    ASSERT_EQ(expected.size(), (size_t) kFrames * 2);
+
+    std::unique_ptr<CAudioCodec> codec(CAudioCodecRegistry::createDecoder('alac'));
+    codec->setDecodeCallbacks(encoded->mStream.getDecodeCallbacks());
+    codec->setDecodingAudioTrackMediaInfo(*codec->getDecodingAudioTrackMediaInfos(*sTrack('alac', 16, 2))[0]);
+    size_t threadsBefore = sThreadCount();
+    CAudioData block(16384);
+    // Reads at most the blocks (all when 0) from the request on; each must be the reference at its position.
+    auto read = [&](const SMPUReadRequest& first, UInt32 blocks) {
+        const SMPUReadRequest* request = &first;
+        UInt64 position = 0;
+        bool started = false;
+        SError error;
+        for (UInt32 count = 0; (blocks == 0) || (count < blocks); count++) {
+            error = codec->decode(block, *request);
+            request = &SMPUReadRequest::getDefault();
+            if (error != kNoError)
+                break;
+            UInt64 start = block.getTimeInfo().getSampleCount();
+            EXPECT_TRUE(!started || (start == position)) << start;
+            started = true;
+            position = start + block.getFrameCount();
+            const float* samples = static_cast<const float*>(block.getBytes());
+            if (position > kFrames) {
+                ADD_FAILURE() << "frames past the end at " << start;
+                break;
+            }
+            auto reference = expected.begin() + (std::ptrdiff_t) (start * 2);
+            if (!std::equal(samples, samples + (block.getFrameCount() * 2), reference)) {
+                ADD_FAILURE() << "samples differ in the block at " << start;
+                break;
+            }
+        }
+        return std::make_pair(position, error);
+    };
+    auto seek = [](UInt64 frame) {
+        return SMPUReadRequest{SMPUReadRequest::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, frame, 44100.0f)};
+    };
+
+    // From the start to the end, where the last packets come out of the threads.
+    EXPECT_EQ(read(SMPUReadRequest::getDefault(), 0), std::make_pair((UInt64) kFrames, kEndOfDataError));
+    if (std::thread::hardware_concurrency() > 1)
+        EXPECT_GT(sThreadCount(), threadsBefore);
+    // After the end, to the start again; in the middle and a few blocks on; into the last packets; the short last one.
+    EXPECT_EQ(read(seek(0), 0), std::make_pair((UInt64) kFrames, kEndOfDataError));
+    EXPECT_EQ(read(seek((20 * 4096) + 100), 3).first, (20 * 4096) + (3 * 2048));
+    EXPECT_EQ(read(seek(36 * 4096), 0), std::make_pair((UInt64) kFrames, kEndOfDataError));
+    EXPECT_EQ(read(seek(5 * 4096), 1).first, (5 * 4096) + 2048);
+    EXPECT_EQ(read(seek(39 * 4096), 0), std::make_pair((UInt64) kFrames, kEndOfDataError));
 }
 
 TEST(CCoreAudioAudioCodecTests, CookiesWaitForTheEnd)

@@ -412,8 +412,10 @@ int32_t CAudioConverter::decodeInto(InputProc inputProc, void* userData, uint32_
         if (status != 0)
             break;
         if (packets == 0) {
+            // The decoder's frame threads still hold the frames of the last packets.
+            if (internals.mDecoder->drain(internals.mDecoded) != CAVAudioCodec::kResultOK)
+                return kStatusFailed;
             internals.mInputEnded = true;
-            break;
         }
 
         const uint8_t* bytes = static_cast<const uint8_t*>(input.mBuffers[0].mData);

@@ -248,6 +248,10 @@ CAVAudioDecoder* CAVAudioDecoder::create(const SParameters& parameters, EResult&
         std::memcpy(context->extradata, parameters.mExtraData.data(), size);
         context->extradata_size = (int) size;
     }
+    if ((codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0) {
+        context->thread_count = (int) parameters.mThreadCount;
+        context->thread_type = FF_THREAD_FRAME;
+    }
     if (avcodec_open2(context, codec, nullptr) < 0) {
         delete decoder;
         return nullptr;
@@ -270,7 +274,31 @@ CAVAudioCodec::EResult CAVAudioDecoder::decode(const uint8_t* bytes, size_t byte
     if (status < 0)
         return kResultFailed;
 
-    while (avcodec_receive_frame(internals.mContext, internals.mFrame) == 0) {
+    return receiveFrames(frames, false);
+}
+
+CAVAudioCodec::EResult CAVAudioDecoder::drain(std::vector<float>& frames)
+{
+    // Once the stream has ended the library answers the end again; a second call only receives.
+    int status = avcodec_send_packet(mInternals->mContext, nullptr);
+    if ((status < 0) && (status != AVERROR_EOF))
+        return kResultFailed;
+
+    return receiveFrames(frames, true);
+}
+
+// While draining, a failure is that of a packet decoded on a frame thread. Otherwise the packet was sent without
+// one, and a failure can only be in bytes after a frame the decoder took from it: they end the packet.
+CAVAudioCodec::EResult CAVAudioDecoder::receiveFrames(std::vector<float>& frames, bool draining)
+{
+    CAVAudioCodecInternals& internals = *mInternals;
+    while (true) {
+        int status = avcodec_receive_frame(internals.mContext, internals.mFrame);
+        if ((status == AVERROR(EAGAIN)) || (status == AVERROR_EOF))
+            return kResultOK;
+        if (status < 0)
+            return draining ? kResultFailed : kResultOK;
+
         AVFrame& frame = *internals.mFrame;
         uint32_t channels = (uint32_t) frame.ch_layout.nb_channels;
         if (channels != internals.mParameters.mChannelCount) {
@@ -301,7 +329,6 @@ CAVAudioCodec::EResult CAVAudioDecoder::decode(const uint8_t* bytes, size_t byte
             sReorder(target, (uint8_t*) (frames.data() + start), (uint32_t) converted, internals.mOrder,
                      sizeof(float), false);
     }
-    return kResultOK;
 }
 
 void CAVAudioDecoder::reset()

@@ -7,6 +7,9 @@
 //
 // Nothing here throws. A format or a parameter libavcodec cannot serve makes create answer null with the reason;
 // a damaged packet gives an error and no audio, never a read outside the packet.
+//
+// A decoder whose codec can decode on frame threads (Apple Lossless) does, as ffmpeg does: each packet goes to the
+// next thread, so its frames, or its error, come out some packets later, and drain gives the rest at the end.
 
 #pragma once
 
@@ -62,6 +65,9 @@ public:
         std::vector<ESpeaker> mSpeakers;
         // The codec's configuration as libavcodec wants it (decoders).
         std::vector<uint8_t> mExtraData;
+        // Decoders: the frame threads, 0 for libavcodec's count from the processors (codecs without them decode on
+        // the caller's thread).
+        uint32_t mThreadCount;
         // Encoders: bits per second, 0 for the codec's default; the AAC coder, "fast" or "twoloop".
         int64_t mBitRate;
         std::string mCoder;
@@ -90,13 +96,19 @@ class CAVAudioDecoder : public CAVAudioCodec {
 public:
     static CAVAudioDecoder* create(const SParameters& parameters, EResult& result);
 
-    // Appends the packet's frames as 32-bit float in the caller's order.
+    // Appends the frames that are ready, as 32-bit float in the caller's order: the packet's own, or on frame
+    // threads those of an earlier packet. An error may be an earlier packet's.
     EResult decode(const uint8_t* bytes, size_t byteCount, std::vector<float>& frames);
-    // Forgets the state carried from packet to packet, as after a seek.
+    // Ends the stream and appends every frame still held back. After an error, calling again goes on past the
+    // damaged packet. Packets are taken again after reset.
+    EResult drain(std::vector<float>& frames);
+    // Forgets the state carried from packet to packet and the frames held back, as after a seek.
     void reset();
 
 private:
     using CAVAudioCodec::CAVAudioCodec;
+
+    EResult receiveFrames(std::vector<float>& frames, bool draining);
 };
 
 class CAVAudioEncoder : public CAVAudioCodec {
