@@ -112,6 +112,16 @@ def time_call(function, rounds=ROUNDS):
     return statistics.median(times)
 
 
+def cpu_time_call(function, rounds=ROUNDS):
+    """Median CPU time of a call made in this process: the reference beside our CPU times on a loaded machine."""
+    times = []
+    for _ in range(rounds):
+        start = time.process_time()
+        function()
+        times.append(time.process_time() - start)
+    return statistics.median(times)
+
+
 def row(job, ours, reference=None, goal=None, ceiling=None, unit="s", reference_name="", note=""):
     """Reports one row; scripts/bench gathers the rows of every script into one table."""
     ratio = (reference / ours) if (reference is not None and ours) else None
