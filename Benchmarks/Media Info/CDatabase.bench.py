@@ -9,6 +9,7 @@ import plistlib
 import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import benchlib  # noqa: E402
@@ -36,8 +37,9 @@ def main():
         with open(os.path.join(folder, "Benchmark Database %d.qfdb" % count), "rb") as stream:
             data = stream.read()
         root = plistlib.loads(data)
-        dump = benchlib.cpu_time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=3)
-        read = benchlib.cpu_time_call(lambda: plistlib.loads(data), rounds=3)
+        dump = benchlib.time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=3,
+                                  clock=time.process_time)
+        read = benchlib.time_call(lambda: plistlib.loads(data), rounds=3, clock=time.process_time)
         benchlib.row("database save, 100k assets in 10 libraries and 20 sets", save, dump, goal=10.0, ceiling=1.0,
                      reference_name="plistlib.dumps")
         benchlib.row("database load, 100k assets in 10 libraries and 20 sets", load, read, goal=10.0, ceiling=1.0,
