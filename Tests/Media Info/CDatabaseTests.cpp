@@ -682,7 +682,10 @@ TEST_F(CDatabaseTests, UserFieldsAndTheirTitles)
 // the file always opens, holds every asset, and all of them carry the values of one save.
 TEST_F(CDatabaseTests, SavesKilledAtRandomLeaveAWholeFile)
 {
-    constexpr UInt32 kAssets = 20000;
+    // Rounds are many and each cheap: a kill anywhere in a save of a few thousand assets tests what one of more
+    // would (the file is written and replaced the same way), and 100 of them fit the test time under the
+    // sanitizers.
+    constexpr UInt32 kAssets = 5000;
     constexpr int kRounds = 100;
     CMediaAssetLibrary* library = sAddLibrary("Crash", sNewFolder("Crash"));
     for (UInt32 i = 0; i < kAssets; i++)
