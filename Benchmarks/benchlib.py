@@ -102,13 +102,14 @@ def time_argv(argv, rounds=ROUNDS, stdin_path=None):
     return statistics.median(times)
 
 
-def time_call(function, rounds=ROUNDS):
-    """Median wall time of a call made in this process (Python references such as plistlib)."""
+def time_call(function, rounds=ROUNDS, clock=time.perf_counter):
+    """Median wall time of a call made in this process (Python references such as plistlib); with
+    clock=time.process_time its CPU time, beside our CPU times on a loaded machine."""
     times = []
     for _ in range(rounds):
-        start = time.perf_counter()
+        start = clock()
         function()
-        times.append(time.perf_counter() - start)
+        times.append(clock() - start)
     return statistics.median(times)
 
 

@@ -1,12 +1,15 @@
 """The database file of CDatabaseBenchmarks.cpp (10 libraries, assets of about 30 keys, 20 sets holding every
 asset once) saved and loaded by us, beside python3's plistlib loading and dumping the same file in this run. Goals:
 100,000 assets save and load in under 1 s each and at least 10 times plistlib; 1,000,000 assets load in under
-10 s with a peak resident memory under 2 GiB."""
+10 s with a peak resident memory under 2 GiB. Times are CPU times on both sides (the machine may be loaded; the
+save's wait for the disk is not counted)."""
 
 import os
 import plistlib
+import shutil
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import benchlib  # noqa: E402
@@ -15,34 +18,40 @@ PROGRAM = "MediaModelBenchmarks"
 
 
 def our_run(name, count):
-    """Seconds and peak resident MiB of one of our benchmarks, alone in its process."""
+    """CPU seconds and peak resident MiB of one of our benchmarks, alone in its process."""
     repetitions = 1 if count > 100000 else benchlib.ROUNDS
     entries = benchlib.runs(PROGRAM, "^%s/%d(/|$)" % (name, count), repetitions=repetitions)
     entry = next(iter(entries.values()))
-    seconds = entry["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
+    seconds = entry["cpu_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
     return seconds, entry.get("peak RSS MiB")
 
 
 def main():
-    count = 100000
-    save, _ = our_run("sDatabaseSave", count)
-    load, _ = our_run("sDatabaseLoad", count)
-    path = os.path.join(tempfile.gettempdir(), "Benchmark Database %d.qfdb" % count)
-    with open(path, "rb") as stream:
-        data = stream.read()
-    root = plistlib.loads(data)
-    dump = benchlib.time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=3)
-    read = benchlib.time_call(lambda: plistlib.loads(data), rounds=3)
-    benchlib.row("database save, 100k assets in 10 libraries and 20 sets", save, dump, goal=10.0, ceiling=1.0,
-                 reference_name="plistlib.dumps")
-    benchlib.row("database load, 100k assets in 10 libraries and 20 sets", load, read, goal=10.0, ceiling=1.0,
-                 reference_name="plistlib.loads")
+    # The save leaves its file here for the load and for plistlib.
+    folder = tempfile.mkdtemp(prefix="sonarium-database-bench-")
+    os.environ["SONARIUM_BENCH_FOLDER"] = folder
+    try:
+        count = 100000
+        save, _ = our_run("sDatabaseSave", count)
+        load, _ = our_run("sDatabaseLoad", count)
+        with open(os.path.join(folder, "Benchmark Database %d.qfdb" % count), "rb") as stream:
+            data = stream.read()
+        root = plistlib.loads(data)
+        dump = benchlib.time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=3,
+                                  clock=time.process_time)
+        read = benchlib.time_call(lambda: plistlib.loads(data), rounds=3, clock=time.process_time)
+        benchlib.row("database save, 100k assets in 10 libraries and 20 sets", save, dump, goal=10.0, ceiling=1.0,
+                     reference_name="plistlib.dumps")
+        benchlib.row("database load, 100k assets in 10 libraries and 20 sets", load, read, goal=10.0, ceiling=1.0,
+                     reference_name="plistlib.loads")
 
-    million = 1000000
-    our_run("sDatabaseSave", million)
-    load, peak = our_run("sDatabaseLoad", million)
-    benchlib.row("database load, 1,000,000 assets", load, ceiling=10.0, note="peak %.0f MiB" % peak)
-    benchlib.row("database load peak memory, 1,000,000 assets", peak, ceiling=2048.0, unit="MiB")
+        million = 1000000
+        our_run("sDatabaseSave", million)
+        load, peak = our_run("sDatabaseLoad", million)
+        benchlib.row("database load, 1,000,000 assets", load, ceiling=10.0, note="peak %.0f MiB" % peak)
+        benchlib.row("database load peak memory, 1,000,000 assets", peak, ceiling=2048.0, unit="MiB")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

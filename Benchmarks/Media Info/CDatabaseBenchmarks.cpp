@@ -38,7 +38,8 @@ constexpr UInt32 kValues = 20;
 
 std::filesystem::path sDatabasePath(int64_t count)
 {
-    return std::filesystem::temp_directory_path() / ("Benchmark Database " + std::to_string(count) + ".qfdb");
+    return std::filesystem::path(CBenchmarkSupport::temporaryFolder()) /
+            ("Benchmark Database " + std::to_string(count) + ".qfdb");
 }
 
 CFileX sFile(const std::filesystem::path& path)
@@ -61,6 +62,8 @@ CDictionaryX sAssetForm()
     track->getDuration().setSampleRate(48000.0f);
     track->getDuration().setSampleCount(96000);
     asset.addFileMediaInfo(file);
+    // One date for every run, so that the files of two builds can be compared byte for byte.
+    asset.setFloat64('MAAd', 819168000.0);
     CDocumentContext context;
     return asset.getAsDictionary(context);
 }

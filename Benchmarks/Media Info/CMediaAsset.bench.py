@@ -1,7 +1,7 @@
 """10^5 assets of one library, each with one file and one 24-bit 'NONE' stereo track: written to their dictionary
 forms through an in-memory document context and built again in a second library, beside the same trees built and
 read with plain dictionaries alone. Goal each way: at least 0.67 (ours at most 1.5 times the plain time). Also the
-heap one loaded asset holds, names apart: goal well under 2 KiB."""
+heap one loaded asset holds, names apart: goal well under 2 KiB. CPU times: the machine may be loaded."""
 
 import os
 import sys
@@ -16,7 +16,7 @@ seconds = {}
 for name in NAMES:
     entry = entries.get("%s/%d" % (name, COUNT))
     if entry is not None:
-        seconds[name] = entry["real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")] / COUNT
+        seconds[name] = entry["cpu_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")] / COUNT
 
 
 def per_asset(name):

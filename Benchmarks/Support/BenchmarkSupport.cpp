@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 bool CBenchmarkSupport::isSmokeRun()
@@ -40,4 +41,34 @@ int64_t CBenchmarkSupport::readFileInBlocks(const char* path, size_t blockSize)
         close(descriptor);
 
     return total;
+}
+
+const std::string& CBenchmarkSupport::temporaryFolder()
+{
+    struct SFolder {
+        SFolder()
+        {
+            if (const char* given = std::getenv("SONARIUM_BENCH_FOLDER"); (given != nullptr) && (*given != 0)) {
+                mPath = given;
+                return;
+            }
+            std::string pattern = (std::filesystem::temp_directory_path() / "sonarium-bench-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr)
+                std::abort();
+            mPath = pattern;
+            mIsOwn = true;
+        }
+        ~SFolder()
+        {
+            std::error_code error;
+            if (mIsOwn)
+                std::filesystem::remove_all(mPath, error);
+        }
+
+        std::string mPath;
+        bool mIsOwn = false;
+    };
+    static const SFolder sFolder;
+
+    return sFolder.mPath;
 }

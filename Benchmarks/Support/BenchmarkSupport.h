@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 class CBenchmarkSupport {
@@ -21,4 +22,9 @@ class CBenchmarkSupport {
                 // Reads the whole file with read(2) in blocks of the size: the floor of every file reader. The bytes
                 // read.
         static  int64_t                 readFileInBlocks(const char* path, size_t blockSize);
+
+                // A folder of this process's own for the files a benchmark writes (mkdtemp, removed with what it
+                // holds at exit); $SONARIUM_BENCH_FOLDER instead when set, so that a comparison script can share
+                // the files of several runs and remove them itself.
+        static  const std::string&      temporaryFolder();
 };

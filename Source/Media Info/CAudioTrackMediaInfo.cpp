@@ -14,6 +14,27 @@
 
 namespace {
 
+// The keys of the stored form, made once.
+struct SKeys {
+    const CString mCodecTypeID{"codecTypeID"};
+    const CString mCodecSettings{"codecSettings"};
+    const CString mSampleRate{"sampleRate"};
+    const CString mBitDepth{"bitDepth"};
+    const CString mChannels{"channels"};
+    const CString mPeakValue{"peakValue"};
+    const CString mRMSValue{"RMSValue"};
+    const CString mAudioWaveformOverview{"audioWaveformOverview"};
+    const CString mDataIsBigEndian{"dataIsBigEndian"};
+    const CString mDataIsInterleaved{"dataIsInterleaved"};
+    const CString mDataIsOffsetBinary{"dataIsOffsetBinary"};
+};
+
+const SKeys& sKeys()
+{
+    static const SKeys sKeys;
+    return sKeys;
+}
+
 enum : UInt8 { kFlagBigEndian = 1, kFlagInterleaved = 2, kFlagOffsetBinary = 4 };
 
 const UInt32 kCodecSettingsItemID = 'Cdec';
@@ -115,12 +136,11 @@ const SChannelMap* sFindChannelMap(UInt16 code)
 }
 
 // A value of another type than the form's counts as missing.
-bool sGetBool(const CDictionaryX& dictionary, const char* key, bool defaultValue)
+bool sGetBool(const CDictionaryX& dictionary, const CString& key, bool defaultValue)
 {
-    CString keyString(key);
-    if (dictionary.getValueType(keyString) != CDictionaryImplementation::kValueTypeBool)
+    if (dictionary.getValueType(key) != CDictionaryImplementation::kValueTypeBool)
         return defaultValue;
-    return dictionary.getBool(keyString, defaultValue);
+    return dictionary.getBool(key, defaultValue);
 }
 
 bool sIsPlaceholderRate(Float32 rate)
@@ -161,19 +181,19 @@ CAudioTrackMediaInfo::CAudioTrackMediaInfo(CFileMediaInfo* parent, const CDictio
                                            UInt32 loadFlags) :
         CMediaInfo(dictionary), mInternals(new CAudioTrackMediaInfoInternals(parent))
 {
-    mInternals->mCodecTypeID = dictionary.getUInt32("codecTypeID", 0);
-    CData legacySettings = dictionary.getData("codecSettings");
+    mInternals->mCodecTypeID = dictionary.getUInt32(sKeys().mCodecTypeID, 0);
+    CData legacySettings = dictionary.getData(sKeys().mCodecSettings);
     if (!legacySettings.isEmpty() && !(loadFlags & kLoadFlagSkipLegacyCodecSettings))
         setCodecSettings(legacySettings);
-    mInternals->mSampleRate = dictionary.getFloat32("sampleRate", 0.0f);
-    mInternals->mBitDepth = dictionary.getUInt8("bitDepth", 0);
-    mInternals->mChannels = dictionary.getUInt16("channels", 0);
-    mInternals->mPeakValue = dictionary.getFloat32("peakValue", kUnknownLevel);
-    mInternals->mRMSValue = dictionary.getFloat32("RMSValue", kUnknownLevel);
-    mInternals->setFlag(kFlagBigEndian, sGetBool(dictionary, "dataIsBigEndian", false));
-    mInternals->setFlag(kFlagInterleaved, sGetBool(dictionary, "dataIsInterleaved", true));
-    mInternals->setFlag(kFlagOffsetBinary, sGetBool(dictionary, "dataIsOffsetBinary", false));
-    mInternals->mOverview = std::make_unique<CAudioWaveformOverview>(dictionary.getDictionary("audioWaveformOverview"),
+    mInternals->mSampleRate = dictionary.getFloat32(sKeys().mSampleRate, 0.0f);
+    mInternals->mBitDepth = dictionary.getUInt8(sKeys().mBitDepth, 0);
+    mInternals->mChannels = dictionary.getUInt16(sKeys().mChannels, 0);
+    mInternals->mPeakValue = dictionary.getFloat32(sKeys().mPeakValue, kUnknownLevel);
+    mInternals->mRMSValue = dictionary.getFloat32(sKeys().mRMSValue, kUnknownLevel);
+    mInternals->setFlag(kFlagBigEndian, sGetBool(dictionary, sKeys().mDataIsBigEndian, false));
+    mInternals->setFlag(kFlagInterleaved, sGetBool(dictionary, sKeys().mDataIsInterleaved, true));
+    mInternals->setFlag(kFlagOffsetBinary, sGetBool(dictionary, sKeys().mDataIsOffsetBinary, false));
+    mInternals->mOverview = std::make_unique<CAudioWaveformOverview>(dictionary.getDictionary(sKeys().mAudioWaveformOverview),
                                                                      CAudioWaveformOverview::kDefaultSamplesPerBlock);
 }
 
@@ -192,17 +212,17 @@ CAudioTrackMediaInfo* CAudioTrackMediaInfo::copy() const
 CDictionaryX CAudioTrackMediaInfo::getAsDictionary(const CDocumentContext& documentContext) const
 {
     CDictionaryX dictionary = CMediaInfo::getAsDictionary(documentContext);
-    dictionary.setUInt32("codecTypeID", mInternals->mCodecTypeID);
-    dictionary.setFloat32("sampleRate", mInternals->mSampleRate);
-    dictionary.setUInt8("bitDepth", mInternals->mBitDepth);
-    dictionary.setUInt16("channels", mInternals->mChannels);
-    dictionary.setFloat32("peakValue", mInternals->mPeakValue);
-    dictionary.setFloat32("RMSValue", mInternals->mRMSValue);
-    dictionary.setBool("dataIsBigEndian", mInternals->hasFlag(kFlagBigEndian));
-    dictionary.setBool("dataIsInterleaved", mInternals->hasFlag(kFlagInterleaved));
-    dictionary.setBool("dataIsOffsetBinary", mInternals->hasFlag(kFlagOffsetBinary));
+    dictionary.setUInt32(sKeys().mCodecTypeID, mInternals->mCodecTypeID);
+    dictionary.setFloat32(sKeys().mSampleRate, mInternals->mSampleRate);
+    dictionary.setUInt8(sKeys().mBitDepth, mInternals->mBitDepth);
+    dictionary.setUInt16(sKeys().mChannels, mInternals->mChannels);
+    dictionary.setFloat32(sKeys().mPeakValue, mInternals->mPeakValue);
+    dictionary.setFloat32(sKeys().mRMSValue, mInternals->mRMSValue);
+    dictionary.setBool(sKeys().mDataIsBigEndian, mInternals->hasFlag(kFlagBigEndian));
+    dictionary.setBool(sKeys().mDataIsInterleaved, mInternals->hasFlag(kFlagInterleaved));
+    dictionary.setBool(sKeys().mDataIsOffsetBinary, mInternals->hasFlag(kFlagOffsetBinary));
     if (mInternals->mOverview)
-        dictionary.setDictionary("audioWaveformOverview", mInternals->mOverview->getDictionary(documentContext));
+        dictionary.setDictionary(sKeys().mAudioWaveformOverview, mInternals->mOverview->getDictionary(documentContext));
 
     return dictionary;
 }

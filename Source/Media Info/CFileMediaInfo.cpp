@@ -15,6 +15,21 @@
 
 namespace {
 
+// The keys of the stored form, made once.
+struct SKeys {
+    const CString mFilename{"filename"};
+    const CString mFileTypeID{"fileTypeID"};
+    const CString mFileSettings{"fileSettings"};
+    const CString mAudioTracks{"audioTracks"};
+    const CString mVideoTracks{"videoTracks"};
+};
+
+const SKeys& sKeys()
+{
+    static const SKeys sKeys;
+    return sKeys;
+}
+
 // A track's unit: samples for audio, frames for video.
 struct SUnit {
     Float32 (CTimeInfo::*mGetRate)() const;
@@ -94,7 +109,7 @@ public:
             sum += getAt(index)->getBitRate();
         return sum;
     }
-    void write(CDictionaryX& dictionary, const char* key, const CDocumentContext& documentContext) const
+    void write(CDictionaryX& dictionary, const CString& key, const CDocumentContext& documentContext) const
     {
         if (getCount() == 0)
             return;
@@ -104,7 +119,7 @@ public:
         dictionary.setArray(key, forms);
     }
     // Each element that is a dictionary gives one track made by the procedure.
-    template <typename Make> void read(const CDictionaryX& dictionary, const char* key, Make make)
+    template <typename Make> void read(const CDictionaryX& dictionary, const CString& key, Make make)
     {
         CArrayX forms = dictionary.getArray(key);
         if (forms.getItemType() != CArrayX::kItemTypeDictionary)
@@ -147,13 +162,13 @@ CFileMediaInfo::CFileMediaInfo(CMultiFileMediaInfo* parent) : mInternals(new CFi
 CFileMediaInfo::CFileMediaInfo(CMultiFileMediaInfo* parent, const CDictionaryX& dictionary, UInt32 loadFlags) :
         CMediaInfo(dictionary), mInternals(new CFileMediaInfoInternals(parent))
 {
-    mInternals->mFilename = dictionary.getString("filename", CString::mEmpty);
-    mInternals->mFileTypeID = dictionary.getUInt32("fileTypeID", 0);
-    setFileSettings(dictionary.getData("fileSettings"));
-    mInternals->mAudioTracks.read(dictionary, "audioTracks", [&](const CDictionaryX& form) {
+    mInternals->mFilename = dictionary.getString(sKeys().mFilename, CString::mEmpty);
+    mInternals->mFileTypeID = dictionary.getUInt32(sKeys().mFileTypeID, 0);
+    setFileSettings(dictionary.getData(sKeys().mFileSettings));
+    mInternals->mAudioTracks.read(dictionary, sKeys().mAudioTracks, [&](const CDictionaryX& form) {
         return new CAudioTrackMediaInfo(this, form, loadFlags);
     });
-    mInternals->mVideoTracks.read(dictionary, "videoTracks", [&](const CDictionaryX& form) {
+    mInternals->mVideoTracks.read(dictionary, sKeys().mVideoTracks, [&](const CDictionaryX& form) {
         return new CVideoTrackMediaInfo(this, form);
     });
 }
@@ -173,12 +188,12 @@ CFileMediaInfo* CFileMediaInfo::copy() const
 CDictionaryX CFileMediaInfo::getAsDictionary(const CDocumentContext& documentContext) const
 {
     CDictionaryX dictionary = CMediaInfo::getAsDictionary(documentContext);
-    dictionary.setString("filename", mInternals->mFilename);
-    dictionary.setUInt32("fileTypeID", mInternals->mFileTypeID);
+    dictionary.setString(sKeys().mFilename, mInternals->mFilename);
+    dictionary.setUInt32(sKeys().mFileTypeID, mInternals->mFileTypeID);
     if (mInternals->mFileSettings)
-        dictionary.setData("fileSettings", *mInternals->mFileSettings);
-    mInternals->mAudioTracks.write(dictionary, "audioTracks", documentContext);
-    mInternals->mVideoTracks.write(dictionary, "videoTracks", documentContext);
+        dictionary.setData(sKeys().mFileSettings, *mInternals->mFileSettings);
+    mInternals->mAudioTracks.write(dictionary, sKeys().mAudioTracks, documentContext);
+    mInternals->mVideoTracks.write(dictionary, sKeys().mVideoTracks, documentContext);
 
     return dictionary;
 }

@@ -76,6 +76,9 @@ struct CMediaAssetLibraryInternals {
     UInt32 mAvailability = 0;
     CFolderX mFolder;
     CString mName;
+    // Of the folder, or stored: asked for by every reference that is resolved or written.
+    CString mFolderName;
+    CString mFolderPath;
     CMediaAssetLibrary::Libraries mChildren;
     std::atomic<UInt32> mNextAssetNumber{1};
     // What a library without a folder here writes back: the stored location as it was read.
@@ -85,6 +88,14 @@ struct CMediaAssetLibraryInternals {
     // Assets by number, for references: made on first use after the assets changed.
     std::unordered_map<UInt32, CMediaAsset*> mAssetsByNumber;
     bool mIsIndexed = false;
+
+    void setFolder(const CFolderX& folder)
+    {
+        mFolder = folder;
+        bool hasURL = sHasURL(mFolder);
+        mFolderName = hasURL ? mFolder.getName() : mStoredFolderName;
+        mFolderPath = mFolder.getPath();
+    }
 };
 
 CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictionaryX& dictionary, UInt32 mode) :
@@ -128,17 +139,19 @@ void CMediaAssetLibrary::readLocation(const CDictionaryX& dictionary, UInt32 mod
 {
     CMediaAssetLibraryInternals& internals = *mInternals;
     CString folderName = dictionary.getString(kFolderNameKey, CString());
+    CFolderX folder = sNoFolder();
     if ((internals.mParent != nullptr) && !folderName.isEmpty()) {
         const CFolderX& parentFolder = internals.mParent->getFolder();
-        internals.mFolder = sHasURL(parentFolder) ?
-                CFolderX(parentFolder, folderName.replacingSubStrings(kNameSeparator, CString(":"))) : sNoFolder();
+        if (sHasURL(parentFolder))
+            folder = CFolderX(parentFolder, folderName.replacingSubStrings(kNameSeparator, CString(":")));
     } else
-        internals.mFolder = sGetLocationFromDictionary(dictionary, (mode & kModeResolveBookmark) != 0);
+        folder = sGetLocationFromDictionary(dictionary, (mode & kModeResolveBookmark) != 0);
     internals.mStoredBookmarkData = dictionary.getData(kLocationBookmarkDataKey);
-    if (!sHasURL(internals.mFolder)) {
+    if (!sHasURL(folder)) {
         internals.mStoredFolderName = folderName;
         internals.mStoredPath = dictionary.getString(kLocationPathKey, CString());
     }
+    internals.setFolder(folder);
 }
 
 void CMediaAssetLibrary::addMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 mode, bool onlyNew)
@@ -254,12 +267,17 @@ const CFolderX& CMediaAssetLibrary::getFolder() const
 
 CString CMediaAssetLibrary::getFolderName() const
 {
-    return sHasURL(mInternals->mFolder) ? mInternals->mFolder.getName() : mInternals->mStoredFolderName;
+    return mInternals->mFolderName;
+}
+
+const CString& CMediaAssetLibrary::getFolderPath() const
+{
+    return mInternals->mFolderPath;
 }
 
 void CMediaAssetLibrary::setLocation(const CFolderX& folder)
 {
-    mInternals->mFolder = folder;
+    mInternals->setFolder(folder);
     setModified(true);
     for (CMediaAssetLibrary* child : mInternals->mChildren) {
         CFolderX candidate(folder, child->getFolderName());
@@ -437,9 +455,9 @@ CDictionaryX CMediaAssetLibrary::getMediaAssetReference(const CMediaAsset* media
     CDictionaryX reference = documentContext.createDictionary();
     reference.setString(kLibraryNameKey, getTreePath(nullptr, false, kFolderSeparator));
     reference.setUInt64(kObjectIDKey, mediaAsset->getNumber());
-    const CFolderX& rootFolder = getRootLibrary()->getFolder();
-    if (sHasURL(rootFolder))
-        reference.setString(kLibraryLocationPathKey, rootFolder.getPath());
+    const CMediaAssetLibrary* root = getRootLibrary();
+    if (sHasURL(root->getFolder()))
+        reference.setString(kLibraryLocationPathKey, root->getFolderPath());
     return reference;
 }
 
@@ -463,9 +481,9 @@ template <typename Visit> CMediaAssetLibrary* sVisitTreePath(const TArray<CStrin
         return nullptr;
     bool locationFound = false;
     for (CMediaAssetLibrary* top : libraries)
-        locationFound = locationFound || (!locationPath.isEmpty() && (top->getFolder().getPath() == locationPath));
+        locationFound = locationFound || (!locationPath.isEmpty() && (top->getFolderPath() == locationPath));
     for (CMediaAssetLibrary* top : libraries) {
-        if ((top->getFolderName() != components[0]) || (locationFound && (top->getFolder().getPath() != locationPath)))
+        if ((top->getFolderName() != components[0]) || (locationFound && (top->getFolderPath() != locationPath)))
             continue;
         CMediaAssetLibrary* library = top;
         for (UInt32 i = 1; (library != nullptr) && (i < components.getCount()); i++)

@@ -67,6 +67,8 @@ public:
     const CFolderX& getFolder() const;
     // The folder's last path component, or the stored one.
     CString getFolderName() const;
+    // The folder's path, as getFolder().getPath() gives it.
+    const CString& getFolderPath() const;
     // Re-roots the children whose folder (by folder name, else by name) exists below the new folder.
     void setLocation(const CFolderX& folder);
     // 1 when the folder exists, else 0, as of the last update.

@@ -9,6 +9,18 @@
 
 namespace {
 
+// The keys of the stored form, made once.
+struct SKeys {
+    const CString mBitRate{"bitRate"};
+    const CString mDuration{"duration"};
+};
+
+const SKeys& sKeys()
+{
+    static const SKeys sKeys;
+    return sKeys;
+}
+
 const UInt32 kKibi = 1024;
 const UInt32 kMebi = 1024 * 1024;
 
@@ -32,8 +44,8 @@ CMediaInfo::CMediaInfo() : mInternals(new CMediaInfoInternals)
 CMediaInfo::CMediaInfo(const CDictionaryX& dictionary) :
         CMetadataObject(dictionary, sLegacyKey(), sLegacyKey()), mInternals(new CMediaInfoInternals)
 {
-    mInternals->mBitRate = dictionary.getUInt32("bitRate", 0);
-    mInternals->mDuration = CTimeInfo(dictionary.getDictionary("duration"));
+    mInternals->mBitRate = dictionary.getUInt32(sKeys().mBitRate, 0);
+    mInternals->mDuration = CTimeInfo(dictionary.getDictionary(sKeys().mDuration));
 }
 
 CMediaInfo::~CMediaInfo()
@@ -51,8 +63,8 @@ CMediaInfo* CMediaInfo::copy() const
 CDictionaryX CMediaInfo::getAsDictionary(const CDocumentContext& documentContext) const
 {
     CDictionaryX dictionary = CMetadataObject::getAsDictionary(documentContext);
-    dictionary.setUInt32("bitRate", mInternals->mBitRate);
-    dictionary.setDictionary("duration", mInternals->mDuration.getDictionary());
+    dictionary.setUInt32(sKeys().mBitRate, mInternals->mBitRate);
+    dictionary.setDictionary(sKeys().mDuration, mInternals->mDuration.getDictionary());
 
     return dictionary;
 }

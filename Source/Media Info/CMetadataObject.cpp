@@ -239,11 +239,17 @@ void CMetadataObject::removeAllValues()
 CDictionaryX CMetadataObject::getAsDictionary(const CDocumentContext& documentContext) const
 {
     CDictionaryX dictionary = documentContext.createDictionary();
-    if (mInternals->mMap) {
-        // The dictionary would otherwise keep the map's own storage, which later sets change.
+    if (!mInternals->mMap)
+        return dictionary;
+
+    // An in-memory dictionary would keep the map's own storage, which later sets change; a write archive takes
+    // the values as they are now.
+    const CDictionaryX& values = mInternals->mMap->getDictionary();
+    if (CDictionaryX::getCFDictionaryRef(dictionary) != nullptr)
         dictionary.setDictionary(sMetadataMapInfoKey(),
-                CDictionaryX(CDictionaryCFImplementation::createDeepCopy(mInternals->mMap->getDictionary())));
-    }
+                CDictionaryX(CDictionaryCFImplementation::createDeepCopy(values)));
+    else
+        dictionary.setDictionary(sMetadataMapInfoKey(), values);
 
     return dictionary;
 }

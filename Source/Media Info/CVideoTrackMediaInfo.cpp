@@ -10,6 +10,21 @@
 
 namespace {
 
+// The keys of the stored form, made once.
+struct SKeys {
+    const CString mCodecTypeID{"codecTypeID"};
+    const CString mCodecSettings{"codecSettings"};
+    const CString mFramerate{"framerate"};
+    const CString mFrameWidth{"frameWidth"};
+    const CString mFrameHeight{"frameHeight"};
+};
+
+const SKeys& sKeys()
+{
+    static const SKeys sKeys;
+    return sKeys;
+}
+
 const Float32 kUnknown = -1.0f;
 
 // Sizes of older documents are 16.16 fixed-point numbers: whole numbers whose low 16 bits are empty.
@@ -63,9 +78,9 @@ CVideoTrackMediaInfo::CVideoTrackMediaInfo(CFileMediaInfo* parent) :
 CVideoTrackMediaInfo::CVideoTrackMediaInfo(CFileMediaInfo* parent, const CDictionaryX& dictionary) :
         CMediaInfo(dictionary), mInternals(new CVideoTrackMediaInfoInternals(parent))
 {
-    mInternals->mCodecTypeID = dictionary.getUInt32("codecTypeID", 0);
-    setCodecSettings(dictionary.getData("codecSettings"));
-    mInternals->mFrameRate = dictionary.getFloat32("framerate", kUnknown);
+    mInternals->mCodecTypeID = dictionary.getUInt32(sKeys().mCodecTypeID, 0);
+    setCodecSettings(dictionary.getData(sKeys().mCodecSettings));
+    mInternals->mFrameRate = dictionary.getFloat32(sKeys().mFramerate, kUnknown);
     mInternals->mFrameWidth = sReadFrameDimension(dictionary, "frameWidth");
     mInternals->mFrameHeight = sReadFrameDimension(dictionary, "frameHeight");
 }
@@ -85,12 +100,12 @@ CVideoTrackMediaInfo* CVideoTrackMediaInfo::copy() const
 CDictionaryX CVideoTrackMediaInfo::getAsDictionary(const CDocumentContext& documentContext) const
 {
     CDictionaryX dictionary = CMediaInfo::getAsDictionary(documentContext);
-    dictionary.setUInt32("codecTypeID", mInternals->mCodecTypeID);
+    dictionary.setUInt32(sKeys().mCodecTypeID, mInternals->mCodecTypeID);
     if (mInternals->mCodecSettings)
-        dictionary.setData("codecSettings", *mInternals->mCodecSettings);
-    dictionary.setFloat32("framerate", mInternals->mFrameRate);
-    dictionary.setFloat32("frameWidth", mInternals->mFrameWidth);
-    dictionary.setFloat32("frameHeight", mInternals->mFrameHeight);
+        dictionary.setData(sKeys().mCodecSettings, *mInternals->mCodecSettings);
+    dictionary.setFloat32(sKeys().mFramerate, mInternals->mFrameRate);
+    dictionary.setFloat32(sKeys().mFrameWidth, mInternals->mFrameWidth);
+    dictionary.setFloat32(sKeys().mFrameHeight, mInternals->mFrameHeight);
 
     return dictionary;
 }

@@ -28,6 +28,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -680,28 +682,35 @@ TEST_F(CDatabaseTests, UserFieldsAndTheirTitles)
 // the file always opens, holds every asset, and all of them carry the values of one save.
 TEST_F(CDatabaseTests, SavesKilledAtRandomLeaveAWholeFile)
 {
-    constexpr UInt32 kAssets = 20000;
-    // Each round forks a large process and reads the file back: 30 rounds fit the test time under the sanitizers.
-    constexpr int kRounds = 30;
+    // Rounds are many and each cheap: a kill anywhere in a save of a few thousand assets tests what one of more
+    // would (the file is written and replaced the same way), and 100 of them fit the test time under the
+    // sanitizers.
+    constexpr UInt32 kAssets = 5000;
+    constexpr int kRounds = 100;
     CMediaAssetLibrary* library = sAddLibrary("Crash", sNewFolder("Crash"));
     for (UInt32 i = 0; i < kAssets; i++)
         sAddAsset(library, nullptr)->setString('DBu1', CString("0"));
     CFileX file = CDatabase::findDatabaseFile(true);
-    ASSERT_EQ(CDatabase::writeDatabase(file, false), kNoError);
+    auto saveGeneration = [&](UInt32 generation) {
+        for (CMediaAsset* asset : library->getMediaAssets())
+            asset->setString('DBu1', CString::make("%u", generation));
+        return CDatabase::writeDatabase(file, false);
+    };
+    // The kills spread over about two generations of the child, whatever a save takes on this machine.
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(saveGeneration(0), kNoError);
+    auto generationMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+            std::chrono::steady_clock::now() - start).count();
+    std::uniform_int_distribution<long> delays(1000, 1000 + 2 * std::max<long>(generationMicroseconds, 1000));
 
     std::mt19937 random(37);
     for (int round = 0; round < kRounds; round++) {
         pid_t pid = fork();
-        if (pid == 0) {
-            for (UInt32 generation = 1;; generation++) {
-                for (CMediaAsset* asset : library->getMediaAssets())
-                    asset->setString('DBu1', CString::make("%u", generation));
-                CDatabase::writeDatabase(file, false);
-            }
-        }
+        if (pid == 0)
+            for (UInt32 generation = 1;; generation++)
+                saveGeneration(generation);
         ASSERT_GT(pid, 0);
-        // A save takes a second or more here: most kills land inside one, some after a few.
-        ::usleep(20000 + random() % 3000000);
+        ::usleep((useconds_t) delays(random));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

@@ -5,6 +5,7 @@ and read with their peak memory."""
 import os
 import plistlib
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 import benchlib  # noqa: E402
@@ -61,10 +62,10 @@ def walk(root):
 
 
 def our_run(name, count):
-    """Seconds and peak resident MiB of one of our benchmarks, alone in its process."""
+    """CPU seconds and peak resident MiB of one of our benchmarks, alone in its process."""
     entries = benchlib.runs(PROGRAM, "^%s/%d/" % (name, count), repetitions=1 if count > 100000 else benchlib.ROUNDS)
     entry = next(iter(entries.values()))
-    seconds = entry["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
+    seconds = entry["cpu_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
     return seconds, entry.get("peak RSS MiB")
 
 
@@ -73,8 +74,10 @@ def main():
     root = {"assets": [asset(i) for i in range(count)], "version": 7}
     data = plistlib.dumps(root, fmt=plistlib.FMT_BINARY)
     rounds = 3
-    dump = benchlib.time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=rounds)
-    load = benchlib.time_call(lambda: walk(plistlib.loads(data)), rounds=rounds)
+    # CPU times on both sides: the machine may be loaded.
+    dump = benchlib.time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=rounds,
+                              clock=time.process_time)
+    load = benchlib.time_call(lambda: walk(plistlib.loads(data)), rounds=rounds, clock=time.process_time)
 
     write, _ = our_run("sArchiveWrite", count)
     read, _ = our_run("sArchiveRead", count)

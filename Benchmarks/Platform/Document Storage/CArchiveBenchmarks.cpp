@@ -136,7 +136,8 @@ void sSetCounters(benchmark::State& state, UInt64 size)
 
 std::filesystem::path sDatabasePath(int64_t assetCount)
 {
-    return std::filesystem::temp_directory_path() / ("Benchmark Asset Database " + std::to_string(assetCount) + ".qfdb");
+    return std::filesystem::path(CBenchmarkSupport::temporaryFolder()) /
+            ("Benchmark Asset Database " + std::to_string(assetCount) + ".qfdb");
 }
 
 CFileX sFile(const std::filesystem::path& path)

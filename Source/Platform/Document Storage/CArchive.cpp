@@ -207,7 +207,7 @@ struct CArchiveInternals {
     };
     SWrittenTexts mWrittenTexts;
     std::array<SRecentText, 256> mRecentTexts = {};
-    std::deque<UInt64> mObjectOffsets;
+    std::vector<UInt64> mObjectOffsets;
     std::vector<UInt8> mOutput;
     UInt64 mFlushedLength = 0;
     UInt64 mMaximumObjectCount = 0;

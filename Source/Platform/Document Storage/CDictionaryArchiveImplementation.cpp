@@ -82,6 +82,30 @@ void CDictionaryArchiveImplementation::applyToKeys(KeyProc keyProc, void* contex
         keyProc(*entry.mKey, context);
 }
 
+// A key met before answers with its first entry, as a lookup would; keys of equal text are one object here.
+void CDictionaryArchiveImplementation::copyEntriesInto(CDictionaryImplementation& target) const
+{
+    for (size_t i = 0; i < mEntries.size(); i++) {
+        const SArchiveEntry& entry = mEntries[i];
+        const CString& key = *entry.mKey;
+        bool isRepeated = false;
+        for (size_t j = 0; !isRepeated && (j < i); j++)
+            isRepeated = mEntries[j].mKey == entry.mKey;
+        const UInt8* object = entry.mValue.mStart;
+        switch (isRepeated ? (UInt32) kValueTypeNone : CArchive::getValueType(object)) {
+            case kValueTypeBool:    target.setBool(key, CArchive::readBool(object));                       break;
+            case kValueTypeData:    target.setData(key, mArchive.readData(object));                        break;
+            case kValueTypeNumber:  target.setNumber(key, mArchive.readNumber(object, CNumber::getZero())); break;
+            case kValueTypeString: {
+                const CString* string = mArchive.getString(entry.mValue);
+                target.setString(key, (string != nullptr) ? *string : CString::mEmpty);
+                break;
+            }
+            default:                target.copyValueFrom(*this, key);                                    break;
+        }
+    }
+}
+
 void CDictionaryArchiveImplementation::removeAllKeys()
 {
     AssertFailUnimplemented();

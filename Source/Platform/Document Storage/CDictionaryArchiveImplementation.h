@@ -25,6 +25,8 @@ public:
     TArray<CString> getKeys() const override;
     // The entries' own keys.
     void applyToKeys(KeyProc keyProc, void* context) const override;
+    // Leaves straight from their entries; containers and repeated keys as copyValueFrom copies them.
+    void copyEntriesInto(CDictionaryImplementation& target) const;
     void removeAllKeys() override;
     CArray getValues() const override;
     UInt32 getValueType(const CString& key) const override;

@@ -143,6 +143,32 @@ TArray<CString> CDictionaryCFImplementation::getKeys() const
     return keys;
 }
 
+void CDictionaryCFImplementation::applyToKeys(KeyProc keyProc, void* context) const
+{
+    for (UInt32 i = 0; i < mDictionary->getCount(); i++)
+        keyProc(CString(&mDictionary->getKeyAtIndex(i)), context);
+}
+
+// Each key is there once, so the entry at hand is what a lookup of its key would find.
+void CDictionaryCFImplementation::copyEntriesInto(CDictionaryImplementation& target) const
+{
+    if (!storesObjects())
+        return;
+
+    for (UInt32 i = 0; i < mDictionary->getCount(); i++) {
+        CString key(&mDictionary->getKeyAtIndex(i));
+        const CPropertyListObject& object = *mDictionary->getObjectAtIndex(i);
+        if (const CPropertyListString* string = object.getAs<CPropertyListString>())
+            target.setString(key, CString(&string->getText()));
+        else if (const CPropertyListNumber* number = object.getAs<CPropertyListNumber>())
+            target.setNumber(key, CNumber(*number));
+        else if (object.getType() == CPropertyListObject::kTypeBoolean)
+            target.setBool(key, &object == &Host::CPropertyListBoolean::getTrue());
+        else
+            target.copyValueFrom(*this, key);
+    }
+}
+
 void CDictionaryCFImplementation::removeAllKeys()
 {
     mDictionary->removeAllValues();
@@ -340,7 +366,7 @@ CPropertyListDictionary* CDictionaryCFImplementation::createCFDictionaryFrom(con
         return stored;
     }
 
-    CDictionaryCFImplementation converted(0u);
+    CDictionaryCFImplementation converted(dictionary.getCount());
     converted.copyEntriesFrom(dictionary.getImplementation());
     converted.mDictionary->retain();
 
@@ -349,6 +375,10 @@ CPropertyListDictionary* CDictionaryCFImplementation::createCFDictionaryFrom(con
 
 CDictionaryCFImplementation* CDictionaryCFImplementation::createDeepCopy(const CDictionaryX& dictionary)
 {
+    // Another kind's entries are converted into new containers at every level already.
+    if (CDictionaryX::getCFDictionaryRef(dictionary) == nullptr)
+        return new CDictionaryCFImplementation(createCFDictionaryFrom(dictionary), true);
+
     CPropertyListDictionary* stored = createCFDictionaryFrom(dictionary);
     bool storesObjects = stored->getStorage() == CPropertyListDictionary::kStorageObjects;
     const CPropertyListObject* copy = storesObjects ? sCreateDeepCopy(*stored, 0) : stored->createCopy();

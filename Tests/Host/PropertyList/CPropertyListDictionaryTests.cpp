@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <string>
+#include <vector>
 
 using namespace PropertyListTestSupport;
 
@@ -100,4 +103,54 @@ TEST(CPropertyListDictionaryTests, IndexesPastTheEndStopTheProgram)
     TOwned<CPropertyListDictionary> dictionary(CPropertyListDictionary::create());
     EXPECT_EXIT(dictionary->getKeyAtIndex(0), testing::KilledBySignal(SIGABRT), "");
     EXPECT_EXIT(dictionary->getValueAtIndex(0), testing::KilledBySignal(SIGABRT), "");
+}
+
+// Small dictionaries are searched entry by entry, larger ones through an index made when they grow past a few
+// dozen keys: across that size and back, sets, replacements, removals and lookups agree with a plain model.
+TEST(CPropertyListDictionaryTests, LookupsAgreeAtEverySize)
+{
+    TOwned<CPropertyListDictionary> dictionary(CPropertyListDictionary::create());
+    std::vector<std::pair<std::string, int64_t>> model;
+    auto check = [&](const char* step) {
+        ASSERT_EQ(dictionary->getCount(), (uint32_t) model.size()) << step;
+        for (uint32_t i = 0; i < model.size(); i++) {
+            ASSERT_EQ(sUnits(dictionary->getKeyAtIndex(i)), sUnits(*sText(model[i].first.c_str()))) << step;
+            const CPropertyListObject* found = dictionary->getObject(*sText(model[i].first.c_str()));
+            ASSERT_NE(found, nullptr) << step << " " << model[i].first;
+            EXPECT_EQ(found->getAs<CPropertyListNumber>()->getSInt64(), model[i].second) << step;
+        }
+        EXPECT_FALSE(dictionary->containsKey(*sText("absent"))) << step;
+    };
+    auto set = [&](const std::string& key, int64_t value) {
+        TOwned<const CPropertyListNumber> number(CPropertyListNumber::createSInt64(value));
+        dictionary->setObject(*sText(key.c_str()), *number);
+        auto found = std::find_if(model.begin(), model.end(), [&](const auto& entry) { return entry.first == key; });
+        if (found != model.end())
+            found->second = value;
+        else
+            model.emplace_back(key, value);
+    };
+    auto remove = [&](const std::string& key) {
+        dictionary->removeValue(*sText(key.c_str()));
+        model.erase(std::remove_if(model.begin(), model.end(), [&](const auto& entry) { return entry.first == key; }),
+                model.end());
+    };
+
+    for (int i = 0; i < 80; i++) {
+        set("key " + std::to_string(i), i);
+        check("growing");
+    }
+    for (int i = 0; i < 80; i += 3)
+        set("key " + std::to_string(i), -i);
+    check("replaced");
+    for (int i = 0; i < 80; i += 2) {
+        remove("key " + std::to_string(i));
+        check("shrinking");
+    }
+    set("key 0", 100);
+    check("added again");
+    dictionary->removeAllValues();
+    model.clear();
+    set("key 5", 5);
+    check("after removing all");
 }

@@ -3,6 +3,7 @@
 #include "CArray.h"
 #include "CArrayX.h"
 #include "CData.h"
+#include "CDictionaryCFImplementation.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
 #include "CErrorRegistry.h"
@@ -649,4 +650,82 @@ TEST(CArchiveDeathTests, UnsupportedOperationsStopTheProgram)
     EXPECT_EXIT(list.sort([](const void*, const void*, void*) -> SInt32 { return 0; }, nullptr), aborted, "");
     EXPECT_EXIT({ dup2(STDERR_FILENO, STDOUT_FILENO); writeArchive.getRootDictionary()->removeKey(CString("a")); },
             aborted, "!imp.*removeKey");
+}
+
+namespace {
+
+// Every kind of value, empty ones, a container of each kind and a key set twice.
+void sFillEveryKind(CDictionaryX& dictionary)
+{
+    dictionary.setBool(CString("yes"), true);
+    dictionary.setBool(CString("no"), false);
+    dictionary.setSInt8(CString("minus one"), -1);
+    dictionary.setUInt16(CString("short"), 65535);
+    dictionary.setUInt32(CString("large"), 4000000000u);
+    dictionary.setUInt64(CString("all"), 0xFFFFFFFFFFFFFFFFu);
+    dictionary.setFloat32(CString("single"), 0.1f);
+    dictionary.setFloat64(CString("double"), -2.5e300);
+    dictionary.setString(CString("text"), CString("caf\xC3\xA9"));
+    dictionary.setString(CString("empty"), CString());
+    dictionary.setData(CString("data"), CData("\x00\x01", 2));
+    dictionary.setData(CString("no data"), CData());
+    CArrayX array;
+    array += CString("item");
+    array += CString("other");
+    dictionary.setArray(CString("array"), array);
+    CDictionaryX nested;
+    nested.setString(CString("inner"), CString("value"));
+    dictionary.setDictionary(CString("nested"), nested);
+    dictionary.setString(CString("twice"), CString("first"));
+    dictionary.setString(CString("twice"), CString("second"));
+}
+
+// What copying did before dictionaries walked their own entries: each key looked up in turn.
+template <typename T> void sCopyKeyByKey(const CDictionaryX& source, T& target)
+{
+    for (const CString& key : source.getKeys())
+        target.copyValue(key, source);
+}
+
+} // namespace
+
+// Copies walk the entries of the two storages; each must give what copying key by key gives, into memory and into
+// an archive: the same entries in the same order, the same number types, the first of two equal keys.
+TEST(CArchiveTests, WalkedCopiesEqualKeyByKeyCopies)
+{
+    CDictionaryX inMemory;
+    sFillEveryKind(inMemory);
+    std::string archive = sWriteArchive(2, [](CDictionaryX& root, CWriteArchive&) { sFillEveryKind(root); });
+    CReadBytes read(archive);
+    ASSERT_EQ(read.getError(), kNoError);
+
+    struct SCase {
+        const char* mName;
+        const CDictionaryX& mSource;
+    };
+    for (const SCase& source : {SCase{"in memory", inMemory}, SCase{"read from an archive", read.getRoot()}}) {
+        SCOPED_TRACE(source.mName);
+        CDictionaryX walked(CDictionaryCFImplementation::createDeepCopy(source.mSource));
+        CDictionaryX keyByKey;
+        sCopyKeyByKey(source.mSource, keyByKey);
+        // The lists hold every key, value and number type in order (equality would compare arrays by identity).
+        EXPECT_EQ(walked.getCount(), keyByKey.getCount());
+        EXPECT_EQ(sBytes(walked.getBinaryPropertyListData()), sBytes(keyByKey.getBinaryPropertyListData()));
+        EXPECT_TRUE(walked.getString(CString("twice"), CString()) == keyByKey.getString(CString("twice"), CString()));
+
+        auto writeCopy = [&](bool walk) {
+            return sWriteArchive(2, [&](CDictionaryX& root, CWriteArchive& writer) {
+                CDocumentContext context(writer);
+                CDictionaryX copy = context.createDictionary();
+                if (walk)
+                    copy.addFrom(source.mSource);
+                else
+                    sCopyKeyByKey(source.mSource, copy);
+                root.setDictionary(CString("copy"), copy);
+            });
+        };
+        std::string walkedArchive = writeCopy(true), keyByKeyArchive = writeCopy(false);
+        EXPECT_FALSE(walkedArchive.empty());
+        EXPECT_EQ(walkedArchive, keyByKeyArchive);
+    }
 }

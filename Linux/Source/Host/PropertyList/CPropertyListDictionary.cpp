@@ -1,5 +1,6 @@
 #include "CPropertyListDictionary.h"
 
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,9 @@ struct SEntry {
 } // namespace
 
 struct CPropertyListDictionaryInternals {
+    // Records of a few dozen keys are searched faster than hashed, and without a node per key.
+    static constexpr size_t kIndexedCount = 32;
+
     CPropertyListDictionaryInternals(CPropertyListDictionary::EStorage storage) : mStorage(storage) {}
 
     void retain(const void* value) const
@@ -43,15 +47,46 @@ struct CPropertyListDictionaryInternals {
     void release(const void* value) const
             { if (mStorage == CPropertyListDictionary::kStorageObjects) CPropertyListObject::fromValue(value)->release(); }
 
+    // The entry's index, or -1.
+    ptrdiff_t findIndex(const CText& key) const
+    {
+        if (!mIndexByKey.empty()) {
+            auto found = mIndexByKey.find(&key);
+            return (found != mIndexByKey.end()) ? (ptrdiff_t) found->second : -1;
+        }
+        for (size_t i = 0; i < mEntries.size(); i++)
+            if ((mEntries[i].mKey == &key) || SKeyEqual()(mEntries[i].mKey, &key))
+                return (ptrdiff_t) i;
+        return -1;
+    }
     const SEntry* find(const CText& key) const
     {
-        auto found = mIndexByKey.find(&key);
-        return (found != mIndexByKey.end()) ? &mEntries[found->second] : nullptr;
+        ptrdiff_t index = findIndex(key);
+        return (index >= 0) ? &mEntries[(size_t) index] : nullptr;
+    }
+    void add(const CText& key, const void* value)
+    {
+        mEntries.push_back({&key, value});
+        if (!mIndexByKey.empty())
+            mIndexByKey.emplace(&key, (uint32_t) (mEntries.size() - 1));
+        else if (mEntries.size() > kIndexedCount)
+            for (size_t i = 0; i < mEntries.size(); i++)
+                mIndexByKey.emplace(mEntries[i].mKey, (uint32_t) i);
+    }
+    void remove(size_t index)
+    {
+        if (!mIndexByKey.empty()) {
+            mIndexByKey.erase(mEntries[index].mKey);
+            for (auto& [entryKey, entryIndex] : mIndexByKey)
+                if (entryIndex > index)
+                    entryIndex--;
+        }
+        mEntries.erase(mEntries.begin() + (ptrdiff_t) index);
     }
 
     CPropertyListDictionary::EStorage mStorage;
     std::vector<SEntry> mEntries;
-    // The keys are those of mEntries.
+    // The keys are those of mEntries; empty until the dictionary passes kIndexedCount entries.
     std::unordered_map<const CText*, uint32_t, SKeyHash, SKeyEqual> mIndexByKey;
 };
 
@@ -59,7 +94,8 @@ CPropertyListDictionary::CPropertyListDictionary(EStorage storage, uint32_t capa
         CPropertyListObject(kTypeDictionary), mInternals(new CPropertyListDictionaryInternals(storage))
 {
     mInternals->mEntries.reserve(capacityHint);
-    mInternals->mIndexByKey.reserve(capacityHint);
+    if (capacityHint > CPropertyListDictionaryInternals::kIndexedCount)
+        mInternals->mIndexByKey.reserve(capacityHint);
 }
 
 CPropertyListDictionary::~CPropertyListDictionary()
@@ -119,10 +155,10 @@ const void* CPropertyListDictionary::getValueAtIndex(uint32_t index) const
 
 void CPropertyListDictionary::setValue(const CText& key, const void* value)
 {
-    auto found = mInternals->mIndexByKey.find(&key);
-    if (found != mInternals->mIndexByKey.end()) {
+    ptrdiff_t index = mInternals->findIndex(key);
+    if (index >= 0) {
         // Retained before the old value goes, which may be the same object.
-        SEntry& entry = mInternals->mEntries[found->second];
+        SEntry& entry = mInternals->mEntries[(size_t) index];
         mInternals->retain(value);
         mInternals->release(entry.mValue);
         entry.mValue = value;
@@ -132,23 +168,17 @@ void CPropertyListDictionary::setValue(const CText& key, const void* value)
 
     key.retain();
     mInternals->retain(value);
-    mInternals->mEntries.push_back({&key, value});
-    mInternals->mIndexByKey.emplace(&key, (uint32_t) (mInternals->mEntries.size() - 1));
+    mInternals->add(key, value);
 }
 
 void CPropertyListDictionary::removeValue(const CText& key)
 {
-    auto found = mInternals->mIndexByKey.find(&key);
-    if (found == mInternals->mIndexByKey.end())
+    ptrdiff_t index = mInternals->findIndex(key);
+    if (index < 0)
         return;
 
-    uint32_t index = found->second;
-    SEntry entry = mInternals->mEntries[index];
-    mInternals->mIndexByKey.erase(found);
-    mInternals->mEntries.erase(mInternals->mEntries.begin() + index);
-    for (auto& [entryKey, entryIndex] : mInternals->mIndexByKey)
-        if (entryIndex > index)
-            entryIndex--;
+    SEntry entry = mInternals->mEntries[(size_t) index];
+    mInternals->remove((size_t) index);
 
     // Released last: the caller's key may be the stored one.
     mInternals->release(entry.mValue);
