@@ -278,18 +278,30 @@ TEST_F(CMediaAssetAnalyzerTests, UnavailableAssetsAndFailingPipelinesArePassedOv
 
 TEST_F(CMediaAssetAnalyzerTests, RemovingTheCurrentAssetDropsItsPipelineAndTheNextOneFollows)
 {
-    CMediaAsset* first = addWave("First.wav", {0.5}, 441000);
-    CMediaAsset* second = addWave("Second.wav", {0.25});
-    queue({first, second});
-    mAnalyzer.doWork();
-    mAnalyzer.doWork();
-    ASSERT_EQ(mRecorder.count("MAA1"), 1);
-    sSendRemoved(first);
-    mLibrary.mLibrary->removeMediaAsset(first);
-    stepToEnd();
-    EXPECT_EQ(mRecorder.count("MAA1"), 2);
-    EXPECT_EQ(mRecorder.mAssets.back(), second);
-    EXPECT_FLOAT_EQ(sTrack(second).getPeakValue(), 0.25f);
+    for (bool isFromAnotherThread : {false, true}) {
+        SCOPED_TRACE(isFromAnotherThread ? "from another thread" : "on the main thread");
+        CMediaAsset* first = addWave("First.wav", {0.5}, 441000);
+        CMediaAsset* second = addWave("Second.wav", {0.25});
+        int started = mRecorder.count("MAA1");
+        queue({first, second});
+        mAnalyzer.doWork();
+        mAnalyzer.doWork();
+        ASSERT_EQ(mRecorder.count("MAA1") - started, 1);
+        if (isFromAnotherThread) {
+            // Only marked there: the next step drops the pipeline without touching the asset.
+            std::thread([first] { sSendRemoved(first); }).join();
+        } else {
+            sSendRemoved(first);
+            mLibrary.mLibrary->removeMediaAsset(first);
+        }
+        stepToEnd();
+        EXPECT_EQ(mRecorder.count("MAA1") - started, 2);
+        EXPECT_EQ(mRecorder.mAssets.back(), second);
+        EXPECT_FLOAT_EQ(sTrack(second).getPeakValue(), 0.25f);
+        if (isFromAnotherThread) {
+            EXPECT_EQ(sTrack(first).getPeakValue(), -1.0f);
+        }
+    }
 }
 
 TEST_F(CMediaAssetAnalyzerTests, AnAssetQueuedTwiceAndRemovedIsNeverTouchedAgain)
@@ -303,20 +315,6 @@ TEST_F(CMediaAssetAnalyzerTests, AnAssetQueuedTwiceAndRemovedIsNeverTouchedAgain
     stepToEnd();
     EXPECT_EQ(mRecorder.count("MAA1"), 1);
     EXPECT_EQ(mRecorder.count("MAA4"), 1);
-}
-
-TEST_F(CMediaAssetAnalyzerTests, ARemovalFromAnotherThreadIsCarriedOutByTheNextStep)
-{
-    CMediaAsset* first = addWave("First.wav", {0.5}, 441000);
-    CMediaAsset* second = addWave("Second.wav", {0.25});
-    queue({first, second});
-    mAnalyzer.doWork();
-    mAnalyzer.doWork();
-    std::thread([first] { sSendRemoved(first); }).join();
-    stepToEnd();
-    EXPECT_EQ(sTrack(first).getPeakValue(), -1.0f);
-    EXPECT_EQ(mRecorder.count("MAA1"), 2);
-    EXPECT_FLOAT_EQ(sTrack(second).getPeakValue(), 0.25f);
 }
 
 TEST_F(CMediaAssetAnalyzerTests, AStepLooksAtABoundedNumberOfQueuedAssets)
