@@ -152,8 +152,14 @@ struct CMediaAssetImporterInternals {
     CMediaAssetImportReader reader;
     // Asked for and not yet taken.
     UInt32 aheadCount = 0;
-    // Changed by stop, which a listener may call in the middle of a step.
+    // Changed by stop, which a listener may call in the middle of a step: the step then ends, and the records
+    // stop ended wait in deadRecords until it has.
     UInt32 stopCount = 0;
+    UInt32 stepStopCount = 0;
+    bool isStepping = false;
+    std::vector<ImportLibraryRecord*> deadRecords;
+
+    bool wasStopped() const { return isStepping && (stopCount != stepStopCount); }
 
     void sortPendingRecords()
     {
@@ -267,7 +273,13 @@ void CMediaAssetImporterInternals::drop(ImportLibraryRecord* record)
         }
         delete slot.mFile;
     }
-    delete record;
+    record->files.clear();
+    record->mRequestedCount = 0;
+    record->mListingJob = nullptr;
+    if (isStepping)
+        deadRecords.push_back(record);
+    else
+        delete record;
 }
 
 bool CMediaAssetImporterInternals::doStep()
@@ -284,7 +296,6 @@ bool CMediaAssetImporterInternals::doStep()
 
 bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
 {
-    UInt32 stops = stopCount;
     if (!record.mReadingContentsSent) {
         record.mReadingContentsSent = true;
         CEvent event(CMediaAssetImporter::kFileKind);
@@ -293,7 +304,7 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
         event.setObjectParameter(CMediaAssetImporter::kAssetParameter, nullptr);
         event.setParameter(CMediaAssetImporter::kFilesProcessedParameter, 'magn', sizeof(UInt32), &filesProcessed);
         send(event);
-        if (stops != stopCount)
+        if (wasStopped())
             return true;
     }
     if (record.mListingJob == nullptr)
@@ -357,9 +368,8 @@ bool CMediaAssetImporterInternals::doFileStep(ImportLibraryRecord& record)
     std::unique_ptr<CFileX> file(slot.mFile);
     std::unique_ptr<SImportReadJob> job(slot.mJob);
     filesProcessed++;
-    UInt32 stops = stopCount;
     takeFileResult(record, file->getName(), *job);
-    if ((stops == stopCount) && record.files.empty())
+    if (!wasStopped() && record.files.empty())
         finishRecord(&record);
 
     return true;
@@ -452,6 +462,8 @@ void CMediaAssetImporterInternals::createAsset(ImportLibraryRecord& record, CFil
         return;
     }
     flush(record);
+    if (wasStopped())
+        return;
     record.pendingBaseName = fileRecord->baseName;
     record.deferredFiles.push_back(std::move(fileRecord));
 }
@@ -483,6 +495,8 @@ void CMediaAssetImporterInternals::flush(ImportLibraryRecord& record)
         if (group.size() == channelCount) {
             UInt16 channelMap = CSplitAudioFileRegistry::getChannelMap(*set);
             makeAsset(record, group, &channelMap);
+            if (wasStopped())
+                return;
             n = CSplitAudioFileRegistry::getExtensionSetCount(0);
             continue;
         }
@@ -495,14 +509,15 @@ void CMediaAssetImporterInternals::flush(ImportLibraryRecord& record)
         std::vector<std::unique_ptr<ImportFileRecord>> single;
         single.push_back(std::move(fileRecord));
         makeAsset(record, single, nullptr);
+        if (wasStopped())
+            return;
     }
 }
 
 void CMediaAssetImporterInternals::finishRecord(ImportLibraryRecord* record)
 {
-    UInt32 stops = stopCount;
     flush(*record);
-    if (stops != stopCount)
+    if (wasStopped())
         return;
     pendingRecords.erase(std::find(pendingRecords.begin(), pendingRecords.end(), record));
     sendRecordEnd(*record);
@@ -598,10 +613,11 @@ UInt64 CMediaAssetImporter::doWork()
 
     SInt32 savedMode = gErrorReportingMode;
     gErrorReportingMode = (SInt32) CPreferences::getUInt32(kImporterErrorReportingModePref, CString::mEmpty);
-    UInt32 stops = internals.stopCount;
+    internals.isStepping = true;
+    internals.stepStopCount = internals.stopCount;
     auto deadline = std::chrono::steady_clock::now() + kStepBudget;
     bool isWaiting = false;
-    while (!internals.pendingRecords.empty() && (stops == internals.stopCount)) {
+    while (!internals.pendingRecords.empty() && !internals.wasStopped()) {
         if (!internals.doStep()) {
             isWaiting = true;
             break;
@@ -610,7 +626,12 @@ UInt64 CMediaAssetImporter::doWork()
         if (std::chrono::steady_clock::now() >= deadline)
             break;
     }
-    if (stops == internals.stopCount) {
+    bool wasStopped = internals.wasStopped();
+    internals.isStepping = false;
+    for (ImportLibraryRecord* record : internals.deadRecords)
+        delete record;
+    internals.deadRecords.clear();
+    if (!wasStopped) {
         if (internals.pendingRecords.empty()) {
             pause();
             CEvent event(kFinishedKind);
