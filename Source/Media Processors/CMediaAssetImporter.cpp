@@ -171,6 +171,8 @@ struct CMediaAssetImporterInternals {
     void sendRecordEnd(ImportLibraryRecord& record);
 
     void askAhead();
+    // The first file info of that name in the library's asset that held it when the import began.
+    CFileMediaInfo* findKnownFile(ImportLibraryRecord& record, const CString& name, CMediaAsset** asset = nullptr);
     void askFile(ImportLibraryRecord& record, SFileSlot& slot);
     void drop(ImportLibraryRecord* record);
 
@@ -185,7 +187,6 @@ struct CMediaAssetImporterInternals {
     void makeAsset(ImportLibraryRecord& record, std::vector<std::unique_ptr<ImportFileRecord>>& fileRecords,
                    const UInt16* channelMap);
     void flush(ImportLibraryRecord& record);
-    void endRecord(ImportLibraryRecord& record);
     void finishRecord(ImportLibraryRecord* record);
 };
 
@@ -219,20 +220,28 @@ void CMediaAssetImporterInternals::sendRecordEnd(ImportLibraryRecord& record)
     send(event);
 }
 
+CFileMediaInfo* CMediaAssetImporterInternals::findKnownFile(ImportLibraryRecord& record, const CString& name,
+        CMediaAsset** asset)
+{
+    auto known = record.existingFilenames.find(name);
+    CMediaAsset* holder = (known != record.existingFilenames.end()) ?
+            record.library->findMediaAssetByNumber(known->second) : nullptr;
+    for (UInt32 i = 0; (holder != nullptr) && (i < holder->getFileMediaInfoCount()); i++)
+        if (sEqualNames(holder->getFileMediaInfoAtIndex(i)->getFilename(), name)) {
+            if (asset != nullptr)
+                *asset = holder;
+            return holder->getFileMediaInfoAtIndex(i);
+        }
+
+    return nullptr;
+}
+
 void CMediaAssetImporterInternals::askFile(ImportLibraryRecord& record, SFileSlot& slot)
 {
     SImportReadJob* job = SImportReadJob::makeFileJob(*slot.mFile, options);
-    auto known = record.existingFilenames.find(slot.mFile->getName());
-    CMediaAsset* asset = (known != record.existingFilenames.end()) ?
-            record.library->findMediaAssetByNumber(known->second) : nullptr;
-    for (UInt32 i = 0; (asset != nullptr) && (i < asset->getFileMediaInfoCount()); i++) {
-        const CFileMediaInfo* fileInfo = asset->getFileMediaInfoAtIndex(i);
-        if (sEqualNames(fileInfo->getFilename(), known->first) && fileInfo->hasValue('FIda') &&
-                fileInfo->hasValue('FlMD')) {
-            job->setKnown(fileInfo->getUInt64('FIda'), fileInfo->getFloat64('FlMD'));
-            break;
-        }
-    }
+    const CFileMediaInfo* fileInfo = findKnownFile(record, slot.mFile->getName());
+    if ((fileInfo != nullptr) && fileInfo->hasValue('FIda') && fileInfo->hasValue('FlMD'))
+        job->setKnown(fileInfo->getUInt64('FIda'), fileInfo->getFloat64('FlMD'));
     slot.mJob = job;
     reader.ask(job);
     aheadCount++;
@@ -403,23 +412,19 @@ void CMediaAssetImporterInternals::takeFileResult(ImportLibraryRecord& record, c
 void CMediaAssetImporterInternals::refreshKnownFile(ImportLibraryRecord& record, const CString& name,
         SImportReadJob& job)
 {
-    CMediaAssetArray mediaAssets = record.library->getMediaAssets();
-    for (CMediaAsset* mediaAsset : mediaAssets)
-        for (UInt32 i = 0; i < mediaAsset->getFileMediaInfoCount(); i++) {
-            CFileMediaInfo* fileInfo = mediaAsset->getFileMediaInfoAtIndex(i);
-            if (!sEqualNames(fileInfo->getFilename(), name))
-                continue;
-            if (job.mResult == SImportReadJob::EResult::kIdentified)
-                *fileInfo = *job.mFileInfo;
-            else if ((options & CMediaAssetImporter::kOptionReadFinderComment) != 0) {
-                if (job.mComment.isEmpty())
-                    fileInfo->removeValue('FlFC');
-                else
-                    fileInfo->setString('FlFC', job.mComment);
-            }
-            mediaAsset->setModified();
-            return;
-        }
+    CMediaAsset* mediaAsset = nullptr;
+    CFileMediaInfo* fileInfo = findKnownFile(record, name, &mediaAsset);
+    if (fileInfo == nullptr)
+        return;
+    if (job.mResult == SImportReadJob::EResult::kIdentified)
+        *fileInfo = *job.mFileInfo;
+    else if ((options & CMediaAssetImporter::kOptionReadFinderComment) == 0)
+        return;
+    else if (job.mComment.isEmpty())
+        fileInfo->removeValue('FlFC');
+    else
+        fileInfo->setString('FlFC', job.mComment);
+    mediaAsset->setModified();
 }
 
 void CMediaAssetImporterInternals::makeAsset(ImportLibraryRecord& record,
