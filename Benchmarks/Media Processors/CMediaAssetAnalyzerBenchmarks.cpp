@@ -95,7 +95,8 @@ void sAnalyzerSteps(benchmark::State& state)
         while (counter.mParks == parks) {
             auto start = std::chrono::steady_clock::now();
             analyzer.doWork();
-            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration<double> step = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, step.count());
             steps++;
         }
     }

@@ -30,6 +30,7 @@
 #include "CUUID.h"
 #include "CWriteArchive.h"
 #include "DatabaseInterface.h"
+#include "FolderImportInterface.h"
 #include "SUniversalTime.h"
 #include "TNumericMetadataItem.h"
 #include "CUniversalTimeMetadataItem.h"
@@ -121,9 +122,10 @@ bool sIsAnalyzingInBackground()
 void sQueueForAnalysis(const CMediaAssetArray& mediaAssets)
 {
     CThreadX* analyzer = CDatabase::getBackgroundAnalyzer();
-    if ((analyzer == nullptr) || mediaAssets.isEmpty())
+    if (analyzer == nullptr)
         return;
-    sAnalysis().mProcs.mAddMediaAssets(*analyzer, mediaAssets);
+    if (!mediaAssets.isEmpty())
+        sAnalysis().mProcs.mAddMediaAssets(*analyzer, mediaAssets);
     if (sIsAnalyzingInBackground())
         analyzer->sleepFor(0.0);
 }
@@ -1205,8 +1207,11 @@ void CDatabase::setBackgroundAnalyzerProcs(const SAnalyzerProcs& procs)
 CThreadX* CDatabase::getBackgroundAnalyzer()
 {
     SBackgroundAnalysis& analysis = sAnalysis();
-    if ((analysis.mAnalyzer == nullptr) && (analysis.mProcs.mCreate != nullptr))
+    if ((analysis.mAnalyzer == nullptr) && (analysis.mProcs.mCreate != nullptr)) {
         analysis.mAnalyzer = analysis.mProcs.mCreate();
+        // As one made at start-up would have by now, it waits until it is woken.
+        analysis.mAnalyzer->sleepUntil(std::numeric_limits<Float64>::infinity());
+    }
     return analysis.mAnalyzer;
 }
 
@@ -1359,16 +1364,16 @@ void CDatabase::importFoldersAndFiles(TPtrArray<CFolderX*>& folders, TPtrArray<C
     auto queue = [&newLibraries](const CFolderX& folder, UInt32 options, const TPtrArray<CFileX*>& queued) {
         CMediaAssetLibrary* library = sLibraryForFolder(folder, newLibraries);
         if (library == nullptr) {
-            SDatabaseInterface::cancelFolderImport();
+            cancelFolderImport();
             return false;
         }
-        SDatabaseInterface::addFolderImport(library, options, queued);
+        addFolderImport(library, options, queued);
         return true;
     };
 
     folders.sort(sCompareFolderNames);
     for (CFolderX* folder : folders)
-        if (!queue(*folder, SDatabaseInterface::kFolderImportFolder, TPtrArray<CFileX*>()))
+        if (!queue(*folder, SFolderImportInterface::kModeWholeFolder, TPtrArray<CFileX*>()))
             return;
     TPtrArray<CFileX*> group;
     for (UInt32 i = 0; i < files.getCount(); i++) {
@@ -1376,13 +1381,13 @@ void CDatabase::importFoldersAndFiles(TPtrArray<CFolderX*>& folders, TPtrArray<C
         bool isLast = (i + 1 == files.getCount()) || !(files[i + 1]->getParentFolder() == files[i]->getParentFolder());
         if (!isLast)
             continue;
-        if (!queue(files[i]->getParentFolder(), SDatabaseInterface::kFolderImportFiles, group))
+        if (!queue(files[i]->getParentFolder(), SFolderImportInterface::kModeListedFiles, group))
             return;
         group.removeAll();
     }
     for (CMediaAssetLibrary* library : newLibraries)
         sSendEvent(kLibraryAddedKind, kLibraryParameter, library);
-    SDatabaseInterface::startFolderImport();
+    startFolderImport();
 }
 
 void CDatabase::updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)

@@ -88,24 +88,6 @@ bool SDatabaseInterface::chooseReconnectFolder(CMediaAssetLibrary* library, CFol
     return (proc != nullptr) && proc(library, folder);
 }
 
-void SDatabaseInterface::cancelFolderImport()
-{
-    if (sGet().mCancelFolderImport != nullptr)
-        sGet().mCancelFolderImport();
-}
-
-void SDatabaseInterface::addFolderImport(CMediaAssetLibrary* library, UInt32 options, const TPtrArray<CFileX*>& files)
-{
-    if (sGet().mAddFolderImport != nullptr)
-        sGet().mAddFolderImport(library, options, files);
-}
-
-void SDatabaseInterface::startFolderImport()
-{
-    if (sGet().mStartFolderImport != nullptr)
-        sGet().mStartFolderImport();
-}
-
 CString getDatabaseFamilyName()
 {
     return CString("Database");

@@ -1,6 +1,6 @@
 // What the database asks of the library and search interface: modal questions, panels and editors. The
 // interface fills the procedures at start-up and tests script them; one left unset answers as a user who
-// cancels would (an unset folder import does nothing). Also the texts of the database's metadata family that the interface owns.
+// cancels would. Also the texts of the database's metadata family that the interface owns.
 
 #pragma once
 
@@ -12,13 +12,10 @@ class CMediaAssetArray;
 class CMediaAssetLibrary;
 class CMediaAssetSet;
 class CString;
-template <typename T> class TPtrArray;
 
 struct SDatabaseInterface {
     enum : UInt32 { kImportMerge = 0, kImportReplace = 1, kImportCancel = 2 };
     enum : UInt32 { kLibraryNameNew = 0, kLibraryNameMerge = 1, kLibraryNameReplace = 2, kLibraryNameCancel = 3 };
-    // What the folder import does with a library: list its whole folder, or take the listed files.
-    enum : UInt32 { kFolderImportFiles = 1, kFolderImportFolder = 3 };
 
     // What to do with the existing libraries on import.
     UInt32 (*mAskImportDatabaseAction)() = nullptr;
@@ -41,10 +38,6 @@ struct SDatabaseInterface {
     UInt32 (*mAskLibraryNameChoice)(CString* name, bool allowMerge) = nullptr;
     // A new folder for a library: true with the chosen folder.
     bool (*mChooseReconnectFolder)(CMediaAssetLibrary* library, CFolderX* folder) = nullptr;
-    // The folder import: reset it, queue a library with its options and files, start what is queued.
-    void (*mCancelFolderImport)() = nullptr;
-    void (*mAddFolderImport)(CMediaAssetLibrary* library, UInt32 options, const TPtrArray<CFileX*>& files) = nullptr;
-    void (*mStartFolderImport)() = nullptr;
 
     // The process's one record.
     static SDatabaseInterface& sGet();
@@ -62,9 +55,6 @@ struct SDatabaseInterface {
     static bool askRemoveFilesNow(UInt32 count);
     static UInt32 askLibraryNameChoice(CString* name, bool allowMerge);
     static bool chooseReconnectFolder(CMediaAssetLibrary* library, CFolderX* folder);
-    static void cancelFolderImport();
-    static void addFolderImport(CMediaAssetLibrary* library, UInt32 options, const TPtrArray<CFileX*>& files);
-    static void startFolderImport();
 };
 
 // "Database".

@@ -12,6 +12,7 @@
 #include "CMediaAssetSet.h"
 #include "CPreferences.h"
 #include "DatabaseInterface.h"
+#include "FolderImportInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -113,14 +114,17 @@ struct SScript {
             *folder = sGet().mReconnectFolder;
             return true;
         };
-        interface.mCancelFolderImport = [] { sGet().mCancels++; };
-        interface.mAddFolderImport = [](CMediaAssetLibrary* library, UInt32 options, const TPtrArray<CFileX*>& files) {
+        SFolderImportInterface& folderImport = SFolderImportInterface::sGet();
+        folderImport = SFolderImportInterface();
+        folderImport.mCancelFolderImport = [] { sGet().mCancels++; };
+        folderImport.mAddFolderImport = [](CMediaAssetLibrary* library, UInt32 options,
+                const TPtrArray<CFileX*>& files) {
             SImport import{library, options, {}};
             for (CFileX* file : files)
                 import.mFiles.push_back(sUTF8(file->getName()));
             sGet().mImports.push_back(import);
         };
-        interface.mStartFolderImport = [] { sGet().mStarts++; };
+        folderImport.mStartFolderImport = [] { sGet().mStarts++; };
     }
 };
 
@@ -162,6 +166,7 @@ protected:
         CDatabase::removeAllMediaAssetSets();
         CDatabase::removeAllMediaAssetLibraries();
         SDatabaseInterface::sGet() = SDatabaseInterface();
+        SFolderImportInterface::sGet() = SFolderImportInterface();
     }
 
     // An asset of the library with one file of that name, written first when asked.
@@ -291,10 +296,10 @@ TEST_F(CDatabaseImportTests, FilesGoToTheLibraryOfTheirFolderOneGroupAtATime)
 
     const std::vector<SScript::SImport>& imports = SScript::sGet().mImports;
     ASSERT_EQ(imports.size(), 2u);
-    EXPECT_EQ(imports[0].mOptions, SDatabaseInterface::kFolderImportFiles);
+    EXPECT_EQ(imports[0].mOptions, SFolderImportInterface::kModeListedFiles);
     EXPECT_EQ(imports[0].mFiles, (std::vector<std::string>{"a1.wav", "a2.wav"}));
     EXPECT_EQ(imports[0].mLibrary->getFolder(), a);
-    EXPECT_EQ(imports[1].mOptions, SDatabaseInterface::kFolderImportFiles);
+    EXPECT_EQ(imports[1].mOptions, SFolderImportInterface::kModeListedFiles);
     EXPECT_EQ(imports[1].mFiles, std::vector<std::string>{"b1.wav"});
     EXPECT_EQ(imports[1].mLibrary->getFolder(), b);
     EXPECT_EQ(SScript::sGet().mProposedNames, (std::vector<std::string>{"A", "B"}));
@@ -322,7 +327,7 @@ TEST_F(CDatabaseImportTests, AFolderUnderALibraryBecomesAChildWithoutADialog)
     EXPECT_EQ(imports[0].mLibrary->getName(), CString("Sub"));
     EXPECT_EQ(imports[0].mLibrary->getFolder(), sub);
     EXPECT_EQ(imports[0].mLibrary->getParent(), mLibrary);
-    EXPECT_EQ(imports[0].mOptions, SDatabaseInterface::kFolderImportFolder);
+    EXPECT_EQ(imports[0].mOptions, SFolderImportInterface::kModeWholeFolder);
     EXPECT_TRUE(imports[0].mFiles.empty());
     EXPECT_EQ(imports[1].mLibrary->getName(), CString("Zed"));
     EXPECT_EQ(recorder.count('LiAD'), 2);
@@ -392,7 +397,7 @@ TEST_F(CDatabaseImportTests, UpdatingLibrariesRefreshesTheirAssetsAndImportsTheF
     const std::vector<SScript::SImport>& imports = SScript::sGet().mImports;
     ASSERT_EQ(imports.size(), 1u);
     EXPECT_EQ(imports[0].mLibrary, mLibrary);
-    EXPECT_EQ(imports[0].mOptions, SDatabaseInterface::kFolderImportFolder);
+    EXPECT_EQ(imports[0].mOptions, SFolderImportInterface::kModeWholeFolder);
     EXPECT_EQ(SScript::sGet().mStarts, 2);
 }
 
