@@ -11,6 +11,7 @@
 #include "CPreferences.h"
 #include "CRunLoop.h"
 #include "CTestTracksMediaFile.h"
+#include "DatabaseInterface.h"
 #include "SPipelineFixtures.h"
 #include "../Media Files/SCodecStreamFixtures.h"
 
@@ -488,4 +489,30 @@ TEST_F(CDatabaseBackgroundAnalysisTests, WithThePreferenceOffNothingStarts)
     for (int pass = 0; pass < 20; pass++)
         Host::CRunLoop::getMain().runOnePass();
     EXPECT_EQ(asset->getAudioPeakValue(-1), -1.0f);
+}
+
+TEST_F(CDatabaseBackgroundAnalysisTests, TheAssetsOfAnImportedFolderAreMeasured)
+{
+    CDatabase::startBackgroundAnalysis();
+    SPipelineLibrary imported;
+    SCodecStreamFixtures::sWriteWAVE(imported.getFile("Imported.wav"), sConstantPCM(44100, {0.5}), 1, 16, 44100);
+    SDatabaseInterface::sGet().mAskLibraryNameChoice = [](CString*, bool) {
+        return (UInt32) SDatabaseInterface::kLibraryNameNew;
+    };
+    TPtrArray<CFolderX*> folders;
+    folders.add(&imported.mFolder);
+    TPtrArray<CFileX*> files;
+    CDatabase::importFoldersAndFiles(folders, files);
+    SDatabaseInterface::sGet() = SDatabaseInterface();
+
+    CMediaAssetLibrary* library = CDatabase::findMediaAssetLibraryForFolder(imported.mFolder);
+    ASSERT_NE(library, nullptr);
+    auto isMeasured = [library] {
+        return (library->getMediaAssetCount() == 1) && (library->getMediaAssets()[0]->getAudioPeakValue(-1) >= 0.0f);
+    };
+    for (int pass = 0; (pass < 100000) && !isMeasured(); pass++)
+        Host::CRunLoop::getMain().runOnePass();
+    ASSERT_TRUE(isMeasured());
+    EXPECT_FLOAT_EQ(library->getMediaAssets()[0]->getAudioPeakValue(-1), 0.5f);
+    EXPECT_EQ(SCountingAnalyzer::sQueued, 1);
 }
