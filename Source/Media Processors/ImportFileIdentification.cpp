@@ -109,7 +109,7 @@ bool sIDFile(UInt32 options, const CFileX& file, CFileMediaInfo& fileInfo, CMedi
     if (error != kNoError)
         LogErrorCode(error, CString("getting the size and dates of file \"") + name + CString("\""));
     CLogServices::logMessage(CString("Trying to ID file: ") + file.getURL().getFilesystemPath(0) +
-            CString(", size: ") + CString(before.mSize, SNumberTextOptions{SNumberTextOptions::kBinaryBytes}));
+            CString(", size: ") + CString(before.mSize, SNumberTextOptions{SNumberTextOptions::kFileSize}));
     if (!CMediaFileRegistry::canIDFile(file, fileInfo, metadata))
         return false;
     // What was identified is no longer there as it was measured: the next rescan tries again.

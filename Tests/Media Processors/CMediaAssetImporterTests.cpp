@@ -123,8 +123,12 @@ TEST_F(CMediaAssetImporterTests, SameBaseNameNotMonoBecomesAnAssetAtOnce)
     wave("Hit.R.wav", 2);
     auto library = sMakeLibrary(mFolder.mPath);
     import(library.get(), 6);
-    // The stereo file comes out first, while the mono one is still held back.
-    EXPECT_EQ(mRecorder.getAssetNames(), (std::vector<std::string>{"Hit.R.wav", "Hit.R.wav"}));
+    // The stereo file comes out first, while the mono one is still held back; both events name the file
+    // processed last.
+    EXPECT_EQ(mRecorder.getAssetNames(), (std::vector<std::string>{"Hit.R.wav", "Hit.L.wav"}));
+    for (const SImportEvent& event : mRecorder.mEvents)
+        if (event.mAsset != nullptr)
+            EXPECT_EQ(event.mName, "Hit.R.wav");
     CMediaAssetArray assets = library->getMediaAssets();
     ASSERT_EQ(assets.getCount(), 2u);
     EXPECT_EQ(sText(assets[0]->getFileMediaInfoAtIndex(0)->getFilename()), "Hit.R.wav");
@@ -151,7 +155,7 @@ TEST_F(CMediaAssetImporterTests, KnownFilesMakeNoAssetAndNoEvent)
 
     EXPECT_EQ(mRecorder.getAssetNames(), std::vector<std::string>{"New.wav"});
     for (const SImportEvent& event : mRecorder.mEvents)
-        EXPECT_NE(event.mName, "Same.wav");
+        EXPECT_FALSE((event.mAsset == nullptr) && ((event.mName == "Same.wav") || (event.mName == "Changed.wav")));
     EXPECT_EQ(library->getMediaAssetCount(), 3u);
     EXPECT_EQ(changed->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->getChannelCount(), 2);
     EXPECT_EQ(sText(same->getFileMediaInfoAtIndex(0)->getString('DBdi')), "kept");

@@ -115,7 +115,7 @@ TEST(CMediaAssetImporterTree, TenThousandItemsEndWithAssetsForGoodSoundOnly)
     for (int i = 0; i < kItemCount; i++) {
         std::string folder = tree.make("Folder " + std::to_string(i % kFolderCount));
         std::string stem = folder + "/" + std::to_string(i);
-        switch (i % 10) {
+        switch ((i / kFolderCount) % 10) {
             case 0: sWrite(stem + ".txt", "notes"); break;
             case 1: sWrite(stem + ".jpeg", std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j')); break;
             case 2: sWrite(stem + ".wav", std::string(300 + i % 50, (char) i)); break;

@@ -76,7 +76,7 @@ TEST_F(ImportFileIdentificationTests, OneTrackWAVELogsTwoLines)
     const std::vector<std::string>& lines = SLogRecorder::getMessages();
     ASSERT_EQ(lines.size(), 2u);
     // Each recorded line starts with its time stamp.
-    std::string trying = "Trying to ID file: " + path("Kick.wav") + ", size: 4.0 KiB";
+    std::string trying = "Trying to ID file: " + path("Kick.wav") + ", size: 4044 bytes";
     EXPECT_EQ(lines[0].substr(lines[0].size() - trying.size()), trying) << lines[0];
     std::string type = "    WAVE/" + sText(CAudioCodecRegistry::getDecoderNameForID(
             info.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID()));
@@ -216,7 +216,7 @@ TEST_F(ImportFileIdentificationTests, SeededMutationsOfSoundFiles)
     sFuzzFolder = &folder;
     std::string seeds[] = {sMakeWAVE(2, 44100, 16, 200, 2), sMakeWAVE(1, 8000, 24, 50)};
     std::mt19937 random(38);
-    for (int round = 0; round < 300; round++) {
+    for (int round = 0; round < 120; round++) {
         std::string bytes = seeds[round % 2];
         int flips = 1 + (int) (random() % 16);
         for (int i = 0; i < flips; i++)

@@ -10,6 +10,7 @@
 #include "CMediaAssetImporter.h"
 #include "CMediaAssetLibrary.h"
 #include "CDictionaryX.h"
+#include "CFileMediaInfo.h"
 #include "CRunLoop.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
@@ -57,7 +58,7 @@ inline void sPut(std::string& bytes, uint64_t value, int count)
         bytes.push_back((char) (value >> (8 * i)));
 }
 
-// A PCM WAVE file of a ramp, with cue points at frames 0, 10, 20, ... when asked.
+// A PCM WAVE file of a ramp, with labelled cue points (markers) at frames 10, 20, 30, ... when asked.
 inline std::string sMakeWAVE(uint16_t channels, uint32_t rate, uint16_t bits, uint32_t frames, uint32_t cues = 0)
 {
     uint32_t frameSize = channels * (bits / 8);
@@ -79,12 +80,23 @@ inline std::string sMakeWAVE(uint16_t channels, uint32_t rate, uint16_t bits, ui
         sPut(body, cues, 4);
         for (uint32_t i = 0; i < cues; i++) {
             sPut(body, i + 1, 4);
-            sPut(body, i * 10, 4);
+            sPut(body, (i + 1) * 10, 4);
             body += "data";
             sPut(body, 0, 4);
             sPut(body, 0, 4);
-            sPut(body, i * 10, 4);
+            sPut(body, (i + 1) * 10, 4);
         }
+        // A cue point is a marker when it has a label.
+        std::string labels = "adtl";
+        for (uint32_t i = 0; i < cues; i++) {
+            labels += "labl";
+            sPut(labels, 8, 4);
+            sPut(labels, i + 1, 4);
+            labels += std::string("M") + (char) ('1' + i) + std::string(2, '\0');
+        }
+        body += "LIST";
+        sPut(body, labels.size(), 4);
+        body += labels;
     }
     body += "data";
     sPut(body, data.size(), 4);
@@ -122,6 +134,8 @@ struct SImportEvent {
     UInt32 mNumber;
     // Taken at once: an emptied library is gone right after its event.
     std::string mLibraryName;
+    // The new asset's first file; the event's own name is the file processed last, which may be a later one.
+    std::string mAssetFile;
 };
 
 // Records every event; 'Imp5' with its filename, asset, library and files processed, 'Imp2'/'Imp3' with the count.
@@ -129,7 +143,7 @@ class CImportRecorder : public CEventHandler {
 public:
     SError handleEvent(const CEvent& event) override
     {
-        SImportEvent record = {event.getKind(), std::string(), nullptr, nullptr, 0, std::string()};
+        SImportEvent record = {event.getKind(), std::string(), nullptr, nullptr, 0, std::string(), std::string()};
         if (event.hasParameter(CMediaAssetImporter::kLibraryParameter)) {
             record.mLibrary = static_cast<CMediaAssetLibrary*>(
                     event.getObjectParameter(CMediaAssetImporter::kLibraryParameter));
@@ -142,6 +156,8 @@ public:
                     static_cast<CMediaAsset*>(event.getObjectParameter(CMediaAssetImporter::kAssetParameter)) : nullptr;
             event.getParameter(CMediaAssetImporter::kFilesProcessedParameter, 'magn', sizeof(UInt32),
                                &record.mNumber);
+            if (record.mAsset != nullptr)
+                record.mAssetFile = record.mAsset->getFileMediaInfoAtIndex(0)->getFilename().getCString().getBytes();
         }
         if (event.hasParameter(CMediaAssetImporter::kAssetCountParameter) &&
                 (event.getKind() != CMediaAssetImporter::kFileKind))
@@ -160,7 +176,7 @@ public:
         std::vector<std::string> names;
         for (const SImportEvent& event : mEvents)
             if ((event.mKind == CMediaAssetImporter::kFileKind) && (event.mAsset != nullptr))
-                names.push_back(event.mName);
+                names.push_back(event.mAssetFile);
         return names;
     }
     size_t count(OSType kind) const

@@ -8,6 +8,8 @@ struct CApplicationInternals {
     bool mIsInitialized = false;
 };
 
+SInt32 gErrorReportingMode = 0;
+
 namespace {
 
 struct SProcRecord {
@@ -16,8 +18,6 @@ struct SProcRecord {
 };
 
 CApplication* sApplication = nullptr;
-
-SInt32 gErrorReportingMode = 0;
 
 // Made at the first addition; a procedure may add more while the list runs.
 std::vector<SProcRecord>*& sGetProcs(bool cleanup)
