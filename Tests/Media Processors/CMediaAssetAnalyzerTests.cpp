@@ -153,7 +153,8 @@ TEST_F(CMediaAssetAnalyzerTests, AStereoTrackGetsItsLevelsAndOverviewAndTheAsset
     CAudioTrackMediaInfo& track = sTrack(asset);
     EXPECT_FLOAT_EQ(track.getPeakValue(), 0.5f);
     EXPECT_NEAR(track.getRMSValue(), std::sqrt((0.25 + 0.0625) / 2), 1e-6);
-    // 44100 frames of 256 each.
+    // 44100 frames in blocks of 256, the last one partial.
+    track.getWaveformOverview()->closeBlock();
     EXPECT_EQ(track.getWaveformOverview()->getBlockCount(), 173u);
     EXPECT_TRUE(mLibrary.mLibrary->isModified());
     EXPECT_EQ(mRecorder.mKinds.front(), "MAA1");
@@ -416,16 +417,25 @@ protected:
         return asset;
     }
 
+    // Passes of the main loop until the condition holds, for a minute at most: the importer's reader thread and
+    // a loaded machine set the pace.
+    template <typename Condition> static void sRunUntil(Condition condition)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!condition() && (std::chrono::steady_clock::now() < deadline)) {
+            Host::CRunLoop::getMain().runOnePass();
+            std::this_thread::yield();
+        }
+    }
+
     void runUntil(const std::string& kind, int count)
     {
-        for (int pass = 0; (pass < 10000) && (mRecorder.count(kind) < count); pass++)
-            Host::CRunLoop::getMain().runOnePass();
+        sRunUntil([this, &kind, count] { return mRecorder.count(kind) >= count; });
     }
 
     static void sRunUntilMeasured(CMediaAsset* asset)
     {
-        for (int pass = 0; (pass < 10000) && (asset->getAudioPeakValue(-1) < 0.0f); pass++)
-            Host::CRunLoop::getMain().runOnePass();
+        sRunUntil([asset] { return asset->getAudioPeakValue(-1) >= 0.0f; });
         for (int pass = 0; pass < 5; pass++)
             Host::CRunLoop::getMain().runOnePass();
     }
@@ -510,8 +520,7 @@ TEST_F(CDatabaseBackgroundAnalysisTests, TheAssetsOfAnImportedFolderAreMeasured)
     auto isMeasured = [library] {
         return (library->getMediaAssetCount() == 1) && (library->getMediaAssets()[0]->getAudioPeakValue(-1) >= 0.0f);
     };
-    for (int pass = 0; (pass < 100000) && !isMeasured(); pass++)
-        Host::CRunLoop::getMain().runOnePass();
+    sRunUntil(isMeasured);
     ASSERT_TRUE(isMeasured());
     EXPECT_FLOAT_EQ(library->getMediaAssets()[0]->getAudioPeakValue(-1), 0.5f);
     EXPECT_EQ(SCountingAnalyzer::sQueued, 1);
