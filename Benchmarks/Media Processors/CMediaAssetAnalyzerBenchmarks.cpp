@@ -1,7 +1,8 @@
 // What the background analyzer costs the main loop when a whole library comes back measured: 10^5 assets whose
 // tracks have levels and an overview are queued, and the analyzer steps until it parks. Each step is timed; the
-// longest is the counter "longest_step_s". Beside it the floor: a plain loop over as many assets as one step may
-// look at, reading what the step must read of each (availability, levels, overview).
+// longest is the counter "longest_step_s", in thread CPU time "longest_step_cpu_s" (with the median and the
+// 99.9th percentile of the steps' CPU times). Beside it the floor: a plain loop over as many assets as one step may
+// look at, reading what the step must read of each (availability, levels, overview), taken from memory.
 
 #include "BenchmarkSupport.h"
 #include "CAudioData.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -67,6 +69,14 @@ const SMeasuredLibrary& sLibrary()
     return *sMeasured;
 }
 
+// A step's own time: on a loaded machine the wall clock also counts the waits for a core.
+double sThreadCPUSeconds()
+{
+    timespec time;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return (double) time.tv_sec + (double) time.tv_nsec * 1e-9;
+}
+
 class SParkCounter : public CEventHandler {
 public:
     SError handleEvent(const CEvent& event) override
@@ -86,7 +96,7 @@ void sAnalyzerSteps(benchmark::State& state)
     SParkCounter counter;
     analyzer.setEventHandler(&counter);
     double longest = 0.0;
-    int64_t steps = 0;
+    std::vector<double> stepCPUs;
     for (auto _ : state) {
         state.PauseTiming();
         analyzer.addMediaAssets(library.mAssets);
@@ -94,31 +104,43 @@ void sAnalyzerSteps(benchmark::State& state)
         state.ResumeTiming();
         while (counter.mParks == parks) {
             auto start = std::chrono::steady_clock::now();
+            double cpuStart = sThreadCPUSeconds();
             analyzer.doWork();
             std::chrono::duration<double> step = std::chrono::steady_clock::now() - start;
             longest = std::max(longest, step.count());
-            steps++;
+            stepCPUs.push_back(sThreadCPUSeconds() - cpuStart);
         }
     }
     state.SetItemsProcessed(state.iterations() * library.mAssets.getCount());
+    std::sort(stepCPUs.begin(), stepCPUs.end());
     state.counters["longest_step_s"] = longest;
-    state.counters["steps"] = benchmark::Counter((double) steps, benchmark::Counter::kAvgIterations);
+    state.counters["longest_step_cpu_s"] = stepCPUs.back();
+    // A loaded machine's rare stalls apart: the step that 999 in 1000 stay within.
+    state.counters["step_cpu_p999_s"] = stepCPUs[stepCPUs.size() * 999 / 1000];
+    state.counters["step_cpu_median_s"] = stepCPUs[stepCPUs.size() / 2];
+    state.counters["steps"] = benchmark::Counter((double) stepCPUs.size(), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(sAnalyzerSteps)->Unit(benchmark::kMillisecond);
 
-// Items are assets looked at, as many as one step takes.
+// Items are assets looked at, as many as one step takes, the next ones each time, so that they come from memory
+// as the step's do.
 void sAnalyzerStepFloor(benchmark::State& state)
 {
     const SMeasuredLibrary& library = sLibrary();
-    UInt32 count = std::min<UInt32>(CMediaAssetAnalyzer::kAssetsPerStep, library.mAssets.getCount());
-    for (auto _ : state)
-        for (UInt32 i = 0; i < count; i++) {
+    UInt32 total = library.mAssets.getCount();
+    UInt32 count = std::min<UInt32>(CMediaAssetAnalyzer::kAssetsPerStep, total);
+    UInt32 first = 0;
+    for (auto _ : state) {
+        first = (first + count <= total) ? first : 0;
+        for (UInt32 i = first; i < first + count; i++) {
             CMediaAsset& asset = *library.mAssets[i];
             CAudioTrackMediaInfo& track = *asset.getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
             benchmark::DoNotOptimize(asset.getAvailability());
             benchmark::DoNotOptimize(track.getPeakValue() + track.getRMSValue());
             benchmark::DoNotOptimize(track.getWaveformOverview()->getBlockCount());
         }
+        first += count;
+    }
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(sAnalyzerStepFloor);
