@@ -525,3 +525,18 @@ TEST_F(CDatabaseBackgroundAnalysisTests, TheAssetsOfAnImportedFolderAreMeasured)
     EXPECT_FLOAT_EQ(library->getMediaAssets()[0]->getAudioPeakValue(-1), 0.5f);
     EXPECT_EQ(SCountingAnalyzer::sQueued, 1);
 }
+
+TEST_F(CDatabaseBackgroundAnalysisTests, ADatabaseReadStartsTheAnalysisOfWhatItBrought)
+{
+    addWave("Stored.wav");
+    CFileX file = CDatabase::findDatabaseFile(true);
+    CDatabase::startWriteThread(file, true);
+    CDatabase::removeAllMediaAssetLibraries();
+    SCountingAnalyzer::sQueued = 0;
+    CDatabase::startReadThread(file, true);
+    ASSERT_EQ(CDatabase::getMediaAssetCount(), 1u);
+    EXPECT_EQ(SCountingAnalyzer::sQueued, 1);
+    CMediaAsset* stored = CDatabase::getAllMediaAssets()[0];
+    sRunUntilMeasured(stored);
+    EXPECT_FLOAT_EQ(stored->getAudioPeakValue(-1), 0.5f);
+}
