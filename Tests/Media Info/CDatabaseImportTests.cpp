@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -150,6 +151,16 @@ public:
     std::vector<OSType> mKinds;
     std::vector<const CMediaAssetLibrary*> mLibraries;
 };
+
+// Imports the folders, in the order given, with no files.
+void sImportFolders(std::initializer_list<CFolderX> given)
+{
+    TPtrArray<CFolderX*> folders(true);
+    for (const CFolderX& folder : given)
+        folders.add(new CFolderX(folder));
+    TPtrArray<CFileX*> files;
+    CDatabase::importFoldersAndFiles(folders, files);
+}
 
 class CDatabaseImportTests : public testing::Test {
 protected:
@@ -312,12 +323,8 @@ TEST_F(CDatabaseImportTests, AFolderUnderALibraryBecomesAChildWithoutADialog)
 {
     CFolderX sub = sNewFolder("Sub", &mFolder);
     CFolderX zed = sNewFolder("Zed", &mFolder);
-    TPtrArray<CFolderX*> folders(true);
-    folders.add(new CFolderX(zed));
-    folders.add(new CFolderX(sub));
-    TPtrArray<CFileX*> files;
     SKindRecorder recorder;
-    CDatabase::importFoldersAndFiles(folders, files);
+    sImportFolders({zed, sub});
 
     EXPECT_TRUE(SScript::sGet().mProposedNames.empty());
     ASSERT_EQ(mLibrary->getChildCount(), 2u);
@@ -335,7 +342,7 @@ TEST_F(CDatabaseImportTests, AFolderUnderALibraryBecomesAChildWithoutADialog)
     // Known now: the same libraries, no 'LiAD'.
     CMediaAssetLibrary* subLibrary = imports[0].mLibrary;
     SScript::sGet().mImports.clear();
-    CDatabase::importFoldersAndFiles(folders, files);
+    sImportFolders({zed, sub});
     ASSERT_EQ(imports.size(), 2u);
     EXPECT_EQ(imports[0].mLibrary, subLibrary);
     EXPECT_EQ(mLibrary->getChildCount(), 2u);
@@ -347,12 +354,8 @@ TEST_F(CDatabaseImportTests, CancellingTheNameResetsTheImportAndKeepsWhatWasMade
     CFolderX first = sNewFolder("First");
     CFolderX second = sNewFolder("Second");
     SScript::sGet().mNameAnswers = {SDatabaseInterface::kLibraryNameNew, SDatabaseInterface::kLibraryNameCancel};
-    TPtrArray<CFolderX*> folders(true);
-    folders.add(new CFolderX(second));
-    folders.add(new CFolderX(first));
-    TPtrArray<CFileX*> files;
     SKindRecorder recorder;
-    CDatabase::importFoldersAndFiles(folders, files);
+    sImportFolders({second, first});
     EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 2u);
     EXPECT_NE(CDatabase::findMediaAssetLibraryForFolder(first), nullptr);
     EXPECT_EQ(CDatabase::findMediaAssetLibraryForFolder(second), nullptr);
@@ -370,11 +373,8 @@ TEST_F(CDatabaseImportTests, TheReplaceAnswerRemovesTheLibraryOfThatName)
         return (UInt32) SDatabaseInterface::kLibraryNameReplace;
     };
     addAsset("old.wav", false);
-    TPtrArray<CFolderX*> folders(true);
-    folders.add(new CFolderX(other));
-    TPtrArray<CFileX*> files;
     SKindRecorder recorder;
-    CDatabase::importFoldersAndFiles(folders, files);
+    sImportFolders({other});
     EXPECT_EQ(recorder.count('LiRm'), 1);
     EXPECT_EQ(recorder.count('AsRm'), 1);
     ASSERT_EQ(CDatabase::getMediaAssetLibraryCount(), 1u);
