@@ -1318,10 +1318,9 @@ CMediaAssetLibrary* sCreateMediaAssetLibraryForFolder(const CFolderX& folder,
         case SDatabaseInterface::kLibraryNameReplace: {
             CLogServices::logMessage(CString("\tUser chose to replace library with name: ") + name);
             CMediaAssetLibrary* replaced = CDatabase::findMediaAssetLibraryByName(name);
-            if (replaced != nullptr) {
-                newLibraries.remove(replaced);
+            // One made by this import is queued with the folder import already: it must stay.
+            if ((replaced != nullptr) && !newLibraries.contains(replaced))
                 CDatabase::removeMediaAssetLibrary(replaced);
-            }
             break;
         }
         default:

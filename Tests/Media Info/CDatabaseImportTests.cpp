@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -382,6 +383,25 @@ TEST_F(CDatabaseImportTests, TheReplaceAnswerRemovesTheLibraryOfThatName)
     EXPECT_EQ(made->getName(), CString("Library"));
     EXPECT_EQ(made->getFolder(), other);
     EXPECT_EQ(recorder.count('LiAD'), 1);
+}
+
+TEST_F(CDatabaseImportTests, ALibraryMadeByTheSameImportIsNeverReplaced)
+{
+    CFolderX first = sNewFolder("Dup");
+    CFolderX second = sNewFolder("Dup");
+    SScript::sGet().mNameAnswers = {SDatabaseInterface::kLibraryNameNew, SDatabaseInterface::kLibraryNameReplace};
+    SKindRecorder recorder;
+    sImportFolders({first, second});
+    EXPECT_EQ(recorder.count('LiRm'), 0);
+    EXPECT_EQ(recorder.count('LiAD'), 2);
+    const std::vector<SScript::SImport>& imports = SScript::sGet().mImports;
+    ASSERT_EQ(imports.size(), 2u);
+    // The two names are equal: either may come first.
+    std::vector<CMediaAssetLibrary*> queued{imports[0].mLibrary, imports[1].mLibrary};
+    for (const CFolderX& folder : {first, second})
+        EXPECT_NE(std::find(queued.begin(), queued.end(), CDatabase::findMediaAssetLibraryForFolder(folder)),
+                queued.end());
+    EXPECT_NE(queued[0], queued[1]);
 }
 
 TEST_F(CDatabaseImportTests, UpdatingLibrariesRefreshesTheirAssetsAndImportsTheFoldersThatAreThere)
