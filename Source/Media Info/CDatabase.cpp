@@ -7,6 +7,7 @@
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
 #include "CEvent.h"
+#include "CFileMediaInfo.h"
 #include "CFileX.h"
 #include "CFolderX.h"
 #include "CLock.h"
@@ -29,6 +30,7 @@
 #include "CUUID.h"
 #include "CWriteArchive.h"
 #include "DatabaseInterface.h"
+#include "FolderImportInterface.h"
 #include "SUniversalTime.h"
 #include "TNumericMetadataItem.h"
 #include "CUniversalTimeMetadataItem.h"
@@ -37,6 +39,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -55,6 +58,11 @@ const CString kUnreadableSuffix(".unreadable");
 constexpr UInt32 kReferenceWidthCode = 3;
 constexpr OSType kStatusParameter = 'StSt';
 constexpr OSType kProgressParameter = 'Prg%';
+constexpr OSType kSenderParameter = 'SECN';
+// The background analyzer's events.
+constexpr OSType kAnalyzerProgressKind = 'MAA2';
+constexpr OSType kAnalyzerFinishedKind = 'MAA4';
+constexpr OSType kAnalyzerFractionParameter = 'MAA1';
 
 const SStringPref& sMachineIDPref()
 {
@@ -92,6 +100,34 @@ SDatabaseState& sState()
 {
     static SDatabaseState* sDatabase = new SDatabaseState;
     return *sDatabase;
+}
+
+struct SBackgroundAnalysis {
+    CDatabase::SAnalyzerProcs mProcs;
+    CThreadX* mAnalyzer = nullptr;
+};
+
+SBackgroundAnalysis& sAnalysis()
+{
+    static SBackgroundAnalysis* sAnalysisState = new SBackgroundAnalysis;
+    return *sAnalysisState;
+}
+
+bool sIsAnalyzingInBackground()
+{
+    return CPreferences::getUInt32(CDatabase::kAnalyzeInBackgroundPref, CString()) == 1;
+}
+
+// Queued assets wait while background analysis is off.
+void sQueueForAnalysis(const CMediaAssetArray& mediaAssets)
+{
+    CThreadX* analyzer = CDatabase::getBackgroundAnalyzer();
+    if (analyzer == nullptr)
+        return;
+    if (!mediaAssets.isEmpty())
+        sAnalysis().mProcs.mAddMediaAssets(*analyzer, mediaAssets);
+    if (sIsAnalyzingInBackground())
+        analyzer->sleepFor(0.0);
 }
 
 CString sTimeText()
@@ -399,14 +435,22 @@ public:
         switch (event.getKind()) {
             case CMediaAssetArray::kAssetsUpdatedKind:
                 handleAssetsUpdated(*static_cast<const CMediaAssetArray*>(
-                        event.getObjectParameter(CMediaAssetArray::kAssetsParameter)));
+                        event.getObjectParameter(CMediaAssetArray::kAssetsParameter)),
+                        event.hasParameter(kSenderParameter) ? event.getObjectParameter(kSenderParameter) : nullptr);
                 return kNoError;
             case CDatabase::kReadFinishedKind:
                 finish(sState().mReadThread);
+                CDatabase::startBackgroundAnalysis();
                 CDatabase::rebuildMediaAssetList();
                 return kNoError;
             case CDatabase::kWriteFinishedKind:
                 finish(sState().mWriteThread);
+                return kNoError;
+            case kAnalyzerProgressKind:
+                relayAnalyzerProgress(event);
+                return kNoError;
+            case kAnalyzerFinishedKind:
+                sSendEvent(CDatabase::kAnalysisFinishedKind, 0, nullptr);
                 return kNoError;
             default:
                 return CEvent::kNotHandledError;
@@ -435,14 +479,30 @@ private:
         return CEvent::kNotHandledError;
     }
 
-    static void handleAssetsUpdated(const CMediaAssetArray& mediaAssets)
+    // What the analyzer measured is not measured again; other changes may have left levels stale.
+    static void handleAssetsUpdated(const CMediaAssetArray& mediaAssets, const void* sender)
     {
         CMediaAssetArray inDatabase;
         for (CMediaAsset* mediaAsset : mediaAssets)
             if (CDatabase::isLibraryInDatabase(mediaAsset->getMediaAssetLibrary()))
                 inDatabase.add(mediaAsset);
-        if (inDatabase.getCount() > 0)
-            CDatabase::updateSmartSetsForMediaAssets(inDatabase);
+        if (inDatabase.getCount() == 0)
+            return;
+        bool isFromAnalyzer = (sender != nullptr) && (sender == sAnalysis().mAnalyzer);
+        if (!isFromAnalyzer)
+            sQueueForAnalysis(inDatabase);
+        CDatabase::updateSmartSetsForMediaAssets(inDatabase);
+    }
+
+    static void relayAnalyzerProgress(const CEvent& event)
+    {
+        Float32 fraction = 0.0f;
+        event.getParameter(kAnalyzerFractionParameter, 'sing', sizeof(fraction), &fraction);
+        CEvent relayed(CDatabase::kAnalysisProgressKind);
+        relayed.setStringParameter(kStatusParameter,
+                *static_cast<const CString*>(event.getObjectParameter(kStatusParameter)));
+        relayed.setParameter(kProgressParameter, 'sing', sizeof(fraction), &fraction);
+        relayed.sendToRegisteredHandlers(nullptr);
     }
 };
 
@@ -854,14 +914,18 @@ void CDatabase::importDatabase()
         if (replace)
             CLogServices::logMessage(CString("\tUser chose to replace existing content."));
     }
-    if (!readDatabaseFile(file, replace))
+    stopBackgroundAnalysis();
+    if (!readDatabaseFile(file, replace)) {
+        startBackgroundAnalysis();
         return;
+    }
     for (CMediaAssetLibrary* library : sState().mLibraries)
         sSendEvent(kLibraryAddedKind, kLibraryParameter, library);
     for (CMediaAssetSet* set : sState().mSets)
         sSendEvent(kSetAddedKind, kSetParameter, set);
     updateSmartSetsForMediaAssets(getAllMediaAssets());
     saveIfModified();
+    startBackgroundAnalysis();
 }
 
 bool CDatabase::readDatabaseFile(const CFileX& file, bool replace)
@@ -1128,4 +1192,267 @@ UInt64 CDatabaseStartLoadingLocalDatabaseThread::doWork()
     CDatabase::startReadThread(file, true);
     mInternals->mCondition.waitUntil([this] { return mInternals->mIsLoaded || shouldStop(); });
     return 0;
+}
+
+// MARK: Background analysis
+
+const SUInt32Pref CDatabase::kConfirmRemoveAssetsPref("displayConfirmRemoveAssetAlert", 1);
+const SUInt32Pref CDatabase::kAnalyzeInBackgroundPref("databaseAnalyzeAssetsInBackground", 1);
+
+void CDatabase::setBackgroundAnalyzerProcs(const SAnalyzerProcs& procs)
+{
+    sAnalysis().mProcs = procs;
+}
+
+CThreadX* CDatabase::getBackgroundAnalyzer()
+{
+    SBackgroundAnalysis& analysis = sAnalysis();
+    if ((analysis.mAnalyzer == nullptr) && (analysis.mProcs.mCreate != nullptr)) {
+        analysis.mAnalyzer = analysis.mProcs.mCreate();
+        // As one made at start-up would have by now, it waits until it is woken.
+        analysis.mAnalyzer->sleepUntil(std::numeric_limits<Float64>::infinity());
+    }
+    return analysis.mAnalyzer;
+}
+
+void CDatabase::startBackgroundAnalysis()
+{
+    if (!sIsAnalyzingInBackground() || (getBackgroundAnalyzer() == nullptr))
+        return;
+    getBackgroundAnalyzer()->setEventHandler(&sHandler());
+    CMediaAssetArray pending;
+    for (CMediaAsset* mediaAsset : getAllMediaAssets())
+        if (sAnalysis().mProcs.mNeedsAnalysis(*mediaAsset))
+            pending.add(mediaAsset);
+    sQueueForAnalysis(pending);
+}
+
+void CDatabase::stopBackgroundAnalysis()
+{
+    sSendEvent(kAnalysisPausedKind, 0, nullptr);
+    if (sAnalysis().mAnalyzer != nullptr)
+        sAnalysis().mAnalyzer->sleepUntil(std::numeric_limits<Float64>::infinity());
+}
+
+void CDatabase::setBackgroundAnalysisFromPreferences()
+{
+    if (sIsAnalyzingInBackground())
+        startBackgroundAnalysis();
+    else
+        stopBackgroundAnalysis();
+}
+
+// MARK: Imports and removal
+
+namespace {
+
+// Names come from database files, also other computers' ones: only a plain path below the library folder is
+// ever trashed or deleted.
+bool sIsNameInsideFolder(const CString& name)
+{
+    std::string text(name.getCString());
+    if (text.empty() || (text[0] == '/'))
+        return false;
+    size_t start = 0;
+    for (;;) {
+        size_t end = text.find('/', start);
+        std::string component = text.substr(start, (end == std::string::npos) ? std::string::npos : end - start);
+        if (component.empty() || (component == ".") || (component == ".."))
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+// The files of the assets whose files are all present, each with its resource-fork companion when it has one.
+void sCollectFiles(const CMediaAssetArray& mediaAssets, TPtrArray<CFileX*>& files)
+{
+    for (CMediaAsset* mediaAsset : mediaAssets) {
+        if (mediaAsset->getAvailability() != CMediaAsset::kAvailabilityPresent)
+            continue;
+        const CFolderX& folder = mediaAsset->getMediaAssetLibrary()->getFolder();
+        for (UInt32 i = 0; i < mediaAsset->getFileMediaInfoCount(); i++) {
+            const CString& name = mediaAsset->getFileMediaInfoAtIndex(i)->getFilename();
+            if (!sIsNameInsideFolder(name)) {
+                CLogServices::logMessage(CString("Database - not touching the file outside its library: ") + name);
+                continue;
+            }
+            auto* file = new CFileX(folder, name, 0);
+            files.add(file);
+            // Here a resource fork lives in the AppleDouble companion beside its file.
+            auto* companion = new CFileX(file->getParentFolder(), CString("._") + file->getName(), 0);
+            struct stat status;
+            if ((::lstat(sPathOf(*companion).c_str(), &status) == 0) && S_ISREG(status.st_mode))
+                files.add(companion);
+            else
+                delete companion;
+        }
+    }
+}
+
+void sTrashFiles(const TPtrArray<CFileX*>& files)
+{
+    TPtrArray<CFileX*> failed;
+    CFileX::moveFilesToTrash(files, &failed);
+    if (failed.isEmpty() || !SDatabaseInterface::askRemoveFilesNow(failed.getCount()))
+        return;
+    for (CFileX* file : failed) {
+        SError error = file->remove();
+        if (error != kNoError) {
+            LogErrorCode(error, CString("removing file"));
+            file->logDescription();
+        }
+    }
+}
+
+// A new top-level library for the folder under the name the user chooses; none when cancelled.
+CMediaAssetLibrary* sCreateMediaAssetLibraryForFolder(const CFolderX& folder,
+        TPtrArray<CMediaAssetLibrary*>& newLibraries)
+{
+    CString name = folder.getName();
+    switch (SDatabaseInterface::askLibraryNameChoice(&name, false)) {
+        case SDatabaseInterface::kLibraryNameNew:
+            CLogServices::logMessage(CString("\tUser chose new library name: ") + name);
+            break;
+        case SDatabaseInterface::kLibraryNameReplace: {
+            CLogServices::logMessage(CString("\tUser chose to replace library with name: ") + name);
+            CMediaAssetLibrary* replaced = CDatabase::findMediaAssetLibraryByName(name);
+            // One made by this import is queued with the folder import already: it must stay.
+            if ((replaced != nullptr) && !newLibraries.contains(replaced))
+                CDatabase::removeMediaAssetLibrary(replaced);
+            break;
+        }
+        default:
+            // Merging was not offered.
+            return nullptr;
+    }
+    CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
+    library->setName(name);
+    library->setLocation(folder);
+    newLibraries.add(library);
+    return library;
+}
+
+// The folder's library: its own, else a new child of its parent folder's library, else a new top-level one.
+CMediaAssetLibrary* sLibraryForFolder(const CFolderX& folder, TPtrArray<CMediaAssetLibrary*>& newLibraries)
+{
+    CMediaAssetLibrary* library = CDatabase::findMediaAssetLibraryForFolder(folder);
+    if (library != nullptr)
+        return library;
+    CMediaAssetLibrary* parent = CDatabase::findMediaAssetLibraryForFolder(folder.getParentFolder());
+    if (parent == nullptr)
+        return sCreateMediaAssetLibraryForFolder(folder, newLibraries);
+    library = parent->addChildLibrary(CDictionaryX(), 2);
+    library->setName(folder.getName());
+    library->setLocation(folder);
+    newLibraries.add(library);
+    return library;
+}
+
+SInt32 sCompareFolderNames(CFolderX* first, CFolderX* second, void*)
+{
+    return first->getName().compareTo(second->getName(), CString::kCompareDefault);
+}
+
+} // namespace
+
+void CDatabase::importFoldersAndFiles(TPtrArray<CFolderX*>& folders, TPtrArray<CFileX*>& files)
+{
+    TPtrArray<CMediaAssetLibrary*> newLibraries;
+    auto queue = [&newLibraries](const CFolderX& folder, UInt32 options, const TPtrArray<CFileX*>& queued) {
+        CMediaAssetLibrary* library = sLibraryForFolder(folder, newLibraries);
+        if (library == nullptr) {
+            cancelFolderImport();
+            return false;
+        }
+        addFolderImport(library, options, queued);
+        return true;
+    };
+
+    folders.sort(sCompareFolderNames);
+    for (CFolderX* folder : folders)
+        if (!queue(*folder, SFolderImportInterface::kModeWholeFolder, TPtrArray<CFileX*>()))
+            return;
+    TPtrArray<CFileX*> group;
+    for (UInt32 i = 0; i < files.getCount(); i++) {
+        group.add(files[i]);
+        bool isLast = (i + 1 == files.getCount()) || !(files[i + 1]->getParentFolder() == files[i]->getParentFolder());
+        if (!isLast)
+            continue;
+        if (!queue(files[i]->getParentFolder(), SFolderImportInterface::kModeListedFiles, group))
+            return;
+        group.removeAll();
+    }
+    for (CMediaAssetLibrary* library : newLibraries)
+        sSendEvent(kLibraryAddedKind, kLibraryParameter, library);
+    startFolderImport();
+}
+
+void CDatabase::updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)
+{
+    TPtrArray<CFolderX*> folders(true);
+    CMediaAssetArray mediaAssets;
+    for (CMediaAssetLibrary* library : libraries) {
+        if (library->getAvailability() == 1)
+            folders.add(new CFolderX(library->getFolder()));
+        mediaAssets.addFrom(library->getMediaAssets());
+    }
+    if (!mediaAssets.isEmpty()) {
+        for (CMediaAsset* mediaAsset : mediaAssets)
+            mediaAsset->updateAvailability();
+        CMediaAssetArray::sPostMediaAssetsUpdated(mediaAssets, nullptr);
+    }
+    TPtrArray<CFileX*> noFiles;
+    importFoldersAndFiles(folders, noFiles);
+}
+
+void CDatabase::reconnectMediaAssetLibrary(CMediaAssetLibrary* library)
+{
+    CFolderX folder;
+    if (!SDatabaseInterface::chooseReconnectFolder(library, &folder))
+        return;
+    library->setLocation(folder);
+    postLibraryUpdated(library);
+    rebuildMediaAssetList();
+}
+
+void CDatabase::postLibraryUpdated(CMediaAssetLibrary* library)
+{
+    sSendEvent(kLibraryUpdatedKind, kLibraryParameter, library);
+    for (UInt32 i = 0; i < library->getChildCount(); i++)
+        postLibraryUpdated(library->getChildAtIndex(i));
+}
+
+void CDatabase::removeMediaAssets(const CMediaAssetArray& mediaAssets, bool ask)
+{
+    if (ask && (CPreferences::getUInt32(kConfirmRemoveAssetsPref, CString()) == 1)) {
+        bool suppress = false;
+        if (!SDatabaseInterface::confirmRemoveMediaAssets(mediaAssets, &suppress))
+            return;
+        CPreferences::set(kConfirmRemoveAssetsPref, suppress ? 0 : 1);
+    }
+
+    // The caller's array may be a collection's own, which the removal changes.
+    CMediaAssetArray removed;
+    removed.addFrom(mediaAssets);
+    TPtrArray<CMediaAssetLibrary*> libraries;
+    for (CMediaAsset* mediaAsset : removed)
+        if (!libraries.contains(mediaAsset->getMediaAssetLibrary()))
+            libraries.add(mediaAsset->getMediaAssetLibrary());
+    TPtrArray<CFileX*> files(true);
+    sCollectFiles(removed, files);
+    bool move = false;
+    if (!files.isEmpty() && !SDatabaseInterface::askMoveFilesToTrash(removed, &move))
+        return;
+
+    removeMediaAssetsFromAllSets(removed);
+    sSendAssetsRemoved(removed);
+    sState().mFilelessAssets.removeFrom(removed);
+    for (CMediaAsset* mediaAsset : removed)
+        mediaAsset->getMediaAssetLibrary()->removeMediaAsset(mediaAsset);
+    if (move && !files.isEmpty())
+        sTrashFiles(files);
+    for (CMediaAssetLibrary* library : libraries)
+        sSendEvent(kLibraryUpdatedKind, kLibraryParameter, library);
 }

@@ -13,11 +13,20 @@
 // started). Posted to the main loop: 'DBR2' and 'DBW5' (progress: 'StSt' status, 'Prg%' fraction), 'DBR3' and
 // 'DBW6' (finished). Removed objects are deleted right after their synchronous events.
 //
+// Background analysis: assets that change ('AsUp' from anyone but the analyzer) and every asset at start-up or
+// after an import are queued with the analyzer, whose progress the database relays: 'DBA1' ('StSt', 'Prg%'),
+// 'DBA2' paused, 'DBA3' finished, all sent at once. The analyzer belongs to the processing pipeline, which names
+// its procedures at start-up; a program without them analyses nothing.
+//
+// Removing assets asks the interface first (SDatabaseInterface) and may send their files to the Trash; a stored
+// file name that could lead out of the library folder is never touched.
+//
 // Threads: everything runs on the main thread except the read and write bodies, which walk and fill the lists
 // while co-operative jobs are held (see CThreadX) and a start made on the main thread waits for their end.
 
 #pragma once
 
+#include "CPreferences.h"
 #include "CThreadX.h"
 
 class CArrayX;
@@ -72,9 +81,26 @@ public:
     static constexpr OSType kWriteFinishedKind = 'DBW6';
     static constexpr OSType kLibraryParameter = 'MALi';
     static constexpr OSType kSetParameter = 'MASe';
+    static constexpr OSType kAnalysisProgressKind = 'DBA1';
+    static constexpr OSType kAnalysisPausedKind = 'DBA2';
+    static constexpr OSType kAnalysisFinishedKind = 'DBA3';
     static constexpr OSType kVolumeEventClass = 'vol ';
     static constexpr OSType kVolumeMountedKind = 1;
     static constexpr OSType kVolumeUnmountedKind = 2;
+
+    static const SUInt32Pref kConfirmRemoveAssetsPref;
+    static const SUInt32Pref kAnalyzeInBackgroundPref;
+
+    // The background analyzer's procedures: make the job (started, parked while it has nothing to do) and queue
+    // assets with it without waking it; the test of whether an asset has a track to analyse.
+    struct SAnalyzerProcs {
+        CThreadX* (*mCreate)() = nullptr;
+        void (*mAddMediaAssets)(CThreadX& analyzer, const CMediaAssetArray& mediaAssets) = nullptr;
+        bool (*mNeedsAnalysis)(const CMediaAsset& mediaAsset) = nullptr;
+    };
+    static void setBackgroundAnalyzerProcs(const SAnalyzerProcs& procs);
+    // Made on first use, on the main thread; null without the procedures.
+    static CThreadX* getBackgroundAnalyzer();
 
     // Lists. Indexes past the end are programming errors.
     static UInt32 getMediaAssetLibraryCount();
@@ -124,6 +150,11 @@ public:
     // With replace, a file that does not open changes nothing and is not read (false).
     static bool readDatabaseFile(const CFileX& file, bool replace);
     static void rebuildMediaAssetList();
+    // Only while kAnalyzeInBackgroundPref is 1: queues every asset with a track to analyse and wakes the analyzer.
+    static void startBackgroundAnalysis();
+    // Sends 'DBA2' and parks the analyzer until it is woken.
+    static void stopBackgroundAnalysis();
+    static void setBackgroundAnalysisFromPreferences();
     // From now on mounts and unmounts post the volume events ('vol ' 1 and 2), which refresh every library's
     // availability and send 'LiUp' for each top-level one. The start-up load starts it.
     static void startWatchingVolumes();
@@ -135,6 +166,20 @@ public:
     static void removeMediaAssetLibrary(CMediaAssetLibrary* library);
     static void removeMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
     static void removeAllMediaAssetLibraries();
+
+    // Imports. Folders become libraries (a child of the library of their parent folder, else a new top-level one
+    // named through the interface) and files join the library of their folder, consecutive files of one folder
+    // as one group; all of it goes to the folder import. Cancelling a name keeps the libraries made before it but
+    // sends no 'LiAD' and resets the folder import.
+    static void importFoldersAndFiles(TPtrArray<CFolderX*>& folders, TPtrArray<CFileX*>& files);
+    // Refreshes the assets' availability ('AsUp') and imports the folders that are present again.
+    static void updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
+    static void reconnectMediaAssetLibrary(CMediaAssetLibrary* library);
+    // 'LiUp' for the library and each descendant, parents first.
+    static void postLibraryUpdated(CMediaAssetLibrary* library);
+    // With ask, confirms first (unless the user turned that off); files present may go to the Trash, and those
+    // that cannot may be deleted at once. Every asset leaves the database unless the user cancels.
+    static void removeMediaAssets(const CMediaAssetArray& mediaAssets, bool ask);
 
     // Sets.
     static CMediaAssetSet* findMediaAssetSetByPath(const CString& path);

@@ -58,6 +58,36 @@ void SDatabaseInterface::beginITunesLibraryImport()
         sGet().mBeginITunesLibraryImport();
 }
 
+bool SDatabaseInterface::confirmRemoveMediaAssets(const CMediaAssetArray& mediaAssets, bool* suppress)
+{
+    auto proc = sGet().mConfirmRemoveMediaAssets;
+    return (proc != nullptr) && proc(mediaAssets, suppress);
+}
+
+bool SDatabaseInterface::askMoveFilesToTrash(const CMediaAssetArray& mediaAssets, bool* move)
+{
+    auto proc = sGet().mAskMoveFilesToTrash;
+    return (proc != nullptr) && proc(mediaAssets, move);
+}
+
+bool SDatabaseInterface::askRemoveFilesNow(UInt32 count)
+{
+    auto proc = sGet().mAskRemoveFilesNow;
+    return (proc != nullptr) && proc(count);
+}
+
+UInt32 SDatabaseInterface::askLibraryNameChoice(CString* name, bool allowMerge)
+{
+    auto proc = sGet().mAskLibraryNameChoice;
+    return (proc != nullptr) ? proc(name, allowMerge) : kLibraryNameCancel;
+}
+
+bool SDatabaseInterface::chooseReconnectFolder(CMediaAssetLibrary* library, CFolderX* folder)
+{
+    auto proc = sGet().mChooseReconnectFolder;
+    return (proc != nullptr) && proc(library, folder);
+}
+
 CString getDatabaseFamilyName()
 {
     return CString("Database");

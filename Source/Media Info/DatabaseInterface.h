@@ -7,11 +7,15 @@
 #include "BasicTypes.h"
 
 class CFileX;
+class CFolderX;
+class CMediaAssetArray;
+class CMediaAssetLibrary;
 class CMediaAssetSet;
 class CString;
 
 struct SDatabaseInterface {
     enum : UInt32 { kImportMerge = 0, kImportReplace = 1, kImportCancel = 2 };
+    enum : UInt32 { kLibraryNameNew = 0, kLibraryNameMerge = 1, kLibraryNameReplace = 2, kLibraryNameCancel = 3 };
 
     // What to do with the existing libraries on import.
     UInt32 (*mAskImportDatabaseAction)() = nullptr;
@@ -24,6 +28,16 @@ struct SDatabaseInterface {
     bool (*mRunImportDatabasePanel)(CFileX* file) = nullptr;
     void (*mStartMetadataImporter)() = nullptr;
     void (*mBeginITunesLibraryImport)() = nullptr;
+    // Removing assets: true when confirmed, and whether the user asked not to be asked again.
+    bool (*mConfirmRemoveMediaAssets)(const CMediaAssetArray& mediaAssets, bool* suppress) = nullptr;
+    // Their files: false cancels; true keeps them, or with move set sends them to the Trash.
+    bool (*mAskMoveFilesToTrash)(const CMediaAssetArray& mediaAssets, bool* move) = nullptr;
+    // True to delete at once the files that could not go to the Trash.
+    bool (*mAskRemoveFilesNow)(UInt32 count) = nullptr;
+    // A library name, possibly edited: one of the kLibraryName answers (merge only when allowed).
+    UInt32 (*mAskLibraryNameChoice)(CString* name, bool allowMerge) = nullptr;
+    // A new folder for a library: true with the chosen folder.
+    bool (*mChooseReconnectFolder)(CMediaAssetLibrary* library, CFolderX* folder) = nullptr;
 
     // The process's one record.
     static SDatabaseInterface& sGet();
@@ -36,6 +50,11 @@ struct SDatabaseInterface {
     static bool runImportDatabasePanel(CFileX* file);
     static void startMetadataImporter();
     static void beginITunesLibraryImport();
+    static bool confirmRemoveMediaAssets(const CMediaAssetArray& mediaAssets, bool* suppress);
+    static bool askMoveFilesToTrash(const CMediaAssetArray& mediaAssets, bool* move);
+    static bool askRemoveFilesNow(UInt32 count);
+    static UInt32 askLibraryNameChoice(CString* name, bool allowMerge);
+    static bool chooseReconnectFolder(CMediaAssetLibrary* library, CFolderX* folder);
 };
 
 // "Database".

@@ -10,6 +10,8 @@ struct CApplicationInternals {
     bool mIsInitialized = false;
 };
 
+SInt32 gErrorReportingMode = 0;
+
 namespace {
 
 struct SProcRecord {

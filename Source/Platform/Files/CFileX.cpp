@@ -341,6 +341,24 @@ CString CFileX::getFinderComment() const
     return (getFileObjectPath(*this, path) == kNoError) ? sGetToolboxFile(path).getFinderComment() : CString::mEmpty;
 }
 
+SError CFileX::getStatus(SFileXStatus& status) const
+{
+    std::string path;
+    Host::CWorkspace::SItemStatus item;
+    int32_t errorCode = 0;
+    SError error = getFileObjectPath(*this, path);
+    if ((error == kNoError) && !Host::CWorkspace::getItemStatus(path, item, &errorCode))
+        error = sMakePlatformError(errorCode);
+    if (error != kNoError)
+        return error;
+    status.mKind = (UInt32) item.mKind;
+    status.mSize = item.mSize;
+    status.mCreationDate = item.mCreationDate;
+    status.mModificationDate = item.mModificationDate;
+
+    return kNoError;
+}
+
 bool CFileX::isOpen() const
 {
     return (mInternals->mStream != nullptr) || (mInternals->mDescriptor != -1);

@@ -27,6 +27,16 @@ constexpr SError kFileXUnableToRevealError = makeError('FILE', 5);
 constexpr SError kFileXUnableToReadError = makeError('FILE', 6);
 constexpr SError kFileXUnableToWriteError = makeError('FILE', 7);
 
+struct SFileXStatus {
+    enum : UInt32 { kKindRegular, kKindFolder, kKindLink, kKindOther };
+
+    UInt32 mKind;
+    UInt64 mSize;
+    // As getCreationDate and getModificationDate give them.
+    Float64 mCreationDate;
+    Float64 mModificationDate;
+};
+
 class CFileX {
 public:
     enum : UInt32 {
@@ -72,6 +82,8 @@ public:
     Float64 getCreationDate() const;
     Float64 getModificationDate() const;
     CString getFinderComment() const;
+    // One look at the item itself (a link is a link, whatever it names); the error is not reported.
+    SError getStatus(SFileXStatus& status) const;
     void logDescription() const;
     static SInt32 compareByName(CFileX* file1, CFileX* file2, void* userData);
 

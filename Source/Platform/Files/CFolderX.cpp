@@ -9,6 +9,7 @@
 #include "FileObjectSupport.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,6 +39,26 @@ SError sReport(SError error, const char* action, const CFolderX& folder, const c
 
 // Never freed: the folders are asked for until the end of the program. Built from the toolbox's answer, so that
 // both file families agree on where each folder is.
+// Names that are not valid UTF-8 cannot be named by a path of ours: they are left out, with one log line each
+// that shows the bytes that are not plain printable ASCII as \xNN.
+bool sIsNameValid(const std::string& bytes, const std::string& folderPath)
+{
+    CString name(bytes.data(), (SInt32) bytes.size(), CString::kEncodingUTF8);
+    if (std::strcmp(name.getCString(), bytes.c_str()) == 0)
+        return true;
+    std::string escaped;
+    for (unsigned char byte : bytes) {
+        char text[8];
+        std::snprintf(text, sizeof(text), ((byte < 0x20) || (byte >= 0x7F) || (byte == '\\')) ? "\\x%02X" : "%c",
+                      byte);
+        escaped += text;
+    }
+    CLogServices::logMessage(CString("Passing over a name that is not valid UTF-8: ") +
+            CString(folderPath.c_str()) + CString("/") + CString(escaped.c_str()));
+
+    return false;
+}
+
 const CFolderX* sMakeFolder(const CFolder& folder)
 {
     return new CFolderX(sMakeFolderURL(folder.getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX)));
@@ -203,6 +224,8 @@ SError CFolderX::getContents(TPtrArray<CFolderX*>* folders, TPtrArray<CFileX*>* 
         return ReportFolderError(error, "getting contents of folder");
 
     for (const Host::CWorkspace::SFolderItem& item : items) {
+        if (!sIsNameValid(item.mName, path))
+            continue;
         CString name(item.mName.data(), (SInt32) item.mName.size(), CString::kEncodingUTF8);
         if (item.mIsDirectory && (folders != nullptr))
             folders->add(new CFolderX(*this, name));

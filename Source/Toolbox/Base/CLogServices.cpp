@@ -25,6 +25,7 @@ std::atomic<bool> sAlertReportingSuppressed(false);
 // precondition in a listener) must not wait for a lock that this thread holds.
 thread_local UInt32 sReportDepth = 0;
 thread_local bool sIsInFatalPath = false;
+thread_local bool sIsLogOnly = false;
 
 struct SReportScope {
     SReportScope() { sReportDepth++; }
@@ -51,7 +52,7 @@ void sAddProc(int kind, FLogProc proc, void* userData)
 void sCallProcs(int kind, const CString& text)
 {
     const TNArray<SLogProcInfo>* procs = sGetProcs(kind);
-    if (procs != nullptr)
+    if ((procs != nullptr) && !sIsLogOnly)
         for (const SLogProcInfo& info : *procs)
             info.mProc(text, info.mUserData);
 }
@@ -198,6 +199,11 @@ void CLogServices::writeToLogFile(const CString& text)
     const TOptional<CLogFile>& logFile = getLogFile();
     if (logFile.hasValue())
         logFile->logLine(text);
+}
+
+void CLogServices::setLogOnlyOnThisThread(bool logOnly)
+{
+    sIsLogOnly = logOnly;
 }
 
 bool CLogServices::isAlertReportingSuppressed()

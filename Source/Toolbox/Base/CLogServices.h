@@ -39,6 +39,10 @@ public:
     // A line for the shared log only (nothing when none is installed).
     static void writeToLogFile(const CString& text);
 
+    // The calling thread's reports go to the log alone, not to the procedures (a thread that works ahead for
+    // steps of the main thread, which decide themselves where their reports go).
+    static void setLogOnlyOnThisThread(bool logOnly);
+
     // Read from any thread.
     static bool isAlertReportingSuppressed();
     static void setAlertReportingSuppressed(bool suppressed);

@@ -501,6 +501,23 @@ bool CWorkspace::getDates(const std::string& path, double* creationDate, double*
     return true;
 }
 
+bool CWorkspace::getItemStatus(const std::string& path, SItemStatus& status, int32_t* errorCode)
+{
+    struct statx item;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME,
+                &item) != 0)
+        return sFail(sGetReadErrorCode(errno), errorCode);
+    status.mKind = S_ISREG(item.stx_mode) ? SItemStatus::EKind::kRegular :
+            S_ISDIR(item.stx_mode) ? SItemStatus::EKind::kFolder :
+            S_ISLNK(item.stx_mode) ? SItemStatus::EKind::kLink : SItemStatus::EKind::kOther;
+    status.mSize = item.stx_size;
+    status.mModificationDate = sGetReferenceTime(item.stx_mtime);
+    status.mCreationDate = ((item.stx_mask & STATX_BTIME) != 0) ? sGetReferenceTime(item.stx_btime) :
+            status.mModificationDate;
+
+    return true;
+}
+
 bool CWorkspace::openItem(const std::string& path)
 {
     return sStartOpener(path);

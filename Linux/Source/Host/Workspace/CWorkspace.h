@@ -37,6 +37,17 @@ public:
     static bool trashItem(const std::string& path, std::string* resultingPath, int32_t* errorCode);
     // Seconds since 1 January 2001 UTC; the creation date is the modification date where the filesystem keeps
     // no birth time.
+    struct SItemStatus {
+        enum class EKind { kRegular, kFolder, kLink, kOther };
+
+        EKind mKind;
+        uint64_t mSize;
+        double mCreationDate;
+        double mModificationDate;
+    };
+
+    // The item itself, never what a link names; dates as getDates gives them.
+    static bool getItemStatus(const std::string& path, SItemStatus& status, int32_t* errorCode);
     static bool getDates(const std::string& path, double* creationDate, double* modificationDate,
                          int32_t* errorCode);
     // Opens the item with the user's default application; false when no opener could be started.

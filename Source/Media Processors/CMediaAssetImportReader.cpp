@@ -1,0 +1,203 @@
+#include "CMediaAssetImportReader.h"
+
+#include "CArray.h"
+#include "CEvent.h"
+#include "CFileMediaInfo.h"
+#include "CFileX.h"
+#include "CFolderX.h"
+#include "CLogServices.h"
+#include "CMediaFileMetadata.h"
+#include "ImportFileIdentification.h"
+
+#include <algorithm>
+#include <atomic>
+#include <pthread.h>
+
+namespace {
+
+std::atomic<void (*)()> sHook(nullptr);
+
+} // namespace
+
+SImportReadJob::SImportReadJob(EKind kind) : mKind(kind) {}
+
+SImportReadJob::~SImportReadJob()
+{
+    for (CFileX* file : mFiles)
+        delete file;
+}
+
+SImportReadJob* SImportReadJob::makeListingJob(const CFolderX& folder)
+{
+    SImportReadJob* job = new SImportReadJob(EKind::kListing);
+    job->mFolder = std::make_unique<CFolderX>(folder);
+
+    return job;
+}
+
+SImportReadJob* SImportReadJob::makeFileJob(const CFileX& file, UInt32 options)
+{
+    SImportReadJob* job = new SImportReadJob(EKind::kFile);
+    job->mFile = std::make_unique<CFileX>(file);
+    job->mOptions = options;
+
+    return job;
+}
+
+void SImportReadJob::setKnown(UInt64 size, Float64 modificationDate)
+{
+    mIsKnown = true;
+    mKnownSize = size;
+    mKnownModificationDate = modificationDate;
+}
+
+void SImportReadJob::run()
+{
+    if (mKind == EKind::kListing)
+        list();
+    else
+        readFile();
+}
+
+void SImportReadJob::list()
+{
+    TPtrArray<CFolderX*> folders;
+    TPtrArray<CFileX*> files;
+    mFolder->getContents(&folders, &files);
+    for (CFolderX* folder : folders)
+        mFolders.push_back(SFolder{std::unique_ptr<CFolderX>(folder), folder->isPackage(), folder->getPath()});
+    for (CFileX* file : files)
+        mFiles.push_back(file);
+}
+
+void SImportReadJob::readFile()
+{
+    // Hidden (or unreadable), links (also to folders, so links are never followed), FIFOs (an open would block),
+    // sockets and devices are passed over alike.
+    SFileXStatus status;
+    if (mFile->getName().hasPrefix(CString::mPeriod) || (mFile->getStatus(status) != kNoError) ||
+            (status.mKind != SFileXStatus::kKindRegular)) {
+        mResult = EResult::kPassedOver;
+        return;
+    }
+    if (mIsKnown && (status.mSize == mKnownSize) && (status.mModificationDate == mKnownModificationDate)) {
+        mResult = EResult::kUnchanged;
+        if ((mOptions & 2) != 0)
+            mComment = mFile->getFinderComment();
+        return;
+    }
+    mFileInfo = std::make_unique<CFileMediaInfo>(nullptr);
+    mMetadata = std::make_unique<CMediaFileMetadata>();
+    if (sIDFile(mOptions, *mFile, *mFileInfo, *mMetadata)) {
+        mResult = EResult::kIdentified;
+        return;
+    }
+    mResult = EResult::kNotIdentified;
+    mFileInfo.reset();
+    mMetadata.reset();
+}
+
+CMediaAssetImportReader::CMediaAssetImportReader(CEventHandler* waker, OSType wakeKind) :
+        mWaker(waker), mWakeKind(wakeKind)
+{
+}
+
+CMediaAssetImportReader::~CMediaAssetImportReader()
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mShouldQuit = true;
+        for (SImportReadJob* job : mQueue)
+            delete job;
+        mQueue.clear();
+    }
+    mCondition.notify_all();
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void CMediaAssetImportReader::start()
+{
+    if (!mThread.joinable())
+        mThread = std::thread([this] { runJobs(); });
+}
+
+void CMediaAssetImportReader::ask(SImportReadJob* job)
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mQueue.push_back(job);
+    }
+    mCondition.notify_one();
+}
+
+bool CMediaAssetImportReader::takeWhenDone(SImportReadJob* job)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mIsWakeArmed = false;
+    mAwaited = job->mIsDone ? nullptr : job;
+
+    return job->mIsDone;
+}
+
+bool CMediaAssetImportReader::parkUntilDone()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if ((mAwaited == nullptr) || mAwaited->mIsDone)
+        return true;
+    mIsWakeArmed = true;
+
+    return false;
+}
+
+void CMediaAssetImportReader::abandon(SImportReadJob* job)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mAwaited == job) {
+        mAwaited = nullptr;
+        mIsWakeArmed = false;
+    }
+    auto queued = std::find(mQueue.begin(), mQueue.end(), job);
+    if (queued != mQueue.end()) {
+        mQueue.erase(queued);
+        delete job;
+    } else if (job->mIsDone)
+        delete job;
+    else
+        job->mIsAbandoned = true;
+}
+
+void CMediaAssetImportReader::setHook(void (*hook)())
+{
+    sHook.store(hook);
+}
+
+void CMediaAssetImportReader::runJobs()
+{
+    pthread_setname_np(pthread_self(), "Media Asset Imp");
+    CLogServices::setLogOnlyOnThisThread(true);
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        mCondition.wait(lock, [this] { return mShouldQuit || !mQueue.empty(); });
+        if (mShouldQuit)
+            return;
+        SImportReadJob* job = mQueue.front();
+        mQueue.pop_front();
+        lock.unlock();
+        if (void (*hook)() = sHook.load())
+            hook();
+        job->run();
+        lock.lock();
+        if (job->mIsAbandoned) {
+            delete job;
+            continue;
+        }
+        job->mIsDone = true;
+        if (mIsWakeArmed && (mAwaited == job)) {
+            mIsWakeArmed = false;
+            mAwaited = nullptr;
+            CEvent event(mWakeKind);
+            event.post(mWaker, true);
+        }
+    }
+}
