@@ -10,8 +10,6 @@ struct CApplicationInternals {
     bool mIsInitialized = false;
 };
 
-SInt32 gErrorReportingMode = 0;
-
 namespace {
 
 struct SProcRecord {
