@@ -466,9 +466,9 @@ TEST(CMediaAssetSearchEngineTests, MatchesEqualSQLiteLikeOverASCIITexts)
             expected.emplace_back();
             current = &expected.back();
         } else if (std::isdigit((unsigned char) out[i])) {
-            size_t end = 0;
-            current->push_back((UInt32) std::stoul(out.substr(i), &end));
-            i += end - 1;
+            char* end = nullptr;
+            current->push_back((UInt32) std::strtoul(out.c_str() + i, &end, 10));
+            i = (size_t) (end - out.c_str()) - 1;
         }
     }
     ASSERT_EQ(expected.size(), data.mQueries.size());
