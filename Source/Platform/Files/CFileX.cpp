@@ -8,6 +8,7 @@
 #include "CFolderX.h"
 #include "CLogServices.h"
 #include "CString.h"
+#include "CText.h"
 #include "CUUID.h"
 #include "FileObjectSupport.h"
 #include "CWorkspace.h"
@@ -129,6 +130,21 @@ SError sGetDates(const CFileX& file, SDates& dates)
         error = sMakePlatformError(errorCode);
 
     return error;
+}
+
+// The whole line at once, so that no character is cut: UTF-8 when it is valid, else ISO Latin 1 (old tables from
+// other programs), which every byte sequence is.
+CString sDecodeLine(const std::string& bytes)
+{
+    if (bytes.empty())
+        return CString();
+    const Host::CText* text = Host::CText::createWithBytes(bytes.data(), bytes.size(), Host::kTextEncodingUTF8);
+    if (text == nullptr)
+        text = Host::CText::createWithBytes(bytes.data(), bytes.size(), Host::kTextEncodingISOLatin1);
+    CString line(text);
+    text->release();
+
+    return line;
 }
 
 bool sIsLineEnd(UInt8 byte)
@@ -529,15 +545,14 @@ CData CFileX::readData(UInt64 length, SError* error)
 
 CString CFileX::readLine(SError* error)
 {
-    CString result;
+    std::string line;
     UInt8 buffer[kLineChunkSize];
-    for (;;) {
+    bool hasTerminator = false;
+    while (!hasTerminator) {
         UInt64 size = getSize();
         UInt64 position = getPos();
-        if (size <= position) {
-            *error = result.isEmpty() ? kEndOfDataError : kNoError;
-            return result;
-        }
+        if (size <= position)
+            break;
         UInt64 count = std::min(size - position, kLineChunkSize);
         *error = readData(buffer, count);
         if (*error != kNoError)
@@ -545,22 +560,22 @@ CString CFileX::readLine(SError* error)
 
         const UInt8* end = std::find_if(buffer, buffer + count, sIsLineEnd);
         UInt64 lineLength = (UInt64) (end - buffer);
-        bool hasTerminator = lineLength < count;
+        hasTerminator = lineLength < count;
         if (hasTerminator) {
             UInt64 runEnd = lineLength + 1;
             while ((runEnd < count) && sIsLineEnd(buffer[runEnd]))
                 runEnd++;
             *error = setPos(kPositionFromCurrent, runEnd - count);
             if (*error != kNoError)
-                return result;
+                return sDecodeLine(line);
         }
-        const UInt8* nul = std::find(buffer, buffer + lineLength, 0);
-        result += CString(reinterpret_cast<const char*>(buffer), (SInt32) (nul - buffer), CString::kEncodingUTF8);
-        if (hasTerminator) {
-            *error = kNoError;
-            return result;
-        }
+        line.append(reinterpret_cast<const char*>(buffer), lineLength);
     }
+    // A NUL ends the line's text; the line itself still ends at its line end.
+    line.resize(std::min(line.find('\0'), line.size()));
+    *error = (line.empty() && !hasTerminator) ? kEndOfDataError : kNoError;
+
+    return sDecodeLine(line);
 }
 
 SError CFileX::write(const void* bytes, UInt64 length)

@@ -192,6 +192,26 @@ TEST(CFileXTests, ReadLoopsCoverTheWholeFile)
     }
 }
 
+namespace {
+
+// Reads the file of these bytes line by line: the lines, then the end.
+void sExpectLines(const char* name, const std::string& bytes, const std::vector<std::string>& lines)
+{
+    std::string path = sMakeFile(name, bytes);
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    for (const std::string& line : lines) {
+        SError error = 1;
+        EXPECT_EQ(getUTF8(file.readLine(&error)), line) << name;
+        EXPECT_EQ(error, kNoError);
+    }
+    SError error = kNoError;
+    EXPECT_TRUE(file.readLine(&error).isEmpty());
+    EXPECT_EQ(error, kEndOfDataError);
+}
+
+} // namespace
+
 TEST(CFileXTests, ReadLineTakesEveryLineEndAndTheRunAfterIt)
 {
     struct SCase { std::string mBytes; std::vector<std::string> mLines; } cases[] = {
@@ -202,19 +222,30 @@ TEST(CFileXTests, ReadLineTakesEveryLineEndAndTheRunAfterIt)
             {std::string(1500, 'z') + "\n" + "tail", {std::string(1500, 'z'), "tail"}},
             {"", {}},
     };
-    for (const SCase& testCase : cases) {
-        std::string path = sMakeFile("CFileXReadLine", testCase.mBytes);
-        CFileX file(makeFileURL(path), 0);
-        ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
-        for (const std::string& line : testCase.mLines) {
-            SError error = 1;
-            EXPECT_EQ(getUTF8(file.readLine(&error)), line);
-            EXPECT_EQ(error, kNoError);
-        }
-        SError error = kNoError;
-        EXPECT_TRUE(file.readLine(&error).isEmpty());
-        EXPECT_EQ(error, kEndOfDataError);
-    }
+    for (const SCase& testCase : cases)
+        sExpectLines("CFileXReadLine", testCase.mBytes, testCase.mLines);
+}
+
+TEST(CFileXTests, ReadLineDecodesEachWholeLineOnce)
+{
+    std::string euros;
+    for (int i = 0; i < 1000; i++)
+        euros += "\xE2\x82\xAC";
+    struct SCase { std::string mBytes; std::vector<std::string> mLines; } cases[] = {
+            // Valid UTF-8 stays UTF-8, also where a character straddles the reading chunks.
+            {euros + "\r\n" + euros, {euros, euros}},
+            {std::string(1023, 'a') + "\xC3\xA9\n", {std::string(1023, 'a') + "\xC3\xA9"}},
+            // Anything else is ISO Latin 1, the whole line, wherever its odd byte is.
+            {"Caf\xE9\nnext", {"Caf\xC3\xA9", "next"}},
+            {"\xC3\xA9" + std::string(1500, 'b') + "\xE9\n",
+                    {"\xC3\x83\xC2\xA9" + std::string(1500, 'b') + "\xC3\xA9"}},
+            {"\xFF", {"\xC3\xBF"}},
+            // The NUL ends the text of its line, also of a line longer than a chunk.
+            {std::string("x\0", 2) + std::string(1500, 'y') + "\nz", {"x", "z"}},
+            {"\n\nz", {"", "z"}},
+    };
+    for (const SCase& testCase : cases)
+        sExpectLines("CFileXReadLineText", testCase.mBytes, testCase.mLines);
 }
 
 TEST(CFileXTests, MappingStaysInsideTheFile)

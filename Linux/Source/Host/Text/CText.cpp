@@ -1,4 +1,5 @@
 #include "CText.h"
+#include "CTextCaseFolding.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
@@ -851,6 +852,13 @@ const CText* CText::createLowercased() const
 const CText* CText::createUppercased() const
 {
     return sCreateCaseMapped(*this, u_strToUpper);
+}
+
+const CText* createCaseFolded(const CText& text)
+{
+    SUnits key = sMakeKey(text, kTextCompareCaseInsensitive);
+
+    return CText::createWithUnits(key.data(), (uint32_t) key.size());
 }
 
 bool CText::getKeptValue(uint32_t& value) const

@@ -1,0 +1,484 @@
+#include "CMediaAssetSearchEngine.h"
+
+#include "CEvent.h"
+#include "CLogServices.h"
+#include "CMediaAsset.h"
+#include "CMediaAssetArray.h"
+#include "CString.h"
+#include "CStringMetadataItem.h"
+#include "ProgramRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UInt32 kItemIDs[] = {'DBu1', 'DBu2', 'DBu3'};
+
+using SKeys = std::vector<std::string>;
+using SMatchSet = std::set<const CMediaAsset*>;
+
+std::string sUTF8(const CString& text)
+{
+    return std::string(text.getCString());
+}
+
+SKeys sKeys(const TPtrArray<CString*>& keys)
+{
+    SKeys texts;
+    for (CString* key : keys)
+        texts.push_back(sUTF8(*key));
+    return texts;
+}
+
+// The log's messages since the last clear.
+struct SLogCapture {
+    static SLogCapture& shared()
+    {
+        static SLogCapture sCapture;
+        return sCapture;
+    }
+    SLogCapture()
+    {
+        CLogServices::addMessageProc([](const CString& text, void* userData) {
+            auto* capture = static_cast<SLogCapture*>(userData);
+            std::lock_guard lock(capture->mLock);
+            capture->mLines.push_back(sUTF8(text));
+        }, this);
+    }
+    SKeys take()
+    {
+        std::lock_guard lock(mLock);
+        SKeys lines;
+        lines.swap(mLines);
+        return lines;
+    }
+    // The messages since the last take, each without the time stamp before it when it ends as expected.
+    SKeys takeAs(const SKeys& expected)
+    {
+        SKeys lines = take();
+        for (size_t i = 0; i < std::min(lines.size(), expected.size()); i++)
+            if ((lines[i].size() > expected[i].size()) &&
+                    (lines[i].compare(lines[i].size() - expected[i].size(), std::string::npos, expected[i]) == 0))
+                lines[i] = expected[i];
+        return lines;
+    }
+
+    std::mutex mLock;
+    SKeys mLines;
+};
+
+// Assets (owned) with texts in the test items, and the items.
+struct SCorpus {
+    SCorpus() : mAssets(true), mItems(true)
+    {
+        for (UInt32 itemID : kItemIDs)
+            mItems.add(new CStringMetadataItem(itemID, CString("Field"), CString("Field"), 6));
+    }
+    // One text per item; nullptr leaves the item without a value.
+    CMediaAsset* add(std::initializer_list<const char*> texts)
+    {
+        auto* asset = new CMediaAsset(nullptr);
+        UInt32 i = 0;
+        for (const char* text : texts) {
+            if (text != nullptr)
+                asset->setString(kItemIDs[i], CString(text));
+            i++;
+        }
+        mAssets.add(asset);
+        return asset;
+    }
+    SMatchSet search(const std::string& text, UInt32 processorCount = 0, bool withItems = true) const
+    {
+        CMediaAssetArray results;
+        TPtrArray<CMetadataItem*> noItems;
+        CMediaAssetSearchEngine(processorCount).searchMediaAssets(CString(text.c_str()), mAssets,
+                withItems ? mItems : noItems, results);
+        SMatchSet matches;
+        for (CMediaAsset* asset : results)
+            matches.insert(asset);
+        // Each asset is dealt to one worker, so none may come twice.
+        EXPECT_EQ(matches.size(), results.getCount()) << text;
+        return matches;
+    }
+
+    CMediaAssetArray mAssets;
+    TPtrArray<CMetadataItem*> mItems;
+};
+
+std::pair<SKeys, SKeys> sParse(const char* text)
+{
+    CMediaAssetArray assets;
+    CMediaAssetArray results;
+    TPtrArray<CMetadataItem*> items;
+    CMASESearchCore core(CString(text), assets, items, results, 1);
+    return {sKeys(core.getIncludeKeys()), sKeys(core.getExcludeKeys())};
+}
+
+} // namespace
+
+TEST(CMediaAssetSearchEngineTests, TheTextBecomesIncludeAndExcludeKeys)
+{
+    struct SCase {
+        const char* mText;
+        SKeys mInclude;
+        SKeys mExclude;
+    };
+    const SCase cases[] = {
+        {"dog -cat", {"dog"}, {"cat"}},
+        {"\"car door\" slam", {"car door", "slam"}, {}},
+        {"- cat", {}, {"cat"}},
+        {"-\"car door\"", {"car door"}, {}},
+        {"rain,thunder", {"rain", "thunder"}, {}},
+        {"rain thunder", {"rain", "thunder"}, {}},
+        {"rain+thunder", {"rain", "thunder"}, {}},
+        {"rain&thunder", {"rain", "thunder"}, {}},
+        {"", {}, {}},
+        {"   ", {}, {}},
+        {"-wind", {}, {"wind"}},
+        {"a-b", {"a"}, {"b"}},
+        {"-a b", {"b"}, {"a"}},
+        {"\"open quote", {"open quote"}, {}},
+        {"-\"\"x", {"x"}, {}},
+        {"\"-a,b\"", {"-a,b"}, {}},
+        {"Straße -İstanbul", {"Straße"}, {"İstanbul"}},
+    };
+    for (const SCase& test : cases) {
+        auto [include, exclude] = sParse(test.mText);
+        EXPECT_EQ(include, test.mInclude) << test.mText;
+        EXPECT_EQ(exclude, test.mExclude) << test.mText;
+    }
+}
+
+TEST(CMediaAssetSearchEngineTests, TheLogSaysTheTextTheKeysAndTheCount)
+{
+    struct SCase {
+        const char* mText;
+        SKeys mLines;
+    };
+    const SCase cases[] = {
+        {"dog -cat", {"Media Asset Search Engine - Starting search.  String: \"dog -cat\"", "Include keys: \"dog\"",
+                "Exclude keys: \"cat\"", "\t1 assets matched."}},
+        {"a b", {"Media Asset Search Engine - Starting search.  String: \"a b\"", "Include keys: \"a\", \"b\"",
+                "No exclude keys", "\t1 assets matched."}},
+        {"-x,-y", {"Media Asset Search Engine - Starting search.  String: \"-x,-y\"", "No include keys",
+                "Exclude keys: \"x\", \"y\"", "\t2 assets matched."}},
+        {"", {"Media Asset Search Engine - Starting search.  String: \"\"", "No include or exclude keys",
+                "\t0 assets matched."}},
+    };
+    SCorpus corpus;
+    corpus.add({"dog bark"});
+    corpus.add({"cat and dog"});
+    SLogCapture& log = SLogCapture::shared();
+    for (const SCase& test : cases) {
+        log.take();
+        corpus.search(test.mText);
+        EXPECT_EQ(log.takeAs(test.mLines), test.mLines) << test.mText;
+    }
+}
+
+TEST(CMediaAssetSearchEngineTests, AnEmptyAssetArrayRunsNoWorkersAndLogsTheCountAlreadyThere)
+{
+    SCorpus corpus;
+    CMediaAsset* earlier = corpus.add({"x"});
+    CMediaAssetArray results(earlier, false);
+    CMediaAssetArray noAssets;
+    SLogCapture& log = SLogCapture::shared();
+    log.take();
+    CMediaAssetSearchEngine().searchMediaAssets(CString("x"), noAssets, corpus.mItems, results);
+    SKeys expected = {"Media Asset Search Engine - Starting search.  String: \"x\"", "\t1 assets matched."};
+    EXPECT_EQ(log.takeAs(expected), expected);
+    EXPECT_EQ(results.getCount(), 1u);
+}
+
+TEST(CMediaAssetSearchEngineTests, MatchesFollowTheKeysOverAllItems)
+{
+    SCorpus corpus;
+    CMediaAsset* rain = corpus.add({"Rain on roof", "Thunder far"});
+    CMediaAsset* storm = corpus.add({"STORM", nullptr, "rain, wind and THUNDER"});
+    corpus.add({nullptr, "wind gust"});
+    CMediaAsset* empty = corpus.add({});
+    struct SCase {
+        const char* mText;
+        SMatchSet mMatches;
+    };
+    const SCase cases[] = {
+        {"rain thunder", {rain, storm}},
+        {"rain -wind", {rain}},
+        {"-wind", {rain, empty}},
+        {"\"rain on\"", {rain}},
+        {"\"on rain\"", {}},
+        {"thunder -\"far\"", {rain}},
+        {"", {}},
+        {"rain thunder gust", {}},
+    };
+    for (const SCase& test : cases)
+        EXPECT_EQ(corpus.search(test.mText), test.mMatches) << test.mText;
+}
+
+TEST(CMediaAssetSearchEngineTests, WithoutItemsExcludeKeysMatchAllAndIncludeKeysNothing)
+{
+    SCorpus corpus;
+    CMediaAsset* first = corpus.add({"wind"});
+    CMediaAsset* second = corpus.add({"rain"});
+    EXPECT_EQ(corpus.search("-wind", 0, false), (SMatchSet{first, second}));
+    EXPECT_EQ(corpus.search("wind", 0, false), SMatchSet{});
+    EXPECT_EQ(corpus.search("wind -rain", 0, false), SMatchSet{});
+}
+
+TEST(CMediaAssetSearchEngineTests, EightWorkersForThreeAssetsAllReport)
+{
+    // The search returns only once every worker, the five with nothing to test too, has reported.
+    SCorpus corpus;
+    CMediaAsset* a = corpus.add({"door slam"});
+    CMediaAsset* b = corpus.add({"door creak"});
+    corpus.add({"car pass"});
+    EXPECT_EQ(corpus.search("door", 8), (SMatchSet{a, b}));
+    EXPECT_EQ(corpus.search("-car", 8), (SMatchSet{a, b}));
+}
+
+TEST(CMediaAssetSearchEngineTests, ResultsAreAppendedInOneBlockPerWorker)
+{
+    SCorpus corpus;
+    std::vector<CMediaAsset*> assets;
+    for (int i = 0; i < 9; i++)
+        assets.push_back(corpus.add({"same"}));
+    CMediaAsset* kept = assets[0];
+    CMediaAssetArray results(kept, false);
+    CMediaAssetSearchEngine(3).searchMediaAssets(CString("same"), corpus.mAssets, corpus.mItems, results);
+    ASSERT_EQ(results.getCount(), 10u);
+    EXPECT_EQ(results[0], kept);
+    // Worker k was dealt assets k, k + 3 and k + 6, in that order.
+    for (UInt32 block = 0; block < 3; block++) {
+        UInt32 worker = (UInt32) (std::find(assets.begin(), assets.end(), results[1 + block * 3]) - assets.begin());
+        for (UInt32 i = 0; i < 3; i++)
+            EXPECT_EQ(results[1 + block * 3 + i], assets[worker + i * 3]);
+    }
+}
+
+TEST(CMediaAssetSearchEngineTests, ASearchFromAnotherThreadGivesTheSame)
+{
+    SCorpus corpus;
+    for (int i = 0; i < 100; i++)
+        corpus.add({(i % 3 == 0) ? "Glass break" : "glass clink", (i % 5 == 0) ? "loud" : nullptr});
+    SMatchSet onMain = corpus.search("glass -loud", 4);
+    SMatchSet onOther;
+    std::thread([&] { onOther = corpus.search("glass -loud", 4); }).join();
+    EXPECT_EQ(onOther, onMain);
+    EXPECT_EQ(onMain.size(), 80u);
+}
+
+TEST(CMediaAssetSearchEngineTests, TheCoreHandlesOnlyTheWorkersReports)
+{
+    CMediaAssetArray assets;
+    CMediaAssetArray results;
+    TPtrArray<CMetadataItem*> items;
+    CMASESearchCore core(CString("x"), assets, items, results, 1);
+    CEvent other('AsUp');
+    EXPECT_EQ(core.handleEvent(other), CEvent::kNotHandledError);
+}
+
+// MARK: Differential tests
+
+namespace {
+
+// Words that fold in every way the case-insensitive search knows: to longer texts (ß, İ), final and medial
+// sigma, combining marks (composed and decomposed é stay apart), and the LIKE pattern characters.
+const char* const kWords[] = {"rain", "Thunder", "door_slam", "GLASS", "wind", "100%", "back\\slash", "car",
+        "Straße", "STRASSE", "strasse", "İstanbul", "istanbul", "ISTANBUL", "ΣΊΣΥΦΟΣ", "σίσυφος", "Σίσυφος",
+        "café", "cafe\u0301", "CAFÉ", "ǅungla", "ﬁre", "FIRE", "Ωmega", "ωmega", "crème", "naïve"};
+const char* const kASCIIWords[] = {"rain", "Thunder", "door_slam", "GLASS", "wind", "100%", "back\\slash", "car",
+        "Street", "STREET", "dog", "Bark", "bird_song", "x_y", "%", "_", "a%b", "Metal", "METAL", "creak"};
+const char* const kFragments[] = {"ss", "SS", "σ", "ς", "i\u0307", "ı", "é", "e\u0301", "fi", "ǆ", "Ω"};
+const char* const kASCIIFragments[] = {"_", "%", "\\", "a", "ee", "OR", "r_", "0%"};
+
+template <size_t N> const char* sPick(std::mt19937& random, const char* const (&words)[N])
+{
+    return words[random() % N];
+}
+
+struct SDifferentialData {
+    SDifferentialData(bool asciiOnly, UInt32 assetCount, UInt32 queryCount)
+    {
+        std::mt19937 random(asciiOnly ? 7 : 11);
+        auto pickWord = [&] { return asciiOnly ? sPick(random, kASCIIWords) : sPick(random, kWords); };
+        auto pickFragment = [&] { return asciiOnly ? sPick(random, kASCIIFragments) : sPick(random, kFragments); };
+        for (UInt32 i = 0; i < assetCount; i++) {
+            std::vector<std::string> texts;
+            for (size_t item = 0; item < std::size(kItemIDs); item++) {
+                std::string text;
+                for (UInt32 word = 0, count = random() % 4; word < count; word++)
+                    text += std::string((word == 0) ? "" : ((random() % 2) ? " " : "_")) + pickWord();
+                texts.push_back(text);
+            }
+            mTexts.push_back(texts);
+            mCorpus.add({texts[0].c_str(), texts[1].empty() ? nullptr : texts[1].c_str(), texts[2].c_str()});
+        }
+        for (UInt32 q = 0; q < queryCount; q++) {
+            std::string query;
+            for (UInt32 key = 0, count = 1 + random() % 3; key < count; key++) {
+                std::string word = (random() % 3 == 0) ? pickFragment() : pickWord();
+                if (word.find_first_of(" \"&+,-") != std::string::npos)
+                    continue;
+                switch (random() % 4) {
+                    case 0: query += " -" + word; break;
+                    case 1: query += " \"" + word + " \""; break;
+                    default: query += " " + word; break;
+                }
+            }
+            mQueries.push_back(query);
+        }
+    }
+
+    SCorpus mCorpus;
+    std::vector<std::vector<std::string>> mTexts;
+    std::vector<std::string> mQueries;
+};
+
+// The rule of a match applied with CString::contains itself, over the keys the engine parsed.
+SMatchSet sBruteForce(const SCorpus& corpus, const std::string& query)
+{
+    CMediaAssetArray noAssets;
+    CMediaAssetArray noResults;
+    CMASESearchCore core(CString(query.c_str()), noAssets, corpus.mItems, noResults, 1);
+    const TPtrArray<CString*>& include = core.getIncludeKeys();
+    const TPtrArray<CString*>& exclude = core.getExcludeKeys();
+    SMatchSet matches;
+    if (include.isEmpty() && exclude.isEmpty())
+        return matches;
+    for (CMediaAsset* asset : corpus.mAssets) {
+        std::vector<bool> found(include.getCount(), false);
+        bool rejected = false;
+        for (CMetadataItem* item : corpus.mItems) {
+            CString text = item->hasValue(*asset) ? item->getValueAsString(*asset, false) : CString();
+            for (CString* key : exclude)
+                rejected = rejected || text.contains(*key, CString::kCompareCaseInsensitive);
+            for (UInt32 k = 0; k < include.getCount(); k++)
+                found[k] = found[k] || text.contains(*include[k], CString::kCompareCaseInsensitive);
+        }
+        if (!rejected && std::all_of(found.begin(), found.end(), [](bool f) { return f; }))
+            matches.insert(asset);
+    }
+    return matches;
+}
+
+std::string sJSONString(const std::string& text)
+{
+    std::string json = "\"";
+    for (char c : text) {
+        if ((c == '"') || (c == '\\'))
+            json += '\\';
+        json += c;
+    }
+    return json + "\"";
+}
+
+std::string sJSONList(const SKeys& texts)
+{
+    std::string json = "[";
+    for (size_t i = 0; i < texts.size(); i++)
+        json += ((i == 0) ? "" : ",") + sJSONString(texts[i]);
+    return json + "]";
+}
+
+// The matches of each query as sqlite's LIKE finds them, the keys escaped so that '%', '_' and '\' are plain.
+const char* const kSQLiteScript = R"(
+import json, sqlite3, sys
+data = json.load(open(sys.argv[1]))
+db = sqlite3.connect(':memory:')
+db.execute('CREATE TABLE a (id INTEGER, c1 TEXT, c2 TEXT, c3 TEXT)')
+db.executemany('INSERT INTO a VALUES (?, ?, ?, ?)', [[i] + r for i, r in enumerate(data['rows'])])
+def pattern(key):
+    return '%' + key.replace('\\', '\\\\').replace('%', '\\%').replace('_', '\\_') + '%'
+def any_column(key):
+    return '(' + ' OR '.join("%s LIKE ? ESCAPE '\\'" % c for c in ('c1', 'c2', 'c3')) + ')', [pattern(key)] * 3
+out = []
+for include, exclude in data['queries']:
+    if not include and not exclude:
+        out.append([]); continue
+    clauses, values = [], []
+    for key in include:
+        clause, args = any_column(key); clauses.append(clause); values += args
+    for key in exclude:
+        clause, args = any_column(key); clauses.append('NOT ' + clause); values += args
+    sql = 'SELECT id FROM a WHERE ' + ' AND '.join(clauses) + ' ORDER BY id'
+    out.append([r[0] for r in db.execute(sql, values)])
+json.dump(out, open(sys.argv[2], 'w'))
+)";
+
+std::string sMakeTemporaryFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(((base != nullptr) && (*base != 0)) ? base : "/tmp") + "/search-XXXXXX";
+    return (mkdtemp(pattern.data()) != nullptr) ? pattern : std::string();
+}
+
+} // namespace
+
+TEST(CMediaAssetSearchEngineTests, MatchesEqualContainsOverMixedTexts)
+{
+    SDifferentialData data(false, 10000, 50);
+    UInt32 queriesWithMatches = 0;
+    for (const std::string& query : data.mQueries) {
+        SMatchSet expected = sBruteForce(data.mCorpus, query);
+        EXPECT_EQ(data.mCorpus.search(query, 8), expected) << query;
+        queriesWithMatches += !expected.empty();
+    }
+    // The queries must tell something apart.
+    EXPECT_GT(queriesWithMatches, 25u);
+}
+
+TEST(CMediaAssetSearchEngineTests, MatchesEqualSQLiteLikeOverASCIITexts)
+{
+    SDifferentialData data(true, 10000, 50);
+    std::string folder = sMakeTemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    std::ostringstream json;
+    json << "{\"rows\":[";
+    for (size_t i = 0; i < data.mTexts.size(); i++)
+        json << ((i == 0) ? "" : ",") << sJSONList(data.mTexts[i]);
+    json << "],\"queries\":[";
+    for (size_t q = 0; q < data.mQueries.size(); q++) {
+        auto [include, exclude] = sParse(data.mQueries[q].c_str());
+        json << ((q == 0) ? "" : ",") << "[" << sJSONList(include) << "," << sJSONList(exclude) << "]";
+    }
+    json << "]}";
+    std::ofstream(folder + "/data.json") << json.str();
+    ASSERT_EQ(sRunPython(kSQLiteScript, {folder + "/data.json", folder + "/out.json"}), 0);
+    std::ifstream in(folder + "/out.json");
+    std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    // out is a list of lists of row numbers: read it without a JSON parser.
+    std::vector<std::vector<UInt32>> expected;
+    std::vector<UInt32>* current = nullptr;
+    for (size_t i = 1; i < out.size(); i++) {
+        if (out[i] == '[') {
+            expected.emplace_back();
+            current = &expected.back();
+        } else if (std::isdigit((unsigned char) out[i])) {
+            char* end = nullptr;
+            current->push_back((UInt32) std::strtoul(out.c_str() + i, &end, 10));
+            i = (size_t) (end - out.c_str()) - 1;
+        }
+    }
+    ASSERT_EQ(expected.size(), data.mQueries.size());
+    for (size_t q = 0; q < data.mQueries.size(); q++) {
+        SMatchSet wanted;
+        for (UInt32 row : expected[q])
+            wanted.insert(data.mCorpus.mAssets[row]);
+        EXPECT_EQ(data.mCorpus.search(data.mQueries[q], 8), wanted) << data.mQueries[q];
+    }
+    std::remove((folder + "/data.json").c_str());
+    std::remove((folder + "/out.json").c_str());
+    rmdir(folder.c_str());
+}
