@@ -5,13 +5,13 @@
 // CPU time is the whole process's, the reader thread included.
 
 #include "BenchmarkSupport.h"
+#include "MediaFileBenchmarkSupport.h"
 #include "CDictionaryX.h"
 #include "CEvent.h"
 #include "CEventHandler.h"
 #include "CFolderX.h"
 #include "CMediaAssetImporter.h"
 #include "CMediaAssetLibrary.h"
-#include "CMediaStartUp.h"
 #include "CRunLoop.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
@@ -77,7 +77,7 @@ const char* sFolder(benchmark::State& state, const char* variable)
     const char* folder = std::getenv(variable);
     if (folder == nullptr)
         state.SkipWithError("the folder is made by the benchmark script");
-    CMediaStartUp::run();
+    CMediaFileBenchmarkSupport::startUp("Import Benchmark Log.txt");
     return folder;
 }
 
