@@ -48,7 +48,8 @@ def main():
     rescan = make_folder("rescan-%dx%d" % (RESCAN_FOLDERS, RESCAN_FILES), RESCAN_FOLDERS, RESCAN_FILES)
     os.environ["SONARIUM_IMPORT_BENCH_FOLDER"] = folder
     os.environ["SONARIUM_IMPORT_BENCH_RESCAN_FOLDER"] = rescan
-    runs = benchlib.runs("MediaProcessorsBenchmarks", "sImportNewLibrary|sRescanUnchanged", repetitions=1)
+    runs = {name.split("/")[0]: entry for name, entry in
+            benchlib.runs("MediaProcessorsBenchmarks", "sImportNewLibrary|sRescanUnchanged", repetitions=1).items()}
     importing = runs.get("sImportNewLibrary", {})
     rescanning = runs.get("sRescanUnchanged", {})
     unit = benchlib._TIME_UNITS[importing.get("time_unit", "ms")]

@@ -1,17 +1,18 @@
 // What importing costs: a folder of small WAVE files (made by the script, SONARIUM_IMPORT_BENCH_FOLDER) imported
 // into a new library from listing to 'Imp6', and a larger folder (SONARIUM_IMPORT_BENCH_RESCAN_FOLDER) imported
 // once and then scanned again unchanged. Both run the importer on a plain main loop, as a headless run does; the
-// counter "longestPassMs" is the longest main-loop pass of the run, which is what the interface would feel.
+// counter "longestPassMs" is the longest step of the importer on the main loop, which is what the interface would
+// feel.
 // CPU time is the whole process's, the reader thread included.
 
 #include "BenchmarkSupport.h"
+#include "MediaFileBenchmarkSupport.h"
 #include "CDictionaryX.h"
 #include "CEvent.h"
 #include "CEventHandler.h"
 #include "CFolderX.h"
 #include "CMediaAssetImporter.h"
 #include "CMediaAssetLibrary.h"
-#include "CMediaStartUp.h"
 #include "CRunLoop.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
@@ -27,13 +28,30 @@ namespace {
 
 class CFinishListener : public CEventHandler {
 public:
+    explicit CFinishListener(Host::CRunLoop& loop) : mLoop(loop) {}
+
     SError handleEvent(const CEvent& event) override
     {
-        mIsFinished = mIsFinished || (event.getKind() == CMediaAssetImporter::kFinishedKind);
+        if (event.getKind() == CMediaAssetImporter::kFinishedKind)
+            mLoop.quit();
         return kNoError;
     }
 
-    bool mIsFinished = false;
+    Host::CRunLoop& mLoop;
+};
+
+// The main loop waits while the importer is parked, so the CPU time is the import's own; a pass is the step.
+class CTimedImporter : public CMediaAssetImporter {
+public:
+    UInt64 doWork() override
+    {
+        auto start = std::chrono::steady_clock::now();
+        UInt64 result = CMediaAssetImporter::doWork();
+        mLongest = std::max(mLongest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        return result;
+    }
+
+    double mLongest = 0.0;
 };
 
 std::unique_ptr<CMediaAssetLibrary> sMakeLibrary(const char* path)
@@ -44,21 +62,16 @@ std::unique_ptr<CMediaAssetLibrary> sMakeLibrary(const char* path)
     return library;
 }
 
-// One import to its end; the longest pass in seconds.
+// One import to its end; the longest step in seconds.
 double sImport(Host::CRunLoop& loop, CMediaAssetLibrary& library, UInt32 mode)
 {
-    CFinishListener listener;
-    CMediaAssetImporter importer;
+    CFinishListener listener(loop);
+    CTimedImporter importer;
     importer.setup(&listener, CMediaAssetImporter::kOptionDecodeFilename);
     importer.addImportRecord(&library, mode, nullptr);
     importer.start();
-    double longest = 0.0;
-    while (!listener.mIsFinished) {
-        auto start = std::chrono::steady_clock::now();
-        loop.runOnePass();
-        longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    return longest;
+    loop.run();
+    return importer.mLongest;
 }
 
 struct SLoopScope {
@@ -77,7 +90,7 @@ const char* sFolder(benchmark::State& state, const char* variable)
     const char* folder = std::getenv(variable);
     if (folder == nullptr)
         state.SkipWithError("the folder is made by the benchmark script");
-    CMediaStartUp::run();
+    CMediaFileBenchmarkSupport::startUp("Import Benchmark Log.txt");
     return folder;
 }
 

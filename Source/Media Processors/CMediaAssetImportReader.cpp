@@ -11,11 +11,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <pthread.h>
 
 namespace {
 
 std::atomic<void (*)()> sHook(nullptr);
+
+struct SLiteralLess {
+    bool operator()(const CString& name1, const CString& name2) const { return name1.compareTo(name2, 0) < 0; }
+};
 
 } // namespace
 
@@ -66,8 +71,23 @@ void SImportReadJob::list()
     mFolder->getContents(&folders, &files);
     for (CFolderX* folder : folders)
         mFolders.push_back(SFolder{std::unique_ptr<CFolderX>(folder), folder->isPackage(), folder->getPath()});
-    for (CFileX* file : files)
-        mFiles.push_back(file);
+    // By name as the importer's steps take them, sorted here so that no step of theirs waits for the collator.
+    if (files.getCount() < 2) {
+        for (CFileX* file : files)
+            mFiles.push_back(file);
+        return;
+    }
+    TNArray<CString> names;
+    std::multimap<CString, CFileX*, SLiteralLess> byName;
+    for (CFileX* file : files) {
+        names.add(file->getName());
+        byName.emplace(names[names.getCount() - 1], file);
+    }
+    for (const CString& name : CString::sorted(names, CString::kCompareDefault)) {
+        auto file = byName.find(name);
+        mFiles.push_back(file->second);
+        byName.erase(file);
+    }
 }
 
 void SImportReadJob::readFile()

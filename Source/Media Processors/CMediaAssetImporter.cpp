@@ -101,9 +101,25 @@ bool sComesBefore(const ImportLibraryRecord* a, const ImportLibraryRecord* b)
     return a->folderPath.compareTo(b->folderPath, CString::kCompareLocalized | CString::kCompareNonliteral) > 0;
 }
 
-bool sFileComesBefore(const SFileSlot& slot1, const SFileSlot& slot2)
+// In the order of CFileX::compareByName; the collator looks at each name once, so that a folder of 10,000 files
+// sorts within one short step.
+void sSortByName(std::deque<SFileSlot>::iterator begin, std::deque<SFileSlot>::iterator end)
 {
-    return CFileX::compareByName(slot1.mFile, slot2.mFile, nullptr) < 0;
+    if (end - begin < 2)
+        return;
+    TNArray<CString> names;
+    std::multimap<CString, CFileX*, SNameLess> files;
+    for (auto slot = begin; slot != end; ++slot) {
+        CString name = slot->mFile->getName();
+        names.add(name);
+        files.emplace(name, slot->mFile);
+    }
+    TArray<CString> sorted = CString::sorted(names, CString::kCompareDefault);
+    for (UInt32 i = 0; i < sorted.getCount(); i++, ++begin) {
+        auto file = files.find(sorted[i]);
+        *begin = SFileSlot{file->second, nullptr};
+        files.erase(file);
+    }
 }
 
 bool sIsSkippedFolderPath(const CString& path)
@@ -338,11 +354,13 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
         }
         pendingRecords.push_back(new ImportLibraryRecord(child, mode));
     }
+    // The reader sorted the listing already.
+    bool isSorted = record.files.empty();
     for (CFileX* file : job->mFiles)
         record.files.push_back(SFileSlot{file, nullptr});
     job->mFiles.clear();
-    std::stable_sort(record.files.begin() + (std::ptrdiff_t) record.mRequestedCount, record.files.end(),
-                     sFileComesBefore);
+    if (!isSorted)
+        sSortByName(record.files.begin() + (std::ptrdiff_t) record.mRequestedCount, record.files.end());
     sortPendingRecords();
     record.contentsRead = true;
 
@@ -552,7 +570,7 @@ void CMediaAssetImporter::addImportRecord(CMediaAssetLibrary* library, UInt32 mo
     ImportLibraryRecord* record = new ImportLibraryRecord(library, mode);
     for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
         record->files.push_back(SFileSlot{new CFileX(*(*files)[i]), nullptr});
-    std::stable_sort(record->files.begin(), record->files.end(), sFileComesBefore);
+    sSortByName(record->files.begin(), record->files.end());
     mInternals->pendingRecords.push_back(record);
 }
 
