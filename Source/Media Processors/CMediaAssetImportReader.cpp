@@ -28,8 +28,8 @@ SImportReadJob::SImportReadJob(EKind kind) : mKind(kind) {}
 
 SImportReadJob::~SImportReadJob()
 {
-    for (CFileX* file : mFiles)
-        delete file;
+    for (SListedFile& file : mFiles)
+        delete file.mFile;
 }
 
 SImportReadJob* SImportReadJob::makeListingJob(const CFolderX& folder)
@@ -40,10 +40,11 @@ SImportReadJob* SImportReadJob::makeListingJob(const CFolderX& folder)
     return job;
 }
 
-SImportReadJob* SImportReadJob::makeFileJob(const CFileX& file, UInt32 options)
+SImportReadJob* SImportReadJob::makeFileJob(const CFileX& file, const CString& name, UInt32 options)
 {
     SImportReadJob* job = new SImportReadJob(EKind::kFile);
     job->mFile = std::make_unique<CFileX>(file);
+    job->mName = name;
     job->mOptions = options;
 
     return job;
@@ -74,7 +75,7 @@ void SImportReadJob::list()
     // By name as the importer's steps take them, sorted here so that no step of theirs waits for the collator.
     if (files.getCount() < 2) {
         for (CFileX* file : files)
-            mFiles.push_back(file);
+            mFiles.push_back(SListedFile{file, file->getName()});
         return;
     }
     TNArray<CString> names;
@@ -85,7 +86,7 @@ void SImportReadJob::list()
     }
     for (const CString& name : CString::sorted(names, CString::kCompareDefault)) {
         auto file = byName.find(name);
-        mFiles.push_back(file->second);
+        mFiles.push_back(SListedFile{file->second, name});
         byName.erase(file);
     }
 }
@@ -95,7 +96,7 @@ void SImportReadJob::readFile()
     // Hidden (or unreadable), links (also to folders, so links are never followed), FIFOs (an open would block),
     // sockets and devices are passed over alike.
     SFileXStatus status;
-    if (mFile->getName().hasPrefix(CString::mPeriod) || (mFile->getStatus(status) != kNoError) ||
+    if (mName.hasPrefix(CString::mPeriod) || (mFile->getStatus(status) != kNoError) ||
             (status.mKind != SFileXStatus::kKindRegular)) {
         mResult = EResult::kPassedOver;
         return;

@@ -26,6 +26,11 @@ struct SImportReadJob {
     // Passed over: hidden, a link, not a regular file, or gone.
     enum class EResult { kPassedOver, kNotIdentified, kIdentified, kUnchanged };
 
+    struct SListedFile {
+        CFileX* mFile;
+        CString mName;
+    };
+
     struct SFolder {
         std::unique_ptr<CFolderX> mFolder;
         bool mIsPackage;
@@ -33,7 +38,8 @@ struct SImportReadJob {
     };
 
     static SImportReadJob* makeListingJob(const CFolderX& folder);
-    static SImportReadJob* makeFileJob(const CFileX& file, UInt32 options);
+    // The name is the file's, made once by the importer.
+    static SImportReadJob* makeFileJob(const CFileX& file, const CString& name, UInt32 options);
     ~SImportReadJob();
 
     // A file the library knows: when its size and modification date are still these, it is not identified again.
@@ -44,9 +50,10 @@ struct SImportReadJob {
     std::unique_ptr<CFolderX> mFolder;
     std::vector<SFolder> mFolders;
     // Owned until the importer takes them.
-    std::vector<CFileX*> mFiles;
+    std::vector<SListedFile> mFiles;
 
     std::unique_ptr<CFileX> mFile;
+    CString mName;
     UInt32 mOptions = 0;
     bool mIsKnown = false;
     UInt64 mKnownSize = 0;

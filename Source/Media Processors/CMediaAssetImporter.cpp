@@ -66,6 +66,7 @@ struct ImportFileRecord {
 // A file still to do, and its read-ahead once asked for.
 struct SFileSlot {
     CFileX* mFile;
+    CString mName;
     SImportReadJob* mJob;
 };
 
@@ -110,14 +111,13 @@ void sSortByName(std::deque<SFileSlot>::iterator begin, std::deque<SFileSlot>::i
     TNArray<CString> names;
     std::multimap<CString, CFileX*, SNameLess> files;
     for (auto slot = begin; slot != end; ++slot) {
-        CString name = slot->mFile->getName();
-        names.add(name);
-        files.emplace(name, slot->mFile);
+        names.add(slot->mName);
+        files.emplace(slot->mName, slot->mFile);
     }
     TArray<CString> sorted = CString::sorted(names, CString::kCompareDefault);
     for (UInt32 i = 0; i < sorted.getCount(); i++, ++begin) {
         auto file = files.find(sorted[i]);
-        *begin = SFileSlot{file->second, nullptr};
+        *begin = SFileSlot{file->second, file->first, nullptr};
         files.erase(file);
     }
 }
@@ -254,8 +254,8 @@ CFileMediaInfo* CMediaAssetImporterInternals::findKnownFile(ImportLibraryRecord&
 
 void CMediaAssetImporterInternals::askFile(ImportLibraryRecord& record, SFileSlot& slot)
 {
-    SImportReadJob* job = SImportReadJob::makeFileJob(*slot.mFile, options);
-    const CFileMediaInfo* fileInfo = findKnownFile(record, slot.mFile->getName());
+    SImportReadJob* job = SImportReadJob::makeFileJob(*slot.mFile, slot.mName, options);
+    const CFileMediaInfo* fileInfo = findKnownFile(record, slot.mName);
     if ((fileInfo != nullptr) && fileInfo->hasValue('FIda') && fileInfo->hasValue('FlMD'))
         job->setKnown(fileInfo->getUInt64('FIda'), fileInfo->getFloat64('FlMD'));
     slot.mJob = job;
@@ -356,8 +356,8 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
     }
     // The reader sorted the listing already.
     bool isSorted = record.files.empty();
-    for (CFileX* file : job->mFiles)
-        record.files.push_back(SFileSlot{file, nullptr});
+    for (SImportReadJob::SListedFile& file : job->mFiles)
+        record.files.push_back(SFileSlot{file.mFile, file.mName, nullptr});
     job->mFiles.clear();
     if (!isSorted)
         sSortByName(record.files.begin() + (std::ptrdiff_t) record.mRequestedCount, record.files.end());
@@ -395,7 +395,7 @@ bool CMediaAssetImporterInternals::doFileStep(ImportLibraryRecord& record)
     std::unique_ptr<CFileX> file(slot.mFile);
     std::unique_ptr<SImportReadJob> job(slot.mJob);
     filesProcessed++;
-    takeFileResult(record, file->getName(), *job);
+    takeFileResult(record, slot.mName, *job);
     if (!wasStopped() && record.files.empty())
         finishRecord(&record);
 
@@ -430,14 +430,15 @@ void CMediaAssetImporterInternals::takeFileResult(ImportLibraryRecord& record, c
 void CMediaAssetImporterInternals::refreshKnownFile(ImportLibraryRecord& record, const CString& name,
         SImportReadJob& job)
 {
+    bool isIdentified = (job.mResult == SImportReadJob::EResult::kIdentified);
+    if (!isIdentified && ((options & CMediaAssetImporter::kOptionReadFinderComment) == 0))
+        return;
     CMediaAsset* mediaAsset = nullptr;
     CFileMediaInfo* fileInfo = findKnownFile(record, name, &mediaAsset);
     if (fileInfo == nullptr)
         return;
-    if (job.mResult == SImportReadJob::EResult::kIdentified)
+    if (isIdentified)
         *fileInfo = *job.mFileInfo;
-    else if ((options & CMediaAssetImporter::kOptionReadFinderComment) == 0)
-        return;
     else if (job.mComment.isEmpty())
         fileInfo->removeValue('FlFC');
     else
@@ -569,7 +570,7 @@ void CMediaAssetImporter::addImportRecord(CMediaAssetLibrary* library, UInt32 mo
 {
     ImportLibraryRecord* record = new ImportLibraryRecord(library, mode);
     for (UInt32 i = 0; (files != nullptr) && (i < files->getCount()); i++)
-        record->files.push_back(SFileSlot{new CFileX(*(*files)[i]), nullptr});
+        record->files.push_back(SFileSlot{new CFileX(*(*files)[i]), (*files)[i]->getName(), nullptr});
     sSortByName(record->files.begin(), record->files.end());
     mInternals->pendingRecords.push_back(record);
 }

@@ -359,11 +359,11 @@ CString CFileX::getFinderComment() const
 
 SError CFileX::getStatus(SFileXStatus& status) const
 {
-    std::string path;
+    const std::string* path = nullptr;
     Host::CWorkspace::SItemStatus item;
     int32_t errorCode = 0;
-    SError error = getFileObjectPath(*this, path);
-    if ((error == kNoError) && !Host::CWorkspace::getItemStatus(path, item, &errorCode))
+    SError error = sGetPath(*this, *mInternals, path);
+    if ((error == kNoError) && !Host::CWorkspace::getItemStatus(*path, item, &errorCode))
         error = sMakePlatformError(errorCode);
     if (error != kNoError)
         return error;

@@ -401,8 +401,12 @@ bool CWorkspace::getFolderContents(const std::string& path, std::vector<SFolderI
         std::string name = entry->d_name;
         if ((name == ".") || (name == ".."))
             continue;
+        // The entry's own type, as lstat would give it; a second walk of the whole path only where the file
+        // system does not say.
+        bool isDirectory = (entry->d_type == DT_DIR);
         struct stat status;
-        bool isDirectory = (::lstat((path + "/" + name).c_str(), &status) == 0) && S_ISDIR(status.st_mode);
+        if (entry->d_type == DT_UNKNOWN)
+            isDirectory = (::lstat((path + "/" + name).c_str(), &status) == 0) && S_ISDIR(status.st_mode);
         items.push_back(SFolderItem{name, isDirectory});
     }
     ::closedir(folder);
