@@ -41,9 +41,8 @@ SError sReport(SError error, const char* action, const CFolderX& folder, const c
 // both file families agree on where each folder is.
 // Names that are not valid UTF-8 cannot be named by a path of ours: they are left out, with one log line each
 // that shows the bytes that are not plain printable ASCII as \xNN.
-bool sIsNameValid(const std::string& bytes, const std::string& folderPath)
+bool sIsNameValid(const CString& name, const std::string& bytes, const std::string& folderPath)
 {
-    CString name(bytes.data(), (SInt32) bytes.size(), CString::kEncodingUTF8);
     if (std::strcmp(name.getCString(), bytes.c_str()) == 0)
         return true;
     std::string escaped;
@@ -223,14 +222,16 @@ SError CFolderX::getContents(TPtrArray<CFolderX*>* folders, TPtrArray<CFileX*>* 
     if (error != kNoError)
         return ReportFolderError(error, "getting contents of folder");
 
+    // The folder's own path once, not again for each file in it.
+    CString prefix = getURL().getFilesystemPath(0) + CString("/");
     for (const Host::CWorkspace::SFolderItem& item : items) {
-        if (!sIsNameValid(item.mName, path))
-            continue;
         CString name(item.mName.data(), (SInt32) item.mName.size(), CString::kEncodingUTF8);
+        if (!sIsNameValid(name, item.mName, path))
+            continue;
         if (item.mIsDirectory && (folders != nullptr))
             folders->add(new CFolderX(*this, name));
         else if (!item.mIsDirectory && (files != nullptr))
-            files->add(new CFileX(*this, name, 0));
+            files->add(new CFileX(CURLCFImplementation(prefix + name, false, 0), 0));
     }
 
     return kNoError;
