@@ -548,15 +548,15 @@ CString CFileX::readLine(SError* error)
     std::string line;
     UInt8 buffer[kLineChunkSize];
     bool hasTerminator = false;
-    while (!hasTerminator) {
-        UInt64 size = getSize();
-        UInt64 position = getPos();
-        if (size <= position)
-            break;
+    // Asked once a line, not once a chunk: each answer is a system call.
+    UInt64 size = getSize();
+    UInt64 position = getPos();
+    while (!hasTerminator && (position < size)) {
         UInt64 count = std::min(size - position, kLineChunkSize);
         *error = readData(buffer, count);
         if (*error != kNoError)
             return CString::mEmpty;
+        position += count;
 
         const UInt8* end = std::find_if(buffer, buffer + count, sIsLineEnd);
         UInt64 lineLength = (UInt64) (end - buffer);

@@ -37,8 +37,6 @@ SError sReport(SError error, const char* action, const CFolderX& folder, const c
 
 #define ReportFolderError(error, action)        sReport(error, action, *this, __func__, __LINE__)
 
-// Never freed: the folders are asked for until the end of the program. Built from the toolbox's answer, so that
-// both file families agree on where each folder is.
 // Names that are not valid UTF-8 cannot be named by a path of ours: they are left out, with one log line each
 // that shows the bytes that are not plain printable ASCII as \xNN.
 bool sIsNameValid(const CString& name, const std::string& bytes, const std::string& folderPath)
@@ -58,6 +56,8 @@ bool sIsNameValid(const CString& name, const std::string& bytes, const std::stri
     return false;
 }
 
+// Never freed: the folders are asked for until the end of the program. Built from the toolbox's answer, so that
+// both file families agree on where each folder is.
 const CFolderX* sMakeFolder(const CFolder& folder)
 {
     return new CFolderX(sMakeFolderURL(folder.getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX)));
