@@ -67,8 +67,7 @@ CFileX sFileAt(const std::string& path)
 
 std::string sTemporaryPath(const std::string& name)
 {
-    const char* folder = std::getenv("TMPDIR");
-    return std::string((folder != nullptr) ? folder : "/tmp") + "/" + name;
+    return CBenchmarkSupport::temporaryFolder() + "/" + name;
 }
 
 void sPut(FILE* file, UInt32 value, UInt32 count)

@@ -4,6 +4,7 @@
 // and a file identified and opened for reading as the application opens it. Only for programs that link the
 // media files.
 
+#include "BenchmarkSupport.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CFile.h"
@@ -34,8 +35,7 @@ class CMediaFileBenchmarkSupport {
 
         static  std::string             temporaryPath(const char* name)
                                                 {
-                                                    return std::string(CFolderX::getTemporaryFolder()->getPath()
-                                                                               .getCString().getBytes()) + "/" + name;
+                                                    return CBenchmarkSupport::temporaryFolder() + "/" + name;
                                                 }
 
                 // The log goes to a file of that name, as in the application; the registries start. The first

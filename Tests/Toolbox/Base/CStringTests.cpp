@@ -153,7 +153,8 @@ TEST(CStringTests, SortsInTheOrderOfTheArraySort)
             "\xCE\xB1\xCD\x85", "\xE1\xBE\xB3", "\xEA\xB0\x80", "\xE1\x84\x80\xE1\x85\xA1", "12", "12.0", "x 2 y",
             "x 10 y"};
     std::mt19937 random(7);
-    TNArray<CString> small, large;
+    TNArray<CString> none, one, small, large;
+    one.add(CString(pieces[0]));
     for (const char* piece : pieces)
         small.add(CString(piece)).add(CString(piece));
     for (int i = 0; i < 3000; i++)
@@ -166,7 +167,7 @@ TEST(CStringTests, SortsInTheOrderOfTheArraySort)
         return texts;
     };
     for (UInt32 options : {0x00U, 0x01U, 0x08U, 0x0CU, 0x0DU, 0x18U, 0x1DU})
-        for (const TNArray<CString>* strings : {&small, &large})
+        for (const TNArray<CString>* strings : {&none, &one, &small, &large})
             EXPECT_EQ(utf8(CString::sorted(*strings, options)), utf8(TArray<CString>(*strings, sCompareStrings,
                     &options))) << options;
 }

@@ -787,6 +787,9 @@ int32_t CText::compare(const CText& other, uint32_t options) const
 
 void CText::sortCollated(const CText** texts, size_t count, uint32_t options)
 {
+    // An empty list has no data, and qsort_r must not be handed a null pointer.
+    if (count < 2)
+        return;
     SCollatedSort sort{{}, options};
     // Keys take about two bytes a unit.
     size_t unitCount = 0;
