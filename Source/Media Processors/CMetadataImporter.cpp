@@ -101,7 +101,7 @@ struct CMetadataImporterInternals {
 
     CArrayX reportHeader;
     CArrayX reportRow;
-    CEvent progressEvent{CMetadataImporter::kProgressKind};
+    CEvent progressEvent{CMetadataImporter::kRowImportedKind};
     CEventHandler* listener;
     CFileX sourceFile = gUntitledFile;
     // Over sourceFile while the run has it open.
@@ -499,7 +499,7 @@ UInt64 CMetadataImporter::doWork()
         internals.makeReportHeader();
     if (!internals.openSourceFile()) {
         pause();
-        internals.send(kEndedKind);
+        internals.send(kImportEndedKind);
         return 0;
     }
 
@@ -511,7 +511,7 @@ UInt64 CMetadataImporter::doWork()
         if (error != kMetadataImporterNotUTF8Error)
             internals.sendProgress(true);
         pause();
-        internals.send(kEndedKind);
+        internals.send(kImportEndedKind);
         return 0;
     }
 

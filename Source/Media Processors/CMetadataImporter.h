@@ -36,8 +36,8 @@ public:
     enum : UInt32 { kLibraryModeIgnored = 0, kLibraryModeTreePathBelow = 1, kLibraryModeTreePath = 2,
         kLibraryModeFolderPath = 3 };
 
-    static constexpr OSType kProgressKind = 'MeI1';
-    static constexpr OSType kEndedKind = 'MeI2';
+    static constexpr OSType kRowImportedKind = 'MeI1';
+    static constexpr OSType kImportEndedKind = 'MeI2';
     static constexpr OSType kReportHeaderParameter = 'MeI1';
     static constexpr OSType kReportRowParameter = 'MeI2';
     static constexpr OSType kMatchedCountParameter = 'MeI3';

@@ -24,7 +24,7 @@ constexpr UInt32 kCategory = 'TsCt';
 struct SEndWatch : CEventHandler {
     SError handleEvent(const CEvent& event) override
     {
-        mHasEnded = mHasEnded || (event.getKind() == CMetadataImporter::kEndedKind);
+        mHasEnded = mHasEnded || (event.getKind() == CMetadataImporter::kImportEndedKind);
         return kNoError;
     }
 

@@ -55,7 +55,7 @@ public:
     SError handleEvent(const CEvent& event) override
     {
         SProgress progress = {event.getKind(), {}, {}, 0, Host::CRunLoop::getCurrentTime()};
-        if (progress.mKind == CMetadataImporter::kProgressKind) {
+        if (progress.mKind == CMetadataImporter::kRowImportedKind) {
             progress.mHeader = sCells(*static_cast<CArrayX*>(
                     event.getObjectParameter(CMetadataImporter::kReportHeaderParameter)));
             progress.mRow = sCells(*static_cast<CArrayX*>(
@@ -66,12 +66,12 @@ public:
         mEvents.push_back(progress);
         return kNoError;
     }
-    bool hasEnded() const { return !mEvents.empty() && (mEvents.back().mKind == CMetadataImporter::kEndedKind); }
+    bool hasEnded() const { return !mEvents.empty() && (mEvents.back().mKind == CMetadataImporter::kImportEndedKind); }
     std::vector<SCells> getRows() const
     {
         std::vector<SCells> rows;
         for (const SProgress& progress : mEvents)
-            if (progress.mKind == CMetadataImporter::kProgressKind)
+            if (progress.mKind == CMetadataImporter::kRowImportedKind)
                 rows.push_back(progress.mRow);
         return rows;
     }
@@ -238,7 +238,7 @@ TEST_F(CMetadataImporterTests, UTF16TablesAreRefused)
 
     run(*importer);
     ASSERT_EQ(mRecorder.mEvents.size(), 1U);
-    EXPECT_EQ(mRecorder.mEvents[0].mKind, CMetadataImporter::kEndedKind);
+    EXPECT_EQ(mRecorder.mEvents[0].mKind, CMetadataImporter::kImportEndedKind);
 }
 
 TEST_F(CMetadataImporterTests, AMissingTableEndsAtOnce)
@@ -247,7 +247,7 @@ TEST_F(CMetadataImporterTests, AMissingTableEndsAtOnce)
     importer->setSourceFile(file("missing.txt"), 2);
     run(*importer);
     ASSERT_EQ(mRecorder.mEvents.size(), 1U);
-    EXPECT_EQ(mRecorder.mEvents[0].mKind, CMetadataImporter::kEndedKind);
+    EXPECT_EQ(mRecorder.mEvents[0].mKind, CMetadataImporter::kImportEndedKind);
 }
 
 TEST_F(CMetadataImporterTests, RowsStoreValuesThroughTheirItems)
@@ -491,7 +491,7 @@ TEST_F(CMetadataImporterTests, ProgressIsThrottledAndTheLastAlwaysComes)
     for (size_t i = 1; i + 2 < events.size(); i++)
         EXPECT_GE(events[i].mTime - events[i - 1].mTime, 0.1 - 1e-9);
     const SProgress& last = events[events.size() - 2];
-    EXPECT_EQ(last.mKind, CMetadataImporter::kProgressKind);
+    EXPECT_EQ(last.mKind, CMetadataImporter::kRowImportedKind);
     EXPECT_EQ(last.mMatchedCount, 20U);
     EXPECT_EQ(mMatched.getCount(), 20U);
 
@@ -500,7 +500,7 @@ TEST_F(CMetadataImporterTests, ProgressIsThrottledAndTheLastAlwaysComes)
     importer->start();
     scope.runPassAt(now += 0.03);
     ASSERT_EQ(mRecorder.mEvents.size(), 2U);
-    EXPECT_EQ(mRecorder.mEvents[1].mKind, CMetadataImporter::kEndedKind);
+    EXPECT_EQ(mRecorder.mEvents[1].mKind, CMetadataImporter::kImportEndedKind);
 }
 
 TEST_F(CMetadataImporterTests, PauseSuspendsTheSteps)
