@@ -92,6 +92,7 @@ protected:
         mLibrary = sMakeLibrary(mFolder.make("SFX"), "SFX");
         mLibraries.add(mLibrary.get());
     }
+    void TearDown() override { Host::CRunLoop::useMonotonicClock(); }
 
     CMediaAsset* addAsset(CMediaAssetLibrary* library, const std::vector<std::string>& names)
     {
@@ -143,11 +144,13 @@ protected:
             importer->setColumnMetadataID(column, columns[column]);
         return importer;
     }
-    // Steps by hand, as the main loop would, until the end.
+    // Steps by hand, as the main loop would, until the end; a second between steps lets every row's event through.
     void run(CMetadataImporter& importer)
     {
-        for (int step = 0; (step < 100000) && !mRecorder.hasEnded(); step++)
+        for (int step = 0; (step < 100000) && !mRecorder.hasEnded(); step++) {
+            Host::CRunLoop::setCurrentTime(mNow += 1.0);
             importer.doWork();
+        }
         ASSERT_TRUE(mRecorder.hasEnded());
     }
 
@@ -157,6 +160,7 @@ protected:
     CMediaAssetLibrary::Libraries mLibraries;
     CMediaAssetArray mMatched;
     SProgressRecorder mRecorder;
+    double mNow = EventTestSupport::kStartTime;
 };
 
 } // namespace
@@ -476,9 +480,8 @@ TEST_F(CMetadataImporterTests, ProgressIsThrottledAndTheLastAlwaysComes)
     std::string bytes;
     for (int i = 0; i < 20; i++)
         bytes += "take" + std::to_string(i) + ".wav,c\n";
-    auto importer = makeImporter(bytes, {kFilename, kCategory});
-
     EventTestSupport::SMainLoopScope scope;
+    auto importer = makeImporter(bytes, {kFilename, kCategory});
     double now = EventTestSupport::kStartTime;
     ASSERT_EQ(importer->start(), kNoError);
     for (int pass = 0; (pass < 1000) && !mRecorder.hasEnded(); pass++)
@@ -506,8 +509,8 @@ TEST_F(CMetadataImporterTests, ProgressIsThrottledAndTheLastAlwaysComes)
 TEST_F(CMetadataImporterTests, PauseSuspendsTheSteps)
 {
     addAsset(mLibrary.get(), {"a.wav"});
-    auto importer = makeImporter("a.wav,x\na.wav,y\n", {kFilename, kCategory});
     EventTestSupport::SMainLoopScope scope;
+    auto importer = makeImporter("a.wav,x\na.wav,y\n", {kFilename, kCategory});
     ASSERT_EQ(importer->start(), kNoError);
     importer->pause();
     for (int pass = 0; pass < 5; pass++)
