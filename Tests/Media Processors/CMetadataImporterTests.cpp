@@ -8,6 +8,7 @@
 #include "CQFMetadataRegistry.h"
 #include "CStringMetadataItem.h"
 #include "CTableRowReader.h"
+#include "FatalPathExpectations.h"
 #include "ImportFixtures.h"
 #include "TNumericMetadataItem.h"
 #include "../Platform/Events/EventTestSupport.h"
@@ -426,7 +427,11 @@ TEST_F(CMetadataImporterTests, TemplateReadBackMatchesEachAssetOnce)
         ASSERT_EQ(reported.size(), 5U);
         EXPECT_EQ(reported[0][1], "Filename");
         EXPECT_EQ(reported[3][0], "Doors");
-        EXPECT_EQ(mMatched.getCount(), isTab ? 3U : 2U);
+        std::vector<std::string> matched;
+        for (CMediaAsset* mediaAsset : mMatched)
+            matched.push_back(sText(mediaAsset->getFilenamesAsString()));
+        EXPECT_EQ(matched, isTab ? SCells({"kick.wav", "5\" tape.wav", "door, old.wav"}) :
+                SCells({"kick.wav", "door, old.wav"}));
     }
 }
 
@@ -521,4 +526,33 @@ TEST_F(CMetadataImporterTests, PauseSuspendsTheSteps)
         scope.runPassAt(EventTestSupport::kStartTime + 10 + pass);
     EXPECT_TRUE(mRecorder.hasEnded());
     EXPECT_EQ(mMatched.getCount(), 2U);
+}
+
+TEST_F(CMetadataImporterTests, FolderPathRowsReportTheirCDCells)
+{
+    addCDAsset("Ocean", 3, 1);
+    std::string path = sText(mLibrary->getFolderPath());
+    auto importer = makeImporter(path + "\tOcean\t3\t1\tWaves\n", {kLibrary, 'DBdi', 'DBtr', 'DBin', kCategory});
+    importer->setIncludeChildLibraries(CMetadataImporter::kLibraryModeFolderPath);
+    importer->setMediaAssetIdentification(CMetadataImporter::kIdentificationCDTrackColumns);
+    run(*importer);
+    // Only file names match by folder path; the row still lines up with the header.
+    EXPECT_EQ(mMatched.getCount(), 0U);
+    EXPECT_EQ(mRecorder.getRows()[0], (SCells{path, "Ocean", "3", "1", ""}));
+    EXPECT_EQ(mRecorder.mEvents[0].mHeader, (SCells{"Library:", "CD Name:", "Track:", "Index:", "Test Category:"}));
+}
+
+TEST_F(CMetadataImporterTests, ATemplateThatCannotBeOpenedIsReported)
+{
+    CMetadataImporter importer(&mRegistry, nullptr, nullptr);
+    importer.setMediaAssetLibraries(mLibraries);
+    CFileX nowhere(sFolder(mFolder.mPath + "/missing"), CString("template.txt"), 0);
+    EXPECT_NE(importer.generateTemplateFile(nowhere, CTableRowReader::kFileTypeTab), kNoError);
+    EXPECT_FALSE(nowhere.doesExist());
+}
+
+TEST_F(CMetadataImporterTests, StartingWithoutALibraryIsFatal)
+{
+    CMetadataImporter importer(&mRegistry, &mRecorder, nullptr);
+    EXPECT_FATAL_IN(importer.start(), "start");
 }
