@@ -4,7 +4,6 @@
 #include "CErrorRegistry.h"
 #include "CEvent.h"
 #include "CFileX.h"
-#include "CFolderX.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
@@ -14,6 +13,7 @@
 #include "CString.h"
 #include "CTableRowReader.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
