@@ -373,19 +373,25 @@ TEST_F(CMetadataImporterTests, TemplateForCDColumns)
     CMetadataImporter importer(&mRegistry, nullptr, nullptr);
     importer.setMediaAssetLibraries(mLibraries);
     importer.setMediaAssetIdentification(CMetadataImporter::kIdentificationCDTrackColumns);
-    CFileX tab = file("template.txt");
-    ASSERT_EQ(importer.generateTemplateFile(tab, CTableRowReader::kFileTypeTab), kNoError);
-    EXPECT_EQ(read("template.txt"),
-              "Library Name (Optional For Import)\tCD Name\tTrack\tIndex\tMetadata Name\tMetadata Name\t"
-              "Metadata Name\tAdd more columns as desired\n"
-              "SFX\tOcean\t7\t1\t\t\t\t\n");
-
-    CFileX comma = file("template.csv");
-    ASSERT_EQ(importer.generateTemplateFile(comma, CTableRowReader::kFileTypeComma), kNoError);
-    EXPECT_EQ(read("template.csv"),
-              "\"Library Name (Optional For Import)\",\"CD Name\",\"Track\",\"Index\",\"Metadata Name\","
-              "\"Metadata Name\",\"Metadata Name\",\"Add more columns as desired\"\n"
-              "\"SFX\",\"Ocean\",\"7\",\"1\",\"\",\"\",\"\",\"\"\n");
+    struct SCase {
+        UInt32 mFileType;
+        std::string mText;
+    } cases[] = {
+        {CTableRowReader::kFileTypeTab,
+                "Library Name (Optional For Import)\tCD Name\tTrack\tIndex\tMetadata Name\tMetadata Name\t"
+                "Metadata Name\tAdd more columns as desired\n"
+                "SFX\tOcean\t7\t1\t\t\t\t\n"},
+        {CTableRowReader::kFileTypeComma,
+                "\"Library Name (Optional For Import)\",\"CD Name\",\"Track\",\"Index\",\"Metadata Name\","
+                "\"Metadata Name\",\"Metadata Name\",\"Add more columns as desired\"\n"
+                "\"SFX\",\"Ocean\",\"7\",\"1\",\"\",\"\",\"\",\"\"\n"},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mFileType);
+        CFileX templateFile = file("template.txt");
+        ASSERT_EQ(importer.generateTemplateFile(templateFile, test.mFileType), kNoError);
+        EXPECT_EQ(read("template.txt"), test.mText);
+    }
 }
 
 TEST_F(CMetadataImporterTests, TemplateReadBackMatchesEachAssetOnce)
