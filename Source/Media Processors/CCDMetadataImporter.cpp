@@ -146,7 +146,7 @@ bool CCDMetadataImporterInternals::openSourceFile()
 {
     if (!sourceFile->isOpen()) {
         rowReader.reset();
-        if (sourceFile->open(1) != kNoError)
+        if (sourceFile->open(CFileX::kOpenModeRead) != kNoError)
             return false;
     }
     if (!rowReader)
@@ -254,7 +254,7 @@ SError CCDMetadataImporter::readPreviewRows(UInt32 count, TNArray<TArray<CString
     if (!file.doesExist())
         return kSourceFileMissingError;
     rows.removeAll();
-    SError error = file.open(1);
+    SError error = file.open(CFileX::kOpenModeRead);
     if (error != kNoError)
         return error;
 

@@ -395,7 +395,7 @@ TEST_F(CCDMetadataImporterTests, HostileTablesSpoilNoOtherRow)
         {"quotes only", "\"\"\"\"\n"},
         {"track 259", "Before\t259\t1\tbad\n"},
         {"stray quote", "\"Quote\t3\n"},
-        {"NUL", std::string("Nul\0x\t3\t1\tz\n", 13)},
+        {"NUL", std::string("Nul\0x\t3\t1\tz\n", 12)},
     };
     for (bool comma : {false, true}) {
         for (const SCase& test : cases) {

@@ -135,15 +135,17 @@ protected:
         SDatabaseInterface::sGet() = SDatabaseInterface();
     }
 
-    // The import's own log lines, from the name answer on.
+    // The import's own log lines (the tab-indented ones and the folder's), without their time stamps.
     std::vector<std::string> logLines() const
     {
         std::vector<std::string> lines;
-        for (const std::string& line : SLogRecorder::getMessages())
-            if ((line.rfind("\t", 0) == 0) && (line.find("assets identified") == std::string::npos))
-                lines.push_back(line);
-            else if (line.rfind("    Folder: ", 0) == 0)
-                lines.push_back(line);
+        for (const std::string& line : SLogRecorder::getMessages()) {
+            size_t start = line.find(" \t");
+            if (start == std::string::npos)
+                start = line.find("     Folder: ");
+            if ((start != std::string::npos) && (line.find("assets identified") == std::string::npos))
+                lines.push_back(line.substr(start + 1));
+        }
         return lines;
     }
     std::string category(CMediaAssetLibrary* library, const char* key) const
