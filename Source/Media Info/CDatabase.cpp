@@ -1306,6 +1306,14 @@ void sTrashFiles(const TPtrArray<CFileX*>& files)
     }
 }
 
+CMediaAssetLibrary* sAddTopLevelLibrary(const CString& name, const CFolderX& folder)
+{
+    CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
+    library->setName(name);
+    library->setLocation(folder);
+    return library;
+}
+
 // A new top-level library for the folder under the name the user chooses; none when cancelled.
 CMediaAssetLibrary* sCreateMediaAssetLibraryForFolder(const CFolderX& folder,
         TPtrArray<CMediaAssetLibrary*>& newLibraries)
@@ -1327,9 +1335,7 @@ CMediaAssetLibrary* sCreateMediaAssetLibraryForFolder(const CFolderX& folder,
             // Merging was not offered.
             return nullptr;
     }
-    CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
-    library->setName(name);
-    library->setLocation(folder);
+    CMediaAssetLibrary* library = sAddTopLevelLibrary(name, folder);
     newLibraries.add(library);
     return library;
 }
@@ -1438,9 +1444,7 @@ CMediaAssetLibrary* sChooseCDMetadataLibrary(const CFileX& file)
         default:
             return nullptr;
     }
-    CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
-    library->setName(name);
-    library->setLocation(folder);
+    CMediaAssetLibrary* library = sAddTopLevelLibrary(name, folder);
     sSendEvent(CDatabase::kLibraryAddedKind, CDatabase::kLibraryParameter, library);
     return library;
 }

@@ -6,6 +6,7 @@
 #include "CFileX.h"
 #include "CMediaAssetArray.h"
 #include "CQFMetadataRegistry.h"
+#include "../Media Processors/CDMetadataImportFixtures.h"
 #include "../Media Processors/ImportFixtures.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,6 @@ using namespace ImportFixtures;
 namespace {
 
 std::string* sFuzzFolder = nullptr;
-
-class SFinishListener : public CEventHandler {
-public:
-    SError handleEvent(const CEvent& event) override
-    {
-        mIsFinished = mIsFinished || (event.getKind() == CCDMetadataImporter::kFinishedKind);
-        return kNoError;
-    }
-    bool mIsFinished = false;
-};
 
 } // namespace
 
@@ -47,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const UInt32 columns[] = {'DBdi', 'DBtr', 'DBin', 'DBu1', 'IGNR', 'DBu2'};
     for (UInt32 i = 0; i < 6; i++)
         importer.setColumnMetadataID(i, columns[i]);
-    SFinishListener listener;
+    CDMetadataImportFixtures::SFinishListener listener;
     importer.setEventHandler(&listener);
     importer.start();
     // One step a row: a table of n bytes has fewer than n + 2 rows.

@@ -109,6 +109,7 @@ protected:
         for (UInt32 i = 0; i < columns.size(); i++)
             importer.setColumnMetadataID(i, columns[i]);
         mEvents = std::make_unique<CCDEventRecorder>();
+        mImporterAddress = &importer;
         importer.setEventHandler(mEvents.get());
         ASSERT_EQ(importer.start(), kNoError);
         ASSERT_TRUE(mStage.pumpUntil([this] { return mEvents->mFinishes > 0; }));
@@ -155,6 +156,8 @@ protected:
     std::unique_ptr<CMediaAssetLibrary> mLibrary;
     CMediaAssetArray mNewAssets;
     std::unique_ptr<CCDEventRecorder> mEvents;
+    // The last run's importer, gone by now: the sender its events name.
+    const void* mImporterAddress = nullptr;
 };
 
 } // namespace
@@ -177,6 +180,7 @@ TEST_F(CCDMetadataImporterTests, OceanTrackThreeWithoutIndexIsOcean_03_01)
     EXPECT_TRUE(S_ISDIR(status.st_mode));
     EXPECT_EQ(cdLibrary("Ocean")->getParent(), mLibrary.get());
     EXPECT_EQ(mEvents->mAddedLibraries, (std::vector<std::string>{"Ocean"}));
+    EXPECT_EQ(mEvents->mSenders, (std::vector<const void*>{mImporterAddress}));
     EXPECT_EQ(mEvents->mHeader, (std::vector<std::string>{"Library:", "CD Name:", "Track:", "Index:", "Text (Test):"}));
     EXPECT_EQ(mEvents->mRows.front(), (std::vector<std::string>{"CDs\\Ocean", "Ocean", "3", "1", "Waves"}));
     EXPECT_EQ(mEvents->mFinishedCount, 1U);

@@ -4,6 +4,7 @@
 
 #include "CCDMetadataImporter.h"
 #include "CFileX.h"
+#include "CDMetadataImportFixtures.h"
 #include "CMediaAssetArray.h"
 #include "DatabaseInterface.h"
 #include "ImportFixtures.h"
@@ -23,17 +24,6 @@ std::string sText(const CString& text)
 {
     return std::string(text.getCString().getBytes());
 }
-
-// Stands in for the progress window, which closes at the importer's end.
-class SFinishListener : public CEventHandler {
-public:
-    SError handleEvent(const CEvent& event) override
-    {
-        mIsFinished = mIsFinished || (event.getKind() == CCDMetadataImporter::kFinishedKind);
-        return kNoError;
-    }
-    bool mIsFinished = false;
-};
 
 // What the interface answers, and what it was asked.
 struct SCDScript {
@@ -90,7 +80,8 @@ struct SCDScript {
             if (!script.mImports)
                 return false;
             script.mImportRuns++;
-            SFinishListener listener;
+            // Stands in for the progress window, which closes at the importer's end.
+            CDMetadataImportFixtures::SFinishListener listener;
             importer->setEventHandler(&listener);
             importer->start();
             bool isFinished = script.mStage->pumpUntil([&listener] { return listener.mIsFinished; });
@@ -164,6 +155,17 @@ protected:
         return CDatabase::findMediaAssetLibraryByName(CString("Ocean Sounds"));
     }
 
+    // The same file again, with other rows, into the library of the first import.
+    void reimport(UInt32 answer, const std::string& table)
+    {
+        sWrite(mFolder.mPath + "/Ocean Sounds.txt", table);
+        SLogRecorder::getMessages().clear();
+        SCDScript::sGet().mNameAnswers = {answer};
+        // Only a new library asks for a folder.
+        SCDScript::sGet().mFolder = CFolderX();
+        EXPECT_TRUE(CDatabase::importCDMetadataFile(mTable));
+    }
+
     STemporaryFolder mFolder;
     JobHarness::SJobStage mStage{0.2};
     CFolderX mSounds;
@@ -200,11 +202,8 @@ TEST_F(CDatabaseCDMetadataImportTests, MergingUsesTheLibraryOfThatNameAndAnnounc
 {
     CMediaAssetLibrary* library = importNew();
     ASSERT_NE(library, nullptr);
-    sWrite(mFolder.mPath + "/Ocean Sounds.txt", "Ocean\t1\t1\tSurf\n");
-    SLogRecorder log;
     SLibraryEvents events;
-    SCDScript::sGet().mNameAnswers = {SDatabaseInterface::kLibraryNameMerge};
-    EXPECT_TRUE(CDatabase::importCDMetadataFile(mTable));
+    reimport(SDatabaseInterface::kLibraryNameMerge, "Ocean\t1\t1\tSurf\n");
     EXPECT_TRUE(events.mEvents.empty());
     EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 1U);
     EXPECT_EQ(CDatabase::findMediaAssetLibraryByName(CString("Ocean Sounds")), library);
@@ -220,12 +219,8 @@ TEST_F(CDatabaseCDMetadataImportTests, ReplacingMakesANewLibraryInTheOldOnesFold
 {
     CMediaAssetLibrary* old = importNew();
     ASSERT_NE(old, nullptr);
-    sWrite(mFolder.mPath + "/Ocean Sounds.txt", "Ocean\t5\t1\tDeep\n");
-    SLogRecorder log;
     SLibraryEvents events;
-    SCDScript::sGet().mNameAnswers = {SDatabaseInterface::kLibraryNameReplace};
-    SCDScript::sGet().mFolder = CFolderX();
-    EXPECT_TRUE(CDatabase::importCDMetadataFile(mTable));
+    reimport(SDatabaseInterface::kLibraryNameReplace, "Ocean\t5\t1\tDeep\n");
     ASSERT_EQ(CDatabase::getMediaAssetLibraryCount(), 1U);
     CMediaAssetLibrary* library = CDatabase::getMediaAssetLibraryAtIndex(0);
     EXPECT_EQ(sText(library->getName()), "Ocean Sounds");
