@@ -45,6 +45,12 @@ TArray<CString> CTableRowReader::split(const CString& line, UInt32& fileType)
     }
 }
 
+TOptional<UInt16> CTableRowReader::getUInt16(const CString& field)
+{
+    UInt64 value = field.getUInt64();
+    return (value <= UINT16_MAX) ? TOptional<UInt16>((UInt16) value) : TOptional<UInt16>();
+}
+
 // Spreadsheets put a byte-order mark before the first line; a UTF-16 table would read as Latin 1 noise.
 SError CTableRowReader::checkStartOfTable()
 {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "CString.h"
+#include "TOptional.h"
 
 class CFileX;
 
@@ -27,6 +28,9 @@ public:
     CString readLine(SError& error);
 
     static TArray<CString> split(const CString& line, UInt32& fileType);
+    // A field's number as getUInt16 reads its leading digits, but whole: none when it does not fit, so "65539"
+    // never reads as 3.
+    static TOptional<UInt16> getUInt16(const CString& field);
 
 private:
     SError checkStartOfTable();
