@@ -14,7 +14,6 @@
 
 #include "CThreadX.h"
 
-class CArray;
 class CFileX;
 class CMediaAssetArray;
 class CMediaAssetLibrary;

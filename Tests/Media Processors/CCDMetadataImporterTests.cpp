@@ -3,7 +3,9 @@
 #include "CArray.h"
 #include "CArrayX.h"
 #include "CFileX.h"
+#include "CDMetadataImportFixtures.h"
 #include "CMediaAssetArray.h"
+#include "CMetadataImporter.h"
 #include "CMetadataRegistry.h"
 #include "CStringMetadataItem.h"
 #include "ImportFixtures.h"
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+using namespace CDMetadataImportFixtures;
 using namespace ImportFixtures;
 
 namespace {
@@ -186,23 +189,27 @@ TEST_F(CCDMetadataImporterTests, OceanTrackThreeWithoutIndexIsOcean_03_01)
     EXPECT_EQ(mEvents->mFinishedCount, 1U);
 }
 
-// The metadata table importer's identification by CD name, track and index, applied as it reads its fields.
-TEST_F(CCDMetadataImporterTests, AnImportedAssetIsFoundByCDNameTrackAndIndex)
+TEST_F(CCDMetadataImporterTests, AnImportedAssetIsFoundByTheTableImportersCDColumns)
 {
     run("Ocean\t03\t\tWaves\nOcean\t4\t2\tGulls\n");
-    auto find = [this](const char* cdName, const char* track, const char* index) -> CMediaAsset* {
-        for (CMediaAsset* mediaAsset : cdLibrary("Ocean")->getMediaAssets())
-            if ((mediaAsset->getString('DBdi') == CString(cdName)) &&
-                    (mediaAsset->getUInt16('DBtr') == CString(track).getUInt16()) &&
-                    (mediaAsset->getUInt16('DBin') == CString(index).getUInt16()))
-                return mediaAsset;
-        return nullptr;
-    };
-    EXPECT_EQ(find("Ocean", "3", "1"), asset("Ocean", "Ocean_03_01"));
-    EXPECT_EQ(find("Ocean", "03", "01"), asset("Ocean", "Ocean_03_01"));
-    EXPECT_EQ(find("Ocean", "4", "2"), asset("Ocean", "Ocean_04_02"));
-    EXPECT_EQ(find("Ocean", "4", "1"), nullptr);
-    ASSERT_NE(find("Ocean", "3", "1"), nullptr);
+    sWrite(mFolder.mPath + "/metadata.txt", "Ocean,3,1,Surf\nOcean,04,02,Terns\nOcean,4,1,none\n");
+    CMediaAssetArray matched;
+    SFinishListener listener(CMetadataImporter::kImportEndedKind);
+    CMetadataImporter importer(&mRegistry, &listener, &matched);
+    importer.setMediaAssetLibraries(CMediaAssetLibrary::Libraries(cdLibrary("Ocean")));
+    importer.setMediaAssetIdentification(CMetadataImporter::kIdentificationCDTrackColumns);
+    importer.setSourceFile(CFileX(sFolder(mFolder.mPath), CString("metadata.txt"), 0), 2);
+    for (UInt32 i = 0; i < kColumns.size(); i++)
+        importer.setColumnMetadataID(i, kColumns[i]);
+    ASSERT_TRUE(importer.canImport());
+    for (int step = 0; (step < 100) && !listener.mIsFinished; step++)
+        importer.doWork();
+    ASSERT_TRUE(listener.mIsFinished);
+    ASSERT_EQ(matched.getCount(), 2U);
+    EXPECT_EQ(matched[0], asset("Ocean", "Ocean_03_01"));
+    EXPECT_EQ(matched[1], asset("Ocean", "Ocean_04_02"));
+    EXPECT_EQ(text("Ocean", "Ocean_03_01"), "Surf");
+    EXPECT_EQ(text("Ocean", "Ocean_04_02"), "Terns");
 }
 
 TEST_F(CCDMetadataImporterTests, EachLineIsTabOrCommaSeparatedOnItsOwn)

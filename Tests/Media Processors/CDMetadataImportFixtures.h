@@ -8,14 +8,16 @@
 
 namespace CDMetadataImportFixtures {
 
-// Notes the importer's end ('CDI2').
+// Notes an importer's end ('CDI2' unless told).
 class SFinishListener : public CEventHandler {
 public:
+    explicit SFinishListener(OSType kind = CCDMetadataImporter::kFinishedKind) : mKind(kind) {}
     SError handleEvent(const CEvent& event) override
     {
-        mIsFinished = mIsFinished || (event.getKind() == CCDMetadataImporter::kFinishedKind);
+        mIsFinished = mIsFinished || (event.getKind() == mKind);
         return kNoError;
     }
+    OSType mKind;
     bool mIsFinished = false;
 };
 
