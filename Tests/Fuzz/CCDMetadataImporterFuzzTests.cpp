@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     return 0;
 }
 
-TEST(CCDMetadataImporterFuzz, SeededMutationsOfTables)
+TEST(CCDMetadataImporterFuzzTests, SeededMutationsOfTables)
 {
     STemporaryFolder folder;
     sFuzzFolder = &folder.mPath;
