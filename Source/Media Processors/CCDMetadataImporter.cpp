@@ -336,7 +336,9 @@ UInt64 CCDMetadataImporter::doWork()
     if (error != kNoError) {
         if (error != kEndOfDataError)
             LogErrorCode(error, CString("reading the CD metadata table"));
-        internals.sendProgress(true);
+        // A table that is not UTF-8 text ends at once; any other end delivers the last progress first.
+        if (error != kNotUTF8Error)
+            internals.sendProgress(true);
         internals.finish();
         return 0;
     }

@@ -387,6 +387,7 @@ TEST_F(CCDMetadataImporterTests, ATableThatCannotBeReadEndsTheRunAtOnce)
         ASSERT_EQ(importer.start(), kNoError);
         ASSERT_TRUE(mStage.pumpUntil([this] { return mEvents->mFinishes > 0; }));
         EXPECT_EQ(mEvents->mFinishedCount, 0U);
+        EXPECT_TRUE(mEvents->mProgressCounts.empty());
         EXPECT_EQ(mLibrary->getChildCount(), 0U);
     }
 }
