@@ -160,6 +160,11 @@ CMediaAssetLibrary* CCDMetadataImporterInternals::getCDLibrary(const CString& cd
     CMediaAssetLibrary* library = cdLibrary->findDescendantByNamePath(cdName, false, CString("\\"));
     if (library != nullptr)
         return library;
+    // A name holding the separator is no path to the child made for it: without this each of its rows, and each
+    // later run, would make another library.
+    for (UInt32 i = 0; i < cdLibrary->getChildCount(); i++)
+        if (cdLibrary->getChildAtIndex(i)->getName() == cdName)
+            return cdLibrary->getChildAtIndex(i);
 
     // The name comes from a table: it must never lead out of the chosen library's folder.
     CFolderX folder(cdLibrary->getFolder(), CFilesystemPath::getValidName(cdName, false));

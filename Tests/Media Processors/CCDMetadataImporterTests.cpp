@@ -296,6 +296,17 @@ TEST_F(CCDMetadataImporterTests, ACDNameNeverLeadsOutOfTheLibraryFolder)
     EXPECT_EQ(text("a/b", "a/b_02_01"), "w");
 }
 
+TEST_F(CCDMetadataImporterTests, ACDNameWithABackslashGetsOneLibrary)
+{
+    for (int round = 0; round < 2; round++) {
+        run("Disc\\One\t1\t1\ta\nDisc\\One\t2\t1\tb\n");
+        ASSERT_EQ(mLibrary->getChildCount(), 1U);
+        EXPECT_EQ(sText(mLibrary->getChildAtIndex(0)->getName()), "Disc\\One");
+        EXPECT_EQ(mLibrary->getChildAtIndex(0)->getMediaAssetCount(), 2U);
+        EXPECT_EQ(mNewAssets.getCount(), 2U);
+    }
+}
+
 TEST_F(CCDMetadataImporterTests, AFolderThatCannotBeMadeEndsTheRunAndKeepsWhatWasMade)
 {
     // A file where the folder would go.
