@@ -1306,6 +1306,14 @@ void sTrashFiles(const TPtrArray<CFileX*>& files)
     }
 }
 
+CMediaAssetLibrary* sAddTopLevelLibrary(const CString& name, const CFolderX& folder)
+{
+    CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
+    library->setName(name);
+    library->setLocation(folder);
+    return library;
+}
+
 // A new top-level library for the folder under the name the user chooses; none when cancelled.
 CMediaAssetLibrary* sCreateMediaAssetLibraryForFolder(const CFolderX& folder,
         TPtrArray<CMediaAssetLibrary*>& newLibraries)
@@ -1327,9 +1335,7 @@ CMediaAssetLibrary* sCreateMediaAssetLibraryForFolder(const CFolderX& folder,
             // Merging was not offered.
             return nullptr;
     }
-    CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
-    library->setName(name);
-    library->setLocation(folder);
+    CMediaAssetLibrary* library = sAddTopLevelLibrary(name, folder);
     newLibraries.add(library);
     return library;
 }
@@ -1387,6 +1393,107 @@ void CDatabase::importFoldersAndFiles(TPtrArray<CFolderX*>& folders, TPtrArray<C
     for (CMediaAssetLibrary* library : newLibraries)
         sSendEvent(kLibraryAddedKind, kLibraryParameter, library);
     startFolderImport();
+}
+
+namespace {
+
+CDatabase::SCDMetadataImporterProcs& sCDMetadataImporterProcs()
+{
+    static CDatabase::SCDMetadataImporterProcs sProcs;
+    return sProcs;
+}
+
+// Merging and replacing name a top-level library that the user may have typed in: none means nothing to use.
+CMediaAssetLibrary* sFindNamedLibrary(const CString& name)
+{
+    CMediaAssetLibrary* library = CDatabase::findMediaAssetLibraryByName(name);
+    if (library == nullptr)
+        CLogServices::logMessage(CString("\tNo library with name ") + name);
+    return library;
+}
+
+// The library a CD metadata import fills, as the user chooses it; none when cancelled.
+CMediaAssetLibrary* sChooseCDMetadataLibrary(const CFileX& file)
+{
+    CString name = file.getNameWithoutExtension();
+    CFolderX folder;
+    switch (SDatabaseInterface::askLibraryNameChoice(&name, true)) {
+        case SDatabaseInterface::kLibraryNameNew:
+            CLogServices::logMessage(CString("\tUser chose new library name: ") + name);
+            CLogServices::logMessage(CString("\tGetting library folder..."));
+            if (!SDatabaseInterface::chooseCDMetadataAssetFolder(name, &folder)) {
+                CLogServices::logMessage(CString("\tUser cancelled choose library folder"));
+                return nullptr;
+            }
+            CLogServices::logMessage(CString("\tUser chose:"));
+            folder.logDescription();
+            break;
+        case SDatabaseInterface::kLibraryNameMerge:
+            CLogServices::logMessage(CString("\tUser chose to merge library with name ") + name);
+            return sFindNamedLibrary(name);
+        case SDatabaseInterface::kLibraryNameReplace: {
+            CLogServices::logMessage(CString("\tUser chose to replace library with name ") + name);
+            CMediaAssetLibrary* replaced = sFindNamedLibrary(name);
+            if (replaced == nullptr)
+                return nullptr;
+            folder = replaced->getFolder();
+            CLogServices::logMessage(CString("\tRemoving existing library."));
+            CDatabase::removeMediaAssetLibrary(replaced);
+            break;
+        }
+        default:
+            return nullptr;
+    }
+    CMediaAssetLibrary* library = sAddTopLevelLibrary(name, folder);
+    sSendEvent(CDatabase::kLibraryAddedKind, CDatabase::kLibraryParameter, library);
+    return library;
+}
+
+// The interface's two steps over the importer; false, logged, when the user cancels either.
+bool sRunCDMetadataImport(CCDMetadataImporter* importer, const CMediaAssetArray& newAssets)
+{
+    CLogServices::logMessage(CString("\tShowing configuration"));
+    if (!SDatabaseInterface::identifyCDMetadataFields(importer)) {
+        CLogServices::logMessage(CString("\tUser cancelled setup"));
+        return false;
+    }
+    CLogServices::logMessage(CString("\tDoing import"));
+    bool isComplete = SDatabaseInterface::doCDMetadataImport(importer);
+    if (!newAssets.isEmpty()) {
+        CLogServices::logMessage(CString("\tUpdating database"));
+        CDatabase::rebuildMediaAssetList();
+        CDatabase::updateSmartSetsForMediaAssets(newAssets);
+        CDatabase::saveIfModified();
+    }
+    if (!isComplete)
+        CLogServices::logMessage(CString("\tUser cancelled import"));
+    return isComplete;
+}
+
+} // namespace
+
+void CDatabase::setCDMetadataImporterProcs(const SCDMetadataImporterProcs& procs)
+{
+    sCDMetadataImporterProcs() = procs;
+}
+
+bool CDatabase::importCDMetadataFile(const CFileX& file)
+{
+    const SCDMetadataImporterProcs& procs = sCDMetadataImporterProcs();
+    if ((procs.mCreate == nullptr) || (procs.mDelete == nullptr)) {
+        CLogServices::logMessage(CString("\tNo CD metadata importer in this program"));
+        return false;
+    }
+    CMediaAssetLibrary* library = sChooseCDMetadataLibrary(file);
+    if (library == nullptr)
+        return false;
+
+    CFileX sourceFile(file);
+    CMediaAssetArray newAssets;
+    CCDMetadataImporter* importer = procs.mCreate(&sourceFile, library, getMetadataRegistry(), &newAssets);
+    bool isComplete = sRunCDMetadataImport(importer, newAssets);
+    procs.mDelete(importer);
+    return isComplete;
 }
 
 void CDatabase::updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)

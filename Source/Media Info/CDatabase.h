@@ -30,6 +30,7 @@
 #include "CThreadX.h"
 
 class CArrayX;
+class CCDMetadataImporter;
 class CDocumentContext;
 class CDictionaryX;
 class CFileX;
@@ -38,6 +39,7 @@ class CMediaAsset;
 class CMediaAssetArray;
 class CMediaAssetLibrary;
 class CMediaAssetSet;
+class CMetadataRegistry;
 class CQFMetadataRegistry;
 class CReadArchive;
 class CString;
@@ -101,6 +103,14 @@ public:
     static void setBackgroundAnalyzerProcs(const SAnalyzerProcs& procs);
     // Made on first use, on the main thread; null without the procedures.
     static CThreadX* getBackgroundAnalyzer();
+    // The CD metadata importer belongs to the processing pipeline too; without its procedures no CD metadata
+    // file can be imported.
+    struct SCDMetadataImporterProcs {
+        CCDMetadataImporter* (*mCreate)(CFileX* file, CMediaAssetLibrary* library, CMetadataRegistry* registry,
+                CMediaAssetArray* newAssets) = nullptr;
+        void (*mDelete)(CCDMetadataImporter* importer) = nullptr;
+    };
+    static void setCDMetadataImporterProcs(const SCDMetadataImporterProcs& procs);
 
     // Lists. Indexes past the end are programming errors.
     static UInt32 getMediaAssetLibraryCount();
@@ -175,6 +185,11 @@ public:
     // Refreshes the assets' availability ('AsUp') and imports the folders that are present again.
     static void updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
     static void reconnectMediaAssetLibrary(CMediaAssetLibrary* library);
+    // A CD metadata table into a library the user names: a new one (its folder chosen), the existing one of that
+    // name (merged), or a new one in the place of it (replaced). The interface assigns the columns and runs the
+    // import; new assets are then listed, matched with the smart sets and saved. True when the import ran to its
+    // end; false, logged, when anything was cancelled.
+    static bool importCDMetadataFile(const CFileX& file);
     // 'LiUp' for the library and each descendant, parents first.
     static void postLibraryUpdated(CMediaAssetLibrary* library);
     // With ask, confirms first (unless the user turned that off); files present may go to the Trash, and those

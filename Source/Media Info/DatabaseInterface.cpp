@@ -88,6 +88,24 @@ bool SDatabaseInterface::chooseReconnectFolder(CMediaAssetLibrary* library, CFol
     return (proc != nullptr) && proc(library, folder);
 }
 
+bool SDatabaseInterface::chooseCDMetadataAssetFolder(const CString& libraryName, CFolderX* folder)
+{
+    auto proc = sGet().mChooseCDMetadataAssetFolder;
+    return (proc != nullptr) && proc(libraryName, folder);
+}
+
+bool SDatabaseInterface::identifyCDMetadataFields(CCDMetadataImporter* importer)
+{
+    auto proc = sGet().mIdentifyCDMetadataFields;
+    return (proc != nullptr) && proc(importer);
+}
+
+bool SDatabaseInterface::doCDMetadataImport(CCDMetadataImporter* importer)
+{
+    auto proc = sGet().mDoCDMetadataImport;
+    return (proc != nullptr) && proc(importer);
+}
+
 CString getDatabaseFamilyName()
 {
     return CString("Database");

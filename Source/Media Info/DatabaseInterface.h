@@ -6,6 +6,7 @@
 
 #include "BasicTypes.h"
 
+class CCDMetadataImporter;
 class CFileX;
 class CFolderX;
 class CMediaAssetArray;
@@ -38,6 +39,11 @@ struct SDatabaseInterface {
     UInt32 (*mAskLibraryNameChoice)(CString* name, bool allowMerge) = nullptr;
     // A new folder for a library: true with the chosen folder.
     bool (*mChooseReconnectFolder)(CMediaAssetLibrary* library, CFolderX* folder) = nullptr;
+    // A CD metadata import: the folder of a new library's assets (true with the chosen folder), then the
+    // assignment of items to the table's columns and the import run to its end, each false when cancelled.
+    bool (*mChooseCDMetadataAssetFolder)(const CString& libraryName, CFolderX* folder) = nullptr;
+    bool (*mIdentifyCDMetadataFields)(CCDMetadataImporter* importer) = nullptr;
+    bool (*mDoCDMetadataImport)(CCDMetadataImporter* importer) = nullptr;
 
     // The process's one record.
     static SDatabaseInterface& sGet();
@@ -55,6 +61,9 @@ struct SDatabaseInterface {
     static bool askRemoveFilesNow(UInt32 count);
     static UInt32 askLibraryNameChoice(CString* name, bool allowMerge);
     static bool chooseReconnectFolder(CMediaAssetLibrary* library, CFolderX* folder);
+    static bool chooseCDMetadataAssetFolder(const CString& libraryName, CFolderX* folder);
+    static bool identifyCDMetadataFields(CCDMetadataImporter* importer);
+    static bool doCDMetadataImport(CCDMetadataImporter* importer);
 };
 
 // "Database".
