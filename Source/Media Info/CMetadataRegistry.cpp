@@ -257,6 +257,15 @@ const CMetadataItem* CMetadataRegistry::getItem(UInt32 itemID) const
     return (itemInfo != nullptr) ? itemInfo->mItem.get() : nullptr;
 }
 
+void CMetadataRegistry::setValueFromString(UInt32 itemID, const CString& text, CMetadataValueStorage& storage) const
+{
+    const CMetadataItem* item = getItem(itemID);
+    if (item != nullptr)
+        item->setValueFromString(text, storage);
+    else
+        storage.setString(itemID, text);
+}
+
 void CMetadataRegistry::copyValues(UInt32 mask, const CMetadataValueProvider& source,
         CMetadataValueStorage& destination) const
 {

@@ -89,6 +89,9 @@ public:
     virtual TPtrArray<const CMetadataItem*> getItemsOfFamily(UInt32 familyID, UInt32 flags,
             UInt32 nameStyle) const;
     virtual const CMetadataItem* getItem(UInt32 itemID) const;
+    // Through the item's own parsing, so that a typed item stores a typed value; an item not registered here keeps
+    // the text.
+    void setValueFromString(UInt32 itemID, const CString& text, CMetadataValueStorage& storage) const;
     // Copies every value the source has of the items of the mask that are not read-only.
     virtual void copyValues(UInt32 mask, const CMetadataValueProvider& source,
             CMetadataValueStorage& destination) const;

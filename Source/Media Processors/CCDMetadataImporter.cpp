@@ -81,7 +81,6 @@ struct CCDMetadataImporterInternals {
     bool openSourceFile();
     CMediaAssetLibrary* getCDLibrary(const CString& cdName);
     CMediaAsset* getMediaAsset(CMediaAssetLibrary& library, const CString& cdName, UInt16 track, UInt16 index);
-    void setValue(CMediaAsset& mediaAsset, UInt32 itemID, const CString& text) const;
     // False when the run has to end.
     bool importRow(const TArray<CString>& fields);
 
@@ -199,16 +198,6 @@ CMediaAsset* CCDMetadataImporterInternals::getMediaAsset(CMediaAssetLibrary& lib
     return mediaAsset;
 }
 
-// Through the item, so that a typed item stores a typed value; an item the registry does not know keeps the text.
-void CCDMetadataImporterInternals::setValue(CMediaAsset& mediaAsset, UInt32 itemID, const CString& text) const
-{
-    const CMetadataItem* item = registry->getItem(itemID);
-    if (item != nullptr)
-        item->setValueFromString(text, mediaAsset);
-    else
-        mediaAsset.setString(itemID, text);
-}
-
 bool CCDMetadataImporterInternals::importRow(const TArray<CString>& fields)
 {
     CString cdName = sField(fields, cdNameColumn);
@@ -233,7 +222,7 @@ bool CCDMetadataImporterInternals::importRow(const TArray<CString>& fields)
             continue;
         CString text = sField(fields, (SInt32) i);
         if (i < fields.getCount())
-            setValue(*mediaAsset, columnItems[i], text);
+            registry->setValueFromString(columnItems[i], text, *mediaAsset);
         reportRow += text;
     }
 

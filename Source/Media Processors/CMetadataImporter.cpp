@@ -254,7 +254,6 @@ CMediaAsset* CMetadataImporterInternals::findMediaAsset(const SRow& row, CMediaA
     return nullptr;
 }
 
-// Through the item's own parsing, so that a number item stores a number and a text item the text.
 void CMetadataImporterInternals::storeValues(const SRow& row, CMediaAsset* mediaAsset)
 {
     for (UInt32 column : metadataColumns) {
@@ -263,11 +262,7 @@ void CMetadataImporterInternals::storeValues(const SRow& row, CMediaAsset* media
             reportRow += CString::mEmpty;
             continue;
         }
-        const CMetadataItem* item = registry->getItem(columnItems[column]);
-        if (item != nullptr)
-            item->setValueFromString(*field, *mediaAsset);
-        else
-            mediaAsset->setString(columnItems[column], *field);
+        registry->setValueFromString(columnItems[column], *field, *mediaAsset);
         reportRow += *field;
     }
 }
