@@ -412,7 +412,7 @@ int32_t CAudioConverter::decodeInto(InputProc inputProc, void* userData, uint32_
         if (status != 0)
             break;
         if (packets == 0) {
-            // The decoder's frame threads still hold the frames of the last packets.
+            // The decoder's worker threads still hold the frames of the last packets.
             if (internals.mDecoder->drain(internals.mDecoded) != CAVAudioCodec::kResultOK)
                 return kStatusFailed;
             internals.mInputEnded = true;
