@@ -235,16 +235,14 @@ public:
 
         const SAudioPacketInfo& first = *table[mNextPacketIndex];
         UInt64 size = 0;
-        UInt32 frames = 0;
         mDescriptions.clear();
         for (UInt32 index = mNextPacketIndex; (index < table.getCount()) && (mDescriptions.size() < kPacketsPerRead);
              index++) {
             const SAudioPacketInfo& packet = *table[index];
             if ((packet.mByteOffset != first.mByteOffset + size) || (size + packet.mByteCount > UINT32_MAX))
                 break;
-            mDescriptions.push_back({(SInt64) size, 0, packet.mByteCount});
+            mDescriptions.push_back({(SInt64) size, packet.mFrameCount, packet.mByteCount});
             size += packet.mByteCount;
-            frames += packet.mFrameCount;
         }
         auto read = [&](UInt64 byteCount) {
             audioData.setByteCapacity((UInt32) byteCount, true);
@@ -255,12 +253,20 @@ public:
         // A damaged table may place later packets past the end of the file: those before them still decode.
         if ((error != kNoError) && (mDescriptions.size() > 1)) {
             mDescriptions.resize(1);
-            frames = first.mFrameCount;
             error = read(first.mByteCount);
         }
         if (error != kNoError)
             return error;
 
+        // A short read keeps the packets it holds whole, or the first one cut, as a read of it alone would.
+        UInt32 used = audioData.getUsedByteCount();
+        while ((mDescriptions.size() > 1) &&
+               ((UInt64) mDescriptions.back().mStartOffset + mDescriptions.back().mDataByteSize > used))
+            mDescriptions.pop_back();
+        mDescriptions[0].mDataByteSize = std::min(mDescriptions[0].mDataByteSize, used);
+        UInt32 frames = 0;
+        for (const SAudioStreamPacketDescription& description : mDescriptions)
+            frames += description.mVariableFramesInPacket;
         audioData.setFrameCount(frames);
         audioData.setPacketCount((UInt32) mDescriptions.size());
         mNextPacketIndex += (UInt32) mDescriptions.size();
