@@ -241,14 +241,15 @@ private:
         mWork.notify_one();
     }
 
-    // Appends the frames of the oldest runs that are done; waits for the oldest first, or for every run.
+    // Waits for the oldest run first, or for every run. Otherwise a run that is done comes only into empty frames,
+    // where it is swapped in, not copied: the caller takes frames out before it hands over more packets.
     CAVAudioCodec::EResult collect(std::vector<float>& frames, bool waitForOldest, bool waitForAll = false)
     {
         while (!mInFlight.empty()) {
             SPacketRun& run = *mInFlight.front();
             {
                 std::unique_lock<std::mutex> lock(mMutex);
-                if (!run.mIsDone && !waitForOldest && !waitForAll)
+                if ((!run.mIsDone || !frames.empty()) && !waitForOldest && !waitForAll)
                     return CAVAudioCodec::kResultOK;
                 mDone.wait(lock, [&run] { return run.mIsDone; });
             }
