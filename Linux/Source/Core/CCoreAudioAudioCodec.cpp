@@ -244,10 +244,15 @@ public:
             mDescriptions.push_back({(SInt64) size, packet.mFrameCount, packet.mByteCount});
             size += packet.mByteCount;
         }
+        // Into a view of exactly the run's size (a file reads a block's capacity), over a buffer that only grows.
         auto read = [&](UInt64 byteCount) {
-            audioData.setByteCapacity((UInt32) byteCount, true);
+            audioData.setByteCapacity((UInt32) byteCount, false);
+            CAudioData run(audioData.getBytes(), (UInt32) byteCount, 0, 0, 0);
             SError error = mCodec.seek(0, (SInt64) first.mByteOffset);
-            return (error == kNoError) ? mCodec.read(audioData) : error;
+            if (error == kNoError)
+                error = mCodec.read(run);
+            audioData.setUsedByteCount(run.getUsedByteCount());
+            return error;
         };
         SError error = read(size);
         // A damaged table may place later packets past the end of the file: those before them still decode.

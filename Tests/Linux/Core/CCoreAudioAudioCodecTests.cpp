@@ -444,7 +444,7 @@ TEST(CCoreAudioAudioCodecTests, DamagedAppleLosslessPacketOnWorkerThreadsFailsAs
     const SAudioPacketInfo& damaged = *stream.mPackets[17];
     for (UInt32 index = 8; index < damaged.mByteCount; index++)
         stream.mBytes[damaged.mByteOffset + index] = (UInt8) random();
-    // Every packet, then the drain until it holds nothing back: the frames and the failures.
+    // Every packet, then the drain until it gives nothing: the frames and the failures.
     auto decode = [&](UInt32 threads) {
         std::unique_ptr<Host::CAVAudioDecoder> decoder = sMakeALACDecoder(stream, 2, threads);
         std::vector<float> samples;
@@ -452,11 +452,13 @@ TEST(CCoreAudioAudioCodecTests, DamagedAppleLosslessPacketOnWorkerThreadsFailsAs
         for (const auto& packet : stream.mPackets)
             failures += decoder->decode(stream.mBytes.data() + packet->mByteOffset, packet->mByteCount, samples) !=
                         Host::CAVAudioCodec::kResultOK;
-        for (UInt32 calls = 0; calls < kNoisyPackets; calls++)
-            if (decoder->drain(samples) == Host::CAVAudioCodec::kResultOK)
+        for (UInt32 calls = 0; calls < 2 * kNoisyPackets; calls++) {
+            size_t before = samples.size();
+            bool failed = decoder->drain(samples) != Host::CAVAudioCodec::kResultOK;
+            failures += failed;
+            if (!failed && (samples.size() == before))
                 break;
-            else
-                failures++;
+        }
         return std::make_pair(samples, failures);
     };
     auto [expected, expectedFailures] = decode(1);

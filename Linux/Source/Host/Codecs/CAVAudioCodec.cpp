@@ -175,7 +175,9 @@ public:
             thread.join();
     }
 
-    // Waits for the oldest run only when every worker has one queued behind it.
+    // A run that is done comes only into empty frames, where it is swapped in, not copied: the caller takes the
+    // frames out before it hands over many more packets. It waits for the oldest run only when every worker has
+    // one queued behind it.
     CAVAudioCodec::EResult decode(const uint8_t* bytes, size_t byteCount, std::vector<float>& frames)
     {
         if (mFilling == nullptr)
@@ -184,15 +186,15 @@ public:
         mFilling->mEnds.push_back(mFilling->mBytes.size());
         if (mFilling->mEnds.size() == kRunPackets)
             submit();
-        return collect(frames, mInFlight.size() >= 2 * mThreads.size());
+        return frames.empty() ? collect(frames, mInFlight.size() > 2 * mThreads.size()) : CAVAudioCodec::kResultOK;
     }
 
-    // A failed run ends the call after its frames; calling again goes on with the next.
+    // The oldest run's frames, or none when every run has been given.
     CAVAudioCodec::EResult drain(std::vector<float>& frames)
     {
         if (mFilling != nullptr)
             submit();
-        return collect(frames, true, true);
+        return collect(frames, true);
     }
 
     void reset()
@@ -241,15 +243,15 @@ private:
         mWork.notify_one();
     }
 
-    // Waits for the oldest run first, or for every run. Otherwise a run that is done comes only into empty frames,
-    // where it is swapped in, not copied: the caller takes frames out before it hands over more packets.
-    CAVAudioCodec::EResult collect(std::vector<float>& frames, bool waitForOldest, bool waitForAll = false)
+    // Appends the runs that are done, oldest first, while frames are empty; waits for the oldest first when asked.
+    // A failed run ends the call after its frames.
+    CAVAudioCodec::EResult collect(std::vector<float>& frames, bool waitForOldest)
     {
         while (!mInFlight.empty()) {
             SPacketRun& run = *mInFlight.front();
             {
                 std::unique_lock<std::mutex> lock(mMutex);
-                if ((!run.mIsDone || !frames.empty()) && !waitForOldest && !waitForAll)
+                if ((!run.mIsDone || !frames.empty()) && !waitForOldest)
                     return CAVAudioCodec::kResultOK;
                 mDone.wait(lock, [&run] { return run.mIsDone; });
             }

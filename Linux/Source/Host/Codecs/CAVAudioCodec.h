@@ -99,8 +99,8 @@ public:
     // Appends the frames that are ready, as 32-bit float in the caller's order: the packet's own, or on worker
     // threads those of earlier packets. An error may be an earlier packet's.
     EResult decode(const uint8_t* bytes, size_t byteCount, std::vector<float>& frames);
-    // Ends the stream and appends every frame still held back. After an error, calling again goes on past the
-    // damaged packet. Packets are taken again after reset.
+    // Ends the stream and appends frames still held back: call again until it appends none. After an error,
+    // calling again goes on past the damaged packet. Packets are taken again after reset.
     EResult drain(std::vector<float>& frames);
     // Forgets the state carried from packet to packet and the frames held back, as after a seek.
     void reset();
