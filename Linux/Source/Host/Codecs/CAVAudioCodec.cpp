@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 extern "C" {
@@ -157,10 +158,14 @@ struct SPacketRun {
 // packet; the conversion to float runs on the workers too. Frames come out in packet order.
 class CPacketRunDecoder {
 public:
+    // As many workers as the system lets start, perhaps none.
     explicit CPacketRunDecoder(std::vector<std::unique_ptr<CAVAudioDecoder>> decoders) : mDecoders(std::move(decoders))
     {
-        for (const std::unique_ptr<CAVAudioDecoder>& decoder : mDecoders)
-            mThreads.emplace_back([this, worker = decoder.get()] { work(*worker); });
+        try {
+            for (const std::unique_ptr<CAVAudioDecoder>& decoder : mDecoders)
+                mThreads.emplace_back([this, worker = decoder.get()] { work(*worker); });
+        } catch (const std::system_error&) {
+        }
     }
     CPacketRunDecoder(const CPacketRunDecoder&) = delete;
     CPacketRunDecoder& operator=(const CPacketRunDecoder&) = delete;
@@ -188,6 +193,8 @@ public:
             submit();
         return frames.empty() ? collect(frames, mInFlight.size() > 2 * mThreads.size()) : CAVAudioCodec::kResultOK;
     }
+
+    size_t getThreadCount() const { return mThreads.size(); }
 
     // The oldest run's frames, or none when every run has been given.
     CAVAudioCodec::EResult drain(std::vector<float>& frames)
@@ -445,6 +452,9 @@ CAVAudioDecoder* CAVAudioDecoder::create(const SParameters& parameters, EResult&
             }
         }
         internals->mRuns = std::make_unique<CPacketRunDecoder>(std::move(workers));
+        // Without workers the packets decode on the caller's thread.
+        if (internals->mRuns->getThreadCount() == 0)
+            internals->mRuns.reset();
     }
 
     result = kResultOK;
