@@ -181,8 +181,8 @@ public:
     }
 
     // A run that is done comes only into empty frames, where it is swapped in, not copied: the caller takes the
-    // frames out before it hands over many more packets. It waits for the oldest run only when every worker has
-    // one queued behind it.
+    // frames out before it hands over many more packets. It waits for the oldest run when every worker has one
+    // queued behind it, and copies it in only when the caller keeps its frames for twice as long.
     CAVAudioCodec::EResult decode(const uint8_t* bytes, size_t byteCount, std::vector<float>& frames)
     {
         if (mFilling == nullptr)
@@ -191,7 +191,11 @@ public:
         mFilling->mEnds.push_back(mFilling->mBytes.size());
         if (mFilling->mEnds.size() == kRunPackets)
             submit();
-        return frames.empty() ? collect(frames, mInFlight.size() > 2 * mThreads.size()) : CAVAudioCodec::kResultOK;
+        size_t queued = 2 * mThreads.size();
+        if (frames.empty())
+            return collect(frames, mInFlight.size() > queued);
+
+        return (mInFlight.size() > 2 * queued) ? collect(frames, true) : CAVAudioCodec::kResultOK;
     }
 
     size_t getThreadCount() const { return mThreads.size(); }
