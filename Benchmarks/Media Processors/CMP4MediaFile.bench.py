@@ -1,9 +1,10 @@
 """MP4 files: ten minutes of 44.1 kHz 16-bit stereo WAVE made by sox, converted through the pipeline into M4A of
 Apple Lossless and of AAC at 128 kbit/s (against ffmpeg -c:a alac and -c:a aac -b:a 128k, the same encoders),
 decoded back (against ffmpeg -i x.m4a -f null -), and 1,000 tagged M4A files identified one by one (against one
-mediainfo --Output=JSON over them all). One run each; goals 0.95, and 2 for identifying. Each job is compared twice:
-by wall time, and by CPU time of every thread on both sides (ffmpeg decodes Apple Lossless on frame threads, and so
-do we), which a loaded machine disturbs less."""
+mediainfo --Output=JSON over them all). One run each, but the decoding, which takes about a second, the median of
+SONARIUM_BENCH_ROUNDS (5) on each side; goals 0.95, and 2 for identifying. Each job is compared twice: by wall time,
+and by CPU time of every thread on both sides (both decode Apple Lossless on several threads), which a loaded
+machine disturbs less."""
 
 import os
 import shutil
@@ -17,6 +18,7 @@ import benchlib  # noqa: E402
 SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
 SECONDS = 1 if SMOKE else 600
 FILES = 20 if SMOKE else 1000
+DECODE_ROUNDS = 1 if SMOKE else benchlib.ROUNDS
 
 
 def make_input():
@@ -68,14 +70,20 @@ def main():
     ]
     for measure, ours, reference in (("wall", benchlib.ours, benchlib.time_argv),
                                      ("CPU", benchlib.ours_cpu, benchlib.cpu_time_argv)):
-        figures = {name.split("/")[0]: seconds
-                   for name, seconds in ours("MediaProcessorsBenchmarks", "sMP4", repetitions=1).items()}
+        figures = {}
+        # The encodings first: the decodings read what they wrote.
+        for pattern, rounds in (("sMP4(Encode|Identify)", 1), ("sMP4Decode", DECODE_ROUNDS)):
+            figures.update({name.split("/")[0]: seconds
+                            for name, seconds in ours("MediaProcessorsBenchmarks", pattern, repetitions=rounds).items()})
         for name, job, argv, goal, reference_name in references:
+            rounds = DECODE_ROUNDS if "Decode" in name else 1
             note = measure + " time"
             if "Encode" in name:
                 note += ", through the pipeline directly, not the processor"
-            benchlib.row(job, figures.get(name), reference(argv, rounds=1), goal=goal, reference_name=reference_name,
-                         note=note)
+            if rounds > 1:
+                note += ", median of %d rounds" % rounds
+            benchlib.row(job, figures.get(name), reference(argv, rounds=rounds), goal=goal,
+                         reference_name=reference_name, note=note)
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 // and of AAC at 128 kbit/s, each decoded back whole, and a folder of tagged M4A files identified one by one. The
 // input is SONARIUM_MP4_BENCH_INPUT and the folder SONARIUM_MP4_BENCH_FOLDER when set (the comparison script makes
 // them), else one second and ten copies made here. CPU time is the whole process's: the Apple Lossless decoder
-// runs on frame threads.
+// runs on worker threads.
 
 #include "BenchmarkSupport.h"
 #include "CAACAudioCodecEncodingSettings.h"

@@ -28,6 +28,8 @@ class CCoreAudioCodecEncoder;
 namespace {
 
 constexpr UInt32 kStagingSize = 16384;
+// Packets that lie end to end in the file are read together, this many at most.
+constexpr UInt32 kPacketsPerRead = 8;
 constexpr UInt32 kNoInputNow = 'depl';
 
 enum EPacketReader : UInt8 { kReaderVBR, kReaderCBR, kReaderCBRWithMagicCookie, kReaderMPEG };
@@ -188,6 +190,8 @@ public:
     // Moves to the packet nearest the frame and sets the frame to that packet's first.
     virtual SError seekToFrame(UInt64& frame) = 0;
     virtual SError readPackets(CAudioData& audioData) = 0;
+    // Where each packet of the last read lies in it, or null when they are all of one size.
+    virtual SAudioStreamPacketDescription* getPacketDescriptions() { return nullptr; }
     // The frames the stream holds, when its packets say so.
     virtual TOptional<UInt64> getFrameCount() { return TOptional<UInt64>(); }
     // Frames the decoder makes before the stream's first, dropped when decoding from the start.
@@ -222,25 +226,59 @@ public:
         return kNoError;
     }
 
+    // One seek and one read for a run of packets, where each packet would cost a system call of each.
     SError readPackets(CAudioData& audioData) override
     {
         const TPtrArray<SAudioPacketInfo*>& table = getTable();
         if (mNextPacketIndex >= table.getCount())
             return kEndOfDataError;
 
-        const SAudioPacketInfo& packet = *table[mNextPacketIndex];
-        audioData.setByteCapacity(packet.mByteCount, true);
-        SError error = mCodec.seek(0, (SInt64) packet.mByteOffset);
-        if (error == kNoError)
-            error = mCodec.read(audioData);
+        const SAudioPacketInfo& first = *table[mNextPacketIndex];
+        UInt64 size = 0;
+        mDescriptions.clear();
+        for (UInt32 index = mNextPacketIndex; (index < table.getCount()) && (mDescriptions.size() < kPacketsPerRead);
+             index++) {
+            const SAudioPacketInfo& packet = *table[index];
+            if ((packet.mByteOffset != first.mByteOffset + size) || (size + packet.mByteCount > UINT32_MAX))
+                break;
+            mDescriptions.push_back({(SInt64) size, packet.mFrameCount, packet.mByteCount});
+            size += packet.mByteCount;
+        }
+        // Into a view of exactly the run's size (a file reads a block's capacity), over a buffer that only grows.
+        auto read = [&](UInt64 byteCount) {
+            audioData.setByteCapacity((UInt32) byteCount, false);
+            CAudioData run(audioData.getBytes(), (UInt32) byteCount, 0, 0, 0);
+            SError error = mCodec.seek(0, (SInt64) first.mByteOffset);
+            if (error == kNoError)
+                error = mCodec.read(run);
+            audioData.setUsedByteCount(run.getUsedByteCount());
+            return error;
+        };
+        SError error = read(size);
+        // A damaged table may place later packets past the end of the file: those before them still decode.
+        if ((error != kNoError) && (mDescriptions.size() > 1)) {
+            mDescriptions.resize(1);
+            error = read(first.mByteCount);
+        }
         if (error != kNoError)
             return error;
 
-        audioData.setFrameCount(packet.mFrameCount);
-        audioData.setPacketCount(1);
-        mNextPacketIndex++;
+        // A short read keeps the packets it holds whole, or the first one cut, as a read of it alone would.
+        UInt32 used = audioData.getUsedByteCount();
+        while ((mDescriptions.size() > 1) &&
+               ((UInt64) mDescriptions.back().mStartOffset + mDescriptions.back().mDataByteSize > used))
+            mDescriptions.pop_back();
+        mDescriptions[0].mDataByteSize = std::min(mDescriptions[0].mDataByteSize, used);
+        UInt32 frames = 0;
+        for (const SAudioStreamPacketDescription& description : mDescriptions)
+            frames += description.mVariableFramesInPacket;
+        audioData.setFrameCount(frames);
+        audioData.setPacketCount((UInt32) mDescriptions.size());
+        mNextPacketIndex += (UInt32) mDescriptions.size();
         return kNoError;
     }
+
+    SAudioStreamPacketDescription* getPacketDescriptions() override { return mDescriptions.data(); }
 
     // What the file says precedes the track, in place of the converter's own delay.
     UInt32 getLeadingFrames() override { return mCodec.getFramesToDrop(); }
@@ -264,6 +302,7 @@ private:
 
     UInt32 mNextPacketIndex = 0;
     TOptional<TPtrArray<SAudioPacketInfo*>> mTable;
+    std::vector<SAudioStreamPacketDescription> mDescriptions;
 };
 
 class CCoreAudioCodecCBRDecoder : public CCoreAudioCodecDecoder {
@@ -568,7 +607,10 @@ SInt32 CCoreAudioAudioCodecInternals::sDecodeInputProc(CAudioConverter* converte
     data->mBuffers[0].mDataByteSize = staging.getUsedByteCount();
     if (descriptions != nullptr) {
         *descriptions = nullptr;
-        if (!internals.mPacketDescriptions.empty() && (packets != 0)) {
+        SAudioStreamPacketDescription* described = internals.mReader->getPacketDescriptions();
+        if (!internals.mPacketDescriptions.empty() && (packets != 0) && (described != nullptr))
+            *descriptions = described;
+        else if (!internals.mPacketDescriptions.empty() && (packets != 0)) {
             if (internals.mPacketDescriptions.size() < packets)
                 internals.mPacketDescriptions.resize(packets);
             UInt32 size = staging.getUsedByteCount() / packets;

@@ -168,20 +168,26 @@ size_t sThreadCount()
                                   std::filesystem::directory_iterator());
 }
 
-// Every packet of an Apple Lossless stream decoded on the caller's thread alone.
-std::vector<float> sDecodeOnOneThread(const SPacketStream& stream, UInt16 channels)
+// An Apple Lossless decoder of the stream's cookie on that many threads (1: the caller's alone).
+std::unique_ptr<Host::CAVAudioDecoder> sMakeALACDecoder(const SPacketStream& stream, UInt16 channels, UInt32 threads)
 {
     Host::CAVAudioCodec::SParameters parameters{};
     parameters.mFormat = Host::CAVAudioCodec::kFormatALAC;
     parameters.mSampleRate = 44100;
     parameters.mChannelCount = channels;
-    parameters.mThreadCount = 1;
+    parameters.mThreadCount = threads;
     // libavcodec takes the configuration inside its atom.
     parameters.mExtraData = {0, 0, 0, 36, 'a', 'l', 'a', 'c', 0, 0, 0, 0};
     const UInt8* cookie = static_cast<const UInt8*>(stream.mCookie.getBytePtr());
     parameters.mExtraData.insert(parameters.mExtraData.end(), cookie, cookie + stream.mCookie.getSize());
     Host::CAVAudioCodec::EResult result;
-    std::unique_ptr<Host::CAVAudioDecoder> decoder(Host::CAVAudioDecoder::create(parameters, result));
+    return std::unique_ptr<Host::CAVAudioDecoder>(Host::CAVAudioDecoder::create(parameters, result));
+}
+
+// Every packet of an Apple Lossless stream decoded on the caller's thread alone.
+std::vector<float> sDecodeOnOneThread(const SPacketStream& stream, UInt16 channels)
+{
+    std::unique_ptr<Host::CAVAudioDecoder> decoder = sMakeALACDecoder(stream, channels, 1);
     std::vector<float> samples;
     if (decoder == nullptr) {
         ADD_FAILURE() << "no decoder";
@@ -304,21 +310,31 @@ TEST(CCoreAudioAudioCodecTests, AppleLosslessRoundTripsExactly)
         }
 }
 
-TEST(CCoreAudioAudioCodecTests, AppleLosslessOnFrameThreadsDecodesAsOneThread)
+// Stereo Apple Lossless of more packets than threads and runs, a short last one, and noise so that no two packets
+// are alike.
+constexpr UInt32 kNoisyPackets = 40;
+constexpr UInt32 kNoisyFrames = (kNoisyPackets * 4096) - 1000;
+
+std::unique_ptr<SEncoded> sEncodeNoisyALAC()
 {
-    // More packets than threads, a short last one, and noise so that no two packets are alike.
-    constexpr UInt32 kPackets = 40;
-    constexpr UInt32 kFrames = (kPackets * 4096) - 1000;
-    std::vector<float> signal = sTones(kFrames, 2, 0.4f);
+    std::vector<float> signal = sTones(kNoisyFrames, 2, 0.4f);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
     for (float& sample : signal)
         sample += noise(random);
     std::vector<UInt8> input = sPack(signal, 16);
-    std::unique_ptr<SEncoded> encoded = sEncode('alac', 2, input.data(), kFrames, 16);
-    ASSERT_EQ(encoded->mError, kNoError);
-    ASSERT_EQ(encoded->mStream.mPackets.size(), kPackets);
+    std::unique_ptr<SEncoded> encoded = sEncode('alac', 2, input.data(), kNoisyFrames, 16);
+    EXPECT_EQ(encoded->mError, kNoError);
+    EXPECT_EQ(encoded->mStream.mPackets.size(), kNoisyPackets);
     encoded->mStream.mCookie = encoded->mCookie;
+    return encoded;
+}
+
+TEST(CCoreAudioAudioCodecTests, AppleLosslessOnWorkerThreadsDecodesAsOneThread)
+{
+    constexpr UInt32 kFrames = kNoisyFrames;
+    std::unique_ptr<SEncoded> encoded = sEncodeNoisyALAC();
+    ASSERT_EQ(encoded->mStream.mPackets.size(), kNoisyPackets);
     std::vector<float> expected = sDecodeOnOneThread(encoded->mStream, 2);
     ASSERT_EQ(expected.size(), (size_t) kFrames * 2);
 
@@ -369,6 +385,87 @@ TEST(CCoreAudioAudioCodecTests, AppleLosslessOnFrameThreadsDecodesAsOneThread)
     EXPECT_EQ(read(seek(36 * 4096), 0), std::make_pair((UInt64) kFrames, kEndOfDataError));
     EXPECT_EQ(read(seek(5 * 4096), 1).first, (5 * 4096) + 2048);
     EXPECT_EQ(read(seek(39 * 4096), 0), std::make_pair((UInt64) kFrames, kEndOfDataError));
+}
+
+TEST(CCoreAudioAudioCodecTests, AppleLosslessPacketsAnywhereInTheStreamDecodeAlike)
+{
+    std::unique_ptr<SEncoded> encoded = sEncodeNoisyALAC();
+    const SPacketStream& original = encoded->mStream;
+    ASSERT_EQ(original.mPackets.size(), kNoisyPackets);
+    std::vector<float> expected = sDecodeOnOneThread(original, 2);
+    // The stream laid out again: packet i at gap + the bytes of the packets placed before it, in the order given;
+    // cut after that many packets' bytes.
+    auto layOut = [&](UInt32 gap, bool reversed, UInt32 cutAfter) {
+        auto stream = std::make_unique<SPacketStream>();
+        stream->mCookie = original.mCookie;
+        for (UInt32 index = 0; index < kNoisyPackets; index++)
+            stream->mPackets.push_back(std::make_unique<SAudioPacketInfo>(*original.mPackets[index]));
+        for (UInt32 placed = 0; placed < kNoisyPackets; placed++) {
+            SAudioPacketInfo& packet = *stream->mPackets[reversed ? kNoisyPackets - 1 - placed : placed];
+            const UInt8* bytes = original.mBytes.data() + packet.mByteOffset;
+            stream->mBytes.insert(stream->mBytes.end(), gap, 0xA5);
+            packet.mByteOffset = stream->mBytes.size();
+            if (placed < cutAfter)
+                stream->mBytes.insert(stream->mBytes.end(), bytes, bytes + packet.mByteCount);
+        }
+        return stream;
+    };
+    struct SCase {
+        const char* mName;
+        UInt32 mGap;
+        bool mIsReversed;
+        UInt32 mCutAfter;
+        size_t mMostReads;
+    };
+    const SCase cases[] = {
+            {"end to end, read in runs", 0, false, kNoisyPackets, (kNoisyPackets / 8) + 1},
+            {"apart", 3, false, kNoisyPackets, kNoisyPackets + 1},
+            {"backwards", 0, true, kNoisyPackets, kNoisyPackets + 1},
+            {"cut inside a run", 0, false, 13, 3},
+    };
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(testCase.mName);
+        std::unique_ptr<SPacketStream> stream = layOut(testCase.mGap, testCase.mIsReversed, testCase.mCutAfter);
+        SError error;
+        std::vector<float> decoded = sDecode(*stream, 'alac', 2, &error);
+        EXPECT_EQ(error, kEndOfDataError);
+        size_t whole = (testCase.mCutAfter == kNoisyPackets) ? expected.size() : testCase.mCutAfter * 4096 * 2;
+        EXPECT_EQ(decoded, std::vector<float>(expected.begin(), expected.begin() + (std::ptrdiff_t) whole));
+        EXPECT_LE(stream->mReadCount, testCase.mMostReads);
+    }
+}
+
+TEST(CCoreAudioAudioCodecTests, DamagedAppleLosslessPacketOnWorkerThreadsFailsAsOnOne)
+{
+    std::unique_ptr<SEncoded> encoded = sEncodeNoisyALAC();
+    SPacketStream& stream = encoded->mStream;
+    ASSERT_EQ(stream.mPackets.size(), kNoisyPackets);
+    std::mt19937 random(5);
+    const SAudioPacketInfo& damaged = *stream.mPackets[17];
+    for (UInt32 index = 8; index < damaged.mByteCount; index++)
+        stream.mBytes[damaged.mByteOffset + index] = (UInt8) random();
+    // Every packet, then the drain until it gives nothing: the frames and the failures.
+    auto decode = [&](UInt32 threads) {
+        std::unique_ptr<Host::CAVAudioDecoder> decoder = sMakeALACDecoder(stream, 2, threads);
+        std::vector<float> samples;
+        UInt32 failures = 0;
+        for (const auto& packet : stream.mPackets)
+            failures += decoder->decode(stream.mBytes.data() + packet->mByteOffset, packet->mByteCount, samples) !=
+                        Host::CAVAudioCodec::kResultOK;
+        for (UInt32 calls = 0; calls < 2 * kNoisyPackets; calls++) {
+            size_t before = samples.size();
+            bool failed = decoder->drain(samples) != Host::CAVAudioCodec::kResultOK;
+            failures += failed;
+            if (!failed && (samples.size() == before))
+                break;
+        }
+        return std::make_pair(samples, failures);
+    };
+    auto [expected, expectedFailures] = decode(1);
+    EXPECT_LT(expected.size(), (size_t) kNoisyFrames * 2);
+    EXPECT_EQ(expectedFailures, 1u);
+    for (UInt32 threads : {2u, 5u})
+        EXPECT_EQ(decode(threads), std::make_pair(expected, expectedFailures)) << threads << " threads";
 }
 
 TEST(CCoreAudioAudioCodecTests, CookiesWaitForTheEnd)

@@ -402,20 +402,22 @@ int32_t CAudioConverter::decodeInto(InputProc inputProc, void* userData, uint32_
         }
         internals.mDecoded.clear();
         internals.mDecodedOffset = 0;
-        if (internals.mInputEnded)
-            break;
-
-        uint32_t packets = 1;
+        uint32_t packets = 0;
         SAudioBufferList input{1, {{channels, 0, nullptr}}};
         SAudioStreamPacketDescription* packetDescriptions = nullptr;
-        status = inputProc(this, &packets, &input, &packetDescriptions, userData);
-        if (status != 0)
-            break;
-        if (packets == 0) {
-            // The decoder's frame threads still hold the frames of the last packets.
+        if (!internals.mInputEnded) {
+            packets = 1;
+            status = inputProc(this, &packets, &input, &packetDescriptions, userData);
+            if (status != 0)
+                break;
+            internals.mInputEnded = (packets == 0);
+        }
+        if (internals.mInputEnded) {
+            // The decoder's worker threads still hold the frames of the last packets, and give them a run at a time.
             if (internals.mDecoder->drain(internals.mDecoded) != CAVAudioCodec::kResultOK)
                 return kStatusFailed;
-            internals.mInputEnded = true;
+            if (internals.mDecoded.empty())
+                break;
         }
 
         const uint8_t* bytes = static_cast<const uint8_t*>(input.mBuffers[0].mData);

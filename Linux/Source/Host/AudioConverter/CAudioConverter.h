@@ -1,7 +1,7 @@
 // A converter between interleaved linear PCM and one compressed format, or between two linear PCM formats, pulled
 // by its user: fill asks for packets of the destination and calls the input procedure for source packets as it
 // needs them. Decoders take whole packets (with descriptions for variable sizes) and give 32-bit float, in either
-// byte order; a decoder on frame threads runs some packets ahead of what it gives, and gives the rest once the
+// byte order; a decoder on worker threads runs some packets ahead of what it gives, and gives the rest once the
 // input procedure has no more. Encoders take PCM in host order and give packets, exactly as many as asked for or
 // fewer when the input procedure has none for now. Between PCM formats (signed integers of 8, 16, 24 or 32 bits or
 // 32-bit float, either byte order, interleaved or one buffer per channel) the rate, sample type and channels

@@ -1,7 +1,13 @@
 #include "CAVAudioCodec.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -132,6 +138,187 @@ bool sChooseLayout(const AVCodec& codec, uint32_t channelCount, AVChannelLayout&
     return false;
 }
 
+// Packets a worker takes at once.
+constexpr size_t kRunPackets = 8;
+// libavcodec's own cap on the threads it makes from the processor count.
+constexpr uint32_t kMostThreads = 16;
+
+struct SPacketRun {
+    std::vector<uint8_t> mBytes;
+    // Where each packet ends in the bytes.
+    std::vector<size_t> mEnds;
+    std::vector<float> mFrames;
+    // The first failure among the run's packets; the others' frames are there all the same.
+    CAVAudioCodec::EResult mResult = CAVAudioCodec::kResultOK;
+    bool mIsDone = false;
+};
+
+// Apple Lossless packets carry nothing from one to the next, so runs of them decode on worker threads, each with a
+// context of its own: one hand-over per run, where libavcodec's frame threads take one, and a wake-up each way, per
+// packet; the conversion to float runs on the workers too. Frames come out in packet order.
+class CPacketRunDecoder {
+public:
+    // As many workers as the system lets start, perhaps none.
+    explicit CPacketRunDecoder(std::vector<std::unique_ptr<CAVAudioDecoder>> decoders) : mDecoders(std::move(decoders))
+    {
+        try {
+            for (const std::unique_ptr<CAVAudioDecoder>& decoder : mDecoders)
+                mThreads.emplace_back([this, worker = decoder.get()] { work(*worker); });
+        } catch (const std::system_error&) {
+        }
+    }
+    CPacketRunDecoder(const CPacketRunDecoder&) = delete;
+    CPacketRunDecoder& operator=(const CPacketRunDecoder&) = delete;
+    ~CPacketRunDecoder()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mIsStopping = true;
+        }
+        mWork.notify_all();
+        for (std::thread& thread : mThreads)
+            thread.join();
+    }
+
+    // A run that is done comes only into empty frames, where it is swapped in, not copied: the caller takes the
+    // frames out before it hands over many more packets. It waits for the oldest run when every worker has one
+    // queued behind it, and copies it in only when the caller keeps its frames for twice as long.
+    CAVAudioCodec::EResult decode(const uint8_t* bytes, size_t byteCount, std::vector<float>& frames)
+    {
+        if (mFilling == nullptr)
+            mFilling = takeRun();
+        mFilling->mBytes.insert(mFilling->mBytes.end(), bytes, bytes + byteCount);
+        mFilling->mEnds.push_back(mFilling->mBytes.size());
+        if (mFilling->mEnds.size() == kRunPackets)
+            submit();
+        size_t queued = 2 * mThreads.size();
+        if (frames.empty())
+            return collect(frames, mInFlight.size() > queued);
+
+        return (mInFlight.size() > 2 * queued) ? collect(frames, true) : CAVAudioCodec::kResultOK;
+    }
+
+    size_t getThreadCount() const { return mThreads.size(); }
+
+    // The oldest run's frames, or none when every run has been given.
+    CAVAudioCodec::EResult drain(std::vector<float>& frames)
+    {
+        if (mFilling != nullptr)
+            submit();
+        return collect(frames, true);
+    }
+
+    void reset()
+    {
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            // Runs no worker took are dropped untouched.
+            for (SPacketRun* run : mPending)
+                run->mIsDone = true;
+            mPending.clear();
+            for (const std::unique_ptr<SPacketRun>& run : mInFlight)
+                mDone.wait(lock, [&run] { return run->mIsDone; });
+        }
+        while (!mInFlight.empty()) {
+            mFree.push_back(std::move(mInFlight.front()));
+            mInFlight.pop_front();
+        }
+        if (mFilling != nullptr)
+            mFree.push_back(std::move(mFilling));
+    }
+
+private:
+    // Runs are used again so that their buffers are not allocated for every run.
+    std::unique_ptr<SPacketRun> takeRun()
+    {
+        if (mFree.empty())
+            return std::make_unique<SPacketRun>();
+
+        std::unique_ptr<SPacketRun> run = std::move(mFree.back());
+        mFree.pop_back();
+        run->mBytes.clear();
+        run->mEnds.clear();
+        run->mFrames.clear();
+        run->mResult = CAVAudioCodec::kResultOK;
+        run->mIsDone = false;
+        return run;
+    }
+
+    void submit()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mPending.push_back(mFilling.get());
+        }
+        mInFlight.push_back(std::move(mFilling));
+        mWork.notify_one();
+    }
+
+    // Appends the runs that are done, oldest first, while frames are empty; waits for the oldest first when asked.
+    // A failed run ends the call after its frames.
+    CAVAudioCodec::EResult collect(std::vector<float>& frames, bool waitForOldest)
+    {
+        while (!mInFlight.empty()) {
+            SPacketRun& run = *mInFlight.front();
+            {
+                std::unique_lock<std::mutex> lock(mMutex);
+                if ((!run.mIsDone || !frames.empty()) && !waitForOldest)
+                    return CAVAudioCodec::kResultOK;
+                mDone.wait(lock, [&run] { return run.mIsDone; });
+            }
+            waitForOldest = false;
+            if (frames.empty())
+                frames.swap(run.mFrames);
+            else
+                frames.insert(frames.end(), run.mFrames.begin(), run.mFrames.end());
+            CAVAudioCodec::EResult result = run.mResult;
+            mFree.push_back(std::move(mInFlight.front()));
+            mInFlight.pop_front();
+            if (result != CAVAudioCodec::kResultOK)
+                return result;
+        }
+        return CAVAudioCodec::kResultOK;
+    }
+
+    // The worker's decoder is on one thread, so each packet's frames come out of its own decode.
+    void work(CAVAudioDecoder& decoder)
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (true) {
+            mWork.wait(lock, [this] { return mIsStopping || !mPending.empty(); });
+            if (mIsStopping)
+                return;
+
+            SPacketRun& run = *mPending.front();
+            mPending.pop_front();
+            lock.unlock();
+            size_t start = 0;
+            for (size_t end : run.mEnds) {
+                CAVAudioCodec::EResult result = decoder.decode(run.mBytes.data() + start, end - start, run.mFrames);
+                if (run.mResult == CAVAudioCodec::kResultOK)
+                    run.mResult = result;
+                start = end;
+            }
+            lock.lock();
+            run.mIsDone = true;
+            mDone.notify_all();
+        }
+    }
+
+    std::vector<std::unique_ptr<CAVAudioDecoder>> mDecoders;
+    std::vector<std::thread> mThreads;
+    std::mutex mMutex;
+    std::condition_variable mWork;
+    std::condition_variable mDone;
+    // Under the mutex: runs no worker has taken yet, each run's mIsDone, and the stop.
+    std::deque<SPacketRun*> mPending;
+    bool mIsStopping = false;
+    // The caller's alone: runs handed over, oldest first; the run being filled; runs to use again.
+    std::deque<std::unique_ptr<SPacketRun>> mInFlight;
+    std::unique_ptr<SPacketRun> mFilling;
+    std::vector<std::unique_ptr<SPacketRun>> mFree;
+};
+
 }
 
 struct CAVAudioCodecInternals {
@@ -149,6 +336,8 @@ struct CAVAudioCodecInternals {
     std::vector<uint8_t> mScratch;
     std::deque<SEncodedPacket> mPackets;
     int64_t mNextPTS = 0;
+    // Decoders whose packets go to worker threads.
+    std::unique_ptr<CPacketRunDecoder> mRuns;
 
     ~CAVAudioCodecInternals()
     {
@@ -248,13 +437,28 @@ CAVAudioDecoder* CAVAudioDecoder::create(const SParameters& parameters, EResult&
         std::memcpy(context->extradata, parameters.mExtraData.data(), size);
         context->extradata_size = (int) size;
     }
-    if ((codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0) {
-        context->thread_count = (int) parameters.mThreadCount;
-        context->thread_type = FF_THREAD_FRAME;
-    }
     if (avcodec_open2(context, codec, nullptr) < 0) {
         delete decoder;
         return nullptr;
+    }
+    uint32_t threads = parameters.mThreadCount;
+    if (threads == 0)
+        threads = std::min(std::max(std::thread::hardware_concurrency(), 1u), kMostThreads);
+    if ((parameters.mFormat == kFormatALAC) && (threads > 1)) {
+        SParameters single = parameters;
+        single.mThreadCount = 1;
+        std::vector<std::unique_ptr<CAVAudioDecoder>> workers;
+        for (uint32_t index = 0; index < threads; index++) {
+            workers.emplace_back(create(single, result));
+            if (workers.back() == nullptr) {
+                delete decoder;
+                return nullptr;
+            }
+        }
+        internals->mRuns = std::make_unique<CPacketRunDecoder>(std::move(workers));
+        // Without workers the packets decode on the caller's thread.
+        if (internals->mRuns->getThreadCount() == 0)
+            internals->mRuns.reset();
     }
 
     result = kResultOK;
@@ -264,8 +468,11 @@ CAVAudioDecoder* CAVAudioDecoder::create(const SParameters& parameters, EResult&
 CAVAudioCodec::EResult CAVAudioDecoder::decode(const uint8_t* bytes, size_t byteCount, std::vector<float>& frames)
 {
     CAVAudioCodecInternals& internals = *mInternals;
-    if ((byteCount == 0) || (byteCount > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) ||
-        (av_new_packet(internals.mPacket, (int) byteCount) < 0))
+    if ((byteCount == 0) || (byteCount > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE))
+        return kResultFailed;
+    if (internals.mRuns != nullptr)
+        return internals.mRuns->decode(bytes, byteCount, frames);
+    if (av_new_packet(internals.mPacket, (int) byteCount) < 0)
         return kResultFailed;
 
     std::memcpy(internals.mPacket->data, bytes, byteCount);
@@ -279,6 +486,8 @@ CAVAudioCodec::EResult CAVAudioDecoder::decode(const uint8_t* bytes, size_t byte
 
 CAVAudioCodec::EResult CAVAudioDecoder::drain(std::vector<float>& frames)
 {
+    if (mInternals->mRuns != nullptr)
+        return mInternals->mRuns->drain(frames);
     // Once the stream has ended the library answers the end again; a second call only receives.
     int status = avcodec_send_packet(mInternals->mContext, nullptr);
     if ((status < 0) && (status != AVERROR_EOF))
@@ -287,8 +496,8 @@ CAVAudioCodec::EResult CAVAudioDecoder::drain(std::vector<float>& frames)
     return receiveFrames(frames, true);
 }
 
-// While draining, a failure is that of a packet decoded on a frame thread. Otherwise the packet was sent without
-// one, and a failure can only be in bytes after a frame the decoder took from it: they end the packet.
+// While draining, a failure is the decoder's at the end of the stream. Otherwise the packet was sent without one,
+// and a failure can only be in bytes after a frame the decoder took from it: they end the packet.
 CAVAudioCodec::EResult CAVAudioDecoder::receiveFrames(std::vector<float>& frames, bool draining)
 {
     CAVAudioCodecInternals& internals = *mInternals;
@@ -333,6 +542,9 @@ CAVAudioCodec::EResult CAVAudioDecoder::receiveFrames(std::vector<float>& frames
 
 void CAVAudioDecoder::reset()
 {
+    // The workers' decoders keep nothing between packets and are never drained, so they need no flush.
+    if (mInternals->mRuns != nullptr)
+        mInternals->mRuns->reset();
     avcodec_flush_buffers(mInternals->mContext);
 }
 

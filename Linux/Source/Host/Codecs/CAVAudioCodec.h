@@ -8,8 +8,8 @@
 // Nothing here throws. A format or a parameter libavcodec cannot serve makes create answer null with the reason;
 // a damaged packet gives an error and no audio, never a read outside the packet.
 //
-// A decoder whose codec can decode on frame threads (Apple Lossless) does, as ffmpeg does: each packet goes to the
-// next thread, so its frames, or its error, come out some packets later, and drain gives the rest at the end.
+// An Apple Lossless decoder with more than one thread hands runs of packets to worker threads, so a packet's
+// frames, or its error, come out some packets later, in packet order, and drain gives the rest at the end.
 
 #pragma once
 
@@ -65,8 +65,8 @@ public:
         std::vector<ESpeaker> mSpeakers;
         // The codec's configuration as libavcodec wants it (decoders).
         std::vector<uint8_t> mExtraData;
-        // Decoders: the frame threads, 0 for libavcodec's count from the processors (codecs without them decode on
-        // the caller's thread).
+        // Decoders: the worker threads, 0 for one per processor (at most 16); codecs other than Apple Lossless
+        // decode on the caller's thread.
         uint32_t mThreadCount;
         // Encoders: bits per second, 0 for the codec's default; the AAC coder, "fast" or "twoloop".
         int64_t mBitRate;
@@ -96,11 +96,11 @@ class CAVAudioDecoder : public CAVAudioCodec {
 public:
     static CAVAudioDecoder* create(const SParameters& parameters, EResult& result);
 
-    // Appends the frames that are ready, as 32-bit float in the caller's order: the packet's own, or on frame
-    // threads those of an earlier packet. An error may be an earlier packet's.
+    // Appends the frames that are ready, as 32-bit float in the caller's order: the packet's own, or on worker
+    // threads those of earlier packets. An error may be an earlier packet's.
     EResult decode(const uint8_t* bytes, size_t byteCount, std::vector<float>& frames);
-    // Ends the stream and appends every frame still held back. After an error, calling again goes on past the
-    // damaged packet. Packets are taken again after reset.
+    // Ends the stream and appends frames still held back: call again until it appends none. After an error,
+    // calling again goes on past the damaged packet. Packets are taken again after reset.
     EResult drain(std::vector<float>& frames);
     // Forgets the state carried from packet to packet and the frames held back, as after a seek.
     void reset();
