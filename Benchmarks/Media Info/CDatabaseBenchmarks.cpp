@@ -2,8 +2,8 @@
 // synthetic database: 10 libraries, assets with one file and a 24-bit track and 20 values of their own (about
 // 30 keys each, the shape of the archive benchmarks), and 20 sets that together hold every asset once. Save
 // writes the file as the write thread does; load reads it as the read thread does, into an empty database.
-// Counters: the file's size and the process's peak resident memory (run one benchmark per process to see its
-// own peak). CDatabase.bench.py compares both with python3's plistlib on the same file.
+// Counters: the file's size, the process's peak resident memory (run one benchmark per process to see its own
+// peak) and the heap the loaded database keeps an asset. CDatabase.bench.py compares both with python3's plistlib on the same file.
 
 #include "BenchmarkSupport.h"
 #include "CArray.h"
@@ -25,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -130,11 +131,17 @@ void sDatabaseLoad(benchmark::State& state)
         sEmptyDatabase();
     }
     for (auto _ : state) {
-        CReadArchive archive(sFile(path));
-        benchmark::DoNotOptimize(CDatabase::readDatabase(archive, CString("Benchmark"), false));
+        size_t heapBefore = mallinfo2().uordblks;
+        {
+            CReadArchive archive(sFile(path));
+            benchmark::DoNotOptimize(CDatabase::readDatabase(archive, CString("Benchmark"), false));
+        }
         state.PauseTiming();
         if (CDatabase::getMediaAssetCount() != state.range(0))
             state.SkipWithError("not every asset was loaded");
+        // What the loaded database keeps, the archive closed.
+        state.counters["heap B an asset"] =
+                (double) (mallinfo2().uordblks - heapBefore) / (double) state.range(0);
         sSetCounters(state, path);
         sEmptyDatabase();
         state.ResumeTiming();

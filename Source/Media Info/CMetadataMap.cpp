@@ -115,6 +115,8 @@ struct SValue {
 
     EKind mKind;
     CPropertyListNumber::ENumberType mNumberType;
+    // Set in the map's entries only; it fills what would be padding.
+    UInt32 mItemID;
     union {
         SInt64 mInteger;
         Float64 mReal;
@@ -125,15 +127,15 @@ struct SValue {
     static SValue text(const CString& string)
     {
         string.getOSString()->retain();
-        return SValue{kKindText, CPropertyListNumber::kNumberTypeSInt64, {.mText = string.getOSString()}};
+        return SValue{kKindText, CPropertyListNumber::kNumberTypeSInt64, 0, {.mText = string.getOSString()}};
     }
     static SValue integer(SInt64 value, CPropertyListNumber::ENumberType numberType)
-            { return SValue{kKindInteger, numberType, {.mInteger = value}}; }
+            { return SValue{kKindInteger, numberType, 0, {.mInteger = value}}; }
     static SValue real(Float64 value, CPropertyListNumber::ENumberType numberType)
-            { return SValue{kKindReal, numberType, {.mReal = value}}; }
+            { return SValue{kKindReal, numberType, 0, {.mReal = value}}; }
     // Adopts the object.
     static SValue object(const CPropertyListObject* object, EKind kind = kKindObject)
-            { return SValue{kind, CPropertyListNumber::kNumberTypeSInt64, {.mObject = object}}; }
+            { return SValue{kind, CPropertyListNumber::kNumberTypeSInt64, 0, {.mObject = object}}; }
 
     static SValue number(const CNumber& number)
     {
@@ -151,11 +153,11 @@ struct SValue {
     static SValue borrowing(const CPropertyListObject& object)
     {
         if (const CPropertyListString* string = object.getAs<CPropertyListString>())
-            return SValue{kKindText, CPropertyListNumber::kNumberTypeSInt64, {.mText = &string->getText()}};
+            return SValue{kKindText, CPropertyListNumber::kNumberTypeSInt64, 0, {.mText = &string->getText()}};
         if (const CPropertyListNumber* number = object.getAs<CPropertyListNumber>())
             return number->isFloatType() ? real(number->getFloat64(), number->getNumberType()) :
                     integer(number->getSInt64(), number->getNumberType());
-        return SValue{kKindObject, CPropertyListNumber::kNumberTypeSInt64, {.mObject = &object}};
+        return SValue{kKindObject, CPropertyListNumber::kNumberTypeSInt64, 0, {.mObject = &object}};
     }
 
     void retain() const
@@ -246,21 +248,22 @@ struct SValue {
 };
 
 struct SEntry {
-    UInt32 mItemID;
     SValue mValue;
 
+    UInt32 getItemID() const { return mValue.mItemID; }
     bool isOtherKey() const { return mValue.mKind == SValue::kKindOtherKey; }
     const CPropertyListDictionary& getOtherKeyEntry() const
             { return *mValue.mObject->getAs<CPropertyListDictionary>(); }
     // The key's text, null when another ID holds the ID's slot in the key table.
     const CText* findKeyText() const
-            { return isOtherKey() ? &getOtherKeyEntry().getKeyAtIndex(0) : sFindKeyText(mItemID); }
+            { return isOtherKey() ? &getOtherKeyEntry().getKeyAtIndex(0) : sFindKeyText(getItemID()); }
     CString getKey() const
-            { return isOtherKey() ? CString(&getOtherKeyEntry().getKeyAtIndex(0)) : CMetadataMap::sGetKey(mItemID); }
+            { return isOtherKey() ? CString(&getOtherKeyEntry().getKeyAtIndex(0)) : CMetadataMap::sGetKey(getItemID()); }
     // The value itself, also of a key kept as it came.
     SValue getValue() const
             { return isOtherKey() ? SValue::borrowing(*getOtherKeyEntry().getObjectAtIndex(0)) : mValue; }
 };
+static_assert(sizeof(SEntry) == 16);
 
 // The number of the getter's width, or the leading number of a text (C-library parsing); anything else gives 0.
 template <typename T, typename TextReader> T sReadNumber(const SEntry* entry, TextReader readText)
@@ -283,7 +286,7 @@ template <typename T, typename TextReader> T sReadNumber(const SEntry* entry, Te
 // dictionary implementation it takes the entries of any dictionary, and a write archive copies from it directly.
 class CMetadataMapInternals final : public CDictionaryImplementation {
 public:
-    CMetadataMapInternals() = default;
+    explicit CMetadataMapInternals(UInt32 capacity = 0) { mEntries.reserve(capacity); }
     // Shares every value: nothing in the map changes a container in place or hands its own out.
     CMetadataMapInternals(const CMetadataMapInternals& other) : mEntries(other.mEntries)
     {
@@ -299,7 +302,7 @@ public:
     const SEntry* find(UInt32 itemID) const
     {
         for (const SEntry& entry : mEntries)
-            if ((entry.mItemID == itemID) && !entry.isOtherKey())
+            if ((entry.getItemID() == itemID) && !entry.isOtherKey())
                 return &entry;
         return nullptr;
     }
@@ -309,11 +312,13 @@ public:
     {
         SEntry* entry = const_cast<SEntry*>(find(itemID));
         if (entry == nullptr) {
-            mEntries.push_back(SEntry{itemID, value});
+            mEntries.push_back(SEntry{value});
+            mEntries.back().mValue.mItemID = itemID;
             return;
         }
         entry->mValue.release();
         entry->mValue = value;
+        entry->mValue.mItemID = itemID;
     }
 
     void remove(const SEntry* entry)
@@ -340,7 +345,7 @@ public:
         value.release();
         SEntry* entry = const_cast<SEntry*>(findOtherKey(key));
         if (entry == nullptr) {
-            mEntries.push_back(SEntry{0, SValue::object(holder, SValue::kKindOtherKey)});
+            mEntries.push_back(SEntry{SValue::object(holder, SValue::kKindOtherKey)});
             return;
         }
         entry->mValue.release();
@@ -366,7 +371,7 @@ public:
             return false;
         for (const SEntry& entry : mEntries) {
             const SEntry* otherEntry = entry.isOtherKey() ? other.findOtherKey(entry.getOtherKeyEntry().getKeyAtIndex(0)) :
-                    other.find(entry.mItemID);
+                    other.find(entry.getItemID());
             if ((otherEntry == nullptr) || !entry.getValue().equals(otherEntry->getValue()))
                 return false;
         }
@@ -556,7 +561,7 @@ private:
     mutable size_t mLastFound = 0;
 };
 
-CMetadataMap::CMetadataMap(const CDictionaryX& values) : mInternals(new CMetadataMapInternals)
+CMetadataMap::CMetadataMap(const CDictionaryX& values) : mInternals(new CMetadataMapInternals(values.getCount()))
 {
     const CPropertyListDictionary* dictionary = CDictionaryX::getCFDictionaryRef(values);
     if (dictionary == nullptr) {
