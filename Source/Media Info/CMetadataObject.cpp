@@ -29,6 +29,13 @@ struct CMetadataObjectInternals {
     // Null while the object holds no value.
     std::unique_ptr<CMetadataMap> mMap;
 
+    // No map for no values.
+    void setValues(const CDictionaryX& values)
+    {
+        if (values.getCount() > 0)
+            mMap = std::make_unique<CMetadataMap>(values);
+    }
+
     CMetadataMap& getMap()
     {
         if (!mMap)
@@ -44,14 +51,17 @@ CMetadataObject::CMetadataObject() : mInternals(new CMetadataObjectInternals)
 CMetadataObject::CMetadataObject(const CDictionaryX& dictionary, const CString& legacyKey,
         const CString& legacyInnerKey) : mInternals(new CMetadataObjectInternals)
 {
-    CDictionaryX values = dictionary.getDictionary(sMetadataMapInfoKey());
-    if (values.getCount() == 0) {
-        values = dictionary.getDictionary(legacyKey);
-        if (!legacyInnerKey.isEmpty())
-            values = values.getDictionary(legacyInnerKey);
-    }
-    if (values.getCount() > 0)
-        mInternals->mMap = std::make_unique<CMetadataMap>(values);
+    // Each path is looked at only where its key is there: most forms hold current values or none.
+    if (dictionary.containsKey(sMetadataMapInfoKey()))
+        mInternals->setValues(dictionary.getDictionary(sMetadataMapInfoKey()));
+    if (mInternals->mMap || !dictionary.containsKey(legacyKey))
+        return;
+
+    CDictionaryX legacy = dictionary.getDictionary(legacyKey);
+    if (legacyInnerKey.isEmpty())
+        mInternals->setValues(legacy);
+    else if (legacy.containsKey(legacyInnerKey))
+        mInternals->setValues(legacy.getDictionary(legacyInnerKey));
 }
 
 CMetadataObject::CMetadataObject(const CMetadataObject& other) : CMetadataObject()
