@@ -3,7 +3,8 @@
 // 30 keys each, the shape of the archive benchmarks), and 20 sets that together hold every asset once. Save
 // writes the file as the write thread does; load reads it as the read thread does, into an empty database.
 // Counters: the file's size, the process's peak resident memory (run one benchmark per process to see its own
-// peak) and the heap the loaded database keeps an asset. CDatabase.bench.py compares both with python3's plistlib on the same file.
+// peak) and the heap the loaded database keeps an asset. CDatabase.bench.py compares both with python3's plistlib
+// on the same file.
 
 #include "BenchmarkSupport.h"
 #include "CArray.h"

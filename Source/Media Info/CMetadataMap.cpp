@@ -258,7 +258,9 @@ struct SEntry {
     const CText* findKeyText() const
             { return isOtherKey() ? &getOtherKeyEntry().getKeyAtIndex(0) : sFindKeyText(getItemID()); }
     CString getKey() const
-            { return isOtherKey() ? CString(&getOtherKeyEntry().getKeyAtIndex(0)) : CMetadataMap::sGetKey(getItemID()); }
+    {
+        return isOtherKey() ? CString(&getOtherKeyEntry().getKeyAtIndex(0)) : CMetadataMap::sGetKey(getItemID());
+    }
     // The value itself, also of a key kept as it came.
     SValue getValue() const
             { return isOtherKey() ? SValue::borrowing(*getOtherKeyEntry().getObjectAtIndex(0)) : mValue; }
@@ -370,8 +372,8 @@ public:
         if (mEntries.size() != other.mEntries.size())
             return false;
         for (const SEntry& entry : mEntries) {
-            const SEntry* otherEntry = entry.isOtherKey() ? other.findOtherKey(entry.getOtherKeyEntry().getKeyAtIndex(0)) :
-                    other.find(entry.getItemID());
+            const SEntry* otherEntry = entry.isOtherKey() ?
+                    other.findOtherKey(entry.getOtherKeyEntry().getKeyAtIndex(0)) : other.find(entry.getItemID());
             if ((otherEntry == nullptr) || !entry.getValue().equals(otherEntry->getValue()))
                 return false;
         }
