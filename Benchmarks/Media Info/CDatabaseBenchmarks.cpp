@@ -12,8 +12,12 @@
 #include "CDatabase.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
+#include "CFile.h"
 #include "CFileMediaInfo.h"
 #include "CFileX.h"
+#include "CFilesystemPath.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetLibrary.h"
@@ -42,6 +46,18 @@ std::filesystem::path sDatabasePath(int64_t count)
 {
     return std::filesystem::path(CBenchmarkSupport::temporaryFolder()) /
             ("Benchmark Database " + std::to_string(count) + ".qfdb");
+}
+
+// Saves and loads report their steps: into a file, as in the application, so that the output keeps the results
+// alone.
+void sInstallLog()
+{
+    static const bool sIsLogInstalled = [] {
+        std::filesystem::path path = std::filesystem::path(CBenchmarkSupport::temporaryFolder()) / "Database.log";
+        CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(path.c_str())))));
+        return true;
+    }();
+    (void) sIsLogInstalled;
 }
 
 CFileX sFile(const std::filesystem::path& path)
@@ -115,6 +131,7 @@ void sSetCounters(benchmark::State& state, const std::filesystem::path& path)
 // Leaves the file for the load benchmark of the same size, which may run in another process.
 void sDatabaseSave(benchmark::State& state)
 {
+    sInstallLog();
     std::filesystem::path path = sDatabasePath(state.range(0));
     sBuildDatabase((UInt32) state.range(0));
     for (auto _ : state)
@@ -125,6 +142,7 @@ void sDatabaseSave(benchmark::State& state)
 
 void sDatabaseLoad(benchmark::State& state)
 {
+    sInstallLog();
     std::filesystem::path path = sDatabasePath(state.range(0));
     if (!std::filesystem::exists(path)) {
         sBuildDatabase((UInt32) state.range(0));
