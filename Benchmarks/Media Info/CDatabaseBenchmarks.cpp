@@ -2,8 +2,9 @@
 // synthetic database: 10 libraries, assets with one file and a 24-bit track and 20 values of their own (about
 // 30 keys each, the shape of the archive benchmarks), and 20 sets that together hold every asset once. Save
 // writes the file as the write thread does; load reads it as the read thread does, into an empty database.
-// Counters: the file's size and the process's peak resident memory (run one benchmark per process to see its
-// own peak). CDatabase.bench.py compares both with python3's plistlib on the same file.
+// Counters: the file's size, the process's peak resident memory (run one benchmark per process to see its own
+// peak) and the heap the loaded database keeps an asset. CDatabase.bench.py compares both with python3's plistlib
+// on the same file.
 
 #include "BenchmarkSupport.h"
 #include "CArray.h"
@@ -11,8 +12,12 @@
 #include "CDatabase.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
+#include "CFile.h"
 #include "CFileMediaInfo.h"
 #include "CFileX.h"
+#include "CFilesystemPath.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetLibrary.h"
@@ -25,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -40,6 +46,18 @@ std::filesystem::path sDatabasePath(int64_t count)
 {
     return std::filesystem::path(CBenchmarkSupport::temporaryFolder()) /
             ("Benchmark Database " + std::to_string(count) + ".qfdb");
+}
+
+// Saves and loads report their steps: into a file, as in the application, so that the output keeps the results
+// alone.
+void sInstallLog()
+{
+    static const bool sIsLogInstalled = [] {
+        std::filesystem::path path = std::filesystem::path(CBenchmarkSupport::temporaryFolder()) / "Database.log";
+        CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(path.c_str())))));
+        return true;
+    }();
+    (void) sIsLogInstalled;
 }
 
 CFileX sFile(const std::filesystem::path& path)
@@ -113,6 +131,7 @@ void sSetCounters(benchmark::State& state, const std::filesystem::path& path)
 // Leaves the file for the load benchmark of the same size, which may run in another process.
 void sDatabaseSave(benchmark::State& state)
 {
+    sInstallLog();
     std::filesystem::path path = sDatabasePath(state.range(0));
     sBuildDatabase((UInt32) state.range(0));
     for (auto _ : state)
@@ -123,6 +142,7 @@ void sDatabaseSave(benchmark::State& state)
 
 void sDatabaseLoad(benchmark::State& state)
 {
+    sInstallLog();
     std::filesystem::path path = sDatabasePath(state.range(0));
     if (!std::filesystem::exists(path)) {
         sBuildDatabase((UInt32) state.range(0));
@@ -130,11 +150,17 @@ void sDatabaseLoad(benchmark::State& state)
         sEmptyDatabase();
     }
     for (auto _ : state) {
-        CReadArchive archive(sFile(path));
-        benchmark::DoNotOptimize(CDatabase::readDatabase(archive, CString("Benchmark"), false));
+        size_t heapBefore = mallinfo2().uordblks;
+        {
+            CReadArchive archive(sFile(path));
+            benchmark::DoNotOptimize(CDatabase::readDatabase(archive, CString("Benchmark"), false));
+        }
         state.PauseTiming();
         if (CDatabase::getMediaAssetCount() != state.range(0))
             state.SkipWithError("not every asset was loaded");
+        // What the loaded database keeps, the archive closed.
+        state.counters["heap B an asset"] =
+                (double) (mallinfo2().uordblks - heapBefore) / (double) state.range(0);
         sSetCounters(state, path);
         sEmptyDatabase();
         state.ResumeTiming();

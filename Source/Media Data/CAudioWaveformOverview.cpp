@@ -5,6 +5,7 @@
 #include "CData.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
+#include "CString.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,21 @@
 #include <type_traits>
 
 namespace {
+
+// The keys of the stored form, made once: every asset's track reads and writes them.
+struct SKeys {
+    const CString mBitsPerBlock{"bitsPerBlock"};
+    const CString mChannelsPerBlock{"channelsPerBlock"};
+    const CString mData{"data"};
+    const CString mNumBlocks{"numBlocks"};
+    const CString mSamplesPerBlock{"samplesPerBlock"};
+};
+
+const SKeys& sKeys()
+{
+    static const SKeys sKeys;
+    return sKeys;
+}
 
 const SInt8 kOpenMinimum = 127;
 const SInt8 kOpenMaximum = -127;
@@ -134,12 +150,12 @@ CAudioWaveformOverview::CAudioWaveformOverview(const CDictionaryX& dictionary, U
 {
     AssertFailIf(defaultSamplesPerBlock == 0);
 
-    UInt32 samplesPerBlock = dictionary.getUInt32("samplesPerBlock", defaultSamplesPerBlock);
+    UInt32 samplesPerBlock = dictionary.getUInt32(sKeys().mSamplesPerBlock, defaultSamplesPerBlock);
     mInternals->mSamplesPerBlock = (samplesPerBlock > 0) ? samplesPerBlock : defaultSamplesPerBlock;
 
     // Only whole pairs count, and no more of them than the form claims.
-    CData data = dictionary.getData("data");
-    mInternals->mBlockCount = std::min(dictionary.getUInt32("numBlocks", 0), data.getSize() / 2);
+    CData data = dictionary.getData(sKeys().mData);
+    mInternals->mBlockCount = std::min(dictionary.getUInt32(sKeys().mNumBlocks, 0), data.getSize() / 2);
     if (mInternals->mBlockCount > 0) {
         data.setSize(mInternals->mBlockCount * 2);
         mInternals->mData = data;
@@ -232,11 +248,11 @@ CDictionaryX CAudioWaveformOverview::getDictionary(const CDocumentContext& docum
     closeBlock();
 
     CDictionaryX dictionary = documentContext.createDictionary();
-    dictionary.setUInt16("bitsPerBlock", 8);
-    dictionary.setUInt16("channelsPerBlock", 1);
-    dictionary.setData("data", mInternals->mData);
-    dictionary.setUInt32("numBlocks", mInternals->mBlockCount);
-    dictionary.setUInt32("samplesPerBlock", mInternals->mSamplesPerBlock);
+    dictionary.setUInt16(sKeys().mBitsPerBlock, 8);
+    dictionary.setUInt16(sKeys().mChannelsPerBlock, 1);
+    dictionary.setData(sKeys().mData, mInternals->mData);
+    dictionary.setUInt32(sKeys().mNumBlocks, mInternals->mBlockCount);
+    dictionary.setUInt32(sKeys().mSamplesPerBlock, mInternals->mSamplesPerBlock);
 
     return dictionary;
 }

@@ -1,5 +1,6 @@
-// The concrete store of metadata values: a property-list dictionary keyed by the item ID's four characters (high
-// byte first, no quotes), each value kept with the dictionary type of its setter.
+// The concrete store of metadata values, keyed by item ID, each value kept with the dictionary type of its setter.
+// Its dictionary form is keyed by the item ID's four characters (high byte first, no quotes), entries in the
+// order their items were first set.
 //
 // Values belong to the map: the constructor and the container setters keep copies at every level, so a later
 // change through the caller's handle never reaches them. Number getters also read texts (C-library parsing, then
@@ -10,7 +11,7 @@
 #include "CMetadataValueStorage.h"
 
 class CString;
-struct CMetadataMapInternals;
+class CMetadataMapInternals;
 
 class CMetadataMap final : public CMetadataValueStorage {
 public:
@@ -61,9 +62,17 @@ public:
     void removeAllValues() override;
 
     UInt32 getValueCount() const;
-    // The values themselves (not a copy).
-    const CDictionaryX& getDictionary() const;
+    // The values as a new in-memory dictionary, copied at every level.
+    CDictionaryX getDictionary() const;
+    // The values as they are now, over the map's own storage, for a write archive to copy from; later changes of
+    // the map do not show.
+    CDictionaryX getStoredValues() const;
+    // As the platform's dictionaries compare: texts by their units, numbers by value across stored types,
+    // containers by content.
+    bool equals(const CMetadataMap& other) const;
 
 private:
+    explicit CMetadataMap(CMetadataMapInternals* internals);
+
     CMetadataMapInternals* mInternals;
 };

@@ -2,11 +2,9 @@
 
 #include "CArrayX.h"
 #include "CData.h"
-#include "CDictionaryCFImplementation.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
 #include "CMetadataMap.h"
-#include "CPropertyListDictionary.h"
 #include "CString.h"
 
 #include <memory>
@@ -31,6 +29,13 @@ struct CMetadataObjectInternals {
     // Null while the object holds no value.
     std::unique_ptr<CMetadataMap> mMap;
 
+    // No map for no values.
+    void setValues(const CDictionaryX& values)
+    {
+        if (values.getCount() > 0)
+            mMap = std::make_unique<CMetadataMap>(values);
+    }
+
     CMetadataMap& getMap()
     {
         if (!mMap)
@@ -46,14 +51,17 @@ CMetadataObject::CMetadataObject() : mInternals(new CMetadataObjectInternals)
 CMetadataObject::CMetadataObject(const CDictionaryX& dictionary, const CString& legacyKey,
         const CString& legacyInnerKey) : mInternals(new CMetadataObjectInternals)
 {
-    CDictionaryX values = dictionary.getDictionary(sMetadataMapInfoKey());
-    if (values.getCount() == 0) {
-        values = dictionary.getDictionary(legacyKey);
-        if (!legacyInnerKey.isEmpty())
-            values = values.getDictionary(legacyInnerKey);
-    }
-    if (values.getCount() > 0)
-        mInternals->mMap = std::make_unique<CMetadataMap>(values);
+    // Each path is looked at only where its key is there: most forms hold current values or none.
+    if (dictionary.containsKey(sMetadataMapInfoKey()))
+        mInternals->setValues(dictionary.getDictionary(sMetadataMapInfoKey()));
+    if (mInternals->mMap || !dictionary.containsKey(legacyKey))
+        return;
+
+    CDictionaryX legacy = dictionary.getDictionary(legacyKey);
+    if (legacyInnerKey.isEmpty())
+        mInternals->setValues(legacy);
+    else if (legacy.containsKey(legacyInnerKey))
+        mInternals->setValues(legacy.getDictionary(legacyInnerKey));
 }
 
 CMetadataObject::CMetadataObject(const CMetadataObject& other) : CMetadataObject()
@@ -242,14 +250,10 @@ CDictionaryX CMetadataObject::getAsDictionary(const CDocumentContext& documentCo
     if (!mInternals->mMap)
         return dictionary;
 
-    // An in-memory dictionary would keep the map's own storage, which later sets change; a write archive takes
-    // the values as they are now.
-    const CDictionaryX& values = mInternals->mMap->getDictionary();
-    if (CDictionaryX::getCFDictionaryRef(dictionary) != nullptr)
-        dictionary.setDictionary(sMetadataMapInfoKey(),
-                CDictionaryX(CDictionaryCFImplementation::createDeepCopy(values)));
-    else
-        dictionary.setDictionary(sMetadataMapInfoKey(), values);
+    // An in-memory dictionary gets a copy of its own; a write archive copies the values as they are now.
+    bool isInMemory = CDictionaryX::getCFDictionaryRef(dictionary) != nullptr;
+    dictionary.setDictionary(sMetadataMapInfoKey(),
+            isInMemory ? mInternals->mMap->getDictionary() : mInternals->mMap->getStoredValues());
 
     return dictionary;
 }
@@ -260,7 +264,7 @@ CMetadataObject& CMetadataObject::operator=(const CMetadataObject& other)
         return *this;
 
     if (other.mInternals->mMap)
-        mInternals->mMap = std::make_unique<CMetadataMap>(other.mInternals->mMap->getDictionary());
+        mInternals->mMap.reset(other.mInternals->mMap->copy());
     else
         mInternals->mMap.reset();
 
@@ -274,8 +278,5 @@ bool CMetadataObject::operator==(const CMetadataObject& other) const
     if ((map == nullptr) || (otherMap == nullptr))
         return map == otherMap;
 
-    // The maps keep their values in memory; the platform compares arrays and dictionaries by content, where the
-    // dictionary's own equality compares arrays by item identity.
-    return CDictionaryX::getCFDictionaryRef(map->getDictionary())->equals(
-            *CDictionaryX::getCFDictionaryRef(otherMap->getDictionary()));
+    return map->equals(*otherMap);
 }

@@ -1,5 +1,6 @@
 #include "ProgramRunner.h"
 
+#include "CArray.h"
 #include "CArrayX.h"
 #include "CData.h"
 #include "CDictionaryX.h"
@@ -7,10 +8,13 @@
 #include "CMetadataMap.h"
 #include "CMetadataObject.h"
 #include "CNumber.h"
+#include "CReadArchive.h"
 #include "CString.h"
+#include "CWriteArchive.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -311,6 +315,131 @@ TEST(CMetadataMapTests, SettersReplaceAndCopiesAreDeep)
     EXPECT_EQ(map.getValueCount(), 0u);
     EXPECT_EQ(copy->getValueCount(), 2u);
     EXPECT_EQ(copy->getDictionary('DICT').getString(CString("name"), CString()), CString("inner"));
+}
+
+// Values of every kind, in an order no sort gives, with keys that are no item ID's text among them.
+CDictionaryX sValuesOfEveryKind()
+{
+    CDictionaryX values;
+    values.setString(CString("TIT2"), CString("Caf\xC3\xA9 title"));
+    values.setSInt8(CString("SIN1"), -3);
+    values.setString(CString("name"), CString("kept as it came"));
+    values.setSInt16(CString("SIN2"), -300);
+    values.setSInt32(CString("SIN4"), -70000);
+    values.setSInt64(CString("SIN8"), -(1LL << 40));
+    values.setUInt64(CString("UIN8"), ~0ULL);
+    values.setFloat32(CString("FLT4"), 0.1f);
+    values.setFloat64(CString("Caf\xC3\xA9"), 0.1);
+    values.setData(CString("DATA"), CData("\x00\xFF", 2));
+    values.setArray(CString("LIST"), sNestedArray());
+    values.setDictionary(CString("DICT"), sNestedDictionary());
+    values.setBool(CString("BOOL"), true);
+    values.setString(CString("abc"), CString());
+    return values;
+}
+
+std::vector<std::string> sKeysOf(const CDictionaryX& dictionary)
+{
+    std::vector<std::string> keys;
+    for (const CString& key : dictionary.getKeys())
+        keys.emplace_back(key.getCString().getBytes());
+    return keys;
+}
+
+CData sArchiveBytes(const CDictionaryX& values)
+{
+    CData bytes;
+    CWriteArchive archive(bytes, 0, 3);
+    EXPECT_EQ(archive.open(), kNoError);
+    archive.getRootDictionary()->setDictionary(CString("metadataMapInfo"), values);
+    EXPECT_EQ(archive.close(), kNoError);
+    return bytes;
+}
+
+// The map's forms are the dictionary it was made from: in memory the same list bytes, into an archive the same
+// archive bytes, and read back from that archive the same values.
+TEST(CMetadataMapTests, EveryKindKeepsItsFormInMemoryAndThroughArchives)
+{
+    CDictionaryX values = sValuesOfEveryKind();
+    CMetadataMap map(values);
+    EXPECT_EQ(map.getValueCount(), values.getCount());
+    EXPECT_EQ(map.getDictionary().getBinaryPropertyListData(), values.getBinaryPropertyListData());
+    CData bytes = sArchiveBytes(map.getStoredValues());
+    EXPECT_EQ(bytes, sArchiveBytes(values));
+
+    CReadArchive archive(bytes);
+    ASSERT_EQ(archive.open(), kNoError);
+    CMetadataMap loaded(archive.getRootDictionary()->getDictionary(CString("metadataMapInfo")));
+    EXPECT_TRUE(loaded.equals(map));
+    EXPECT_EQ(sKeysOf(loaded.getDictionary()), sKeysOf(values));
+    EXPECT_EQ(loaded.getString('TIT2'), CString("Caf\xC3\xA9 title"));
+    EXPECT_EQ(loaded.getSInt64('SIN8'), -(1LL << 40));
+    EXPECT_EQ(loaded.getUInt64('UIN8'), ~0ULL);
+    EXPECT_EQ(loaded.getFloat32('FLT4'), 0.1f);
+    EXPECT_EQ(loaded.getData('DATA'), CData("\x00\xFF", 2));
+    EXPECT_EQ(loaded.getDictionary('DICT').getString(CString("name"), CString()), CString("inner"));
+    EXPECT_EQ(sArchiveBytes(loaded.getStoredValues()), bytes);
+}
+
+// Keys that are no item's text are kept, replaced in place and removed like any other.
+TEST(CMetadataMapTests, OtherKeysAreKeptInTheirPlace)
+{
+    CDictionaryX values;
+    values.setString(CString("TIT2"), CString("a"));
+    values.setString(CString("name"), CString("b"));
+    values.setString(CString("TRCK"), CString("c"));
+    CMetadataMap map(values);
+    EXPECT_EQ(map.getValueCount(), 3u);
+    EXPECT_EQ(map.getString('name'), CString("b"));
+
+    CDictionaryX stored = map.getStoredValues();
+    stored.setUInt32(CString("name"), 9);
+    stored.setString(CString("TIT2"), CString("d"));
+    EXPECT_EQ(sKeysOf(stored), sKeysOf(values));
+    EXPECT_EQ(stored.getUInt32(CString("name"), 0), 9u);
+    EXPECT_EQ(map.getString('TIT2'), CString("a"));
+    stored.removeKey(CString("name"));
+    EXPECT_EQ(stored.getCount(), 2u);
+    EXPECT_FALSE(stored.containsKey(CString("name")));
+}
+
+// Equality as the platform's dictionaries have it: numbers by value across stored types, texts are not numbers,
+// containers by content.
+TEST(CMetadataMapTests, EqualityComparesValues)
+{
+    struct SCase {
+        const char* mName;
+        std::function<void(CMetadataObject&)> mSetFirst;
+        std::function<void(CMetadataObject&)> mSetSecond;
+        bool mEqual;
+    };
+    const SCase cases[] = {
+            {"integer and real", [](CMetadataObject& o) { o.setSInt32('TRCK', 5); },
+                    [](CMetadataObject& o) { o.setFloat64('TRCK', 5.0); }, true},
+            {"widths", [](CMetadataObject& o) { o.setUInt8('TRCK', 200); },
+                    [](CMetadataObject& o) { o.setSInt64('TRCK', 200); }, true},
+            {"large integers", [](CMetadataObject& o) { o.setSInt64('TRCK', (1LL << 62) + 1); },
+                    [](CMetadataObject& o) { o.setFloat64('TRCK', (Float64) (1LL << 62)); }, false},
+            {"NaN", [](CMetadataObject& o) { o.setFloat64('TRCK', std::nan("")); },
+                    [](CMetadataObject& o) { o.setFloat32('TRCK', std::nanf("")); }, true},
+            {"text and number", [](CMetadataObject& o) { o.setString('TRCK', CString("5")); },
+                    [](CMetadataObject& o) { o.setUInt32('TRCK', 5); }, false},
+            {"texts", [](CMetadataObject& o) { o.setString('TIT2', CString("Caf\xC3\xA9")); },
+                    [](CMetadataObject& o) { o.setString('TIT2', CString("Caf\xC3\xA9")); }, true},
+            {"containers", [](CMetadataObject& o) { o.setArray('LIST', sNestedArray()); },
+                    [](CMetadataObject& o) { o.setArray('LIST', sNestedArray()); }, true},
+            {"other item", [](CMetadataObject& o) { o.setUInt32('TRCK', 5); },
+                    [](CMetadataObject& o) { o.setUInt32('TPOS', 5); }, false},
+            {"more values", [](CMetadataObject& o) { o.setUInt32('TRCK', 5); },
+                    [](CMetadataObject& o) { o.setUInt32('TRCK', 5); o.setUInt32('TPOS', 5); }, false},
+    };
+    for (const SCase& testCase : cases) {
+        CMetadataObject first, second;
+        testCase.mSetFirst(first);
+        testCase.mSetSecond(second);
+        EXPECT_EQ(first == second, testCase.mEqual) << testCase.mName;
+        EXPECT_EQ(second == first, testCase.mEqual) << testCase.mName;
+    }
 }
 
 // Python's plistlib reads the form as written to a binary property list, with each value's own type.
