@@ -5,11 +5,12 @@
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
+#include "CMediaAssetSearchTexts.h"
 #include "CMetadataItem.h"
 #include "CSystemInfo.h"
 #include "CText.h"
-#include "CTextCaseFolding.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,32 +19,60 @@ namespace {
 
 const CString sWorkerName("Media Asset Search Engine Worker");
 
-// Into buffer: the text as CString::contains compares it when ignoring case. Texts of ASCII alone, nearly all
-// of them, are folded here without making a new text.
-std::u16string_view sFold(const CString& text, std::u16string& buffer)
+// A key folded, in both forms of the kept texts: a key with a unit from 256 up is in no narrow text.
+struct SFoldedKey {
+    std::u16string mWide;
+    std::string mNarrow;
+    bool mHasNarrow = true;
+
+    bool isIn(const CMediaAssetSearchTexts& texts, UInt32 index) const
+    {
+        if (texts.isNarrow(index))
+            return mHasNarrow && (texts.getNarrowText(index).find(mNarrow) != std::string_view::npos);
+        return texts.getWideText(index).find(mWide) != std::u16string_view::npos;
+    }
+};
+
+std::vector<SFoldedKey> sFoldKeys(const TPtrArray<CString*>& keys)
 {
-    const Host::CText& units = *text.getOSString();
-    if (units.isASCII()) {
-        buffer.assign(units.getUnits(), units.getLength());
-        for (char16_t& unit : buffer)
-            if ((unit >= u'A') && (unit <= u'Z'))
-                unit = (char16_t) (unit + (u'a' - u'A'));
-    } else {
-        const Host::CText* folded = Host::createCaseFolded(units);
-        buffer.assign(folded->getUnits(), folded->getLength());
-        folded->release();
+    std::vector<SFoldedKey> folded(keys.getCount());
+    for (UInt32 i = 0; i < keys.getCount(); i++) {
+        SFoldedKey& key = folded[i];
+        CMediaAssetSearchTexts::fold(*keys[i], key.mWide);
+        for (char16_t unit : key.mWide)
+            key.mNarrow.push_back((char) unit);
+        key.mHasNarrow = std::all_of(key.mWide.begin(), key.mWide.end(), [](char16_t unit) { return unit < 0x100; });
     }
 
-    return buffer;
+    return folded;
 }
 
-std::vector<std::u16string> sFoldKeys(const TPtrArray<CString*>& keys)
+// The number of a list of items, the same for the same items in the same order in every search, so that the
+// texts an asset keeps are read again only for the items they were made of. The lists last used are kept; a list
+// seen again after them gets a new number, and no number is given twice.
+UInt32 sGetItemListID(CMetadataItem* const* items, UInt32 itemCount)
 {
-    std::vector<std::u16string> folded(keys.getCount());
-    for (UInt32 i = 0; i < keys.getCount(); i++)
-        sFold(*keys[i], folded[i]);
+    using SItemList = std::vector<std::pair<const CMetadataItem*, UInt32>>;
+    static constexpr size_t kKeptListCount = 16;
+    static CLock sLock;
+    static std::vector<std::pair<SItemList, UInt32>> sLists;
+    static UInt32 sNextID = 1;
 
-    return folded;
+    SItemList list;
+    for (UInt32 i = 0; i < itemCount; i++)
+        list.emplace_back(items[i], items[i]->getItemID());
+    sLock.lock();
+    auto found = std::find_if(sLists.begin(), sLists.end(), [&list](const auto& entry) { return entry.first == list; });
+    if (found == sLists.end()) {
+        if (sLists.size() == kKeptListCount)
+            sLists.erase(sLists.begin());
+        sLists.emplace_back(std::move(list), sNextID++);
+        found = sLists.end() - 1;
+    }
+    UInt32 id = found->second;
+    sLock.unlock();
+
+    return id;
 }
 
 CString sJoinKeys(const char* title, const TPtrArray<CString*>& keys)
@@ -230,21 +259,19 @@ struct CMASESearchWorkerThreadInternals {
             mIncludeKeys(includeKeys), mExcludeKeys(excludeKeys), mItems(items), mItemCount(itemCount), mCore(core)
     {}
 
-    bool matches(const CMediaAsset& asset);
-    bool containsAny(std::u16string_view text) const
+    bool matches(CMediaAsset& asset);
+    bool containsAny(const CMediaAssetSearchTexts& texts, UInt32 index) const
     {
-        for (const std::u16string& key : mFoldedExcludeKeys)
-            if (text.find(key) != std::u16string_view::npos)
-                return true;
-        return false;
+        return std::any_of(mFoldedExcludeKeys.begin(), mFoldedExcludeKeys.end(),
+                [&](const SFoldedKey& key) { return key.isIn(texts, index); });
     }
     // True when every include key is now found.
-    bool markFound(std::u16string_view text)
+    bool markFound(const CMediaAssetSearchTexts& texts, UInt32 index)
     {
         bool all = true;
         for (size_t i = 0; i < mFoldedIncludeKeys.size(); i++) {
             if (!mFound[i])
-                mFound[i] = text.find(mFoldedIncludeKeys[i]) != std::u16string_view::npos;
+                mFound[i] = mFoldedIncludeKeys[i].isIn(texts, index);
             all = all && mFound[i];
         }
         return all;
@@ -258,26 +285,31 @@ struct CMASESearchWorkerThreadInternals {
     CMediaAssetArray mShare;
     CMediaAssetArray mMatches;
     // Made on the worker's own thread, so that the folding is spread over the workers too.
-    std::vector<std::u16string> mFoldedIncludeKeys;
-    std::vector<std::u16string> mFoldedExcludeKeys;
+    std::vector<SFoldedKey> mFoldedIncludeKeys;
+    std::vector<SFoldedKey> mFoldedExcludeKeys;
     std::vector<char> mFound;
-    std::u16string mBuffer;
+    UInt32 mItemListID = 0;
 };
 
-bool CMASESearchWorkerThreadInternals::matches(const CMediaAsset& asset)
+// The asset's kept texts stand for its values until these change; the rules of a search (nothing changes the
+// searched assets, each asset is in one worker's share) make them safe to renew without a lock.
+bool CMASESearchWorkerThreadInternals::matches(CMediaAsset& asset)
 {
+    const CMediaAssetSearchTexts* texts = asset.getSearchTexts();
+    if ((texts == nullptr) || !texts->isCurrent(asset, mItemListID)) {
+        texts = CMediaAssetSearchTexts::create(asset, mItems, mItemCount, mItemListID);
+        asset.setSearchTexts(const_cast<CMediaAssetSearchTexts*>(texts));
+    }
+
     enum { kUndecided, kAccepted, kRejected } state = mFoldedIncludeKeys.empty() ? kAccepted : kUndecided;
     std::fill(mFound.begin(), mFound.end(), 0);
     for (UInt32 i = 0; (i < mItemCount) && (state != kRejected); i++) {
         // Once accepted, only an exclude key can change the answer.
         if ((state == kAccepted) && mFoldedExcludeKeys.empty())
             break;
-        const CMetadataItem& item = *mItems[i];
-        CString value = item.hasValue(asset) ? item.getValueAsString(asset, false) : CString();
-        std::u16string_view text = sFold(value, mBuffer);
-        if (containsAny(text))
+        if (containsAny(*texts, i))
             state = kRejected;
-        else if ((state != kAccepted) && markFound(text))
+        else if ((state != kAccepted) && markFound(*texts, i))
             state = kAccepted;
     }
 
@@ -309,6 +341,7 @@ UInt64 CMASESearchWorkerThread::doWork()
         internals.mFoldedIncludeKeys = sFoldKeys(internals.mIncludeKeys);
         internals.mFoldedExcludeKeys = sFoldKeys(internals.mExcludeKeys);
         internals.mFound.assign(internals.mFoldedIncludeKeys.size(), 0);
+        internals.mItemListID = sGetItemListID(internals.mItems, internals.mItemCount);
         for (CMediaAsset* asset : internals.mShare)
             if (internals.matches(*asset))
                 internals.mMatches.add(asset);
