@@ -11,13 +11,70 @@
 #include "CText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const CString sWorkerName("Media Asset Search Engine Worker");
+// How far ahead of the asset being tested its successors' objects, then their kept texts, are read.
+constexpr UInt32 kAssetsAhead = 16;
+constexpr UInt32 kTextsAhead = 8;
+
+// The first and the last line of an object: it may straddle two.
+void sPrefetch(const void* object, size_t size)
+{
+    __builtin_prefetch(object);
+    __builtin_prefetch(static_cast<const char*>(object) + size - 1);
+}
+
+// Whether the key (not empty) occurs in the text. Most texts are a few dozen bytes, where a search for the key's
+// first byte stops at every frequent letter: sixteen places at a time are tested for the key's first and last
+// byte, and only those holding both are compared.
+bool sContains(std::string_view text, std::string_view key)
+{
+    if (key.size() > text.size())
+        return false;
+
+    const char* units = text.data();
+    size_t placeCount = text.size() - key.size() + 1;
+    size_t last = key.size() - 1;
+    auto isAt = [&](size_t place) {
+        return (units[place] == key[0]) && (units[place + last] == key[last]) &&
+                (std::memcmp(units + place + 1, key.data() + 1, (last > 0) ? last - 1 : 0) == 0);
+    };
+#if defined(__SSE2__)
+    if (placeCount >= 16) {
+        const __m128i first = _mm_set1_epi8(key[0]);
+        const __m128i final = _mm_set1_epi8(key[last]);
+        auto anyAt = [&](size_t place) {
+            __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + place));
+            __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + place + last));
+            for (unsigned mask = (unsigned) _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first),
+                         _mm_cmpeq_epi8(ends, final)));
+                    mask != 0; mask &= mask - 1)
+                if (std::memcmp(units + place + __builtin_ctz(mask), key.data(), key.size()) == 0)
+                    return true;
+            return false;
+        };
+        // The last sixteen places may overlap places already tested.
+        for (size_t place = 0; place + 16 <= placeCount; place += 16)
+            if (anyAt(place))
+                return true;
+        return ((placeCount % 16) != 0) && anyAt(placeCount - 16);
+    }
+#endif
+    for (size_t place = 0; place < placeCount; place++)
+        if (isAt(place))
+            return true;
+    return false;
+}
 
 // A key folded, in both forms of the kept texts: a key with a unit from 256 up is in no narrow text.
 struct SFoldedKey {
@@ -25,11 +82,11 @@ struct SFoldedKey {
     std::string mNarrow;
     bool mHasNarrow = true;
 
-    bool isIn(const CMediaAssetSearchTexts& texts, UInt32 index) const
+    bool isIn(const CMediaAssetSearchTexts& texts) const
     {
-        if (texts.isNarrow(index))
-            return mHasNarrow && (texts.getNarrowText(index).find(mNarrow) != std::string_view::npos);
-        return texts.getWideText(index).find(mWide) != std::u16string_view::npos;
+        if (texts.isNarrow())
+            return mHasNarrow && sContains(texts.getNarrowText(), mNarrow);
+        return texts.getWideText().find(mWide) != std::u16string_view::npos;
     }
 };
 
@@ -215,6 +272,8 @@ void CMASESearchCore::run()
         workers.push_back(new CMASESearchWorkerThread(mInternals->mIncludeKeys, mInternals->mExcludeKeys,
                 mInternals->mItems.data(), (UInt32) mInternals->mItems.size(), *this));
     const CMediaAssetArray& assets = mInternals->mAssets;
+    for (CMASESearchWorkerThread* worker : workers)
+        worker->reserveMediaAssets((assets.getCount() + workerCount - 1) / workerCount);
     for (UInt32 j = 0; j < assets.getCount(); j++)
         workers[j % workerCount]->addMediaAsset(assets[j]);
 
@@ -259,61 +318,36 @@ struct CMASESearchWorkerThreadInternals {
             mIncludeKeys(includeKeys), mExcludeKeys(excludeKeys), mItems(items), mItemCount(itemCount), mCore(core)
     {}
 
-    bool matches(CMediaAsset& asset);
-    bool containsAny(const CMediaAssetSearchTexts& texts, UInt32 index) const
-    {
-        return std::any_of(mFoldedExcludeKeys.begin(), mFoldedExcludeKeys.end(),
-                [&](const SFoldedKey& key) { return key.isIn(texts, index); });
-    }
-    // True when every include key is now found.
-    bool markFound(const CMediaAssetSearchTexts& texts, UInt32 index)
-    {
-        bool all = true;
-        for (size_t i = 0; i < mFoldedIncludeKeys.size(); i++) {
-            if (!mFound[i])
-                mFound[i] = mFoldedIncludeKeys[i].isIn(texts, index);
-            all = all && mFound[i];
-        }
-        return all;
-    }
+    bool matches(CMediaAsset& asset) const;
 
     const TPtrArray<CString*>& mIncludeKeys;
     const TPtrArray<CString*>& mExcludeKeys;
     CMetadataItem* const* mItems;
     UInt32 mItemCount;
     CMASESearchCore& mCore;
-    CMediaAssetArray mShare;
+    std::vector<CMediaAsset*> mShare;
     CMediaAssetArray mMatches;
     // Made on the worker's own thread, so that the folding is spread over the workers too.
     std::vector<SFoldedKey> mFoldedIncludeKeys;
     std::vector<SFoldedKey> mFoldedExcludeKeys;
-    std::vector<char> mFound;
     UInt32 mItemListID = 0;
 };
 
 // The asset's kept texts stand for its values until these change; the rules of a search (nothing changes the
-// searched assets, each asset is in one worker's share) make them safe to renew without a lock.
-bool CMASESearchWorkerThreadInternals::matches(CMediaAsset& asset)
+// searched assets, each asset is in one worker's share) make them safe to renew without a lock. A key found in
+// the joined texts lies inside one of them, so the item-by-item rule comes down to: every include key, and no
+// exclude key.
+bool CMASESearchWorkerThreadInternals::matches(CMediaAsset& asset) const
 {
-    const CMediaAssetSearchTexts* texts = asset.getSearchTexts();
-    if ((texts == nullptr) || !texts->isCurrent(asset, mItemListID)) {
+    CMediaAssetSearchTexts* texts = asset.getSearchTexts();
+    if ((texts == nullptr) || !texts->isCurrent(asset.getChangeCount(), mItemListID)) {
         texts = CMediaAssetSearchTexts::create(asset, mItems, mItemCount, mItemListID);
-        asset.setSearchTexts(const_cast<CMediaAssetSearchTexts*>(texts));
+        asset.setSearchTexts(texts);
     }
+    auto isIn = [texts](const SFoldedKey& key) { return key.isIn(*texts); };
 
-    enum { kUndecided, kAccepted, kRejected } state = mFoldedIncludeKeys.empty() ? kAccepted : kUndecided;
-    std::fill(mFound.begin(), mFound.end(), 0);
-    for (UInt32 i = 0; (i < mItemCount) && (state != kRejected); i++) {
-        // Once accepted, only an exclude key can change the answer.
-        if ((state == kAccepted) && mFoldedExcludeKeys.empty())
-            break;
-        if (containsAny(*texts, i))
-            state = kRejected;
-        else if ((state != kAccepted) && markFound(*texts, i))
-            state = kAccepted;
-    }
-
-    return state == kAccepted;
+    return std::all_of(mFoldedIncludeKeys.begin(), mFoldedIncludeKeys.end(), isIn) &&
+            std::none_of(mFoldedExcludeKeys.begin(), mFoldedExcludeKeys.end(), isIn);
 }
 
 CMASESearchWorkerThread::CMASESearchWorkerThread(const TPtrArray<CString*>& includeKeys,
@@ -329,9 +363,14 @@ CMASESearchWorkerThread::~CMASESearchWorkerThread()
     delete mInternals;
 }
 
+void CMASESearchWorkerThread::reserveMediaAssets(UInt32 count)
+{
+    mInternals->mShare.reserve(count);
+}
+
 void CMASESearchWorkerThread::addMediaAsset(CMediaAsset* mediaAsset)
 {
-    mInternals->mShare.add(mediaAsset);
+    mInternals->mShare.push_back(mediaAsset);
 }
 
 UInt64 CMASESearchWorkerThread::doWork()
@@ -340,11 +379,18 @@ UInt64 CMASESearchWorkerThread::doWork()
     if (!internals.mIncludeKeys.isEmpty() || !internals.mExcludeKeys.isEmpty()) {
         internals.mFoldedIncludeKeys = sFoldKeys(internals.mIncludeKeys);
         internals.mFoldedExcludeKeys = sFoldKeys(internals.mExcludeKeys);
-        internals.mFound.assign(internals.mFoldedIncludeKeys.size(), 0);
         internals.mItemListID = sGetItemListID(internals.mItems, internals.mItemCount);
-        for (CMediaAsset* asset : internals.mShare)
-            if (internals.matches(*asset))
-                internals.mMatches.add(asset);
+        const std::vector<CMediaAsset*>& share = internals.mShare;
+        for (size_t j = 0, count = share.size(); j < count; j++) {
+            // The assets and their texts lie anywhere in memory: asking for them ahead keeps many reads in
+            // flight at once, where the search would otherwise wait for each in turn.
+            if (j + kAssetsAhead < count)
+                sPrefetch(share[j + kAssetsAhead], sizeof(CMediaAsset));
+            if (j + kTextsAhead < count)
+                sPrefetch(share[j + kTextsAhead]->getSearchTexts(), 1);
+            if (internals.matches(*share[j]))
+                internals.mMatches.add(share[j]);
+        }
     }
 
     CEvent event(CMASESearchCore::kMatchesKind);

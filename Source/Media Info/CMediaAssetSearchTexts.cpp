@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -43,10 +42,11 @@ std::u16string_view CMediaAssetSearchTexts::fold(const CString& text, std::u16st
     return buffer;
 }
 
-CMediaAssetSearchTexts::CMediaAssetSearchTexts(const CMediaAsset& asset, UInt32 itemListID, UInt32 textCount) :
+CMediaAssetSearchTexts::CMediaAssetSearchTexts(const CMediaAsset& asset, UInt32 itemListID, UInt32 length,
+                                               bool isNarrow) :
         mFile(sGetFirstFile(asset)), mChangeCount(asset.getChangeCount()),
         mFileChangeCount((mFile != nullptr) ? mFile->getChangeCount() : 0), mItemListID(itemListID),
-        mTextCount(textCount)
+        mLength(length), mIsNarrow(isNarrow)
 {
 }
 
@@ -54,36 +54,25 @@ CMediaAssetSearchTexts* CMediaAssetSearchTexts::create(const CMediaAsset& asset,
                                                        UInt32 itemCount, UInt32 itemListID)
 {
     // Kept by each thread that searches, so that making the texts allocates nothing but the result.
-    thread_local std::vector<std::u16string> sFolded;
-    if (sFolded.size() < itemCount)
-        sFolded.resize(itemCount);
-
-    size_t byteCount = 0;
+    thread_local std::u16string sJoined;
+    thread_local std::u16string sFolded;
+    sJoined.clear();
     for (UInt32 i = 0; i < itemCount; i++) {
         const CMetadataItem& item = *items[i];
-        fold(item.hasValue(asset) ? item.getValueAsString(asset, false) : CString(), sFolded[i]);
-        byteCount = sIsNarrow(sFolded[i]) ? byteCount + sFolded[i].size() :
-                ((byteCount + 1) & ~(size_t) 1) + (sFolded[i].size() * sizeof(char16_t));
+        if (i > 0)
+            sJoined.push_back(kSeparator);
+        sJoined += fold(item.hasValue(asset) ? item.getValueAsString(asset, false) : CString(), sFolded);
     }
 
-    void* memory = ::operator new(sizeof(CMediaAssetSearchTexts) + (itemCount * sizeof(UInt32)) + byteCount);
-    auto* texts = new (memory) CMediaAssetSearchTexts(asset, itemListID, itemCount);
-    auto* ends = const_cast<UInt32*>(texts->getEnds());
-    auto* units = const_cast<UInt8*>(texts->getUnits());
-    size_t end = 0;
-    for (UInt32 i = 0; i < itemCount; i++) {
-        const std::u16string& text = sFolded[i];
-        if (sIsNarrow(text)) {
-            std::transform(text.begin(), text.end(), units + end, [](char16_t unit) { return (UInt8) unit; });
-            end += text.size();
-            ends[i] = (UInt32) end;
-        } else {
-            end = (end + 1) & ~(size_t) 1;
-            std::copy(text.begin(), text.end(), reinterpret_cast<char16_t*>(units + end));
-            end += text.size() * sizeof(char16_t);
-            ends[i] = (UInt32) end | kWideFlag;
-        }
-    }
+    bool isNarrow = sIsNarrow(sJoined);
+    size_t byteCount = sJoined.size() * (isNarrow ? 1 : sizeof(char16_t));
+    void* memory = ::operator new(sizeof(CMediaAssetSearchTexts) + byteCount);
+    auto* texts = new (memory) CMediaAssetSearchTexts(asset, itemListID, (UInt32) sJoined.size(), isNarrow);
+    if (isNarrow)
+        std::transform(sJoined.begin(), sJoined.end(), reinterpret_cast<UInt8*>(texts + 1),
+                [](char16_t unit) { return (UInt8) unit; });
+    else
+        std::copy(sJoined.begin(), sJoined.end(), reinterpret_cast<char16_t*>(texts + 1));
 
     return texts;
 }
@@ -95,28 +84,4 @@ void CMediaAssetSearchTexts::destroy(CMediaAssetSearchTexts* texts)
 
     texts->~CMediaAssetSearchTexts();
     ::operator delete(texts);
-}
-
-bool CMediaAssetSearchTexts::isCurrent(const CMediaAsset& asset, UInt32 itemListID) const
-{
-    return (mItemListID == itemListID) && (mChangeCount == asset.getChangeCount()) &&
-            ((mFile == nullptr) || (mFile->getChangeCount() == mFileChangeCount));
-}
-
-std::string_view CMediaAssetSearchTexts::getNarrowText(UInt32 index) const
-{
-    UInt32 start = getStart(index);
-    return std::string_view(reinterpret_cast<const char*>(getUnits()) + start, getEnds()[index] - start);
-}
-
-std::u16string_view CMediaAssetSearchTexts::getWideText(UInt32 index) const
-{
-    UInt32 start = (getStart(index) + 1) & ~1U;
-    return std::u16string_view(reinterpret_cast<const char16_t*>(getUnits() + start),
-            ((getEnds()[index] & ~kWideFlag) - start) / sizeof(char16_t));
-}
-
-UInt32 CMediaAssetSearchTexts::getStart(UInt32 index) const
-{
-    return (index > 0) ? (getEnds()[index - 1] & ~kWideFlag) : 0;
 }
