@@ -266,6 +266,11 @@ const TPtrArray<CString*>& CMASESearchCore::getExcludeKeys() const
 
 void CMASESearchCore::run()
 {
+    // A search renews the texts the assets keep: two at once over the same assets would replace texts that the
+    // other is reading, so searches take turns.
+    static CLock sSearchLock;
+    sSearchLock.lock();
+
     UInt32 workerCount = mInternals->mProcessorCount;
     std::vector<CMASESearchWorkerThread*> workers;
     for (UInt32 i = 0; i < workerCount; i++)
@@ -287,6 +292,7 @@ void CMASESearchCore::run()
 
     for (CMASESearchWorkerThread* worker : workers)
         delete worker;
+    sSearchLock.unlock();
 }
 
 SError CMASESearchCore::handleEvent(const CEvent& event)

@@ -229,6 +229,10 @@ TEST(CMediaAssetSearchEngineTests, MatchesFollowTheKeysOverAllItems)
         {"thunder -\"far\"", {rain}},
         {"", {}},
         {"rain thunder gust", {}},
+        // A key never runs from one item's text into the next.
+        {"\"roof thunder\"", {}},
+        {"roofthunder", {}},
+        {"A", {rain, storm}},
     };
     for (const SCase& test : cases)
         EXPECT_EQ(corpus.search(test.mText), test.mMatches) << test.mText;
@@ -609,4 +613,28 @@ TEST(CMediaAssetSearchEngineTests, KeptTextsFollowTheSearchedItems)
         sExpectSearchesEqualContains(corpus, &items);
     sExpectSearchesEqualContains(corpus, &lists.front());
     sExpectSearchesEqualContains(corpus);
+}
+
+TEST(CMediaAssetSearchEngineTests, SearchesAtOnceOverTheSameAssetsAgree)
+{
+    SDifferentialData data(false, 2000, 8);
+    // Different items on each thread, so that every search renews the texts the other would read.
+    TPtrArray<CMetadataItem*> firstItems = sItems({kItemIDs[0], kItemIDs[1]});
+    TPtrArray<CMetadataItem*> secondItems = sItems({kItemIDs[2]});
+    auto searchAll = [&](const TPtrArray<CMetadataItem*>& items, std::vector<SMatchSet>& found) {
+        for (UInt32 round = 0; round < 5; round++)
+            for (const std::string& query : data.mQueries)
+                found.push_back(data.mCorpus.search(query, items, 4));
+    };
+    std::vector<SMatchSet> first;
+    std::vector<SMatchSet> second;
+    std::thread other([&] { searchAll(secondItems, second); });
+    searchAll(firstItems, first);
+    other.join();
+
+    for (size_t i = 0; i < first.size(); i++) {
+        const std::string& query = data.mQueries[i % data.mQueries.size()];
+        EXPECT_EQ(first[i], sBruteForce(data.mCorpus, query, &firstItems)) << query;
+        EXPECT_EQ(second[i], sBruteForce(data.mCorpus, query, &secondItems)) << query;
+    }
 }
