@@ -8,6 +8,7 @@
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
+#include "CMediaAssetSearchTexts.h"
 #include "CString.h"
 #include "CStringMetadataItem.h"
 #include "ProgramRunner.h"
@@ -556,6 +557,14 @@ TEST(CMediaAssetSearchEngineTests, KeptTextsFollowEveryChangeOfValues)
     for (size_t i = 0; i <= std::size(changes); i++)
         corpus.add({"old text", nullptr, "text"});
     sExpectSearchesEqualContains(corpus);
+    // Unchanged assets keep their texts from one search to the next.
+    std::vector<const CMediaAssetSearchTexts*> kept;
+    for (CMediaAsset* asset : corpus.mAssets)
+        kept.push_back(asset->getSearchTexts());
+    sExpectSearchesEqualContains(corpus);
+    for (UInt32 i = 0; i < corpus.mAssets.getCount(); i++)
+        EXPECT_EQ(corpus.mAssets[i]->getSearchTexts(), kept[i]);
+    EXPECT_NE(kept.front(), nullptr);
 
     for (size_t i = 0; i < std::size(changes); i++)
         changes[i].second(*corpus.mAssets[(UInt32) i]);
