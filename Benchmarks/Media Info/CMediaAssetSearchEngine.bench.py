@@ -3,8 +3,9 @@ two keys, exclude, phrase, miss), each searched 50 times after one warm-up, agai
 the same rows with the same keys as escaped LIKE patterns (case-insensitive for ASCII, as ours is), timed the same
 way in the same run. Goals: our 95th percentile under 50 ms per query on 8 processors, and the sqlite 95th
 percentile at least 3x ours (ratio = sqlite p95 / ours, wall times: ours spreads over the processors, sqlite runs on
-one). The cold first search, in which every asset folds its texts, is reported apart; the match counts must agree,
-and both processes' peak memory is reported."""
+one). The median CPU times are printed beside them, as a loaded machine distorts wall times of eight threads more
+than those of one. The cold first search, in which every asset folds its texts, is reported apart; the match counts
+must agree, and both processes' peak memory is reported."""
 
 import json
 import math
@@ -109,19 +110,22 @@ def main():
     for index, (query, kind, include, exclude) in enumerate(QUERIES):
         sql, values = statement(include, exclude)
         count = db.execute(sql, values).fetchone()[0]
-        times = []
+        times, cpu_times = [], []
         for _ in range(RUNS):
-            begin = time.perf_counter()
+            begin, cpu_begin = time.perf_counter(), time.process_time()
             db.execute(sql, values).fetchone()
             times.append(time.perf_counter() - begin)
+            cpu_times.append(time.process_time() - cpu_begin)
         entries = ours.get("sSearch/%d" % index, {})
         mine, median = entries.get("p95"), entries.get("median")
         note = "%d processors; p95 sqlite %.1f ms, ours %s; median sqlite %.1f ms, ours %s" % (
             processors, p95(times) * 1e3, "%.1f ms" % (mine["seconds"] * 1e3) if mine else "-",
             statistics.median(times) * 1e3, "%.1f ms" % (median["seconds"] * 1e3) if median else "-")
         if median:
-            note += " (%.0f ms CPU over all workers); matches ours %d, sqlite %d" % (
-                median["cpu_seconds"] * 1e3, int(median["matches"]), count)
+            sqlite_cpu = statistics.median(cpu_times)
+            note += "; median CPU sqlite %.0f ms, ours %.0f ms over all workers (%.2fx); matches ours %d, sqlite %d" % (
+                sqlite_cpu * 1e3, median["cpu_seconds"] * 1e3, sqlite_cpu / median["cpu_seconds"],
+                int(median["matches"]), count)
             if int(median["matches"]) != count:
                 note += " (DIFFER)"
         benchlib.row("Search 10^6 assets, p95, %s query %s" % (kind, query),
