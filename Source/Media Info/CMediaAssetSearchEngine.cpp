@@ -98,7 +98,7 @@ std::vector<SFoldedKey> sFoldKeys(const TPtrArray<CString*>& keys)
         CMediaAssetSearchTexts::fold(*keys[i], key.mWide);
         for (char16_t unit : key.mWide)
             key.mNarrow.push_back((char) unit);
-        key.mHasNarrow = std::all_of(key.mWide.begin(), key.mWide.end(), [](char16_t unit) { return unit < 0x100; });
+        key.mHasNarrow = CMediaAssetSearchTexts::fitsInBytes(key.mWide);
     }
 
     return folded;

@@ -17,12 +17,12 @@ const CMetadataObject* sGetFirstFile(const CMediaAsset& asset)
     return (asset.getFileMediaInfoCount() > 0) ? asset.getFileMediaInfoAtIndex(0) : nullptr;
 }
 
-bool sIsNarrow(std::u16string_view text)
+} // namespace
+
+bool CMediaAssetSearchTexts::fitsInBytes(std::u16string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x100; });
 }
-
-} // namespace
 
 std::u16string_view CMediaAssetSearchTexts::fold(const CString& text, std::u16string& buffer)
 {
@@ -64,7 +64,7 @@ CMediaAssetSearchTexts* CMediaAssetSearchTexts::create(const CMediaAsset& asset,
         sJoined += fold(item.hasValue(asset) ? item.getValueAsString(asset, false) : CString(), sFolded);
     }
 
-    bool isNarrow = sIsNarrow(sJoined);
+    bool isNarrow = fitsInBytes(sJoined);
     size_t byteCount = sJoined.size() * (isNarrow ? 1 : sizeof(char16_t));
     void* memory = ::operator new(sizeof(CMediaAssetSearchTexts) + byteCount);
     auto* texts = new (memory) CMediaAssetSearchTexts(asset, itemListID, (UInt32) sJoined.size(), isNarrow);

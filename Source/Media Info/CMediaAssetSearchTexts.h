@@ -3,12 +3,12 @@
 // The next search with the same items reads them instead of the values, and makes them again only after the
 // asset's values (or those of its first file, from which the asset answers the values it lacks) changed.
 //
-// One allocation holds the texts, joined by an 'A': folding leaves no capital letter in a text nor in a key, so
-// a key found in the joined texts lies inside one of them. When every folded unit lies below 256 the units take a
+// One allocation holds the texts, joined by an 'A': folding turns every 'A' into 'a' and makes none, so no
+// folded text or key holds one, and a key found in the joined texts lies inside one of them. When every folded unit lies below 256 the units take a
 // byte each, else they stay UTF-16.
 //
 // An item's text is taken to follow from the asset's values alone (an item without a value gives the empty
-// text). Searches only read the texts; the asset drops them when its files change.
+// text). Searches make and replace the texts; the asset drops them when its files change.
 
 #pragma once
 
@@ -30,6 +30,8 @@ public:
     static void destroy(CMediaAssetSearchTexts* texts);
     // Into buffer: the text as CString::contains compares it when ignoring case.
     static std::u16string_view fold(const CString& text, std::u16string& buffer);
+    // Whether every unit lies below 256, so that the text can take a byte per unit.
+    static bool fitsInBytes(std::u16string_view text);
 
     CMediaAssetSearchTexts(const CMediaAssetSearchTexts&) = delete;
     CMediaAssetSearchTexts& operator=(const CMediaAssetSearchTexts&) = delete;
