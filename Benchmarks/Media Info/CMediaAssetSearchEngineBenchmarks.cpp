@@ -1,5 +1,9 @@
-// The search window's search over 10^5 assets with texts in three items, one worker per processor. The texts
-// follow a formula that the comparison script repeats for its sqlite reference, so both search the same rows.
+// The search window's search over 10^6 assets with a file name ('FlNm'), a category ('DBu1') and a description
+// ('DBu2'), about 78 MB of text, one worker per processor. The texts follow a formula that the comparison script
+// repeats for its sqlite reference, so both search the same rows. Each query is searched once before it is timed,
+// as a user searches a library the application has searched before; the cold search, in which every asset folds
+// its texts, is timed apart. Every run of a benchmark is one search, so that the script can take the 95th
+// percentile over the runs.
 
 #include "BenchmarkSupport.h"
 #include "CFile.h"
@@ -16,71 +20,133 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
 const char* const sWords[] = {"door", "slam", "rain", "thunder", "wind", "glass", "metal", "crash", "car", "pass",
-        "bird", "song", "water", "drip", "crowd", "cheer", "engine", "idle", "steps", "gravel"};
-const char* const sCategories[] = {"Doors", "Weather", "Vehicles", "Ambience", "Foley", "Impacts"};
+        "bird", "song", "water", "drip", "crowd", "cheer", "engine", "idle", "steps", "gravel", "heavy", "light",
+        "distant", "close", "wooden", "creak", "splash", "rumble", "whoosh", "hiss"};
+const char* const sCategories[] = {"Doors", "Weather", "Vehicles", "Ambience", "Foley", "Impacts", "Animals", "Water"};
 constexpr UInt32 kWordCount = sizeof(sWords) / sizeof(sWords[0]);
 constexpr UInt32 kCategoryCount = sizeof(sCategories) / sizeof(sCategories[0]);
-const char* const sQueries[] = {"door", "zebra", "door slam", "door -metal", "\"slam rain\"", "xyzzy"};
+// The description's words: word (i * a + b) mod the word count for each pair.
+constexpr UInt32 kDescriptionSteps[][2] = {{31, 0}, {17, 3}, {3, 0}, {11, 5}, {23, 7}, {29, 1}, {13, 2}, {19, 4}};
+// Common, rare, two keys, exclude, phrase and miss queries, in the script's order.
+const char* const sQueries[] = {"door", "rain", "Weather", "wav", "zebra", "_123456.", "77777", "99999",
+        "door slam", "rain,thunder", "glass+crash", "engine&idle", "door -metal", "wind -rain", "crowd -cheer -song",
+        "\"slam rain\"", "\"song bird\"", "\"metal, crash\"", "xyzzy", "quiet zebra"};
+constexpr UInt32 kItemIDs[] = {'FlNm', 'DBu1', 'DBu2'};
 
-// The rows, as the script makes them: a file name, a category and a description.
+// The rows, as the script makes them.
 std::string sText(UInt32 i, UInt32 field)
 {
-    switch (field) {
-        case 0:
-            return std::string(sWords[i % kWordCount]) + "_" + sWords[(i * 7) % kWordCount] + "_" + std::to_string(i) +
-                    ".wav";
-        case 1:
-            return sCategories[(i * 13) % kCategoryCount];
-        default:
-            return std::string(sWords[(i * 31) % kWordCount]) + " " + sWords[(i * 17 + 3) % kWordCount] + " " +
-                    sWords[(i * 3) % kWordCount] + (((i % 997) == 0) ? " Zebra" : "");
+    if (field == 0) {
+        char number[16];
+        std::snprintf(number, sizeof(number), "%06u", i);
+        return std::string(sWords[i % kWordCount]) + "_" + sWords[(i * 7) % kWordCount] + "_" + number + ".wav";
     }
+    if (field == 1)
+        return sCategories[(i * 13) % kCategoryCount];
+
+    std::string text;
+    for (UInt32 w = 0; w < std::size(kDescriptionSteps); w++)
+        text += std::string((w == 0) ? "" : ((w == 3) ? ", " : " ")) +
+                sWords[(i * kDescriptionSteps[w][0] + kDescriptionSteps[w][1]) % kWordCount];
+    return text + (((i % 997) == 0) ? " Zebra" : "");
 }
 
 struct SSearchBench {
     explicit SSearchBench(UInt32 count) : mAssets(true), mItems(true)
     {
-        for (UInt32 itemID : {'DBu1', 'DBu2', 'DBu3'})
+        // Every search logs its keys: into a file, as in the application, so that the output keeps the results.
+        CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(
+                CString((CBenchmarkSupport::temporaryFolder() + "/search.log").c_str())))));
+        // Plain text items: the file name is the asset's own text here, not read from files on disk.
+        for (UInt32 itemID : kItemIDs)
             mItems.add(new CStringMetadataItem(itemID, CString("Field"), CString("Field"), 6));
         for (UInt32 i = 0; i < count; i++) {
             auto* asset = new CMediaAsset(nullptr);
             for (UInt32 field = 0; field < 3; field++)
-                asset->setString(mItems[field]->getItemID(), CString(sText(i, field).c_str()));
+                asset->setString(kItemIDs[field], CString(sText(i, field).c_str()));
             mAssets.add(asset);
         }
+    }
+
+    UInt32 search(const char* query)
+    {
+        CMediaAssetArray results;
+        CMediaAssetSearchEngine().searchMediaAssets(CString(query), mAssets, mItems, results);
+        return results.getCount();
     }
 
     CMediaAssetArray mAssets;
     TPtrArray<CMetadataItem*> mItems;
 };
 
-void sSearch(benchmark::State& state)
+SSearchBench& sBench()
 {
-    // Every search logs its keys: into a file, as in the application, so that the output keeps the results alone.
-    static const bool sIsLogInstalled = [] {
-        std::string path = std::string(CFolderX::getPrivateTemporaryFolder()->getPath().getCString().getBytes()) +
-                "/CMediaAssetSearchEngineBenchmarks.log";
-        CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(path.c_str())))));
-        return true;
-    }();
-    (void) sIsLogInstalled;
-    static SSearchBench sBench((UInt32) CBenchmarkSupport::size(100000, 1000));
-    CString query(sQueries[state.range(0)]);
-    UInt32 matches = 0;
-    for (auto _ : state) {
-        CMediaAssetArray results;
-        CMediaAssetSearchEngine().searchMediaAssets(query, sBench.mAssets, sBench.mItems, results);
-        matches = results.getCount();
-    }
+    static SSearchBench sBench((UInt32) CBenchmarkSupport::size(1000000, 1000));
+    return sBench;
+}
+
+void sSetCounters(benchmark::State& state, UInt32 matches)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     state.counters["matches"] = matches;
     state.counters["processors"] = CSystemInfo::getCPUCount();
+    state.counters["assets"] = sBench().mAssets.getCount();
+    state.counters["peak_rss_mb"] = (double) usage.ru_maxrss / 1024.0;
+}
+
+// Nearest rank: the least run time that at least 95 of every 100 runs do not exceed.
+double sP95(const std::vector<double>& times)
+{
+    std::vector<double> sorted(times);
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0.0 : sorted[(size_t) std::ceil(0.95 * (double) sorted.size()) - 1];
+}
+
+void sColdSearch(benchmark::State& state)
+{
+    SSearchBench& bench = sBench();
+    UInt32 matches = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (CMediaAsset* asset : bench.mAssets)
+            asset->setSearchTexts(nullptr);
+        state.ResumeTiming();
+        matches = bench.search(sQueries[0]);
+    }
+    sSetCounters(state, matches);
+}
+
+void sSearch(benchmark::State& state)
+{
+    static std::vector<bool> sWarmedUp(std::size(sQueries));
+    SSearchBench& bench = sBench();
+    const char* query = sQueries[state.range(0)];
+    if (!sWarmedUp[(size_t) state.range(0)]) {
+        bench.search(query);
+        sWarmedUp[(size_t) state.range(0)] = true;
+    }
+    UInt32 matches = 0;
+    for (auto _ : state)
+        matches = bench.search(query);
+    sSetCounters(state, matches);
 }
 
 } // namespace
 
-BENCHMARK(sSearch)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// Cold first, so that its first run finds no kept texts even without the dropping; a few runs, each seconds long.
+BENCHMARK(sColdSearch)->Iterations(1)->Repetitions(5)->ComputeStatistics("p95", sP95)->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sSearch)->DenseRange(0, (int) std::size(sQueries) - 1)->Iterations(1)->ComputeStatistics("p95", sP95)
+        ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

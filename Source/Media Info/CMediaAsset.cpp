@@ -8,6 +8,7 @@
 #include "CFileX.h"
 #include "CFolderX.h"
 #include "CMediaAssetLibrary.h"
+#include "CMediaAssetSearchTexts.h"
 #include "CString.h"
 #include "SUniversalTime.h"
 
@@ -64,6 +65,7 @@ CMediaAsset::CMediaAsset(const CMediaAsset& other) :
 
 CMediaAsset::~CMediaAsset()
 {
+    CMediaAssetSearchTexts::destroy(mSearchTexts);
     delete mInternals;
 }
 
@@ -202,6 +204,7 @@ CDictionaryX CMediaAsset::getAsDictionary(const CDocumentContext& documentContex
 void CMediaAsset::addFileMediaInfo(CFileMediaInfo* fileMediaInfo)
 {
     CMultiFileMediaInfo::addFileMediaInfo(fileMediaInfo);
+    setSearchTexts(nullptr);
     updateAvailability();
     setModified();
 }
@@ -212,6 +215,8 @@ CMediaAsset& CMediaAsset::operator=(const CMediaAsset& other)
         return *this;
 
     mInternals->mAvailability = other.mInternals->mAvailability;
+    // The old files go: the kept texts would point at one of them.
+    setSearchTexts(nullptr);
     CMultiFileMediaInfo::operator=(other);
     setModified();
     return *this;
@@ -220,6 +225,12 @@ CMediaAsset& CMediaAsset::operator=(const CMediaAsset& other)
 bool CMediaAsset::operator==(const CMediaAsset& other) const
 {
     return CMultiFileMediaInfo::operator==(other);
+}
+
+void CMediaAsset::setSearchTexts(CMediaAssetSearchTexts* searchTexts)
+{
+    CMediaAssetSearchTexts::destroy(mSearchTexts);
+    mSearchTexts = searchTexts;
 }
 
 CMediaAssetLibrary* CMediaAsset::getMediaAssetLibrary() const

@@ -14,6 +14,7 @@
 
 class CFileX;
 class CMediaAssetLibrary;
+class CMediaAssetSearchTexts;
 template <typename T> class TPtrArray;
 struct CMediaAssetInternals;
 
@@ -74,6 +75,14 @@ public:
     static CString sGetFilenamesFromDictionary(const CDictionaryX& dictionary);
     static CString sGetCDTrackFromDictionary(const CDictionaryX& dictionary);
 
+    // What the last search kept of this asset, null when nothing; a new one replaces and deletes the old. Only
+    // searches use them: nothing may change the searched assets during a search and each asset is tested by one
+    // worker, so no lock guards them.
+    CMediaAssetSearchTexts* getSearchTexts() const { return mSearchTexts; }
+    void setSearchTexts(CMediaAssetSearchTexts* searchTexts);
+
 private:
     CMediaAssetInternals* mInternals;
+    // Beside the internals: a search reads it for every asset.
+    CMediaAssetSearchTexts* mSearchTexts = nullptr;
 };

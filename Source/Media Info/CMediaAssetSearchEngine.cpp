@@ -5,45 +5,131 @@
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
+#include "CMediaAssetSearchTexts.h"
 #include "CMetadataItem.h"
 #include "CSystemInfo.h"
 #include "CText.h"
-#include "CTextCaseFolding.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 const CString sWorkerName("Media Asset Search Engine Worker");
+// How far ahead of the asset being tested its successors' objects, then their kept texts, are read.
+constexpr UInt32 kAssetsAhead = 16;
+constexpr UInt32 kTextsAhead = 8;
 
-// Into buffer: the text as CString::contains compares it when ignoring case. Texts of ASCII alone, nearly all
-// of them, are folded here without making a new text.
-std::u16string_view sFold(const CString& text, std::u16string& buffer)
+// The first and the last line of an object: it may straddle two.
+void sPrefetch(const void* object, size_t size)
 {
-    const Host::CText& units = *text.getOSString();
-    if (units.isASCII()) {
-        buffer.assign(units.getUnits(), units.getLength());
-        for (char16_t& unit : buffer)
-            if ((unit >= u'A') && (unit <= u'Z'))
-                unit = (char16_t) (unit + (u'a' - u'A'));
-    } else {
-        const Host::CText* folded = Host::createCaseFolded(units);
-        buffer.assign(folded->getUnits(), folded->getLength());
-        folded->release();
-    }
-
-    return buffer;
+    __builtin_prefetch(object);
+    __builtin_prefetch(static_cast<const char*>(object) + size - 1);
 }
 
-std::vector<std::u16string> sFoldKeys(const TPtrArray<CString*>& keys)
+// Whether the key (not empty) occurs in the text. Most texts are a few dozen bytes, where a search for the key's
+// first byte stops at every frequent letter: sixteen places at a time are tested for the key's first and last
+// byte, and only those holding both are compared.
+bool sContains(std::string_view text, std::string_view key)
 {
-    std::vector<std::u16string> folded(keys.getCount());
-    for (UInt32 i = 0; i < keys.getCount(); i++)
-        sFold(*keys[i], folded[i]);
+    if (key.size() > text.size())
+        return false;
+
+    const char* units = text.data();
+    size_t placeCount = text.size() - key.size() + 1;
+    size_t last = key.size() - 1;
+    auto isAt = [&](size_t place) {
+        return (units[place] == key[0]) && (units[place + last] == key[last]) &&
+                (std::memcmp(units + place + 1, key.data() + 1, (last > 0) ? last - 1 : 0) == 0);
+    };
+#if defined(__SSE2__)
+    if (placeCount >= 16) {
+        const __m128i first = _mm_set1_epi8(key[0]);
+        const __m128i final = _mm_set1_epi8(key[last]);
+        auto anyAt = [&](size_t place) {
+            __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + place));
+            __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + place + last));
+            for (unsigned mask = (unsigned) _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first),
+                         _mm_cmpeq_epi8(ends, final)));
+                    mask != 0; mask &= mask - 1)
+                if (std::memcmp(units + place + __builtin_ctz(mask), key.data(), key.size()) == 0)
+                    return true;
+            return false;
+        };
+        // The last sixteen places may overlap places already tested.
+        for (size_t place = 0; place + 16 <= placeCount; place += 16)
+            if (anyAt(place))
+                return true;
+        return ((placeCount % 16) != 0) && anyAt(placeCount - 16);
+    }
+#endif
+    for (size_t place = 0; place < placeCount; place++)
+        if (isAt(place))
+            return true;
+    return false;
+}
+
+// A key folded, in both forms of the kept texts: a key with a unit from 256 up is in no narrow text.
+struct SFoldedKey {
+    std::u16string mWide;
+    std::string mNarrow;
+    bool mHasNarrow = true;
+
+    bool isIn(const CMediaAssetSearchTexts& texts) const
+    {
+        if (texts.isNarrow())
+            return mHasNarrow && sContains(texts.getNarrowText(), mNarrow);
+        return texts.getWideText().find(mWide) != std::u16string_view::npos;
+    }
+};
+
+std::vector<SFoldedKey> sFoldKeys(const TPtrArray<CString*>& keys)
+{
+    std::vector<SFoldedKey> folded(keys.getCount());
+    for (UInt32 i = 0; i < keys.getCount(); i++) {
+        SFoldedKey& key = folded[i];
+        CMediaAssetSearchTexts::fold(*keys[i], key.mWide);
+        for (char16_t unit : key.mWide)
+            key.mNarrow.push_back((char) unit);
+        key.mHasNarrow = CMediaAssetSearchTexts::fitsInBytes(key.mWide);
+    }
 
     return folded;
+}
+
+// The number of a list of items, the same for the same items in the same order in every search, so that the
+// texts an asset keeps are read again only for the items they were made of. The lists last used are kept; a list
+// seen again after them gets a new number, and no number is given twice.
+UInt32 sGetItemListID(CMetadataItem* const* items, UInt32 itemCount)
+{
+    using SItemList = std::vector<std::pair<const CMetadataItem*, UInt32>>;
+    static constexpr size_t kKeptListCount = 16;
+    static CLock sLock;
+    static std::vector<std::pair<SItemList, UInt32>> sLists;
+    static UInt32 sNextID = 1;
+
+    SItemList list;
+    for (UInt32 i = 0; i < itemCount; i++)
+        list.emplace_back(items[i], items[i]->getItemID());
+    sLock.lock();
+    auto found = std::find_if(sLists.begin(), sLists.end(), [&list](const auto& entry) { return entry.first == list; });
+    if (found == sLists.end()) {
+        if (sLists.size() == kKeptListCount)
+            sLists.erase(sLists.begin());
+        sLists.emplace_back(std::move(list), sNextID++);
+        found = sLists.end() - 1;
+    }
+    UInt32 id = found->second;
+    sLock.unlock();
+
+    return id;
 }
 
 CString sJoinKeys(const char* title, const TPtrArray<CString*>& keys)
@@ -180,12 +266,19 @@ const TPtrArray<CString*>& CMASESearchCore::getExcludeKeys() const
 
 void CMASESearchCore::run()
 {
+    // A search renews the texts the assets keep: two at once over the same assets would replace texts that the
+    // other is reading, so searches take turns.
+    static CLock sSearchLock;
+    sSearchLock.lock();
+
     UInt32 workerCount = mInternals->mProcessorCount;
     std::vector<CMASESearchWorkerThread*> workers;
     for (UInt32 i = 0; i < workerCount; i++)
         workers.push_back(new CMASESearchWorkerThread(mInternals->mIncludeKeys, mInternals->mExcludeKeys,
                 mInternals->mItems.data(), (UInt32) mInternals->mItems.size(), *this));
     const CMediaAssetArray& assets = mInternals->mAssets;
+    for (CMASESearchWorkerThread* worker : workers)
+        worker->reserveMediaAssets((assets.getCount() + workerCount - 1) / workerCount);
     for (UInt32 j = 0; j < assets.getCount(); j++)
         workers[j % workerCount]->addMediaAsset(assets[j]);
 
@@ -199,6 +292,7 @@ void CMASESearchCore::run()
 
     for (CMASESearchWorkerThread* worker : workers)
         delete worker;
+    sSearchLock.unlock();
 }
 
 SError CMASESearchCore::handleEvent(const CEvent& event)
@@ -230,58 +324,36 @@ struct CMASESearchWorkerThreadInternals {
             mIncludeKeys(includeKeys), mExcludeKeys(excludeKeys), mItems(items), mItemCount(itemCount), mCore(core)
     {}
 
-    bool matches(const CMediaAsset& asset);
-    bool containsAny(std::u16string_view text) const
-    {
-        for (const std::u16string& key : mFoldedExcludeKeys)
-            if (text.find(key) != std::u16string_view::npos)
-                return true;
-        return false;
-    }
-    // True when every include key is now found.
-    bool markFound(std::u16string_view text)
-    {
-        bool all = true;
-        for (size_t i = 0; i < mFoldedIncludeKeys.size(); i++) {
-            if (!mFound[i])
-                mFound[i] = text.find(mFoldedIncludeKeys[i]) != std::u16string_view::npos;
-            all = all && mFound[i];
-        }
-        return all;
-    }
+    bool matches(CMediaAsset& asset) const;
 
     const TPtrArray<CString*>& mIncludeKeys;
     const TPtrArray<CString*>& mExcludeKeys;
     CMetadataItem* const* mItems;
     UInt32 mItemCount;
     CMASESearchCore& mCore;
-    CMediaAssetArray mShare;
+    std::vector<CMediaAsset*> mShare;
     CMediaAssetArray mMatches;
     // Made on the worker's own thread, so that the folding is spread over the workers too.
-    std::vector<std::u16string> mFoldedIncludeKeys;
-    std::vector<std::u16string> mFoldedExcludeKeys;
-    std::vector<char> mFound;
-    std::u16string mBuffer;
+    std::vector<SFoldedKey> mFoldedIncludeKeys;
+    std::vector<SFoldedKey> mFoldedExcludeKeys;
+    UInt32 mItemListID = 0;
 };
 
-bool CMASESearchWorkerThreadInternals::matches(const CMediaAsset& asset)
+// The asset's kept texts stand for its values until these change; the rules of a search (nothing changes the
+// searched assets, each asset is in one worker's share) make them safe to renew without a lock. A key found in
+// the joined texts lies inside one of them, so the item-by-item rule comes down to: every include key, and no
+// exclude key.
+bool CMASESearchWorkerThreadInternals::matches(CMediaAsset& asset) const
 {
-    enum { kUndecided, kAccepted, kRejected } state = mFoldedIncludeKeys.empty() ? kAccepted : kUndecided;
-    std::fill(mFound.begin(), mFound.end(), 0);
-    for (UInt32 i = 0; (i < mItemCount) && (state != kRejected); i++) {
-        // Once accepted, only an exclude key can change the answer.
-        if ((state == kAccepted) && mFoldedExcludeKeys.empty())
-            break;
-        const CMetadataItem& item = *mItems[i];
-        CString value = item.hasValue(asset) ? item.getValueAsString(asset, false) : CString();
-        std::u16string_view text = sFold(value, mBuffer);
-        if (containsAny(text))
-            state = kRejected;
-        else if ((state != kAccepted) && markFound(text))
-            state = kAccepted;
+    CMediaAssetSearchTexts* texts = asset.getSearchTexts();
+    if ((texts == nullptr) || !texts->isCurrent(asset.getChangeCount(), mItemListID)) {
+        texts = CMediaAssetSearchTexts::create(asset, mItems, mItemCount, mItemListID);
+        asset.setSearchTexts(texts);
     }
+    auto isIn = [texts](const SFoldedKey& key) { return key.isIn(*texts); };
 
-    return state == kAccepted;
+    return std::all_of(mFoldedIncludeKeys.begin(), mFoldedIncludeKeys.end(), isIn) &&
+            std::none_of(mFoldedExcludeKeys.begin(), mFoldedExcludeKeys.end(), isIn);
 }
 
 CMASESearchWorkerThread::CMASESearchWorkerThread(const TPtrArray<CString*>& includeKeys,
@@ -297,9 +369,14 @@ CMASESearchWorkerThread::~CMASESearchWorkerThread()
     delete mInternals;
 }
 
+void CMASESearchWorkerThread::reserveMediaAssets(UInt32 count)
+{
+    mInternals->mShare.reserve(count);
+}
+
 void CMASESearchWorkerThread::addMediaAsset(CMediaAsset* mediaAsset)
 {
-    mInternals->mShare.add(mediaAsset);
+    mInternals->mShare.push_back(mediaAsset);
 }
 
 UInt64 CMASESearchWorkerThread::doWork()
@@ -308,10 +385,18 @@ UInt64 CMASESearchWorkerThread::doWork()
     if (!internals.mIncludeKeys.isEmpty() || !internals.mExcludeKeys.isEmpty()) {
         internals.mFoldedIncludeKeys = sFoldKeys(internals.mIncludeKeys);
         internals.mFoldedExcludeKeys = sFoldKeys(internals.mExcludeKeys);
-        internals.mFound.assign(internals.mFoldedIncludeKeys.size(), 0);
-        for (CMediaAsset* asset : internals.mShare)
-            if (internals.matches(*asset))
-                internals.mMatches.add(asset);
+        internals.mItemListID = sGetItemListID(internals.mItems, internals.mItemCount);
+        const std::vector<CMediaAsset*>& share = internals.mShare;
+        for (size_t j = 0, count = share.size(); j < count; j++) {
+            // The assets and their texts lie anywhere in memory: asking for them ahead keeps many reads in
+            // flight at once, where the search would otherwise wait for each in turn.
+            if (j + kAssetsAhead < count)
+                sPrefetch(share[j + kAssetsAhead], sizeof(CMediaAsset));
+            if (j + kTextsAhead < count)
+                sPrefetch(share[j + kTextsAhead]->getSearchTexts(), 1);
+            if (internals.matches(*share[j]))
+                internals.mMatches.add(share[j]);
+        }
     }
 
     CEvent event(CMASESearchCore::kMatchesKind);

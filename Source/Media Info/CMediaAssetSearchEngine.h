@@ -1,7 +1,9 @@
 // The search behind the search window: the typed text becomes include and exclude keys, and an asset matches
 // when none of the tested items' texts contains an exclude key and every include key occurs in one of them,
 // ignoring case as CString::contains does. One worker thread per processor tests its share of the assets while
-// the caller waits; the caller may be any thread, and nothing may change the searched assets meanwhile.
+// the caller waits; the caller may be any thread, and nothing may change the searched assets meanwhile. Each asset
+// keeps the folded texts of the items last searched (CMediaAssetSearchTexts) until its values change, so searches
+// take turns, and an asset must not be listed twice in one search.
 //
 // Keys: a blank, '&', '+' or ',' ends a key; '-' ends one and makes the next an exclude key; double quotes make a
 // phrase and reset the sign, so -"car door" still includes "car door".
@@ -58,6 +60,8 @@ public:
                             CMetadataItem* const* items, UInt32 itemCount, CMASESearchCore& core);
     ~CMASESearchWorkerThread() override;
 
+    // Room for the share before it is dealt, so that dealing a million assets does not move them over and over.
+    void reserveMediaAssets(UInt32 count);
     void addMediaAsset(CMediaAsset* mediaAsset);
     // Tests the share and sends the matches to the core, on this thread.
     UInt64 doWork() override;

@@ -161,76 +161,91 @@ CData CMetadataObject::readFileData(UInt64, UInt32) const
 
 void CMetadataObject::setArray(UInt32 itemID, const CArrayX& value)
 {
+    mChangeCount++;
     mInternals->getMap().setArray(itemID, value);
 }
 
 void CMetadataObject::setData(UInt32 itemID, const CData& value)
 {
+    mChangeCount++;
     mInternals->getMap().setData(itemID, value);
 }
 
 void CMetadataObject::setDictionary(UInt32 itemID, const CDictionaryX& value)
 {
+    mChangeCount++;
     mInternals->getMap().setDictionary(itemID, value);
 }
 
 void CMetadataObject::setFloat32(UInt32 itemID, const Float32& value)
 {
+    mChangeCount++;
     mInternals->getMap().setFloat32(itemID, value);
 }
 
 void CMetadataObject::setFloat64(UInt32 itemID, const Float64& value)
 {
+    mChangeCount++;
     mInternals->getMap().setFloat64(itemID, value);
 }
 
 void CMetadataObject::setSInt8(UInt32 itemID, const SInt8& value)
 {
+    mChangeCount++;
     mInternals->getMap().setSInt8(itemID, value);
 }
 
 void CMetadataObject::setSInt16(UInt32 itemID, const SInt16& value)
 {
+    mChangeCount++;
     mInternals->getMap().setSInt16(itemID, value);
 }
 
 void CMetadataObject::setSInt32(UInt32 itemID, const SInt32& value)
 {
+    mChangeCount++;
     mInternals->getMap().setSInt32(itemID, value);
 }
 
 void CMetadataObject::setSInt64(UInt32 itemID, const SInt64& value)
 {
+    mChangeCount++;
     mInternals->getMap().setSInt64(itemID, value);
 }
 
 void CMetadataObject::setUInt8(UInt32 itemID, const UInt8& value)
 {
+    mChangeCount++;
     mInternals->getMap().setUInt8(itemID, value);
 }
 
 void CMetadataObject::setUInt16(UInt32 itemID, const UInt16& value)
 {
+    mChangeCount++;
     mInternals->getMap().setUInt16(itemID, value);
 }
 
 void CMetadataObject::setUInt32(UInt32 itemID, const UInt32& value)
 {
+    mChangeCount++;
     mInternals->getMap().setUInt32(itemID, value);
 }
 
 void CMetadataObject::setUInt64(UInt32 itemID, const UInt64& value)
 {
+    mChangeCount++;
     mInternals->getMap().setUInt64(itemID, value);
 }
 
 void CMetadataObject::setString(UInt32 itemID, const CString& value)
 {
+    mChangeCount++;
     mInternals->getMap().setString(itemID, value);
 }
 
 void CMetadataObject::removeValue(UInt32 itemID)
 {
+    mChangeCount++;
     if (!mInternals->mMap)
         return;
 
@@ -241,6 +256,7 @@ void CMetadataObject::removeValue(UInt32 itemID)
 
 void CMetadataObject::removeAllValues()
 {
+    mChangeCount++;
     mInternals->mMap.reset();
 }
 
@@ -263,6 +279,7 @@ CMetadataObject& CMetadataObject::operator=(const CMetadataObject& other)
     if (this == &other)
         return *this;
 
+    mChangeCount++;
     if (other.mInternals->mMap)
         mInternals->mMap.reset(other.mInternals->mMap->copy());
     else

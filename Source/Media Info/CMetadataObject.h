@@ -67,6 +67,11 @@ public:
     virtual bool operator==(const CMetadataObject& other) const;
     virtual bool operator!=(const CMetadataObject& other) const { return !(*this == other); }
 
+    // Raised by every setter, removal and assignment, so that a reader may keep what it made of the values and
+    // know when to make it again. Kept in the object itself: a search reads it for every asset.
+    UInt32 getChangeCount() const { return mChangeCount; }
+
 private:
     CMetadataObjectInternals* mInternals;
+    UInt32 mChangeCount = 0;
 };

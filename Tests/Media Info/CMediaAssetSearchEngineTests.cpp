@@ -1,9 +1,14 @@
 #include "CMediaAssetSearchEngine.h"
 
+#include "CArrayX.h"
+#include "CData.h"
+#include "CDictionaryX.h"
 #include "CEvent.h"
+#include "CFileMediaInfo.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
+#include "CMediaAssetSearchTexts.h"
 #include "CString.h"
 #include "CStringMetadataItem.h"
 #include "ProgramRunner.h"
@@ -13,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -100,10 +106,13 @@ struct SCorpus {
     }
     SMatchSet search(const std::string& text, UInt32 processorCount = 0, bool withItems = true) const
     {
-        CMediaAssetArray results;
         TPtrArray<CMetadataItem*> noItems;
-        CMediaAssetSearchEngine(processorCount).searchMediaAssets(CString(text.c_str()), mAssets,
-                withItems ? mItems : noItems, results);
+        return search(text, withItems ? mItems : noItems, processorCount);
+    }
+    SMatchSet search(const std::string& text, const TPtrArray<CMetadataItem*>& items, UInt32 processorCount) const
+    {
+        CMediaAssetArray results;
+        CMediaAssetSearchEngine(processorCount).searchMediaAssets(CString(text.c_str()), mAssets, items, results);
         SMatchSet matches;
         for (CMediaAsset* asset : results)
             matches.insert(asset);
@@ -221,6 +230,10 @@ TEST(CMediaAssetSearchEngineTests, MatchesFollowTheKeysOverAllItems)
         {"thunder -\"far\"", {rain}},
         {"", {}},
         {"rain thunder gust", {}},
+        // A key never runs from one item's text into the next.
+        {"\"roof thunder\"", {}},
+        {"roofthunder", {}},
+        {"A", {rain, storm}},
     };
     for (const SCase& test : cases)
         EXPECT_EQ(corpus.search(test.mText), test.mMatches) << test.mText;
@@ -346,11 +359,12 @@ struct SDifferentialData {
 };
 
 // The rule of a match applied with CString::contains itself, over the keys the engine parsed.
-SMatchSet sBruteForce(const SCorpus& corpus, const std::string& query)
+SMatchSet sBruteForce(const SCorpus& corpus, const std::string& query, const TPtrArray<CMetadataItem*>* items = nullptr)
 {
+    const TPtrArray<CMetadataItem*>& searched = (items != nullptr) ? *items : corpus.mItems;
     CMediaAssetArray noAssets;
     CMediaAssetArray noResults;
-    CMASESearchCore core(CString(query.c_str()), noAssets, corpus.mItems, noResults, 1);
+    CMASESearchCore core(CString(query.c_str()), noAssets, searched, noResults, 1);
     const TPtrArray<CString*>& include = core.getIncludeKeys();
     const TPtrArray<CString*>& exclude = core.getExcludeKeys();
     SMatchSet matches;
@@ -359,7 +373,7 @@ SMatchSet sBruteForce(const SCorpus& corpus, const std::string& query)
     for (CMediaAsset* asset : corpus.mAssets) {
         std::vector<bool> found(include.getCount(), false);
         bool rejected = false;
-        for (CMetadataItem* item : corpus.mItems) {
+        for (CMetadataItem* item : searched) {
             CString text = item->hasValue(*asset) ? item->getValueAsString(*asset, false) : CString();
             for (CString* key : exclude)
                 rejected = rejected || text.contains(*key, CString::kCompareCaseInsensitive);
@@ -481,4 +495,155 @@ TEST(CMediaAssetSearchEngineTests, MatchesEqualSQLiteLikeOverASCIITexts)
     std::remove((folder + "/data.json").c_str());
     std::remove((folder + "/out.json").c_str());
     rmdir(folder.c_str());
+}
+
+// MARK: Texts kept between searches
+
+namespace {
+
+const char* const kChangeQueries[] = {"old", "fresh", "-old", "old -fresh", "text"};
+
+void sExpectSearchesEqualContains(const SCorpus& corpus, const TPtrArray<CMetadataItem*>* items = nullptr)
+{
+    for (const char* query : kChangeQueries)
+        EXPECT_EQ(corpus.search(query, (items != nullptr) ? *items : corpus.mItems, 3),
+                sBruteForce(corpus, query, items)) << query;
+}
+
+TPtrArray<CMetadataItem*> sItems(std::initializer_list<UInt32> itemIDs)
+{
+    TPtrArray<CMetadataItem*> items(true);
+    for (UInt32 itemID : itemIDs)
+        items.add(new CStringMetadataItem(itemID, CString("Field"), CString("Field"), 6));
+    return items;
+}
+
+} // namespace
+
+TEST(CMediaAssetSearchEngineTests, KeptTextsFollowEveryChangeOfValues)
+{
+    constexpr UInt32 kID = kItemIDs[0];
+    const std::pair<const char*, std::function<void(CMediaAsset&)>> changes[] = {
+        {"string", [](CMediaAsset& asset) { asset.setString(kID, CString("fresh")); }},
+        {"array", [](CMediaAsset& asset) { asset.setArray(kID, CArrayX()); }},
+        {"data", [](CMediaAsset& asset) { asset.setData(kID, CData("old", 3)); }},
+        {"dictionary", [](CMediaAsset& asset) { asset.setDictionary(kID, CDictionaryX()); }},
+        {"Float32", [](CMediaAsset& asset) { asset.setFloat32(kID, 1.5f); }},
+        {"Float64", [](CMediaAsset& asset) { asset.setFloat64(kID, 2.5); }},
+        {"SInt8", [](CMediaAsset& asset) { asset.setSInt8(kID, -8); }},
+        {"SInt16", [](CMediaAsset& asset) { asset.setSInt16(kID, -16); }},
+        {"SInt32", [](CMediaAsset& asset) { asset.setSInt32(kID, -32); }},
+        {"SInt64", [](CMediaAsset& asset) { asset.setSInt64(kID, -64); }},
+        {"UInt8", [](CMediaAsset& asset) { asset.setUInt8(kID, 8); }},
+        {"UInt16", [](CMediaAsset& asset) { asset.setUInt16(kID, 16); }},
+        {"UInt32", [](CMediaAsset& asset) { asset.setUInt32(kID, 32); }},
+        {"UInt64", [](CMediaAsset& asset) { asset.setUInt64(kID, 64); }},
+        {"removal", [](CMediaAsset& asset) { asset.removeValue(kID); }},
+        {"removal of all", [](CMediaAsset& asset) { asset.removeAllValues(); }},
+        {"assignment", [](CMediaAsset& asset) {
+            CMediaAsset other(nullptr);
+            other.setString(kID, CString("fresh text"));
+            asset = other;
+        }},
+        {"assignment of values", [](CMediaAsset& asset) {
+            CMetadataObject other;
+            other.setString(kID, CString("Fresh"));
+            static_cast<CMetadataObject&>(asset) = other;
+        }},
+        // Only the case changes: the kept text must still be made again.
+        {"same text in capitals", [](CMediaAsset& asset) { asset.setString(kID, CString("OLD TEXT FRESH")); }},
+    };
+    SCorpus corpus;
+    for (size_t i = 0; i <= std::size(changes); i++)
+        corpus.add({"old text", nullptr, "text"});
+    sExpectSearchesEqualContains(corpus);
+    // Unchanged assets keep their texts from one search to the next.
+    std::vector<const CMediaAssetSearchTexts*> kept;
+    for (CMediaAsset* asset : corpus.mAssets)
+        kept.push_back(asset->getSearchTexts());
+    sExpectSearchesEqualContains(corpus);
+    for (UInt32 i = 0; i < corpus.mAssets.getCount(); i++)
+        EXPECT_EQ(corpus.mAssets[i]->getSearchTexts(), kept[i]);
+    EXPECT_NE(kept.front(), nullptr);
+
+    for (size_t i = 0; i < std::size(changes); i++)
+        changes[i].second(*corpus.mAssets[(UInt32) i]);
+    sExpectSearchesEqualContains(corpus);
+    // Each change shows: of the assets matching "old" before, only the unchanged one and the one in capitals
+    // still match, and it matches "fresh" too.
+    const CMediaAsset* unchanged = corpus.mAssets[(UInt32) std::size(changes)];
+    const CMediaAsset* capitals = corpus.mAssets[(UInt32) std::size(changes) - 1];
+    EXPECT_EQ(corpus.search("old", 3), (SMatchSet{unchanged, capitals}));
+    EXPECT_TRUE(corpus.search("fresh", 3).count(capitals));
+}
+
+TEST(CMediaAssetSearchEngineTests, KeptTextsFollowTheFirstFile)
+{
+    constexpr UInt32 kID = kItemIDs[1];
+    SCorpus corpus;
+    // The asset has no value of its own for the item: it answers its first file's.
+    CMediaAsset* withFile = corpus.add({nullptr, nullptr, nullptr});
+    auto* file = new CFileMediaInfo(withFile);
+    file->setString(kID, CString("old from the file"));
+    withFile->addFileMediaInfo(file);
+    CMediaAsset* later = corpus.add({nullptr, nullptr, nullptr});
+    sExpectSearchesEqualContains(corpus);
+    EXPECT_EQ(corpus.search("file", 3), SMatchSet{withFile});
+
+    file->setString(kID, CString("fresh"));
+    auto* laterFile = new CFileMediaInfo(later);
+    laterFile->setString(kID, CString("old text of the file"));
+    later->addFileMediaInfo(laterFile);
+    sExpectSearchesEqualContains(corpus);
+    EXPECT_EQ(corpus.search("file", 3), SMatchSet{later});
+
+    // A value of the asset's own now hides the file's.
+    later->setString(kID, CString("fresh"));
+    EXPECT_TRUE(corpus.search("file", 3).empty());
+    sExpectSearchesEqualContains(corpus);
+}
+
+TEST(CMediaAssetSearchEngineTests, KeptTextsFollowTheSearchedItems)
+{
+    SCorpus corpus;
+    corpus.add({"old", "fresh", "text"});
+    corpus.add({"fresh", "old text", nullptr});
+    corpus.add({"text", nullptr, "old fresh"});
+    // Other items, other orders, the same IDs in new items, and more lists than are kept, then the first again.
+    std::vector<TPtrArray<CMetadataItem*>> lists;
+    lists.push_back(sItems({kItemIDs[0]}));
+    lists.push_back(sItems({kItemIDs[2], kItemIDs[1]}));
+    lists.push_back(sItems({kItemIDs[1], kItemIDs[2]}));
+    lists.push_back(sItems({kItemIDs[0], kItemIDs[1], kItemIDs[2]}));
+    for (UInt32 i = 0; i < 20; i++)
+        lists.push_back(sItems({kItemIDs[i % 3], kItemIDs[(i + 1) % 3]}));
+    sExpectSearchesEqualContains(corpus);
+    for (const TPtrArray<CMetadataItem*>& items : lists)
+        sExpectSearchesEqualContains(corpus, &items);
+    sExpectSearchesEqualContains(corpus, &lists.front());
+    sExpectSearchesEqualContains(corpus);
+}
+
+TEST(CMediaAssetSearchEngineTests, SearchesAtOnceOverTheSameAssetsAgree)
+{
+    SDifferentialData data(false, 2000, 8);
+    // Different items on each thread, so that every search renews the texts the other would read.
+    TPtrArray<CMetadataItem*> firstItems = sItems({kItemIDs[0], kItemIDs[1]});
+    TPtrArray<CMetadataItem*> secondItems = sItems({kItemIDs[2]});
+    auto searchAll = [&](const TPtrArray<CMetadataItem*>& items, std::vector<SMatchSet>& found) {
+        for (UInt32 round = 0; round < 5; round++)
+            for (const std::string& query : data.mQueries)
+                found.push_back(data.mCorpus.search(query, items, 4));
+    };
+    std::vector<SMatchSet> first;
+    std::vector<SMatchSet> second;
+    std::thread other([&] { searchAll(secondItems, second); });
+    searchAll(firstItems, first);
+    other.join();
+
+    for (size_t i = 0; i < first.size(); i++) {
+        const std::string& query = data.mQueries[i % data.mQueries.size()];
+        EXPECT_EQ(first[i], sBruteForce(data.mCorpus, query, &firstItems)) << query;
+        EXPECT_EQ(second[i], sBruteForce(data.mCorpus, query, &secondItems)) << query;
+    }
 }
