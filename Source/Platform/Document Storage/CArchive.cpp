@@ -274,6 +274,8 @@ struct CArchiveInternals {
     std::vector<UInt64> mIsString;
     std::vector<UInt32> mStringsBefore;
     std::vector<UInt64> mIsContainer;
+    // Strings referred to more than once, by any index of their offset.
+    std::vector<UInt64> mIsShared;
     std::unordered_map<UInt64, UInt64> mFirstIndexOfAlias;
     std::deque<CString> mDecodedStrings;
     std::vector<char16_t> mUnits;
@@ -333,6 +335,7 @@ struct CArchiveInternals {
         return true;
     }
     static bool isSet(const std::vector<UInt64>& bits, UInt64 index) { return (bits[index >> 6] >> (index & 63)) & 1; }
+    static void setBit(std::vector<UInt64>& bits, UInt64 index) { bits[index >> 6] |= 1ULL << (index & 63); }
     UInt32& getState(UInt64 index)
     {
         UInt64 below = mIsString[index >> 6] & ((1ULL << (index & 63)) - 1);
@@ -345,9 +348,15 @@ struct CArchiveInternals {
     bool checkContainers();
     // The index that stands for all the indexes of its offset.
     UInt64 getFirstIndex(UInt64 index) const;
-    // The text of a string object, decoded when first asked for; null for other objects.
-    const CString* getString(UInt64 index);
-    // The same, one object per text among keys, so that equal keys are the same object.
+    // The text of a string object (a first index), made from its bytes.
+    CString decodeString(UInt64 index);
+    // The same, decoded when first asked for and kept.
+    const CString* getKeptString(UInt64 index);
+    // The text of a string object, the default for other objects. A string referred to once is made at each ask:
+    // what a walk reads once, the archive does not keep. Others are kept, so that a list cannot make copies of a
+    // text by referring to it again and again.
+    CString getString(UInt64 index, const CString& defaultValue);
+    // Kept, one object per text among keys, so that equal keys are the same object; null for other objects.
     const CString* getKey(UInt64 index);
 
     // MARK: Writing
@@ -520,39 +529,48 @@ UInt64 CArchiveInternals::getFirstIndex(UInt64 index) const
     return (found != mFirstIndexOfAlias.end()) ? found->second : index;
 }
 
-const CString* CArchiveInternals::getString(UInt64 index)
+CString CArchiveInternals::decodeString(UInt64 index)
 {
-    index = getFirstIndex(index);
-    if (!isSet(mIsString, index))
-        return nullptr;
-    UInt32& state = getState(index);
-    if (state != 0)
-        return getDecoded(state);
-    const UInt8* start = getObjectStart(index);
-    UInt8 kind = start[0] & 0xF0;
-
     // Checked at open.
+    const UInt8* start = getObjectStart(index);
     SObjectHeader header;
     readHeader(start, header);
     UInt32 count = (UInt32) header.mCount;
     const UInt8* content = header.mContent;
-    bool isASCII = true;
-    for (UInt32 i = 0; (kind == kKindASCIIString) && isASCII && (i < count); i++)
+    bool isUTF16 = (start[0] & 0xF0) == kKindUTF16String, isASCII = true;
+    for (UInt32 i = 0; !isUTF16 && isASCII && (i < count); i++)
         isASCII = content[i] < 0x80;
-    if (kind == kKindUTF16String) {
+    if (isUTF16) {
         mUnits.resize(count);
         for (UInt32 i = 0; i < count; i++)
             mUnits[i] = (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]);
-        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
-    } else if (isASCII) {
+    } else if (isASCII)
         mUnits.assign(content, content + count);
-        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
-    } else
+    else
         // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
-        mDecodedStrings.emplace_back((const char*) content, (SInt32) count, CString::kEncodingASCII);
-    state = (UInt32) mDecodedStrings.size();
+        return CString((const char*) content, (SInt32) count, CString::kEncodingASCII);
 
-    return &mDecodedStrings.back();
+    return sAdopt(Host::CText::createWithUnits(mUnits.data(), count));
+}
+
+const CString* CArchiveInternals::getKeptString(UInt64 index)
+{
+    UInt32& state = getState(index);
+    if (state == 0) {
+        mDecodedStrings.push_back(decodeString(index));
+        state = (UInt32) mDecodedStrings.size();
+    }
+
+    return getDecoded(state);
+}
+
+CString CArchiveInternals::getString(UInt64 index, const CString& defaultValue)
+{
+    index = getFirstIndex(index);
+    if (!isSet(mIsString, index))
+        return defaultValue;
+
+    return isSet(mIsShared, index) ? *getKeptString(index) : decodeString(index);
 }
 
 const CString* CArchiveInternals::getKey(UInt64 index)
@@ -563,9 +581,7 @@ const CString* CArchiveInternals::getKey(UInt64 index)
     UInt32& state = getState(index);
     if ((state & kKeyFlag) != 0)
         return getDecoded(state);
-    const CString* string = getString(index);
-    if (string == nullptr)
-        return nullptr;
+    const CString* string = getKeptString(index);
 
     const Host::CText& text = *string->getOSString();
     auto [found, isNew] = mKeys.try_emplace(std::u16string_view(text.getUnits(), text.getLength()), state);
@@ -579,8 +595,9 @@ const CString* CArchiveInternals::getKey(UInt64 index)
 // checked once, however many indexes name it.
 bool CArchiveInternals::checkContainers()
 {
-    std::vector<bool> isReferred(mObjectCount, false);
-    isReferred[getFirstIndex(mTopObject)] = true;
+    std::vector<UInt64> isReferred(mIsString.size(), 0);
+    mIsShared.assign(mIsString.size(), 0);
+    setBit(isReferred, getFirstIndex(mTopObject));
     for (UInt64 index = 0; index < mObjectCount; index++) {
         if (!isSet(mIsContainer, index) || (getFirstIndex(index) != index))
             continue;
@@ -595,11 +612,12 @@ bool CArchiveInternals::checkContainers()
             if (!readReference(header.mContent + i * mReferenceWidth, reference))
                 return false;
             reference = getFirstIndex(reference);
-            if (!isSet(mIsContainer, reference))
-                continue;
-            if (isReferred[reference])
+            if (!isSet(isReferred, reference))
+                setBit(isReferred, reference);
+            else if (isSet(mIsContainer, reference))
                 return false;
-            isReferred[reference] = true;
+            else if (isSet(mIsString, reference))
+                setBit(mIsShared, reference);
         }
     }
 
@@ -646,9 +664,9 @@ UInt64 CArchive::getDecodedByteCount() const
     return mInternals->mDecodedByteCount;
 }
 
-const CString* CArchive::getString(const SArchiveItem& item) const
+CString CArchive::getString(const SArchiveItem& item, const CString& defaultValue) const
 {
-    return mInternals->getString(item.mIndex);
+    return mInternals->getString(item.mIndex, defaultValue);
 }
 
 void CArchive::registerErrorMessages()

@@ -129,11 +129,7 @@ void CDictionaryArchiveImplementation::copyEntriesInto(CDictionaryImplementation
             case kValueTypeBool:    target.setBool(key, CArchive::readBool(object));                       break;
             case kValueTypeData:    target.setData(key, mArchive.readData(object));                        break;
             case kValueTypeNumber:  target.setNumber(key, mArchive.readNumber(object, CNumber::getZero())); break;
-            case kValueTypeString: {
-                const CString* string = mArchive.getString(entry.mValue);
-                target.setString(key, (string != nullptr) ? *string : CString::mEmpty);
-                break;
-            }
+            case kValueTypeString:  target.setString(key, mArchive.getString(entry.mValue, CString::mEmpty)); break;
             default:                target.copyValueFrom(*this, key);                                    break;
         }
     }
@@ -189,9 +185,8 @@ CNumber CDictionaryArchiveImplementation::getNumber(const CString& key, const CN
 CString CDictionaryArchiveImplementation::getString(const CString& key, const CString& defaultValue) const
 {
     const SArchiveItem* item = find(key);
-    const CString* string = (item != nullptr) ? mArchive.getString(*item) : nullptr;
 
-    return (string != nullptr) ? *string : defaultValue;
+    return (item != nullptr) ? mArchive.getString(*item, defaultValue) : defaultValue;
 }
 
 // A value of another kind reads as 0, an absent one as the default.
