@@ -243,6 +243,26 @@ private:
     size_t mBlockUsed = 0;
 };
 
+// The offsets of the objects written, in blocks: growing never copies what is there (millions of objects).
+class CObjectOffsets {
+public:
+    size_t size() const { return mCount; }
+    void push_back(UInt64 offset)
+    {
+        if ((mCount % kBlockCount) == 0)
+            mBlocks.emplace_back(new UInt64[kBlockCount]);
+        mBlocks.back()[mCount % kBlockCount] = offset;
+        mCount++;
+    }
+    UInt64 operator[](size_t index) const { return mBlocks[index / kBlockCount][index % kBlockCount]; }
+
+private:
+    static constexpr size_t kBlockCount = 1 << 16;
+
+    std::vector<std::unique_ptr<UInt64[]>> mBlocks;
+    size_t mCount = 0;
+};
+
 } // namespace
 
 struct CArchiveInternals {
@@ -291,7 +311,7 @@ struct CArchiveInternals {
     };
     SWrittenTexts mWrittenTexts;
     std::array<SRecentText, 256> mRecentTexts = {};
-    std::vector<UInt64> mObjectOffsets;
+    CObjectOffsets mObjectOffsets;
     std::vector<UInt8> mOutput;
     UInt64 mFlushedLength = 0;
     UInt64 mMaximumObjectCount = 0;
@@ -1076,8 +1096,8 @@ SError CArchive::closeWriteArchive(const CDictionaryX& root)
     UInt64 offsetTableOffset = internals.getPosition();
     UInt32 offsetWidth = sGetByteWidth(offsetTableOffset);
     std::vector<UInt8>& bytes = internals.mOutput;
-    for (UInt64 offset : internals.mObjectOffsets) {
-        sAppendBigEndian(bytes, offset, offsetWidth);
+    for (size_t i = 0; i < internals.mObjectOffsets.size(); i++) {
+        sAppendBigEndian(bytes, internals.mObjectOffsets[i], offsetWidth);
         internals.endObject();
     }
     bytes.insert(bytes.end(), 6, 0);
