@@ -532,8 +532,8 @@ bool CArchiveInternals::checkObjects()
         stringCount++;
     }
 
-    // Decoded texts are numbered in the 31 bits of an object's state.
-    if (mObjectCount > kNumberMask)
+    // Kept texts are numbered in the 31 bits of a string's state.
+    if (stringCount > kNumberMask)
         return false;
     mStringStates.assign(stringCount, 0);
 
