@@ -243,23 +243,35 @@ private:
     size_t mBlockUsed = 0;
 };
 
-// The offsets of the objects written, in blocks: growing never copies what is there (millions of objects).
+// The offsets of the objects written, in blocks: growing never copies what is there (millions of objects), and
+// each offset takes 32 bits past its block's first one (a block ends early at 4 GiB past that).
 class CObjectOffsets {
 public:
     size_t size() const { return mCount; }
     void push_back(UInt64 offset)
     {
-        if ((mCount % kBlockCount) == 0)
-            mBlocks.emplace_back(new UInt64[kBlockCount]);
-        mBlocks.back()[mCount % kBlockCount] = offset;
+        if (mBlocks.empty() || (mBlocks.back().mCount == kBlockCount) || (offset - mBlocks.back().mBase > UINT32_MAX))
+            mBlocks.push_back({offset, 0, std::unique_ptr<UInt32[]>(new UInt32[kBlockCount])});
+        SBlock& block = mBlocks.back();
+        block.mOffsets[block.mCount++] = (UInt32) (offset - block.mBase);
         mCount++;
     }
-    UInt64 operator[](size_t index) const { return mBlocks[index / kBlockCount][index % kBlockCount]; }
+    template <typename F> void forEach(F apply) const
+    {
+        for (const SBlock& block : mBlocks)
+            for (size_t i = 0; i < block.mCount; i++)
+                apply(block.mBase + block.mOffsets[i]);
+    }
 
 private:
     static constexpr size_t kBlockCount = 1 << 16;
+    struct SBlock {
+        UInt64 mBase;
+        size_t mCount;
+        std::unique_ptr<UInt32[]> mOffsets;
+    };
 
-    std::vector<std::unique_ptr<UInt64[]>> mBlocks;
+    std::vector<SBlock> mBlocks;
     size_t mCount = 0;
 };
 
@@ -1096,10 +1108,10 @@ SError CArchive::closeWriteArchive(const CDictionaryX& root)
     UInt64 offsetTableOffset = internals.getPosition();
     UInt32 offsetWidth = sGetByteWidth(offsetTableOffset);
     std::vector<UInt8>& bytes = internals.mOutput;
-    for (size_t i = 0; i < internals.mObjectOffsets.size(); i++) {
-        sAppendBigEndian(bytes, internals.mObjectOffsets[i], offsetWidth);
+    internals.mObjectOffsets.forEach([&](UInt64 offset) {
+        sAppendBigEndian(bytes, offset, offsetWidth);
         internals.endObject();
-    }
+    });
     bytes.insert(bytes.end(), 6, 0);
     bytes.push_back((UInt8) offsetWidth);
     bytes.push_back((UInt8) internals.mReferenceWidth);
