@@ -15,12 +15,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <deque>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <unordered_map>
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +100,73 @@ CString sAdopt(const Host::CText* text)
     text->release();
 
     return string;
+}
+
+// Lists mapped from files, for the bus-error handler. Reading a page of a mapped file that another program has cut
+// short raises SIGBUS; the handler puts zeroed pages in place of the lost ones and the reader goes on with bytes
+// that read as nothing (the offset table, at the end, goes first: its entries then name the header's text). The
+// handler may run at any moment, so slots are taken and given back without a lock, the start first and last.
+struct SMappedRange {
+    std::atomic<uintptr_t> mStart;
+    std::atomic<uintptr_t> mEnd;
+};
+
+constinit SMappedRange sMappedRanges[64] = {};
+constinit uintptr_t sPageMask = 0;
+struct sigaction sPreviousBusAction;
+
+void sHandleBusError(int signal, siginfo_t* info, void* context)
+{
+    uintptr_t address = (uintptr_t) info->si_addr;
+    for (SMappedRange& range : sMappedRanges) {
+        uintptr_t start = range.mStart.load(std::memory_order_acquire);
+        uintptr_t end = range.mEnd.load(std::memory_order_acquire);
+        uintptr_t page = address & ~sPageMask;
+        if ((start <= address) && (address < end) && (::mmap((void*) page, end - page, PROT_READ,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED))
+            return;
+    }
+
+    // Not ours: as before. A default action comes back with the fault.
+    if ((sPreviousBusAction.sa_flags & SA_SIGINFO) != 0)
+        sPreviousBusAction.sa_sigaction(signal, info, context);
+    else if ((sPreviousBusAction.sa_handler != SIG_DFL) && (sPreviousBusAction.sa_handler != SIG_IGN))
+        sPreviousBusAction.sa_handler(signal);
+    else
+        ::signal(SIGBUS, SIG_DFL);
+}
+
+// The slot that guards the mapped bytes, or null when every slot is taken.
+SMappedRange* sGuardMapping(const void* bytes, size_t size)
+{
+    static std::once_flag sOnce;
+    std::call_once(sOnce, [] {
+        sPageMask = (uintptr_t) ::sysconf(_SC_PAGESIZE) - 1;
+        struct sigaction action = {};
+        action.sa_sigaction = sHandleBusError;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGBUS, &action, &sPreviousBusAction);
+    });
+
+    uintptr_t start = (uintptr_t) bytes;
+    for (SMappedRange& range : sMappedRanges) {
+        uintptr_t expected = 0;
+        if (range.mStart.compare_exchange_strong(expected, start, std::memory_order_acq_rel)) {
+            range.mEnd.store((start + size + sPageMask) & ~sPageMask, std::memory_order_release);
+            return &range;
+        }
+    }
+
+    return nullptr;
+}
+
+void sReleaseMapping(SMappedRange* range)
+{
+    if (range == nullptr)
+        return;
+    range->mEnd.store(0, std::memory_order_release);
+    range->mStart.store(0, std::memory_order_release);
 }
 
 struct SObjectHeader {
@@ -170,6 +243,38 @@ private:
     size_t mBlockUsed = 0;
 };
 
+// The offsets of the objects written, in blocks: growing never copies what is there (millions of objects), and
+// each offset takes 32 bits past its block's first one (a block ends early at 4 GiB past that).
+class CObjectOffsets {
+public:
+    size_t size() const { return mCount; }
+    void push_back(UInt64 offset)
+    {
+        if (mBlocks.empty() || (mBlocks.back().mCount == kBlockCount) || (offset - mBlocks.back().mBase > UINT32_MAX))
+            mBlocks.push_back({offset, 0, std::unique_ptr<UInt32[]>(new UInt32[kBlockCount])});
+        SBlock& block = mBlocks.back();
+        block.mOffsets[block.mCount++] = (UInt32) (offset - block.mBase);
+        mCount++;
+    }
+    template <typename F> void forEach(F apply) const
+    {
+        for (const SBlock& block : mBlocks)
+            for (size_t i = 0; i < block.mCount; i++)
+                apply(block.mBase + block.mOffsets[i]);
+    }
+
+private:
+    static constexpr size_t kBlockCount = 1 << 16;
+    struct SBlock {
+        UInt64 mBase;
+        size_t mCount;
+        std::unique_ptr<UInt32[]> mOffsets;
+    };
+
+    std::vector<SBlock> mBlocks;
+    size_t mCount = 0;
+};
+
 } // namespace
 
 struct CArchiveInternals {
@@ -181,7 +286,7 @@ struct CArchiveInternals {
     UInt32 mReferenceWidth = 0;
 
     // Reading: the loaded bytes and the trailer; per object index its text once asked for (indexes that alias one
-    // offset go to the first index of the offset); the texts of keys, one object per text.
+    // offset go to the first index of the offset); the texts of keys, one object per text, by their numbers.
     const UInt8* mBytes = nullptr;
     UInt64 mSize = 0;
     const UInt8* mObjectsEnd = nullptr;
@@ -189,13 +294,24 @@ struct CArchiveInternals {
     UInt64 mObjectCount = 0;
     UInt64 mTopObject = 0;
     UInt64 mOffsetTableOffset = 0;
-    std::vector<const CString*> mStrings;
-    std::vector<bool> mIsKey;
-    std::vector<bool> mIsContainer;
+    SMappedRange* mMappedRange = nullptr;
+    std::unique_ptr<UInt8[]> mLoadedBytes;
+    // Per string object (first indexes of their offsets only), in index order: kKeyFlag once its text stands for a
+    // key, and the number of its decoded text plus one (0 while not decoded). Which objects are strings and
+    // containers, 64 to a word, and the strings before each word give a string's place: memory of 5 bits an
+    // object where a slot per object would take 32.
+    // not decoded).
+    std::vector<UInt32> mStringStates;
+    static constexpr UInt32 kKeyFlag = 0x80000000, kNumberMask = 0x7FFFFFFF;
+    std::vector<UInt64> mIsString;
+    std::vector<UInt32> mStringsBefore;
+    std::vector<UInt64> mIsContainer;
+    // Strings referred to more than once, by any index of their offset.
+    std::vector<UInt64> mIsShared;
     std::unordered_map<UInt64, UInt64> mFirstIndexOfAlias;
     std::deque<CString> mDecodedStrings;
     std::vector<char16_t> mUnits;
-    std::unordered_map<std::u16string_view, const CString*> mKeys;
+    std::unordered_map<std::u16string_view, UInt32> mKeys;
     UInt64 mDecodedByteCount = 0;
 
     // Writing: every text written so far, and the last ones met again by identity (retained, so that their
@@ -207,7 +323,7 @@ struct CArchiveInternals {
     };
     SWrittenTexts mWrittenTexts;
     std::array<SRecentText, 256> mRecentTexts = {};
-    std::vector<UInt64> mObjectOffsets;
+    CObjectOffsets mObjectOffsets;
     std::vector<UInt8> mOutput;
     UInt64 mFlushedLength = 0;
     UInt64 mMaximumObjectCount = 0;
@@ -216,6 +332,8 @@ struct CArchiveInternals {
     CArchiveInternals(bool isReading) : mIsReading(isReading) {}
     ~CArchiveInternals()
     {
+        // Before the file, which unmaps the bytes.
+        sReleaseMapping(mMappedRange);
         for (const SRecentText& recent : mRecentTexts)
             if (recent.mText != nullptr)
                 recent.mText->release();
@@ -248,15 +366,29 @@ struct CArchiveInternals {
 
         return true;
     }
+    static bool isSet(const std::vector<UInt64>& bits, UInt64 index) { return (bits[index >> 6] >> (index & 63)) & 1; }
+    static void setBit(std::vector<UInt64>& bits, UInt64 index) { bits[index >> 6] |= 1ULL << (index & 63); }
+    UInt32& getState(UInt64 index)
+    {
+        UInt64 below = mIsString[index >> 6] & ((1ULL << (index & 63)) - 1);
+        return mStringStates[mStringsBefore[index >> 6] + std::popcount(below)];
+    }
+    const CString* getDecoded(UInt32 state) { return &mDecodedStrings[(state & kNumberMask) - 1]; }
     SError load();
     SError checkTrailer();
     bool checkObjects();
     bool checkContainers();
     // The index that stands for all the indexes of its offset.
     UInt64 getFirstIndex(UInt64 index) const;
-    // The text of a string object, decoded when first asked for; null for other objects.
-    const CString* getString(UInt64 index);
-    // The same, one object per text among keys, so that equal keys are the same object.
+    // The text of a string object (a first index), made from its bytes.
+    CString decodeString(UInt64 index);
+    // The same, decoded when first asked for and kept.
+    const CString* getKeptString(UInt64 index);
+    // The text of a string object, the default for other objects. A string referred to once is made at each ask:
+    // what a walk reads once, the archive does not keep. Others are kept, so that a list cannot make copies of a
+    // text by referring to it again and again.
+    CString getString(UInt64 index, const CString& defaultValue);
+    // Kept, one object per text among keys, so that equal keys are the same object; null for other objects.
     const CString* getKey(UInt64 index);
 
     // MARK: Writing
@@ -324,9 +456,23 @@ SError CArchiveInternals::load()
     if (error != kNoError)
         return error;
     mSize = mFile->getSize();
-    mBytes = static_cast<const UInt8*>(mFile->map(0, mSize, &error));
+    mBytes = (mSize > 0) ? static_cast<const UInt8*>(mFile->map(0, mSize, &error)) : nullptr;
+    if (mBytes == nullptr)
+        return kParameterError;
+    mMappedRange = sGuardMapping(mBytes, mSize);
+    if (mMappedRange != nullptr)
+        return kNoError;
 
-    return (mBytes != nullptr) ? kNoError : kParameterError;
+    // Unguarded, a mapping would not survive a cut: a copy.
+    mLoadedBytes.reset(new (std::nothrow) UInt8[mSize]);
+    if (mLoadedBytes == nullptr)
+        return kParameterError;
+    error = mFile->readData(mLoadedBytes.get(), mSize);
+    if (error == kEndOfDataError)
+        LogErrorCode(error, CString("reading archive that became shorter"));
+    mBytes = mLoadedBytes.get();
+
+    return error;
 }
 
 SError CArchiveInternals::checkTrailer()
@@ -375,20 +521,33 @@ bool CArchiveInternals::checkObjects()
 
     // Which objects are containers is kept for the check of the references, which would otherwise look at the
     // bytes of every object referred to, all over the list.
-    mIsContainer.assign(mObjectCount, false);
+    UInt64 wordCount = (mObjectCount + 63) / 64, stringCount = 0;
+    mIsContainer.assign(wordCount, 0);
+    mIsString.assign(wordCount, 0);
+    mStringsBefore.assign(wordCount, 0);
     for (UInt64 index = 0; index < mObjectCount; index++) {
         const UInt8* start = getObjectStart(index);
         UInt8 kind = start[0] & 0xF0;
         SObjectHeader header;
         UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
-        mIsContainer[index] = sIsContainer(start[0]);
-        if (((kind == kKindASCIIString) || (kind == kKindUTF16String)) && (getFirstIndex(index) == index) &&
-                (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
-                        !decode(header.mContent, header.mCount, unitSize)))
+        UInt64 bit = 1ULL << (index & 63);
+        if ((index & 63) == 0)
+            mStringsBefore[index >> 6] = (UInt32) stringCount;
+        if (sIsContainer(start[0]))
+            mIsContainer[index >> 6] |= bit;
+        if (((kind != kKindASCIIString) && (kind != kKindUTF16String)) || (getFirstIndex(index) != index))
+            continue;
+        if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
+                !decode(header.mContent, header.mCount, unitSize))
             return false;
+        mIsString[index >> 6] |= bit;
+        stringCount++;
     }
-    mStrings.assign(mObjectCount, nullptr);
-    mIsKey.assign(mObjectCount, false);
+
+    // Kept texts are numbered in the 31 bits of a string's state.
+    if (stringCount > kNumberMask)
+        return false;
+    mStringStates.assign(stringCount, 0);
 
     return true;
 }
@@ -402,53 +561,65 @@ UInt64 CArchiveInternals::getFirstIndex(UInt64 index) const
     return (found != mFirstIndexOfAlias.end()) ? found->second : index;
 }
 
-const CString* CArchiveInternals::getString(UInt64 index)
+CString CArchiveInternals::decodeString(UInt64 index)
 {
-    index = getFirstIndex(index);
-    const UInt8* start = getObjectStart(index);
-    UInt8 kind = start[0] & 0xF0;
-    if ((mStrings[index] != nullptr) || ((kind != kKindASCIIString) && (kind != kKindUTF16String)))
-        return mStrings[index];
-
     // Checked at open.
+    const UInt8* start = getObjectStart(index);
     SObjectHeader header;
     readHeader(start, header);
     UInt32 count = (UInt32) header.mCount;
     const UInt8* content = header.mContent;
-    bool isASCII = true;
-    for (UInt32 i = 0; (kind == kKindASCIIString) && isASCII && (i < count); i++)
+    bool isUTF16 = (start[0] & 0xF0) == kKindUTF16String, isASCII = true;
+    for (UInt32 i = 0; !isUTF16 && isASCII && (i < count); i++)
         isASCII = content[i] < 0x80;
-    if (kind == kKindUTF16String) {
+    if (isUTF16) {
         mUnits.resize(count);
         for (UInt32 i = 0; i < count; i++)
             mUnits[i] = (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]);
-        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
-    } else if (isASCII) {
+    } else if (isASCII)
         mUnits.assign(content, content + count);
-        mDecodedStrings.emplace_back(sAdopt(Host::CText::createWithUnits(mUnits.data(), count)));
-    } else
+    else
         // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
-        mDecodedStrings.emplace_back((const char*) content, (SInt32) count, CString::kEncodingASCII);
-    mStrings[index] = &mDecodedStrings.back();
+        return CString((const char*) content, (SInt32) count, CString::kEncodingASCII);
 
-    return mStrings[index];
+    return sAdopt(Host::CText::createWithUnits(mUnits.data(), count));
+}
+
+const CString* CArchiveInternals::getKeptString(UInt64 index)
+{
+    UInt32& state = getState(index);
+    if (state == 0) {
+        mDecodedStrings.push_back(decodeString(index));
+        state = (UInt32) mDecodedStrings.size();
+    }
+
+    return getDecoded(state);
+}
+
+CString CArchiveInternals::getString(UInt64 index, const CString& defaultValue)
+{
+    index = getFirstIndex(index);
+    if (!isSet(mIsString, index))
+        return defaultValue;
+
+    return isSet(mIsShared, index) ? *getKeptString(index) : decodeString(index);
 }
 
 const CString* CArchiveInternals::getKey(UInt64 index)
 {
     index = getFirstIndex(index);
-    if (mIsKey[index])
-        return mStrings[index];
-    const CString* string = getString(index);
-    if (string == nullptr)
+    if (!isSet(mIsString, index))
         return nullptr;
+    UInt32& state = getState(index);
+    if ((state & kKeyFlag) != 0)
+        return getDecoded(state);
+    const CString* string = getKeptString(index);
 
     const Host::CText& text = *string->getOSString();
-    auto [found, isNew] = mKeys.try_emplace(std::u16string_view(text.getUnits(), text.getLength()), string);
-    mIsKey[index] = true;
-    mStrings[index] = found->second;
+    auto [found, isNew] = mKeys.try_emplace(std::u16string_view(text.getUnits(), text.getLength()), state);
+    state = kKeyFlag | found->second;
 
-    return found->second;
+    return getDecoded(state);
 }
 
 // References must point into the table, and every container (by its offset, whatever index names it) is referred
@@ -456,10 +627,11 @@ const CString* CArchiveInternals::getKey(UInt64 index)
 // checked once, however many indexes name it.
 bool CArchiveInternals::checkContainers()
 {
-    std::vector<bool> isReferred(mObjectCount, false);
-    isReferred[getFirstIndex(mTopObject)] = true;
+    std::vector<UInt64> isReferred(mIsString.size(), 0);
+    mIsShared.assign(mIsString.size(), 0);
+    setBit(isReferred, getFirstIndex(mTopObject));
     for (UInt64 index = 0; index < mObjectCount; index++) {
-        if (!mIsContainer[index] || (getFirstIndex(index) != index))
+        if (!isSet(mIsContainer, index) || (getFirstIndex(index) != index))
             continue;
         const UInt8* start = getObjectStart(index);
         SObjectHeader header;
@@ -472,11 +644,12 @@ bool CArchiveInternals::checkContainers()
             if (!readReference(header.mContent + i * mReferenceWidth, reference))
                 return false;
             reference = getFirstIndex(reference);
-            if (!mIsContainer[reference])
-                continue;
-            if (isReferred[reference])
+            if (!isSet(isReferred, reference))
+                setBit(isReferred, reference);
+            else if (isSet(mIsContainer, reference))
                 return false;
-            isReferred[reference] = true;
+            else if (isSet(mIsString, reference))
+                setBit(mIsShared, reference);
         }
     }
 
@@ -523,9 +696,9 @@ UInt64 CArchive::getDecodedByteCount() const
     return mInternals->mDecodedByteCount;
 }
 
-const CString* CArchive::getString(const SArchiveItem& item) const
+CString CArchive::getString(const SArchiveItem& item, const CString& defaultValue) const
 {
-    return mInternals->getString(item.mIndex);
+    return mInternals->getString(item.mIndex, defaultValue);
 }
 
 void CArchive::registerErrorMessages()
@@ -935,10 +1108,10 @@ SError CArchive::closeWriteArchive(const CDictionaryX& root)
     UInt64 offsetTableOffset = internals.getPosition();
     UInt32 offsetWidth = sGetByteWidth(offsetTableOffset);
     std::vector<UInt8>& bytes = internals.mOutput;
-    for (UInt64 offset : internals.mObjectOffsets) {
+    internals.mObjectOffsets.forEach([&](UInt64 offset) {
         sAppendBigEndian(bytes, offset, offsetWidth);
         internals.endObject();
-    }
+    });
     bytes.insert(bytes.end(), 6, 0);
     bytes.push_back((UInt8) offsetWidth);
     bytes.push_back((UInt8) internals.mReferenceWidth);

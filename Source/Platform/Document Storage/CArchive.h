@@ -7,14 +7,15 @@
 // 'CArc' 3. The bytes go to the data or the file a megabyte at a time and at the close; the first failed write
 // ends the writing, and closing returns its error.
 //
-// Reading loads (maps) the whole list, checks its trailer, offset table and containers, and answers lookups from
-// the loaded bytes; each string is decoded when first asked for, once (indexes of one offset share it), and keys
-// of equal text are one object. Every offset, count and reference is checked against the bytes: objects lie
-// between the header and the offset table, references point into the table, and every container, by its offset,
-// is referred to at most once (so the containers form a tree: no list refers to itself or multiplies its
-// contents). Opening counts the units of each string and the references of each container once per offset; a
-// list that would decode more than kDecodedBytesPerByte times its size (strings that overlap) has an unknown
-// format.
+// Reading maps the whole list (or copies it, while 64 others are mapped; what another program cuts off a mapped
+// file reads as zeros), checks its trailer, offset table and containers, and answers lookups from the mapped
+// bytes; a string is decoded when asked for: once and kept when the list refers to it more than
+// once (indexes of one offset share it), at each ask otherwise; keys of equal text are one object. Every offset,
+// count and reference is checked against the bytes: objects lie between the header and the offset table,
+// references point into the table, and every container, by its offset, is referred to at most once (so the
+// containers form a tree: no list refers to itself or multiplies its contents). Opening counts the units of each
+// string and the references of each container once per offset; a list that would decode more than
+// kDecodedBytesPerByte times its size (strings that overlap), or 2^31 strings or more, has an unknown format.
 
 #pragma once
 
@@ -69,8 +70,8 @@ public:
     bool isReading() const;
     // The bytes of strings and references that opening counted, whether it succeeded or not.
     UInt64 getDecodedByteCount() const;
-    // The text of a read item's string object, decoded on first use; null for other objects.
-    const CString* getString(const SArchiveItem& item) const;
+    // The text of a read item's string object, the default for other objects.
+    CString getString(const SArchiveItem& item, const CString& defaultValue) const;
 
     // MARK: Reading
 

@@ -111,8 +111,7 @@ CNumber CArrayArchiveImplementation::getNumberAtIndex(UInt32 index) const
 
 CString CArrayArchiveImplementation::getStringAtIndex(UInt32 index) const
 {
-    const CString* string = mArchive.getString(getItem(index));
-    return (string != nullptr) ? *string : CString();
+    return mArchive.getString(getItem(index), CString());
 }
 
 UInt32 CArrayArchiveImplementation::getIndexOf(const void* item) const

@@ -20,6 +20,23 @@ bool sTextsEqual(const Host::CText& text1, const Host::CText& text2)
             (std::memcmp(text1.getUnits(), text2.getUnits(), text1.getLength() * sizeof(char16_t)) == 0);
 }
 
+// Keys of equal text are one object in a read archive. A filter of 256 bits passes over most keys with a look at
+// one bit; only a key whose bit is taken is compared with the ones before it.
+bool sHasRepeatedKeys(const std::vector<SArchiveEntry>& entries)
+{
+    UInt64 seen[4] = {};
+    for (size_t i = 0; i < entries.size(); i++) {
+        UInt64 hash = ((UInt64) (uintptr_t) entries[i].mKey * 0x9E3779B97F4A7C15ULL) >> 56;
+        UInt64 bit = 1ULL << (hash & 63);
+        for (size_t j = 0; ((seen[hash >> 6] & bit) != 0) && (j < i); j++)
+            if (entries[j].mKey == entries[i].mKey)
+                return true;
+        seen[hash >> 6] |= bit;
+    }
+
+    return false;
+}
+
 } // namespace
 
 CDictionaryArchiveImplementation::CDictionaryArchiveImplementation(CArchive& archive, UInt32 depth) :
@@ -34,13 +51,29 @@ void CDictionaryArchiveImplementation::fill(const UInt8* object)
     mEntries.clear();
     if (mDepth < CArchive::kMaximumDepth)
         mArchive.readDictionary(object, mEntries);
+    mHasRepeatedKeys = sHasRepeatedKeys(mEntries);
+    mLastFound.store(0, std::memory_order_relaxed);
 }
 
 // The first equal key answers. Keys of equal text are one object in a read archive, so a key handed out by
-// getKeys is found by identity; any other by its length, then its units.
+// getKeys is found by identity; any other by its length, then its units. Without repeated keys only one entry can
+// answer, so the search starts where the last one ended: readers mostly ask for keys in the entries' order, and
+// for a key more than once (its type, then its value).
 const SArchiveItem* CDictionaryArchiveImplementation::find(const CString& key) const
 {
     const Host::CText& text = *key.getOSString();
+    if (!mHasRepeatedKeys) {
+        UInt32 count = (UInt32) mEntries.size();
+        for (UInt32 n = 0, i = mLastFound.load(std::memory_order_relaxed); n < count; n++) {
+            const Host::CText& entryText = *mEntries[i].mKey->getOSString();
+            if ((&entryText == &text) || sTextsEqual(entryText, text)) {
+                mLastFound.store(i, std::memory_order_relaxed);
+                return &mEntries[i].mValue;
+            }
+            i = (i + 1 < count) ? i + 1 : 0;
+        }
+        return nullptr;
+    }
     for (const SArchiveEntry& entry : mEntries)
         if (entry.mKey->getOSString() == &text)
             return &entry.mValue;
@@ -96,11 +129,7 @@ void CDictionaryArchiveImplementation::copyEntriesInto(CDictionaryImplementation
             case kValueTypeBool:    target.setBool(key, CArchive::readBool(object));                       break;
             case kValueTypeData:    target.setData(key, mArchive.readData(object));                        break;
             case kValueTypeNumber:  target.setNumber(key, mArchive.readNumber(object, CNumber::getZero())); break;
-            case kValueTypeString: {
-                const CString* string = mArchive.getString(entry.mValue);
-                target.setString(key, (string != nullptr) ? *string : CString::mEmpty);
-                break;
-            }
+            case kValueTypeString:  target.setString(key, mArchive.getString(entry.mValue, CString::mEmpty)); break;
             default:                target.copyValueFrom(*this, key);                                    break;
         }
     }
@@ -156,9 +185,8 @@ CNumber CDictionaryArchiveImplementation::getNumber(const CString& key, const CN
 CString CDictionaryArchiveImplementation::getString(const CString& key, const CString& defaultValue) const
 {
     const SArchiveItem* item = find(key);
-    const CString* string = (item != nullptr) ? mArchive.getString(*item) : nullptr;
 
-    return (string != nullptr) ? *string : defaultValue;
+    return (item != nullptr) ? mArchive.getString(*item, defaultValue) : defaultValue;
 }
 
 // A value of another kind reads as 0, an absent one as the default.
@@ -365,6 +393,7 @@ CDictionaryImplementation* CDictionaryArchiveImplementation::copy() const
     copy->mKeyReferences = mKeyReferences;
     copy->mValueReferences = mValueReferences;
     copy->mEntries = mEntries;
+    copy->mHasRepeatedKeys = mHasRepeatedKeys;
 
     return copy;
 }

@@ -7,6 +7,8 @@
 #include "CArchive.h"
 #include "CDictionaryImplementation.h"
 
+#include <atomic>
+
 class CDictionaryArchiveImplementation : public CDictionaryImplementation {
 public:
     // Empty; depth counts the containers around it.
@@ -90,4 +92,7 @@ private:
     std::vector<UInt8> mKeyReferences;
     std::vector<UInt8> mValueReferences;
     std::vector<SArchiveEntry> mEntries;
+    // Read mode: whether a key object comes twice (then the first answers), and where the last search ended.
+    bool mHasRepeatedKeys = false;
+    mutable std::atomic<UInt32> mLastFound = 0;
 };

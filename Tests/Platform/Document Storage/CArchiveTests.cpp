@@ -48,6 +48,33 @@ UInt8 sOffsetWidth(const std::string& archive)
     return (UInt8) archive[archive.size() - 26];
 }
 
+// Walks everything a reader can ask for, to a fixed depth.
+void sWalk(const CDictionaryX& dictionary, int depth)
+{
+    for (const CString& key : dictionary.getKeys()) {
+        dictionary.getBool(key, false);
+        dictionary.getSInt64(key, 0);
+        dictionary.getFloat64(key, 0.0);
+        dictionary.getString(key, CString::mEmpty);
+        dictionary.getData(key);
+        dictionary.getNumber(key, CNumber::getZero());
+        CArrayX array = dictionary.getArray(key);
+        for (UInt32 i = 0; i < array.getCount(); i++)
+            switch (array.getItemType()) {
+                case CArrayX::kItemTypeString:      array.getStringAtIndex(i);      break;
+                case CArrayX::kItemTypeNumber:      array.getNumberAtIndex(i);      break;
+                case CArrayX::kItemTypeData:        array.getDataAtIndex(i);        break;
+                case CArrayX::kItemTypeDictionary:
+                    if (depth < 4)
+                        sWalk(array.getDictionaryAtIndex(i), depth + 1);
+                    break;
+                default:                                                            break;
+            }
+        if (depth < 4)
+            sWalk(dictionary.getDictionary(key), depth + 1);
+    }
+}
+
 } // namespace
 
 TEST(CArchiveTests, EmptyRoot)
@@ -437,32 +464,6 @@ TEST(CArchiveTests, MutatedArchivesNeverReadOutsideTheirBytes)
         root.setDictionary(CString("nested"), nested);
     });
 
-    // Walks everything a reader can ask for, to a fixed depth.
-    std::function<void(const CDictionaryX&, int)> walk = [&](const CDictionaryX& dictionary, int depth) {
-        for (const CString& key : dictionary.getKeys()) {
-            dictionary.getBool(key, false);
-            dictionary.getSInt64(key, 0);
-            dictionary.getFloat64(key, 0.0);
-            dictionary.getString(key, CString::mEmpty);
-            dictionary.getData(key);
-            dictionary.getNumber(key, CNumber::getZero());
-            CArrayX array = dictionary.getArray(key);
-            for (UInt32 i = 0; i < array.getCount(); i++)
-                switch (array.getItemType()) {
-                    case CArrayX::kItemTypeString:      array.getStringAtIndex(i);      break;
-                    case CArrayX::kItemTypeNumber:      array.getNumberAtIndex(i);      break;
-                    case CArrayX::kItemTypeData:        array.getDataAtIndex(i);        break;
-                    case CArrayX::kItemTypeDictionary:
-                        if (depth < 4)
-                            walk(array.getDictionaryAtIndex(i), depth + 1);
-                        break;
-                    default:                                                            break;
-                }
-            if (depth < 4)
-                walk(dictionary.getDictionary(key), depth + 1);
-        }
-    };
-
     int opened = 0;
     std::vector<std::string> seeds = BinaryPropertyListShapes::sHostileSeeds();
     seeds.push_back(valid);
@@ -471,7 +472,7 @@ TEST(CArchiveTests, MutatedArchivesNeverReadOutsideTheirBytes)
         if (read.getError() != kNoError)
             return read.getDecodedByteCount();
         opened++;
-        walk(read.getRoot(), 0);
+        sWalk(read.getRoot(), 0);
         // A change converts the whole tree into memory, and writing it walks it again.
         CDictionaryX converted = read.getRoot();
         converted.setBool(CString("changed"), true);
@@ -593,6 +594,31 @@ TEST(CArchiveTests, WrittenBytesStayTheSame)
         std::string archive = sWriteArchive(widthCode, sFillRecords);
         EXPECT_EQ(sHash(archive), expected) << widthCode << " " << archive.size();
     }
+}
+
+// Another program may cut a file short while archives read it. Readers of mapped bytes then read what was lost as
+// nothing; the readers beyond what the guard of mappings takes read copies, whole; none of them stops the process.
+TEST(CArchiveTests, FilesCutShortUnderTheirReadersStopNoReader)
+{
+    std::string archive = sWriteArchive(1, sFillRecords);
+    std::vector<std::filesystem::path> paths;
+    std::vector<std::unique_ptr<CReadArchive>> readers;
+    for (int i = 0; i < 70; i++) {
+        paths.push_back(sTemporaryPath("cut-short " + std::to_string(i) + ".archive"));
+        sSave(archive, paths.back());
+        readers.push_back(std::make_unique<CReadArchive>(sFile(paths.back())));
+        ASSERT_EQ(readers.back()->open(), kNoError);
+    }
+
+    for (size_t size : {archive.size() - 40, archive.size() / 2, (size_t) 5000, (size_t) 100, (size_t) 0}) {
+        for (size_t i = 0; i < readers.size(); i++) {
+            std::filesystem::resize_file(paths[i], size);
+            sWalk(*readers[i]->getRootDictionary(), 0);
+        }
+    }
+    CReadBytes whole(archive);
+    EXPECT_EQ(sBytes(readers.back()->getRootDictionary()->getBinaryPropertyListData()),
+            sBytes(whole.getRoot().getBinaryPropertyListData()));
 }
 
 TEST(CArchiveTests, ArchivesReadByPlistlib)

@@ -17,9 +17,9 @@ namespace Host {
 struct CRunLoopTimerInternals {
     CRunLoopTimerInternals(CRunLoopInternals& loop, CRunLoopTimer& timer, double interval, CRunLoopTimer::Proc proc,
             void* userData) :
-            mLoop(loop), mTimer(timer), mProc(proc), mUserData(userData), mInterval(interval) {}
+            mLoop(loop), mTimer(timer), mProc(proc), mUserData(userData), mInterval(interval),
+            mRepeats((interval >= 0.0) && (interval < std::numeric_limits<double>::infinity())) {}
 
-    bool repeats() const { return (mInterval >= 0.0) && (mInterval < std::numeric_limits<double>::infinity()); }
     bool isFiring() const { return mDestroyedFlag != nullptr; }
 
     CRunLoopInternals& mLoop;
@@ -27,6 +27,7 @@ struct CRunLoopTimerInternals {
     CRunLoopTimer::Proc mProc;
     void* mUserData;
     double mInterval;
+    bool mRepeats;      // worked out once, as the interval never changes: every fire asks
     SRunLoopTimerKey mKey{};
     bool mIsScheduled = false;
     // While scheduled: the list of its fire time and the neighbours in it.
@@ -93,18 +94,23 @@ void sRunWaitingCall(void* userData)
     call.mDone.release();
 }
 
-void sUnlink(CRunLoopTimerInternals& timer)
+// The timer's list emptied: out of the map, kept for the next time that comes.
+void sRemoveSlot(CRunLoopTimerInternals& timer)
 {
-    SRunLoopTimerList& list = timer.mSlot->second;
-    (timer.mPrevious != nullptr ? timer.mPrevious->mNext : list.mFirst) = timer.mNext;
-    (timer.mNext != nullptr ? timer.mNext->mPrevious : list.mLast) = timer.mPrevious;
-    if (list.mFirst != nullptr)
-        return;
-
     CRunLoopInternals& loop = timer.mLoop;
     if (timer.mSlot == loop.mLatestSlot)
         loop.mLatestSlot = (timer.mSlot == loop.mSchedule.begin()) ? loop.mSchedule.end() : std::prev(timer.mSlot);
     loop.mSpareSlot = loop.mSchedule.extract(timer.mSlot);
+}
+
+// Inline: every re-arming unlinks, and most lists stay.
+inline void sUnlink(CRunLoopTimerInternals& timer)
+{
+    SRunLoopTimerList& list = timer.mSlot->second;
+    (timer.mPrevious != nullptr ? timer.mPrevious->mNext : list.mFirst) = timer.mNext;
+    (timer.mNext != nullptr ? timer.mNext->mPrevious : list.mLast) = timer.mPrevious;
+    if (list.mFirst == nullptr)
+        sRemoveSlot(timer);
 }
 
 SSchedule::iterator sMakeSlot(CRunLoopInternals& loop, SSchedule::iterator hint, double fireTime)
@@ -200,7 +206,7 @@ void sRunTimers(CRunLoopInternals& loop, double now, uint64_t sequenceLimit)
         if ((timer == nullptr) || !timer->mIsScheduled || (timer->mKey.mSequence != entry.mSequence) ||
                 timer->isFiring())
             continue;
-        sSetFireTime(*timer, timer->repeats() ? now + timer->mInterval : kInfinity);
+        sSetFireTime(*timer, timer->mRepeats ? now + timer->mInterval : kInfinity);
         sFire(*timer);
     }
     loop.mPassDepth--;
