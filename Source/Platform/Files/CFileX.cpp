@@ -52,6 +52,7 @@ struct CFileInternalsX {
     bool mIsBufferedRead = false;
     UInt64 mReadPosition = 0;
     std::unique_ptr<UInt8[]> mReadBuffer;
+    UInt64 mReadBufferCapacity = 0;
     UInt64 mReadBufferStart = 0;
     UInt64 mReadBufferCount = 0;
     const void* mMappedAddress = nullptr;
@@ -209,6 +210,12 @@ SError sReadBuffered(CFileInternalsX& internals, UInt8* buffer, UInt64 length)
         bool isDirect = wanted >= kReadBufferSize;
         UInt64 asked = isDirect ? std::min<UInt64>(wanted, SSIZE_MAX) : ((internals.mReadPosition < kHeaderReadSize) ?
                 std::max(wanted, kHeaderReadSize) : kReadBufferSize);
+        // Grown only when needed: a header's buffer comes from the allocator's small blocks.
+        if (!isDirect && (asked > internals.mReadBufferCapacity)) {
+            internals.mReadBufferCapacity = (asked > kHeaderReadSize) ? kReadBufferSize : kHeaderReadSize;
+            internals.mReadBuffer = std::make_unique_for_overwrite<UInt8[]>((size_t) internals.mReadBufferCapacity);
+            internals.mReadBufferCount = 0;
+        }
         ssize_t result = ::pread(internals.mDescriptor, isDirect ? buffer + count : internals.mReadBuffer.get(),
                 (size_t) asked, (off_t) internals.mReadPosition);
         if (result < 0) {
@@ -504,8 +511,6 @@ SError CFileX::open(UInt32 mode)
             close();
         if (mInternals->mDescriptor != -1)
             return setPos(kPositionFromStart, 0);
-        if (isBufferedRead && (mInternals->mReadBuffer == nullptr))
-            mInternals->mReadBuffer = std::make_unique_for_overwrite<UInt8[]>(kReadBufferSize);
         mInternals->mReadPosition = 0;
         mInternals->mReadBufferCount = 0;
         SDescriptorMode descriptorMode = sGetDescriptorMode(mode);
