@@ -698,7 +698,8 @@ SError CFileX::setSize(UInt64 size)
 
 const void* CFileX::map(UInt64 offset, UInt64 length, SError* error)
 {
-    if (mInternals->mDescriptor == -1) {
+    // The read mode stays a stream to its callers: it maps nothing.
+    if ((mInternals->mDescriptor == -1) || mInternals->mIsBufferedRead) {
         *error = ReportFileError(kFileXIsNotOpenError, "mapping data");
         return nullptr;
     }

@@ -102,7 +102,7 @@ public:
     SError writeData(const CData& data);
     SError writeString(const CString& text, UInt32 encoding);
     SError setSize(UInt64 size);
-    // Read-only and private, valid until the next map, close or destruction. Needs a descriptor mode.
+    // Read-only and private, valid until the next map, close or destruction. Needs a descriptor mode other than 1.
     const void* map(UInt64 offset, UInt64 length, SError* error);
 
     SError remove();
