@@ -190,7 +190,8 @@ UInt64 sTakeBuffered(CFileInternalsX& internals, UInt8* buffer, UInt64 length)
 {
     UInt64 position = internals.mReadPosition;
     UInt64 end = internals.mReadBufferStart + internals.mReadBufferCount;
-    if ((position < internals.mReadBufferStart) || (position >= end))
+    // An empty read may come with no buffer at all.
+    if ((length == 0) || (position < internals.mReadBufferStart) || (position >= end))
         return 0;
     UInt64 count = std::min(length, end - position);
     std::memcpy(buffer, internals.mReadBuffer.get() + (position - internals.mReadBufferStart), (size_t) count);
