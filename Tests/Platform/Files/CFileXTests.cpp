@@ -249,6 +249,8 @@ TEST(CFileXTests, BufferedReadsGiveTheFileBytesAtEveryPosition)
     char byte = 0;
     EXPECT_EQ(file.readData(&byte, 1), kNoError);
     EXPECT_EQ(byte, contents[0]);
+    EXPECT_EQ(file.readData(nullptr, 0), kNoError);
+    EXPECT_EQ(file.getPos(), 1U);
     EXPECT_EQ(file.write("x", 1), kFileXUnableToWriteError);
     EXPECT_EQ(readFile(path), contents);
 }
