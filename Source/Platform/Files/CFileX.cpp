@@ -44,10 +44,17 @@ struct CFileInternalsX {
     FILE* mStream = nullptr;
     // The fopen access of the open stream.
     const char* mStreamAccess = nullptr;
-    // The open stream's buffer when it is ours (see sGetStreamBufferSize).
+    // A write stream's buffer (see sGetStreamBufferSize).
     std::unique_ptr<char[]> mStreamBuffer;
     size_t mStreamBufferSize = 0;
     int mDescriptor = -1;
+    // Mode 1 reads its descriptor through a buffer of its own and keeps the position here (see sReadBuffered).
+    bool mIsBufferedRead = false;
+    UInt64 mReadPosition = 0;
+    std::unique_ptr<UInt8[]> mReadBuffer;
+    UInt64 mReadBufferCapacity = 0;
+    UInt64 mReadBufferStart = 0;
+    UInt64 mReadBufferCount = 0;
     const void* mMappedAddress = nullptr;
     UInt64 mMappedLength = 0;
 };
@@ -57,7 +64,10 @@ namespace {
 const char kProtectedName[] = "PROTECTED FILE";
 constexpr UInt64 kLineChunkSize = 1024;
 constexpr size_t kWriteBufferSize = 64 * 1024;
-constexpr size_t kReadBufferSize = 4 * 1024;
+constexpr UInt64 kReadBufferSize = 4 * 1024;
+// Most readers of a file's start want a few dozen bytes of header: copying a whole buffer of it costs more than
+// the rare second read.
+constexpr UInt64 kHeaderReadSize = 512;
 
 struct SErrorMessagesRegistration {
     SErrorMessagesRegistration() { CFileX::registerErrorMessages(); }
@@ -67,7 +77,6 @@ struct SErrorMessagesRegistration {
 const char* sGetStreamAccess(UInt32 mode)
 {
     switch (mode) {
-        case CFileX::kOpenModeRead:             return "rb";
         case CFileX::kOpenModeWrite:
         case CFileX::kOpenModeTemporaryWrite:   return "wb";
         case CFileX::kOpenModeReadAppend:       return "ab+";
@@ -76,12 +85,11 @@ const char* sGetStreamAccess(UInt32 mode)
     }
 }
 
-// Audio arrives at a write stream in blocks of some KiB, and each write call costs more than the copy. A read
-// stream given its buffer is spared the status call the C library makes to size one: identifying a file is an
-// open, a read and a close. 0: the library's own.
+// Audio arrives at a write stream in blocks of some KiB, and each write call costs more than the copy. 0: the
+// library's own.
 size_t sGetStreamBufferSize(const char* access)
 {
-    return (access[0] == 'w') ? kWriteBufferSize : ((access[0] == 'r') ? kReadBufferSize : 0);
+    return (access[0] == 'w') ? kWriteBufferSize : 0;
 }
 
 // This platform has no O_EXLOCK: the modes that ask for the lock take it with flock right after opening.
@@ -99,6 +107,7 @@ SDescriptorMode sGetDescriptorMode(UInt32 mode)
         case CFileX::kOpenModeTemporaryWriteNew:
             return {O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, false, S_IRUSR | S_IWUSR};
         case CFileX::kOpenModeAppendLocked:             return {O_RDWR | O_APPEND, true};
+        case CFileX::kOpenModeRead:                     return {O_RDONLY, false};
         default:                                        return {O_RDONLY, true};
     }
 }
@@ -171,6 +180,60 @@ SError sReadFully(int descriptor, UInt8* buffer, UInt64 length)
         if (result == 0)
             return kEndOfDataError;
         count += (UInt64) result;
+    }
+
+    return kNoError;
+}
+
+// Bytes the buffer holds at the read position, as many as fit.
+UInt64 sTakeBuffered(CFileInternalsX& internals, UInt8* buffer, UInt64 length)
+{
+    UInt64 position = internals.mReadPosition;
+    UInt64 end = internals.mReadBufferStart + internals.mReadBufferCount;
+    // An empty read may come with no buffer at all.
+    if ((length == 0) || (position < internals.mReadBufferStart) || (position >= end))
+        return 0;
+    UInt64 count = std::min(length, end - position);
+    std::memcpy(buffer, internals.mReadBuffer.get() + (position - internals.mReadBufferStart), (size_t) count);
+    internals.mReadPosition += count;
+
+    return count;
+}
+
+// The C library's read stream without its stream: positioned reads, so that seeking costs no system call, and
+// requests of a buffer or more straight into the caller's memory. At the end the bytes read so far are delivered
+// and the position stands behind them.
+SError sReadBuffered(CFileInternalsX& internals, UInt8* buffer, UInt64 length)
+{
+    UInt64 count = sTakeBuffered(internals, buffer, length);
+    while (count < length) {
+        UInt64 wanted = length - count;
+        bool isDirect = wanted >= kReadBufferSize;
+        UInt64 asked = isDirect ? std::min<UInt64>(wanted, SSIZE_MAX) : ((internals.mReadPosition < kHeaderReadSize) ?
+                std::max(wanted, kHeaderReadSize) : kReadBufferSize);
+        // Grown only when needed: a header's buffer comes from the allocator's small blocks.
+        if (!isDirect && (asked > internals.mReadBufferCapacity)) {
+            internals.mReadBufferCapacity = (asked > kHeaderReadSize) ? kReadBufferSize : kHeaderReadSize;
+            internals.mReadBuffer = std::make_unique_for_overwrite<UInt8[]>((size_t) internals.mReadBufferCapacity);
+            internals.mReadBufferCount = 0;
+        }
+        ssize_t result = ::pread(internals.mDescriptor, isDirect ? buffer + count : internals.mReadBuffer.get(),
+                (size_t) asked, (off_t) internals.mReadPosition);
+        if (result < 0) {
+            if (errno == EINTR)
+                continue;
+            return kFileXUnableToReadError;
+        }
+        if (result == 0)
+            return kEndOfDataError;
+        if (isDirect) {
+            count += (UInt64) result;
+            internals.mReadPosition += (UInt64) result;
+        } else {
+            internals.mReadBufferStart = internals.mReadPosition;
+            internals.mReadBufferCount = (UInt64) result;
+            count += sTakeBuffered(internals, buffer + count, wanted);
+        }
     }
 
     return kNoError;
@@ -443,10 +506,14 @@ SError CFileX::open(UInt32 mode)
             std::setvbuf(mInternals->mStream, mInternals->mStreamBuffer.get(), _IOFBF, bufferSize);
         }
     } else {
-        if (mInternals->mStream != nullptr)
+        bool isBufferedRead = mode == kOpenModeRead;
+        if ((mInternals->mStream != nullptr) ||
+                ((mInternals->mDescriptor != -1) && (mInternals->mIsBufferedRead != isBufferedRead)))
             close();
         if (mInternals->mDescriptor != -1)
             return setPos(kPositionFromStart, 0);
+        mInternals->mReadPosition = 0;
+        mInternals->mReadBufferCount = 0;
         SDescriptorMode descriptorMode = sGetDescriptorMode(mode);
         int descriptor = ::open(path->c_str(), descriptorMode.mFlags | O_CLOEXEC, descriptorMode.mPermissions);
         if ((descriptor != -1) && descriptorMode.mIsLocked && (::flock(descriptor, LOCK_EX) != 0)) {
@@ -456,6 +523,7 @@ SError CFileX::open(UInt32 mode)
         } else if (descriptor == -1)
             error = makePOSIXError(errno);
         mInternals->mDescriptor = descriptor;
+        mInternals->mIsBufferedRead = isBufferedRead && (descriptor != -1);
     }
     if (error != kNoError)
         LogErrorCode(error, CString("opening"));
@@ -481,6 +549,7 @@ SError CFileX::close()
     if (mInternals->mDescriptor != -1) {
         ::close(mInternals->mDescriptor);
         mInternals->mDescriptor = -1;
+        mInternals->mIsBufferedRead = false;
     }
 
     return (error != kNoError) ? ReportFileError(error, "closing") : kNoError;
@@ -492,7 +561,14 @@ SError CFileX::setPos(UInt32 origin, UInt64 offset)
     SError error = kFileXIsNotOpenError;
     if (mInternals->mStream != nullptr)
         error = getPOSIXResult(::fseeko(mInternals->mStream, (off_t) offset, whence));
-    else if (mInternals->mDescriptor != -1)
+    else if (mInternals->mIsBufferedRead) {
+        // Offsets from the current position or the end may be negative, as for lseek.
+        UInt64 base = (whence == SEEK_CUR) ? mInternals->mReadPosition : ((whence == SEEK_END) ? getSize() : 0);
+        SInt64 position = (SInt64) (base + offset);
+        error = (position < 0) ? makePOSIXError(EINVAL) : kNoError;
+        if (error == kNoError)
+            mInternals->mReadPosition = (UInt64) position;
+    } else if (mInternals->mDescriptor != -1)
         error = (::lseek(mInternals->mDescriptor, (off_t) offset, whence) == -1) ? makePOSIXError(errno) : kNoError;
 
     return (error != kNoError) ? ReportFileError(error, "setting position") : kNoError;
@@ -502,6 +578,8 @@ UInt64 CFileX::getPos() const
 {
     if (mInternals->mStream != nullptr)
         return (UInt64) ::ftello(mInternals->mStream);
+    if (mInternals->mIsBufferedRead)
+        return mInternals->mReadPosition;
     if (mInternals->mDescriptor == -1) {
         ReportFileError(kFileXIsNotOpenError, "getting position");
         return 0;
@@ -522,7 +600,9 @@ SError CFileX::readData(void* buffer, UInt64 length)
         size_t count = std::fread(buffer, 1, (size_t) length, mInternals->mStream);
         error = (count == length) ? kNoError :
                 (std::feof(mInternals->mStream) ? kEndOfDataError : kFileXUnableToReadError);
-    } else if (mInternals->mDescriptor != -1)
+    } else if (mInternals->mIsBufferedRead)
+        error = sReadBuffered(*mInternals, static_cast<UInt8*>(buffer), length);
+    else if (mInternals->mDescriptor != -1)
         // One read may deliver less than asked long before the end of the file.
         error = sReadFully(mInternals->mDescriptor, static_cast<UInt8*>(buffer), length);
 
@@ -584,6 +664,9 @@ SError CFileX::write(const void* bytes, UInt64 length)
     if (mInternals->mStream != nullptr)
         error = (std::fwrite(bytes, 1, (size_t) length, mInternals->mStream) == length) ? kNoError :
                 kFileXUnableToWriteError;
+    else if (mInternals->mIsBufferedRead)
+        // Read-only, as the read stream was.
+        error = kFileXUnableToWriteError;
     else if (mInternals->mDescriptor != -1)
         error = sWriteFully(mInternals->mDescriptor, static_cast<const UInt8*>(bytes), length);
 
@@ -616,7 +699,8 @@ SError CFileX::setSize(UInt64 size)
 
 const void* CFileX::map(UInt64 offset, UInt64 length, SError* error)
 {
-    if (mInternals->mDescriptor == -1) {
+    // The read mode stays a stream to its callers: it maps nothing.
+    if ((mInternals->mDescriptor == -1) || mInternals->mIsBufferedRead) {
         *error = ReportFileError(kFileXIsNotOpenError, "mapping data");
         return nullptr;
     }

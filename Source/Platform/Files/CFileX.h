@@ -1,13 +1,14 @@
 // The file object of the platform layer: one file named by its location, opened in one of eight numbered modes
 // through a buffered stream or a plain descriptor. Every copy has its own internals and starts closed.
 //
-// Open modes (callers pass the numbers): 0 read-only descriptor under an exclusive lock, 1 read stream, 2 new
-// read-write descriptor (fails when the file exists), 3 write stream (truncates), 4 and 5 the temporary forms of
-// 2 and 3, 6 append descriptor under an exclusive lock on an existing file, 7 read-and-append stream, 8 the
-// temporary read-write stream (created or truncated, for writers that read back what they wrote); any other
-// value is 0. Files that modes 2 and 4 create have no permission bits: only their creating descriptor uses them.
-// A file whose last mode is 4, 5 or 8 and that is still open when its object goes is removed, so an abandoned
-// writer leaves nothing behind; a writer that completes its file closes it first.
+// Open modes (callers pass the numbers): 0 read-only descriptor under an exclusive lock, 1 buffered read-only
+// descriptor (every media file reads through it: no stream to make), 2 new read-write descriptor (fails when the
+// file exists), 3 write stream (truncates), 4 and 5 the temporary forms of 2 and 3, 6 append descriptor under an
+// exclusive lock on an existing file, 7 read-and-append stream, 8 the temporary read-write stream (created or
+// truncated, for writers that read back what they wrote); any other value is 0. Files that modes 2 and 4 create
+// have no permission bits: only their creating descriptor uses them. A file whose last mode is 4, 5 or 8 and that
+// is still open when its object goes is removed, so an abandoned writer leaves nothing behind; a writer that
+// completes its file closes it first.
 
 #pragma once
 
@@ -101,7 +102,7 @@ public:
     SError writeData(const CData& data);
     SError writeString(const CString& text, UInt32 encoding);
     SError setSize(UInt64 size);
-    // Read-only and private, valid until the next map, close or destruction. Needs a descriptor mode.
+    // Read-only and private, valid until the next map, close or destruction. Needs a descriptor mode other than 1.
     const void* map(UInt64 offset, UInt64 length, SError* error);
 
     SError remove();

@@ -134,7 +134,7 @@ SError CFileWriter::flush()
 {
     SFileHandle& handle = mInternals->mHandle;
     SError error = (handle.mStream != nullptr) ? getPOSIXResult(std::fflush(handle.mStream)) :
-            (handle.mDescriptor >= 0) ? getPOSIXResult(::fsync(handle.mDescriptor)) : kFileIsNotOpenError;
+            (handle.mDescriptor >= 0) ? getPOSIXResult(::fdatasync(handle.mDescriptor)) : kFileIsNotOpenError;
 
     return (error != kNoError) ? LogItemErrorCode(error, CString("flushing"), mInternals->mFile) : kNoError;
 }

@@ -8,8 +8,10 @@
 #include "SUniversalTime.h"
 #include "TReferenceCountable.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 struct CLogFileInternals : public TReferenceCountable<CLogFileInternals> {
     explicit CLogFileInternals(const CFile& file) : mFile(file), mFileWriter(mFile) {}
@@ -18,6 +20,9 @@ struct CLogFileInternals : public TReferenceCountable<CLogFileInternals> {
     CFileWriter mFileWriter;
     CLock mLock;
     SError mOpenError = kNoError;
+    // The stamp shows minutes, and every time zone is whole minutes off: lines of the same minute share one.
+    Float64 mStampMinute = NAN;
+    std::string mStamp;
 };
 
 namespace {
@@ -66,12 +71,18 @@ void CLogFile::logLine(const CString& text) const
         return;
     }
 
+    SCString bytes = text.getCString();
     mInternals->mLock.lock();
     sIsWritingLine = true;
-    CString line = SGregorianDate(SUniversalTime::getCurrent()).getString(SGregorianDate::kStyleMedium,
-            SGregorianDate::kStyleShort) + CString::mSpace + text + CString::mNewline;
-    SCString bytes = line.getCString();
-    if (mInternals->mFileWriter.write(bytes.getBytes(), std::strlen(bytes)) == kNoError)
+    Float64 now = SUniversalTime::getCurrent();
+    if (Float64 minute = std::floor(now / 60.0); minute != mInternals->mStampMinute) {
+        mInternals->mStamp = SGregorianDate(now).getString(SGregorianDate::kStyleMedium, SGregorianDate::kStyleShort)
+                .getCString().getBytes();
+        mInternals->mStampMinute = minute;
+    }
+    std::string line = mInternals->mStamp;
+    line.append(1, ' ').append(bytes.getBytes()).append(1, '\n');
+    if (mInternals->mFileWriter.write(line.data(), line.size()) == kNoError)
         (void) mInternals->mFileWriter.flush();
     sIsWritingLine = false;
     mInternals->mLock.unlock();

@@ -28,7 +28,8 @@ public:
     // 0 after a failure.
     UInt64 getPos();
     SError setSize(UInt64 size);
-    // A stream's bytes reach the system; a descriptor's reach the disk.
+    // A stream's bytes reach the system; a descriptor's reach the disk with the file's size, its times not
+    // necessarily (they are not worth a journal commit of their own).
     SError flush();
     // Never fails; the file then stays whatever removeIfOpenAtEnd says.
     SError close();

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -190,6 +192,67 @@ TEST(CFileXTests, ReadLoopsCoverTheWholeFile)
         EXPECT_EQ(error, kEndOfDataError);
         EXPECT_EQ(SLogRecorder::countErrors("when reading data file"), 1U);
     }
+}
+
+// The read mode's own buffer against the file's bytes: reads of every size around the buffer's and the header's,
+// seeks back into the buffer, ahead of it, from the end and past it, and reads that meet the end.
+TEST(CFileXTests, BufferedReadsGiveTheFileBytesAtEveryPosition)
+{
+    std::string contents;
+    for (int i = 0; i < 20000; i++)
+        contents += (char) ((i * 131) ^ (i >> 8));
+    std::string path = sMakeFile("CFileXBufferedRead", contents);
+    const UInt64 size = contents.size();
+    const UInt64 lengths[] = {1, 7, 24, 511, 512, 513, 1000, 4095, 4096, 4097, 9000};
+    std::mt19937 random(7);
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    SLogRecorder recorder;
+    UInt64 position = 0;
+    for (int step = 0; step < 3000; step++) {
+        SInt64 offset = (SInt64) (random() % (size + 200)) - 100;
+        switch (random() % 4) {
+            case 0:
+                position = (UInt64) std::max<SInt64>(offset, 0);
+                ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, position), kNoError);
+                break;
+            case 1:
+                offset = std::max<SInt64>(offset / 8, -(SInt64) position);
+                position += offset;
+                ASSERT_EQ(file.setPos(CFileX::kPositionFromCurrent, (UInt64) offset), kNoError);
+                break;
+            case 2:
+                offset = std::max<SInt64>(-offset, -(SInt64) size);
+                position = size + offset;
+                ASSERT_EQ(file.setPos(CFileX::kPositionFromEnd, (UInt64) offset), kNoError);
+                break;
+            default:
+                break;
+        }
+        ASSERT_EQ(file.getPos(), position) << step;
+        UInt64 length = lengths[random() % std::size(lengths)];
+        std::string bytes(length, '\0');
+        SError error = file.readData(bytes.data(), length);
+        UInt64 expected = (position < size) ? std::min(length, size - position) : 0;
+        ASSERT_EQ(error, (expected == length) ? kNoError : kEndOfDataError) << step;
+        ASSERT_EQ(bytes.substr(0, expected), contents.substr(std::min(position, size), expected)) << step;
+        position += expected;
+        ASSERT_EQ(file.getPos(), position) << step;
+    }
+    EXPECT_TRUE(SLogRecorder::getErrors().empty());
+
+    // Before the start is refused and leaves the position; reopening rewinds; the file cannot be written.
+    ASSERT_EQ(file.setPos(CFileX::kPositionFromStart, 100), kNoError);
+    EXPECT_NE(file.setPos(CFileX::kPositionFromCurrent, (UInt64) -101), kNoError);
+    EXPECT_EQ(file.getPos(), 100U);
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    char byte = 0;
+    EXPECT_EQ(file.readData(&byte, 1), kNoError);
+    EXPECT_EQ(byte, contents[0]);
+    EXPECT_EQ(file.readData(nullptr, 0), kNoError);
+    EXPECT_EQ(file.getPos(), 1U);
+    EXPECT_EQ(file.write("x", 1), kFileXUnableToWriteError);
+    EXPECT_EQ(readFile(path), contents);
 }
 
 namespace {

@@ -101,6 +101,26 @@ TEST(CLogFileTests, StampsLinesWithTheLocalTime)
             "Dec 4, 2026 9:05pm CFile.cpp - error \"Unable to write\" when writing, in write(), line: 42\n");
 }
 
+// Lines of one minute share its stamp; the next minute, or a clock set back, gets its own.
+TEST(CLogFileTests, StampsFollowTheClockAcrossMinutes)
+{
+    std::string path = sGetLogPath("Minutes.txt");
+    SChildResult result = sRunInChild([&] {
+        CLogFile logFile(sMakeFile(path));
+        for (Float64 time : {818111159.9, 818111160.0, 818111219.0, 818111100.0, 818111100.0 + 86400.0 * 30}) {
+            SUniversalTime::setCurrent(time);
+            logFile.logLine(CString("at"));
+        }
+    });
+    ASSERT_TRUE(sExitedCleanly(result));
+    EXPECT_EQ(sReadFile(path),
+            "Dec 4, 2026 9:05pm at\n"
+            "Dec 4, 2026 9:06pm at\n"
+            "Dec 4, 2026 9:06pm at\n"
+            "Dec 4, 2026 9:05pm at\n"
+            "Jan 3, 2027 9:05pm at\n");
+}
+
 TEST(CLogFileTests, StaysSilentWhenItCannotBeMade)
 {
     std::string plainFile = sGetLogPath("plain");
