@@ -32,7 +32,7 @@ UInt64 sStreamFrames()
 }
 
 // Copies a block of noise-like bytes into every buffer of each pull, as many frames as fit, until the stream's
-// frames are delivered; each block carries its position.
+// frames are delivered, or lends it where the puller takes loans; each block carries its position.
 class CMemorySourceMPU : public CAudioMPU {
 public:
     CMemorySourceMPU(UInt32 bytesPerFrame, UInt64 frames) :
@@ -57,6 +57,10 @@ public:
         UInt32 frames = (UInt32) std::min<UInt64>(mFramesLeft, capacity / mBytesPerFrame);
         for (UInt32 index = 0; index < buffers.getAudioDataCount(); index++) {
             CAudioData& buffer = *buffers.getAudioData(index);
+            if (buffers.takesLoans()) {
+                buffer.lend(mPattern.data(), frames * mBytesPerFrame, frames, frames);
+                continue;
+            }
             std::memcpy(buffer.getBytes(), mPattern.data(), frames * mBytesPerFrame);
             buffer.setUsedByteCount(frames * mBytesPerFrame);
             buffer.setFrameCount(frames);

@@ -12,6 +12,8 @@ struct CAudioDataInternals {
     UInt32 mUsedByteCount;
     UInt32 mPacketCount;
     UInt32 mFrameCount;
+    // The block's own buffer while mBytes points at lent memory.
+    UInt8* mHomeBytes = nullptr;
 };
 
 namespace {
@@ -71,6 +73,7 @@ CAudioData::CAudioData(const CData& data, UInt32 packetCount, UInt32 frameCount)
 
 CAudioData::~CAudioData()
 {
+    endLoan();
     if (mInternals->mOwnsBytes)
         delete[] mInternals->mBytes;
     delete mInternals;
@@ -81,6 +84,7 @@ CAudioData& CAudioData::operator=(const CAudioData& other)
     if (this == &other)
         return *this;
 
+    endLoan();
     // Viewed memory belongs to someone else: the copy goes into a buffer of our own.
     if (mInternals->mOwnsBytes)
         setByteCapacity(other.mInternals->mByteCapacity, false);
@@ -152,6 +156,7 @@ void CAudioData::setByteCapacity(UInt32 size, bool exact)
 
 void CAudioData::replaceBuffer(UInt32 size)
 {
+    endLoan();
     if (mInternals->mOwnsBytes)
         delete[] mInternals->mBytes;
     mInternals->mBytes = new UInt8[size];
@@ -164,13 +169,52 @@ void CAudioData::replaceBuffer(UInt32 size)
 
 void CAudioData::takeFromView(const CAudioData& view)
 {
-    if (view.getBytes() != getBytes()) {
-        setByteCapacity(view.getUsedByteCount(), false);
+    bool isCopied = view.getBytes() != getBytes();
+    takeCountsOf(view);
+    if (isCopied)
         std::memcpy(getBytes(), view.getBytes(), view.getUsedByteCount());
-    }
-    setUsedByteCount(view.getUsedByteCount());
-    setFrameCount(view.getFrameCount());
-    setPacketCount(view.getPacketCount());
+}
+
+void CAudioData::takeCountsOf(const CAudioData& other)
+{
+    setByteCapacity(other.getUsedByteCount(), false);
+    setUsedByteCount(other.getUsedByteCount());
+    setFrameCount(other.getFrameCount());
+    setPacketCount(other.getPacketCount());
+}
+
+void CAudioData::lend(void* bytes, UInt32 usedByteCount, UInt32 packetCount, UInt32 frameCount)
+{
+    AssertFailIf(usedByteCount > mInternals->mByteCapacity);
+
+    if (mInternals->mHomeBytes == nullptr)
+        mInternals->mHomeBytes = mInternals->mBytes;
+    mInternals->mBytes = static_cast<UInt8*>(bytes);
+    mInternals->mUsedByteCount = usedByteCount;
+    mInternals->mPacketCount = packetCount;
+    mInternals->mFrameCount = frameCount;
+}
+
+bool CAudioData::isLent() const
+{
+    return mInternals->mHomeBytes != nullptr;
+}
+
+void CAudioData::endLoan()
+{
+    if (mInternals->mHomeBytes == nullptr)
+        return;
+    mInternals->mBytes = mInternals->mHomeBytes;
+    mInternals->mHomeBytes = nullptr;
+}
+
+void CAudioData::keepLoan()
+{
+    if (mInternals->mHomeBytes == nullptr)
+        return;
+    const UInt8* lent = mInternals->mBytes;
+    endLoan();
+    std::memcpy(mInternals->mBytes, lent, mInternals->mUsedByteCount);
 }
 
 void CAudioData::flipSignBit8()
