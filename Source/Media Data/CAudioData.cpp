@@ -4,6 +4,7 @@
 #include "CData.h"
 
 #include <cstring>
+#include <new>
 
 struct CAudioDataInternals {
     bool mOwnsBytes;
@@ -19,6 +20,19 @@ struct CAudioDataInternals {
 namespace {
 
 const UInt32 kSampleBytes32 = 4;
+
+// Owned buffers start on a cache line, so that the vector loops over samples neither load nor store across two.
+constexpr std::align_val_t kBufferAlignment{64};
+
+UInt8* sNewBuffer(UInt32 size)
+{
+    return new (kBufferAlignment) UInt8[size];
+}
+
+void sDeleteBuffer(UInt8* bytes)
+{
+    ::operator delete[](bytes, kBufferAlignment);
+}
 
 bool sIsPackedSampleSize(UInt32 bitsPerSample)
 {
@@ -54,7 +68,7 @@ void sPack(SInt32* const* channelBuffers, UInt32 channelCount, UInt32 frames, UI
 } // namespace
 
 CAudioData::CAudioData(UInt32 byteCapacity) :
-        mInternals(new CAudioDataInternals{true, new UInt8[byteCapacity], byteCapacity, 0, 0, 0})
+        mInternals(new CAudioDataInternals{true, sNewBuffer(byteCapacity), byteCapacity, 0, 0, 0})
 {
 }
 
@@ -75,7 +89,7 @@ CAudioData::~CAudioData()
 {
     endLoan();
     if (mInternals->mOwnsBytes)
-        delete[] mInternals->mBytes;
+        sDeleteBuffer(mInternals->mBytes);
     delete mInternals;
 }
 
@@ -158,8 +172,8 @@ void CAudioData::replaceBuffer(UInt32 size)
 {
     endLoan();
     if (mInternals->mOwnsBytes)
-        delete[] mInternals->mBytes;
-    mInternals->mBytes = new UInt8[size];
+        sDeleteBuffer(mInternals->mBytes);
+    mInternals->mBytes = sNewBuffer(size);
     mInternals->mOwnsBytes = true;
     mInternals->mByteCapacity = size;
     // A shrunk buffer must not claim used bytes it does not have.

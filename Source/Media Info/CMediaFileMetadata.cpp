@@ -218,8 +218,10 @@ void sCopyUnfaded(const Float32* const* sources, Float32* const* buffers, UInt32
 {
     SInt64 after = skipped + faded;
     for (UInt32 buffer = 0; buffer < bufferCount; buffer++) {
-        std::memcpy(buffers[buffer], sources[buffer], (size_t) skipped * sizeof(Float32));
-        std::memcpy(buffers[buffer] + after, sources[buffer] + after, (size_t) (total - after) * sizeof(Float32));
+        if (skipped > 0)
+            std::memcpy(buffers[buffer], sources[buffer], (size_t) skipped * sizeof(Float32));
+        if (after < total)
+            std::memcpy(buffers[buffer] + after, sources[buffer] + after, (size_t) (total - after) * sizeof(Float32));
     }
 }
 

@@ -22,18 +22,18 @@ void sApplyFade(const CFade& fade, CAudioDataArray& buffers, SInt64 position)
     CAudioData* blocks[kMostChannels];
     UInt32 count = 0, frames = UINT32_MAX;
     bool isLent = true;
-    for (UInt32 index = 0; (index < buffers.getAudioDataCount()) && (index < kMostChannels); index++)
+    UInt32 bufferCount = std::min(buffers.getAudioDataCount(), kMostChannels);
+    for (UInt32 index = 0; index < bufferCount; index++)
         if ((fade.mChannelBitmap & (1ULL << index)) != 0) {
             CAudioData* block = buffers.getAudioData(index);
+            UInt32 blockFrames = block->getFrameCount();
+            isLent = isLent && block->isLent() && ((count == 0) || (blockFrames == frames)) &&
+                     (block->getUsedByteCount() == blockFrames * sizeof(Float32));
             blocks[count++] = block;
-            frames = std::min(frames, block->getFrameCount());
-            isLent = isLent && block->isLent();
+            frames = std::min(frames, blockFrames);
         }
     if (count == 0)
         return;
-    for (UInt32 channel = 0; channel < count; channel++)
-        isLent = isLent && (blocks[channel]->getFrameCount() == frames) &&
-                 (blocks[channel]->getUsedByteCount() == frames * sizeof(Float32));
 
     const Float32* sources[kMostChannels];
     Float32* channels[kMostChannels];
@@ -122,7 +122,7 @@ SError CFadesAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SM
             (SInt64) CMPUSupport::getSampleCount(buffers.getTimeInfo(), mInternals->mFormat.getSampleRate(false));
     for (const CFade* fade : mInternals->mFades)
         sApplyFade(*fade, buffers, position);
-    for (UInt32 index = 0; index < buffers.getAudioDataCount(); index++)
+    for (UInt32 index = 0, count = buffers.getAudioDataCount(); index < count; index++)
         buffers.getAudioData(index)->keepLoan();
 
     return kNoError;
