@@ -67,7 +67,8 @@ public:
     // Points the block at samples its source keeps unchanged until its next pull, reset or deletion, instead of
     // copying them, with these counts; only into an array that takes loans (CAudioDataArray::takesLoans). Lent
     // bytes are read, never written; the used bytes must fit the block's capacity, so that the borrower can
-    // always copy them. The block's own buffer returns with endLoan (at its array's next pull) or any resizing.
+    // always copy them. The block's own buffer returns with endLoan (at its array's next pull), keepLoan, an
+    // assignment or a new buffer.
     void lend(void* bytes, UInt32 usedByteCount, UInt32 packetCount, UInt32 frameCount);
     bool isLent() const;
     void endLoan();
