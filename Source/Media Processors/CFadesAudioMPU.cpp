@@ -17,15 +17,14 @@ constexpr UInt32 kMostChannels = 64;
 // (over the fewest frames, should they differ). When the source lent them all alike, the fade reads the lent
 // samples and writes them scaled into the blocks' own buffers; otherwise the blocks keep their samples first
 // and it works in place.
-void sApplyFade(const CFade& fade, CAudioDataArray& buffers, SInt64 position)
+void sApplyFade(const CFade& fade, CAudioData* const* buffers, UInt32 bufferCount, SInt64 position)
 {
     CAudioData* blocks[kMostChannels];
     UInt32 count = 0, frames = UINT32_MAX;
     bool isLent = true;
-    UInt32 bufferCount = std::min(buffers.getAudioDataCount(), kMostChannels);
     for (UInt32 index = 0; index < bufferCount; index++)
         if ((fade.mChannelBitmap & (1ULL << index)) != 0) {
-            CAudioData* block = buffers.getAudioData(index);
+            CAudioData* block = buffers[index];
             UInt32 blockFrames = block->getFrameCount();
             isLent = isLent && block->isLent() && ((count == 0) || (blockFrames == frames)) &&
                      (block->getUsedByteCount() == blockFrames * sizeof(Float32));
@@ -120,10 +119,15 @@ SError CFadesAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SM
 
     SInt64 position =
             (SInt64) CMPUSupport::getSampleCount(buffers.getTimeInfo(), mInternals->mFormat.getSampleRate(false));
+    // The fades reach the first buffers only; any others keep their samples as they are.
+    CAudioData* blocks[kMostChannels];
+    UInt32 count = buffers.getAudioDataCount(), fadedCount = std::min(count, kMostChannels);
+    for (UInt32 index = 0; index < fadedCount; index++)
+        blocks[index] = buffers.getAudioData(index);
     for (const CFade* fade : mInternals->mFades)
-        sApplyFade(*fade, buffers, position);
-    for (UInt32 index = 0, count = buffers.getAudioDataCount(); index < count; index++)
-        buffers.getAudioData(index)->keepLoan();
+        sApplyFade(*fade, blocks, fadedCount, position);
+    for (UInt32 index = 0; index < count; index++)
+        ((index < fadedCount) ? blocks[index] : buffers.getAudioData(index))->keepLoan();
 
     return kNoError;
 }
