@@ -104,8 +104,10 @@ CAudioData& CAudioData::operator=(const CAudioData& other)
         setByteCapacity(other.mInternals->mByteCapacity, false);
     else
         replaceBuffer(other.mInternals->mByteCapacity);
-    if (other.mInternals->mByteCapacity > 0)
-        std::memcpy(mInternals->mBytes, other.mInternals->mBytes, other.mInternals->mByteCapacity);
+    // Lent memory holds the used bytes only.
+    UInt32 copied = other.isLent() ? other.mInternals->mUsedByteCount : other.mInternals->mByteCapacity;
+    if (copied > 0)
+        std::memcpy(mInternals->mBytes, other.mInternals->mBytes, copied);
     mInternals->mUsedByteCount = other.mInternals->mUsedByteCount;
     mInternals->mPacketCount = other.mInternals->mPacketCount;
     mInternals->mFrameCount = other.mInternals->mFrameCount;

@@ -97,6 +97,7 @@ const void* CAudioDataArray::offerLoans(const void* borrower)
 {
     const void* previous = mInternals->mBorrower;
     mInternals->mBorrower = borrower;
+    mInternals->mTakesLoans = false;
     return previous;
 }
 

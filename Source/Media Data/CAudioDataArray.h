@@ -36,7 +36,8 @@ public:
     // Loans (CAudioData::lend): the borrower, the unit pulling into the array, lets the sources it pulls from
     // itself lend their samples instead of copying them; a unit pulling on its behalf, which would work on the
     // blocks in place, never passes loans on.
-    // The previous borrower is answered, for a unit that borrows the caller's blocks for its own pull.
+    // Loans stay closed until the next pull; the previous borrower is answered, for a unit that borrows the
+    // caller's blocks for its own pull.
     const void* offerLoans(const void* borrower);
     // Asked by a source: whether it may lend into the blocks.
     bool takesLoans() const;

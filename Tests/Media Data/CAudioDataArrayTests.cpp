@@ -125,7 +125,9 @@ TEST(CAudioDataArrayTests, LoansAreOpenToTheBorrowersPullsAlone)
     blocks.endLoans();
     EXPECT_FALSE(blocks.getAudioData(0)->isLent());
 
+    blocks.beginPull(&borrower);
     EXPECT_EQ(blocks.offerLoans(&other), &borrower);
+    EXPECT_FALSE(blocks.takesLoans());
     blocks.beginPull(&borrower);
     EXPECT_FALSE(blocks.takesLoans());
 }
