@@ -185,18 +185,27 @@ void CAudioData::replaceBuffer(UInt32 size)
 
 void CAudioData::takeFromView(const CAudioData& view)
 {
-    bool isCopied = view.getBytes() != getBytes();
+    if (view.getBytes() == getBytes()) {
+        copyCounts(view);
+        return;
+    }
     takeCountsOf(view);
-    if (isCopied)
-        std::memcpy(getBytes(), view.getBytes(), view.getUsedByteCount());
+    std::memcpy(getBytes(), view.getBytes(), view.getUsedByteCount());
 }
 
 void CAudioData::takeCountsOf(const CAudioData& other)
 {
     setByteCapacity(other.getUsedByteCount(), false);
-    setUsedByteCount(other.getUsedByteCount());
-    setFrameCount(other.getFrameCount());
-    setPacketCount(other.getPacketCount());
+    copyCounts(other);
+}
+
+void CAudioData::copyCounts(const CAudioData& other)
+{
+    AssertFailIf(other.mInternals->mUsedByteCount > mInternals->mByteCapacity);
+
+    mInternals->mUsedByteCount = other.mInternals->mUsedByteCount;
+    mInternals->mFrameCount = other.mInternals->mFrameCount;
+    mInternals->mPacketCount = other.mInternals->mPacketCount;
 }
 
 void CAudioData::lend(void* bytes, UInt32 usedByteCount, UInt32 packetCount, UInt32 frameCount)

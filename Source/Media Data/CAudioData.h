@@ -92,6 +92,8 @@ public:
     static TPtrArray<SAudioPacketLocationInfo*>* sMakePacketLocationInfos(const TPtrArray<SAudioPacketsInfo*>& runs);
 
 private:
+    // The used bytes and counts of the other, which must fit the capacity.
+    void copyCounts(const CAudioData& other);
     // A new owned buffer of exactly the size; the old one is freed when owned.
     void replaceBuffer(UInt32 size);
     // Where byteCount more bytes go after the used ones; they must fit in the capacity.
