@@ -118,8 +118,9 @@ TEST(CFadesAudioMPUTests, LentSamplesFadeAsCopiedOnesDo)
         TPtrArray<CFade*> fades(true);
         fades.add(sNewFade(CFade::kTypeLinearIn, 0, 250, 5));
         fades.add(sNewFade(CFade::kTypeLogarithmic2Out, 100, 400, 1));
-        auto* source = new CTestScriptedSourceMPU(
-                "source", events, {STestBlock::sFloats({left, middle, right}, 0), STestBlock::sFloats({left, middle, right}, 300)});
+        auto* source = new CTestScriptedSourceMPU("source", events,
+                                                  {STestBlock::sFloats({left, middle, right}, 0),
+                                                   STestBlock::sFloats({left, middle, right}, 300)});
         source->mLends = lends;
         auto* fadesUnit = sNewFadesUnit(fades);
         fadesUnit->setAudioTrackInSource(0, source, 0);
