@@ -1,7 +1,7 @@
 // What the stream-shaping units cost between a memory source and a dropping sink: the mixer, the 5.1 remapper,
 // a fade over the whole stream and the third dithering variant, each beside a plain copy of the same blocks from
-// the same source (into the sink's own buffers), and the dithering's error feedback alone. Ten minutes of 48 kHz audio, or one second in a
-// smoke run.
+// the same source (into the sink's own buffers), and the dithering's error feedback alone. Ten minutes of 48 kHz
+// audio, or one second in a smoke run.
 
 #include "BenchmarkSupport.h"
 #include "CAudioData.h"
