@@ -1,9 +1,10 @@
 """The stream-shaping units between a memory source and a dropping sink, ten minutes of 48 kHz audio: the mixer
 (stereo float to mono), the remapper (5.1 float between two orders), a fade over the whole stream (stereo float)
 and the third dithering variant (24-bit stereo to 16), each as a ratio to a plain copy of the same blocks from
-the same source (goal: at least 0.5, each). The last row is the dithering's error feedback alone (samples and
-noise in memory, nothing written) against the same copy: the most that any form of the unit keeping its results
-bit for bit could reach."""
+the same source (goal: at least 0.5, each). The source holds its samples in memory: it lends them to the mixer
+and the fades, which take loans, and copies them into the blocks of the others and of the plain copy. The last
+row is the dithering's error feedback alone (samples and noise in memory, nothing written) against the same
+copy: the most that any form of the unit keeping its results bit for bit could reach."""
 
 import os
 import sys

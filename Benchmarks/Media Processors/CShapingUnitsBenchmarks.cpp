@@ -1,7 +1,7 @@
 // What the stream-shaping units cost between a memory source and a dropping sink: the mixer, the 5.1 remapper,
 // a fade over the whole stream and the third dithering variant, each beside a plain copy of the same blocks from
-// the same source, and the dithering's error feedback alone. Ten minutes of 48 kHz audio, or one second in a
-// smoke run.
+// the same source (into the sink's own buffers), and the dithering's error feedback alone. Ten minutes of 48 kHz
+// audio, or one second in a smoke run.
 
 #include "BenchmarkSupport.h"
 #include "CAudioData.h"
@@ -31,19 +31,21 @@ UInt64 sStreamFrames()
     return (UInt64) CBenchmarkSupport::size(600, 1) * (UInt64) kSampleRate;
 }
 
-// Copies a block of noise-like bytes into every buffer of each pull, as many frames as fit, until the stream's
-// frames are delivered; each block carries its position.
+// Copies noise-like bytes, a stretch of their own for each buffer, into the buffers of each pull, as many frames
+// as fit, until the stream's frames are delivered, or lends them where the puller takes loans; each block carries
+// its position.
 class CMemorySourceMPU : public CAudioMPU {
 public:
     CMemorySourceMPU(UInt32 bytesPerFrame, UInt64 frames) :
-        CAudioMPU(0, 1), mBytesPerFrame(bytesPerFrame), mFramesLeft(frames), mPattern(65536)
+        CAudioMPU(0, 1), mBytesPerFrame(bytesPerFrame), mFramesLeft(frames), mPattern(kPatternBytes)
     {
-        for (size_t index = 0; index < mPattern.size(); index++)
-            mPattern[index] = (UInt8) ((index * 2654435761u) >> 13);
+        auto* pattern = static_cast<UInt8*>(mPattern.getBytes());
+        for (size_t index = 0; index < kPatternBytes; index++)
+            pattern[index] = (UInt8) ((index * 2654435761u) >> 13);
         // Float samples stay finite and below full scale.
         if (bytesPerFrame == 4)
-            for (size_t index = 3; index < mPattern.size(); index += 4)
-                mPattern[index] = 0x3E;
+            for (size_t index = 3; index < kPatternBytes; index += 4)
+                pattern[index] = 0x3E;
     }
 
     void logInstance(UInt32 kind, UInt32 index, UInt32 indent) override {}
@@ -53,12 +55,21 @@ public:
     {
         if (mFramesLeft == 0)
             return kEndOfDataError;
-        UInt32 capacity = std::min<UInt32>(buffers.getAudioData(0)->getByteCapacity(), (UInt32) mPattern.size());
+        UInt32 count = buffers.getAudioDataCount();
+        UInt32 capacity = std::min<UInt32>(buffers.getAudioData(0)->getByteCapacity(), kPatternBytes / count - 64);
         UInt32 frames = (UInt32) std::min<UInt64>(mFramesLeft, capacity / mBytesPerFrame);
-        for (UInt32 index = 0; index < buffers.getAudioDataCount(); index++) {
+        UInt32 bytes = frames * mBytesPerFrame;
+        // Each stretch starts on a cache line, as a block's own buffer does.
+        UInt32 stride = (bytes + 63) & ~63u;
+        for (UInt32 index = 0; index < count; index++) {
             CAudioData& buffer = *buffers.getAudioData(index);
-            std::memcpy(buffer.getBytes(), mPattern.data(), frames * mBytesPerFrame);
-            buffer.setUsedByteCount(frames * mBytesPerFrame);
+            UInt8* samples = static_cast<UInt8*>(mPattern.getBytes()) + index * stride;
+            if (buffers.takesLoans()) {
+                buffer.lend(samples, bytes, frames, frames);
+                continue;
+            }
+            std::memcpy(buffer.getBytes(), samples, bytes);
+            buffer.setUsedByteCount(bytes);
             buffer.setFrameCount(frames);
             buffer.setPacketCount(frames);
         }
@@ -69,10 +80,13 @@ public:
     }
 
 private:
+    static constexpr UInt32 kPatternBytes = 65536;
+
     UInt32 mBytesPerFrame;
     UInt64 mFramesLeft;
     UInt64 mPosition = 0;
-    std::vector<UInt8> mPattern;
+    // In a block of its own, as a unit keeps samples.
+    CAudioData mPattern;
 };
 
 // Runs the stream through the unit (or straight into the sink without one) once per iteration.

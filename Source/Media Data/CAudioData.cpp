@@ -4,6 +4,7 @@
 #include "CData.h"
 
 #include <cstring>
+#include <new>
 
 struct CAudioDataInternals {
     bool mOwnsBytes;
@@ -12,11 +13,26 @@ struct CAudioDataInternals {
     UInt32 mUsedByteCount;
     UInt32 mPacketCount;
     UInt32 mFrameCount;
+    // The block's own buffer while mBytes points at lent memory.
+    UInt8* mHomeBytes = nullptr;
 };
 
 namespace {
 
 const UInt32 kSampleBytes32 = 4;
+
+// Owned buffers start on a cache line, so that the vector loops over samples neither load nor store across two.
+constexpr std::align_val_t kBufferAlignment{64};
+
+UInt8* sNewBuffer(UInt32 size)
+{
+    return new (kBufferAlignment) UInt8[size];
+}
+
+void sDeleteBuffer(UInt8* bytes)
+{
+    ::operator delete[](bytes, kBufferAlignment);
+}
 
 bool sIsPackedSampleSize(UInt32 bitsPerSample)
 {
@@ -52,7 +68,7 @@ void sPack(SInt32* const* channelBuffers, UInt32 channelCount, UInt32 frames, UI
 } // namespace
 
 CAudioData::CAudioData(UInt32 byteCapacity) :
-        mInternals(new CAudioDataInternals{true, new UInt8[byteCapacity], byteCapacity, 0, 0, 0})
+        mInternals(new CAudioDataInternals{true, sNewBuffer(byteCapacity), byteCapacity, 0, 0, 0})
 {
 }
 
@@ -71,8 +87,9 @@ CAudioData::CAudioData(const CData& data, UInt32 packetCount, UInt32 frameCount)
 
 CAudioData::~CAudioData()
 {
+    endLoan();
     if (mInternals->mOwnsBytes)
-        delete[] mInternals->mBytes;
+        sDeleteBuffer(mInternals->mBytes);
     delete mInternals;
 }
 
@@ -81,13 +98,16 @@ CAudioData& CAudioData::operator=(const CAudioData& other)
     if (this == &other)
         return *this;
 
+    endLoan();
     // Viewed memory belongs to someone else: the copy goes into a buffer of our own.
     if (mInternals->mOwnsBytes)
         setByteCapacity(other.mInternals->mByteCapacity, false);
     else
         replaceBuffer(other.mInternals->mByteCapacity);
-    if (other.mInternals->mByteCapacity > 0)
-        std::memcpy(mInternals->mBytes, other.mInternals->mBytes, other.mInternals->mByteCapacity);
+    // Lent memory holds the used bytes only.
+    UInt32 copied = other.isLent() ? other.mInternals->mUsedByteCount : other.mInternals->mByteCapacity;
+    if (copied > 0)
+        std::memcpy(mInternals->mBytes, other.mInternals->mBytes, copied);
     mInternals->mUsedByteCount = other.mInternals->mUsedByteCount;
     mInternals->mPacketCount = other.mInternals->mPacketCount;
     mInternals->mFrameCount = other.mInternals->mFrameCount;
@@ -152,9 +172,10 @@ void CAudioData::setByteCapacity(UInt32 size, bool exact)
 
 void CAudioData::replaceBuffer(UInt32 size)
 {
+    endLoan();
     if (mInternals->mOwnsBytes)
-        delete[] mInternals->mBytes;
-    mInternals->mBytes = new UInt8[size];
+        sDeleteBuffer(mInternals->mBytes);
+    mInternals->mBytes = sNewBuffer(size);
     mInternals->mOwnsBytes = true;
     mInternals->mByteCapacity = size;
     // A shrunk buffer must not claim used bytes it does not have.
@@ -164,13 +185,61 @@ void CAudioData::replaceBuffer(UInt32 size)
 
 void CAudioData::takeFromView(const CAudioData& view)
 {
-    if (view.getBytes() != getBytes()) {
-        setByteCapacity(view.getUsedByteCount(), false);
-        std::memcpy(getBytes(), view.getBytes(), view.getUsedByteCount());
+    if (view.getBytes() == getBytes()) {
+        copyCounts(view);
+        return;
     }
-    setUsedByteCount(view.getUsedByteCount());
-    setFrameCount(view.getFrameCount());
-    setPacketCount(view.getPacketCount());
+    takeCountsOf(view);
+    std::memcpy(getBytes(), view.getBytes(), view.getUsedByteCount());
+}
+
+void CAudioData::takeCountsOf(const CAudioData& other)
+{
+    setByteCapacity(other.getUsedByteCount(), false);
+    copyCounts(other);
+}
+
+void CAudioData::copyCounts(const CAudioData& other)
+{
+    AssertFailIf(other.mInternals->mUsedByteCount > mInternals->mByteCapacity);
+
+    mInternals->mUsedByteCount = other.mInternals->mUsedByteCount;
+    mInternals->mFrameCount = other.mInternals->mFrameCount;
+    mInternals->mPacketCount = other.mInternals->mPacketCount;
+}
+
+void CAudioData::lend(void* bytes, UInt32 usedByteCount, UInt32 packetCount, UInt32 frameCount)
+{
+    AssertFailIf(usedByteCount > mInternals->mByteCapacity);
+
+    if (mInternals->mHomeBytes == nullptr)
+        mInternals->mHomeBytes = mInternals->mBytes;
+    mInternals->mBytes = static_cast<UInt8*>(bytes);
+    mInternals->mUsedByteCount = usedByteCount;
+    mInternals->mPacketCount = packetCount;
+    mInternals->mFrameCount = frameCount;
+}
+
+bool CAudioData::isLent() const
+{
+    return mInternals->mHomeBytes != nullptr;
+}
+
+void CAudioData::endLoan()
+{
+    if (mInternals->mHomeBytes == nullptr)
+        return;
+    mInternals->mBytes = mInternals->mHomeBytes;
+    mInternals->mHomeBytes = nullptr;
+}
+
+void CAudioData::keepLoan()
+{
+    if (mInternals->mHomeBytes == nullptr)
+        return;
+    const UInt8* lent = mInternals->mBytes;
+    endLoan();
+    std::memcpy(mInternals->mBytes, lent, mInternals->mUsedByteCount);
 }
 
 void CAudioData::flipSignBit8()

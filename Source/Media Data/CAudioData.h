@@ -59,8 +59,21 @@ public:
     // the contents are not kept. Without exact the buffer never shrinks.
     void setByteCapacity(UInt32 size, bool exact);
     // The bytes and counts of a block that viewed this one's memory for a pull; the bytes are copied only when
-    // the source gave that block a buffer of its own.
+    // the source gave that block a buffer of its own or lent it memory.
     void takeFromView(const CAudioData& view);
+    // The counts of the other block, with room for its used bytes; the bytes stay as they are.
+    void takeCountsOf(const CAudioData& other);
+
+    // Points the block at samples its source keeps unchanged until its next pull, reset or deletion, instead of
+    // copying them, with these counts; only into an array that takes loans (CAudioDataArray::takesLoans). Lent
+    // bytes are read, never written; the used bytes must fit the block's capacity, so that the borrower can
+    // always copy them. The block's own buffer returns with endLoan (at its array's next pull), keepLoan, an
+    // assignment or a new buffer.
+    void lend(void* bytes, UInt32 usedByteCount, UInt32 packetCount, UInt32 frameCount);
+    bool isLent() const;
+    void endLoan();
+    // Ends a loan keeping the lent samples: they are copied into the block's own buffer.
+    void keepLoan();
 
     // Toggles the top bit of every used byte: signed 8-bit samples to offset binary and back.
     void flipSignBit8();
@@ -79,6 +92,8 @@ public:
     static TPtrArray<SAudioPacketLocationInfo*>* sMakePacketLocationInfos(const TPtrArray<SAudioPacketsInfo*>& runs);
 
 private:
+    // The used bytes and counts of the other, which must fit the capacity.
+    void copyCounts(const CAudioData& other);
     // A new owned buffer of exactly the size; the old one is freed when owned.
     void replaceBuffer(UInt32 size);
     // Where byteCount more bytes go after the used ones; they must fit in the capacity.

@@ -9,6 +9,8 @@ struct CAudioDataArrayInternals {
 
     CAudioData* mCurrent;
     TPtrArray<CAudioData*> mBlocks;
+    const void* mBorrower = nullptr;
+    bool mTakesLoans = false;
 };
 
 namespace {
@@ -89,4 +91,30 @@ void CAudioDataArray::clear()
 {
     for (CAudioData* block : mInternals->mBlocks)
         block->clear();
+}
+
+const void* CAudioDataArray::offerLoans(const void* borrower)
+{
+    const void* previous = mInternals->mBorrower;
+    mInternals->mBorrower = borrower;
+    mInternals->mTakesLoans = false;
+    return previous;
+}
+
+bool CAudioDataArray::takesLoans() const
+{
+    return mInternals->mTakesLoans;
+}
+
+void CAudioDataArray::beginPull(const void* puller)
+{
+    mInternals->mTakesLoans = (mInternals->mBorrower != nullptr) && (mInternals->mBorrower == puller);
+    if (mInternals->mTakesLoans)
+        endLoans();
+}
+
+void CAudioDataArray::endLoans()
+{
+    for (CAudioData* block : mInternals->mBlocks)
+        block->endLoan();
 }

@@ -33,6 +33,20 @@ public:
     void flipSignBit8();
     void clear();
 
+    // Loans (CAudioData::lend): the borrower, the unit pulling into the array, lets the sources it pulls from
+    // itself lend their samples instead of copying them; a unit pulling on its behalf, which would work on the
+    // blocks in place, never passes loans on.
+    // Loans stay closed until the next pull; the previous borrower is answered, for a unit that borrows the
+    // caller's blocks for its own pull.
+    const void* offerLoans(const void* borrower);
+    // Asked by a source: whether it may lend into the blocks.
+    bool takesLoans() const;
+    // Before each pull by the puller: the blocks get their own buffers back, and loans are open to the
+    // borrower's pulls alone.
+    void beginPull(const void* puller);
+    // Every block gets its own buffer back; what was lent is dropped.
+    void endLoans();
+
 private:
     CTimeInfo mTimeInfo;
     CAudioDataArrayInternals* mInternals;

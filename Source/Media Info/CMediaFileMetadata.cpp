@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 template <typename T> using TOwnedList = std::unique_ptr<TPtrArray<T*>>;
@@ -109,10 +110,14 @@ FADE_VECTOR_CLONES void sFillLinearGains(Float64 base, Float64 reciprocal, Float
     }
 }
 
-FADE_VECTOR_CLONES void sScaleSamples(Float32* samples, const Float32* gains, SInt32 count)
+// In place when from is null, else from the separate samples of from.
+template <bool InPlace>
+FADE_VECTOR_CLONES void sScaleSamples(const Float32* from, Float32* to, const Float32* gains, SInt32 count)
 {
+    const Float32* __restrict in = from;
+    Float32* __restrict out = to;
     for (SInt32 i = 0; i < count; i++)
-        samples[i] *= gains[i];
+        out[i] = (InPlace ? out[i] : in[i]) * gains[i];
 }
 
 // The gain of each fade type at a position x of a fade of length l, in the precision F; the linear ones are
@@ -154,10 +159,14 @@ private:
 };
 
 // A linear fade over one or two buffers of one channel, or one buffer of two interleaved channels, in one pass:
-// each gain is made as the fill makes it and multiplied in at once.
-template <typename F, bool IsFadeIn, UInt32 Buffers, UInt32 Stride>
-FADE_VECTOR_CLONES void sScaleLinear(Float64 base, Float64 reciprocal, Float32* const* buffers, SInt64 count)
+// each gain is made as the fill makes it and multiplied in at once, in place or from separate sources (which
+// makes the fade the copy).
+template <typename F, bool IsFadeIn, UInt32 Buffers, UInt32 Stride, bool InPlace>
+FADE_VECTOR_CLONES void sScaleLinear(Float64 base, Float64 reciprocal, const Float32* const* sources,
+                                     Float32* const* buffers, SInt64 count)
 {
+    const Float32* __restrict firstIn = InPlace ? nullptr : sources[0];
+    const Float32* __restrict secondIn = InPlace ? nullptr : sources[1];
     Float32* __restrict first = buffers[0];
     Float32* __restrict second = buffers[1];
     for (SInt64 done = 0; done < count; done += kGainStretch) {
@@ -166,46 +175,78 @@ FADE_VECTOR_CLONES void sScaleLinear(Float64 base, Float64 reciprocal, Float32* 
         for (SInt32 i = 0; i < stretch; i++) {
             F ratio = (F) ((stretchBase + kStretchOffsets[i]) * reciprocal);
             Float32 gain = (Float32) (IsFadeIn ? ratio : (F) 1.0 - ratio);
-            for (UInt32 channel = 0; channel < Stride; channel++)
-                first[(done + i) * Stride + channel] *= gain;
+            for (UInt32 channel = 0; channel < Stride; channel++) {
+                SInt64 at = (done + i) * Stride + channel;
+                first[at] = (InPlace ? first[at] : firstIn[at]) * gain;
+            }
             if (Buffers > 1)
-                second[done + i] *= gain;
+                second[done + i] = (InPlace ? second[done + i] : secondIn[done + i]) * gain;
         }
     }
 }
 
+template <typename F, bool IsFadeIn, UInt32 Buffers, UInt32 Stride>
+void sScaleLinear(Float64 base, Float64 reciprocal, const Float32* const* sources, Float32* const* buffers,
+                  SInt64 count)
+{
+    if (sources == nullptr)
+        sScaleLinear<F, IsFadeIn, Buffers, Stride, true>(base, reciprocal, sources, buffers, count);
+    else
+        sScaleLinear<F, IsFadeIn, Buffers, Stride, false>(base, reciprocal, sources, buffers, count);
+}
+
 // The fused pass where it serves the layout; false for any other.
 template <typename F, bool IsFadeIn>
-bool sTryScaleLinear(Float64 base, Float64 reciprocal, Float32* const* buffers, UInt32 bufferCount,
-                       SInt64 frameCount, UInt16 channelCount)
+bool sTryScaleLinear(Float64 base, Float64 reciprocal, const Float32* const* sources, Float32* const* buffers,
+                     UInt32 bufferCount, SInt64 frameCount, UInt16 channelCount)
 {
     if ((bufferCount == 1) && (channelCount == 1))
-        sScaleLinear<F, IsFadeIn, 1, 1>(base, reciprocal, buffers, frameCount);
+        sScaleLinear<F, IsFadeIn, 1, 1>(base, reciprocal, sources, buffers, frameCount);
     else if ((bufferCount == 2) && (channelCount == 1))
-        sScaleLinear<F, IsFadeIn, 2, 1>(base, reciprocal, buffers, frameCount);
+        sScaleLinear<F, IsFadeIn, 2, 1>(base, reciprocal, sources, buffers, frameCount);
     else if ((bufferCount == 1) && (channelCount == 2))
-        sScaleLinear<F, IsFadeIn, 1, 2>(base, reciprocal, buffers, frameCount);
+        sScaleLinear<F, IsFadeIn, 1, 2>(base, reciprocal, sources, buffers, frameCount);
     else
         return false;
     return true;
+}
+
+// The samples of each source before and after its faded stretch (skipped and faded samples from the first),
+// as they are.
+void sCopyUnfaded(const Float32* const* sources, Float32* const* buffers, UInt32 bufferCount, SInt64 skipped,
+                  SInt64 faded, SInt64 total)
+{
+    SInt64 after = skipped + faded;
+    for (UInt32 buffer = 0; buffer < bufferCount; buffer++) {
+        if (skipped > 0)
+            std::memcpy(buffers[buffer], sources[buffer], (size_t) skipped * sizeof(Float32));
+        if (after < total)
+            std::memcpy(buffers[buffer] + after, sources[buffer] + after, (size_t) (total - after) * sizeof(Float32));
+    }
 }
 
 // x is the exact frame offset into the fade, converted to F for each frame. The gains of a stretch of frames
 // are made once for all buffers (each of interleaved frames from the same position), so that the loops stay
 // simple enough to vectorize.
 template <typename F>
-void sApplyGains(UInt32 type, SInt64 length, SInt64 offset, Float32* const* buffers, UInt32 bufferCount,
-                 SInt64 skippedFrames, SInt64 frameCount, UInt16 channelCount)
+void sApplyGains(UInt32 type, SInt64 length, SInt64 offset, const Float32* const* sources, Float32* const* buffers,
+                 UInt32 bufferCount, SInt64 skippedFrames, SInt64 frameCount, UInt16 channelCount)
 {
+    SInt64 skippedSamples = skippedFrames * channelCount;
     if (((bufferCount == 1) || (bufferCount == 2)) &&
             ((type == CFade::kTypeLinearIn) || (type == CFade::kTypeLinearOut))) {
-        Float32* skipped[2] = {buffers[0] + skippedFrames * channelCount,
-                               buffers[bufferCount - 1] + skippedFrames * channelCount};
+        Float32* skipped[2] = {buffers[0] + skippedSamples, buffers[bufferCount - 1] + skippedSamples};
+        const Float32* skippedSources[2] = {};
+        if (sources != nullptr) {
+            skippedSources[0] = sources[0] + skippedSamples;
+            skippedSources[1] = sources[bufferCount - 1] + skippedSamples;
+        }
+        const Float32* const* from = (sources != nullptr) ? skippedSources : nullptr;
         Float64 reciprocal = 1.0 / (Float64) length;
         bool isDone = (type == CFade::kTypeLinearIn) ?
-                sTryScaleLinear<F, true>((Float64) offset, reciprocal, skipped, bufferCount, frameCount,
+                sTryScaleLinear<F, true>((Float64) offset, reciprocal, from, skipped, bufferCount, frameCount,
                                          channelCount) :
-                sTryScaleLinear<F, false>((Float64) offset, reciprocal, skipped, bufferCount, frameCount,
+                sTryScaleLinear<F, false>((Float64) offset, reciprocal, from, skipped, bufferCount, frameCount,
                                           channelCount);
         if (isDone)
             return;
@@ -217,13 +258,20 @@ void sApplyGains(UInt32 type, SInt64 length, SInt64 offset, Float32* const* buff
         SInt32 count = (SInt32) std::min<SInt64>(kGainStretch, frameCount - done);
         gain.fill(type, offset + done, gains, count);
         for (UInt32 buffer = 0; buffer < bufferCount; buffer++) {
-            Float32* samples = buffers[buffer] + (skippedFrames + done) * channelCount;
-            if (channelCount == 1)
-                sScaleSamples(samples, gains, count);
-            else
+            SInt64 at = (skippedFrames + done) * channelCount;
+            Float32* samples = buffers[buffer] + at;
+            const Float32* from = (sources != nullptr) ? sources[buffer] + at : samples;
+            if (channelCount == 1) {
+                if (sources == nullptr)
+                    sScaleSamples<true>(nullptr, samples, gains, count);
+                else
+                    sScaleSamples<false>(from, samples, gains, count);
+            } else
                 for (SInt32 frame = 0; frame < count; frame++)
-                    for (UInt16 channel = 0; channel < channelCount; channel++)
-                        samples[(SInt64) frame * channelCount + channel] *= gains[frame];
+                    for (UInt16 channel = 0; channel < channelCount; channel++) {
+                        SInt64 sample = (SInt64) frame * channelCount + channel;
+                        samples[sample] = from[sample] * gains[frame];
+                    }
         }
     }
 }
@@ -414,29 +462,39 @@ CString CFade::getDescription(UInt32 timeFormat) const
 
 void CFade::applyToSamples(Float32* samples, SInt64 frameCount, SInt64 position, UInt16 channelCount) const
 {
-    applyToBuffers(&samples, 1, frameCount, position, channelCount);
+    applyToBuffers(nullptr, &samples, 1, frameCount, position, channelCount);
 }
 
 void CFade::applyToChannels(Float32* const* channels, UInt32 channelCount, SInt64 frameCount, SInt64 position) const
 {
-    applyToBuffers(channels, channelCount, frameCount, position, 1);
+    applyToBuffers(nullptr, channels, channelCount, frameCount, position, 1);
 }
 
-void CFade::applyToBuffers(Float32* const* buffers, UInt32 bufferCount, SInt64 frameCount, SInt64 position,
-                           UInt16 channelCount) const
+void CFade::applyToChannels(const Float32* const* sources, Float32* const* channels, UInt32 channelCount,
+                            SInt64 frameCount, SInt64 position) const
+{
+    applyToBuffers(sources, channels, channelCount, frameCount, position, 1);
+}
+
+void CFade::applyToBuffers(const Float32* const* sources, Float32* const* buffers, UInt32 bufferCount,
+                           SInt64 frameCount, SInt64 position, UInt16 channelCount) const
 {
     SInt64 start = sSampleCount(mStartTime), length = sSampleCount(mDuration), end = start + length;
-    if ((sFindFadeInfo(mType) == nullptr) || (position + frameCount < start) || (position >= end))
+    bool overlaps = (sFindFadeInfo(mType) != nullptr) && (position + frameCount >= start) && (position < end);
+    SInt64 first = overlaps ? std::max(position, start) : position;
+    SInt64 count = overlaps ? std::min(position + frameCount, end) - first : 0;
+    if (sources != nullptr)
+        sCopyUnfaded(sources, buffers, bufferCount, (first - position) * channelCount, count * channelCount,
+                     frameCount * channelCount);
+    if (!overlaps)
         return;
 
-    SInt64 first = std::max(position, start);
-    SInt64 count = std::min(position + frameCount, end) - first;
     // Short fades keep the Float32 gains; a Float32 position would stop growing in longer ones.
     if (length < kFloat32ExactFrameLimit)
-        sApplyGains<Float32>(mType, length, first - start, buffers, bufferCount, first - position, count,
+        sApplyGains<Float32>(mType, length, first - start, sources, buffers, bufferCount, first - position, count,
                              channelCount);
     else
-        sApplyGains<Float64>(mType, length, first - start, buffers, bufferCount, first - position, count,
+        sApplyGains<Float64>(mType, length, first - start, sources, buffers, bufferCount, first - position, count,
                              channelCount);
 }
 

@@ -45,6 +45,10 @@ public:
     void applyToSamples(Float32* samples, SInt64 frameCount, SInt64 position, UInt16 channelCount) const;
     // The same for separate buffers of one channel each, all from the same position; the gains are made once.
     void applyToChannels(Float32* const* channels, UInt32 channelCount, SInt64 frameCount, SInt64 position) const;
+    // The same, writing the frames of separate sources into the channels: those it fades scaled, the others as
+    // they are.
+    void applyToChannels(const Float32* const* sources, Float32* const* channels, UInt32 channelCount,
+                         SInt64 frameCount, SInt64 position) const;
     // The curve in the unit square: x the position in the fade, y 1 - gain (0 is full level).
     T2DPath<float> getFadePath() const;
 
@@ -56,8 +60,10 @@ public:
 
 private:
     // Each buffer of interleaved frames from the same position.
-    void applyToBuffers(Float32* const* buffers, UInt32 bufferCount, SInt64 frameCount, SInt64 position,
-                        UInt16 channelCount) const;
+    // Each buffer of interleaved frames from the same position, read from the sources (the buffers themselves
+    // when null).
+    void applyToBuffers(const Float32* const* sources, Float32* const* buffers, UInt32 bufferCount,
+                        SInt64 frameCount, SInt64 position, UInt16 channelCount) const;
 };
 
 class CLoop {

@@ -68,10 +68,17 @@ SError CAudioDataInputUnit::readAudioData(UInt32 output, CAudioDataArray& buffer
     mInternals->mReadPosition = start + length;
     info.mTime = CMPUSupport::makeSamples(startFrame, rate);
     buffers.getTimeInfo() = info.mTime;
-    std::memcpy(buffer.getBytes(), static_cast<const UInt8*>(mInternals->mData->getBytePtr()) + start, length);
+    // The data stays as it is while the unit reads it, so a puller taking loans reads it where it is.
+    auto* samples = const_cast<UInt8*>(static_cast<const UInt8*>(mInternals->mData->getBytePtr())) + start;
+    UInt32 frames = (UInt32) (length / frameBytes);
+    if (buffers.takesLoans()) {
+        buffer.lend(samples, (UInt32) length, frames, frames);
+        return kNoError;
+    }
+    std::memcpy(buffer.getBytes(), samples, length);
     buffer.setUsedByteCount((UInt32) length);
-    buffer.setFrameCount((UInt32) (length / frameBytes));
-    buffer.setPacketCount((UInt32) (length / frameBytes));
+    buffer.setFrameCount(frames);
+    buffer.setPacketCount(frames);
 
     return kNoError;
 }

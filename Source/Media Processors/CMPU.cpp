@@ -1,5 +1,6 @@
 #include "CMPU.h"
 
+#include "CAudioDataArray.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CLogServices.h"
 #include "CVideoTrackMediaInfo.h"
@@ -251,6 +252,7 @@ CVideoTrackMediaInfo* CMPU::getVideoTrackOutFormat(UInt32 output) const
 SError CMPU::readAudioDataFromSource(UInt32 input, CAudioDataArray& buffers, SMPUReadInfo& info,
                                      const SMPUReadRequest& request)
 {
+    buffers.beginPull(this);
     return sReadFromSource<CAudioDataArray, &CMPU::readAudioData>(
             *sGetPortItem(mInternals->mAudioInSources, input, __func__), buffers, info, request);
 }

@@ -30,7 +30,11 @@ struct CMixerAudioMPUInternals {
     CAudioTrackMediaInfo mOutputFormat;
 };
 
-CMixerAudioMPU::CMixerAudioMPU() : CAudioMPU(1, 1), mInternals(new CMixerAudioMPUInternals) {}
+// A source holding its samples in memory may lend them, so that the mix reads them where they are.
+CMixerAudioMPU::CMixerAudioMPU() : CAudioMPU(1, 1), mInternals(new CMixerAudioMPUInternals)
+{
+    mInternals->mWorkBlock.offerLoans(static_cast<const CMPU*>(this));
+}
 
 CMixerAudioMPU::~CMixerAudioMPU()
 {
@@ -82,10 +86,7 @@ SError CMixerAudioMPU::readAudioData(UInt32 output, CAudioDataArray& buffers, SM
     const CAudioData& left = *work.getAudioData(0);
     const CAudioData& right = *work.getAudioData(1);
     CAudioData& mono = *buffers.getAudioData(0);
-    mono.setByteCapacity(left.getUsedByteCount(), false);
-    mono.setUsedByteCount(left.getUsedByteCount());
-    mono.setFrameCount(left.getFrameCount());
-    mono.setPacketCount(left.getPacketCount());
+    mono.takeCountsOf(left);
 
     sMix(static_cast<const Float32*>(left.getBytes()), static_cast<const Float32*>(right.getBytes()),
          static_cast<Float32*>(mono.getBytes()), left.getFrameCount());

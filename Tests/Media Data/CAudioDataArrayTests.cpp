@@ -98,3 +98,36 @@ TEST(CAudioDataArrayTests, ViewsAreFilledBackIntoTheViewedBlocks)
 
     EXPECT_FATAL_IN(CAudioDataArray(TPtrArray<CAudioData*>()), "CAudioDataArray");
 }
+
+// Only the borrower's own pulls take loans, never a pull by another unit through the same blocks; each pull
+// starts with the blocks' own buffers.
+TEST(CAudioDataArrayTests, LoansAreOpenToTheBorrowersPullsAlone)
+{
+    int borrower = 0, other = 0;
+    UInt8 lent[8] = {};
+    CAudioDataArray blocks(2, 32);
+    void* own = blocks.getAudioData(1)->getBytes();
+    blocks.beginPull(&borrower);
+    EXPECT_FALSE(blocks.takesLoans());
+
+    EXPECT_EQ(blocks.offerLoans(&borrower), nullptr);
+    blocks.beginPull(&other);
+    EXPECT_FALSE(blocks.takesLoans());
+    blocks.beginPull(&borrower);
+    EXPECT_TRUE(blocks.takesLoans());
+
+    blocks.getAudioData(1)->lend(lent, 8, 1, 2);
+    blocks.beginPull(&borrower);
+    EXPECT_FALSE(blocks.getAudioData(1)->isLent());
+    EXPECT_EQ(blocks.getAudioData(1)->getBytes(), own);
+
+    blocks.getAudioData(0)->lend(lent, 8, 1, 2);
+    blocks.endLoans();
+    EXPECT_FALSE(blocks.getAudioData(0)->isLent());
+
+    blocks.beginPull(&borrower);
+    EXPECT_EQ(blocks.offerLoans(&other), &borrower);
+    EXPECT_FALSE(blocks.takesLoans());
+    blocks.beginPull(&borrower);
+    EXPECT_FALSE(blocks.takesLoans());
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -257,4 +258,79 @@ TEST(CAudioDataTests, MakesPacketLocations)
     }
     for (SAudioPacketLocationInfo* location : *locations)
         delete location;
+}
+
+TEST(CAudioDataTests, OwnedBuffersStartOnACacheLine)
+{
+    for (UInt32 size : {1u, 100u, 8192u}) {
+        CAudioData block(size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.getBytes()) % 64, 0u) << size;
+        block.setByteCapacity(size + 1000, false);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.getBytes()) % 64, 0u) << size;
+    }
+}
+
+// A loan points the block at its lender's samples; the block's own buffer, untouched, returns when it ends, is
+// resized or is assigned; keeping a loan copies the samples into it. The lent memory is never freed (ASan).
+TEST(CAudioDataTests, LoansLeaveTheOwnBufferAndComeBack)
+{
+    std::vector<UInt8> lent = {1, 2, 3, 4, 5, 6, 7, 8};
+    CAudioData block(16);
+    void* own = block.getBytes();
+    std::memset(own, 0xEE, 16);
+    EXPECT_FALSE(block.isLent());
+
+    block.lend(lent.data(), 8, 2, 4);
+    EXPECT_TRUE(block.isLent());
+    EXPECT_EQ(block.getBytes(), lent.data());
+    EXPECT_EQ(block.getByteCapacity(), 16u);
+    EXPECT_EQ(block.getUsedByteCount(), 8u);
+    EXPECT_EQ(block.getPacketCount(), 2u);
+    EXPECT_EQ(block.getFrameCount(), 4u);
+    block.endLoan();
+    EXPECT_FALSE(block.isLent());
+    EXPECT_EQ(block.getBytes(), own);
+    EXPECT_EQ(static_cast<const UInt8*>(own)[0], 0xEE);
+
+    block.lend(lent.data(), 8, 2, 4);
+    block.keepLoan();
+    EXPECT_FALSE(block.isLent());
+    EXPECT_EQ(block.getBytes(), own);
+    EXPECT_EQ(sUsedBytes(block), lent);
+
+    block.lend(lent.data(), 8, 2, 4);
+    block.setByteCapacity(64, false);
+    EXPECT_FALSE(block.isLent());
+    EXPECT_NE(block.getBytes(), lent.data());
+
+    block.lend(lent.data(), 8, 2, 4);
+    *sBlock({9, 9}) = block;
+    CAudioData copy(4);
+    copy.lend(lent.data(), 4, 1, 1);
+    copy = block;
+    EXPECT_FALSE(copy.isLent());
+    EXPECT_EQ(sUsedBytes(copy), lent);
+    EXPECT_EQ(lent, (std::vector<UInt8>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    EXPECT_FATAL_IN(block.lend(lent.data(), 65, 1, 1), "lend");
+    // Deleted while lent.
+    auto lentAtTheEnd = std::make_unique<CAudioData>(8);
+    lentAtTheEnd->lend(lent.data(), 8, 1, 1);
+}
+
+// A view that was lent samples gives them back by copying; a view filled in place gives only its counts.
+TEST(CAudioDataTests, TakingFromALentViewCopiesTheSamples)
+{
+    std::vector<UInt8> lent = {4, 3, 2, 1};
+    CAudioData target(8);
+    CAudioData view(target.getBytes(), 8, 0, 0, 0);
+    view.lend(lent.data(), 4, 1, 1);
+    target.takeFromView(view);
+    EXPECT_EQ(sUsedBytes(target), lent);
+    EXPECT_EQ(target.getFrameCount(), 1u);
+
+    view.endLoan();
+    view.setUsedByteCount(2);
+    target.takeFromView(view);
+    EXPECT_EQ(sUsedBytes(target), (std::vector<UInt8>{4, 3}));
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -234,6 +235,43 @@ TEST(CFadeTests, SeparateChannelBuffersGetTheGainsOfOneChannelEach)
         EXPECT_EQ(right, expectedRight) << type;
         EXPECT_NE(right[1000], -0.5f) << type;
     }
+}
+
+// Read from separate sources, every frame of every buffer is what copying the sources and fading in place gives,
+// bit for bit, and the sources stay as they were: for each type, short and long fades, one to three buffers and
+// blocks before, across the start of, inside, across the end of and after the fade.
+TEST(CFadeTests, FadingFromSourcesEqualsCopyingThenFadingInPlace)
+{
+    constexpr SInt64 kFrames = 700;
+    const UInt32 types[] = {CFade::kTypeLogarithmic1In, CFade::kTypeLinearIn, CFade::kTypeLogarithmic2In,
+                            CFade::kTypeLogarithmic1Out, CFade::kTypeLinearOut, CFade::kTypeLogarithmic2Out, 0x7777};
+    for (SInt64 length : {(SInt64) 1000, (SInt64) (1LL << 24) + 1001})
+        for (UInt32 type : types)
+            for (SInt64 position : {(SInt64) 0, (SInt64) 2000, (SInt64) 2500, (SInt64) 2600, length + 1700,
+                                    length + 2200, length + 5000})
+                for (UInt32 bufferCount = 1; bufferCount <= 3; bufferCount++) {
+                    CFade fade = sFade(type, 2300, (UInt64) length);
+                    std::vector<std::vector<Float32>> sources(bufferCount), expected(bufferCount),
+                            faded(bufferCount, std::vector<Float32>(kFrames, NAN));
+                    const Float32* from[3];
+                    Float32 *inPlace[3], *to[3];
+                    for (UInt32 buffer = 0; buffer < bufferCount; buffer++) {
+                        for (SInt64 frame = 0; frame < kFrames; frame++)
+                            sources[buffer].push_back(std::sin(0.01f * (Float32) (frame + 97 * buffer)));
+                        expected[buffer] = sources[buffer];
+                        from[buffer] = sources[buffer].data();
+                        inPlace[buffer] = expected[buffer].data();
+                        to[buffer] = faded[buffer].data();
+                    }
+                    std::vector<std::vector<Float32>> unchanged = sources;
+                    fade.applyToChannels(inPlace, bufferCount, kFrames, position);
+                    fade.applyToChannels(from, to, bufferCount, kFrames, position);
+                    for (UInt32 buffer = 0; buffer < bufferCount; buffer++) {
+                        ASSERT_EQ(std::memcmp(faded[buffer].data(), expected[buffer].data(), kFrames * 4), 0)
+                                << length << " " << type << " " << position << " " << bufferCount;
+                        ASSERT_EQ(sources[buffer], unchanged[buffer]);
+                    }
+                }
 }
 
 // Far past 2^24 frames a Float32 position stops growing; the gain must not freeze.

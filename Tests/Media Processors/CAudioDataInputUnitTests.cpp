@@ -1,5 +1,7 @@
 #include "CAudioDataInputUnit.h"
 
+#include "CAudioData.h"
+#include "CAudioDataArray.h"
 #include "CAudioDataOutputUnit.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
@@ -7,6 +9,8 @@
 #include "TestMPUs.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -56,6 +60,37 @@ TEST(CAudioDataInputUnitTests, ASeekStartsAtTheFrameOfItsTimeAndBlocksCarryTheir
     EXPECT_EQ(sink.mBlocks[1].mPosition, 6000u);
     EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
     EXPECT_EQ(sink.mBlocks.size(), 6u);
+}
+
+// A puller taking loans reads the data where it is, whole frames that fit its block, block after block; one
+// that does not gets copies.
+TEST(CAudioDataInputUnitTests, APullerTakingLoansReadsTheDataWhereItIs)
+{
+    SStereo16 stereo(10000);
+    CAudioDataInputUnit unit(&stereo.mFormat, &stereo.mData);
+    int borrower = 0;
+    CAudioDataArray blocks(1, 4002);
+    blocks.offerLoans(&borrower);
+    SMPUReadInfo info;
+    const auto* data = static_cast<const UInt8*>(stereo.mData.getBytePtr());
+    for (UInt32 pull = 0; pull < 3; pull++) {
+        blocks.beginPull(&borrower);
+        ASSERT_EQ(unit.readAudioData(0, blocks, info, SMPUReadRequest::getDefault()), kNoError);
+        const CAudioData& block = *blocks.getAudioData(0);
+        EXPECT_TRUE(block.isLent());
+        EXPECT_EQ(block.getBytes(), data + pull * 4000);
+        EXPECT_EQ(block.getUsedByteCount(), (pull < 2) ? 4000u : 2000u);
+        EXPECT_EQ(block.getFrameCount(), (pull < 2) ? 1000u : 500u);
+        EXPECT_EQ(blocks.getTimeInfo().getSampleCount(), pull * 1000u);
+    }
+    blocks.beginPull(&borrower);
+    EXPECT_EQ(unit.readAudioData(0, blocks, info, SMPUReadRequest::getDefault()), kEndOfDataError);
+
+    CAudioDataInputUnit copying(&stereo.mFormat, &stereo.mData);
+    blocks.beginPull(nullptr);
+    ASSERT_EQ(copying.readAudioData(0, blocks, info, SMPUReadRequest::getDefault()), kNoError);
+    EXPECT_FALSE(blocks.getAudioData(0)->isLent());
+    EXPECT_EQ(std::memcmp(blocks.getAudioData(0)->getBytes(), data, 4000), 0);
 }
 
 TEST(CAudioDataInputUnitTests, ASeekPastTheEndEndsAtOnce)

@@ -9,6 +9,8 @@
 
 using testing::EndsWith;
 
+// From a source that copies, from one that lends its samples, and from a lending source behind another unit,
+// which never passes loans on (it could work on the blocks in place).
 TEST(CMixerAudioMPUTests, EachSampleIsTheMeanOfLeftAndRight)
 {
     struct SCase {
@@ -22,19 +24,28 @@ TEST(CMixerAudioMPUTests, EachSampleIsTheMeanOfLeftAndRight)
         right.push_back(each.mRight);
         expected.push_back(each.mMono);
     }
-    SMPUEvents events;
-    auto* source = new CTestScriptedSourceMPU("source", events, {STestBlock::sFloats({left, right}, 700)});
-    auto* mixer = new CMixerAudioMPU;
-    mixer->setAudioTrackInSource(0, source, 0);
-    CTestCaptureSinkMPU sink("sink", events);
-    sink.setAudioTrackInSource(0, mixer, 0);
+    for (UInt32 arrangement = 0; arrangement < 3; arrangement++) {
+        SMPUEvents events;
+        auto* source = new CTestScriptedSourceMPU("source", events, {STestBlock::sFloats({left, right}, 700)});
+        source->mLends = arrangement > 0;
+        auto* mixer = new CMixerAudioMPU;
+        CMPU* input = source;
+        if (arrangement == 2) {
+            input = new CTestPassThroughMPU("between", events);
+            input->setAudioTrackInSource(0, source, 0);
+        }
+        mixer->setAudioTrackInSource(0, input, 0);
+        CTestCaptureSinkMPU sink("sink", events);
+        sink.setAudioTrackInSource(0, mixer, 0);
 
-    EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
-    ASSERT_EQ(sink.mBlocks.size(), 2u);
-    EXPECT_EQ(sink.mBlocks[0].getFloats(0), expected);
-    EXPECT_EQ(sink.mBlocks[0].mBuffers[0].mFrameCount, 3u);
-    EXPECT_EQ(sink.mBlocks[0].mPosition, 700u);
-    EXPECT_EQ(sink.mBlocks[1].mResult, kEndOfDataError);
+        EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
+        EXPECT_EQ(source->mLentCount, (arrangement == 1) ? 2u : 0u) << arrangement;
+        ASSERT_EQ(sink.mBlocks.size(), 2u);
+        EXPECT_EQ(sink.mBlocks[0].getFloats(0), expected) << arrangement;
+        EXPECT_EQ(sink.mBlocks[0].mBuffers[0].mFrameCount, 3u);
+        EXPECT_EQ(sink.mBlocks[0].mPosition, 700u);
+        EXPECT_EQ(sink.mBlocks[1].mResult, kEndOfDataError);
+    }
 }
 
 TEST(CMixerAudioMPUTests, AnErrorOfTheInputPassesUnchanged)

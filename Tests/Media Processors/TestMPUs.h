@@ -249,7 +249,8 @@ struct STestBlock {
 };
 
 // A source that delivers its script block by block into the buffers it is given (as many as both have), sets
-// each block's position, then answers the final result to every later pull. It records each request.
+// each block's position, then answers the final result to every later pull. It records each request. With
+// mLends it lends the script's bytes where the puller takes loans and they fit, and counts the blocks lent.
 class CTestScriptedSourceMPU : public TRecordingMPU<CAudioMPU> {
 public:
     CTestScriptedSourceMPU(const std::string& name, SMPUEvents& events, std::vector<STestBlock> script,
@@ -270,6 +271,12 @@ public:
         for (UInt32 index = 0; (index < buffers.getAudioDataCount()) && (index < block.mBuffers.size()); index++) {
             const STestBlock::SBuffer& from = block.mBuffers[index];
             CAudioData& to = *buffers.getAudioData(index);
+            if (mLends && buffers.takesLoans() && (from.mBytes.size() <= to.getByteCapacity())) {
+                to.lend(const_cast<UInt8*>(from.mBytes.data()), (UInt32) from.mBytes.size(), from.mPacketCount,
+                        from.mFrameCount);
+                mLentCount++;
+                continue;
+            }
             to.setByteCapacity((UInt32) from.mBytes.size(), false);
             if (!from.mBytes.empty())
                 std::memcpy(to.getBytes(), from.mBytes.data(), from.mBytes.size());
@@ -284,6 +291,8 @@ public:
     size_t getPullCount() const { return mRequests.size(); }
 
     std::vector<SMPUReadRequest> mRequests;
+    bool mLends = false;
+    size_t mLentCount = 0;
 
 private:
     std::vector<STestBlock> mScript;
