@@ -126,9 +126,11 @@ TEST_F(CMediaAssetImporterTests, SameBaseNameNotMonoBecomesAnAssetAtOnce)
     // The stereo file comes out first, while the mono one is still held back; both events name the file
     // processed last.
     EXPECT_EQ(mRecorder.getAssetNames(), (std::vector<std::string>{"Hit.R.wav", "Hit.L.wav"}));
-    for (const SImportEvent& event : mRecorder.mEvents)
-        if (event.mAsset != nullptr)
+    for (const SImportEvent& event : mRecorder.mEvents) {
+        if (event.mAsset != nullptr) {
             EXPECT_EQ(event.mName, "Hit.R.wav");
+        }
+    }
     CMediaAssetArray assets = library->getMediaAssets();
     ASSERT_EQ(assets.getCount(), 2u);
     EXPECT_EQ(sText(assets[0]->getFileMediaInfoAtIndex(0)->getFilename()), "Hit.R.wav");
