@@ -377,8 +377,9 @@ TEST(CCoreAudioAudioCodecTests, AppleLosslessOnWorkerThreadsDecodesAsOneThread)
 
     // From the start to the end, where the last packets come out of the threads.
     EXPECT_EQ(read(SMPUReadRequest::getDefault(), 0), std::make_pair((UInt64) kFrames, kEndOfDataError));
-    if (std::thread::hardware_concurrency() > 1)
+    if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(sThreadCount(), threadsBefore);
+    }
     // After the end, to the start again; in the middle and a few blocks on; into the last packets; the short last one.
     EXPECT_EQ(read(seek(0), 0), std::make_pair((UInt64) kFrames, kEndOfDataError));
     EXPECT_EQ(read(seek((20 * 4096) + 100), 3).first, (20 * 4096) + (3 * 2048));
