@@ -356,7 +356,7 @@ const CMetadataItemInclusionSettings& sGetDefaultMetadataItemInclusionSettings()
 // MARK: General info
 
 CMediaInfoDurationMetadataItem::CMediaInfoDurationMetadataItem() :
-        CTimeInfoMetadataItem('Dura', sGetGeneralInfoItemName('Dura', false), sGetGeneralInfoItemName('Dura', true),
+        TMediaInfoMetadataItem('Dura', sGetGeneralInfoItemName('Dura', false), sGetGeneralInfoItemName('Dura', true),
                 kMetadataItemFlagReadOnly)
 {
 }
@@ -374,7 +374,7 @@ UInt32 CMediaInfoDurationMetadataItem::getTimeFormat() const
 }
 
 CMediaInfoBitrateMetadataItem::CMediaInfoBitrateMetadataItem() :
-        TIntegerMetadataItem<UInt32>('BtRt', sGetGeneralInfoItemName('BtRt', false),
+        TMediaInfoMetadataItem('BtRt', sGetGeneralInfoItemName('BtRt', false),
                 sGetGeneralInfoItemName('BtRt', true), kShownFlags)
 {
 }
@@ -393,7 +393,7 @@ UInt32 CMediaInfoBitrateMetadataItem::getValue(const CMetadataValueProvider& pro
 // MARK: Audio info
 
 CAudioTrackMediaInfoCodecMetadataItem::CAudioTrackMediaInfoCodecMetadataItem() :
-        CStringMetadataItem('ACdc', sGetAudioInfoItemName('ACdc', false), sGetAudioInfoItemName('ACdc', true),
+        TMediaInfoMetadataItem('ACdc', sGetAudioInfoItemName('ACdc', false), sGetAudioInfoItemName('ACdc', true),
                 kShownFlags)
 {
 }
@@ -409,7 +409,7 @@ CString CAudioTrackMediaInfoCodecMetadataItem::getValueAsString(const CMetadataV
 }
 
 CAudioTrackMediaInfoBitsMetadataItem::CAudioTrackMediaInfoBitsMetadataItem() :
-        TIntegerMetadataItem<UInt8>('ABts', sGetAudioInfoItemName('ABts', false), sGetAudioInfoItemName('ABts', true),
+        TMediaInfoMetadataItem('ABts', sGetAudioInfoItemName('ABts', false), sGetAudioInfoItemName('ABts', true),
                 kShownFlags)
 {
 }
@@ -428,7 +428,7 @@ UInt8 CAudioTrackMediaInfoBitsMetadataItem::getValue(const CMetadataValueProvide
 }
 
 CAudioTrackMediaInfoSampleRateMetadataItem::CAudioTrackMediaInfoSampleRateMetadataItem() :
-        TFloatMetadataItem<Float32>('ARte', sGetAudioInfoItemName('ARte', false),
+        TMediaInfoMetadataItem('ARte', sGetAudioInfoItemName('ARte', false),
                 sGetAudioInfoItemName('ARte', true), kShownFlags, 0, 0)
 {
 }
@@ -448,7 +448,7 @@ Float32 CAudioTrackMediaInfoSampleRateMetadataItem::getValue(const CMetadataValu
 }
 
 CAudioTrackMediaInfoChannelsMetadataItem::CAudioTrackMediaInfoChannelsMetadataItem() :
-        TIntegerMetadataItem<UInt16>('AChn', sGetAudioInfoItemName('AChn', false),
+        TMediaInfoMetadataItem('AChn', sGetAudioInfoItemName('AChn', false),
                 sGetAudioInfoItemName('AChn', true), kShownFlags)
 {
 }
@@ -468,7 +468,7 @@ UInt16 CAudioTrackMediaInfoChannelsMetadataItem::getValue(const CMetadataValuePr
 }
 
 CAudioTrackMediaInfoChannelMapMetadataItem::CAudioTrackMediaInfoChannelMapMetadataItem() :
-        TIntegerMetadataItem<UInt16>('AChm', sGetAudioInfoItemName('AChm', false),
+        TMediaInfoMetadataItem('AChm', sGetAudioInfoItemName('AChm', false),
                 sGetAudioInfoItemName('AChm', true), kShownFlags)
 {
 }
@@ -488,7 +488,7 @@ UInt16 CAudioTrackMediaInfoChannelMapMetadataItem::getValue(const CMetadataValue
 }
 
 CAudioTrackMediaInfoPeakValueMetadataItem::CAudioTrackMediaInfoPeakValueMetadataItem() :
-        TFloatMetadataItem<Float32>('APek', sGetAudioInfoItemName('APek', false),
+        TMediaInfoMetadataItem('APek', sGetAudioInfoItemName('APek', false),
                 sGetAudioInfoItemName('APek', true), kShownFlags, 0, 0)
 {
 }
@@ -508,7 +508,7 @@ Float32 CAudioTrackMediaInfoPeakValueMetadataItem::getValue(const CMetadataValue
 }
 
 CAudioTrackMediaInfoRMSValueMetadataItem::CAudioTrackMediaInfoRMSValueMetadataItem() :
-        TFloatMetadataItem<Float32>('ARMS', sGetAudioInfoItemName('ARMS', false),
+        TMediaInfoMetadataItem('ARMS', sGetAudioInfoItemName('ARMS', false),
                 sGetAudioInfoItemName('ARMS', true), kShownFlags, 0, 0)
 {
 }
@@ -530,7 +530,7 @@ Float32 CAudioTrackMediaInfoRMSValueMetadataItem::getValue(const CMetadataValueP
 // MARK: Video info
 
 CVideoTrackMediaInfoCodecMetadataItem::CVideoTrackMediaInfoCodecMetadataItem() :
-        CStringMetadataItem('VCdc', sGetVideoInfoItemName('VCdc', false), sGetVideoInfoItemName('VCdc', true),
+        TMediaInfoMetadataItem('VCdc', sGetVideoInfoItemName('VCdc', false), sGetVideoInfoItemName('VCdc', true),
                 kShownFlags)
 {
 }
@@ -545,7 +545,7 @@ CString CVideoTrackMediaInfoCodecMetadataItem::getValueAsString(const CMetadataV
 }
 
 CVideoTrackMediaInfoFrameWidthMetadataItem::CVideoTrackMediaInfoFrameWidthMetadataItem() :
-        TFloatMetadataItem<Float32>('VWid', sGetVideoInfoItemName('VWid', false),
+        TMediaInfoMetadataItem('VWid', sGetVideoInfoItemName('VWid', false),
                 sGetVideoInfoItemName('VWid', true), kShownFlags, 0, 0)
 {
 }
@@ -565,7 +565,7 @@ Float32 CVideoTrackMediaInfoFrameWidthMetadataItem::getValue(const CMetadataValu
 }
 
 CVideoTrackMediaInfoFrameHeightMetadataItem::CVideoTrackMediaInfoFrameHeightMetadataItem() :
-        TFloatMetadataItem<Float32>('VHei', sGetVideoInfoItemName('VHei', false),
+        TMediaInfoMetadataItem('VHei', sGetVideoInfoItemName('VHei', false),
                 sGetVideoInfoItemName('VHei', true), kShownFlags, 0, 0)
 {
 }
@@ -585,7 +585,7 @@ Float32 CVideoTrackMediaInfoFrameHeightMetadataItem::getValue(const CMetadataVal
 }
 
 CVideoTrackMediaInfoFrameSizeMetadataItem::CVideoTrackMediaInfoFrameSizeMetadataItem() :
-        CStringMetadataItem('VSze', sGetVideoInfoItemName('VSze', false), sGetVideoInfoItemName('VSze', true),
+        TMediaInfoMetadataItem('VSze', sGetVideoInfoItemName('VSze', false), sGetVideoInfoItemName('VSze', true),
                 kShownFlags)
 {
 }
@@ -599,7 +599,7 @@ CString CVideoTrackMediaInfoFrameSizeMetadataItem::getValueAsString(const CMetad
 }
 
 CVideoTrackMediaInfoFramerateMetadataItem::CVideoTrackMediaInfoFramerateMetadataItem() :
-        TFloatMetadataItem<Float32>('VRte', sGetVideoInfoItemName('VRte', false),
+        TMediaInfoMetadataItem('VRte', sGetVideoInfoItemName('VRte', false),
                 sGetVideoInfoItemName('VRte', true), kShownFlags, 0, 0)
 {
 }
@@ -621,7 +621,7 @@ Float32 CVideoTrackMediaInfoFramerateMetadataItem::getValue(const CMetadataValue
 // MARK: File info
 
 CFileMediaInfoTypeMetadataItem::CFileMediaInfoTypeMetadataItem() :
-        CStringMetadataItem('FlTy', sGetFileInfoItemName('FlTy', false), sGetFileInfoItemName('FlTy', true),
+        TMediaInfoMetadataItem('FlTy', sGetFileInfoItemName('FlTy', false), sGetFileInfoItemName('FlTy', true),
                 kShownFlags)
 {
 }
@@ -636,7 +636,7 @@ CString CFileMediaInfoTypeMetadataItem::getValueAsString(const CMetadataValuePro
 }
 
 CFileMediaInfoFilenameMetadataItem::CFileMediaInfoFilenameMetadataItem() :
-        CStringMetadataItem('FlNm', sGetFileInfoItemName('FlNm', false), sGetFileInfoItemName('FlNm', true),
+        TMediaInfoMetadataItem('FlNm', sGetFileInfoItemName('FlNm', false), sGetFileInfoItemName('FlNm', true),
                 kShownFlags)
 {
 }
@@ -652,7 +652,7 @@ CString CFileMediaInfoFilenameMetadataItem::getValueAsString(const CMetadataValu
 }
 
 CFileMediaInfoFilenameNoExtensionMetadataItem::CFileMediaInfoFilenameNoExtensionMetadataItem() :
-        CStringMetadataItem('FlNX', sGetFileInfoItemName('FlNX', false), sGetFileInfoItemName('FlNX', true),
+        TMediaInfoMetadataItem('FlNX', sGetFileInfoItemName('FlNX', false), sGetFileInfoItemName('FlNX', true),
                 kShownFlags)
 {
 }
@@ -664,7 +664,7 @@ CString CFileMediaInfoFilenameNoExtensionMetadataItem::getValueAsString(const CM
 }
 
 CFileMediaInfoTotalFileSizeMetadataItem::CFileMediaInfoTotalFileSizeMetadataItem() :
-        TIntegerMetadataItem<UInt64>('FlFS', sGetFileInfoItemName('FlFS', false), sGetFileInfoItemName('FlFS', true),
+        TMediaInfoMetadataItem('FlFS', sGetFileInfoItemName('FlFS', false), sGetFileInfoItemName('FlFS', true),
                 kShownFlags)
 {
 }
@@ -686,7 +686,7 @@ UInt64 CFileMediaInfoTotalFileSizeMetadataItem::getValue(const CMetadataValuePro
 // MARK: Asset info
 
 CMediaAssetLibraryNameMetadataItem::CMediaAssetLibraryNameMetadataItem() :
-        CStringMetadataItem('LNam', sGetLibraryItemName('LNam', false), sGetLibraryItemName('LNam', true),
+        TMediaInfoMetadataItem('LNam', sGetLibraryItemName('LNam', false), sGetLibraryItemName('LNam', true),
                 kShownFlags)
 {
 }
@@ -698,7 +698,7 @@ CString CMediaAssetLibraryNameMetadataItem::getValueAsString(const CMetadataValu
 }
 
 CMediaAssetLibraryFolderNameMetadataItem::CMediaAssetLibraryFolderNameMetadataItem() :
-        CStringMetadataItem('LFNm', sGetLibraryItemName('LFNm', false), sGetLibraryItemName('LFNm', true),
+        TMediaInfoMetadataItem('LFNm', sGetLibraryItemName('LFNm', false), sGetLibraryItemName('LFNm', true),
                 kShownFlags)
 {
 }
@@ -711,7 +711,7 @@ CString CMediaAssetLibraryFolderNameMetadataItem::getValueAsString(const CMetada
 }
 
 CMediaAssetLibraryFolderPathMetadataItem::CMediaAssetLibraryFolderPathMetadataItem() :
-        CStringMetadataItem('LPth', sGetLibraryItemName('LPth', false), sGetLibraryItemName('LPth', true),
+        TMediaInfoMetadataItem('LPth', sGetLibraryItemName('LPth', false), sGetLibraryItemName('LPth', true),
                 kShownFlags)
 {
 }

@@ -49,9 +49,19 @@ const CMetadataItemValueCompareInfo& sGetDefaultFilenameCompareInfo();
 // The criteria of a smart set without stored ones: method 0 and that one criterion.
 const CMetadataItemInclusionSettings& sGetDefaultMetadataItemInclusionSettings();
 
+// Values made from the media info, never stored: an item has a value for a provider exactly when it has a text for
+// it, so that a search sees what the columns show.
+template <typename TItem> class TMediaInfoMetadataItem : public TItem {
+public:
+    using TItem::TItem;
+
+    bool hasValue(const CMetadataValueProvider& provider) const override
+            { return !this->getValueAsString(provider, false).isEmpty(); }
+};
+
 // MARK: General info
 
-class CMediaInfoDurationMetadataItem : public CTimeInfoMetadataItem {
+class CMediaInfoDurationMetadataItem : public TMediaInfoMetadataItem<CTimeInfoMetadataItem> {
 public:
     CMediaInfoDurationMetadataItem();
 
@@ -61,7 +71,7 @@ public:
     UInt32 getTimeFormat() const override;
 };
 
-class CMediaInfoBitrateMetadataItem : public TIntegerMetadataItem<UInt32> {
+class CMediaInfoBitrateMetadataItem : public TMediaInfoMetadataItem<TIntegerMetadataItem<UInt32>> {
 public:
     CMediaInfoBitrateMetadataItem();
 
@@ -72,7 +82,7 @@ public:
 
 // MARK: Audio info
 
-class CAudioTrackMediaInfoCodecMetadataItem : public CStringMetadataItem {
+class CAudioTrackMediaInfoCodecMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CAudioTrackMediaInfoCodecMetadataItem();
 
@@ -80,7 +90,7 @@ public:
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
 };
 
-class CAudioTrackMediaInfoBitsMetadataItem : public TIntegerMetadataItem<UInt8> {
+class CAudioTrackMediaInfoBitsMetadataItem : public TMediaInfoMetadataItem<TIntegerMetadataItem<UInt8>> {
 public:
     CAudioTrackMediaInfoBitsMetadataItem();
 
@@ -89,7 +99,7 @@ public:
     UInt8 getValue(const CMetadataValueProvider& provider) const override;
 };
 
-class CAudioTrackMediaInfoSampleRateMetadataItem : public TFloatMetadataItem<Float32> {
+class CAudioTrackMediaInfoSampleRateMetadataItem : public TMediaInfoMetadataItem<TFloatMetadataItem<Float32>> {
 public:
     CAudioTrackMediaInfoSampleRateMetadataItem();
 
@@ -98,7 +108,7 @@ public:
     Float32 getValue(const CMetadataValueProvider& provider) const override;
 };
 
-class CAudioTrackMediaInfoChannelsMetadataItem : public TIntegerMetadataItem<UInt16> {
+class CAudioTrackMediaInfoChannelsMetadataItem : public TMediaInfoMetadataItem<TIntegerMetadataItem<UInt16>> {
 public:
     CAudioTrackMediaInfoChannelsMetadataItem();
 
@@ -107,7 +117,7 @@ public:
     UInt16 getValue(const CMetadataValueProvider& provider) const override;
 };
 
-class CAudioTrackMediaInfoChannelMapMetadataItem : public TIntegerMetadataItem<UInt16> {
+class CAudioTrackMediaInfoChannelMapMetadataItem : public TMediaInfoMetadataItem<TIntegerMetadataItem<UInt16>> {
 public:
     CAudioTrackMediaInfoChannelMapMetadataItem();
 
@@ -116,7 +126,7 @@ public:
     UInt16 getValue(const CMetadataValueProvider& provider) const override;
 };
 
-class CAudioTrackMediaInfoPeakValueMetadataItem : public TFloatMetadataItem<Float32> {
+class CAudioTrackMediaInfoPeakValueMetadataItem : public TMediaInfoMetadataItem<TFloatMetadataItem<Float32>> {
 public:
     CAudioTrackMediaInfoPeakValueMetadataItem();
 
@@ -126,7 +136,7 @@ public:
     Float32 getValue(const CMetadataValueProvider& provider) const override;
 };
 
-class CAudioTrackMediaInfoRMSValueMetadataItem : public TFloatMetadataItem<Float32> {
+class CAudioTrackMediaInfoRMSValueMetadataItem : public TMediaInfoMetadataItem<TFloatMetadataItem<Float32>> {
 public:
     CAudioTrackMediaInfoRMSValueMetadataItem();
 
@@ -138,7 +148,7 @@ public:
 
 // MARK: Video info
 
-class CVideoTrackMediaInfoCodecMetadataItem : public CStringMetadataItem {
+class CVideoTrackMediaInfoCodecMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CVideoTrackMediaInfoCodecMetadataItem();
 
@@ -147,7 +157,7 @@ public:
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
 };
 
-class CVideoTrackMediaInfoFrameWidthMetadataItem : public TFloatMetadataItem<Float32> {
+class CVideoTrackMediaInfoFrameWidthMetadataItem : public TMediaInfoMetadataItem<TFloatMetadataItem<Float32>> {
 public:
     CVideoTrackMediaInfoFrameWidthMetadataItem();
 
@@ -156,7 +166,7 @@ public:
     Float32 getValue(const CMetadataValueProvider& provider) const override;
 };
 
-class CVideoTrackMediaInfoFrameHeightMetadataItem : public TFloatMetadataItem<Float32> {
+class CVideoTrackMediaInfoFrameHeightMetadataItem : public TMediaInfoMetadataItem<TFloatMetadataItem<Float32>> {
 public:
     CVideoTrackMediaInfoFrameHeightMetadataItem();
 
@@ -165,7 +175,7 @@ public:
     Float32 getValue(const CMetadataValueProvider& provider) const override;
 };
 
-class CVideoTrackMediaInfoFrameSizeMetadataItem : public CStringMetadataItem {
+class CVideoTrackMediaInfoFrameSizeMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CVideoTrackMediaInfoFrameSizeMetadataItem();
 
@@ -174,7 +184,7 @@ public:
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
 };
 
-class CVideoTrackMediaInfoFramerateMetadataItem : public TFloatMetadataItem<Float32> {
+class CVideoTrackMediaInfoFramerateMetadataItem : public TMediaInfoMetadataItem<TFloatMetadataItem<Float32>> {
 public:
     CVideoTrackMediaInfoFramerateMetadataItem();
 
@@ -186,7 +196,7 @@ public:
 
 // MARK: File info
 
-class CFileMediaInfoTypeMetadataItem : public CStringMetadataItem {
+class CFileMediaInfoTypeMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CFileMediaInfoTypeMetadataItem();
 
@@ -196,7 +206,7 @@ public:
 };
 
 // A track row shows five blanks, its file's name and " - Audio Track" or " - Video Track".
-class CFileMediaInfoFilenameMetadataItem : public CStringMetadataItem {
+class CFileMediaInfoFilenameMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CFileMediaInfoFilenameMetadataItem();
 
@@ -205,7 +215,7 @@ public:
 };
 
 // The name of a file or the file names of an asset without the last extension.
-class CFileMediaInfoFilenameNoExtensionMetadataItem : public CStringMetadataItem {
+class CFileMediaInfoFilenameNoExtensionMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CFileMediaInfoFilenameNoExtensionMetadataItem();
 
@@ -214,7 +224,7 @@ public:
 };
 
 // The stored data and resource fork sizes added; shown for files and assets only.
-class CFileMediaInfoTotalFileSizeMetadataItem : public TIntegerMetadataItem<UInt64> {
+class CFileMediaInfoTotalFileSizeMetadataItem : public TMediaInfoMetadataItem<TIntegerMetadataItem<UInt64>> {
 public:
     CFileMediaInfoTotalFileSizeMetadataItem();
 
@@ -225,7 +235,7 @@ public:
 
 // MARK: Asset info
 
-class CMediaAssetLibraryNameMetadataItem : public CStringMetadataItem {
+class CMediaAssetLibraryNameMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CMediaAssetLibraryNameMetadataItem();
 
@@ -233,7 +243,7 @@ public:
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
 };
 
-class CMediaAssetLibraryFolderNameMetadataItem : public CStringMetadataItem {
+class CMediaAssetLibraryFolderNameMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CMediaAssetLibraryFolderNameMetadataItem();
 
@@ -241,7 +251,7 @@ public:
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
 };
 
-class CMediaAssetLibraryFolderPathMetadataItem : public CStringMetadataItem {
+class CMediaAssetLibraryFolderPathMetadataItem : public TMediaInfoMetadataItem<CStringMetadataItem> {
 public:
     CMediaAssetLibraryFolderPathMetadataItem();
 

@@ -1,16 +1,19 @@
 #include "CMediaAssetSearchEngine.h"
 
 #include "CArrayX.h"
+#include "CAudioTrackMediaInfo.h"
 #include "CData.h"
 #include "CDictionaryX.h"
 #include "CEvent.h"
 #include "CFileMediaInfo.h"
 #include "CLogServices.h"
+#include "CMediaInfoMetadataItems.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetSearchTexts.h"
 #include "CString.h"
 #include "CStringMetadataItem.h"
+#include "FileMediaInfoFixtures.h"
 #include "ProgramRunner.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +240,26 @@ TEST(CMediaAssetSearchEngineTests, MatchesFollowTheKeysOverAllItems)
     };
     for (const SCase& test : cases)
         EXPECT_EQ(corpus.search(test.mText), test.mMatches) << test.mText;
+}
+
+// File names and formats are made from the media info, never stored, and are searched all the same.
+TEST(CMediaAssetSearchEngineTests, ItemsMadeFromTheMediaInfoAreSearched)
+{
+    SCorpus corpus;
+    CMediaAsset* door = corpus.add({});
+    door->addFileMediaInfo(newWaveFile("Car Door Slam.wav"));
+    CMediaAsset* rain = corpus.add({"door"});
+    rain->addFileMediaInfo(newWaveFile("Rain.wav", 2, 2));
+    corpus.add({});
+    TPtrArray<CMetadataItem*> items(true);
+    items.add(new CFileMediaInfoFilenameMetadataItem);
+    items.add(new CAudioTrackMediaInfoChannelsMetadataItem);
+    items.add(new CStringMetadataItem(kItemIDs[0], CString("Field"), CString("Field"), 6));
+    const std::string stereo = sUTF8(CAudioTrackMediaInfo::sGetChannelsAsString(2, true));
+    EXPECT_EQ(corpus.search("slam", items, 0), (SMatchSet{door}));
+    EXPECT_EQ(corpus.search("door", items, 0), (SMatchSet{door, rain}));
+    EXPECT_EQ(corpus.search(".wav -door", items, 0), (SMatchSet{}));
+    EXPECT_EQ(corpus.search("\"" + stereo + "\"", items, 0), (SMatchSet{rain}));
 }
 
 TEST(CMediaAssetSearchEngineTests, WithoutItemsExcludeKeysMatchAllAndIncludeKeysNothing)

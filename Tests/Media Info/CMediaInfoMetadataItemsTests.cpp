@@ -171,9 +171,10 @@ TEST(CMediaInfoMetadataItems, OtherProvidersGiveTheFixedValues)
             new CAudioTrackMediaInfoBitsMetadataItem, new CAudioTrackMediaInfoCodecMetadataItem,
             new CVideoTrackMediaInfoCodecMetadataItem, new CVideoTrackMediaInfoFrameSizeMetadataItem,
             new CFileMediaInfoTypeMetadataItem, new CMediaAssetLibraryNameMetadataItem,
-            new CAudioTrackMediaInfoPeakValueMetadataItem};
+            new CAudioTrackMediaInfoPeakValueMetadataItem, new CFileMediaInfoFilenameMetadataItem};
     for (const CMetadataItem* item : textItems) {
         EXPECT_TRUE(item->getValueAsString(other, false).isEmpty()) << item->getItemID();
+        EXPECT_FALSE(item->hasValue(other)) << item->getItemID();
         delete item;
     }
 }
@@ -197,6 +198,10 @@ TEST(CMediaInfoMetadataItems, AssetsAnswerForTheirOnlyAudioTrack)
     }
     EXPECT_EQ(sUTF8(CFileMediaInfoTypeMetadataItem().getValueAsString(*asset, false)),
             sUTF8(CFileMediaInfoTypeMetadataItem().getValueAsString(*asset->getFileMediaInfoAtIndex(0), false)));
+    // Nothing of these is stored, yet each has a value wherever it has a text.
+    EXPECT_FALSE(asset->hasValue('FlNm'));
+    EXPECT_TRUE(CFileMediaInfoFilenameMetadataItem().hasValue(*asset));
+    EXPECT_TRUE(CAudioTrackMediaInfoChannelsMetadataItem().hasValue(*asset));
 }
 
 TEST(CMediaInfoMetadataItems, AnAssetWithoutFilesOrVideo)
