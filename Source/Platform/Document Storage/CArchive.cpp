@@ -47,6 +47,16 @@ enum : UInt8 {
     kKindDictionary = 0xD0,
 };
 
+// std::popcount is a library call on a baseline x86-64 build; this is a handful of inline instructions.
+UInt32 sCountBits(UInt64 bits)
+{
+    bits = bits - ((bits >> 1) & 0x5555555555555555ULL);
+    bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+
+    return (UInt32) ((bits * 0x0101010101010101ULL) >> 56);
+}
+
 // The number of bytes (1 to 8) that hold the value.
 UInt32 sGetByteWidth(UInt64 value)
 {
@@ -371,7 +381,7 @@ struct CArchiveInternals {
     UInt32& getState(UInt64 index)
     {
         UInt64 below = mIsString[index >> 6] & ((1ULL << (index & 63)) - 1);
-        return mStringStates[mStringsBefore[index >> 6] + std::popcount(below)];
+        return mStringStates[mStringsBefore[index >> 6] + sCountBits(below)];
     }
     const CString* getDecoded(UInt32 state) { return &mDecodedStrings[(state & kNumberMask) - 1]; }
     SError load();
