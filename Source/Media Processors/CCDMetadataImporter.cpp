@@ -17,7 +17,6 @@
 #include "CTableRowReader.h"
 #include "ImportFileIdentification.h"
 
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -296,16 +295,12 @@ bool CCDMetadataImporter::canImport() const
 
 SError CCDMetadataImporter::start()
 {
-    if (!CThreadX::isRunning())
-        return CThreadX::start();
-    sleepFor(0.0);
-
-    return kNoError;
+    return startOrRunNow();
 }
 
 void CCDMetadataImporter::pause()
 {
-    sleepFor(std::numeric_limits<Float64>::infinity());
+    park();
 }
 
 void CCDMetadataImporter::stop(CCondition*)

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <limits>
 #include <map>
 #include <memory>
 #include <vector>
@@ -593,10 +592,7 @@ SError CMediaAssetImporter::start()
     // The reader's identification reads the registries that are made on first use: make them here.
     CSplitAudioFileRegistry::getExtensionSetCount(0);
     mInternals->reader.start();
-    if (CThreadX::isRunning())
-        sleepFor(0.0);
-    else
-        CThreadX::start();
+    startOrRunNow();
     mInternals->askAhead();
     CEvent event(kStartedKind);
     mInternals->send(event);
@@ -612,7 +608,7 @@ bool CMediaAssetImporter::isRunning() const
 void CMediaAssetImporter::pause()
 {
     mInternals->waker.mIsPaused = true;
-    sleepFor(std::numeric_limits<Float64>::infinity());
+    park();
 }
 
 void CMediaAssetImporter::stop()
@@ -663,7 +659,7 @@ UInt64 CMediaAssetImporter::doWork()
             internals.send(event);
         } else if (isWaiting && !internals.reader.parkUntilDone())
             // Parked: the reader's wake comes through the main loop once the awaited result is there.
-            sleepFor(std::numeric_limits<Float64>::infinity());
+            park();
     }
     gErrorReportingMode = savedMode;
 

@@ -1079,10 +1079,7 @@ SError CMediaAssetProcessor::start()
     internals.mLength = CTimeInfo(0.0f);
     internals.mWorkTotal = CTimeInfo(0.0f);
     internals.mIndex = 0;
-    if (CThreadX::isRunning())
-        sleepFor(0.0);
-    else
-        CThreadX::start();
+    startOrRunNow();
 
     UInt32 count = internals.mAssets.getCount();
     CEvent event(kKindStarted);

@@ -14,7 +14,6 @@
 #include "CTableRowReader.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -469,17 +468,13 @@ SError CMetadataImporter::start()
 {
     if (mInternals->libraries.isEmpty())
         CLogServices::logFatalError(makeError('Core', 'nil!'), __FILE__, "start", __LINE__);
-    if (CThreadX::isRunning())
-        sleepFor(0.0);
-    else
-        return CThreadX::start();
 
-    return kNoError;
+    return startOrRunNow();
 }
 
 void CMetadataImporter::pause()
 {
-    sleepFor(std::numeric_limits<Float64>::infinity());
+    park();
 }
 
 void CMetadataImporter::stop(CCondition*)

@@ -315,6 +315,20 @@ void CThreadX::runNow()
     sleepFor(0.0);
 }
 
+SError CThreadX::startOrRunNow()
+{
+    if (!CThreadX::isRunning())
+        return CThreadX::start();
+    runNow();
+
+    return kNoError;
+}
+
+void CThreadX::park()
+{
+    sleepFor(kInfinity);
+}
+
 void CThreadX::holdCooperativeJobs(bool hold)
 {
     if (hold)

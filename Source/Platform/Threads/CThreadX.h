@@ -79,6 +79,10 @@ public:
     void sleepUntil(Float64 time);
     // A cooperative job's next slice comes at the next pass.
     void runNow();
+    // This class's start when the job is not running, else runNow(): how a parked job is resumed.
+    SError startOrRunNow();
+    // No slice comes until runNow() or startOrRunNow().
+    void park();
 
     // While any hold lasts, co-operative jobs take no slices: a real thread may then walk state that they
     // change. Any thread; every hold is released once.

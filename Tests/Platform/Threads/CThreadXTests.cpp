@@ -140,6 +140,28 @@ TEST_F(CThreadXTests, SleepsParksAndWakesACooperativeJob)
     EXPECT_TRUE(job.isRunning());
 }
 
+// How a parked job is resumed: the first call starts it, a later one gives it the next pass instead of refusing.
+TEST_F(CThreadXTests, StartOrRunNowStartsThenWakesAParkedJob)
+{
+    STestJob job(kCooperative, nullptr, [](STestJob& job) -> UInt64 {
+        job.park();
+        return 0;
+    });
+    std::string pattern;
+    auto pass = [&](double time) {
+        int before = job.mCalls;
+        mMain.runPassAt(kStartTime + time);
+        pattern += (job.mCalls > before) ? "x" : ".";
+    };
+    EXPECT_EQ(job.startOrRunNow(), kNoError);
+    pass(0);
+    pass(1);
+    EXPECT_EQ(job.startOrRunNow(), kNoError);
+    pass(2);
+    pass(3);
+    EXPECT_EQ(pattern, "x.x.");
+}
+
 TEST_F(CThreadXTests, PostsProgressAndOneEndedEventForARealThread)
 {
     SRecordingHandler handler;
