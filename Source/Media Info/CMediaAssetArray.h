@@ -25,6 +25,9 @@ public:
     // The storages that are assets, in order.
     explicit CMediaAssetArray(const TPtrArray<CMetadataValueStorage*>& storages);
 
+    // The assets in order, valid while the array does not change.
+    CMediaAsset* const* getMediaAssets() const { return reinterpret_cast<CMediaAsset* const*>(getItemRefs()); }
+
     // A null procedure is a programming error.
     CMediaAsset* getFirstMatching(MatchProc matchProc, void* userData) const;
     // All assets for a null procedure.

@@ -276,11 +276,15 @@ void CMASESearchCore::run()
     for (UInt32 i = 0; i < workerCount; i++)
         workers.push_back(new CMASESearchWorkerThread(mInternals->mIncludeKeys, mInternals->mExcludeKeys,
                 mInternals->mItems.data(), (UInt32) mInternals->mItems.size(), *this));
+    // Each worker takes a run of neighbouring assets, as many as dealing them in turn would give it: assets made
+    // together lie together in memory, so a worker reads far fewer pages than one taking every Nth asset.
     const CMediaAssetArray& assets = mInternals->mAssets;
-    for (CMASESearchWorkerThread* worker : workers)
-        worker->reserveMediaAssets((assets.getCount() + workerCount - 1) / workerCount);
-    for (UInt32 j = 0; j < assets.getCount(); j++)
-        workers[j % workerCount]->addMediaAsset(assets[j]);
+    UInt32 first = 0;
+    for (UInt32 i = 0; i < workerCount; i++) {
+        UInt32 count = assets.getCount() / workerCount + ((i < assets.getCount() % workerCount) ? 1 : 0);
+        workers[i]->dealMediaAssets(assets, first, count);
+        first += count;
+    }
 
     mInternals->mPendingWorkers = workerCount;
     for (CMASESearchWorkerThread* worker : workers)
@@ -302,8 +306,13 @@ SError CMASESearchCore::handleEvent(const CEvent& event)
 
     auto* matches = static_cast<const CMediaAssetArray*>(event.getObjectParameter(CMediaAssetArray::kAssetsParameter));
     mInternals->mLock.lock();
-    if (matches != nullptr)
-        mInternals->mResults.addFrom(*matches);
+    if (matches != nullptr) {
+        // Room for every worker's matches at the first block: the results grow once, not block after block.
+        CMediaAssetArray& results = mInternals->mResults;
+        if (!matches->isEmpty())
+            results.reserve(results.getCount() + matches->getCount() * mInternals->mProcessorCount);
+        results.addFrom(*matches);
+    }
     mInternals->mLock.unlock();
 
     CCondition& condition = mInternals->mCondition;
@@ -331,7 +340,9 @@ struct CMASESearchWorkerThreadInternals {
     CMetadataItem* const* mItems;
     UInt32 mItemCount;
     CMASESearchCore& mCore;
-    std::vector<CMediaAsset*> mShare;
+    // The share, in place in the caller's array.
+    CMediaAsset* const* mShare = nullptr;
+    UInt32 mShareCount = 0;
     CMediaAssetArray mMatches;
     // Made on the worker's own thread, so that the folding is spread over the workers too.
     std::vector<SFoldedKey> mFoldedIncludeKeys;
@@ -369,14 +380,10 @@ CMASESearchWorkerThread::~CMASESearchWorkerThread()
     delete mInternals;
 }
 
-void CMASESearchWorkerThread::reserveMediaAssets(UInt32 count)
+void CMASESearchWorkerThread::dealMediaAssets(const CMediaAssetArray& assets, UInt32 first, UInt32 count)
 {
-    mInternals->mShare.reserve(count);
-}
-
-void CMASESearchWorkerThread::addMediaAsset(CMediaAsset* mediaAsset)
-{
-    mInternals->mShare.push_back(mediaAsset);
+    mInternals->mShare = assets.getMediaAssets() + first;
+    mInternals->mShareCount = count;
 }
 
 UInt64 CMASESearchWorkerThread::doWork()
@@ -386,8 +393,11 @@ UInt64 CMASESearchWorkerThread::doWork()
         internals.mFoldedIncludeKeys = sFoldKeys(internals.mIncludeKeys);
         internals.mFoldedExcludeKeys = sFoldKeys(internals.mExcludeKeys);
         internals.mItemListID = sGetItemListID(internals.mItems, internals.mItemCount);
-        const std::vector<CMediaAsset*>& share = internals.mShare;
-        for (size_t j = 0, count = share.size(); j < count; j++) {
+        CMediaAsset* const* share = internals.mShare;
+        UInt32 count = internals.mShareCount;
+        // The matches' room is only touched as it fills.
+        internals.mMatches.reserve(count);
+        for (UInt32 j = 0; j < count; j++) {
             // The assets and their texts lie anywhere in memory: asking for them ahead keeps many reads in
             // flight at once, where the search would otherwise wait for each in turn.
             if (j + kAssetsAhead < count)

@@ -60,9 +60,8 @@ public:
                             CMetadataItem* const* items, UInt32 itemCount, CMASESearchCore& core);
     ~CMASESearchWorkerThread() override;
 
-    // Room for the share before it is dealt, so that dealing a million assets does not move them over and over.
-    void reserveMediaAssets(UInt32 count);
-    void addMediaAsset(CMediaAsset* mediaAsset);
+    // The share: count assets from first on, read in place (the array must outlive the search).
+    void dealMediaAssets(const CMediaAssetArray& assets, UInt32 first, UInt32 count);
     // Tests the share and sends the matches to the core, on this thread.
     UInt64 doWork() override;
 

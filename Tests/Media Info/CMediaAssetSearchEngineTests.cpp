@@ -285,20 +285,34 @@ TEST(CMediaAssetSearchEngineTests, EightWorkersForThreeAssetsAllReport)
 
 TEST(CMediaAssetSearchEngineTests, ResultsAreAppendedInOneBlockPerWorker)
 {
-    SCorpus corpus;
-    std::vector<CMediaAsset*> assets;
-    for (int i = 0; i < 9; i++)
-        assets.push_back(corpus.add({"same"}));
-    CMediaAsset* kept = assets[0];
-    CMediaAssetArray results(kept, false);
-    CMediaAssetSearchEngine(3).searchMediaAssets(CString("same"), corpus.mAssets, corpus.mItems, results);
-    ASSERT_EQ(results.getCount(), 10u);
-    EXPECT_EQ(results[0], kept);
-    // Worker k was dealt assets k, k + 3 and k + 6, in that order.
-    for (UInt32 block = 0; block < 3; block++) {
-        UInt32 worker = (UInt32) (std::find(assets.begin(), assets.end(), results[1 + block * 3]) - assets.begin());
-        for (UInt32 i = 0; i < 3; i++)
-            EXPECT_EQ(results[1 + block * 3 + i], assets[worker + i * 3]);
+    // Each worker is dealt a run of neighbouring assets, as many as dealing in turn would give it.
+    struct SCase {
+        UInt32 mAssetCount;
+        UInt32 mWorkerCount;
+        std::vector<UInt32> mFirsts;
+    };
+    for (const SCase& testCase : {SCase{9, 3, {0, 3, 6, 9}}, SCase{10, 4, {0, 3, 6, 8, 10}}}) {
+        SCorpus corpus;
+        std::vector<CMediaAsset*> assets;
+        for (UInt32 i = 0; i < testCase.mAssetCount; i++)
+            assets.push_back(corpus.add({"same"}));
+        CMediaAsset* kept = assets[0];
+        CMediaAssetArray results(kept, false);
+        CMediaAssetSearchEngine(testCase.mWorkerCount).searchMediaAssets(CString("same"), corpus.mAssets,
+                corpus.mItems, results);
+        ASSERT_EQ(results.getCount(), testCase.mAssetCount + 1);
+        EXPECT_EQ(results[0], kept);
+        // The blocks come in the order the workers finish, each in the order of its share.
+        std::vector<UInt32> firsts{testCase.mAssetCount};
+        for (UInt32 place = 1; place < results.getCount(); ) {
+            UInt32 first = (UInt32) (std::find(assets.begin(), assets.end(), results[place]) - assets.begin());
+            UInt32 end = *std::upper_bound(testCase.mFirsts.begin(), testCase.mFirsts.end(), first);
+            for (UInt32 index = first; index < end; index++, place++)
+                EXPECT_EQ(results[place], assets[index]);
+            firsts.push_back(first);
+        }
+        std::sort(firsts.begin(), firsts.end());
+        EXPECT_EQ(firsts, testCase.mFirsts);
     }
 }
 

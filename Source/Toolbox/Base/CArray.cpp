@@ -36,9 +36,17 @@ struct CArrayInternals : public TCopyOnWriteReferenceCountable<CArrayInternals> 
     {
         if (mCount + additionalCount <= mCapacity)
             return;
-        mCapacity = std::max(2 * mCapacity, mCount + additionalCount);
+        reserve(std::max(2 * mCapacity, mCount + additionalCount));
+    }
+
+    // Slots past the count are never read, so they are left as they come: a large array's room is not touched
+    // (and paid for page by page) before it is filled.
+    void reserve(UInt32 capacity)
+    {
+        if (capacity <= mCapacity)
+            return;
+        mCapacity = capacity;
         mItemRefs = static_cast<CArray::ItemRef*>(std::realloc(mItemRefs, mCapacity * sizeof(CArray::ItemRef)));
-        std::memset(mItemRefs + mCount, 0, (mCapacity - mCount) * sizeof(CArray::ItemRef));
     }
 
     TOptional<UInt32> getIndexOf(CArray::ItemRef item) const
@@ -202,6 +210,12 @@ SIterator CArray::getIterator() const
 CArray::ItemRef CArray::copyItem(ItemRef item) const
 {
     return (mInternals->mCopyProc != nullptr) ? mInternals->mCopyProc(item) : item;
+}
+
+void CArray::reserve(UInt32 capacity)
+{
+    prepareForWrite();
+    mInternals->reserve(capacity);
 }
 
 CArray& CArray::add(ItemRef item, bool uniqueOnly)

@@ -42,6 +42,9 @@ public:
     SIterator getIterator() const;
     ItemRef copyItem(ItemRef item) const;
 
+    // Room for capacity items in all, so that adding up to that many moves nothing; a smaller capacity does
+    // nothing.
+    void reserve(UInt32 capacity);
     CArray& add(ItemRef item, bool uniqueOnly = false);
     CArray& addFrom(const CArray& other, bool uniqueOnly = false);
     CArray& insertAtIndex(ItemRef item, UInt32 index);

@@ -51,6 +51,20 @@ TEST(CArrayTests, GrowsByTheCapacityRules)
     EXPECT_EQ(five.getCapacity(), 35U);
     EXPECT_EQ(five.getCount(), 35U);
 
+    // Reserved room is kept while filled, a smaller reservation changes nothing, and a shared array reserves
+    // in its own copy.
+    CArray reserved;
+    reserved.add(&sValues[0]);
+    CArray sharer(reserved);
+    reserved.reserve(1000);
+    reserved.reserve(50);
+    for (int i = 1; i < 1000; i++)
+        reserved.add(&sValues[i % 40]);
+    EXPECT_EQ(reserved.getCapacity(), 1000U);
+    EXPECT_EQ(reserved.getItemAt(999), &sValues[999 % 40]);
+    EXPECT_EQ(sharer.getCount(), 1U);
+    EXPECT_EQ(sharer.getCapacity(), 10U);
+
     CArray many;
     for (int i = 0; i < 100000; i++)
         many.add(&sValues[i % 40]);
