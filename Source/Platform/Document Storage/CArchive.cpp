@@ -882,6 +882,20 @@ CNumber CArchive::readNumber(const UInt8* object, const CNumber& defaultValue) c
     return defaultValue;
 }
 
+void CArchive::copyNumber(const UInt8* object, const CString& key, CDictionaryImplementation& target) const
+{
+    UInt64 integer;
+    Float64 real;
+    if (readInteger(object, integer))
+        target.setSInt64(key, (SInt64) integer);
+    else if (!readReal(object, real))
+        target.setNumber(key, CNumber::getZero());
+    else if (object[0] == kMarkerReal32)
+        target.setFloat32(key, (Float32) real);
+    else
+        target.setFloat64(key, real);
+}
+
 // MARK: - Writing
 
 SError CArchiveInternals::flush()
