@@ -70,6 +70,8 @@ struct CMultiFileMediaInfoInternals {
     CMultiFileMediaInfoInternals() = default;
     explicit CMultiFileMediaInfoInternals(const CDictionaryX& markup) : mMarkup(markup) {}
     ~CMultiFileMediaInfoInternals() { removeAllFiles(); }
+    CMultiFileMediaInfoInternals(const CMultiFileMediaInfoInternals&) = delete;
+    CMultiFileMediaInfoInternals& operator=(const CMultiFileMediaInfoInternals&) = delete;
 
     void removeAllFiles()
     {
