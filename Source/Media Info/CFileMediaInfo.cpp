@@ -12,6 +12,7 @@
 #include "CVideoTrackMediaInfo.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -55,24 +56,22 @@ void sTakeDuration(CTimeInfo& kept, const CTimeInfo& track, const SUnit& unit)
     (kept.*unit.mSetCount)((track.*unit.mGetCount)());
 }
 
-// The tracks of one kind, owned; the array is made on the first track, since most files never get a second
-// kind and an empty array already holds a buffer.
+// The tracks of one kind, owned. A file holds one track or two: a vector of them takes one small block where an
+// array would take three, and none for a kind the file does not have (millions of them in a database).
 template <typename T> class TTrackList {
 public:
-    UInt32 getCount() const { return mTracks ? mTracks->getCount() : 0; }
+    UInt32 getCount() const { return (UInt32) mTracks.size(); }
     T* getAt(UInt32 index) const
     {
         AssertFailUnless(index < getCount());
-        return mTracks->getItemAt(index);
+        return mTracks[index].get();
     }
     T* add(T* track)
     {
-        if (!mTracks)
-            mTracks = std::make_unique<TPtrArray<T*>>(true);
-        mTracks->add(track);
+        mTracks.emplace_back(track);
         return track;
     }
-    void removeAll() { mTracks.reset(); }
+    void removeAll() { std::vector<std::unique_ptr<T>>().swap(mTracks); }
     void takeFirstDuration(CTimeInfo& duration, const SUnit& unit) const
     {
         if (getCount() > 0)
@@ -129,7 +128,7 @@ public:
     }
 
 private:
-    std::unique_ptr<TPtrArray<T*>> mTracks;
+    std::vector<std::unique_ptr<T>> mTracks;
 };
 
 } // namespace

@@ -42,10 +42,10 @@ CMediaInfo::CMediaInfo() : mInternals(new CMediaInfoInternals)
 }
 
 CMediaInfo::CMediaInfo(const CDictionaryX& dictionary) :
-        CMetadataObject(dictionary, sLegacyKey(), sLegacyKey()), mInternals(new CMediaInfoInternals)
+        CMetadataObject(dictionary, sLegacyKey(), sLegacyKey()),
+        mInternals(new CMediaInfoInternals{CTimeInfo(dictionary.getDictionary(sKeys().mDuration)),
+                dictionary.getUInt32(sKeys().mBitRate, 0)})
 {
-    mInternals->mBitRate = dictionary.getUInt32(sKeys().mBitRate, 0);
-    mInternals->mDuration = CTimeInfo(dictionary.getDictionary(sKeys().mDuration));
 }
 
 CMediaInfo::~CMediaInfo()

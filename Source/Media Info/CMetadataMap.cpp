@@ -468,6 +468,13 @@ public:
     void setDictionary(const CString& key, const CDictionaryX& value) override
             { setKey(key, sDictionaryValue(value)); }
     void setNumber(const CString& key, const CNumber& value) override { setKey(key, SValue::number(value)); }
+    // What setNumber keeps of the same number, without making the number first.
+    void setFloat32(const CString& key, Float32 value) override
+            { setKey(key, SValue::real(value, CPropertyListNumber::kNumberTypeFloat32)); }
+    void setFloat64(const CString& key, Float64 value) override
+            { setKey(key, SValue::real(value, CPropertyListNumber::kNumberTypeFloat64)); }
+    void setSInt64(const CString& key, SInt64 value) override
+            { setKey(key, SValue::integer(value, CPropertyListNumber::kNumberTypeSInt64)); }
     void setString(const CString& key, const CString& value) override { setKey(key, SValue::text(value)); }
     // Raw pointers are no metadata.
     void setValue(const CString& key, const void* value) override { AssertFailUnimplemented(); }

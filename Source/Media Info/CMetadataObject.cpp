@@ -9,6 +9,14 @@
 
 #include <memory>
 
+// Only an object with values has internals: most media infos of a database hold none, and millions of them are
+// loaded at once.
+struct CMetadataObjectInternals {
+    explicit CMetadataObjectInternals(std::unique_ptr<CMetadataMap> map) : mMap(std::move(map)) {}
+
+    std::unique_ptr<CMetadataMap> mMap;
+};
+
 namespace {
 
 const CString& sMetadataMapInfoKey()
@@ -23,45 +31,52 @@ template <typename T> T sRead(const CMetadataMap* map, UInt32 itemID, T (CMetada
     return (map != nullptr) ? (map->*getter)(itemID) : T();
 }
 
+const CMetadataMap* sGetMap(const CMetadataObjectInternals* internals)
+{
+    return (internals != nullptr) ? internals->mMap.get() : nullptr;
+}
+
+// Adopts the map; null leaves no internals.
+void sSetMap(CMetadataObjectInternals*& internals, std::unique_ptr<CMetadataMap> map)
+{
+    delete internals;
+    internals = (map != nullptr) ? new CMetadataObjectInternals(std::move(map)) : nullptr;
+}
+
+CMetadataMap& sMakeMap(CMetadataObjectInternals*& internals)
+{
+    if (internals == nullptr)
+        internals = new CMetadataObjectInternals(std::make_unique<CMetadataMap>(CDictionaryX()));
+    return *internals->mMap;
+}
+
+// No map for no values.
+void sSetValues(CMetadataObjectInternals*& internals, const CDictionaryX& values)
+{
+    if (values.getCount() > 0)
+        sSetMap(internals, std::make_unique<CMetadataMap>(values));
+}
+
 } // namespace
 
-struct CMetadataObjectInternals {
-    // Null while the object holds no value.
-    std::unique_ptr<CMetadataMap> mMap;
-
-    // No map for no values.
-    void setValues(const CDictionaryX& values)
-    {
-        if (values.getCount() > 0)
-            mMap = std::make_unique<CMetadataMap>(values);
-    }
-
-    CMetadataMap& getMap()
-    {
-        if (!mMap)
-            mMap = std::make_unique<CMetadataMap>(CDictionaryX());
-        return *mMap;
-    }
-};
-
-CMetadataObject::CMetadataObject() : mInternals(new CMetadataObjectInternals)
+CMetadataObject::CMetadataObject() : mInternals(nullptr)
 {
 }
 
 CMetadataObject::CMetadataObject(const CDictionaryX& dictionary, const CString& legacyKey,
-        const CString& legacyInnerKey) : mInternals(new CMetadataObjectInternals)
+        const CString& legacyInnerKey) : mInternals(nullptr)
 {
     // Each path is looked at only where its key is there: most forms hold current values or none.
     if (dictionary.containsKey(sMetadataMapInfoKey()))
-        mInternals->setValues(dictionary.getDictionary(sMetadataMapInfoKey()));
-    if (mInternals->mMap || !dictionary.containsKey(legacyKey))
+        sSetValues(mInternals, dictionary.getDictionary(sMetadataMapInfoKey()));
+    if ((mInternals != nullptr) || !dictionary.containsKey(legacyKey))
         return;
 
     CDictionaryX legacy = dictionary.getDictionary(legacyKey);
     if (legacyInnerKey.isEmpty())
-        mInternals->setValues(legacy);
+        sSetValues(mInternals, legacy);
     else if (legacy.containsKey(legacyInnerKey))
-        mInternals->setValues(legacy.getDictionary(legacyInnerKey));
+        sSetValues(mInternals, legacy.getDictionary(legacyInnerKey));
 }
 
 CMetadataObject::CMetadataObject(const CMetadataObject& other) : CMetadataObject()
@@ -76,77 +91,77 @@ CMetadataObject::~CMetadataObject()
 
 bool CMetadataObject::hasValue(UInt32 itemID) const
 {
-    return mInternals->mMap && mInternals->mMap->hasValue(itemID);
+    return (mInternals != nullptr) && mInternals->mMap->hasValue(itemID);
 }
 
 CArrayX CMetadataObject::getArray(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getArray);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getArray);
 }
 
 CData CMetadataObject::getData(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getData);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getData);
 }
 
 CDictionaryX CMetadataObject::getDictionary(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getDictionary);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getDictionary);
 }
 
 Float32 CMetadataObject::getFloat32(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getFloat32);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getFloat32);
 }
 
 Float64 CMetadataObject::getFloat64(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getFloat64);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getFloat64);
 }
 
 SInt8 CMetadataObject::getSInt8(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getSInt8);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getSInt8);
 }
 
 SInt16 CMetadataObject::getSInt16(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getSInt16);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getSInt16);
 }
 
 SInt32 CMetadataObject::getSInt32(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getSInt32);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getSInt32);
 }
 
 SInt64 CMetadataObject::getSInt64(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getSInt64);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getSInt64);
 }
 
 UInt8 CMetadataObject::getUInt8(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getUInt8);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getUInt8);
 }
 
 UInt16 CMetadataObject::getUInt16(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getUInt16);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getUInt16);
 }
 
 UInt32 CMetadataObject::getUInt32(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getUInt32);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getUInt32);
 }
 
 UInt64 CMetadataObject::getUInt64(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getUInt64);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getUInt64);
 }
 
 CString CMetadataObject::getString(UInt32 itemID) const
 {
-    return sRead(mInternals->mMap.get(), itemID, &CMetadataMap::getString);
+    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getString);
 }
 
 CMetadataObject* CMetadataObject::copy() const
@@ -162,108 +177,108 @@ CData CMetadataObject::readFileData(UInt64, UInt32) const
 void CMetadataObject::setArray(UInt32 itemID, const CArrayX& value)
 {
     mChangeCount++;
-    mInternals->getMap().setArray(itemID, value);
+    sMakeMap(mInternals).setArray(itemID, value);
 }
 
 void CMetadataObject::setData(UInt32 itemID, const CData& value)
 {
     mChangeCount++;
-    mInternals->getMap().setData(itemID, value);
+    sMakeMap(mInternals).setData(itemID, value);
 }
 
 void CMetadataObject::setDictionary(UInt32 itemID, const CDictionaryX& value)
 {
     mChangeCount++;
-    mInternals->getMap().setDictionary(itemID, value);
+    sMakeMap(mInternals).setDictionary(itemID, value);
 }
 
 void CMetadataObject::setFloat32(UInt32 itemID, const Float32& value)
 {
     mChangeCount++;
-    mInternals->getMap().setFloat32(itemID, value);
+    sMakeMap(mInternals).setFloat32(itemID, value);
 }
 
 void CMetadataObject::setFloat64(UInt32 itemID, const Float64& value)
 {
     mChangeCount++;
-    mInternals->getMap().setFloat64(itemID, value);
+    sMakeMap(mInternals).setFloat64(itemID, value);
 }
 
 void CMetadataObject::setSInt8(UInt32 itemID, const SInt8& value)
 {
     mChangeCount++;
-    mInternals->getMap().setSInt8(itemID, value);
+    sMakeMap(mInternals).setSInt8(itemID, value);
 }
 
 void CMetadataObject::setSInt16(UInt32 itemID, const SInt16& value)
 {
     mChangeCount++;
-    mInternals->getMap().setSInt16(itemID, value);
+    sMakeMap(mInternals).setSInt16(itemID, value);
 }
 
 void CMetadataObject::setSInt32(UInt32 itemID, const SInt32& value)
 {
     mChangeCount++;
-    mInternals->getMap().setSInt32(itemID, value);
+    sMakeMap(mInternals).setSInt32(itemID, value);
 }
 
 void CMetadataObject::setSInt64(UInt32 itemID, const SInt64& value)
 {
     mChangeCount++;
-    mInternals->getMap().setSInt64(itemID, value);
+    sMakeMap(mInternals).setSInt64(itemID, value);
 }
 
 void CMetadataObject::setUInt8(UInt32 itemID, const UInt8& value)
 {
     mChangeCount++;
-    mInternals->getMap().setUInt8(itemID, value);
+    sMakeMap(mInternals).setUInt8(itemID, value);
 }
 
 void CMetadataObject::setUInt16(UInt32 itemID, const UInt16& value)
 {
     mChangeCount++;
-    mInternals->getMap().setUInt16(itemID, value);
+    sMakeMap(mInternals).setUInt16(itemID, value);
 }
 
 void CMetadataObject::setUInt32(UInt32 itemID, const UInt32& value)
 {
     mChangeCount++;
-    mInternals->getMap().setUInt32(itemID, value);
+    sMakeMap(mInternals).setUInt32(itemID, value);
 }
 
 void CMetadataObject::setUInt64(UInt32 itemID, const UInt64& value)
 {
     mChangeCount++;
-    mInternals->getMap().setUInt64(itemID, value);
+    sMakeMap(mInternals).setUInt64(itemID, value);
 }
 
 void CMetadataObject::setString(UInt32 itemID, const CString& value)
 {
     mChangeCount++;
-    mInternals->getMap().setString(itemID, value);
+    sMakeMap(mInternals).setString(itemID, value);
 }
 
 void CMetadataObject::removeValue(UInt32 itemID)
 {
     mChangeCount++;
-    if (!mInternals->mMap)
+    if (mInternals == nullptr)
         return;
 
     mInternals->mMap->removeValue(itemID);
     if (mInternals->mMap->getValueCount() == 0)
-        mInternals->mMap.reset();
+        sSetMap(mInternals, nullptr);
 }
 
 void CMetadataObject::removeAllValues()
 {
     mChangeCount++;
-    mInternals->mMap.reset();
+    sSetMap(mInternals, nullptr);
 }
 
 CDictionaryX CMetadataObject::getAsDictionary(const CDocumentContext& documentContext) const
 {
     CDictionaryX dictionary = documentContext.createDictionary();
-    if (!mInternals->mMap)
+    if (mInternals == nullptr)
         return dictionary;
 
     // An in-memory dictionary gets a copy of its own; a write archive copies the values as they are now.
@@ -280,18 +295,16 @@ CMetadataObject& CMetadataObject::operator=(const CMetadataObject& other)
         return *this;
 
     mChangeCount++;
-    if (other.mInternals->mMap)
-        mInternals->mMap.reset(other.mInternals->mMap->copy());
-    else
-        mInternals->mMap.reset();
+    sSetMap(mInternals, (other.mInternals != nullptr) ?
+            std::unique_ptr<CMetadataMap>(other.mInternals->mMap->copy()) : nullptr);
 
     return *this;
 }
 
 bool CMetadataObject::operator==(const CMetadataObject& other) const
 {
-    const CMetadataMap* map = mInternals->mMap.get();
-    const CMetadataMap* otherMap = other.mInternals->mMap.get();
+    const CMetadataMap* map = sGetMap(mInternals);
+    const CMetadataMap* otherMap = sGetMap(other.mInternals);
     if ((map == nullptr) || (otherMap == nullptr))
         return map == otherMap;
 

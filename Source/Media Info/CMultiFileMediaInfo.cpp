@@ -14,6 +14,8 @@
 #include "CTimeInfo.h"
 #include "CVideoTrackMediaInfo.h"
 
+#include <vector>
+
 namespace {
 
 const CString kMediaFileMetadataKey("mediaFileMetadata");
@@ -30,10 +32,10 @@ constexpr Float32 kUnknownVideoValue = -1.0f;
 
 // Index -1 is the only track, none when there are several.
 template <typename T>
-T* sGetTrack(const TPtrArray<CFileMediaInfo*>& files, SInt32 index, UInt32 (CFileMediaInfo::*getCount)() const,
+T* sGetTrack(const std::vector<CFileMediaInfo*>& files, SInt32 index, UInt32 (CFileMediaInfo::*getCount)() const,
              T* (CFileMediaInfo::*getAtIndex)(UInt32) const)
 {
-    if (files.isEmpty())
+    if (files.empty())
         return nullptr;
 
     const CFileMediaInfo& file = *files[0];
@@ -65,12 +67,25 @@ CAudioWaveformOverview* sGetEmptyOverview()
 } // namespace
 
 struct CMultiFileMediaInfoInternals {
-    CMultiFileMediaInfoInternals() : mFiles(true) {}
-    explicit CMultiFileMediaInfoInternals(const CDictionaryX& markup) : mMarkup(markup), mFiles(true) {}
+    CMultiFileMediaInfoInternals() = default;
+    explicit CMultiFileMediaInfoInternals(const CDictionaryX& markup) : mMarkup(markup) {}
+    ~CMultiFileMediaInfoInternals() { removeAllFiles(); }
+    CMultiFileMediaInfoInternals(const CMultiFileMediaInfoInternals&) = delete;
+    CMultiFileMediaInfoInternals& operator=(const CMultiFileMediaInfoInternals&) = delete;
+
+    void removeAllFiles()
+    {
+        std::vector<CFileMediaInfo*> files;
+        files.swap(mFiles);
+        for (CFileMediaInfo* file : files)
+            delete file;
+    }
 
     CMediaFileMetadata mMarkup;
     CTimeInfo mDuration;
-    TPtrArray<CFileMediaInfo*> mFiles;
+    // Owned. An asset has one file or a few: a vector of them takes one small block where an array would take
+    // three.
+    std::vector<CFileMediaInfo*> mFiles;
     UInt16 mAudioChannelMap = 0;
 };
 
@@ -91,7 +106,7 @@ CMultiFileMediaInfo::CMultiFileMediaInfo(const CDictionaryX& dictionary, UInt32 
                 mInternals->mMarkup.addElementsFromDictionary(fileDictionary);
             auto* file = new CFileMediaInfo(this, fileDictionary, loadFlags);
             file->setFileSettings(CData());
-            mInternals->mFiles.add(file);
+            mInternals->mFiles.push_back(file);
         }
 
     // A split asset's layout would otherwise fall back to a plain channel count at every load.
@@ -107,7 +122,7 @@ CMultiFileMediaInfo::~CMultiFileMediaInfo()
 bool CMultiFileMediaInfo::hasValue(UInt32 itemID) const
 {
     return CMediaInfo::hasValue(itemID) ||
-            (!mInternals->mFiles.isEmpty() && mInternals->mFiles[0]->hasValue(itemID));
+            (!mInternals->mFiles.empty() && mInternals->mFiles[0]->hasValue(itemID));
 }
 
 CData CMultiFileMediaInfo::getData(UInt32 itemID) const
@@ -213,7 +228,7 @@ CDictionaryX CMultiFileMediaInfo::getAsDictionary(const CDocumentContext& docume
 {
     CDictionaryX dictionary = CMediaInfo::getAsDictionary(documentContext);
     dictionary.setDictionary(kMediaFileMetadataKey, mInternals->mMarkup.getAsDictionary(documentContext));
-    if (!mInternals->mFiles.isEmpty()) {
+    if (!mInternals->mFiles.empty()) {
         CArrayX files = documentContext.createArray();
         for (const CFileMediaInfo* file : mInternals->mFiles)
             files += file->getAsDictionary(documentContext);
@@ -253,7 +268,7 @@ void CMultiFileMediaInfo::addFileMediaInfo(CFileMediaInfo* fileMediaInfo)
     AssertNotNil(fileMediaInfo);
 
     fileMediaInfo->setParent(this);
-    mInternals->mFiles.add(fileMediaInfo);
+    mInternals->mFiles.push_back(fileMediaInfo);
 }
 
 CMultiFileMediaInfo& CMultiFileMediaInfo::operator=(const CMultiFileMediaInfo& other)
@@ -265,7 +280,7 @@ CMultiFileMediaInfo& CMultiFileMediaInfo::operator=(const CMultiFileMediaInfo& o
     for (const CFileMediaInfo* otherFile : other.mInternals->mFiles) {
         auto* file = new CFileMediaInfo(this);
         *file = *otherFile;
-        mInternals->mFiles.add(file);
+        mInternals->mFiles.push_back(file);
     }
     mInternals->mMarkup = other.mInternals->mMarkup;
     // Copies of a split asset keep its speaker layout.
@@ -289,7 +304,7 @@ bool CMultiFileMediaInfo::operator==(const CMultiFileMediaInfo& other) const
 
 UInt32 CMultiFileMediaInfo::getFileMediaInfoCount() const
 {
-    return mInternals->mFiles.getCount();
+    return (UInt32) mInternals->mFiles.size();
 }
 
 CFileMediaInfo* CMultiFileMediaInfo::getFileMediaInfoAtIndex(UInt32 index) const
@@ -301,7 +316,7 @@ CFileMediaInfo* CMultiFileMediaInfo::getFileMediaInfoAtIndex(UInt32 index) const
 
 void CMultiFileMediaInfo::removeAllFileMediaInfos()
 {
-    mInternals->mFiles.removeAll();
+    mInternals->removeAllFiles();
 }
 
 CMediaFileMetadata& CMultiFileMediaInfo::getMediaFileMetadata()
@@ -316,7 +331,7 @@ const CMediaFileMetadata& CMultiFileMediaInfo::getMediaFileMetadata() const
 
 CString CMultiFileMediaInfo::getFilenamesAsString() const
 {
-    if (mInternals->mFiles.isEmpty())
+    if (mInternals->mFiles.empty())
         return CString("**needs to be ripped from CD**");
 
     CString names;
@@ -330,13 +345,13 @@ CString CMultiFileMediaInfo::getFilenamesAsString() const
 
 namespace {
 
-CAudioTrackMediaInfo* sGetAudioTrack(const TPtrArray<CFileMediaInfo*>& files, SInt32 index)
+CAudioTrackMediaInfo* sGetAudioTrack(const std::vector<CFileMediaInfo*>& files, SInt32 index)
 {
     return sGetTrack(files, index, &CFileMediaInfo::getAudioTrackMediaInfoCount,
             &CFileMediaInfo::getAudioTrackMediaInfoAtIndex);
 }
 
-CVideoTrackMediaInfo* sGetVideoTrack(const TPtrArray<CFileMediaInfo*>& files, SInt32 index)
+CVideoTrackMediaInfo* sGetVideoTrack(const std::vector<CFileMediaInfo*>& files, SInt32 index)
 {
     return sGetTrack(files, index, &CFileMediaInfo::getVideoTrackMediaInfoCount,
             &CFileMediaInfo::getVideoTrackMediaInfoAtIndex);
@@ -518,5 +533,5 @@ CString CMultiFileMediaInfo::getVideoFrameRateAsString(SInt32 index) const
 
 const CFileMediaInfo* CMultiFileMediaInfo::getFallbackFile(UInt32 itemID) const
 {
-    return (!mInternals->mFiles.isEmpty() && !CMediaInfo::hasValue(itemID)) ? mInternals->mFiles[0] : nullptr;
+    return (!mInternals->mFiles.empty() && !CMediaInfo::hasValue(itemID)) ? mInternals->mFiles[0] : nullptr;
 }

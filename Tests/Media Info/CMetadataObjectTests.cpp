@@ -381,6 +381,27 @@ TEST(CMetadataMapTests, EveryKindKeepsItsFormInMemoryAndThroughArchives)
     EXPECT_EQ(sArchiveBytes(loaded.getStoredValues()), bytes);
 }
 
+// Numbers go from the archive into the map without a number object in between: each keeps the kind and value the
+// archive's own number gives.
+TEST(CMetadataMapTests, NumbersReadFromAnArchiveKeepTheKindOfTheArchivesNumber)
+{
+    CData bytes = sArchiveBytes(sValuesOfEveryKind());
+    CReadArchive archive(bytes);
+    ASSERT_EQ(archive.open(), kNoError);
+    CDictionaryX record = archive.getRootDictionary()->getDictionary(CString("metadataMapInfo"));
+    CDictionaryX loaded = CMetadataMap(record).getDictionary();
+    for (const char* key : {"SIN1", "SIN2", "SIN4", "SIN8", "UIN8", "FLT4", "Caf\xC3\xA9"}) {
+        SCOPED_TRACE(key);
+        CNumber expected = record.getNumber(CString(key), CNumber::getZero());
+        CNumber number = loaded.getNumber(CString(key), CNumber::getZero());
+        UInt8 expectedSize, size;
+        EXPECT_EQ(number.isFloatType(size), expected.isFloatType(expectedSize));
+        EXPECT_EQ(size, expectedSize);
+        EXPECT_EQ(number.getSInt64(), expected.getSInt64());
+        EXPECT_EQ(number.getFloat64(), expected.getFloat64());
+    }
+}
+
 // Keys that are no item's text are kept, replaced in place and removed like any other.
 TEST(CMetadataMapTests, OtherKeysAreKeptInTheirPlace)
 {

@@ -76,6 +76,17 @@ UInt64 sReadBigEndian(const UInt8* bytes, UInt32 width)
     return value;
 }
 
+// The same for an offset or a reference, the hottest reads: the 32 bytes of the trailer follow every one of them,
+// so 8 bytes can be loaded at once and the width shifted out.
+UInt64 sReadBigEndianBeforeTrailer(const UInt8* bytes, UInt32 width)
+{
+    static_assert(std::endian::native == std::endian::little);
+    UInt64 value;
+    std::memcpy(&value, bytes, sizeof(value));
+
+    return __builtin_bswap64(value) >> (64 - 8 * width);
+}
+
 void sAppendBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 width)
 {
     for (UInt32 i = width; i > 0; i--)
@@ -354,13 +365,13 @@ struct CArchiveInternals {
     bool readHeader(const UInt8* object, SObjectHeader& header) const;
     bool readReference(const UInt8* at, UInt64& index) const
     {
-        index = sReadBigEndian(at, mReferenceWidth);
+        index = sReadBigEndianBeforeTrailer(at, mReferenceWidth);
         return index < mObjectCount;
     }
     // Checked at open: every entry of the table lies between the header and the table.
     const UInt8* getObjectStart(UInt64 index) const
     {
-        return mBytes + sReadBigEndian(mBytes + mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth);
+        return mBytes + sReadBigEndianBeforeTrailer(mBytes + mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth);
     }
     bool hasBytes(const UInt8* start, UInt64 count, UInt64 unitSize) const
     {
@@ -880,6 +891,20 @@ CNumber CArchive::readNumber(const UInt8* object, const CNumber& defaultValue) c
         return (object[0] == kMarkerReal32) ? CNumber((Float32) real) : CNumber(real);
 
     return defaultValue;
+}
+
+void CArchive::copyNumber(const UInt8* object, const CString& key, CDictionaryImplementation& target) const
+{
+    UInt64 integer;
+    Float64 real;
+    if (readInteger(object, integer))
+        target.setSInt64(key, (SInt64) integer);
+    else if (!readReal(object, real))
+        target.setNumber(key, CNumber::getZero());
+    else if (object[0] == kMarkerReal32)
+        target.setFloat32(key, (Float32) real);
+    else
+        target.setFloat64(key, real);
 }
 
 // MARK: - Writing

@@ -27,6 +27,7 @@
 class CArrayX;
 class CData;
 class CDictionaryArchiveImplementation;
+class CDictionaryImplementation;
 class CDictionaryX;
 class CFileX;
 class CNumber;
@@ -89,6 +90,9 @@ public:
     bool readReal(const UInt8* object, Float64& value) const;
     CData readData(const UInt8* object) const;
     CNumber readNumber(const UInt8* object, const CNumber& defaultValue) const;
+    // The number readNumber gives (0 for no number), set through the target's setter of its type, without a
+    // number object in between: records hold many numbers.
+    void copyNumber(const UInt8* object, const CString& key, CDictionaryImplementation& target) const;
 
     // MARK: Writing
 

@@ -128,7 +128,7 @@ void CDictionaryArchiveImplementation::copyEntriesInto(CDictionaryImplementation
         switch (isRepeated ? (UInt32) kValueTypeNone : CArchive::getValueType(object)) {
             case kValueTypeBool:    target.setBool(key, CArchive::readBool(object));                       break;
             case kValueTypeData:    target.setData(key, mArchive.readData(object));                        break;
-            case kValueTypeNumber:  target.setNumber(key, mArchive.readNumber(object, CNumber::getZero())); break;
+            case kValueTypeNumber:  mArchive.copyNumber(object, key, target);                           break;
             case kValueTypeString:  target.setString(key, mArchive.getString(entry.mValue, CString::mEmpty)); break;
             default:                target.copyValueFrom(*this, key);                                    break;
         }
