@@ -18,6 +18,7 @@
 #include <atomic>
 #include <bit>
 #include <deque>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -185,32 +186,110 @@ struct SObjectHeader {
     const UInt8* mContent;
 };
 
+// Zeroed memory for the writer's tables. Large ones come straight from the system, aligned for huge pages and asked
+// to get them: saving a large database touches a hundred megabytes of fresh memory, and each fresh small page
+// costs a fault.
+class CZeroedMemory {
+public:
+    static constexpr size_t kHugePageSize = 2 << 20;
+
+    explicit CZeroedMemory(size_t size)
+    {
+        if (size < kHugePageSize) {
+            mBytes = std::calloc(size, 1);
+            if (mBytes == nullptr)
+                throw std::bad_alloc();
+            return;
+        }
+        mMappedSize = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+        void* mapped = ::mmap(nullptr, mMappedSize + kHugePageSize, PROT_READ | PROT_WRITE,
+                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        uintptr_t start = ((uintptr_t) mapped + kHugePageSize - 1) & ~(uintptr_t) (kHugePageSize - 1);
+        uintptr_t end = start + mMappedSize;
+        if (start > (uintptr_t) mapped)
+            ::munmap(mapped, start - (uintptr_t) mapped);
+        if ((uintptr_t) mapped + mMappedSize + kHugePageSize > end)
+            ::munmap((void*) end, (uintptr_t) mapped + mMappedSize + kHugePageSize - end);
+        ::madvise((void*) start, mMappedSize, MADV_HUGEPAGE);
+        mBytes = (void*) start;
+    }
+    ~CZeroedMemory()
+    {
+        if (mMappedSize != 0)
+            ::munmap(mBytes, mMappedSize);
+        else
+            std::free(mBytes);
+    }
+    CZeroedMemory(const CZeroedMemory&) = delete;
+    CZeroedMemory& operator=(const CZeroedMemory&) = delete;
+
+    void* get() const { return mBytes; }
+
+private:
+    void* mBytes = nullptr;
+    size_t mMappedSize = 0;
+};
+
+// Append-only storage of Ts in blocks that never move, each block twice the one before, up to a ceiling: small
+// archives stay small and large ones take few blocks.
+template <typename T> class TGrowingBlocks {
+public:
+    // Room for count contiguous Ts (at most the ceiling), in the last block or a new one.
+    T* take(size_t count)
+    {
+        if (mBlocks.empty() || (count > mBlockCount - mUsed)) {
+            mBlockCount = mBlocks.empty() ? kFirstCount : std::min(2 * mBlockCount, kLastCount);
+            mBlockCount = std::max(mBlockCount, count);
+            mBlocks.push_back(std::make_unique<CZeroedMemory>(mBlockCount * sizeof(T)));
+            mUsed = 0;
+        }
+        T* taken = static_cast<T*>(mBlocks.back()->get()) + mUsed;
+        mUsed += count;
+
+        return taken;
+    }
+    // Whether the next take goes to a new block.
+    bool isBlockFull() const { return mBlocks.empty() || (mUsed == mBlockCount); }
+
+private:
+    static constexpr size_t kFirstCount = (16 << 10) / sizeof(T), kLastCount = (4 << 20) / sizeof(T);
+
+    std::vector<std::unique_ptr<CZeroedMemory>> mBlocks;
+    size_t mBlockCount = 0;
+    size_t mUsed = 0;
+};
+
 // The texts an archive has written and their object indexes: open addressing over small slots of 32 bits of the
-// hash, the index and a copy of the text (its length, then its units, in blocks that never move). Indexes fit in
-// 32 bits: an archive holds at most 2^32 objects.
-struct SWrittenTexts {
+// hash, the index and a copy of the text (its length, then its units). A slot's place comes from the top bits of
+// its hash, which it keeps, so growing moves slots without looking at their texts. Indexes fit in 32 bits: an
+// archive holds at most 2^32 objects.
+class CWrittenTexts {
+public:
     struct SSlot {
         UInt32 mHash;
         UInt32 mIndex;
         const char16_t* mText;  // null for a free slot
     };
-    static constexpr size_t kBlockUnits = 1 << 16;
 
-    SWrittenTexts() : mSlots(1 << 12, SSlot{0, 0, nullptr}) {}
+    CWrittenTexts() : mSlots(std::make_unique<CZeroedMemory>(sizeof(SSlot) << mSizeShift)) {}
 
     SSlot& findSlot(std::u16string_view units, size_t hash)
     {
-        size_t mask = mSlots.size() - 1;
-        for (size_t i = hash & mask; ; i = (i + 1) & mask) {
-            SSlot& slot = mSlots[i];
-            if ((slot.mText == nullptr) || ((slot.mHash == (UInt32) (hash >> 32)) && (getView(slot) == units)))
+        UInt32 tag = (UInt32) (hash >> 32);
+        SSlot* slots = getSlots();
+        size_t mask = ((size_t) 1 << mSizeShift) - 1;
+        for (size_t i = getPlace(tag); ; i = (i + 1) & mask) {
+            SSlot& slot = slots[i];
+            if ((slot.mText == nullptr) || ((slot.mHash == tag) && (getView(slot) == units)))
                 return slot;
         }
     }
 
     void add(std::u16string_view units, size_t hash, UInt64 index)
     {
-        if (4 * (mCount + 1) > 3 * mSlots.size())
+        if (4 * (mCount + 1) > ((size_t) 3 << mSizeShift))
             grow();
         findSlot(units, hash) = {(UInt32) (hash >> 32), (UInt32) index, copy(units)};
         mCount++;
@@ -222,35 +301,42 @@ private:
         return std::u16string_view(slot.mText + 2, slot.mText[0] | ((size_t) slot.mText[1] << 16));
     }
 
+    SSlot* getSlots() const { return static_cast<SSlot*>(mSlots->get()); }
+    size_t getPlace(UInt32 tag) const { return (size_t) (((UInt64) tag << 32) >> (64 - mSizeShift)); }
+
     void grow()
     {
-        std::vector<SSlot> slots(2 * mSlots.size(), SSlot{0, 0, nullptr});
-        mSlots.swap(slots);
-        for (const SSlot& slot : slots)
-            if (slot.mText != nullptr)
-                findSlot(getView(slot), std::hash<std::u16string_view>()(getView(slot))) = slot;
+        std::unique_ptr<CZeroedMemory> old = std::move(mSlots);
+        const SSlot* oldSlots = static_cast<const SSlot*>(old->get());
+        size_t oldCount = (size_t) 1 << mSizeShift;
+        mSizeShift++;
+        mSlots = std::make_unique<CZeroedMemory>(sizeof(SSlot) << mSizeShift);
+        SSlot* slots = getSlots();
+        size_t mask = ((size_t) 1 << mSizeShift) - 1;
+        for (size_t n = 0; n < oldCount; n++) {
+            if (oldSlots[n].mText == nullptr)
+                continue;
+            size_t i = getPlace(oldSlots[n].mHash);
+            while (slots[i].mText != nullptr)
+                i = (i + 1) & mask;
+            slots[i] = oldSlots[n];
+        }
     }
 
     const char16_t* copy(std::u16string_view units)
     {
-        size_t size = units.size() + 2;
-        if (mBlocks.empty() || (size > kBlockUnits - mBlockUsed)) {
-            mBlocks.emplace_back(new char16_t[std::max(kBlockUnits, size)]);
-            mBlockUsed = 0;
-        }
-        char16_t* copy = mBlocks.back().get() + mBlockUsed;
+        char16_t* copy = mCopies.take(units.size() + 2);
         copy[0] = (char16_t) units.size();
         copy[1] = (char16_t) (units.size() >> 16);
         std::copy(units.begin(), units.end(), copy + 2);
-        mBlockUsed += size;
 
         return copy;
     }
 
-    std::vector<SSlot> mSlots;
+    UInt32 mSizeShift = 12;
+    std::unique_ptr<CZeroedMemory> mSlots;
     size_t mCount = 0;
-    std::vector<std::unique_ptr<char16_t[]>> mBlocks;
-    size_t mBlockUsed = 0;
+    TGrowingBlocks<char16_t> mCopies;
 };
 
 // The offsets of the objects written, in blocks: growing never copies what is there (millions of objects), and
@@ -260,10 +346,14 @@ public:
     size_t size() const { return mCount; }
     void push_back(UInt64 offset)
     {
-        if (mBlocks.empty() || (mBlocks.back().mCount == kBlockCount) || (offset - mBlocks.back().mBase > UINT32_MAX))
-            mBlocks.push_back({offset, 0, std::unique_ptr<UInt32[]>(new UInt32[kBlockCount])});
+        if (mOffsets.isBlockFull() || (offset - mBlocks.back().mBase > UINT32_MAX))
+            mBlocks.push_back({offset, 0, nullptr});
         SBlock& block = mBlocks.back();
-        block.mOffsets[block.mCount++] = (UInt32) (offset - block.mBase);
+        UInt32* taken = mOffsets.take(1);
+        if (block.mCount == 0)
+            block.mOffsets = taken;
+        *taken = (UInt32) (offset - block.mBase);
+        block.mCount++;
         mCount++;
     }
     template <typename F> void forEach(F apply) const
@@ -274,14 +364,14 @@ public:
     }
 
 private:
-    static constexpr size_t kBlockCount = 1 << 16;
     struct SBlock {
         UInt64 mBase;
         size_t mCount;
-        std::unique_ptr<UInt32[]> mOffsets;
+        const UInt32* mOffsets;
     };
 
     std::vector<SBlock> mBlocks;
+    TGrowingBlocks<UInt32> mOffsets;
     size_t mCount = 0;
 };
 
@@ -331,7 +421,7 @@ struct CArchiveInternals {
         const Host::CText* mText;
         UInt64 mIndex;
     };
-    SWrittenTexts mWrittenTexts;
+    CWrittenTexts mWrittenTexts;
     std::array<SRecentText, 256> mRecentTexts = {};
     CObjectOffsets mObjectOffsets;
     std::vector<UInt8> mOutput;
@@ -941,7 +1031,7 @@ SError CArchive::addString(const CString& string, UInt64& index)
     }
     std::u16string_view units(text.getUnits(), text.getLength());
     size_t hash = std::hash<std::u16string_view>()(units);
-    const SWrittenTexts::SSlot& found = internals.mWrittenTexts.findSlot(units, hash);
+    const CWrittenTexts::SSlot& found = internals.mWrittenTexts.findSlot(units, hash);
     if (found.mText != nullptr) {
         index = found.mIndex;
         internals.keepRecent(text, index);
