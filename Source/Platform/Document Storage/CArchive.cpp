@@ -232,26 +232,27 @@ private:
     size_t mMappedSize = 0;
 };
 
-// Append-only storage of Ts in blocks that never move, each block twice the one before, up to a ceiling: small
-// archives stay small and large ones take few blocks.
+// An append-only list in blocks that never move, each block twice the one before, up to a ceiling: small archives
+// stay small and large ones take few blocks.
 template <typename T> class TGrowingBlocks {
 public:
-    // Room for count contiguous Ts (at most the ceiling), in the last block or a new one.
-    T* take(size_t count)
+    void push_back(T value)
     {
-        if (mBlocks.empty() || (count > mBlockCount - mUsed)) {
+        if (mBlocks.empty() || (mUsed == mBlockCount)) {
             mBlockCount = mBlocks.empty() ? kFirstCount : std::min(2 * mBlockCount, kLastCount);
-            mBlockCount = std::max(mBlockCount, count);
             mBlocks.push_back(std::make_unique<CZeroedMemory>(mBlockCount * sizeof(T)));
             mUsed = 0;
         }
-        T* taken = static_cast<T*>(mBlocks.back()->get()) + mUsed;
-        mUsed += count;
-
-        return taken;
+        static_cast<T*>(mBlocks.back()->get())[mUsed++] = value;
     }
-    // Whether the next take goes to a new block.
-    bool isBlockFull() const { return mBlocks.empty() || (mUsed == mBlockCount); }
+    template <typename F> void forEach(F apply) const
+    {
+        for (size_t b = 0, count = kFirstCount; b < mBlocks.size(); b++, count = std::min(2 * count, kLastCount)) {
+            const T* values = static_cast<const T*>(mBlocks[b]->get());
+            for (size_t i = 0, end = (b + 1 < mBlocks.size()) ? count : mUsed; i < end; i++)
+                apply(values[i]);
+        }
+    }
 
 private:
     static constexpr size_t kFirstCount = (16 << 10) / sizeof(T), kLastCount = (4 << 20) / sizeof(T);
@@ -262,45 +263,53 @@ private:
 };
 
 // The texts an archive has written and their object indexes: open addressing over small slots of 32 bits of the
-// hash, the index and a copy of the text (its length, then its units). A slot's place comes from the top bits of
-// its hash, which it keeps, so growing moves slots without looking at their texts. Indexes fit in 32 bits: an
-// archive holds at most 2^32 objects.
+// hash, the index and the text, which the table retains (a save's texts are mostly the document's own, which a
+// copy would double). A slot's place comes from the top bits of its hash, which it keeps, so growing moves slots
+// without looking at their texts. Indexes fit in 32 bits: an archive holds at most 2^32 objects.
 class CWrittenTexts {
 public:
     struct SSlot {
         UInt32 mHash;
         UInt32 mIndex;
-        const char16_t* mText;  // null for a free slot
+        const Host::CText* mText;  // null for a free slot
     };
 
     CWrittenTexts() : mSlots(std::make_unique<CZeroedMemory>(sizeof(SSlot) << mSizeShift)) {}
+    ~CWrittenTexts()
+    {
+        const SSlot* slots = getSlots();
+        for (size_t i = 0, count = (size_t) 1 << mSizeShift; i < count; i++)
+            if (slots[i].mText != nullptr)
+                slots[i].mText->release();
+    }
+    CWrittenTexts(const CWrittenTexts&) = delete;
+    CWrittenTexts& operator=(const CWrittenTexts&) = delete;
 
-    SSlot& findSlot(std::u16string_view units, size_t hash)
+    SSlot& findSlot(const Host::CText& text, size_t hash)
     {
         UInt32 tag = (UInt32) (hash >> 32);
         SSlot* slots = getSlots();
         size_t mask = ((size_t) 1 << mSizeShift) - 1;
         for (size_t i = getPlace(tag); ; i = (i + 1) & mask) {
             SSlot& slot = slots[i];
-            if ((slot.mText == nullptr) || ((slot.mHash == tag) && (getView(slot) == units)))
+            if ((slot.mText == nullptr) || (slot.mText == &text) ||
+                    ((slot.mHash == tag) && (slot.mText->getLength() == text.getLength()) &&
+                            (std::memcmp(slot.mText->getUnits(), text.getUnits(),
+                                    text.getLength() * sizeof(char16_t)) == 0)))
                 return slot;
         }
     }
 
-    void add(std::u16string_view units, size_t hash, UInt64 index)
+    void add(const Host::CText& text, size_t hash, UInt64 index)
     {
         if (4 * (mCount + 1) > ((size_t) 3 << mSizeShift))
             grow();
-        findSlot(units, hash) = {(UInt32) (hash >> 32), (UInt32) index, copy(units)};
+        text.retain();
+        findSlot(text, hash) = {(UInt32) (hash >> 32), (UInt32) index, &text};
         mCount++;
     }
 
 private:
-    static std::u16string_view getView(const SSlot& slot)
-    {
-        return std::u16string_view(slot.mText + 2, slot.mText[0] | ((size_t) slot.mText[1] << 16));
-    }
-
     SSlot* getSlots() const { return static_cast<SSlot*>(mSlots->get()); }
     size_t getPlace(UInt32 tag) const { return (size_t) (((UInt64) tag << 32) >> (64 - mSizeShift)); }
 
@@ -323,55 +332,41 @@ private:
         }
     }
 
-    const char16_t* copy(std::u16string_view units)
-    {
-        char16_t* copy = mCopies.take(units.size() + 2);
-        copy[0] = (char16_t) units.size();
-        copy[1] = (char16_t) (units.size() >> 16);
-        std::copy(units.begin(), units.end(), copy + 2);
-
-        return copy;
-    }
-
     UInt32 mSizeShift = 12;
     std::unique_ptr<CZeroedMemory> mSlots;
     size_t mCount = 0;
-    TGrowingBlocks<char16_t> mCopies;
 };
 
-// The offsets of the objects written, in blocks: growing never copies what is there (millions of objects), and
-// each offset takes 32 bits past its block's first one (a block ends early at 4 GiB past that).
+// The offsets of the objects written, each as its distance from the one before: a byte an object (millions of
+// them), and an object that lies 256 bytes or more past the one before (a long text, data, a large container)
+// gives a 0 and its whole offset in a list of its own.
 class CObjectOffsets {
 public:
     size_t size() const { return mCount; }
     void push_back(UInt64 offset)
     {
-        if (mOffsets.isBlockFull() || (offset - mBlocks.back().mBase > UINT32_MAX))
-            mBlocks.push_back({offset, 0, nullptr});
-        SBlock& block = mBlocks.back();
-        UInt32* taken = mOffsets.take(1);
-        if (block.mCount == 0)
-            block.mOffsets = taken;
-        *taken = (UInt32) (offset - block.mBase);
-        block.mCount++;
+        UInt64 distance = offset - mLast;
+        bool isNear = (distance - 1) < 255;
+        mDistances.push_back(isNear ? (UInt8) distance : 0);
+        if (!isNear)
+            mFarOffsets.push_back(offset);
+        mLast = offset;
         mCount++;
     }
     template <typename F> void forEach(F apply) const
     {
-        for (const SBlock& block : mBlocks)
-            for (size_t i = 0; i < block.mCount; i++)
-                apply(block.mBase + block.mOffsets[i]);
+        UInt64 offset = 0;
+        size_t far = 0;
+        mDistances.forEach([&](UInt8 distance) {
+            offset = (distance != 0) ? offset + distance : mFarOffsets[far++];
+            apply(offset);
+        });
     }
 
 private:
-    struct SBlock {
-        UInt64 mBase;
-        size_t mCount;
-        const UInt32* mOffsets;
-    };
-
-    std::vector<SBlock> mBlocks;
-    TGrowingBlocks<UInt32> mOffsets;
+    TGrowingBlocks<UInt8> mDistances;
+    std::vector<UInt64> mFarOffsets;
+    UInt64 mLast = 0;
     size_t mCount = 0;
 };
 
@@ -1031,7 +1026,7 @@ SError CArchive::addString(const CString& string, UInt64& index)
     }
     std::u16string_view units(text.getUnits(), text.getLength());
     size_t hash = std::hash<std::u16string_view>()(units);
-    const CWrittenTexts::SSlot& found = internals.mWrittenTexts.findSlot(units, hash);
+    const CWrittenTexts::SSlot& found = internals.mWrittenTexts.findSlot(text, hash);
     if (found.mText != nullptr) {
         index = found.mIndex;
         internals.keepRecent(text, index);
@@ -1057,7 +1052,7 @@ SError CArchive::addString(const CString& string, UInt64& index)
         }
     }
 
-    internals.mWrittenTexts.add(units, hash, index);
+    internals.mWrittenTexts.add(text, hash, index);
     internals.keepRecent(text, index);
 
     return internals.endObject();
