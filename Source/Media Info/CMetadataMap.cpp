@@ -217,6 +217,23 @@ struct SValue {
             default:            return sCreateDeepCopy(*mObject);
         }
     }
+    // As setNumber of getNumber would set it.
+    void setNumberInto(CDictionaryImplementation& target, const CString& key) const
+    {
+        if (mKind == kKindReal) {
+            if (mNumberType == CPropertyListNumber::kNumberTypeFloat32)
+                target.setFloat32(key, (Float32) mReal);
+            else
+                target.setFloat64(key, mReal);
+            return;
+        }
+        switch (mNumberType) {
+            case CPropertyListNumber::kNumberTypeSInt8:     target.setSInt8(key, (SInt8) mInteger);     break;
+            case CPropertyListNumber::kNumberTypeSInt16:    target.setSInt16(key, (SInt16) mInteger);   break;
+            case CPropertyListNumber::kNumberTypeSInt32:    target.setSInt32(key, (SInt32) mInteger);   break;
+            default:                                        target.setSInt64(key, mInteger);            break;
+        }
+    }
     CNumber getNumber() const
     {
         if (mKind == kKindReal)
@@ -472,6 +489,20 @@ public:
     // Raw pointers are no metadata.
     void setValue(const CString& key, const void* value) override { AssertFailUnimplemented(); }
     void addFrom(const CDictionaryImplementation& other) override { copyEntriesFrom(other); }
+    // Each key is there once, so the entry at hand is what a lookup of its key would find. Texts and numbers go
+    // straight to the typed setters, which an archive writes without a number object in between.
+    void copyEntriesInto(CDictionaryImplementation& target) const override
+    {
+        for (const SEntry& entry : mEntries) {
+            const SValue& value = entry.mValue;
+            if (value.mKind == SValue::kKindText)
+                target.setString(entry.getKey(), CString(value.mText));
+            else if (value.isNumber())
+                value.setNumberInto(target, entry.getKey());
+            else
+                target.copyValueFrom(*this, entry.getKey());
+        }
+    }
 
     OSType getImplementationKind() const override { return 'MMap'; }
     CDictionaryImplementation* copy() const override { return new CMetadataMapInternals(*this); }
