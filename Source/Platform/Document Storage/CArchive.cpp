@@ -77,10 +77,13 @@ UInt64 sReadBigEndian(const UInt8* bytes, UInt32 width)
     return value;
 }
 
+// Grows the bytes once: references and offsets are appended millions of times.
 void sAppendBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 width)
 {
-    for (UInt32 i = width; i > 0; i--)
-        bytes.push_back((UInt8) (value >> (8 * (i - 1))));
+    size_t position = bytes.size();
+    bytes.resize(position + width);
+    for (UInt32 i = width; i > 0; i--, value >>= 8)
+        bytes[position + i - 1] = (UInt8) value;
 }
 
 // Marker 0x10 to 0x13 and 1, 2, 4 or 8 bytes: the smallest that holds the value.
@@ -277,10 +280,14 @@ public:
     CWrittenTexts() : mSlots(std::make_unique<CZeroedMemory>(sizeof(SSlot) << mSizeShift)) {}
     ~CWrittenTexts()
     {
+        // The texts lie all over the heap: asking for them a few slots ahead lets their misses overlap.
         const SSlot* slots = getSlots();
-        for (size_t i = 0, count = (size_t) 1 << mSizeShift; i < count; i++)
+        for (size_t i = 0, count = (size_t) 1 << mSizeShift; i < count; i++) {
+            if ((i + kReleaseAhead < count) && (slots[i + kReleaseAhead].mText != nullptr))
+                __builtin_prefetch(slots[i + kReleaseAhead].mText, 1);
             if (slots[i].mText != nullptr)
                 slots[i].mText->release();
+        }
     }
     CWrittenTexts(const CWrittenTexts&) = delete;
     CWrittenTexts& operator=(const CWrittenTexts&) = delete;
@@ -331,6 +338,8 @@ private:
             slots[i] = oldSlots[n];
         }
     }
+
+    static constexpr size_t kReleaseAhead = 16;
 
     UInt32 mSizeShift = 12;
     std::unique_ptr<CZeroedMemory> mSlots;
