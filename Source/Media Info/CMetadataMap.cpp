@@ -7,6 +7,7 @@
 #include "CCoreFoundation.h"
 #include "CData.h"
 #include "CDictionaryCFImplementation.h"
+#include "CDictionaryWriterImplementation.h"
 #include "CDictionaryX.h"
 #include "CNumber.h"
 #include "CPropertyListArray.h"
@@ -814,6 +815,12 @@ CDictionaryX CMetadataMap::getDictionary() const
 CDictionaryX CMetadataMap::getStoredValues() const
 {
     return CDictionaryX(mInternals->copy());
+}
+
+CDictionaryX CMetadataMap::getValuesToWrite() const
+{
+    return CDictionaryX(new CDictionaryWriterImplementation(
+            [this](CDictionaryImplementation& target) { mInternals->copyEntriesInto(target); }));
 }
 
 bool CMetadataMap::equals(const CMetadataMap& other) const

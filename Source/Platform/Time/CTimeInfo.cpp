@@ -2,6 +2,7 @@
 
 #include "CArray.h"
 #include "CDictionary.h"
+#include "CDictionaryWriterImplementation.h"
 #include "CDictionaryX.h"
 #include "CLogServices.h"
 
@@ -309,6 +310,9 @@ void sSet(CDictionary& dictionary, const CString& key, SInt64 value)    { dictio
 void sSet(CDictionaryX& dictionary, const CString& key, UInt8 value)    { dictionary.setUInt8(key, value); }
 void sSet(CDictionaryX& dictionary, const CString& key, Float32 value)  { dictionary.setFloat32(key, value); }
 void sSet(CDictionaryX& dictionary, const CString& key, SInt64 value)   { dictionary.setSInt64(key, value); }
+void sSet(CDictionaryImplementation& dictionary, const CString& key, UInt8 value)   { dictionary.setUInt8(key, value); }
+void sSet(CDictionaryImplementation& dictionary, const CString& key, Float32 value) { dictionary.setFloat32(key, value); }
+void sSet(CDictionaryImplementation& dictionary, const CString& key, SInt64 value)  { dictionary.setSInt64(key, value); }
 
 template <typename Dictionary> void sWriteDictionary(const CTimeInfoInternals& internals, Dictionary& dictionary)
 {
@@ -560,6 +564,12 @@ CDictionaryX CTimeInfo::getDictionary() const
     sWriteDictionary(*mInternals, dictionary);
 
     return dictionary;
+}
+
+CDictionaryX CTimeInfo::getStoredDictionary() const
+{
+    return CDictionaryX(new CDictionaryWriterImplementation(
+            [this](CDictionaryImplementation& target) { sWriteDictionary(*mInternals, target); }));
 }
 
 // MARK: Texts
