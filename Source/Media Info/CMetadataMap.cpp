@@ -494,6 +494,10 @@ public:
     // straight to the typed setters, which an archive writes without a number object in between.
     void copyEntriesInto(CDictionaryImplementation& target) const override
     {
+        // A record's texts lie apart on the heap: asking for them all first lets their misses overlap.
+        for (const SEntry& entry : mEntries)
+            if (entry.mValue.mKind == SValue::kKindText)
+                __builtin_prefetch(entry.mValue.mText);
         for (const SEntry& entry : mEntries) {
             const SValue& value = entry.mValue;
             if (value.mKind == SValue::kKindText)

@@ -1061,8 +1061,8 @@ SError CArchive::addString(const CString& string, UInt64& index)
         }
     }
 
+    // Not kept as recent: most texts are written once, and would push out the keys that come back.
     internals.mWrittenTexts.add(text, hash, index);
-    internals.keepRecent(text, index);
 
     return internals.endObject();
 }
