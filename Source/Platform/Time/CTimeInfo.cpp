@@ -307,12 +307,10 @@ template <typename Dictionary> void sReadDictionary(const Dictionary& dictionary
 void sSet(CDictionary& dictionary, const CString& key, UInt8 value)     { dictionary.set(key, value); }
 void sSet(CDictionary& dictionary, const CString& key, Float32 value)   { dictionary.set(key, value); }
 void sSet(CDictionary& dictionary, const CString& key, SInt64 value)    { dictionary.set(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, UInt8 value)    { dictionary.setUInt8(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, Float32 value)  { dictionary.setFloat32(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, SInt64 value)   { dictionary.setSInt64(key, value); }
-void sSet(CDictionaryImplementation& dictionary, const CString& key, UInt8 value)   { dictionary.setUInt8(key, value); }
-void sSet(CDictionaryImplementation& dictionary, const CString& key, Float32 value) { dictionary.setFloat32(key, value); }
-void sSet(CDictionaryImplementation& dictionary, const CString& key, SInt64 value)  { dictionary.setSInt64(key, value); }
+// A CDictionaryX or any dictionary implementation.
+template <typename D> void sSet(D& dictionary, const CString& key, UInt8 value) { dictionary.setUInt8(key, value); }
+template <typename D> void sSet(D& dictionary, const CString& key, Float32 value) { dictionary.setFloat32(key, value); }
+template <typename D> void sSet(D& dictionary, const CString& key, SInt64 value) { dictionary.setSInt64(key, value); }
 
 template <typename Dictionary> void sWriteDictionary(const CTimeInfoInternals& internals, Dictionary& dictionary)
 {
