@@ -242,8 +242,9 @@ public:
     void push_back(T value)
     {
         if (mBlocks.empty() || (mUsed == mBlockCount)) {
-            mBlockCount = mBlocks.empty() ? kFirstCount : std::min(2 * mBlockCount, kLastCount);
-            mBlocks.push_back(std::make_unique<CZeroedMemory>(mBlockCount * sizeof(T)));
+            size_t count = mBlocks.empty() ? kFirstCount : std::min(2 * mBlockCount, kLastCount);
+            mBlocks.push_back(std::make_unique<CZeroedMemory>(count * sizeof(T)));
+            mBlockCount = count;
             mUsed = 0;
         }
         static_cast<T*>(mBlocks.back()->get())[mUsed++] = value;
@@ -320,14 +321,14 @@ private:
     SSlot* getSlots() const { return static_cast<SSlot*>(mSlots->get()); }
     size_t getPlace(UInt32 tag) const { return (size_t) (((UInt64) tag << 32) >> (64 - mSizeShift)); }
 
+    // A failed allocation leaves the table as it was.
     void grow()
     {
-        std::unique_ptr<CZeroedMemory> old = std::move(mSlots);
-        const SSlot* oldSlots = static_cast<const SSlot*>(old->get());
+        auto grown = std::make_unique<CZeroedMemory>(sizeof(SSlot) << (mSizeShift + 1));
+        const SSlot* oldSlots = getSlots();
         size_t oldCount = (size_t) 1 << mSizeShift;
         mSizeShift++;
-        mSlots = std::make_unique<CZeroedMemory>(sizeof(SSlot) << mSizeShift);
-        SSlot* slots = getSlots();
+        SSlot* slots = static_cast<SSlot*>(grown->get());
         size_t mask = ((size_t) 1 << mSizeShift) - 1;
         for (size_t n = 0; n < oldCount; n++) {
             if (oldSlots[n].mText == nullptr)
@@ -337,6 +338,7 @@ private:
                 i = (i + 1) & mask;
             slots[i] = oldSlots[n];
         }
+        mSlots = std::move(grown);
     }
 
     static constexpr size_t kReleaseAhead = 16;
