@@ -64,7 +64,7 @@ CDictionaryX CMediaInfo::getAsDictionary(const CDocumentContext& documentContext
 {
     CDictionaryX dictionary = CMetadataObject::getAsDictionary(documentContext);
     dictionary.setUInt32(sKeys().mBitRate, mInternals->mBitRate);
-    dictionary.setDictionary(sKeys().mDuration, mInternals->mDuration.getDictionary());
+    dictionary.setDictionary(sKeys().mDuration, mInternals->mDuration.getStoredDictionary());
 
     return dictionary;
 }

@@ -7,6 +7,7 @@
 #include "CCoreFoundation.h"
 #include "CData.h"
 #include "CDictionaryCFImplementation.h"
+#include "CDictionaryWriterImplementation.h"
 #include "CDictionaryX.h"
 #include "CNumber.h"
 #include "CPropertyListArray.h"
@@ -215,6 +216,23 @@ struct SValue {
                         CPropertyListNumber::createFloat32((Float32) mReal) :
                         CPropertyListNumber::createFloat64(mReal);
             default:            return sCreateDeepCopy(*mObject);
+        }
+    }
+    // As setNumber of getNumber would set it.
+    void setNumberInto(CDictionaryImplementation& target, const CString& key) const
+    {
+        if (mKind == kKindReal) {
+            if (mNumberType == CPropertyListNumber::kNumberTypeFloat32)
+                target.setFloat32(key, (Float32) mReal);
+            else
+                target.setFloat64(key, mReal);
+            return;
+        }
+        switch (mNumberType) {
+            case CPropertyListNumber::kNumberTypeSInt8:     target.setSInt8(key, (SInt8) mInteger);     break;
+            case CPropertyListNumber::kNumberTypeSInt16:    target.setSInt16(key, (SInt16) mInteger);   break;
+            case CPropertyListNumber::kNumberTypeSInt32:    target.setSInt32(key, (SInt32) mInteger);   break;
+            default:                                        target.setSInt64(key, mInteger);            break;
         }
     }
     CNumber getNumber() const
@@ -479,6 +497,24 @@ public:
     // Raw pointers are no metadata.
     void setValue(const CString& key, const void* value) override { AssertFailUnimplemented(); }
     void addFrom(const CDictionaryImplementation& other) override { copyEntriesFrom(other); }
+    // Each key is there once, so the entry at hand is what a lookup of its key would find. Texts and numbers go
+    // straight to the typed setters, which an archive writes without a number object in between.
+    void copyEntriesInto(CDictionaryImplementation& target) const override
+    {
+        // A record's texts lie apart on the heap: asking for them all first lets their misses overlap.
+        for (const SEntry& entry : mEntries)
+            if (entry.mValue.mKind == SValue::kKindText)
+                __builtin_prefetch(entry.mValue.mText);
+        for (const SEntry& entry : mEntries) {
+            const SValue& value = entry.mValue;
+            if (value.mKind == SValue::kKindText)
+                target.setString(entry.getKey(), CString(value.mText));
+            else if (value.isNumber())
+                value.setNumberInto(target, entry.getKey());
+            else
+                target.copyValueFrom(*this, entry.getKey());
+        }
+    }
 
     OSType getImplementationKind() const override { return 'MMap'; }
     CDictionaryImplementation* copy() const override { return new CMetadataMapInternals(*this); }
@@ -790,6 +826,12 @@ CDictionaryX CMetadataMap::getDictionary() const
 CDictionaryX CMetadataMap::getStoredValues() const
 {
     return CDictionaryX(mInternals->copy());
+}
+
+CDictionaryX CMetadataMap::getValuesToWrite() const
+{
+    return CDictionaryX(new CDictionaryWriterImplementation(
+            [this](CDictionaryImplementation& target) { mInternals->copyEntriesInto(target); }));
 }
 
 bool CMetadataMap::equals(const CMetadataMap& other) const

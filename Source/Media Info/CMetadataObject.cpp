@@ -281,10 +281,10 @@ CDictionaryX CMetadataObject::getAsDictionary(const CDocumentContext& documentCo
     if (mInternals == nullptr)
         return dictionary;
 
-    // An in-memory dictionary gets a copy of its own; a write archive copies the values as they are now.
+    // An in-memory dictionary gets a copy of its own; a write archive writes the values as they are now.
     bool isInMemory = CDictionaryX::getCFDictionaryRef(dictionary) != nullptr;
     dictionary.setDictionary(sMetadataMapInfoKey(),
-            isInMemory ? mInternals->mMap->getDictionary() : mInternals->mMap->getStoredValues());
+            isInMemory ? mInternals->mMap->getDictionary() : mInternals->mMap->getValuesToWrite());
 
     return dictionary;
 }

@@ -364,7 +364,7 @@ TEST(CMetadataMapTests, EveryKindKeepsItsFormInMemoryAndThroughArchives)
     CMetadataMap map(values);
     EXPECT_EQ(map.getValueCount(), values.getCount());
     EXPECT_EQ(map.getDictionary().getBinaryPropertyListData(), values.getBinaryPropertyListData());
-    CData bytes = sArchiveBytes(map.getStoredValues());
+    CData bytes = sArchiveBytes(map.getValuesToWrite());
     EXPECT_EQ(bytes, sArchiveBytes(values));
 
     CReadArchive archive(bytes);
@@ -378,7 +378,7 @@ TEST(CMetadataMapTests, EveryKindKeepsItsFormInMemoryAndThroughArchives)
     EXPECT_EQ(loaded.getFloat32('FLT4'), 0.1f);
     EXPECT_EQ(loaded.getData('DATA'), CData("\x00\xFF", 2));
     EXPECT_EQ(loaded.getDictionary('DICT').getString(CString("name"), CString()), CString("inner"));
-    EXPECT_EQ(sArchiveBytes(loaded.getStoredValues()), bytes);
+    EXPECT_EQ(sArchiveBytes(loaded.getValuesToWrite()), bytes);
 }
 
 // Numbers go from the archive into the map without a number object in between: each keeps the kind and value the

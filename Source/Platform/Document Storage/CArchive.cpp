@@ -18,6 +18,7 @@
 #include <atomic>
 #include <bit>
 #include <deque>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -87,10 +88,13 @@ UInt64 sReadBigEndianBeforeTrailer(const UInt8* bytes, UInt32 width)
     return __builtin_bswap64(value) >> (64 - 8 * width);
 }
 
+// Grows the bytes once: references and offsets are appended millions of times.
 void sAppendBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 width)
 {
-    for (UInt32 i = width; i > 0; i--)
-        bytes.push_back((UInt8) (value >> (8 * (i - 1))));
+    size_t position = bytes.size();
+    bytes.resize(position + width);
+    for (UInt32 i = width; i > 0; i--, value >>= 8)
+        bytes[position + i - 1] = (UInt8) value;
 }
 
 // Marker 0x10 to 0x13 and 1, 2, 4 or 8 bytes: the smallest that holds the value.
@@ -196,103 +200,195 @@ struct SObjectHeader {
     const UInt8* mContent;
 };
 
+// Zeroed memory for the writer's tables. Large ones come straight from the system, aligned for huge pages and asked
+// to get them: saving a large database touches a hundred megabytes of fresh memory, and each fresh small page
+// costs a fault.
+class CZeroedMemory {
+public:
+    static constexpr size_t kHugePageSize = 2 << 20;
+
+    explicit CZeroedMemory(size_t size)
+    {
+        if (size < kHugePageSize) {
+            mBytes = std::calloc(size, 1);
+            if (mBytes == nullptr)
+                throw std::bad_alloc();
+            return;
+        }
+        mMappedSize = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+        void* mapped = ::mmap(nullptr, mMappedSize + kHugePageSize, PROT_READ | PROT_WRITE,
+                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        uintptr_t start = ((uintptr_t) mapped + kHugePageSize - 1) & ~(uintptr_t) (kHugePageSize - 1);
+        uintptr_t end = start + mMappedSize;
+        if (start > (uintptr_t) mapped)
+            ::munmap(mapped, start - (uintptr_t) mapped);
+        if ((uintptr_t) mapped + mMappedSize + kHugePageSize > end)
+            ::munmap((void*) end, (uintptr_t) mapped + mMappedSize + kHugePageSize - end);
+        ::madvise((void*) start, mMappedSize, MADV_HUGEPAGE);
+        mBytes = (void*) start;
+    }
+    ~CZeroedMemory()
+    {
+        if (mMappedSize != 0)
+            ::munmap(mBytes, mMappedSize);
+        else
+            std::free(mBytes);
+    }
+    CZeroedMemory(const CZeroedMemory&) = delete;
+    CZeroedMemory& operator=(const CZeroedMemory&) = delete;
+
+    void* get() const { return mBytes; }
+
+private:
+    void* mBytes = nullptr;
+    size_t mMappedSize = 0;
+};
+
+// An append-only list in blocks that never move, each block twice the one before, up to a ceiling: small archives
+// stay small and large ones take few blocks.
+template <typename T> class TGrowingBlocks {
+public:
+    void push_back(T value)
+    {
+        if (mBlocks.empty() || (mUsed == mBlockCount)) {
+            size_t count = mBlocks.empty() ? kFirstCount : std::min(2 * mBlockCount, kLastCount);
+            mBlocks.push_back(std::make_unique<CZeroedMemory>(count * sizeof(T)));
+            mBlockCount = count;
+            mUsed = 0;
+        }
+        static_cast<T*>(mBlocks.back()->get())[mUsed++] = value;
+    }
+    template <typename F> void forEach(F apply) const
+    {
+        for (size_t b = 0, count = kFirstCount; b < mBlocks.size(); b++, count = std::min(2 * count, kLastCount)) {
+            const T* values = static_cast<const T*>(mBlocks[b]->get());
+            for (size_t i = 0, end = (b + 1 < mBlocks.size()) ? count : mUsed; i < end; i++)
+                apply(values[i]);
+        }
+    }
+
+private:
+    static constexpr size_t kFirstCount = (16 << 10) / sizeof(T), kLastCount = (4 << 20) / sizeof(T);
+
+    std::vector<std::unique_ptr<CZeroedMemory>> mBlocks;
+    size_t mBlockCount = 0;
+    size_t mUsed = 0;
+};
+
 // The texts an archive has written and their object indexes: open addressing over small slots of 32 bits of the
-// hash, the index and a copy of the text (its length, then its units, in blocks that never move). Indexes fit in
-// 32 bits: an archive holds at most 2^32 objects.
-struct SWrittenTexts {
+// hash, the index and the text, which the table retains (a save's texts are mostly the document's own, which a
+// copy would double). A slot's place comes from the top bits of its hash, which it keeps, so growing moves slots
+// without looking at their texts. Indexes fit in 32 bits: an archive holds at most 2^32 objects.
+class CWrittenTexts {
+public:
     struct SSlot {
         UInt32 mHash;
         UInt32 mIndex;
-        const char16_t* mText;  // null for a free slot
+        const Host::CText* mText;  // null for a free slot
     };
-    static constexpr size_t kBlockUnits = 1 << 16;
 
-    SWrittenTexts() : mSlots(1 << 12, SSlot{0, 0, nullptr}) {}
-
-    SSlot& findSlot(std::u16string_view units, size_t hash)
+    CWrittenTexts() : mSlots(std::make_unique<CZeroedMemory>(sizeof(SSlot) << mSizeShift)) {}
+    ~CWrittenTexts()
     {
-        size_t mask = mSlots.size() - 1;
-        for (size_t i = hash & mask; ; i = (i + 1) & mask) {
-            SSlot& slot = mSlots[i];
-            if ((slot.mText == nullptr) || ((slot.mHash == (UInt32) (hash >> 32)) && (getView(slot) == units)))
+        // The texts lie all over the heap: asking for them a few slots ahead lets their misses overlap.
+        const SSlot* slots = getSlots();
+        for (size_t i = 0, count = (size_t) 1 << mSizeShift; i < count; i++) {
+            if ((i + kReleaseAhead < count) && (slots[i + kReleaseAhead].mText != nullptr))
+                __builtin_prefetch(slots[i + kReleaseAhead].mText, 1);
+            if (slots[i].mText != nullptr)
+                slots[i].mText->release();
+        }
+    }
+    CWrittenTexts(const CWrittenTexts&) = delete;
+    CWrittenTexts& operator=(const CWrittenTexts&) = delete;
+
+    SSlot& findSlot(const Host::CText& text, size_t hash)
+    {
+        UInt32 tag = (UInt32) (hash >> 32);
+        SSlot* slots = getSlots();
+        size_t mask = ((size_t) 1 << mSizeShift) - 1;
+        for (size_t i = getPlace(tag); ; i = (i + 1) & mask) {
+            SSlot& slot = slots[i];
+            if ((slot.mText == nullptr) || (slot.mText == &text) ||
+                    ((slot.mHash == tag) && (slot.mText->getLength() == text.getLength()) &&
+                            (std::memcmp(slot.mText->getUnits(), text.getUnits(),
+                                    text.getLength() * sizeof(char16_t)) == 0)))
                 return slot;
         }
     }
 
-    void add(std::u16string_view units, size_t hash, UInt64 index)
+    void add(const Host::CText& text, size_t hash, UInt64 index)
     {
-        if (4 * (mCount + 1) > 3 * mSlots.size())
+        if (4 * (mCount + 1) > ((size_t) 3 << mSizeShift))
             grow();
-        findSlot(units, hash) = {(UInt32) (hash >> 32), (UInt32) index, copy(units)};
+        text.retain();
+        findSlot(text, hash) = {(UInt32) (hash >> 32), (UInt32) index, &text};
         mCount++;
     }
 
 private:
-    static std::u16string_view getView(const SSlot& slot)
-    {
-        return std::u16string_view(slot.mText + 2, slot.mText[0] | ((size_t) slot.mText[1] << 16));
-    }
+    SSlot* getSlots() const { return static_cast<SSlot*>(mSlots->get()); }
+    size_t getPlace(UInt32 tag) const { return (size_t) (((UInt64) tag << 32) >> (64 - mSizeShift)); }
 
+    // A failed allocation leaves the table as it was.
     void grow()
     {
-        std::vector<SSlot> slots(2 * mSlots.size(), SSlot{0, 0, nullptr});
-        mSlots.swap(slots);
-        for (const SSlot& slot : slots)
-            if (slot.mText != nullptr)
-                findSlot(getView(slot), std::hash<std::u16string_view>()(getView(slot))) = slot;
-    }
-
-    const char16_t* copy(std::u16string_view units)
-    {
-        size_t size = units.size() + 2;
-        if (mBlocks.empty() || (size > kBlockUnits - mBlockUsed)) {
-            mBlocks.emplace_back(new char16_t[std::max(kBlockUnits, size)]);
-            mBlockUsed = 0;
+        auto grown = std::make_unique<CZeroedMemory>(sizeof(SSlot) << (mSizeShift + 1));
+        const SSlot* oldSlots = getSlots();
+        size_t oldCount = (size_t) 1 << mSizeShift;
+        mSizeShift++;
+        SSlot* slots = static_cast<SSlot*>(grown->get());
+        size_t mask = ((size_t) 1 << mSizeShift) - 1;
+        for (size_t n = 0; n < oldCount; n++) {
+            if (oldSlots[n].mText == nullptr)
+                continue;
+            size_t i = getPlace(oldSlots[n].mHash);
+            while (slots[i].mText != nullptr)
+                i = (i + 1) & mask;
+            slots[i] = oldSlots[n];
         }
-        char16_t* copy = mBlocks.back().get() + mBlockUsed;
-        copy[0] = (char16_t) units.size();
-        copy[1] = (char16_t) (units.size() >> 16);
-        std::copy(units.begin(), units.end(), copy + 2);
-        mBlockUsed += size;
-
-        return copy;
+        mSlots = std::move(grown);
     }
 
-    std::vector<SSlot> mSlots;
+    static constexpr size_t kReleaseAhead = 16;
+
+    UInt32 mSizeShift = 12;
+    std::unique_ptr<CZeroedMemory> mSlots;
     size_t mCount = 0;
-    std::vector<std::unique_ptr<char16_t[]>> mBlocks;
-    size_t mBlockUsed = 0;
 };
 
-// The offsets of the objects written, in blocks: growing never copies what is there (millions of objects), and
-// each offset takes 32 bits past its block's first one (a block ends early at 4 GiB past that).
+// The offsets of the objects written, each as its distance from the one before: a byte an object (millions of
+// them), and an object that lies 256 bytes or more past the one before (a long text, data, a large container)
+// gives a 0 and its whole offset in a list of its own.
 class CObjectOffsets {
 public:
     size_t size() const { return mCount; }
     void push_back(UInt64 offset)
     {
-        if (mBlocks.empty() || (mBlocks.back().mCount == kBlockCount) || (offset - mBlocks.back().mBase > UINT32_MAX))
-            mBlocks.push_back({offset, 0, std::unique_ptr<UInt32[]>(new UInt32[kBlockCount])});
-        SBlock& block = mBlocks.back();
-        block.mOffsets[block.mCount++] = (UInt32) (offset - block.mBase);
+        UInt64 distance = offset - mLast;
+        bool isNear = (distance - 1) < 255;
+        mDistances.push_back(isNear ? (UInt8) distance : 0);
+        if (!isNear)
+            mFarOffsets.push_back(offset);
+        mLast = offset;
         mCount++;
     }
     template <typename F> void forEach(F apply) const
     {
-        for (const SBlock& block : mBlocks)
-            for (size_t i = 0; i < block.mCount; i++)
-                apply(block.mBase + block.mOffsets[i]);
+        UInt64 offset = 0;
+        size_t far = 0;
+        mDistances.forEach([&](UInt8 distance) {
+            offset = (distance != 0) ? offset + distance : mFarOffsets[far++];
+            apply(offset);
+        });
     }
 
 private:
-    static constexpr size_t kBlockCount = 1 << 16;
-    struct SBlock {
-        UInt64 mBase;
-        size_t mCount;
-        std::unique_ptr<UInt32[]> mOffsets;
-    };
-
-    std::vector<SBlock> mBlocks;
+    TGrowingBlocks<UInt8> mDistances;
+    std::vector<UInt64> mFarOffsets;
+    UInt64 mLast = 0;
     size_t mCount = 0;
 };
 
@@ -342,7 +438,7 @@ struct CArchiveInternals {
         const Host::CText* mText;
         UInt64 mIndex;
     };
-    SWrittenTexts mWrittenTexts;
+    CWrittenTexts mWrittenTexts;
     std::array<SRecentText, 256> mRecentTexts = {};
     CObjectOffsets mObjectOffsets;
     std::vector<UInt8> mOutput;
@@ -966,7 +1062,7 @@ SError CArchive::addString(const CString& string, UInt64& index)
     }
     std::u16string_view units(text.getUnits(), text.getLength());
     size_t hash = std::hash<std::u16string_view>()(units);
-    const SWrittenTexts::SSlot& found = internals.mWrittenTexts.findSlot(units, hash);
+    const CWrittenTexts::SSlot& found = internals.mWrittenTexts.findSlot(text, hash);
     if (found.mText != nullptr) {
         index = found.mIndex;
         internals.keepRecent(text, index);
@@ -992,8 +1088,8 @@ SError CArchive::addString(const CString& string, UInt64& index)
         }
     }
 
-    internals.mWrittenTexts.add(units, hash, index);
-    internals.keepRecent(text, index);
+    // Not kept as recent: most texts are written once, and would push out the keys that come back.
+    internals.mWrittenTexts.add(text, hash, index);
 
     return internals.endObject();
 }

@@ -28,7 +28,7 @@ public:
     // The entries' own keys.
     void applyToKeys(KeyProc keyProc, void* context) const override;
     // Leaves straight from their entries; containers and repeated keys as copyValueFrom copies them.
-    void copyEntriesInto(CDictionaryImplementation& target) const;
+    void copyEntriesInto(CDictionaryImplementation& target) const override;
     void removeAllKeys() override;
     CArray getValues() const override;
     UInt32 getValueType(const CString& key) const override;

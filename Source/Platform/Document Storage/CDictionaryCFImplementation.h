@@ -38,7 +38,7 @@ public:
     TArray<CString> getKeys() const override;
     void applyToKeys(KeyProc keyProc, void* context) const override;
     // Every entry into the target, as copyValueFrom would copy it, without looking the keys up.
-    void copyEntriesInto(CDictionaryImplementation& target) const;
+    void copyEntriesInto(CDictionaryImplementation& target) const override;
     void removeAllKeys() override;
     CArray getValues() const override;
     UInt32 getValueType(const CString& key) const override;

@@ -3,8 +3,6 @@
 #include "CArray.h"
 #include "CArrayX.h"
 #include "CData.h"
-#include "CDictionaryArchiveImplementation.h"
-#include "CDictionaryCFImplementation.h"
 #include "CDictionaryX.h"
 #include "CNumber.h"
 #include "CString.h"
@@ -15,20 +13,15 @@ void CDictionaryImplementation::applyToKeys(KeyProc keyProc, void* context) cons
         keyProc(key, context);
 }
 
-// The two storages walk their own entries without looking each key up.
 void CDictionaryImplementation::copyEntriesFrom(const CDictionaryImplementation& other)
 {
-    switch (other.getImplementationKind()) {
-        case 'CFDi':
-            static_cast<const CDictionaryCFImplementation&>(other).copyEntriesInto(*this);
-            return;
-        case 'ArDi':
-            static_cast<const CDictionaryArchiveImplementation&>(other).copyEntriesInto(*this);
-            return;
-        default:
-            for (const CString& key : other.getKeys())
-                copyValueFrom(other, key);
-    }
+    other.copyEntriesInto(*this);
+}
+
+void CDictionaryImplementation::copyEntriesInto(CDictionaryImplementation& target) const
+{
+    for (const CString& key : getKeys())
+        target.copyValueFrom(*this, key);
 }
 
 void CDictionaryImplementation::copyValueFrom(const CDictionaryImplementation& other, const CString& key)

@@ -90,6 +90,9 @@ public:
 
     // Copies every entry of the other, of any kind, in the order of its keys, through this one's setters.
     void copyEntriesFrom(const CDictionaryImplementation& other);
+    // Every entry into the target, as copyValueFrom copies it; storages that can walk their entries without
+    // looking each key up do.
+    virtual void copyEntriesInto(CDictionaryImplementation& target) const;
     // Copies the other's value of the key by its kind; nothing when the other lacks it.
     void copyValueFrom(const CDictionaryImplementation& other, const CString& key);
 };

@@ -2,6 +2,7 @@
 
 #include "CArray.h"
 #include "CDictionary.h"
+#include "CDictionaryWriterImplementation.h"
 #include "CDictionaryX.h"
 #include "CLogServices.h"
 
@@ -306,9 +307,10 @@ template <typename Dictionary> void sReadDictionary(const Dictionary& dictionary
 void sSet(CDictionary& dictionary, const CString& key, UInt8 value)     { dictionary.set(key, value); }
 void sSet(CDictionary& dictionary, const CString& key, Float32 value)   { dictionary.set(key, value); }
 void sSet(CDictionary& dictionary, const CString& key, SInt64 value)    { dictionary.set(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, UInt8 value)    { dictionary.setUInt8(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, Float32 value)  { dictionary.setFloat32(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, SInt64 value)   { dictionary.setSInt64(key, value); }
+// A CDictionaryX or any dictionary implementation.
+template <typename D> void sSet(D& dictionary, const CString& key, UInt8 value) { dictionary.setUInt8(key, value); }
+template <typename D> void sSet(D& dictionary, const CString& key, Float32 value) { dictionary.setFloat32(key, value); }
+template <typename D> void sSet(D& dictionary, const CString& key, SInt64 value) { dictionary.setSInt64(key, value); }
 
 template <typename Dictionary> void sWriteDictionary(const CTimeInfoInternals& internals, Dictionary& dictionary)
 {
@@ -560,6 +562,12 @@ CDictionaryX CTimeInfo::getDictionary() const
     sWriteDictionary(*mInternals, dictionary);
 
     return dictionary;
+}
+
+CDictionaryX CTimeInfo::getStoredDictionary() const
+{
+    return CDictionaryX(new CDictionaryWriterImplementation(
+            [this](CDictionaryImplementation& target) { sWriteDictionary(*mInternals, target); }));
 }
 
 // MARK: Texts

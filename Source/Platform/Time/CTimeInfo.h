@@ -93,6 +93,9 @@ public:
 
     CDictionary getCDictionary() const;
     CDictionaryX getDictionary() const;
+    // The same entries, written straight into the container it is set into (a write archive takes them without a
+    // dictionary in between); it reads as empty and must not outlive the time.
+    CDictionaryX getStoredDictionary() const;
 
     CString getTimeString(UInt32 format) const;
     // Codes that have no reading leave the value unchanged.

@@ -596,6 +596,36 @@ TEST(CArchiveTests, WrittenBytesStayTheSame)
     }
 }
 
+// Enough distinct texts to grow the writer's table of texts past its first blocks and into large ones, each met
+// again after the growth, and long texts every so often, which lie further past the object before them than most.
+TEST(CArchiveTests, LargeArchivesWriteEachTextOnceAndFindEveryObject)
+{
+    constexpr UInt32 kCount = 300000, kDistinct = 150000;
+    auto text = [](UInt32 i) {
+        UInt32 n = i % kDistinct;
+        return (n % 1000 == 999) ? CString::make("long text %u %0300u", n, n) : CString::make("text %u", n);
+    };
+    std::string archive = sWriteArchive(3, [&](CDictionaryX& root, CWriteArchive& writeArchive) {
+        CArrayX texts = CDocumentContext(writeArchive).createArray();
+        for (UInt32 i = 0; i < kCount; i++)
+            texts += text(i);
+        root.setArray(CString("texts"), texts);
+    });
+    ASSERT_FALSE(archive.empty());
+
+    // The distinct texts, the key, the array and the root.
+    UInt64 objectCount = 0;
+    for (size_t i = archive.size() - 24; i < archive.size() - 16; i++)
+        objectCount = (objectCount << 8) | (UInt8) archive[i];
+    EXPECT_EQ(objectCount, kDistinct + 3);
+    CReadBytes read(archive);
+    ASSERT_EQ(read.getError(), kNoError);
+    CArrayX texts = read.getRoot().getArray(CString("texts"));
+    ASSERT_EQ(texts.getCount(), kCount);
+    for (UInt32 i = 0; i < kCount; i++)
+        ASSERT_EQ(texts.getStringAtIndex(i), text(i)) << i;
+}
+
 // Another program may cut a file short while archives read it. Readers of mapped bytes then read what was lost as
 // nothing; the readers beyond what the guard of mappings takes read copies, whole; none of them stops the process.
 TEST(CArchiveTests, FilesCutShortUnderTheirReadersStopNoReader)
