@@ -33,6 +33,14 @@ using Host::CText;
 
 namespace {
 
+// A number into a dictionary through the setter of its type.
+void sSetNumber(CDictionaryImplementation& target, const CString& key, Float32 value) { target.setFloat32(key, value); }
+void sSetNumber(CDictionaryImplementation& target, const CString& key, Float64 value) { target.setFloat64(key, value); }
+void sSetNumber(CDictionaryImplementation& target, const CString& key, SInt8 value) { target.setSInt8(key, value); }
+void sSetNumber(CDictionaryImplementation& target, const CString& key, SInt16 value) { target.setSInt16(key, value); }
+void sSetNumber(CDictionaryImplementation& target, const CString& key, SInt32 value) { target.setSInt32(key, value); }
+void sSetNumber(CDictionaryImplementation& target, const CString& key, SInt64 value) { target.setSInt64(key, value); }
+
 constexpr UInt32 kKeyTableSize = 4096;
 
 // Every read needs the key text of its ID. The texts are made once per ID and kept for the program's lifetime in
@@ -219,34 +227,23 @@ struct SValue {
         }
     }
     // As setNumber of getNumber would set it.
-    void setNumberInto(CDictionaryImplementation& target, const CString& key) const
-    {
-        if (mKind == kKindReal) {
-            if (mNumberType == CPropertyListNumber::kNumberTypeFloat32)
-                target.setFloat32(key, (Float32) mReal);
-            else
-                target.setFloat64(key, mReal);
-            return;
-        }
-        switch (mNumberType) {
-            case CPropertyListNumber::kNumberTypeSInt8:     target.setSInt8(key, (SInt8) mInteger);     break;
-            case CPropertyListNumber::kNumberTypeSInt16:    target.setSInt16(key, (SInt16) mInteger);   break;
-            case CPropertyListNumber::kNumberTypeSInt32:    target.setSInt32(key, (SInt32) mInteger);   break;
-            default:                                        target.setSInt64(key, mInteger);            break;
-        }
-    }
-    CNumber getNumber() const
+    // The number in the type it was stored with, handed to apply.
+    template <typename Apply> auto applyToNumber(Apply apply) const
     {
         if (mKind == kKindReal)
-            return (mNumberType == CPropertyListNumber::kNumberTypeFloat32) ? CNumber((Float32) mReal) :
-                    CNumber(mReal);
+            return (mNumberType == CPropertyListNumber::kNumberTypeFloat32) ? apply((Float32) mReal) : apply(mReal);
         switch (mNumberType) {
-            case CPropertyListNumber::kNumberTypeSInt8:     return CNumber((SInt8) mInteger);
-            case CPropertyListNumber::kNumberTypeSInt16:    return CNumber((SInt16) mInteger);
-            case CPropertyListNumber::kNumberTypeSInt32:    return CNumber((SInt32) mInteger);
-            default:                                        return CNumber(mInteger);
+            case CPropertyListNumber::kNumberTypeSInt8:     return apply((SInt8) mInteger);
+            case CPropertyListNumber::kNumberTypeSInt16:    return apply((SInt16) mInteger);
+            case CPropertyListNumber::kNumberTypeSInt32:    return apply((SInt32) mInteger);
+            default:                                        return apply(mInteger);
         }
     }
+    void setNumberInto(CDictionaryImplementation& target, const CString& key) const
+    {
+        applyToNumber([&](auto number) { sSetNumber(target, key, number); });
+    }
+    CNumber getNumber() const { return applyToNumber([](auto number) { return CNumber(number); }); }
 
     // As the platform's objects compare: texts by their units, numbers by value across stored types (NaN equals
     // NaN), objects by content.
