@@ -430,6 +430,7 @@ struct CArchiveInternals {
     std::vector<char16_t> mUnits;
     std::unordered_map<std::u16string_view, UInt32> mKeys;
     UInt64 mDecodedByteCount = 0;
+    UInt64 mEntriesSinceRelease = 0;
 
     // Writing: every text written so far, and the last ones met again by identity (retained, so that their
     // addresses stay theirs: constant keys come back as the same text), the offset of every object, the bytes not
@@ -483,6 +484,20 @@ struct CArchiveInternals {
 
         return true;
     }
+    // A mapped list is read from front to back about once, and a large one would otherwise stay resident beside
+    // everything made from it. What was read goes back to the page cache; a page read again comes back from there.
+    void releaseReadPages()
+    {
+        mEntriesSinceRelease = 0;
+        if (mMappedRange != nullptr)
+            ::madvise(const_cast<UInt8*>(mBytes), mSize, MADV_DONTNEED);
+    }
+    void countReadEntries(UInt64 count)
+    {
+        mEntriesSinceRelease += count;
+        if (mEntriesSinceRelease >= kEntriesPerRelease)
+            releaseReadPages();
+    }
     static bool isSet(const std::vector<UInt64>& bits, UInt64 index) { return (bits[index >> 6] >> (index & 63)) & 1; }
     static void setBit(std::vector<UInt64>& bits, UInt64 index) { bits[index >> 6] |= 1ULL << (index & 63); }
     UInt32& getState(UInt64 index)
@@ -532,6 +547,8 @@ struct CArchiveInternals {
     }
 
     static constexpr size_t kFlushSize = 1 << 20;
+    // About 10 MB of a database's list.
+    static constexpr UInt64 kEntriesPerRelease = 1 << 18;
 };
 
 // MARK: - Reading
@@ -853,6 +870,7 @@ SError CArchive::openReadArchive(CDictionaryArchiveImplementation& root)
         LogErrorCode(kArchiveUnknownFormatError, CString("checking objects"));
         return kArchiveUnknownFormatError;
     }
+    internals.releaseReadPages();
 
     root.fill(internals.getObjectStart(internals.mTopObject));
 
@@ -870,6 +888,7 @@ bool CArchive::readDictionary(const UInt8* object, std::vector<SArchiveEntry>& e
 
     // Checked at open: the references fit and point into the table.
     UInt32 width = internals.mReferenceWidth;
+    internals.countReadEntries(header.mCount);
     entries.reserve(header.mCount);
     for (UInt64 i = 0; i < header.mCount; i++) {
         UInt64 key, value;
@@ -885,12 +904,13 @@ bool CArchive::readDictionary(const UInt8* object, std::vector<SArchiveEntry>& e
 
 bool CArchive::readArray(const UInt8* object, std::vector<SArchiveItem>& items) const
 {
-    const CArchiveInternals& internals = *mInternals;
+    CArchiveInternals& internals = *mInternals;
     SObjectHeader header;
     items.clear();
     if ((getValueType(object) != CDictionaryImplementation::kValueTypeArray) || !internals.readHeader(object, header))
         return false;
 
+    internals.countReadEntries(header.mCount);
     items.reserve(header.mCount);
     for (UInt64 i = 0; i < header.mCount; i++) {
         UInt64 item;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <random>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -649,6 +650,52 @@ TEST(CArchiveTests, FilesCutShortUnderTheirReadersStopNoReader)
     CReadBytes whole(archive);
     EXPECT_EQ(sBytes(readers.back()->getRootDictionary()->getBinaryPropertyListData()),
             sBytes(whole.getRoot().getBinaryPropertyListData()));
+}
+
+// The resident pages of mapped files, in bytes.
+UInt64 sResidentFileBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;)
+        if (word == "RssFile:") {
+            UInt64 kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    return 0;
+}
+
+// A database of a million assets is a list of over a gigabyte: read through once, it must not stay resident beside
+// what was made from it.
+TEST(CArchiveTests, MappedListsDoNotStayResidentOnceRead)
+{
+    constexpr UInt32 kCount = 400000;
+    std::string archive = sWriteArchive(3, [&](CDictionaryX& root, CWriteArchive& writeArchive) {
+        CDocumentContext context(writeArchive);
+        CArrayX records = context.createArray();
+        for (UInt32 i = 0; i < kCount; i++) {
+            CDictionaryX record = context.createDictionary();
+            record.setUInt32(CString("number"), i);
+            record.setString(CString("name"), CString::make("Record %u", i));
+            records += record;
+        }
+        root.setArray(CString("records"), records);
+    });
+    std::filesystem::path path = sTemporaryPath("resident.archive");
+    sSave(archive, path);
+
+    UInt64 before = sResidentFileBytes();
+    CReadArchive read(sFile(path));
+    ASSERT_EQ(read.open(), kNoError);
+    CArrayX records = read.getRootDictionary()->getArray(CString("records"));
+    ASSERT_EQ(records.getCount(), kCount);
+    for (UInt32 i = 0; i < kCount; i++) {
+        CDictionaryX record = records.getDictionaryAtIndex(i);
+        ASSERT_EQ(record.getUInt32(CString("number"), 0), i);
+        ASSERT_EQ(record.getString(CString("name"), CString::mEmpty), CString::make("Record %u", i));
+    }
+    UInt64 after = sResidentFileBytes();
+    EXPECT_LT(after, before + archive.size() / 2) << archive.size();
 }
 
 TEST(CArchiveTests, ArchivesReadByPlistlib)
