@@ -13,8 +13,9 @@
 #include "CString.h"
 #include "CURLCFImplementation.h"
 
+#include <algorithm>
 #include <atomic>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -85,8 +86,9 @@ struct CMediaAssetLibraryInternals {
     CString mStoredFolderName;
     CString mStoredPath;
     CData mStoredBookmarkData;
-    // Assets by number, for references: made on first use after the assets changed.
-    std::unordered_map<UInt32, CMediaAsset*> mAssetsByNumber;
+    // Assets by number, for references: made on first use after the assets changed. Equal numbers stay in the
+    // library's order, so the first of them is the one found.
+    std::vector<std::pair<UInt32, CMediaAsset*>> mAssetsByNumber;
     bool mIsIndexed = false;
 
     void setFolder(const CFolderX& folder)
@@ -401,14 +403,20 @@ CMediaAsset* CMediaAssetLibrary::findMatchingMediaAsset(const CDictionaryX& asse
 CMediaAsset* CMediaAssetLibrary::findMediaAssetByNumber(UInt32 number) const
 {
     CMediaAssetLibraryInternals& internals = *mInternals;
+    auto isBefore = [](const std::pair<UInt32, CMediaAsset*>& entry, UInt32 other) { return entry.first < other; };
+    std::vector<std::pair<UInt32, CMediaAsset*>>& index = internals.mAssetsByNumber;
     if (!internals.mIsIndexed) {
-        internals.mAssetsByNumber.clear();
-        for (CMediaAsset* mediaAsset : getMediaAssets())
-            internals.mAssetsByNumber.emplace(mediaAsset->getNumber(), mediaAsset);
+        CMediaAssetArray assets = getMediaAssets();
+        index.clear();
+        index.reserve(assets.getCount());
+        for (CMediaAsset* mediaAsset : assets)
+            index.emplace_back(mediaAsset->getNumber(), mediaAsset);
+        std::stable_sort(index.begin(), index.end(),
+                [](const auto& entry, const auto& other) { return entry.first < other.first; });
         internals.mIsIndexed = true;
     }
-    auto found = internals.mAssetsByNumber.find(number);
-    return ((number == 0) || (found == internals.mAssetsByNumber.end())) ? nullptr : found->second;
+    auto found = std::lower_bound(index.begin(), index.end(), number, isBefore);
+    return ((number == 0) || (found == index.end()) || (found->first != number)) ? nullptr : found->second;
 }
 
 void CMediaAssetLibrary::addMediaAsset(CMediaAsset* mediaAsset)

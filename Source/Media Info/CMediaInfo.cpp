@@ -32,26 +32,15 @@ const CString& sLegacyKey()
 
 } // namespace
 
-struct CMediaInfoInternals {
-    CTimeInfo mDuration;
-    UInt32 mBitRate = 0;
-};
-
-CMediaInfo::CMediaInfo() : mInternals(new CMediaInfoInternals)
-{
-}
+CMediaInfo::CMediaInfo() = default;
 
 CMediaInfo::CMediaInfo(const CDictionaryX& dictionary) :
         CMetadataObject(dictionary, sLegacyKey(), sLegacyKey()),
-        mInternals(new CMediaInfoInternals{CTimeInfo(dictionary.getDictionary(sKeys().mDuration)),
-                dictionary.getUInt32(sKeys().mBitRate, 0)})
+        mInternals{CTimeInfo(dictionary.getDictionary(sKeys().mDuration)), dictionary.getUInt32(sKeys().mBitRate, 0)}
 {
 }
 
-CMediaInfo::~CMediaInfo()
-{
-    delete mInternals;
-}
+CMediaInfo::~CMediaInfo() = default;
 
 CMediaInfo* CMediaInfo::copy() const
 {
@@ -63,25 +52,25 @@ CMediaInfo* CMediaInfo::copy() const
 CDictionaryX CMediaInfo::getAsDictionary(const CDocumentContext& documentContext) const
 {
     CDictionaryX dictionary = CMetadataObject::getAsDictionary(documentContext);
-    dictionary.setUInt32(sKeys().mBitRate, mInternals->mBitRate);
-    dictionary.setDictionary(sKeys().mDuration, mInternals->mDuration.getStoredDictionary());
+    dictionary.setUInt32(sKeys().mBitRate, mInternals.mBitRate);
+    dictionary.setDictionary(sKeys().mDuration, mInternals.mDuration.getStoredDictionary());
 
     return dictionary;
 }
 
 UInt32 CMediaInfo::getBitRate() const
 {
-    return mInternals->mBitRate;
+    return mInternals.mBitRate;
 }
 
 CTimeInfo& CMediaInfo::getDuration()
 {
-    return mInternals->mDuration;
+    return mInternals.mDuration;
 }
 
 void CMediaInfo::setBitRate(UInt32 bitRate)
 {
-    mInternals->mBitRate = bitRate;
+    mInternals.mBitRate = bitRate;
 }
 
 CString CMediaInfo::getBitRateAsString(bool withUnits) const
@@ -94,8 +83,8 @@ CMediaInfo& CMediaInfo::operator=(const CMediaInfo& other)
     if (this == &other)
         return *this;
 
-    mInternals->mBitRate = other.mInternals->mBitRate;
-    mInternals->mDuration = other.mInternals->mDuration;
+    mInternals.mBitRate = other.mInternals.mBitRate;
+    mInternals.mDuration = other.mInternals.mDuration;
     CMetadataObject::operator=(other);
 
     return *this;
@@ -103,8 +92,8 @@ CMediaInfo& CMediaInfo::operator=(const CMediaInfo& other)
 
 bool CMediaInfo::operator==(const CMediaInfo& other) const
 {
-    return (mInternals->mBitRate == other.mInternals->mBitRate) &&
-            (mInternals->mDuration == other.mInternals->mDuration) && CMetadataObject::operator==(other);
+    return (mInternals.mBitRate == other.mInternals.mBitRate) &&
+            (mInternals.mDuration == other.mInternals.mDuration) && CMetadataObject::operator==(other);
 }
 
 CString CMediaInfo::sGetBitRateAsString(UInt32 bitRate, bool withUnits)

@@ -9,10 +9,13 @@
 #pragma once
 
 #include "CMetadataObject.h"
+#include "CTimeInfo.h"
 
-class CString;
-class CTimeInfo;
-struct CMediaInfoInternals;
+// In place: every track, file and asset has one.
+struct CMediaInfoInternals {
+    CTimeInfo mDuration;
+    UInt32 mBitRate = 0;
+};
 
 class CMediaInfo : public CMetadataObject {
 public:
@@ -41,5 +44,5 @@ public:
     static UInt32 sParseBitRate(const CString& text);
 
 private:
-    CMediaInfoInternals* mInternals;
+    CMediaInfoInternals mInternals;
 };

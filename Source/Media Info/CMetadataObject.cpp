@@ -9,14 +9,6 @@
 
 #include <memory>
 
-// Only an object with values has internals: most media infos of a database hold none, and millions of them are
-// loaded at once.
-struct CMetadataObjectInternals {
-    explicit CMetadataObjectInternals(std::unique_ptr<CMetadataMap> map) : mMap(std::move(map)) {}
-
-    std::unique_ptr<CMetadataMap> mMap;
-};
-
 namespace {
 
 const CString& sMetadataMapInfoKey()
@@ -31,27 +23,22 @@ template <typename T> T sRead(const CMetadataMap* map, UInt32 itemID, T (CMetada
     return (map != nullptr) ? (map->*getter)(itemID) : T();
 }
 
-const CMetadataMap* sGetMap(const CMetadataObjectInternals* internals)
-{
-    return (internals != nullptr) ? internals->mMap.get() : nullptr;
-}
-
-// Adopts the map; null leaves no internals.
-void sSetMap(CMetadataObjectInternals*& internals, std::unique_ptr<CMetadataMap> map)
+// Adopts the map; null leaves none.
+void sSetMap(CMetadataMap*& internals, std::unique_ptr<CMetadataMap> map)
 {
     delete internals;
-    internals = (map != nullptr) ? new CMetadataObjectInternals(std::move(map)) : nullptr;
+    internals = map.release();
 }
 
-CMetadataMap& sMakeMap(CMetadataObjectInternals*& internals)
+CMetadataMap& sMakeMap(CMetadataMap*& internals)
 {
     if (internals == nullptr)
-        internals = new CMetadataObjectInternals(std::make_unique<CMetadataMap>(CDictionaryX()));
-    return *internals->mMap;
+        internals = new CMetadataMap(CDictionaryX());
+    return *internals;
 }
 
 // No map for no values.
-void sSetValues(CMetadataObjectInternals*& internals, const CDictionaryX& values)
+void sSetValues(CMetadataMap*& internals, const CDictionaryX& values)
 {
     if (values.getCount() > 0)
         sSetMap(internals, std::make_unique<CMetadataMap>(values));
@@ -91,77 +78,77 @@ CMetadataObject::~CMetadataObject()
 
 bool CMetadataObject::hasValue(UInt32 itemID) const
 {
-    return (mInternals != nullptr) && mInternals->mMap->hasValue(itemID);
+    return (mInternals != nullptr) && mInternals->hasValue(itemID);
 }
 
 CArrayX CMetadataObject::getArray(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getArray);
+    return sRead(mInternals, itemID, &CMetadataMap::getArray);
 }
 
 CData CMetadataObject::getData(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getData);
+    return sRead(mInternals, itemID, &CMetadataMap::getData);
 }
 
 CDictionaryX CMetadataObject::getDictionary(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getDictionary);
+    return sRead(mInternals, itemID, &CMetadataMap::getDictionary);
 }
 
 Float32 CMetadataObject::getFloat32(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getFloat32);
+    return sRead(mInternals, itemID, &CMetadataMap::getFloat32);
 }
 
 Float64 CMetadataObject::getFloat64(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getFloat64);
+    return sRead(mInternals, itemID, &CMetadataMap::getFloat64);
 }
 
 SInt8 CMetadataObject::getSInt8(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getSInt8);
+    return sRead(mInternals, itemID, &CMetadataMap::getSInt8);
 }
 
 SInt16 CMetadataObject::getSInt16(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getSInt16);
+    return sRead(mInternals, itemID, &CMetadataMap::getSInt16);
 }
 
 SInt32 CMetadataObject::getSInt32(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getSInt32);
+    return sRead(mInternals, itemID, &CMetadataMap::getSInt32);
 }
 
 SInt64 CMetadataObject::getSInt64(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getSInt64);
+    return sRead(mInternals, itemID, &CMetadataMap::getSInt64);
 }
 
 UInt8 CMetadataObject::getUInt8(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getUInt8);
+    return sRead(mInternals, itemID, &CMetadataMap::getUInt8);
 }
 
 UInt16 CMetadataObject::getUInt16(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getUInt16);
+    return sRead(mInternals, itemID, &CMetadataMap::getUInt16);
 }
 
 UInt32 CMetadataObject::getUInt32(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getUInt32);
+    return sRead(mInternals, itemID, &CMetadataMap::getUInt32);
 }
 
 UInt64 CMetadataObject::getUInt64(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getUInt64);
+    return sRead(mInternals, itemID, &CMetadataMap::getUInt64);
 }
 
 CString CMetadataObject::getString(UInt32 itemID) const
 {
-    return sRead(sGetMap(mInternals), itemID, &CMetadataMap::getString);
+    return sRead(mInternals, itemID, &CMetadataMap::getString);
 }
 
 CMetadataObject* CMetadataObject::copy() const
@@ -264,8 +251,8 @@ void CMetadataObject::removeValue(UInt32 itemID)
     if (mInternals == nullptr)
         return;
 
-    mInternals->mMap->removeValue(itemID);
-    if (mInternals->mMap->getValueCount() == 0)
+    mInternals->removeValue(itemID);
+    if (mInternals->getValueCount() == 0)
         sSetMap(mInternals, nullptr);
 }
 
@@ -284,7 +271,7 @@ CDictionaryX CMetadataObject::getAsDictionary(const CDocumentContext& documentCo
     // An in-memory dictionary gets a copy of its own; a write archive writes the values as they are now.
     bool isInMemory = CDictionaryX::getCFDictionaryRef(dictionary) != nullptr;
     dictionary.setDictionary(sMetadataMapInfoKey(),
-            isInMemory ? mInternals->mMap->getDictionary() : mInternals->mMap->getValuesToWrite());
+            isInMemory ? mInternals->getDictionary() : mInternals->getValuesToWrite());
 
     return dictionary;
 }
@@ -296,15 +283,15 @@ CMetadataObject& CMetadataObject::operator=(const CMetadataObject& other)
 
     mChangeCount++;
     sSetMap(mInternals, (other.mInternals != nullptr) ?
-            std::unique_ptr<CMetadataMap>(other.mInternals->mMap->copy()) : nullptr);
+            std::unique_ptr<CMetadataMap>(other.mInternals->copy()) : nullptr);
 
     return *this;
 }
 
 bool CMetadataObject::operator==(const CMetadataObject& other) const
 {
-    const CMetadataMap* map = sGetMap(mInternals);
-    const CMetadataMap* otherMap = sGetMap(other.mInternals);
+    const CMetadataMap* map = mInternals;
+    const CMetadataMap* otherMap = other.mInternals;
     if ((map == nullptr) || (otherMap == nullptr))
         return map == otherMap;
 

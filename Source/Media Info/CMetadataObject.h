@@ -11,7 +11,7 @@
 
 class CDocumentContext;
 class CString;
-struct CMetadataObjectInternals;
+class CMetadataMap;
 
 class CMetadataObject : public CMetadataValueStorage {
 public:
@@ -72,6 +72,8 @@ public:
     UInt32 getChangeCount() const { return mChangeCount; }
 
 private:
-    CMetadataObjectInternals* mInternals;
+    // Only an object with values has a map: most media infos of a database hold none, and millions of them are
+    // loaded at once.
+    CMetadataMap* mInternals;
     UInt32 mChangeCount = 0;
 };

@@ -413,18 +413,16 @@ struct CArchiveInternals {
     UInt64 mOffsetTableOffset = 0;
     SMappedRange* mMappedRange = nullptr;
     std::unique_ptr<UInt8[]> mLoadedBytes;
-    // Per string object (first indexes of their offsets only), in index order: kKeyFlag once its text stands for a
-    // key, and the number of its decoded text plus one (0 while not decoded). Which objects are strings and
-    // containers, 64 to a word, and the strings before each word give a string's place: memory of 5 bits an
-    // object where a slot per object would take 32.
-    // not decoded).
+    // Which objects are strings and containers, 64 to a word. Strings that are kept (keys, and strings referred to
+    // more than once) have a state each, in index order: kKeyFlag once the text stands for a key, and the number
+    // of its decoded text plus one (0 while not decoded); the kept strings before each word give a string's place.
+    // A string referred to once as a value has none: of a large list, that is most of its objects.
+    std::vector<UInt64> mIsString;
+    std::vector<UInt64> mIsContainer;
+    std::vector<UInt64> mIsKept;
+    std::vector<UInt32> mKeptBefore;
     std::vector<UInt32> mStringStates;
     static constexpr UInt32 kKeyFlag = 0x80000000, kNumberMask = 0x7FFFFFFF;
-    std::vector<UInt64> mIsString;
-    std::vector<UInt32> mStringsBefore;
-    std::vector<UInt64> mIsContainer;
-    // Strings referred to more than once, by any index of their offset.
-    std::vector<UInt64> mIsShared;
     std::unordered_map<UInt64, UInt64> mFirstIndexOfAlias;
     std::deque<CString> mDecodedStrings;
     std::vector<char16_t> mUnits;
@@ -502,8 +500,8 @@ struct CArchiveInternals {
     static void setBit(std::vector<UInt64>& bits, UInt64 index) { bits[index >> 6] |= 1ULL << (index & 63); }
     UInt32& getState(UInt64 index)
     {
-        UInt64 below = mIsString[index >> 6] & ((1ULL << (index & 63)) - 1);
-        return mStringStates[mStringsBefore[index >> 6] + sCountBits(below)];
+        UInt64 below = mIsKept[index >> 6] & ((1ULL << (index & 63)) - 1);
+        return mStringStates[mKeptBefore[index >> 6] + sCountBits(below)];
     }
     const CString* getDecoded(UInt32 state) { return &mDecodedStrings[(state & kNumberMask) - 1]; }
     SError load();
@@ -516,9 +514,9 @@ struct CArchiveInternals {
     CString decodeString(UInt64 index);
     // The same, decoded when first asked for and kept.
     const CString* getKeptString(UInt64 index);
-    // The text of a string object, the default for other objects. A string referred to once is made at each ask:
-    // what a walk reads once, the archive does not keep. Others are kept, so that a list cannot make copies of a
-    // text by referring to it again and again.
+    // The text of a string object, the default for other objects. A string referred to once as a value is made at
+    // each ask: what a walk reads once, the archive does not keep. Others are kept, so that a list cannot make
+    // copies of a text by referring to it again and again.
     CString getString(UInt64 index, const CString& defaultValue);
     // Kept, one object per text among keys, so that equal keys are the same object; null for other objects.
     const CString* getKey(UInt64 index);
@@ -655,18 +653,15 @@ bool CArchiveInternals::checkObjects()
 
     // Which objects are containers is kept for the check of the references, which would otherwise look at the
     // bytes of every object referred to, all over the list.
-    UInt64 wordCount = (mObjectCount + 63) / 64, stringCount = 0;
+    UInt64 wordCount = (mObjectCount + 63) / 64;
     mIsContainer.assign(wordCount, 0);
     mIsString.assign(wordCount, 0);
-    mStringsBefore.assign(wordCount, 0);
     for (UInt64 index = 0; index < mObjectCount; index++) {
         const UInt8* start = getObjectStart(index);
         UInt8 kind = start[0] & 0xF0;
         SObjectHeader header;
         UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
         UInt64 bit = 1ULL << (index & 63);
-        if ((index & 63) == 0)
-            mStringsBefore[index >> 6] = (UInt32) stringCount;
         if (sIsContainer(start[0]))
             mIsContainer[index >> 6] |= bit;
         if (((kind != kKindASCIIString) && (kind != kKindUTF16String)) || (getFirstIndex(index) != index))
@@ -675,13 +670,7 @@ bool CArchiveInternals::checkObjects()
                 !decode(header.mContent, header.mCount, unitSize))
             return false;
         mIsString[index >> 6] |= bit;
-        stringCount++;
     }
-
-    // Kept texts are numbered in the 31 bits of a string's state.
-    if (stringCount > kNumberMask)
-        return false;
-    mStringStates.assign(stringCount, 0);
 
     return true;
 }
@@ -736,7 +725,7 @@ CString CArchiveInternals::getString(UInt64 index, const CString& defaultValue)
     if (!isSet(mIsString, index))
         return defaultValue;
 
-    return isSet(mIsShared, index) ? *getKeptString(index) : decodeString(index);
+    return isSet(mIsKept, index) ? *getKeptString(index) : decodeString(index);
 }
 
 const CString* CArchiveInternals::getKey(UInt64 index)
@@ -762,7 +751,7 @@ const CString* CArchiveInternals::getKey(UInt64 index)
 bool CArchiveInternals::checkContainers()
 {
     std::vector<UInt64> isReferred(mIsString.size(), 0);
-    mIsShared.assign(mIsString.size(), 0);
+    mIsKept.assign(mIsString.size(), 0);
     setBit(isReferred, getFirstIndex(mTopObject));
     for (UInt64 index = 0; index < mObjectCount; index++) {
         if (!isSet(mIsContainer, index) || (getFirstIndex(index) != index))
@@ -778,14 +767,25 @@ bool CArchiveInternals::checkContainers()
             if (!readReference(header.mContent + i * mReferenceWidth, reference))
                 return false;
             reference = getFirstIndex(reference);
-            if (!isSet(isReferred, reference))
-                setBit(isReferred, reference);
-            else if (isSet(mIsContainer, reference))
+            bool isKey = (referenceCount == 2) && (i < header.mCount);
+            if (isSet(isReferred, reference) && isSet(mIsContainer, reference))
                 return false;
-            else if (isSet(mIsString, reference))
-                setBit(mIsShared, reference);
+            if (isSet(mIsString, reference) && (isKey || isSet(isReferred, reference)))
+                setBit(mIsKept, reference);
+            setBit(isReferred, reference);
         }
     }
+
+    // Kept texts are numbered in the 31 bits of a string's state.
+    UInt64 keptCount = 0;
+    mKeptBefore.assign(mIsKept.size(), 0);
+    for (size_t word = 0; word < mIsKept.size(); word++) {
+        mKeptBefore[word] = (UInt32) keptCount;
+        keptCount += sCountBits(mIsKept[word]);
+        if (keptCount > kNumberMask)
+            return false;
+    }
+    mStringStates.assign(keptCount, 0);
 
     return (getObjectStart(mTopObject)[0] & 0xF0) == kKindDictionary;
 }

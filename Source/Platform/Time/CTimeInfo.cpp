@@ -10,17 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 
-struct CTimeInfoInternals {
-    UInt8 mType;
-    Float32 mSampleRate;
-    UInt64 mSampleCount;
-    Float32 mFrameRate;
-    UInt64 mFrameCount;
-    Float32 mSecondCount;
-    // The constants' internals, never freed.
-    bool mIsStatic = false;
-};
-
 namespace {
 
 const CString kUsingTypeKey("usingType");
@@ -326,106 +315,74 @@ template <typename Dictionary> void sWriteDictionary(const CTimeInfoInternals& i
 
 } // namespace
 
-namespace {
-
-constinit CTimeInfoInternals sZeroInternals{CTimeInfo::kTypeSeconds, 0, 0, 0, 0, 0.0f, true};
-constinit CTimeInfoInternals sOneSecondInternals{CTimeInfo::kTypeSeconds, 0, 0, 0, 0, 1.0f, true};
-constinit CTimeInfoInternals sOneMinuteInternals{CTimeInfo::kTypeSeconds, 0, 0, 0, 0, 60.0f, true};
-constinit CTimeInfoInternals sOneHourInternals{CTimeInfo::kTypeSeconds, 0, 0, 0, 0, 3600.0f, true};
-
-} // namespace
-
-constinit const CTimeInfo CTimeInfo::mZero(sZeroInternals, SStatic());
-constinit const CTimeInfo CTimeInfo::mOneSecond(sOneSecondInternals, SStatic());
-constinit const CTimeInfo CTimeInfo::mOneMinute(sOneMinuteInternals, SStatic());
-constinit const CTimeInfo CTimeInfo::mOneHour(sOneHourInternals, SStatic());
+constinit const CTimeInfo CTimeInfo::mZero(0.0f);
+constinit const CTimeInfo CTimeInfo::mOneSecond(1.0f);
+constinit const CTimeInfo CTimeInfo::mOneMinute(60.0f);
+constinit const CTimeInfo CTimeInfo::mOneHour(3600.0f);
 
 // MARK: Construction
-
-CTimeInfo::CTimeInfo(Float32 seconds) : mInternals(new CTimeInfoInternals{kTypeSeconds, 0, 0, 0, 0, seconds})
-{
-}
 
 CTimeInfo::CTimeInfo(UInt32 formatCode, UInt64 count, Float32 rate) : CTimeInfo(0.0f)
 {
     if ((formatCode & kFormatSamples) != 0)
-        *mInternals = CTimeInfoInternals{kTypeSamples, rate, count, 0, 0, 0};
+        mInternals = CTimeInfoInternals{.mSampleCount = count, .mSampleRate = rate, .mType = kTypeSamples};
     else if ((formatCode & kFormatFrames) != 0)
-        *mInternals = CTimeInfoInternals{kTypeFrames, 0, 0, rate, count, 0};
+        mInternals = CTimeInfoInternals{.mFrameCount = count, .mFrameRate = rate, .mType = kTypeFrames};
 }
 
 CTimeInfo::CTimeInfo(const CDictionary& dictionary) : CTimeInfo(0.0f)
 {
-    sReadDictionary(dictionary, *mInternals);
+    sReadDictionary(dictionary, mInternals);
 }
 
 CTimeInfo::CTimeInfo(const CDictionaryX& dictionary) : CTimeInfo(0.0f)
 {
-    sReadDictionary(dictionary, *mInternals);
-}
-
-CTimeInfo::CTimeInfo(const CTimeInfo& other) : mInternals(new CTimeInfoInternals(*other.mInternals))
-{
-    mInternals->mIsStatic = false;
-}
-
-CTimeInfo::~CTimeInfo()
-{
-    if (!mInternals->mIsStatic)
-        delete mInternals;
-}
-
-CTimeInfo& CTimeInfo::operator=(const CTimeInfo& other)
-{
-    bool isStatic = mInternals->mIsStatic;
-    *mInternals = *other.mInternals;
-    mInternals->mIsStatic = isStatic;
-    return *this;
+    sReadDictionary(dictionary, mInternals);
 }
 
 // MARK: Counts and rates
 
 CTimeInfo::EType CTimeInfo::getType() const
 {
-    return (EType) mInternals->mType;
+    return (EType) mInternals.mType;
 }
 
 Float32 CTimeInfo::getSecondCount() const
 {
-    return (Float32) sGetSeconds(*mInternals);
+    return (Float32) sGetSeconds(mInternals);
 }
 
 UInt64 CTimeInfo::getSampleCount() const
 {
-    return sGetCountIn(*mInternals, kTypeSamples, mInternals->mSampleRate, "getSampleCount");
+    return sGetCountIn(mInternals, kTypeSamples, mInternals.mSampleRate, "getSampleCount");
 }
 
 UInt64 CTimeInfo::getFrameCount() const
 {
-    return sGetCountIn(*mInternals, kTypeFrames, mInternals->mFrameRate, "getFrameCount");
+    return sGetCountIn(mInternals, kTypeFrames, mInternals.mFrameRate, "getFrameCount");
 }
 
 void CTimeInfo::setSecondCount(Float32 seconds)
 {
-    mInternals->mType = kTypeSeconds;
-    mInternals->mSecondCount = seconds;
+    mInternals.mType = kTypeSeconds;
+    mInternals.mSecondCount = seconds;
 }
 
 void CTimeInfo::setSampleCount(UInt64 count)
 {
-    mInternals->mType = kTypeSamples;
-    mInternals->mSampleCount = count;
+    mInternals.mType = kTypeSamples;
+    mInternals.mSampleCount = count;
 }
 
 void CTimeInfo::setFrameCount(UInt64 count)
 {
-    mInternals->mType = kTypeFrames;
-    mInternals->mFrameCount = count;
+    mInternals.mType = kTypeFrames;
+    mInternals.mFrameCount = count;
 }
 
 void CTimeInfo::addSecondCount(Float32 seconds)
 {
-    setSecondCount((Float32) (sGetSeconds(*mInternals) + seconds));
+    setSecondCount((Float32) (sGetSeconds(mInternals) + seconds));
 }
 
 void CTimeInfo::addSampleCount(SInt64 count)
@@ -440,41 +397,41 @@ void CTimeInfo::addFrameCount(SInt64 count)
 
 Float32 CTimeInfo::getSampleRate() const
 {
-    return mInternals->mSampleRate;
+    return mInternals.mSampleRate;
 }
 
 Float32 CTimeInfo::getFrameRate() const
 {
-    return mInternals->mFrameRate;
+    return mInternals.mFrameRate;
 }
 
 void CTimeInfo::setSampleRate(Float32 rate)
 {
-    if ((mInternals->mType == kTypeSamples) && (mInternals->mSampleRate != rate) && (mInternals->mSampleRate != 0.0f))
-        mInternals->mSampleCount = sRescale(mInternals->mSampleCount, mInternals->mSampleRate, rate);
-    mInternals->mSampleRate = rate;
+    if ((mInternals.mType == kTypeSamples) && (mInternals.mSampleRate != rate) && (mInternals.mSampleRate != 0.0f))
+        mInternals.mSampleCount = sRescale(mInternals.mSampleCount, mInternals.mSampleRate, rate);
+    mInternals.mSampleRate = rate;
 }
 
 void CTimeInfo::setFrameRate(Float32 rate)
 {
-    mInternals->mFrameRate = rate;
+    mInternals.mFrameRate = rate;
 }
 
 // MARK: Arithmetic and comparison
 
 CTimeInfo& CTimeInfo::operator+=(const CTimeInfo& other)
 {
-    switch (mInternals->mType) {
+    switch (mInternals.mType) {
         case kTypeSamples:
-            mInternals->mSampleCount = sAddClamped(mInternals->mSampleCount,
-                    (SInt64) sGetCountIn(*other.mInternals, kTypeSamples, mInternals->mSampleRate, "operator+="));
+            mInternals.mSampleCount = sAddClamped(mInternals.mSampleCount,
+                    (SInt64) sGetCountIn(other.mInternals, kTypeSamples, mInternals.mSampleRate, "operator+="));
             break;
         case kTypeFrames:
-            mInternals->mFrameCount = sAddClamped(mInternals->mFrameCount,
-                    (SInt64) sGetCountIn(*other.mInternals, kTypeFrames, mInternals->mFrameRate, "operator+="));
+            mInternals.mFrameCount = sAddClamped(mInternals.mFrameCount,
+                    (SInt64) sGetCountIn(other.mInternals, kTypeFrames, mInternals.mFrameRate, "operator+="));
             break;
         default:
-            mInternals->mSecondCount = (Float32) (mInternals->mSecondCount + sGetSeconds(*other.mInternals));
+            mInternals.mSecondCount = (Float32) (mInternals.mSecondCount + sGetSeconds(other.mInternals));
             break;
     }
 
@@ -483,17 +440,17 @@ CTimeInfo& CTimeInfo::operator+=(const CTimeInfo& other)
 
 CTimeInfo& CTimeInfo::operator-=(const CTimeInfo& other)
 {
-    switch (mInternals->mType) {
+    switch (mInternals.mType) {
         case kTypeSamples:
-            mInternals->mSampleCount = sAddClamped(mInternals->mSampleCount,
-                    -(SInt64) sGetCountIn(*other.mInternals, kTypeSamples, mInternals->mSampleRate, "operator-="));
+            mInternals.mSampleCount = sAddClamped(mInternals.mSampleCount,
+                    -(SInt64) sGetCountIn(other.mInternals, kTypeSamples, mInternals.mSampleRate, "operator-="));
             break;
         case kTypeFrames:
-            mInternals->mFrameCount = sAddClamped(mInternals->mFrameCount,
-                    -(SInt64) sGetCountIn(*other.mInternals, kTypeFrames, mInternals->mFrameRate, "operator-="));
+            mInternals.mFrameCount = sAddClamped(mInternals.mFrameCount,
+                    -(SInt64) sGetCountIn(other.mInternals, kTypeFrames, mInternals.mFrameRate, "operator-="));
             break;
         default:
-            mInternals->mSecondCount = (Float32) (mInternals->mSecondCount - sGetSeconds(*other.mInternals));
+            mInternals.mSecondCount = (Float32) (mInternals.mSecondCount - sGetSeconds(other.mInternals));
             break;
     }
 
@@ -532,12 +489,12 @@ SInt32 sCompare(const CTimeInfoInternals& internals1, const CTimeInfoInternals& 
 
 bool CTimeInfo::operator==(const CTimeInfo& other) const
 {
-    return sCompare(*mInternals, *other.mInternals) == 0;
+    return sCompare(mInternals, other.mInternals) == 0;
 }
 
 bool CTimeInfo::operator<(const CTimeInfo& other) const
 {
-    return sCompare(*mInternals, *other.mInternals) < 0;
+    return sCompare(mInternals, other.mInternals) < 0;
 }
 
 bool CTimeInfo::rangesOverlap(const CTimeInfo& start1, const CTimeInfo& duration1, const CTimeInfo& start2,
@@ -551,7 +508,7 @@ bool CTimeInfo::rangesOverlap(const CTimeInfo& start1, const CTimeInfo& duration
 CDictionary CTimeInfo::getCDictionary() const
 {
     CDictionary dictionary;
-    sWriteDictionary(*mInternals, dictionary);
+    sWriteDictionary(mInternals, dictionary);
 
     return dictionary;
 }
@@ -559,7 +516,7 @@ CDictionary CTimeInfo::getCDictionary() const
 CDictionaryX CTimeInfo::getDictionary() const
 {
     CDictionaryX dictionary;
-    sWriteDictionary(*mInternals, dictionary);
+    sWriteDictionary(mInternals, dictionary);
 
     return dictionary;
 }
@@ -567,7 +524,7 @@ CDictionaryX CTimeInfo::getDictionary() const
 CDictionaryX CTimeInfo::getStoredDictionary() const
 {
     return CDictionaryX(new CDictionaryWriterImplementation(
-            [this](CDictionaryImplementation& target) { sWriteDictionary(*mInternals, target); }));
+            [this](CDictionaryImplementation& target) { sWriteDictionary(mInternals, target); }));
 }
 
 // MARK: Texts
@@ -576,9 +533,9 @@ CString CTimeInfo::getTimeString(UInt32 format) const
 {
     UInt32 code = format & kFormatCodeMask;
     if (code <= kFormatSeconds)
-        return sGetFieldsText(sGetSeconds(*mInternals), code, format);
+        return sGetFieldsText(sGetSeconds(mInternals), code, format);
     if (code <= kFormatCompact)
-        return sGetCompactText(sGetSeconds(*mInternals), code, format);
+        return sGetCompactText(sGetSeconds(mInternals), code, format);
 
     bool withSuffix = (format & kFormatUnitSuffixes) != 0;
     switch (code) {
@@ -590,11 +547,11 @@ CString CTimeInfo::getTimeString(UInt32 format) const
         case kFormatTimecode25:
         case kFormatTimecode30: {
             SInt64 framesPerSecond = sGetTimecodeRate(code);
-            Float64 frames = std::floor(sGetSeconds(*mInternals) * (Float64) framesPerSecond + kFrameTolerance);
+            Float64 frames = std::floor(sGetSeconds(mInternals) * (Float64) framesPerSecond + kFrameTolerance);
             return sGetTimecodeText((frames > 0.0) ? (SInt64) frames : 0, framesPerSecond, ":");
         }
         case kFormatTimecode2997DropFrame:
-            return sGetTimecodeText(sGetDropFrameLabel(std::max(sGetSeconds(*mInternals), 0.0)),
+            return sGetTimecodeText(sGetDropFrameLabel(std::max(sGetSeconds(mInternals), 0.0)),
                     kNominalFramesPerSecond, ";");
         default:
             return CString();

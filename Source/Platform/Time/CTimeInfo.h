@@ -12,7 +12,16 @@
 
 class CDictionary;
 class CDictionaryX;
-struct CTimeInfoInternals;
+
+// In place rather than behind a pointer: a library keeps several times for each of its assets.
+struct CTimeInfoInternals {
+    UInt64 mSampleCount = 0;
+    UInt64 mFrameCount = 0;
+    Float32 mSampleRate = 0;
+    Float32 mFrameRate = 0;
+    Float32 mSecondCount = 0;
+    UInt8 mType = 0;
+};
 
 class CTimeInfo {
 public:
@@ -45,16 +54,13 @@ public:
         kFormatUnitSuffixes = 0x1000,
     };
 
-    explicit CTimeInfo(Float32 seconds = 0.0f);
+    constexpr explicit CTimeInfo(Float32 seconds = 0.0f) :
+            mInternals{.mSecondCount = seconds, .mType = kTypeSeconds} {}
     // A code with bit 0x10 makes samples at the rate, else one with bit 0x20 frames, else 0 seconds.
     CTimeInfo(UInt32 formatCode, UInt64 count, Float32 rate);
     // The dictionary form: "usingType" (absent: seconds), both rates, and the count of the type.
     explicit CTimeInfo(const CDictionary& dictionary);
     explicit CTimeInfo(const CDictionaryX& dictionary);
-    CTimeInfo(const CTimeInfo& other);
-    ~CTimeInfo();
-
-    CTimeInfo& operator=(const CTimeInfo& other);
 
     EType getType() const;
     Float32 getSecondCount() const;
@@ -107,9 +113,5 @@ public:
     static const CTimeInfo mOneHour;
 
 private:
-    struct SStatic {};
-    // The constants use internals in static storage, ready before any dynamic initialisation.
-    constexpr CTimeInfo(CTimeInfoInternals& internals, SStatic) : mInternals(&internals) {}
-
-    CTimeInfoInternals* mInternals;
+    CTimeInfoInternals mInternals;
 };
