@@ -7,8 +7,8 @@
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CString.h"
+#include "TPointerCounts.h"
 
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -30,7 +30,7 @@ struct CMediaAssetCollectionInternals {
     void append(CMediaAsset* mediaAsset)
     {
         mAssets.add(mediaAsset);
-        mCounts[mediaAsset]++;
+        mCounts.add(mediaAsset);
     }
 
     // The array owns nothing: the collection deletes owned assets itself, after they left every list.
@@ -44,7 +44,7 @@ struct CMediaAssetCollectionInternals {
     bool mModified = false;
     CMediaAssetArray mAssets;
     // Membership without a scan (a library holds up to millions of assets), with the number of occurrences.
-    std::unordered_map<const CMediaAsset*, UInt32> mCounts;
+    TPointerCounts<CMediaAsset> mCounts;
 };
 
 CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, bool ownsAssets,
@@ -70,7 +70,7 @@ CMediaAssetCollection::~CMediaAssetCollection()
 {
     CMediaAssetArray assets = getMediaAssets();
     mInternals->mAssets.removeAll();
-    mInternals->mCounts.clear();
+    mInternals->mCounts.removeAll();
     for (CMediaAsset* mediaAsset : assets)
         mInternals->dispose(mediaAsset);
     delete mInternals;
@@ -208,7 +208,7 @@ void CMediaAssetCollection::addMediaAsset(CMediaAsset* mediaAsset)
 {
     AssertNotNil(mediaAsset);
 
-    if (mInternals->mCounts.count(mediaAsset) == 0)
+    if (mInternals->mCounts.getCount(mediaAsset) == 0)
         mInternals->append(mediaAsset);
     setModified(true);
 }
@@ -216,7 +216,7 @@ void CMediaAssetCollection::addMediaAsset(CMediaAsset* mediaAsset)
 void CMediaAssetCollection::addMediaAssets(const CMediaAssetArray& mediaAssets)
 {
     for (CMediaAsset* mediaAsset : mediaAssets)
-        if (mInternals->mCounts.count(mediaAsset) == 0)
+        if (mInternals->mCounts.getCount(mediaAsset) == 0)
             mInternals->append(mediaAsset);
     setModified(true);
 }
@@ -225,12 +225,9 @@ void CMediaAssetCollection::removeMediaAsset(CMediaAsset* mediaAsset)
 {
     AssertNotNil(mediaAsset);
 
-    auto found = mInternals->mCounts.find(mediaAsset);
-    if (found != mInternals->mCounts.end()) {
-        if (--found->second == 0)
-            mInternals->mCounts.erase(found);
+    if (mInternals->mCounts.removeOne(mediaAsset)) {
         mInternals->mAssets.remove(mediaAsset);
-        if (mInternals->mCounts.count(mediaAsset) == 0)
+        if (mInternals->mCounts.getCount(mediaAsset) == 0)
             mInternals->dispose(mediaAsset);
     }
     setModified(true);
@@ -260,7 +257,7 @@ void CMediaAssetCollection::removeWhere(bool (*isRemoved)(const CMediaAsset* med
     if (gone.getCount() > 0) {
         mInternals->mAssets = kept;
         for (CMediaAsset* mediaAsset : gone)
-            if (mInternals->mCounts.erase(mediaAsset) != 0)
+            if (mInternals->mCounts.removeEvery(mediaAsset))
                 mInternals->dispose(mediaAsset);
     }
     setModified(true);
@@ -273,7 +270,7 @@ bool CMediaAssetCollection::ownsMediaAssets() const
 
 bool CMediaAssetCollection::containsMediaAsset(const CMediaAsset* mediaAsset) const
 {
-    return mInternals->mCounts.count(mediaAsset) != 0;
+    return mInternals->mCounts.getCount(mediaAsset) != 0;
 }
 
 UInt32 CMediaAssetCollection::getMediaAssetCount() const
