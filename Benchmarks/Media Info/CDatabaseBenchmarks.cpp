@@ -30,7 +30,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -150,7 +149,7 @@ void sDatabaseLoad(benchmark::State& state)
         sEmptyDatabase();
     }
     for (auto _ : state) {
-        size_t heapBefore = mallinfo2().uordblks;
+        size_t heapBefore = CBenchmarkSupport::heapBytes();
         {
             CReadArchive archive(sFile(path));
             benchmark::DoNotOptimize(CDatabase::readDatabase(archive, CString("Benchmark"), false));
@@ -160,7 +159,7 @@ void sDatabaseLoad(benchmark::State& state)
             state.SkipWithError("not every asset was loaded");
         // What the loaded database keeps, the archive closed.
         state.counters["heap B an asset"] =
-                (double) (mallinfo2().uordblks - heapBefore) / (double) state.range(0);
+                (double) (CBenchmarkSupport::heapBytes() - heapBefore) / (double) state.range(0);
         sSetCounters(state, path);
         sEmptyDatabase();
         state.ResumeTiming();

@@ -1,7 +1,7 @@
 // A library of up to a million assets holds a file record and a track record for each, and the database reads
 // and writes them through their dictionary forms. This measures making such records, writing and reading them
-// back, and the heap a read-back record holds (glibc's count of allocated bytes; the file names apart, since their
-// length is the library's own).
+// back, and the heap a read-back record holds (glibc's count of allocated bytes and the texts' blocks; the file
+// names apart, since their length is the library's own).
 
 #include "BenchmarkSupport.h"
 #include "CAudioTrackMediaInfo.h"
@@ -13,17 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <memory>
 #include <vector>
 
 namespace {
-
-size_t sHeapBytes()
-{
-    return mallinfo2().uordblks;
-}
 
 CString sName(UInt32 index, bool withName)
 {
@@ -70,17 +63,17 @@ void sMeasureHeap(benchmark::State& state, UInt32 count)
     std::vector<CDictionaryX> forms = sForms(count, false);
     std::vector<std::unique_ptr<CFileMediaInfo>> records;
     records.reserve(count);
-    size_t before = sHeapBytes();
+    size_t before = CBenchmarkSupport::heapBytes();
     for (const CDictionaryX& form : forms)
         records.push_back(std::make_unique<CFileMediaInfo>(nullptr, form, 0));
-    state.counters["heapBytesPerRecord"] = (double) (sHeapBytes() - before) / count;
+    state.counters["heapBytesPerRecord"] = (double) (CBenchmarkSupport::heapBytes() - before) / count;
 
     std::vector<CString> names;
     names.reserve(count);
-    before = sHeapBytes();
+    before = CBenchmarkSupport::heapBytes();
     for (UInt32 index = 0; index < count; index++)
         names.push_back(sName(index, true));
-    state.counters["nameBytesPerRecord"] = (double) (sHeapBytes() - before) / count;
+    state.counters["nameBytesPerRecord"] = (double) (CBenchmarkSupport::heapBytes() - before) / count;
 }
 
 void sFileRecords(benchmark::State& state)

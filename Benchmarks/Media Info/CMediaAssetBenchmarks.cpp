@@ -1,8 +1,8 @@
 // The database holds up to a million assets and saves and loads them through their dictionary forms. This
 // measures writing a library's assets to dictionaries and building them again in a second library, beside the
 // same trees built and read with plain dictionaries alone, and the heap a loaded asset holds (glibc's count of
-// allocated bytes; the file names apart, since their length is the library's own). The library folder is
-// absent, so loading checks no files.
+// allocated bytes and the texts' blocks; the file names apart, since their length is the library's own). The
+// library folder is absent, so loading checks no files.
 
 #include "BenchmarkSupport.h"
 #include "CArray.h"
@@ -19,19 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <memory>
 #include <vector>
 
 namespace {
 
 constexpr UInt32 kRate = 48000;
-
-size_t sHeapBytes()
-{
-    return mallinfo2().uordblks;
-}
 
 CString sName(UInt32 index)
 {
@@ -218,16 +211,16 @@ void sAssetsFromDictionaries(benchmark::State& state)
         forms = sForms(*library);
     }
     {
-        size_t before = sHeapBytes();
+        size_t before = CBenchmarkSupport::heapBytes();
         auto library = sNewLibrary();
         sLoad(*library, forms);
-        size_t loaded = sHeapBytes() - before;
+        size_t loaded = CBenchmarkSupport::heapBytes() - before;
         std::vector<CString> names;
         names.reserve(count);
-        before = sHeapBytes();
+        before = CBenchmarkSupport::heapBytes();
         for (UInt32 index = 0; index < count; index++)
             names.push_back(sName(index));
-        size_t nameBytes = sHeapBytes() - before;
+        size_t nameBytes = CBenchmarkSupport::heapBytes() - before;
         state.counters["nameBytesPerAsset"] = (double) nameBytes / count;
         state.counters["heapBytesPerAsset"] = (double) (loaded - nameBytes) / count;
     }

@@ -1,9 +1,12 @@
 #include "BenchmarkSupport.h"
 
+#include "CTextStorage.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <unistd.h>
 
 bool CBenchmarkSupport::isSmokeRun()
@@ -71,4 +74,9 @@ const std::string& CBenchmarkSupport::temporaryFolder()
     static const SFolder sFolder;
 
     return sFolder.mPath;
+}
+
+size_t CBenchmarkSupport::heapBytes()
+{
+    return mallinfo2().uordblks + Host::CTextStorage::getBlockByteCount();
 }

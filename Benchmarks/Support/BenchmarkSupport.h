@@ -27,4 +27,7 @@ class CBenchmarkSupport {
                 // holds at exit); $SONARIUM_BENCH_FOLDER instead when set, so that a comparison script can share
                 // the files of several runs and remove them itself.
         static  const std::string&      temporaryFolder();
+
+                // The bytes the process holds in the heap and in the text blocks beside it.
+        static  size_t                  heapBytes();
 };

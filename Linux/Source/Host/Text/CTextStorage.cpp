@@ -1,0 +1,116 @@
+#include "CTextStorage.h"
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <sys/mman.h>
+
+namespace Host {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kLargestPooledSize = 0;
+#else
+constexpr size_t kLargestPooledSize = 256;
+#endif
+constexpr size_t kGranule = 16;
+constexpr size_t kLargePageSize = 2 << 20;
+constexpr size_t kRegionSize = 16 * kLargePageSize;
+
+// Blocks of each multiple of kGranule, one lock for all: a text is made or freed in a few dozen nanoseconds, far
+// less than what the texts' users do with them.
+class CTextPool {
+public:
+    void* allocate(size_t size)
+    {
+        size_t blockSize = getBlockSize(size);
+        std::lock_guard<std::mutex> lock(mLock);
+        void*& free = mFree[blockSize / kGranule];
+        void* block = free;
+        if (block != nullptr) {
+            free = *static_cast<void**>(block);
+        } else {
+            if ((size_t) (mEnd - mNext) < blockSize)
+                addRegion();
+            block = mNext;
+            mNext += blockSize;
+        }
+        mByteCount += blockSize;
+
+        return block;
+    }
+    void deallocate(void* block, size_t size)
+    {
+        size_t blockSize = getBlockSize(size);
+        std::lock_guard<std::mutex> lock(mLock);
+        void*& free = mFree[blockSize / kGranule];
+        mByteCount -= blockSize;
+        *static_cast<void**>(block) = free;
+        free = block;
+    }
+
+    size_t getByteCount()
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mByteCount;
+    }
+
+private:
+    static size_t getBlockSize(size_t size) { return (size + kGranule - 1) & ~(kGranule - 1); }
+
+    // What is left of the current region goes unused: less than one largest block.
+    void addRegion()
+    {
+        // Mapped with room to start on a large-page boundary, the rest given back.
+        void* mapped = ::mmap(nullptr, kRegionSize + kLargePageSize, PROT_READ | PROT_WRITE,
+                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
+            throw std::bad_alloc();
+        uintptr_t start = ((uintptr_t) mapped + kLargePageSize - 1) & ~(uintptr_t) (kLargePageSize - 1);
+        if (start > (uintptr_t) mapped)
+            ::munmap(mapped, start - (uintptr_t) mapped);
+        uintptr_t end = start + kRegionSize;
+        if ((uintptr_t) mapped + kRegionSize + kLargePageSize > end)
+            ::munmap((void*) end, (uintptr_t) mapped + kRegionSize + kLargePageSize - end);
+        ::madvise((void*) start, kRegionSize, MADV_HUGEPAGE);
+        mNext = (char*) start;
+        mEnd = (char*) end;
+    }
+
+    std::mutex mLock;
+    std::array<void*, kLargestPooledSize / kGranule + 1> mFree = {};
+    char* mNext = nullptr;
+    char* mEnd = nullptr;
+    size_t mByteCount = 0;
+};
+
+// Never destroyed: texts are freed until the very end of the program.
+CTextPool& sPool()
+{
+    static CTextPool* sPool = new CTextPool;
+    return *sPool;
+}
+
+} // namespace
+
+void* CTextStorage::allocate(size_t size)
+{
+    return (size <= kLargestPooledSize) ? sPool().allocate(size) : ::operator new(size);
+}
+
+void CTextStorage::deallocate(void* block, size_t size)
+{
+    if (size <= kLargestPooledSize)
+        sPool().deallocate(block, size);
+    else
+        ::operator delete(block);
+}
+
+size_t CTextStorage::getBlockByteCount()
+{
+    return sPool().getByteCount();
+}
+
+}
