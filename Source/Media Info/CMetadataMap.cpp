@@ -226,7 +226,6 @@ struct SValue {
             default:            return sCreateDeepCopy(*mObject);
         }
     }
-    // As setNumber of getNumber would set it.
     // The number in the type it was stored with, handed to apply.
     template <typename Apply> auto applyToNumber(Apply apply) const
     {
@@ -239,6 +238,7 @@ struct SValue {
             default:                                        return apply(mInteger);
         }
     }
+    // As setNumber of getNumber would set it.
     void setNumberInto(CDictionaryImplementation& target, const CString& key) const
     {
         applyToNumber([&](auto number) { sSetNumber(target, key, number); });

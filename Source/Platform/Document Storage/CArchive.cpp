@@ -8,6 +8,7 @@
 #include "CDictionaryX.h"
 #include "CErrorRegistry.h"
 #include "CFileX.h"
+#include "CLargePages.h"
 #include "CWriteArchive.h"
 #include "CNumber.h"
 #include "CString.h"
@@ -200,39 +201,25 @@ struct SObjectHeader {
     const UInt8* mContent;
 };
 
-// Zeroed memory for the writer's tables. Large ones come straight from the system, aligned for huge pages and asked
-// to get them: saving a large database touches a hundred megabytes of fresh memory, and each fresh small page
-// costs a fault.
+// Zeroed memory for the writer's tables: saving a large database touches a hundred megabytes of fresh memory, so
+// large tables take large pages.
 class CZeroedMemory {
 public:
-    static constexpr size_t kHugePageSize = 2 << 20;
-
     explicit CZeroedMemory(size_t size)
     {
-        if (size < kHugePageSize) {
-            mBytes = std::calloc(size, 1);
-            if (mBytes == nullptr)
-                throw std::bad_alloc();
+        if (size >= Host::CLargePages::kPageSize) {
+            mBytes = Host::CLargePages::map(size);
+            mMappedSize = size;
             return;
         }
-        mMappedSize = (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
-        void* mapped = ::mmap(nullptr, mMappedSize + kHugePageSize, PROT_READ | PROT_WRITE,
-                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
+        mBytes = std::calloc(size, 1);
+        if (mBytes == nullptr)
             throw std::bad_alloc();
-        uintptr_t start = ((uintptr_t) mapped + kHugePageSize - 1) & ~(uintptr_t) (kHugePageSize - 1);
-        uintptr_t end = start + mMappedSize;
-        if (start > (uintptr_t) mapped)
-            ::munmap(mapped, start - (uintptr_t) mapped);
-        if ((uintptr_t) mapped + mMappedSize + kHugePageSize > end)
-            ::munmap((void*) end, (uintptr_t) mapped + mMappedSize + kHugePageSize - end);
-        ::madvise((void*) start, mMappedSize, MADV_HUGEPAGE);
-        mBytes = (void*) start;
     }
     ~CZeroedMemory()
     {
         if (mMappedSize != 0)
-            ::munmap(mBytes, mMappedSize);
+            Host::CLargePages::unmap(mBytes, mMappedSize);
         else
             std::free(mBytes);
     }

@@ -1,10 +1,9 @@
 #include "CTextStorage.h"
 
+#include "CLargePages.h"
+
 #include <array>
-#include <cstdint>
 #include <mutex>
-#include <new>
-#include <sys/mman.h>
 
 namespace Host {
 
@@ -16,8 +15,7 @@ constexpr size_t kLargestPooledSize = 0;
 constexpr size_t kLargestPooledSize = 256;
 #endif
 constexpr size_t kGranule = 16;
-constexpr size_t kLargePageSize = 2 << 20;
-constexpr size_t kRegionSize = 16 * kLargePageSize;
+constexpr size_t kRegionSize = 16 * CLargePages::kPageSize;
 
 // Blocks of each multiple of kGranule, one lock for all: a text is made or freed in a few dozen nanoseconds, far
 // less than what the texts' users do with them.
@@ -63,20 +61,8 @@ private:
     // What is left of the current region goes unused: less than one largest block.
     void addRegion()
     {
-        // Mapped with room to start on a large-page boundary, the rest given back.
-        void* mapped = ::mmap(nullptr, kRegionSize + kLargePageSize, PROT_READ | PROT_WRITE,
-                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            throw std::bad_alloc();
-        uintptr_t start = ((uintptr_t) mapped + kLargePageSize - 1) & ~(uintptr_t) (kLargePageSize - 1);
-        if (start > (uintptr_t) mapped)
-            ::munmap(mapped, start - (uintptr_t) mapped);
-        uintptr_t end = start + kRegionSize;
-        if ((uintptr_t) mapped + kRegionSize + kLargePageSize > end)
-            ::munmap((void*) end, (uintptr_t) mapped + kRegionSize + kLargePageSize - end);
-        ::madvise((void*) start, kRegionSize, MADV_HUGEPAGE);
-        mNext = (char*) start;
-        mEnd = (char*) end;
+        mNext = static_cast<char*>(CLargePages::map(kRegionSize));
+        mEnd = mNext + kRegionSize;
     }
 
     std::mutex mLock;
