@@ -820,11 +820,6 @@ CDictionaryX CMetadataMap::getDictionary() const
     return values;
 }
 
-CDictionaryX CMetadataMap::getStoredValues() const
-{
-    return CDictionaryX(mInternals->copy());
-}
-
 CDictionaryX CMetadataMap::getValuesToWrite() const
 {
     return CDictionaryX(new CDictionaryWriterImplementation(

@@ -64,9 +64,6 @@ public:
     UInt32 getValueCount() const;
     // The values as a new in-memory dictionary, copied at every level.
     CDictionaryX getDictionary() const;
-    // The values as they are now, in a copy of the map's own storage (the dictionary that loading fills); later
-    // changes of the map do not show.
-    CDictionaryX getStoredValues() const;
     // The values, written straight into the container it is set into (a write archive takes them without a copy);
     // it reads as empty and must not outlive the map.
     CDictionaryX getValuesToWrite() const;

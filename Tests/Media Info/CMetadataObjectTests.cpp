@@ -402,26 +402,24 @@ TEST(CMetadataMapTests, NumbersReadFromAnArchiveKeepTheKindOfTheArchivesNumber)
     }
 }
 
-// Keys that are no item's text are kept, replaced in place and removed like any other.
+// Keys that are no item's text keep their place while the values around them change, in memory and in a save.
 TEST(CMetadataMapTests, OtherKeysAreKeptInTheirPlace)
 {
     CDictionaryX values;
     values.setString(CString("TIT2"), CString("a"));
-    values.setString(CString("name"), CString("b"));
+    values.setString(CString("Caf\xC3\xA9"), CString("b"));
     values.setString(CString("TRCK"), CString("c"));
     CMetadataMap map(values);
     EXPECT_EQ(map.getValueCount(), 3u);
-    EXPECT_EQ(map.getString('name'), CString("b"));
 
-    CDictionaryX stored = map.getStoredValues();
-    stored.setUInt32(CString("name"), 9);
-    stored.setString(CString("TIT2"), CString("d"));
-    EXPECT_EQ(sKeysOf(stored), sKeysOf(values));
-    EXPECT_EQ(stored.getUInt32(CString("name"), 0), 9u);
-    EXPECT_EQ(map.getString('TIT2'), CString("a"));
-    stored.removeKey(CString("name"));
-    EXPECT_EQ(stored.getCount(), 2u);
-    EXPECT_FALSE(stored.containsKey(CString("name")));
+    map.setString('TIT2', CString("d"));
+    map.removeValue('TRCK');
+    map.setString('TALB', CString("e"));
+    CDictionaryX changed = map.getDictionary();
+    EXPECT_EQ(sKeysOf(changed), (std::vector<std::string>{"TIT2", "Caf\xC3\xA9", "TALB"}));
+    EXPECT_EQ(changed.getString(CString("Caf\xC3\xA9"), CString()), CString("b"));
+    EXPECT_EQ(changed.getString(CString("TIT2"), CString()), CString("d"));
+    EXPECT_EQ(sArchiveBytes(map.getValuesToWrite()), sArchiveBytes(changed));
 }
 
 // Equality as the platform's dictionaries have it: numbers by value across stored types, texts are not numbers,
