@@ -39,10 +39,14 @@ def program(name):
     raise FileNotFoundError("no benchmark program %s under %s" % (name, build_dir()))
 
 
-def runs(program_name, filter_regex, repetitions=ROUNDS, arguments=()):
-    """The median of each of our benchmarks matching the filter, as Google Benchmark reports it (with counters)."""
+def runs(program_name, filter_regex, repetitions=ROUNDS, arguments=(), one_core=False):
+    """The median of each of our benchmarks matching the filter, as Google Benchmark reports it (with counters).
+    With one_core the program may run on one core only, as a goal "on one core" means: work it would share out
+    between cores is then done by one thread."""
     argv = [program(program_name), "--benchmark_filter=" + filter_regex, "--benchmark_format=json",
             "--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true", *arguments]
+    if one_core:
+        argv = ["taskset", "--cpu-list", str(min(os.sched_getaffinity(0))), *argv]
     output = subprocess.run(argv, check=True, stdout=subprocess.PIPE).stdout
     medians = {}
     for entry in json.loads(output)["benchmarks"]:

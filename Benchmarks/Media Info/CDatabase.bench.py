@@ -1,8 +1,9 @@
 """The database file of CDatabaseBenchmarks.cpp (10 libraries, assets of about 30 keys, 20 sets holding every
 asset once) saved and loaded by us, beside python3's plistlib loading and dumping the same file in this run. Goals:
 100,000 assets save and load in under 1 s each and at least 10 times plistlib; 1,000,000 assets load in under
-10 s with a peak resident memory under 2 GiB. Times are CPU times on both sides (the machine may be loaded; the
-save's wait for the disk is not counted)."""
+10 s with a peak resident memory under 2 GiB. The 100k times are CPU times on both sides, ours with the program
+held to one core (the machine may be loaded; the save's wait for the disk is not counted). The million-asset load
+is the wait a user has: wall time, the library's assets read on all cores."""
 
 import os
 import plistlib
@@ -17,12 +18,14 @@ import benchlib  # noqa: E402
 PROGRAM = "MediaModelBenchmarks"
 
 
-def our_run(name, count):
-    """CPU seconds and peak resident MiB of one of our benchmarks, alone in its process."""
+def our_run(name, count, one_core=True):
+    """Seconds and peak resident MiB of one of our benchmarks, alone in its process: CPU seconds on one core, or
+    wall seconds on all of them."""
     repetitions = 1 if count > 100000 else benchlib.ROUNDS
-    entries = benchlib.runs(PROGRAM, "^%s/%d(/|$)" % (name, count), repetitions=repetitions)
+    entries = benchlib.runs(PROGRAM, "^%s/%d(/|$)" % (name, count), repetitions=repetitions, one_core=one_core)
     entry = next(iter(entries.values()))
-    seconds = entry["cpu_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
+    seconds = entry["cpu_time" if one_core else "real_time"] * \
+        {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
     return seconds, entry.get("peak RSS MiB")
 
 
@@ -47,8 +50,9 @@ def main():
 
         million = 1000000
         our_run("sDatabaseSave", million)
-        load, peak = our_run("sDatabaseLoad", million)
-        benchlib.row("database load, 1,000,000 assets", load, ceiling=10.0, note="peak %.0f MiB" % peak)
+        load, peak = our_run("sDatabaseLoad", million, one_core=False)
+        benchlib.row("database load, 1,000,000 assets (wall, %d cores)" % len(os.sched_getaffinity(0)), load,
+                     ceiling=10.0, note="peak %.0f MiB" % peak)
         benchlib.row("database load peak memory, 1,000,000 assets", peak, ceiling=2048.0, unit="MiB")
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -48,13 +48,29 @@ CMediaAsset::CMediaAsset(CMediaAssetLibrary* owner) : mInternals(new CMediaAsset
 }
 
 CMediaAsset::CMediaAsset(CMediaAssetLibrary* owner, const CDictionaryX& dictionary, UInt32 loadFlags) :
+        CMediaAsset(SUnjoined(), owner, dictionary, loadFlags)
+{
+    joinLibrary();
+}
+
+CMediaAsset::CMediaAsset(SUnjoined, CMediaAssetLibrary* owner, const CDictionaryX& dictionary, UInt32 loadFlags) :
         CMultiFileMediaInfo(dictionary, loadFlags),
         mInternals(new CMediaAssetInternals(owner, sGetStoredNumber(dictionary)))
 {
-    if (owner != nullptr)
-        owner->addMediaAsset(this);
-    getNumber();
     updateAvailability();
+}
+
+CMediaAsset* CMediaAsset::sReadForLibrary(CMediaAssetLibrary* owner, const CDictionaryX& dictionary,
+                                          UInt32 loadFlags)
+{
+    return new CMediaAsset(SUnjoined(), owner, dictionary, loadFlags);
+}
+
+void CMediaAsset::joinLibrary()
+{
+    if (mInternals->mOwner != nullptr)
+        mInternals->mOwner->addMediaAsset(this);
+    getNumber();
 }
 
 CMediaAsset::CMediaAsset(const CMediaAsset& other) :

@@ -26,6 +26,11 @@ public:
     explicit CMediaAsset(CMediaAssetLibrary* owner);
     // Adds itself to the library, takes its number from "ID" (a new one for 0) and checks its files.
     CMediaAsset(CMediaAssetLibrary* owner, const CDictionaryX& dictionary, UInt32 loadFlags);
+    // The same, but not in the library until joinLibrary: a library reads its assets side by side on several
+    // threads, which share nothing but the form and the library's location, and adds them in their order.
+    static CMediaAsset* sReadForLibrary(CMediaAssetLibrary* owner, const CDictionaryX& dictionary,
+                                        UInt32 loadFlags);
+    void joinLibrary();
     // Without a library.
     CMediaAsset(const CMediaAsset& other);
     // Does not leave the library, which removes and deletes its assets itself.
@@ -82,6 +87,9 @@ public:
     void setSearchTexts(CMediaAssetSearchTexts* searchTexts);
 
 private:
+    struct SUnjoined {};
+    CMediaAsset(SUnjoined, CMediaAssetLibrary* owner, const CDictionaryX& dictionary, UInt32 loadFlags);
+
     CMediaAssetInternals* mInternals;
     // Beside the internals: a search reads it for every asset.
     CMediaAssetSearchTexts* mSearchTexts = nullptr;

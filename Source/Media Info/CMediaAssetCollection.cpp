@@ -6,10 +6,12 @@
 #include "CDocumentContext.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
+#include "CParallelRuns.h"
 #include "CString.h"
 #include "TPointerCounts.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,7 @@ const CString& sLegacyKey()
 
 const CString kMediaAssetsKey("mediaAssets");
 const CString kLegacyMediaAssetsKey("objects2");
+constexpr UInt64 kReferencesPerRun = 1024;
 
 } // namespace
 
@@ -59,11 +62,15 @@ CMediaAssetCollection::CMediaAssetCollection(const CDictionaryX& dictionary, boo
         references = dictionary.getArray(kLegacyMediaAssetsKey);
     if (references.getItemType() != CArrayX::kItemTypeDictionary)
         return;
-    for (UInt32 i = 0; i < references.getCount(); i++) {
-        CMediaAsset* mediaAsset = resolverProc(references.getDictionaryAtIndex(i), resolverUserData);
+    // A database's sets refer to a million assets: they are resolved side by side and added in their order.
+    std::vector<CMediaAsset*> resolved(references.getCount());
+    CParallelRuns::run(resolved.size(), kReferencesPerRun, [&](UInt64 start, UInt64 end) {
+        for (UInt64 i = start; i < end; i++)
+            resolved[i] = resolverProc(references.getDictionaryAtIndex((UInt32) i), resolverUserData);
+    });
+    for (CMediaAsset* mediaAsset : resolved)
         if (mediaAsset != nullptr)
             mInternals->append(mediaAsset);
-    }
 }
 
 CMediaAssetCollection::~CMediaAssetCollection()

@@ -17,7 +17,8 @@ struct CMediaAssetCollectionInternals;
 
 class CMediaAssetCollection : public CMetadataObject {
 public:
-    // Turns an asset dictionary (a reference, for collections that do not own) into an asset, or null.
+    // Turns an asset dictionary (a reference, for collections that do not own) into an asset, or null. Called
+    // from several threads at once for the references of one collection.
     using ResolverProc = CMediaAsset* (*)(const CDictionaryX& dictionary, void* userData);
 
     // The values of the dictionary's "metadataMapInfo" (older: "metaData"); not modified afterwards. The assets

@@ -10,11 +10,14 @@
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMultiFileMediaInfo.h"
+#include "CParallelRuns.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -35,6 +38,7 @@ const CString kNameSeparator("/");
 const CString kTab("\t");
 
 constexpr UInt32 kCDTrackItemID = 'DBdt';
+constexpr UInt64 kAssetsPerRun = 512;
 
 const CFolderX& sNoFolder()
 {
@@ -88,8 +92,10 @@ struct CMediaAssetLibraryInternals {
     CData mStoredBookmarkData;
     // Assets by number, for references: made on first use after the assets changed. Equal numbers stay in the
     // library's order, so the first of them is the one found.
+    // The sets of a database resolve their references side by side: the first to need it makes it.
     std::vector<std::pair<UInt32, CMediaAsset*>> mAssetsByNumber;
-    bool mIsIndexed = false;
+    std::atomic<bool> mIsIndexed = false;
+    std::mutex mIndexLock;
 
     void setFolder(const CFolderX& folder)
     {
@@ -156,14 +162,35 @@ void CMediaAssetLibrary::readLocation(const CDictionaryX& dictionary, UInt32 mod
     internals.setFolder(folder);
 }
 
+// A merge matches each asset against those added before it, so it reads them in turn. A library read whole reads
+// its assets side by side, and they join it in their order: numbers are noted and taken as a read in turn would.
 void CMediaAssetLibrary::addMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 mode, bool onlyNew)
 {
     CArrayX assets = sGetAssetDictionaries(dictionary);
-    for (UInt32 i = 0; i < assets.getCount(); i++) {
-        CDictionaryX assetDictionary = assets.getDictionaryAtIndex(i);
-        noteAssetNumber(CMediaAsset::sGetNumberFromDictionary(assetDictionary));
-        if (!onlyNew || (findMatchingMediaAsset(assetDictionary) == nullptr))
-            new CMediaAsset(this, assetDictionary, mode);
+    UInt32 count = assets.getCount();
+    if (onlyNew) {
+        for (UInt32 i = 0; i < count; i++) {
+            CDictionaryX assetDictionary = assets.getDictionaryAtIndex(i);
+            noteAssetNumber(CMediaAsset::sGetNumberFromDictionary(assetDictionary));
+            if (findMatchingMediaAsset(assetDictionary) == nullptr)
+                new CMediaAsset(this, assetDictionary, mode);
+        }
+        return;
+    }
+
+    std::vector<UInt32> numbers(count);
+    std::vector<std::unique_ptr<CMediaAsset>> read(count);
+    CParallelRuns::run(count, kAssetsPerRun, [&](UInt64 start, UInt64 end) {
+        for (UInt64 i = start; i < end; i++) {
+            CDictionaryX assetDictionary = assets.getDictionaryAtIndex((UInt32) i);
+            numbers[i] = CMediaAsset::sGetNumberFromDictionary(assetDictionary);
+            read[i].reset(CMediaAsset::sReadForLibrary(this, assetDictionary, mode));
+        }
+    });
+    for (UInt32 i = 0; i < count; i++) {
+        noteAssetNumber(numbers[i]);
+        read[i]->joinLibrary();
+        read[i].release();
     }
 }
 
@@ -267,7 +294,7 @@ const CFolderX& CMediaAssetLibrary::getFolder() const
     return mInternals->mFolder;
 }
 
-CString CMediaAssetLibrary::getFolderName() const
+const CString& CMediaAssetLibrary::getFolderName() const
 {
     return mInternals->mFolderName;
 }
@@ -405,15 +432,18 @@ CMediaAsset* CMediaAssetLibrary::findMediaAssetByNumber(UInt32 number) const
     CMediaAssetLibraryInternals& internals = *mInternals;
     auto isBefore = [](const std::pair<UInt32, CMediaAsset*>& entry, UInt32 other) { return entry.first < other; };
     std::vector<std::pair<UInt32, CMediaAsset*>>& index = internals.mAssetsByNumber;
-    if (!internals.mIsIndexed) {
-        CMediaAssetArray assets = getMediaAssets();
-        index.clear();
-        index.reserve(assets.getCount());
-        for (CMediaAsset* mediaAsset : assets)
-            index.emplace_back(mediaAsset->getNumber(), mediaAsset);
-        std::stable_sort(index.begin(), index.end(),
-                [](const auto& entry, const auto& other) { return entry.first < other.first; });
-        internals.mIsIndexed = true;
+    if (!internals.mIsIndexed.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(internals.mIndexLock);
+        if (!internals.mIsIndexed.load(std::memory_order_relaxed)) {
+            CMediaAssetArray assets = getMediaAssets();
+            index.clear();
+            index.reserve(assets.getCount());
+            for (CMediaAsset* mediaAsset : assets)
+                index.emplace_back(mediaAsset->getNumber(), mediaAsset);
+            std::stable_sort(index.begin(), index.end(),
+                    [](const auto& entry, const auto& other) { return entry.first < other.first; });
+            internals.mIsIndexed.store(true, std::memory_order_release);
+        }
     }
     auto found = std::lower_bound(index.begin(), index.end(), number, isBefore);
     return ((number == 0) || (found == index.end()) || (found->first != number)) ? nullptr : found->second;

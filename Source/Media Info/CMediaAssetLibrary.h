@@ -66,7 +66,7 @@ public:
     // Without a folder here (see above), none.
     const CFolderX& getFolder() const;
     // The folder's last path component, or the stored one.
-    CString getFolderName() const;
+    const CString& getFolderName() const;
     // The folder's path, as getFolder().getPath() gives it.
     const CString& getFolderPath() const;
     // Re-roots the children whose folder (by folder name, else by name) exists below the new folder.

@@ -93,7 +93,10 @@ bool sGetItemID(const CText& key, UInt32& itemID)
         itemID = (itemID << 8) | unit;
     }
 
-    return sSameUnits(*CMetadataMap::sGetKey(itemID).getOSString(), key);
+    // The kept text without a copy: a copy would count a reference on a text that every reader shares.
+    const CText* keyText = sFindKeyText(itemID);
+    return (keyText != nullptr) ? sSameUnits(*keyText, key) :
+            sSameUnits(*CMetadataMap::sGetKey(itemID).getOSString(), key);
 }
 
 // Containers are copied at every level; leaves are immutable and shared. The platform's deep copy works on

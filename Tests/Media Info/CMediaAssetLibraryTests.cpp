@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace AssetCollectionFixtures;
 
@@ -76,6 +78,41 @@ TEST(CMediaAssetLibraryTests, NumbersContinuePastTheHighestLoaded)
 
     CMediaAssetLibrary empty(nullptr, CDictionaryX(), 0);
     EXPECT_EQ(empty.takeNextAssetNumber(), 1u);
+}
+
+// A large library reads its assets side by side but keeps their order, and numbers them as a read in turn does:
+// an asset without a number takes the one after the highest read before it, whatever comes later.
+TEST(CMediaAssetLibraryTests, ALargeLibraryKeepsTheOrderAndNumbersOfAReadInTurn)
+{
+    constexpr UInt32 kCount = 3000;
+    CArrayX forms;
+    std::vector<UInt32> expected;
+    for (UInt32 i = 0, next = 1; i < kCount; i++) {
+        // Unnumbered, numbered upward, and now and then far ahead or back at one taken already.
+        UInt32 stored = (i % 3 == 0) ? 0 : (i % 101 == 1) ? 5000 + i : (i % 97 == 2) ? 7 : i;
+        std::string filename = "Sound " + std::to_string(i) + ".wav";
+        forms += sAssetForm(stored, (i % 5 == 0) ? nullptr : filename.c_str());
+        next = ((stored >= next) && (stored != 0)) ? stored + 1 : next;
+        expected.push_back((stored == 0) ? next++ : stored);
+    }
+    CDictionaryX form = sLibraryForm("Foley", CString("/nonexistent/Foley"));
+    form.setArray(kMediaAssets, forms);
+    CMediaAssetLibrary library(nullptr, form, 0);
+
+    CMediaAssetArray assets = library.getMediaAssets();
+    ASSERT_EQ(assets.getCount(), kCount);
+    EXPECT_EQ(sNumbers(assets), expected);
+    for (UInt32 i = 0; i < kCount; i++) {
+        bool hasFile = i % 5 != 0;
+        ASSERT_EQ(assets[i]->getFileMediaInfoCount(), hasFile ? 1u : 0u) << i;
+        if (hasFile) {
+            ASSERT_EQ(assets[i]->getFileMediaInfoAtIndex(0)->getFilename(),
+                    sText("Sound " + std::to_string(i) + ".wav"));
+        }
+        ASSERT_EQ(assets[i]->getAvailability(), hasFile ? CMediaAsset::kAvailabilityMissing :
+                CMediaAsset::kAvailabilityNoFiles) << i;
+    }
+    EXPECT_FALSE(library.isModified());
 }
 
 TEST(CMediaAssetLibraryTests, SlashesInFolderNamesBecomeColons)

@@ -9,6 +9,7 @@
 #include "CErrorRegistry.h"
 #include "CFileX.h"
 #include "CLargePages.h"
+#include "CParallelRuns.h"
 #include "CWriteArchive.h"
 #include "CNumber.h"
 #include "CString.h"
@@ -18,9 +19,9 @@
 #include <array>
 #include <atomic>
 #include <bit>
-#include <deque>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string_view>
@@ -163,6 +164,15 @@ void sHandleBusError(int signal, siginfo_t* info, void* context)
 }
 
 // The slot that guards the mapped bytes, or null when every slot is taken.
+// Whether the bit was set already. Keys are referred to by most dictionaries of a list: their words are only read
+// once set, where an atomic write each time would pass them from core to core.
+bool sSetBitOnce(UInt64& word, UInt64 bit)
+{
+    std::atomic_ref<UInt64> shared(word);
+    return ((shared.load(std::memory_order_relaxed) & bit) != 0) ||
+            ((shared.fetch_or(bit, std::memory_order_relaxed) & bit) != 0);
+}
+
 SMappedRange* sGuardMapping(const void* bytes, size_t size)
 {
     static std::once_flag sOnce;
@@ -401,21 +411,23 @@ struct CArchiveInternals {
     SMappedRange* mMappedRange = nullptr;
     std::unique_ptr<UInt8[]> mLoadedBytes;
     // Which objects are strings and containers, 64 to a word. Strings that are kept (keys, and strings referred to
-    // more than once) have a state each, in index order: kKeyFlag once the text stands for a key, and the number
-    // of its decoded text plus one (0 while not decoded); the kept strings before each word give a string's place.
-    // A string referred to once as a value has none: of a large list, that is most of its objects.
+    // more than once) have a place each, in index order (the kept strings before each word give it), with a state
+    // and a slot for the decoded text. The state is kKeyFlag once the text stands for a key, and the place of the
+    // decoded text plus one (0 while not decoded). A string referred to once as a value has none: of a large list,
+    // that is most of its objects.
+    // Once open, the list is read from any number of threads at once: a text is decoded into its slot under the
+    // lock and then published by its state, which readers look at without the lock.
     std::vector<UInt64> mIsString;
     std::vector<UInt64> mIsContainer;
     std::vector<UInt64> mIsKept;
     std::vector<UInt32> mKeptBefore;
-    std::vector<UInt32> mStringStates;
+    std::unique_ptr<std::atomic<UInt32>[]> mStringStates;
+    std::unique_ptr<CString[]> mDecodedStrings;
     static constexpr UInt32 kKeyFlag = 0x80000000, kNumberMask = 0x7FFFFFFF;
     std::unordered_map<UInt64, UInt64> mFirstIndexOfAlias;
-    std::deque<CString> mDecodedStrings;
-    std::vector<char16_t> mUnits;
+    std::mutex mKeptLock;
     std::unordered_map<std::u16string_view, UInt32> mKeys;
     UInt64 mDecodedByteCount = 0;
-    UInt64 mEntriesSinceRelease = 0;
 
     // Writing: every text written so far, and the last ones met again by identity (retained, so that their
     // addresses stay theirs: constant keys come back as the same text), the offset of every object, the bytes not
@@ -459,38 +471,47 @@ struct CArchiveInternals {
     {
         return (start <= mObjectsEnd) && (count <= (UInt64) (mObjectsEnd - start) / unitSize);
     }
-    // Takes count units of contents from what the list may decode: kDecodedBytesPerByte times its size.
-    bool decode(const UInt8* start, UInt64 count, UInt64 unitSize)
+    // What the list may decode: kDecodedBytesPerByte times its size.
+    UInt64 getDecodeLimit() const { return mSize * CArchive::kDecodedBytesPerByte; }
+    // Adds count units of contents to what a run of the checks decoded.
+    bool decode(const UInt8* start, UInt64 count, UInt64 unitSize, UInt64& decoded) const
     {
-        if (!hasBytes(start, count, unitSize) ||
-                (count * unitSize > mSize * CArchive::kDecodedBytesPerByte - mDecodedByteCount))
+        if (!hasBytes(start, count, unitSize) || (count * unitSize > getDecodeLimit() - decoded))
             return false;
-        mDecodedByteCount += count * unitSize;
+        decoded += count * unitSize;
 
         return true;
     }
+    // The checks of a large list run side by side in runs of whole words of the bit lists, so that no two runs
+    // write one word but through atomic operations; the list is wrong when any run found it wrong or all of them
+    // together decoded more than it may.
+    bool checkInRuns(const std::function<bool(UInt64 start, UInt64 end, UInt64& decoded)>& check);
     // A mapped list is read from front to back about once, and a large one would otherwise stay resident beside
     // everything made from it. What was read goes back to the page cache; a page read again comes back from there.
+    // Pages another thread is reading fault back in from the cache.
     void releaseReadPages()
     {
-        mEntriesSinceRelease = 0;
         if (mMappedRange != nullptr)
             ::madvise(const_cast<UInt8*>(mBytes), mSize, MADV_DONTNEED);
     }
+    // Each thread counts what it read itself: one count for all would bounce between the cores on every list.
     void countReadEntries(UInt64 count)
     {
-        mEntriesSinceRelease += count;
-        if (mEntriesSinceRelease >= kEntriesPerRelease)
+        thread_local UInt64 tEntriesSinceRelease = 0;
+        tEntriesSinceRelease += count;
+        if (tEntriesSinceRelease >= kEntriesPerRelease) {
+            tEntriesSinceRelease = 0;
             releaseReadPages();
+        }
     }
     static bool isSet(const std::vector<UInt64>& bits, UInt64 index) { return (bits[index >> 6] >> (index & 63)) & 1; }
     static void setBit(std::vector<UInt64>& bits, UInt64 index) { bits[index >> 6] |= 1ULL << (index & 63); }
-    UInt32& getState(UInt64 index)
+    UInt32 getPlace(UInt64 index) const
     {
         UInt64 below = mIsKept[index >> 6] & ((1ULL << (index & 63)) - 1);
-        return mStringStates[mKeptBefore[index >> 6] + sCountBits(below)];
+        return mKeptBefore[index >> 6] + (UInt32) sCountBits(below);
     }
-    const CString* getDecoded(UInt32 state) { return &mDecodedStrings[(state & kNumberMask) - 1]; }
+    const CString* getDecoded(UInt32 state) const { return &mDecodedStrings[(state & kNumberMask) - 1]; }
     SError load();
     SError checkTrailer();
     bool checkObjects();
@@ -498,7 +519,9 @@ struct CArchiveInternals {
     // The index that stands for all the indexes of its offset.
     UInt64 getFirstIndex(UInt64 index) const;
     // The text of a string object (a first index), made from its bytes.
-    CString decodeString(UInt64 index);
+    CString decodeString(UInt64 index) const;
+    // The state of a kept string at place, its text decoded when first asked for; under the lock.
+    UInt32 decodeKeptString(UInt64 index, UInt32 place);
     // The same, decoded when first asked for and kept.
     const CString* getKeptString(UInt64 index);
     // The text of a string object, the default for other objects. A string referred to once as a value is made at
@@ -534,6 +557,8 @@ struct CArchiveInternals {
     static constexpr size_t kFlushSize = 1 << 20;
     // About 10 MB of a database's list.
     static constexpr UInt64 kEntriesPerRelease = 1 << 18;
+    // A multiple of the 64 objects of a word of the bit lists.
+    static constexpr UInt64 kObjectsPerRun = 1 << 16;
 };
 
 // MARK: - Reading
@@ -623,14 +648,23 @@ bool CArchiveInternals::checkObjects()
 {
     // Written lists name their objects in the order they lie, so no offset comes twice; only others pay for the
     // map.
-    bool isInOrder = true;
-    for (UInt64 index = 0, previous = 0; index < mObjectCount; index++) {
-        UInt64 offset = getObjectStart(index) - mBytes;
-        if ((offset < kHeaderSize) || (offset >= mOffsetTableOffset))
-            return false;
-        isInOrder = isInOrder && ((index == 0) || (offset > previous));
-        previous = offset;
-    }
+    std::atomic<bool> isInOrder = true;
+    bool isInTable = checkInRuns([&](UInt64 start, UInt64 end, UInt64&) {
+        bool isRunInOrder = true;
+        for (UInt64 index = start, previous = (start > 0) ? getObjectStart(start - 1) - mBytes : 0; index < end;
+                index++) {
+            UInt64 offset = getObjectStart(index) - mBytes;
+            if ((offset < kHeaderSize) || (offset >= mOffsetTableOffset))
+                return false;
+            isRunInOrder = isRunInOrder && ((index == 0) || (offset > previous));
+            previous = offset;
+        }
+        if (!isRunInOrder)
+            isInOrder = false;
+        return true;
+    });
+    if (!isInTable)
+        return false;
     std::unordered_map<UInt64, UInt64> firstIndexOfOffset;
     for (UInt64 index = 0; !isInOrder && (index < mObjectCount); index++) {
         auto [found, isNew] = firstIndexOfOffset.try_emplace(getObjectStart(index) - mBytes, index);
@@ -643,23 +677,41 @@ bool CArchiveInternals::checkObjects()
     UInt64 wordCount = (mObjectCount + 63) / 64;
     mIsContainer.assign(wordCount, 0);
     mIsString.assign(wordCount, 0);
-    for (UInt64 index = 0; index < mObjectCount; index++) {
-        const UInt8* start = getObjectStart(index);
-        UInt8 kind = start[0] & 0xF0;
-        SObjectHeader header;
-        UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
-        UInt64 bit = 1ULL << (index & 63);
-        if (sIsContainer(start[0]))
-            mIsContainer[index >> 6] |= bit;
-        if (((kind != kKindASCIIString) && (kind != kKindUTF16String)) || (getFirstIndex(index) != index))
-            continue;
-        if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
-                !decode(header.mContent, header.mCount, unitSize))
-            return false;
-        mIsString[index >> 6] |= bit;
-    }
+    return checkInRuns([this](UInt64 runStart, UInt64 end, UInt64& decoded) {
+        for (UInt64 index = runStart; index < end; index++) {
+            const UInt8* start = getObjectStart(index);
+            UInt8 kind = start[0] & 0xF0;
+            SObjectHeader header;
+            UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
+            UInt64 bit = 1ULL << (index & 63);
+            if (sIsContainer(start[0]))
+                mIsContainer[index >> 6] |= bit;
+            if (((kind != kKindASCIIString) && (kind != kKindUTF16String)) || (getFirstIndex(index) != index))
+                continue;
+            if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
+                    !decode(header.mContent, header.mCount, unitSize, decoded))
+                return false;
+            mIsString[index >> 6] |= bit;
+        }
+        return true;
+    });
+}
 
-    return true;
+bool CArchiveInternals::checkInRuns(const std::function<bool(UInt64 start, UInt64 end, UInt64& decoded)>& check)
+{
+    std::atomic<bool> isGood = true;
+    std::atomic<UInt64> decoded = mDecodedByteCount;
+    CParallelRuns::run(mObjectCount, kObjectsPerRun, [&](UInt64 start, UInt64 end) {
+        UInt64 runDecoded = 0;
+        if (!isGood.load(std::memory_order_relaxed))
+            return;
+        // Past the limit, every run stops: the sum can pass it by at most a run per thread.
+        if (!check(start, end, runDecoded) || (decoded.fetch_add(runDecoded) + runDecoded > getDecodeLimit()))
+            isGood = false;
+    });
+    mDecodedByteCount = decoded;
+
+    return isGood;
 }
 
 UInt64 CArchiveInternals::getFirstIndex(UInt64 index) const
@@ -671,7 +723,7 @@ UInt64 CArchiveInternals::getFirstIndex(UInt64 index) const
     return (found != mFirstIndexOfAlias.end()) ? found->second : index;
 }
 
-CString CArchiveInternals::decodeString(UInt64 index)
+CString CArchiveInternals::decodeString(UInt64 index) const
 {
     // Checked at open.
     const UInt8* start = getObjectStart(index);
@@ -682,25 +734,39 @@ CString CArchiveInternals::decodeString(UInt64 index)
     bool isUTF16 = (start[0] & 0xF0) == kKindUTF16String, isASCII = true;
     for (UInt32 i = 0; !isUTF16 && isASCII && (i < count); i++)
         isASCII = content[i] < 0x80;
-    if (isUTF16) {
-        mUnits.resize(count);
-        for (UInt32 i = 0; i < count; i++)
-            mUnits[i] = (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]);
-    } else if (isASCII)
-        mUnits.assign(content, content + count);
-    else
+    if (!isUTF16 && !isASCII)
         // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
         return CString((const char*) content, (SInt32) count, CString::kEncodingASCII);
 
-    return sAdopt(Host::CText::createWithUnits(mUnits.data(), count));
+    // Readers on other threads decode at the same time: the units go through a buffer of the thread's own.
+    thread_local std::vector<char16_t> tUnits;
+    if (tUnits.size() < count)
+        tUnits.resize(count);
+    for (UInt32 i = 0; i < count; i++)
+        tUnits[i] = isUTF16 ? (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]) : (char16_t) content[i];
+
+    return sAdopt(Host::CText::createWithUnits(tUnits.data(), count));
+}
+
+UInt32 CArchiveInternals::decodeKeptString(UInt64 index, UInt32 place)
+{
+    UInt32 state = mStringStates[place].load(std::memory_order_relaxed);
+    if (state == 0) {
+        mDecodedStrings[place] = decodeString(index);
+        state = place + 1;
+        mStringStates[place].store(state, std::memory_order_release);
+    }
+
+    return state;
 }
 
 const CString* CArchiveInternals::getKeptString(UInt64 index)
 {
-    UInt32& state = getState(index);
+    UInt32 place = getPlace(index);
+    UInt32 state = mStringStates[place].load(std::memory_order_acquire);
     if (state == 0) {
-        mDecodedStrings.push_back(decodeString(index));
-        state = (UInt32) mDecodedStrings.size();
+        std::lock_guard<std::mutex> lock(mKeptLock);
+        state = decodeKeptString(index, place);
     }
 
     return getDecoded(state);
@@ -720,14 +786,19 @@ const CString* CArchiveInternals::getKey(UInt64 index)
     index = getFirstIndex(index);
     if (!isSet(mIsString, index))
         return nullptr;
-    UInt32& state = getState(index);
+    UInt32 place = getPlace(index);
+    UInt32 state = mStringStates[place].load(std::memory_order_acquire);
     if ((state & kKeyFlag) != 0)
         return getDecoded(state);
-    const CString* string = getKeptString(index);
 
-    const Host::CText& text = *string->getOSString();
-    auto [found, isNew] = mKeys.try_emplace(std::u16string_view(text.getUnits(), text.getLength()), state);
-    state = kKeyFlag | found->second;
+    std::lock_guard<std::mutex> lock(mKeptLock);
+    state = decodeKeptString(index, place);
+    if ((state & kKeyFlag) == 0) {
+        const Host::CText& text = *getDecoded(state)->getOSString();
+        auto [found, isNew] = mKeys.try_emplace(std::u16string_view(text.getUnits(), text.getLength()), state);
+        state = kKeyFlag | found->second;
+        mStringStates[place].store(state, std::memory_order_release);
+    }
 
     return getDecoded(state);
 }
@@ -740,28 +811,36 @@ bool CArchiveInternals::checkContainers()
     std::vector<UInt64> isReferred(mIsString.size(), 0);
     mIsKept.assign(mIsString.size(), 0);
     setBit(isReferred, getFirstIndex(mTopObject));
-    for (UInt64 index = 0; index < mObjectCount; index++) {
-        if (!isSet(mIsContainer, index) || (getFirstIndex(index) != index))
-            continue;
-        const UInt8* start = getObjectStart(index);
-        SObjectHeader header;
-        UInt64 referenceCount = ((start[0] & 0xF0) == kKindDictionary) ? 2 : 1;
-        if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
-                !decode(header.mContent, header.mCount, referenceCount * mReferenceWidth))
-            return false;
-        for (UInt64 i = 0; i < referenceCount * header.mCount; i++) {
-            UInt64 reference;
-            if (!readReference(header.mContent + i * mReferenceWidth, reference))
+    // Whichever reference to an object comes second, in whatever order the runs go, finds it referred to: the
+    // outcome and the kept strings are those of a walk in index order.
+    bool isTree = checkInRuns([&](UInt64 runStart, UInt64 end, UInt64& decoded) {
+        for (UInt64 index = runStart; index < end; index++) {
+            if (!isSet(mIsContainer, index) || (getFirstIndex(index) != index))
+                continue;
+            const UInt8* start = getObjectStart(index);
+            SObjectHeader header;
+            UInt64 referenceCount = ((start[0] & 0xF0) == kKindDictionary) ? 2 : 1;
+            if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
+                    !decode(header.mContent, header.mCount, referenceCount * mReferenceWidth, decoded))
                 return false;
-            reference = getFirstIndex(reference);
-            bool isKey = (referenceCount == 2) && (i < header.mCount);
-            if (isSet(isReferred, reference) && isSet(mIsContainer, reference))
-                return false;
-            if (isSet(mIsString, reference) && (isKey || isSet(isReferred, reference)))
-                setBit(mIsKept, reference);
-            setBit(isReferred, reference);
+            for (UInt64 i = 0; i < referenceCount * header.mCount; i++) {
+                UInt64 reference;
+                if (!readReference(header.mContent + i * mReferenceWidth, reference))
+                    return false;
+                reference = getFirstIndex(reference);
+                UInt64 bit = 1ULL << (reference & 63);
+                bool isKey = (referenceCount == 2) && (i < header.mCount);
+                bool wasReferred = sSetBitOnce(isReferred[reference >> 6], bit);
+                if (wasReferred && isSet(mIsContainer, reference))
+                    return false;
+                if (isSet(mIsString, reference) && (isKey || wasReferred))
+                    sSetBitOnce(mIsKept[reference >> 6], bit);
+            }
         }
-    }
+        return true;
+    });
+    if (!isTree)
+        return false;
 
     // Kept texts are numbered in the 31 bits of a string's state.
     UInt64 keptCount = 0;
@@ -772,7 +851,8 @@ bool CArchiveInternals::checkContainers()
         if (keptCount > kNumberMask)
             return false;
     }
-    mStringStates.assign(keptCount, 0);
+    mStringStates = std::make_unique<std::atomic<UInt32>[]>(keptCount);
+    mDecodedStrings = std::make_unique<CString[]>(keptCount);
 
     return (getObjectStart(mTopObject)[0] & 0xF0) == kKindDictionary;
 }

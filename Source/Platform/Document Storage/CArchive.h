@@ -16,6 +16,7 @@
 // containers form a tree: no list refers to itself or multiplies its contents). Opening counts the units of each
 // string and the references of each container once per offset; a list that would decode more than
 // kDecodedBytesPerByte times its size (strings that overlap), or 2^31 strings or more, has an unknown format.
+// Once open, a read list answers from any number of threads at once (a library's assets are read side by side).
 
 #pragma once
 

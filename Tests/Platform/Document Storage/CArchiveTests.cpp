@@ -14,6 +14,9 @@
 #include <csignal>
 #include <fstream>
 #include <random>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -523,6 +526,62 @@ TEST(CArchiveTests, ObjectsSharedByOffsetAreDecodedOnceAndContainersReferredToOn
     std::string twice = BinaryPropertyListShapes::sAssemble({"\x51k", "\x51l", "\xA0",
             std::string("\xD2\x00\x01\x02\x03", 5)}, {0, 1, 2, 2, 3}, 4, 1);
     EXPECT_EQ(CReadBytes(twice).getError(), kArchiveUnknownFormatError);
+}
+
+// A list large enough that its checks run side by side in several runs: a container referred to twice from far
+// apart is still found, a string referred to from the first and the last dictionary is still kept as one text,
+// and the dictionaries read on several threads at once give one object for each key and each kept text.
+TEST(CArchiveTests, LargeListsAreCheckedAndReadSideBySide)
+{
+    using BinaryPropertyListShapes::sMarker;
+    using BinaryPropertyListShapes::sReferences;
+    constexpr uint32_t kDictionaries = 150000, kFirstDictionary = 3;
+    constexpr uint8_t kWidth = 3;
+    auto list = [&](bool isFirstReferredTwice) {
+        // "k", "shared", 5, the dictionaries {k: "shared" at both ends, 5 between}, the array, "items", the root.
+        std::vector<std::string> objects = {"\x51k", "\x56shared", std::string("\x10\x05", 2)};
+        std::vector<uint64_t> items;
+        for (uint32_t i = 0; i < kDictionaries; i++) {
+            uint64_t value = ((i == 0) || (i == kDictionaries - 1)) ? 1 : 2;
+            objects.push_back(sMarker(0xD0, 1) + sReferences({0, value}, kWidth));
+            items.push_back(kFirstDictionary + i);
+        }
+        if (isFirstReferredTwice)
+            items.back() = kFirstDictionary;
+        objects.push_back(sMarker(0xA0, items.size()) + sReferences(items, kWidth));
+        objects.push_back("\x55items");
+        uint64_t array = objects.size() - 2;
+        objects.push_back(sMarker(0xD0, 1) + sReferences({array + 1, array}, kWidth));
+        return sAssemble(objects, objects.size() - 1, kWidth);
+    };
+
+    EXPECT_EQ(CReadBytes(list(true)).getError(), kArchiveUnknownFormatError);
+
+    CReadBytes read(list(false));
+    ASSERT_EQ(read.getError(), kNoError);
+    CArrayX items = read.getRoot().getArray(CString("items"));
+    ASSERT_EQ(items.getCount(), kDictionaries);
+    const CString key("k");
+    const Host::CText* sharedText = items.getDictionaryAtIndex(0).getString(key, CString()).getOSString();
+    EXPECT_EQ(items.getDictionaryAtIndex(kDictionaries - 1).getString(key, CString()).getOSString(), sharedText);
+    const Host::CText* keyText = items.getDictionaryAtIndex(1).getKeys()[0].getOSString();
+
+    std::atomic<uint32_t> wrong = 0;
+    std::vector<std::thread> readers;
+    for (uint32_t reader = 0; reader < 8; reader++)
+        readers.emplace_back([&, reader] {
+            for (uint32_t i = reader; i < kDictionaries; i += 8) {
+                CDictionaryX dictionary = items.getDictionaryAtIndex(i);
+                bool isShared = (i == 0) || (i == kDictionaries - 1);
+                bool isRight = (dictionary.getKeys()[0].getOSString() == keyText) &&
+                        (isShared ? (dictionary.getString(key, CString()).getOSString() == sharedText) :
+                                    (dictionary.getUInt32(key, 0) == 5));
+                wrong += isRight ? 0 : 1;
+            }
+        });
+    for (std::thread& reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
 }
 
 // Keys walked without copies are the keys getKeys gives, in its order, in memory and in a read archive.

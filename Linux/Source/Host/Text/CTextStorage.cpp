@@ -3,6 +3,8 @@
 #include "CLargePages.h"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <mutex>
 
 namespace Host {
@@ -17,7 +19,7 @@ constexpr size_t kLargestPooledSize = 256;
 constexpr size_t kGranule = 16;
 constexpr size_t kRegionSize = 16 * CLargePages::kPageSize;
 
-// Blocks of each multiple of kGranule, one lock for all: a text is made or freed in a few dozen nanoseconds, far
+// Blocks of each multiple of kGranule, one lock for all its sizes: a text is made or freed in a few dozen nanoseconds, far
 // less than what the texts' users do with them.
 class CTextPool {
 public:
@@ -35,7 +37,7 @@ public:
             block = mNext;
             mNext += blockSize;
         }
-        mByteCount += blockSize;
+        mByteCount += (ptrdiff_t) blockSize;
 
         return block;
     }
@@ -44,12 +46,13 @@ public:
         size_t blockSize = getBlockSize(size);
         std::lock_guard<std::mutex> lock(mLock);
         void*& free = mFree[blockSize / kGranule];
-        mByteCount -= blockSize;
+        mByteCount -= (ptrdiff_t) blockSize;
         *static_cast<void**>(block) = free;
         free = block;
     }
 
-    size_t getByteCount()
+    // Negative where the pool took back more than it gave: a block goes back to the pool of the thread freeing it.
+    ptrdiff_t getByteCount()
     {
         std::lock_guard<std::mutex> lock(mLock);
         return mByteCount;
@@ -69,14 +72,25 @@ private:
     std::array<void*, kLargestPooledSize / kGranule + 1> mFree = {};
     char* mNext = nullptr;
     char* mEnd = nullptr;
-    size_t mByteCount = 0;
+    ptrdiff_t mByteCount = 0;
 };
 
+// Threads that make texts side by side (a database read on all cores) would queue on one lock: each thread takes
+// the pool of its turn, and a block freed goes to the pool of the thread that frees it.
+constexpr size_t kPoolCount = 8;
+
 // Never destroyed: texts are freed until the very end of the program.
+CTextPool* sPools()
+{
+    static CTextPool* sPools = new CTextPool[kPoolCount];
+    return sPools;
+}
+
 CTextPool& sPool()
 {
-    static CTextPool* sPool = new CTextPool;
-    return *sPool;
+    static std::atomic<size_t> sNextPool = 0;
+    thread_local CTextPool& tPool = sPools()[sNextPool.fetch_add(1, std::memory_order_relaxed) % kPoolCount];
+    return tPool;
 }
 
 } // namespace
@@ -96,7 +110,10 @@ void CTextStorage::deallocate(void* block, size_t size)
 
 size_t CTextStorage::getBlockByteCount()
 {
-    return sPool().getByteCount();
+    ptrdiff_t count = 0;
+    for (size_t i = 0; i < kPoolCount; i++)
+        count += sPools()[i].getByteCount();
+    return (size_t) count;
 }
 
 }
