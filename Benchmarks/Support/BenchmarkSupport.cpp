@@ -1,6 +1,6 @@
 #include "BenchmarkSupport.h"
 
-#include "CTextStorage.h"
+#include "CSmallBlocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -78,5 +78,5 @@ const std::string& CBenchmarkSupport::temporaryFolder()
 
 size_t CBenchmarkSupport::heapBytes()
 {
-    return mallinfo2().uordblks + Host::CTextStorage::getBlockByteCount();
+    return mallinfo2().uordblks + Host::CSmallBlocks::getBlockByteCount();
 }

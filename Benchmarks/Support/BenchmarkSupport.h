@@ -28,6 +28,6 @@ class CBenchmarkSupport {
                 // the files of several runs and remove them itself.
         static  const std::string&      temporaryFolder();
 
-                // The bytes the process holds in the heap and in the text blocks beside it.
+                // The bytes the process holds in the heap and in the small blocks beside it.
         static  size_t                  heapBytes();
 };

@@ -3,6 +3,7 @@
 #include "Assertions.h"
 #include "CAudioData.h"
 #include "CData.h"
+#include "CSmallBlocks.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
 #include "CString.h"
@@ -136,7 +137,7 @@ void sCheckBlock(const CAudioData& block, UInt16 channelCount, UInt32 sampleByte
 
 } // namespace
 
-struct CAudioWaveformOverviewInternals {
+struct CAudioWaveformOverviewInternals : Host::CSmallBlockObject {
     CData mData;
     SInt8 mCurrentMin = kOpenMinimum;
     SInt8 mCurrentMax = kOpenMaximum;

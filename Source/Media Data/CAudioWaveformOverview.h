@@ -9,6 +9,7 @@
 #pragma once
 
 #include "BasicTypes.h"
+#include "CSmallBlocks.h"
 
 class CAudioData;
 class CData;
@@ -16,7 +17,7 @@ class CDictionaryX;
 class CDocumentContext;
 struct CAudioWaveformOverviewInternals;
 
-class CAudioWaveformOverview {
+class CAudioWaveformOverview : public Host::CSmallBlockObject {
 public:
     enum : UInt32 { kDefaultSamplesPerBlock = 256 };
 

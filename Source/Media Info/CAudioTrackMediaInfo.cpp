@@ -6,6 +6,7 @@
 #include "CData.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
+#include "CSmallBlocks.h"
 #include "CString.h"
 
 #include <cmath>
@@ -155,7 +156,7 @@ CString sFormat(const char* format, Float64 value)
 
 } // namespace
 
-struct CAudioTrackMediaInfoInternals {
+struct CAudioTrackMediaInfoInternals : Host::CSmallBlockObject {
     explicit CAudioTrackMediaInfoInternals(CFileMediaInfo* parent) : mParent(parent) {}
 
     std::unique_ptr<CAudioWaveformOverview> mOverview;

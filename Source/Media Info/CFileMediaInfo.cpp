@@ -7,6 +7,7 @@
 #include "CData.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
+#include "CSmallBlocks.h"
 #include "CString.h"
 #include "CTimeInfo.h"
 #include "CVideoTrackMediaInfo.h"
@@ -71,7 +72,7 @@ public:
         mTracks.emplace_back(track);
         return track;
     }
-    void removeAll() { std::vector<std::unique_ptr<T>>().swap(mTracks); }
+    void removeAll() { Tracks().swap(mTracks); }
     void takeFirstDuration(CTimeInfo& duration, const SUnit& unit) const
     {
         if (getCount() > 0)
@@ -128,12 +129,13 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<T>> mTracks;
+    using Tracks = std::vector<std::unique_ptr<T>, Host::TSmallBlockAllocator<std::unique_ptr<T>>>;
+    Tracks mTracks;
 };
 
 } // namespace
 
-struct CFileMediaInfoInternals {
+struct CFileMediaInfoInternals : Host::CSmallBlockObject {
     explicit CFileMediaInfoInternals(CMultiFileMediaInfo* parent) : mParent(parent) {}
 
     // The longest track, audio first among equals; a file without tracks keeps what the value held.

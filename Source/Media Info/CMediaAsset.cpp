@@ -9,6 +9,7 @@
 #include "CFolderX.h"
 #include "CMediaAssetLibrary.h"
 #include "CMediaAssetSearchTexts.h"
+#include "CSmallBlocks.h"
 #include "CString.h"
 #include "SUniversalTime.h"
 
@@ -32,7 +33,7 @@ UInt32 sGetStoredNumber(const CDictionaryX& dictionary)
 
 } // namespace
 
-struct CMediaAssetInternals {
+struct CMediaAssetInternals : Host::CSmallBlockObject {
     CMediaAssetInternals(CMediaAssetLibrary* owner, UInt32 number) : mOwner(owner), mNumber(number) {}
 
     CMediaAssetLibrary* mOwner;

@@ -12,6 +12,7 @@
 #include "CNumber.h"
 #include "CPropertyListArray.h"
 #include "CPropertyListDictionary.h"
+#include "CSmallBlocks.h"
 #include "CString.h"
 
 #include <atomic>
@@ -317,7 +318,9 @@ public:
 
     CMetadataMapInternals& operator=(const CMetadataMapInternals&) = delete;
 
-    const std::vector<SEntry>& getEntries() const { return mEntries; }
+    using Entries = std::vector<SEntry, Host::TSmallBlockAllocator<SEntry>>;
+
+    const Entries& getEntries() const { return mEntries; }
 
     const SEntry* find(UInt32 itemID) const
     {
@@ -602,7 +605,7 @@ private:
                 return &entry;
         return nullptr;
     }
-    std::vector<SEntry> mEntries;
+    Entries mEntries;
     mutable size_t mLastFound = 0;
 };
 

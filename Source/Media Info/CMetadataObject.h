@@ -8,12 +8,14 @@
 #pragma once
 
 #include "CMetadataValueStorage.h"
+#include "CSmallBlocks.h"
 
 class CDocumentContext;
 class CString;
 class CMetadataMap;
 
-class CMetadataObject : public CMetadataValueStorage {
+// A database holds millions of them (assets, their files and tracks): their blocks come from the small blocks.
+class CMetadataObject : public CMetadataValueStorage, public Host::CSmallBlockObject {
 public:
     CMetadataObject();
     // Reads "metadataMapInfo"; when it is missing or empty, the dictionary under the legacy key, and inside that

@@ -10,6 +10,7 @@
 #include "CDocumentContext.h"
 #include "CFileMediaInfo.h"
 #include "CMediaFileMetadata.h"
+#include "CSmallBlocks.h"
 #include "CString.h"
 #include "CTimeInfo.h"
 #include "CVideoTrackMediaInfo.h"
@@ -30,9 +31,11 @@ constexpr Float32 kUnknownSampleRate = -40.0f;
 constexpr Float32 kNotMeasured = -1.0f;
 constexpr Float32 kUnknownVideoValue = -1.0f;
 
+using Files = std::vector<CFileMediaInfo*, Host::TSmallBlockAllocator<CFileMediaInfo*>>;
+
 // Index -1 is the only track, none when there are several.
 template <typename T>
-T* sGetTrack(const std::vector<CFileMediaInfo*>& files, SInt32 index, UInt32 (CFileMediaInfo::*getCount)() const,
+T* sGetTrack(const Files& files, SInt32 index, UInt32 (CFileMediaInfo::*getCount)() const,
              T* (CFileMediaInfo::*getAtIndex)(UInt32) const)
 {
     if (files.empty())
@@ -66,7 +69,7 @@ CAudioWaveformOverview* sGetEmptyOverview()
 
 } // namespace
 
-struct CMultiFileMediaInfoInternals {
+struct CMultiFileMediaInfoInternals : Host::CSmallBlockObject {
     CMultiFileMediaInfoInternals() = default;
     explicit CMultiFileMediaInfoInternals(const CDictionaryX& markup) : mMarkup(markup) {}
     ~CMultiFileMediaInfoInternals() { removeAllFiles(); }
@@ -75,7 +78,7 @@ struct CMultiFileMediaInfoInternals {
 
     void removeAllFiles()
     {
-        std::vector<CFileMediaInfo*> files;
+        Files files;
         files.swap(mFiles);
         for (CFileMediaInfo* file : files)
             delete file;
@@ -85,7 +88,7 @@ struct CMultiFileMediaInfoInternals {
     CTimeInfo mDuration;
     // Owned. An asset has one file or a few: a vector of them takes one small block where an array would take
     // three.
-    std::vector<CFileMediaInfo*> mFiles;
+    Files mFiles;
     UInt16 mAudioChannelMap = 0;
 };
 
@@ -345,13 +348,13 @@ CString CMultiFileMediaInfo::getFilenamesAsString() const
 
 namespace {
 
-CAudioTrackMediaInfo* sGetAudioTrack(const std::vector<CFileMediaInfo*>& files, SInt32 index)
+CAudioTrackMediaInfo* sGetAudioTrack(const Files& files, SInt32 index)
 {
     return sGetTrack(files, index, &CFileMediaInfo::getAudioTrackMediaInfoCount,
             &CFileMediaInfo::getAudioTrackMediaInfoAtIndex);
 }
 
-CVideoTrackMediaInfo* sGetVideoTrack(const std::vector<CFileMediaInfo*>& files, SInt32 index)
+CVideoTrackMediaInfo* sGetVideoTrack(const Files& files, SInt32 index)
 {
     return sGetTrack(files, index, &CFileMediaInfo::getVideoTrackMediaInfoCount,
             &CFileMediaInfo::getVideoTrackMediaInfoAtIndex);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BasicTypes.h"
+#include "CSmallBlocks.h"
 
 class CArrayX;
 class CData;
@@ -12,7 +13,7 @@ class CDictionaryX;
 class CNumber;
 class CString;
 
-class CArrayImplementation {
+class CArrayImplementation : public Host::CSmallBlockObject {
 public:
     using ApplyProc = void (*)(const void* item, void* context);
     // -1, 0 or 1 as item1 sorts before, with or after item2.

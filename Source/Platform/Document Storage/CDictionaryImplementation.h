@@ -4,6 +4,7 @@
 #pragma once
 
 #include "BasicTypes.h"
+#include "CSmallBlocks.h"
 
 class CArray;
 class CArrayX;
@@ -13,7 +14,8 @@ class CNumber;
 class CString;
 template <typename T> class TArray;
 
-class CDictionaryImplementation {
+// Made and dropped for every dictionary of a document read, and kept for every asset's values.
+class CDictionaryImplementation : public Host::CSmallBlockObject {
 public:
     // The kinds of value (getValueType).
     enum : UInt32 {

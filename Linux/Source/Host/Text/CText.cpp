@@ -1,6 +1,6 @@
 #include "CText.h"
 #include "CTextCaseFolding.h"
-#include "CTextStorage.h"
+#include "CSmallBlocks.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
@@ -612,7 +612,7 @@ const CText& CText::getEmpty()
 
 CText* CText::allocate(uint32_t length)
 {
-    void* storage = CTextStorage::allocate(sizeof(CText) + (size_t) length * sizeof(char16_t));
+    void* storage = CSmallBlocks::allocate(sizeof(CText) + (size_t) length * sizeof(char16_t));
     return new (storage) CText(length, u'\uFFFF', 1);     // the facts of the units come with them
 }
 
@@ -628,7 +628,7 @@ void CText::release() const
     if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         size_t size = sizeof(CText) + (size_t) mLength * sizeof(char16_t);
         this->~CText();
-        CTextStorage::deallocate(const_cast<CText*>(this), size);
+        CSmallBlocks::deallocate(const_cast<CText*>(this), size);
     }
 }
 
