@@ -94,10 +94,17 @@ bool sGetItemID(const CText& key, UInt32& itemID)
         itemID = (itemID << 8) | unit;
     }
 
-    // The kept text without a copy: a copy would count a reference on a text that every reader shares.
+    // The kept text without a copy: a copy would count a reference on a text that every reader shares. Every
+    // value read asks this, so the four units are compared in one word.
     const CText* keyText = sFindKeyText(itemID);
-    return (keyText != nullptr) ? sSameUnits(*keyText, key) :
-            sSameUnits(*CMetadataMap::sGetKey(itemID).getOSString(), key);
+    if (keyText == nullptr)
+        return sSameUnits(*CMetadataMap::sGetKey(itemID).getOSString(), key);
+    UInt64 units, keyUnits;
+    std::memcpy(&units, key.getUnits(), sizeof(units));
+    if (keyText->getLength() != 4)
+        return false;
+    std::memcpy(&keyUnits, keyText->getUnits(), sizeof(keyUnits));
+    return units == keyUnits;
 }
 
 // Containers are copied at every level; leaves are immutable and shared. The platform's deep copy works on
