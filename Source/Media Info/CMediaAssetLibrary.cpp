@@ -90,9 +90,9 @@ struct CMediaAssetLibraryInternals {
     CString mStoredFolderName;
     CString mStoredPath;
     CData mStoredBookmarkData;
-    // Assets by number, for references: made on first use after the assets changed. Equal numbers stay in the
-    // library's order, so the first of them is the one found.
-    // The sets of a database resolve their references side by side: the first to need it makes it.
+    // Assets by number, for references: made on first use after the assets changed, by the first of the threads
+    // that resolve a database's references side by side. Equal numbers stay in the library's order, so the first
+    // of them is the one found.
     std::vector<std::pair<UInt32, CMediaAsset*>> mAssetsByNumber;
     std::atomic<bool> mIsIndexed = false;
     std::mutex mIndexLock;

@@ -52,6 +52,7 @@ void CParallelRuns::run(UInt64 count, UInt64 runLength, const Body& body)
         for (UInt64 i = 0; i < helperCount; i++)
             helpers.emplace_back(work);
     } catch (const std::system_error&) {
+        // The threads made so far, and the caller, take every run.
     }
     work();
     for (std::thread& helper : helpers)

@@ -1,7 +1,7 @@
 // Work over a range of indexes split into runs of neighbouring indexes, done side by side by the caller and up to
-// one thread per core it may use (eight at most): a run's objects are made together and lie together in memory, and a run is long enough
-// that taking it costs nothing beside its work. For the reading of large documents, which would otherwise keep
-// one core busy while the others wait.
+// one thread per core it may use (eight at most): a run's objects are made together and lie together in memory,
+// and a run is long enough that taking it costs nothing beside its work. For the reading of large documents,
+// which would otherwise keep one core busy while the others wait.
 
 #pragma once
 

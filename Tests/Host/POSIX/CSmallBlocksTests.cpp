@@ -11,13 +11,13 @@
 
 using namespace Host;
 
-// Blocks of every size, short and long, live at once: none overlaps another, and each keeps what was written into
-// it until it is freed; sizes freed and asked for again come back whole.
+// Blocks of every size, empty, short and long, live at once: none overlaps another, and each keeps what was
+// written into it until it is freed; sizes freed and asked for again come back whole.
 TEST(CSmallBlocksTests, BlocksOfEverySizeKeepTheirBytes)
 {
     for (int round = 0; round < 2; round++) {
         std::vector<std::pair<uint8_t*, size_t>> blocks;
-        for (size_t size = 1; size <= 1100; size++)
+        for (size_t size = 0; size <= 1100; size++)
             for (int copy = 0; copy < 3; copy++) {
                 auto* block = static_cast<uint8_t*>(CSmallBlocks::allocate(size));
                 ASSERT_EQ((uintptr_t) block % 16, 0u) << size;

@@ -2,7 +2,6 @@
 
 #include "CLargePages.h"
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -30,10 +29,15 @@ struct SFreeBlock {
     SFreeBlock* mNext;
 };
 
-// Room for the link of a free block at least.
+// No block is empty: each has room for the link of a free block.
+bool sIsPooled(size_t size)
+{
+    return (size > 0) && (size <= kLargestPooledSize);
+}
+
 size_t sGetBlockSize(size_t size)
 {
-    return (std::max<size_t>(size, 1) + kGranule - 1) & ~(kGranule - 1);
+    return (size + kGranule - 1) & ~(kGranule - 1);
 }
 
 // Chains of free blocks of each size that no thread holds. A database read on all cores and emptied on one frees
@@ -189,12 +193,12 @@ CBlockPool& sPool()
 
 void* CSmallBlocks::allocate(size_t size)
 {
-    return (size <= kLargestPooledSize) ? sPool().allocate(sGetBlockSize(size)) : ::operator new(size);
+    return sIsPooled(size) ? sPool().allocate(sGetBlockSize(size)) : ::operator new(size);
 }
 
 void CSmallBlocks::deallocate(void* block, size_t size)
 {
-    if (size <= kLargestPooledSize)
+    if (sIsPooled(size))
         sPool().deallocate(block, sGetBlockSize(size));
     else
         ::operator delete(block);

@@ -1,6 +1,6 @@
 #include "CText.h"
-#include "CTextCaseFolding.h"
 #include "CSmallBlocks.h"
+#include "CTextCaseFolding.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/ucol.h>
