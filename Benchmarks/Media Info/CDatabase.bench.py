@@ -24,8 +24,7 @@ def our_run(name, count, one_core=True):
     repetitions = 1 if count > 100000 else benchlib.ROUNDS
     entries = benchlib.runs(PROGRAM, "^%s/%d(/|$)" % (name, count), repetitions=repetitions, one_core=one_core)
     entry = next(iter(entries.values()))
-    seconds = entry["cpu_time" if one_core else "real_time"] * \
-        {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[entry.get("time_unit", "ns")]
+    seconds = entry["cpu_time" if one_core else "real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
     return seconds, entry.get("peak RSS MiB")
 
 

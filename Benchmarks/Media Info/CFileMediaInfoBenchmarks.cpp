@@ -1,6 +1,6 @@
 // A library of up to a million assets holds a file record and a track record for each, and the database reads
 // and writes them through their dictionary forms. This measures making such records, writing and reading them
-// back, and the heap a read-back record holds (glibc's count of allocated bytes and the texts' blocks; the file
+// back, and the heap a read-back record holds (glibc's count of allocated bytes and the small blocks; the file
 // names apart, since their length is the library's own).
 
 #include "BenchmarkSupport.h"

@@ -1,7 +1,7 @@
 // The database holds up to a million assets and saves and loads them through their dictionary forms. This
 // measures writing a library's assets to dictionaries and building them again in a second library, beside the
 // same trees built and read with plain dictionaries alone, and the heap a loaded asset holds (glibc's count of
-// allocated bytes and the texts' blocks; the file names apart, since their length is the library's own). The
+// allocated bytes and the small blocks; the file names apart, since their length is the library's own). The
 // library folder is absent, so loading checks no files.
 
 #include "BenchmarkSupport.h"

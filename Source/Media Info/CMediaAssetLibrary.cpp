@@ -163,7 +163,8 @@ void CMediaAssetLibrary::readLocation(const CDictionaryX& dictionary, UInt32 mod
 }
 
 // A merge matches each asset against those added before it, so it reads them in turn. A library read whole reads
-// its assets side by side, and they join it in their order: numbers are noted and taken as a read in turn would.
+// its assets side by side, and they join it in their order. Noting each number once its asset joined comes to the
+// same as noting the stored number first: a stored number is kept, and a number taken is past all noted before.
 void CMediaAssetLibrary::addMediaAssetsFromDictionary(const CDictionaryX& dictionary, UInt32 mode, bool onlyNew)
 {
     CArrayX assets = sGetAssetDictionaries(dictionary);
@@ -178,19 +179,14 @@ void CMediaAssetLibrary::addMediaAssetsFromDictionary(const CDictionaryX& dictio
         return;
     }
 
-    std::vector<UInt32> numbers(count);
     std::vector<std::unique_ptr<CMediaAsset>> read(count);
     CParallelRuns::run(count, kAssetsPerRun, [&](UInt64 start, UInt64 end) {
-        for (UInt64 i = start; i < end; i++) {
-            CDictionaryX assetDictionary = assets.getDictionaryAtIndex((UInt32) i);
-            numbers[i] = CMediaAsset::sGetNumberFromDictionary(assetDictionary);
-            read[i].reset(CMediaAsset::sReadForLibrary(this, assetDictionary, mode));
-        }
+        for (UInt64 i = start; i < end; i++)
+            read[i].reset(CMediaAsset::sReadForLibrary(this, assets.getDictionaryAtIndex((UInt32) i), mode));
     });
-    for (UInt32 i = 0; i < count; i++) {
-        noteAssetNumber(numbers[i]);
-        read[i]->joinLibrary();
-        read[i].release();
+    for (std::unique_ptr<CMediaAsset>& asset : read) {
+        asset->joinLibrary();
+        noteAssetNumber(asset.release()->getNumber());
     }
 }
 

@@ -83,8 +83,7 @@ CMediaInfo& CMediaInfo::operator=(const CMediaInfo& other)
     if (this == &other)
         return *this;
 
-    mInternals.mBitRate = other.mInternals.mBitRate;
-    mInternals.mDuration = other.mInternals.mDuration;
+    mInternals = other.mInternals;
     CMetadataObject::operator=(other);
 
     return *this;
@@ -92,8 +91,7 @@ CMediaInfo& CMediaInfo::operator=(const CMediaInfo& other)
 
 bool CMediaInfo::operator==(const CMediaInfo& other) const
 {
-    return (mInternals.mBitRate == other.mInternals.mBitRate) &&
-            (mInternals.mDuration == other.mInternals.mDuration) && CMetadataObject::operator==(other);
+    return (mInternals == other.mInternals) && CMetadataObject::operator==(other);
 }
 
 CString CMediaInfo::sGetBitRateAsString(UInt32 bitRate, bool withUnits)

@@ -15,6 +15,8 @@
 struct CMediaInfoInternals {
     CTimeInfo mDuration;
     UInt32 mBitRate = 0;
+
+    bool operator==(const CMediaInfoInternals&) const = default;
 };
 
 class CMediaInfo : public CMetadataObject {

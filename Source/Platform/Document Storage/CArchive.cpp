@@ -557,6 +557,8 @@ struct CArchiveInternals {
     static constexpr size_t kFlushSize = 1 << 20;
     // About 10 MB of a database's list.
     static constexpr UInt64 kEntriesPerRelease = 1 << 18;
+    // The most units that a thread's buffer for decoding keeps room for.
+    static constexpr UInt32 kKeptUnitCount = 4096;
     // A multiple of the 64 objects of a word of the bit lists.
     static constexpr UInt64 kObjectsPerRun = 1 << 16;
 };
@@ -738,14 +740,17 @@ CString CArchiveInternals::decodeString(UInt64 index) const
         // Bytes above 0x7F in an ASCII object decode as the ASCII text constructor decodes them.
         return CString((const char*) content, (SInt32) count, CString::kEncodingASCII);
 
-    // Readers on other threads decode at the same time: the units go through a buffer of the thread's own.
+    // Readers on other threads decode at the same time: the units go through a buffer of the thread's own, which
+    // keeps the room of short texts only (a long text would leave its room with the thread).
     thread_local std::vector<char16_t> tUnits;
-    if (tUnits.size() < count)
-        tUnits.resize(count);
+    std::vector<char16_t> longUnits;
+    std::vector<char16_t>& units = (count <= kKeptUnitCount) ? tUnits : longUnits;
+    if (units.size() < count)
+        units.resize(count);
     for (UInt32 i = 0; i < count; i++)
-        tUnits[i] = isUTF16 ? (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]) : (char16_t) content[i];
+        units[i] = isUTF16 ? (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]) : (char16_t) content[i];
 
-    return sAdopt(Host::CText::createWithUnits(tUnits.data(), count));
+    return sAdopt(Host::CText::createWithUnits(units.data(), count));
 }
 
 UInt32 CArchiveInternals::decodeKeptString(UInt64 index, UInt32 place)
