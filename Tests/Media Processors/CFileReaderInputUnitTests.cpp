@@ -5,6 +5,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CTestTracksMediaFile.h"
 #include "FatalPathExpectations.h"
+#include "OpenDescriptors.h"
 #include "SPipelineFixtures.h"
 #include "TestMPUs.h"
 #include "../Platform/Files/SLogRecorder.h"
@@ -12,7 +13,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -36,17 +36,6 @@ std::vector<std::string> sMakeChannelFiles(const SPipelineLibrary& library, UInt
         names.push_back(name);
     }
     return names;
-}
-
-int sCountOpenDescriptors()
-{
-    int count = 0;
-    if (DIR* folder = opendir("/proc/self/fd")) {
-        while (readdir(folder) != nullptr)
-            count++;
-        closedir(folder);
-    }
-    return count;
 }
 
 }

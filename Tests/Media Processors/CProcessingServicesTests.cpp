@@ -16,6 +16,7 @@
 #include "CTestPacketSinkMediaFile.h"
 #include "CTestTracksMediaFile.h"
 #include "FatalPathExpectations.h"
+#include "OpenDescriptors.h"
 #include "SMPUReadRequest.h"
 #include "SPipelineFixtures.h"
 #include "TestMPUs.h"
@@ -505,17 +506,6 @@ TEST(CProcessingServicesTests, SixteenBitEncodesAsTheWitnessesDecodeIt)
         SInt64 difference = sLargestDifference(ours, theirs, 16);
         EXPECT_TRUE((difference >= 0) && (difference <= (SInt64) each.mToleranceLSB)) << each.mName << ": " << difference;
     }
-}
-
-namespace {
-
-int sCountOpenDescriptors()
-{
-    std::string listing;
-    sRunProgram({"ls", "/proc/" + std::to_string(getpid()) + "/fd"}, &listing);
-    return (int) std::count(listing.begin(), listing.end(), '\n');
-}
-
 }
 
 TEST(CProcessingServicesTests, AReaderWithAnUnusedTrackGoesWithItsFileWhenTheWriterIsDeleted)

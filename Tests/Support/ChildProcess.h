@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
@@ -27,11 +28,12 @@ inline std::string sReadAll(int descriptor)
     return text;
 }
 
-// Small outputs only: the pipes hold all of them while the child runs.
+// Small outputs only: the pipes hold all of them while the child runs. Close-on-exec: no program started meanwhile
+// holds the pipes open past the child's end.
 inline SChildResult sRunInChild(const std::function<void()>& body)
 {
     int output[2], errorOutput[2];
-    if ((pipe(output) != 0) || (pipe(errorOutput) != 0))
+    if ((pipe2(output, O_CLOEXEC) != 0) || (pipe2(errorOutput, O_CLOEXEC) != 0))
         return {-1, "", ""};
     fflush(stdout);
     fflush(stderr);

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -15,15 +16,15 @@ extern char** environ;
 // its standard output is collected there.
 inline int sRunProgram(const std::vector<std::string>& arguments, std::string* output = nullptr)
 {
+    // Close-on-exec: neither this child nor one another thread starts meanwhile keeps an end of the pipe, so the
+    // reader sees the end of the output when this child exits. The copy on standard output stays open.
     int fds[2] = {-1, -1};
-    if ((output != nullptr) && (pipe(fds) != 0))
+    if ((output != nullptr) && (pipe2(fds, O_CLOEXEC) != 0))
         return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (output != nullptr) {
+    if (output != nullptr)
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-    }
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
