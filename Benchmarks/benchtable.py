@@ -1,10 +1,12 @@
-"""Runs the comparison scripts (*.bench.py under Benchmarks/, or those whose path contains one of the filters) and
-prints their rows as one table; the table is also written as JSON into the build folder."""
+"""Runs the comparison scripts (*.bench.py under Benchmarks/, or those whose path contains one of the filters),
+prints each row as soon as its script reports it, and at the end one table of them all; the table is also written
+as JSON into the build folder. An interrupt (Ctrl-C) ends the run with the table of the rows measured so far."""
 
 import json
 import os
 import subprocess
 import sys
+import time
 
 import benchlib
 
@@ -22,17 +24,23 @@ def _scripts(filters):
 
 
 def _run(relative, path):
+    """The rows of one script, each as soon as the script prints it."""
     print("running %s" % relative, file=sys.stderr, flush=True)
-    result = subprocess.run([sys.executable, path], stdout=subprocess.PIPE, text=True)
-    rows = []
-    for line in result.stdout.splitlines():
-        if line.startswith("{"):
-            rows.append(dict(json.loads(line)["row"], script=relative))
-    if result.returncode != 0:
-        rows.append({"job": relative, "ours": None, "reference": None, "ratio": None, "goal": None, "ceiling": None,
-                     "unit": "", "holds": False, "note": "script failed (%d)" % result.returncode,
-                     "reference_name": "", "script": relative})
-    return rows
+    start = time.monotonic()
+    with subprocess.Popen([sys.executable, path], stdout=subprocess.PIPE, text=True) as script:
+        try:
+            for line in script.stdout:
+                if line.startswith("{"):
+                    yield dict(json.loads(line)["row"], script=relative)
+        except BaseException:
+            # An interrupt that reached only this process must not wait for the script to end by itself.
+            script.kill()
+            raise
+    if script.returncode != 0:
+        yield {"job": relative, "ours": None, "reference": None, "ratio": None, "goal": None, "ceiling": None,
+               "unit": "", "holds": False, "note": "script failed (%d)" % script.returncode,
+               "reference_name": "", "script": relative}
+    print("%s took %.1f min" % (relative, (time.monotonic() - start) / 60), file=sys.stderr, flush=True)
 
 
 def _amount(value, unit):
@@ -55,28 +63,47 @@ def _goal(row):
     return ", ".join(parts) or "-"
 
 
-def main():
-    rows = []
-    for relative, path in _scripts(sys.argv[1:]):
-        rows.extend(_run(relative, path))
-    table = [("job", "ours", "reference", "ratio", "goal", "holds")]
-    for row in rows:
-        reference = _amount(row["reference"], row["unit"]) if row["reference_name"] else "-"
-        if row["reference_name"]:
-            reference += " (%s)" % row["reference_name"]
-        ratio = "%.2fx" % row["ratio"] if row["ratio"] is not None else ("not measured" if row["reference_name"] else "-")
-        holds = {True: "yes", False: "NO", None: "-"}[row["holds"]]
-        job = row["job"] + (" [%s]" % row["note"] if row["note"] else "")
-        table.append((job, _amount(row["ours"], row["unit"]), reference, ratio, _goal(row), holds))
-    widths = [max(len(line[i]) for line in table) for i in range(len(table[0]))]
+def _cells(row):
+    reference = _amount(row["reference"], row["unit"]) if row["reference_name"] else "-"
+    if row["reference_name"]:
+        reference += " (%s)" % row["reference_name"]
+    ratio = "%.2fx" % row["ratio"] if row["ratio"] is not None else ("not measured" if row["reference_name"] else "-")
+    holds = {True: "yes", False: "NO", None: "-"}[row["holds"]]
+    job = row["job"] + (" [%s]" % row["note"] if row["note"] else "")
+    return (job, _amount(row["ours"], row["unit"]), reference, ratio, _goal(row), holds)
+
+
+HEADINGS = ("job", "ours", "reference", "ratio", "goal", "holds")
+
+
+def _print_table(rows):
+    table = [HEADINGS] + [_cells(row) for row in rows]
+    widths = [max(len(line[i]) for line in table) for i in range(len(HEADINGS))]
     for index, line in enumerate(table):
         print("  ".join(cell.ljust(width) for cell, width in zip(line, widths)).rstrip())
         if index == 0:
             print("  ".join("-" * width for width in widths))
+
+
+def main():
+    rows = []
+    interrupted = False
+    try:
+        for relative, path in _scripts(sys.argv[1:]):
+            for row in _run(relative, path):
+                rows.append(row)
+                print(" | ".join("%s: %s" % pair if pair[0] != "job" else pair[1]
+                                 for pair in zip(HEADINGS, _cells(row))), flush=True)
+    except KeyboardInterrupt:
+        interrupted = True
+    print("\ninterrupted: the rows measured so far\n" if interrupted else "")
+    _print_table(rows)
     output = os.path.join(benchlib.build_dir(), "bench.json")
     with open(output, "w") as file:
         json.dump(rows, file, indent=1)
     print("\nwritten to %s" % output)
+    if interrupted:
+        sys.exit(130)
 
 
 if __name__ == "__main__":

@@ -1,4 +1,4 @@
-"""FLAC and Ogg Vorbis writing and reading: ten minutes of 44.1 kHz 16-bit and of 96 kHz 24-bit stereo WAVE read by
+"""FLAC and Ogg Vorbis writing and reading: two minutes of 44.1 kHz 16-bit and of 96 kHz 24-bit stereo WAVE read by
 our WAVE reader and written as FLAC level 5 (against flac -5) and as Vorbis q5 (against oggenc -q5), directly and
 through the pipeline, and those files decoded (against flac -d to /dev/null and oggdec -R, which uses the same
 libvorbisfile), with ffmpeg's decoding printed beside (goal: 0.95 of each reference). Both sides are measured in
@@ -13,7 +13,8 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib  # noqa: E402
 
 SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-SECONDS = 1 if SMOKE else 600
+# Two minutes, not ten: the ratio is that of ten minutes within its noise, at a fifth of the time.
+SECONDS = 1 if SMOKE else 120
 INPUTS = [("16", 44100, 16), ("24", 96000, 24)]
 
 

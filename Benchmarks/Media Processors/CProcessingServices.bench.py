@@ -1,4 +1,4 @@
-"""Conversions through the real pipeline on ten minutes of 44.1 kHz 24-bit stereo made by sox: resampling to
+"""Conversions through the real pipeline on two minutes of 44.1 kHz 24-bit stereo made by sox: resampling to
 48 kHz against sox's very high quality rate effect and narrowing to 16 bits against sox without dither (goals: at
 least as fast), encoding to Apple Lossless and to AAC at 256 kbit/s into a packet sink that counts the packets
 against ffmpeg encoding to its null muxer (goals: 0.95). Both sides are measured in CPU time of the whole process."""
@@ -12,7 +12,8 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib  # noqa: E402
 
 SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-SECONDS = 1 if SMOKE else 600
+# Two minutes, not ten: the ratio is that of ten minutes within its noise, at a fifth of the time.
+SECONDS = 1 if SMOKE else 120
 
 
 def make_input():
