@@ -15,6 +15,9 @@ import sys
 import time
 
 ROUNDS = int(os.environ.get("SONARIUM_BENCH_ROUNDS", "5"))
+# The rounds of a job whose every run takes seconds (a ten-minute input through a codec): the median of three such
+# runs is as steady as that of five, in three fifths of the time.
+LONG_ROUNDS = min(ROUNDS, 3)
 
 _TIME_UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 

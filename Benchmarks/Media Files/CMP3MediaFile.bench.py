@@ -1,4 +1,4 @@
-"""MP3 writing: two minutes of 44.1 kHz 16-bit stereo WAVE read by the WAVE reader and written by the MP3 writer
+"""MP3 writing: ten minutes of 44.1 kHz 16-bit stereo WAVE read by the WAVE reader and written by the MP3 writer
 through LAME, at variable bit rate quality 2 (LAME's older routine, like-for-like with lame --vbr-old -V2 -q2) and
 at a constant 128 kbit/s (against lame -b 128); plain lame -V2 is shown beside. One run each (goal: at least 0.95
 of lame's speed; both on one core)."""
@@ -12,8 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib  # noqa: E402
 
 SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-# Two minutes, not ten: the ratio is that of ten minutes within its noise, at a fifth of the time.
-SECONDS = 1 if SMOKE else 120
+SECONDS = 1 if SMOKE else 600
 
 
 def make_input():

@@ -1,4 +1,4 @@
-"""A batch of eight two-minute 48 kHz 24-bit stereo WAVE files through the conversion job on the plain main loop,
+"""A batch of eight ten-minute 48 kHz 24-bit stereo WAVE files through the conversion job on the plain main loop,
 against a peer that converts them one at a time in the same run: to WAVE 44.1 kHz 16-bit against sox's very high
 quality rate with shaped dither, to Apple Lossless against ffmpeg's encoder, normalized by peak to 1.0 against
 sox -D --norm. Per file: the peer's mean wall seconds per file over our batch's wall time / 8 (goal: at least as
@@ -14,8 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib  # noqa: E402
 
 SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-# Two minutes, not ten: the ratio is that of ten minutes within its noise, at a fifth of the time.
-SECONDS = 1 if SMOKE else 120
+SECONDS = 1 if SMOKE else 600
 FILES = 8
 
 

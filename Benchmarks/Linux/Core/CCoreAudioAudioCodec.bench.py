@@ -29,7 +29,7 @@ def make_input():
 def main():
     path = make_input()
     os.environ["SONARIUM_CODEC_BENCH_INPUT"] = path
-    figures = benchlib.ours_cpu("LinuxCoreBenchmarks", "sEncode")
+    figures = benchlib.ours_cpu("LinuxCoreBenchmarks", "sEncode", repetitions=benchlib.LONG_ROUNDS)
     jobs = [
         ("sEncodeAppleLossless", "Apple Lossless", ["-c:a", "alac"]),
         ("sEncodeAAC256", "AAC 256 kbit/s", ["-c:a", "aac", "-b:a", "256k"]),
@@ -37,7 +37,7 @@ def main():
     ]
     for name, label, codec in jobs:
         reference = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-threads", "1", "-i", path] + codec +
-                                       ["-f", "null", "-"])
+                                           ["-f", "null", "-"], rounds=benchlib.LONG_ROUNDS)
         benchlib.row("%s encoding, %d s of 44.1 kHz stereo in memory (CPU time)" % (label, SECONDS), figures.get(name),
                      reference, goal=0.95, reference_name="ffmpeg -f null")
 
