@@ -241,8 +241,9 @@ TEST(CAIFFMediaFileTests, SizesPastTheEndAreCutWithOneWarningEach)
         UInt32 mSize;
         const char* mWarning;
     };
-    for (const SCase& testCase : {SCase{4, 100000, "AIFF Media File - Size repaired in aiff test.aif: 'FORM' : 100000 (should be 62)"},
-                                  SCase{42, 1000, "'SSND' : 1000 (should be 24)"}}) {
+    for (const SCase& testCase :
+         {SCase{4, 100000, "AIFF Media File - Size repaired in aiff test.aif: 'FORM' : 100000 (should be 62)"},
+          SCase{42, 1000, "'SSND' : 1000 (should be 24)"}}) {
         SBytes bytes = plain;
         for (UInt32 index = 0; index < 4; index++)
             bytes[testCase.mSizeOffset + index] = (UInt8) (testCase.mSize >> (24 - (8 * index)));

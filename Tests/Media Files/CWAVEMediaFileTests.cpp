@@ -498,7 +498,8 @@ while pos + 8 <= len(data):
         while at + 8 <= len(body):
             record, length = struct.unpack_from('<4sI', body, at)
             if record == b'labl':
-                out.append(b'labl %d ' % struct.unpack_from('<I', body, at + 8) + body[at + 12:at + 8 + length].rstrip(b'\x00'))
+                name = body[at + 12:at + 8 + length].rstrip(b'\x00')
+                out.append(b'labl %d ' % struct.unpack_from('<I', body, at + 8) + name)
             at += 8 + length + (length & 1)
     pos += 8 + size + (size & 1)
 sys.stdout.buffer.write(b'\n'.join(out) + b'\n')
@@ -523,7 +524,8 @@ TEST_F(CWAVEMediaFileTests, MarkersOfTheByteReversedLayoutStillRead)
     ASSERT_NE(cue, std::string::npos);
     ASSERT_NE(list, std::string::npos);
     for (UInt32 index = 0; index < sGet32(bytes, cue + 8); index++)
-        std::reverse(bytes.begin() + (SInt64) (cue + 12 + (24 * index)), bytes.begin() + (SInt64) (cue + 16 + (24 * index)));
+        std::reverse(bytes.begin() + (SInt64) (cue + 12 + (24 * index)),
+                     bytes.begin() + (SInt64) (cue + 16 + (24 * index)));
     std::memcpy(bytes.data() + list - 8, "list", 4);
     for (size_t record = list + 4; record + 12 <= list - 4 + sGet32(bytes, list - 4);) {
         UInt32 size = sGet32(bytes, record + 4);
@@ -745,7 +747,8 @@ TEST_F(CWAVEMediaFileTests, AZeroDataSizeTakesTheAudioBehindIt)
     };
     for (const SCase& testCase : {SCase{"unclosed.wav", 0, false}, SCase{"unclosed partial.wav", 3, false},
                                   SCase{"unclosed cut.wav", 0, true}}) {
-        SBytes bytes = testCase.mIsCutAfterTheHeader ? SBytes(made.begin(), made.begin() + (SInt64) dataHeader + 8) : made;
+        SBytes bytes = testCase.mIsCutAfterTheHeader ? SBytes(made.begin(), made.begin() + (SInt64) dataHeader + 8) :
+                                                       made;
         bytes.insert(bytes.end(), testCase.mExtraBytes, 0x55);
         std::memset(bytes.data() + dataHeader + 4, 0, 4);
         sWriteBytes(sPath(testCase.mName), bytes);
