@@ -260,6 +260,8 @@ bool sWalkChunks(CMediaFileBytes& bytes, SAIFFParse& parse)
         ((sGet(header + 8, 4) != 'AIFF') && (sGet(header + 8, 4) != 'AIFC')))
         return false;
     UInt64 formSize = sGet(header + 4, 4);
+    if (formSize > bytes.getSize() - 8)
+        bytes.noteRepairedSize('FORM', formSize, bytes.getSize() - 8);
     UInt64 left = std::min<UInt64>(bytes.getSize() - 12, (formSize >= 4) ? formSize - 4 : 0);
     UInt64 position = 12;
     while (left > 8) {
@@ -267,7 +269,10 @@ bool sWalkChunks(CMediaFileBytes& bytes, SAIFFParse& parse)
         if (!bytes.read(position, chunkHeader, 8))
             return false;
         UInt32 code = sGet(chunkHeader, 4);
-        UInt64 size = std::min<UInt64>(sGet(chunkHeader + 4, 4), left - 8);
+        UInt64 sizeFound = sGet(chunkHeader + 4, 4);
+        UInt64 size = std::min<UInt64>(sizeFound, left - 8);
+        if (size != sizeFound)
+            bytes.noteRepairedSize(code, sizeFound, size);
         left -= size + 8;
         UInt64 bodyStart = position + 8;
         if (code == 'SSND') {
@@ -524,6 +529,7 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader);
+    bytes.logRepairsAs("AIFF Media File");
     SAIFFParse parse;
     if (!sWalkChunks(bytes, parse) || !parse.mHasCommon)
         return false;

@@ -4,8 +4,9 @@
 // WAVE ('bext', Pro Tools, Soundminer, ID3; CMediaFileMetadataChunks). The file's time stamps travel as a region
 // over the whole file, as in WAVE, so that they survive a conversion through AIFF.
 //
-// Reading is tolerant and bounded: chunk sizes past the form or the file are cut to it, nothing is read outside a
-// chunk, a chunk read whole over 16 MiB is skipped with a warning, and records that do not fit end their walk.
+// Reading is tolerant and bounded: chunk sizes past the form or the file are cut to it (each cut logged once at
+// identification), nothing is read outside a chunk, a chunk read whole over 16 MiB is skipped with a warning, and
+// records that do not fit end their walk.
 // Writing starts the header with zero sizes and frame count and patches them at completion; a file that never
 // completes (or would pass the 32-bit form size) is removed with the object.
 

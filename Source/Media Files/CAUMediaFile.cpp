@@ -6,7 +6,6 @@
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAUMediaFileSettings.h"
-#include "CLogServices.h"
 #include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
 
@@ -72,9 +71,7 @@ bool sReadHeader(CMediaFileBytes& bytes, SHeader& header)
         return false;
     UInt64 available = bytes.getSize() - header.mDataStart;
     if ((header.mDataSize != kUnknownDataSize) && (header.mDataSize > available))
-        CLogServices::logWarningText(CString("AU Media File - Data size past the end of the file, cut to ") +
-                                     CString((UInt32) std::min<UInt64>(available, UINT32_MAX)) +
-                                     CString(" bytes"));
+        bytes.noteRepairedSize('data', header.mDataSize, available);
     if ((header.mDataSize == kUnknownDataSize) || (header.mDataSize > available))
         header.mDataSize = available;
     return true;
@@ -110,6 +107,7 @@ bool CAUMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFil
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader, 0);
+    bytes.logRepairsAs("AU Media File");
     SHeader header;
     if (!sReadHeader(bytes, header))
         return false;

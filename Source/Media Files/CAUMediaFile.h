@@ -2,8 +2,9 @@
 // µ-law or A-law. No metadata, markers or overview.
 //
 // Reading: a data offset below the 24-byte header refuses the file, as do zero channels or rate 0; a data size
-// of 0xFFFFFFFF (the format's "unknown") or one past the file end reads to the end of the file. Writing patches the
-// data size at completion; audio of 0xFFFFFFFF bytes or more gets the "unknown" size.
+// of 0xFFFFFFFF (the format's "unknown") or one past the file end (logged once at identification) reads to the end
+// of the file. Writing patches the data size at completion; audio of 0xFFFFFFFF bytes or more gets the "unknown"
+// size.
 
 #pragma once
 

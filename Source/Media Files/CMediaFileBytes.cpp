@@ -2,13 +2,19 @@
 
 #include "CAudioData.h"
 #include "CData.h"
+#include "CLogServices.h"
 #include "MetadataTextFields.h"
 
 #include <algorithm>
 
+bool CMediaFileBytes::isInFile(UInt64 position, UInt64 count) const
+{
+    return (position <= mSize) && (count <= mSize - position);
+}
+
 bool CMediaFileBytes::read(UInt64 position, void* buffer, UInt64 count)
 {
-    if ((position > mSize) || (count > mSize - position))
+    if (!isInFile(position, count))
         return false;
     bool isRead = ((position == mPosition) || (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError)) &&
                   (mFile.readData(buffer, count) == kNoError);
@@ -19,8 +25,19 @@ bool CMediaFileBytes::read(UInt64 position, void* buffer, UInt64 count)
 
 bool CMediaFileBytes::read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes)
 {
+    if (!isInFile(position, count))
+        return false;
     bytes.resize(count);
     return read(position, bytes.data(), count);
+}
+
+void CMediaFileBytes::noteRepairedSize(UInt32 code, UInt64 sizeFound, UInt64 sizeUsed) const
+{
+    if (mRepairLogName != nullptr)
+        CLogServices::logWarningText(CString(mRepairLogName) + CString(" - Size repaired in ") + mFile.getName() +
+                                     CString(": ") + CString(code, CString::EOSTypeForm::kQuoted) + CString(" : ") +
+                                     CString(sizeFound) + CString(" (should be ") + CString(sizeUsed) +
+                                     CString(")"));
 }
 
 bool CMediaFileBytes::isValidUTF8(const UInt8* bytes, size_t count)

@@ -1,5 +1,6 @@
-// What the chunk-based readers share: reads at positions of a file that check the bytes are there, the decode
-// callbacks over the audio's byte range of the file, and the UTF-8 test by which their texts choose an encoding.
+// What the chunk-based readers share: reads at positions of a file that check the bytes are there, the warning
+// for a size repaired, the decode callbacks over the audio's byte range of the file, and the UTF-8 test by which
+// their texts choose an encoding.
 
 #pragma once
 
@@ -18,7 +19,15 @@ public:
 
     UInt64 getSize() const { return mSize; }
     bool read(UInt64 position, void* buffer, UInt64 count);
+    // Nothing is allocated for bytes that are not in the file.
     bool read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes);
+
+    // Repairs are logged only once the reader names itself (at identification), so a file's repair is logged
+    // once, not on every read.
+    void logRepairsAs(const char* readerName) { mRepairLogName = readerName; }
+    // A size the reader did not take as found (past the end, cut to what is left, taken from what follows): one
+    // warning naming the file, the chunk, the size found and the size used, as "'data' : 0 (should be 4000)".
+    void noteRepairedSize(UInt32 code, UInt64 sizeFound, UInt64 sizeUsed) const;
 
     static bool isValidUTF8(const UInt8* bytes, size_t count);
     // Big-endian numbers of up to eight bytes.
@@ -26,10 +35,13 @@ public:
     static void putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount);
 
 private:
+    bool isInFile(UInt64 position, UInt64 count) const;
+
     CFileX& mFile;
     UInt64 mSize;
     // Where the file stands before the first read; UINT64_MAX when not known.
     UInt64 mPosition;
+    const char* mRepairLogName = nullptr;
 };
 
 // A codec reads the audio through these callbacks; positions are from the range's start.

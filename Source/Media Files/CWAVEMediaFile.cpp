@@ -254,6 +254,7 @@ void sReadCue(const SBytes& body, SWAVEParse& parse)
     UInt64 count = std::min<UInt64>(sGet32(body.data()), (body.size() - 4) / 24);
     for (UInt64 index = 0; index < count; index++) {
         const UInt8* point = body.data() + 4 + (24 * index);
+        // IDs are matched with the labels' as stored, so files that byte-reverse both read too.
         parse.mCuePoints.push_back({sGetCode(point), sGet32(point + 20)});
     }
 }
@@ -362,6 +363,13 @@ void sHandleChunk(UInt32 code, const SBytes& body, UInt64 bodyStart, SWAVEParse&
     }
 }
 
+// The byte count cut to whole blocks of the format's block align.
+UInt64 sGetWholeBlocks(const SBytes& format, UInt64 count)
+{
+    UInt64 blockAlign = (format.size() >= 14) ? sGet16(format.data() + 12) : 0;
+    return (blockAlign > 1) ? count - (count % blockAlign) : count;
+}
+
 bool sReadContainer(CMediaFileBytes& bytes, SWAVEParse& parse, UInt64& position)
 {
     UInt8 header[40] = {};
@@ -405,18 +413,23 @@ bool sWalkChunks(CMediaFileBytes& bytes, SWAVEParse& parse)
             return false;
         UInt64 left = bytes.getSize() - position - headerSize;
         UInt32 code;
-        UInt64 size;
+        // As the header gives it: Wave64 counts the header in.
+        UInt64 sizeFound;
         if (parse.mIsWave64) {
             code = sGetWave64Code(header);
-            UInt64 fullSize = sGet64(header + 16);
-            size = (fullSize >= 24) ? fullSize - 24 : 0;
+            sizeFound = sGet64(header + 16);
         } else {
             code = sGetCode(header);
-            size = sGet32(header + 4);
-            if ((parse.mForm == 'RF64') && (code == 'data') && (size == 0xFFFFFFFF))
-                size = parse.mDS64DataSize;
+            sizeFound = sGet32(header + 4);
+            if ((parse.mForm == 'RF64') && (code == 'data') && (sizeFound == 0xFFFFFFFF))
+                sizeFound = parse.mDS64DataSize;
         }
-        size = std::min(size, left);
+        UInt64 size = parse.mIsWave64 ? ((sizeFound >= 24) ? sizeFound - 24 : 0) : sizeFound;
+        // A recorder stopped before closing leaves a data size of 0 with the audio behind it.
+        size = ((code == 'data') && (size == 0)) ? sGetWholeBlocks(parse.mFormat, left) : std::min(size, left);
+        UInt64 sizeUsed = parse.mIsWave64 ? size + 24 : size;
+        if (sizeUsed != sizeFound)
+            bytes.noteRepairedSize(code, sizeFound, sizeUsed);
         UInt64 bodyStart = position + headerSize;
         if (code == 'data') {
             parse.mHasData = true;
@@ -662,6 +675,7 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader);
+    bytes.logRepairsAs("WAVE Media File");
     SWAVEParse parse;
     bool isRead = sWalkChunks(bytes, parse);
     if (!isRead || parse.mFormat.empty() || !parse.mHasData || (parse.mDataSize == 0))
@@ -803,14 +817,17 @@ SBytes sMakeFormatBody(const CAudioTrackMediaInfo& track, bool isExtensible, UIn
         sPut(body, 8, 2);
         sPut(body, 0, 2);
     } else if (codecID == CDVIIntelIMAADPCMAudioCodec::kCodecID) {
+        UInt32 blockAlign = CDVIIntelIMAADPCMAudioCodec::sGetBytesPerBlock((UInt16) channelCount);
+        UInt32 framesPerBlock = CDVIIntelIMAADPCMAudioCodec::sGetFramesPerBlock();
         sPut(body, 0x11, 2);
         sPut(body, channelCount, 2);
         sPut(body, sampleRate, 4);
-        sPut(body, (UInt64) channelCount * sampleRate / 2, 4);
-        sPut(body, CDVIIntelIMAADPCMAudioCodec::sGetBytesPerBlock((UInt16) channelCount), 2);
+        // Block headers included: other programs take durations from this rate.
+        sPut(body, (UInt64) sampleRate * blockAlign / framesPerBlock, 4);
+        sPut(body, blockAlign, 2);
         sPut(body, 4, 2);
         sPut(body, 2, 2);
-        sPut(body, CDVIIntelIMAADPCMAudioCodec::sGetFramesPerBlock(), 2);
+        sPut(body, framesPerBlock, 2);
     }
     return body;
 }
@@ -851,13 +868,13 @@ SBytes sMakeCueChunks(const TPtrArray<CMarker*>& markers, Float32 sampleRate)
     sPutCode(list, 'adtl');
     for (UInt32 index = 0; index < markers.getCount(); index++) {
         const CMarker& marker = *markers.getItemAt(index);
-        sPutCode(cue, index + 1);
+        sPut(cue, index + 1, 4);
         sPut(cue, 0, 4);
         sPutCode(cue, 'data');
         sPut(cue, 0, 8);
         sPut(cue, sSampleCountAt(marker.mTime, sampleRate), 4);
         SBytes label;
-        sPutCode(label, index + 1);
+        sPut(label, index + 1, 4);
         SBytes name = sGetUTF8(marker.mName);
         label.insert(label.end(), name.begin(), name.end());
         label.push_back(0);
@@ -866,7 +883,7 @@ SBytes sMakeCueChunks(const TPtrArray<CMarker*>& markers, Float32 sampleRate)
         list.insert(list.end(), record.begin(), record.end());
     }
     SBytes chunks = sMakeChunk('cue ', cue);
-    SBytes listChunk = sMakeChunk('list', list);
+    SBytes listChunk = sMakeChunk('LIST', list);
     chunks.insert(chunks.end(), listChunk.begin(), listChunk.end());
     return chunks;
 }

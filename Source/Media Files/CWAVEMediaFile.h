@@ -4,8 +4,11 @@
 // the production metadata chunks (Broadcast WAVE's 'bext', Pro Tools, Soundminer, ID3; CMediaFileMetadataChunks).
 //
 // Reading is tolerant: a size past the file (or 0xFFFFFFFF, a file being recorded) is clamped to the bytes there,
-// nothing is read outside a chunk, a record that does not fit ends its walk, and a chunk read whole over 16 MiB is
-// skipped with a warning. A file without a usable format or data, or whose codec has no decoder, is refused.
+// a data size of 0 with bytes behind it (a recorder stopped before closing) takes their whole blocks, each such
+// repair is logged once at identification, nothing is read outside a chunk, a record that does not fit ends its
+// walk, and a chunk read whole over 16 MiB is skipped with a warning. A file without a usable format or data (a
+// data size of 0 at the end of the file), or whose codec has no decoder, is refused. Markers are written as
+// 'cue ' points with little-endian IDs and a 'LIST' 'adtl' of 'labl' names.
 // Writing always starts a RIFF file with reserved room, so that completion can rewrite the header in place as
 // RF64 or Wave64 when the audio (or the chunks after it) would pass the 32-bit sizes; Wave64 results take their
 // second name (name index 1). A failed write ends the operation with its error and leaves the unfinished file to

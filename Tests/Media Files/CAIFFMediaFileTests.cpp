@@ -231,6 +231,36 @@ TEST(CAIFFMediaFileTests, ReadingGivesTheSamplesOfTheSoundData)
     EXPECT_EQ(sReadAllAudio(*reader), sStereoSamples(4));
 }
 
+TEST(CAIFFMediaFileTests, SizesPastTheEndAreCutWithOneWarningEach)
+{
+    // 'FORM' 12 bytes, 'COMM' 26, 'SSND' 8 + 24 from byte 38: 70 bytes.
+    const SBytes plain = sPlainAIFF({});
+    ASSERT_EQ(plain.size(), 70u);
+    struct SCase {
+        size_t mSizeOffset;
+        UInt32 mSize;
+        const char* mWarning;
+    };
+    for (const SCase& testCase :
+         {SCase{4, 100000, "AIFF Media File - Size repaired in aiff test.aif: 'FORM' : 100000 (should be 62)"},
+          SCase{42, 1000, "'SSND' : 1000 (should be 24)"}}) {
+        SBytes bytes = plain;
+        for (UInt32 index = 0; index < 4; index++)
+            bytes[testCase.mSizeOffset + index] = (UInt8) (testCase.mSize >> (24 - (8 * index)));
+        SLogRecorder recorder;
+        SIdentified identified = sIdentify(bytes);
+        ASSERT_TRUE(identified.mIsIdentified) << testCase.mWarning;
+        std::unique_ptr<CMediaFile> reader(
+                CMediaFileRegistry::createReadMediaFile(sAIFFTestFile("aiff test.aif"), *identified.mInfo));
+        ASSERT_NE(reader, nullptr);
+        ASSERT_EQ(reader->prepareForRead(), kNoError);
+        EXPECT_EQ(sReadAllAudio(*reader), sStereoSamples(4));
+        ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u) << testCase.mWarning;
+        EXPECT_NE(SLogRecorder::getWarnings()[0].find(testCase.mWarning), std::string::npos)
+                << SLogRecorder::getWarnings()[0];
+    }
+}
+
 // MARK: Writing
 
 TEST(CAIFFMediaFileTests, SixteenBitStereoIsAPlainAIFFByteForByte)

@@ -225,13 +225,19 @@ TEST(CAUMediaFileTests, NoChannelsOrNoRateRefuseTheFile)
 TEST(CAUMediaFileTests, SizesPastTheFileReadToItsEnd)
 {
     SBytes samples = sNoise(64);
-    SLogRecorder recorder;
-    for (UInt32 size : {0xFFFFFFFFU, 1000U}) {
-        SBytes bytes = sAUHeader(28, size, 3, 44100, 2);
+    // The unknown size is no repair; a size past the end is, with one warning for the file, not one a reading.
+    struct SCase {
+        UInt32 mSize;
+        size_t mWarningCount;
+    };
+    for (const SCase& testCase : {SCase{0xFFFFFFFFU, 0}, SCase{1000U, 1}}) {
+        SLogRecorder recorder;
+        SBytes bytes = sAUHeader(28, testCase.mSize, 3, 44100, 2);
         bytes.insert(bytes.end(), samples.begin(), samples.end());
-        EXPECT_EQ(sRead(sWriteAIFFTestFile(bytes, "au size.au")), samples) << size;
+        EXPECT_EQ(sRead(sWriteAIFFTestFile(bytes, "au size.au")), samples) << testCase.mSize;
+        EXPECT_EQ(SLogRecorder::getWarnings().size(), testCase.mWarningCount) << testCase.mSize;
     }
-    EXPECT_TRUE(sHasWarning("AU Media File - Data size past the end of the file, cut to 64 bytes"));
+    EXPECT_TRUE(sHasWarning("AU Media File - Size repaired in au size.au: 'data' : 1000 (should be 64)"));
     // A smaller size ends the audio there.
     SBytes bytes = sAUHeader(28, 20, 3, 44100, 2);
     bytes.insert(bytes.end(), samples.begin(), samples.end());

@@ -330,12 +330,28 @@ TEST_F(CWAVEMediaFileTests, GoldenHeaderOfIMA)
     SBytes bytes = sReadBytes(sPath("goldenima.wav"));
     EXPECT_EQ(sText(bytes, 48, 4), "fmt ");
     EXPECT_EQ(sGet32(bytes, 52), 20u);
-    const SBytes expected = {0x11, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x44, 0xAC, 0, 0, 0, 2, 4, 0, 2, 0, 0xF9, 1};
+    const SBytes expected = {0x11, 0, 2, 0, 0x44, 0xAC, 0, 0, 0xA7, 0xAE, 0, 0, 0, 2, 4, 0, 2, 0, 0xF9, 1};
     EXPECT_EQ(SBytes(bytes.begin() + 56, bytes.begin() + 76), expected);
     EXPECT_EQ(sText(bytes, 76, 4), "data");
     EXPECT_EQ(sGet32(bytes, 80), 1024u);
     EXPECT_EQ(sText(bytes, 84 + 1024, 4), "fact");
     EXPECT_EQ(sGet32(bytes, 84 + 1024 + 8), 1000u);
+}
+
+TEST_F(CWAVEMediaFileTests, IMAByteRateIsThatOfTheBlocks)
+{
+    // Rate x block align / frames per block, rounded down (505 frames in 256 bytes a channel).
+    struct SCase {
+        UInt16 mChannels;
+        Float32 mSampleRate;
+        UInt32 mByteRate;
+    };
+    for (const SCase& testCase : {SCase{1, 44100.0f, 22355}, SCase{2, 44100.0f, 44711}, SCase{1, 8000.0f, 4055}}) {
+        SFormat format{CDVIIntelIMAADPCMAudioCodec::kCodecID, 16, testCase.mChannels, testCase.mSampleRate};
+        sWrite("imarate.wav", format, sMakeSamples(format, 1000));
+        SBytes bytes = sReadBytes(sPath("imarate.wav"));
+        EXPECT_EQ(sGet32(bytes, 56 + 8), testCase.mByteRate) << testCase.mChannels << " " << testCase.mSampleRate;
+    }
 }
 
 TEST_F(CWAVEMediaFileTests, PCMRoundTrips)
@@ -453,6 +469,76 @@ TEST_F(CWAVEMediaFileTests, MarkersAndLoopsRoundTrip)
         EXPECT_EQ(loops.getItemAt(index)->mDuration.getSampleCount(), 500u);
         EXPECT_EQ(loops.getItemAt(index)->mPlayCount, 3u);
     }
+}
+
+TEST_F(CWAVEMediaFileTests, MarkersAreWrittenInTheStandardLayout)
+{
+    if (sRunProgram({"python3", "--version"}) != 0)
+        GTEST_SKIP() << "python3 is not installed";
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    sAddMarker(*asset, "Hit", 10);
+    sAddMarker(*asset, "Kick", 20);
+    sAddMarker(*asset, "Café Ω", 30);
+    sWrite("standard markers.wav", SFormat(), sMakeSamples(SFormat(), 100), SWriteOptions{CData(), asset.get(), 0});
+    // Cue IDs, adtl lists and their labels, as a reader of the RIFF layout finds them.
+    const char* kScript = R"(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+out = []
+pos = 12
+while pos + 8 <= len(data):
+    code, size = struct.unpack_from('<4sI', data, pos)
+    body = data[pos + 8:pos + 8 + size]
+    if code == b'cue ':
+        count = struct.unpack_from('<I', body)[0]
+        out.append(b'cue ' + b' '.join(b'%d' % struct.unpack_from('<I', body, 4 + 24 * i) for i in range(count)))
+    if code.lower() == b'list' and body[:4] == b'adtl':
+        out.append(code + b' adtl')
+        at = 4
+        while at + 8 <= len(body):
+            record, length = struct.unpack_from('<4sI', body, at)
+            if record == b'labl':
+                name = body[at + 12:at + 8 + length].rstrip(b'\x00')
+                out.append(b'labl %d ' % struct.unpack_from('<I', body, at + 8) + name)
+            at += 8 + length + (length & 1)
+    pos += 8 + size + (size & 1)
+sys.stdout.buffer.write(b'\n'.join(out) + b'\n')
+)";
+    std::string output;
+    ASSERT_EQ(sRunProgram({"python3", "-c", kScript, sPath("standard markers.wav")}, &output), 0);
+    EXPECT_EQ(output, "cue 1 2 3\nLIST adtl\nlabl 1 Hit\nlabl 2 Kick\nlabl 3 Café Ω\n");
+}
+
+TEST_F(CWAVEMediaFileTests, MarkersOfTheByteReversedLayoutStillRead)
+{
+    std::unique_ptr<CMediaAsset> asset(sMakeAsset(2));
+    sAddMarker(*asset, "Hit", 10);
+    sAddMarker(*asset, "Kick", 20);
+    sAddMarker(*asset, "Café Ω", 30);
+    sWrite("reversed markers.wav", SFormat(), sMakeSamples(SFormat(), 100), SWriteOptions{CData(), asset.get(), 0});
+    // The layout as files of ours once had it: a lower-case 'list' and every cue ID byte-reversed.
+    SBytes bytes = sReadBytes(sPath("reversed markers.wav"));
+    std::string text((const char*) bytes.data(), bytes.size());
+    size_t cue = text.find("cue ");
+    size_t list = text.find("adtl");
+    ASSERT_NE(cue, std::string::npos);
+    ASSERT_NE(list, std::string::npos);
+    for (UInt32 index = 0; index < sGet32(bytes, cue + 8); index++)
+        std::reverse(bytes.begin() + (SInt64) (cue + 12 + (24 * index)),
+                     bytes.begin() + (SInt64) (cue + 16 + (24 * index)));
+    std::memcpy(bytes.data() + list - 8, "list", 4);
+    for (size_t record = list + 4; record + 12 <= list - 4 + sGet32(bytes, list - 4);) {
+        UInt32 size = sGet32(bytes, record + 4);
+        std::reverse(bytes.begin() + (SInt64) (record + 8), bytes.begin() + (SInt64) (record + 12));
+        record += 8 + size + (size & 1);
+    }
+    sWriteBytes(sPath("reversed markers.wav"), bytes);
+    SReadResult result;
+    sRead("reversed markers.wav", result);
+    ASSERT_TRUE(result.mIsIdentified);
+    EXPECT_EQ(sMarkerNames(result.mMarkup), (std::vector<std::string>{"Hit", "Kick", "Café Ω"}));
+    ASSERT_EQ(result.mMarkup.getMarkers().getCount(), 3u);
+    EXPECT_EQ(result.mMarkup.getMarkers().getItemAt(1)->mTime.getSampleCount(), 20u);
 }
 
 TEST_F(CWAVEMediaFileTests, SettingsBlobs)
@@ -586,15 +672,23 @@ TEST_F(CWAVEMediaFileTests, TolerantReading)
     struct SCase {
         const char* mName;
         UInt32 mDataSize;
+        const char* mWarning;
     };
-    for (const SCase& testCase : {SCase{"past.wav", 100000}, SCase{"recording.wav", 0xFFFFFFFF}}) {
+    // One warning for the file, not one for each reading.
+    for (const SCase& testCase :
+         {SCase{"past.wav", 100000, "WAVE Media File - Size repaired in past.wav: 'data' : 100000 (should be 400)"},
+          SCase{"recording.wav", 0xFFFFFFFF, "'data' : 4294967295 (should be 400)"}}) {
         SBytes copy = bytes;
         set32(copy, 78, testCase.mDataSize);
         sWriteBytes(sPath(testCase.mName), copy);
+        SLogRecorder recorder;
         SReadResult result;
         sRead(testCase.mName, result);
         ASSERT_TRUE(result.mIsIdentified) << testCase.mName;
         EXPECT_EQ(result.mSamples, samples);
+        ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u) << testCase.mName;
+        EXPECT_NE(SLogRecorder::getWarnings()[0].find(testCase.mWarning), std::string::npos)
+                << SLogRecorder::getWarnings()[0];
     }
 
     // A 16-byte format chunk, an odd LIST, a cue chunk first and an unknown chunk.
@@ -632,6 +726,46 @@ TEST_F(CWAVEMediaFileTests, TolerantReading)
     for (const std::string& line : SLogRecorder::getMessages())
         isLogged = isLogged || (line.find("WAVE Media File - Unknown chunk: abcd") != std::string::npos);
     EXPECT_TRUE(isLogged);
+}
+
+TEST_F(CWAVEMediaFileTests, AZeroDataSizeTakesTheAudioBehindIt)
+{
+    if (sRunProgram({"sox", "--version"}) != 0)
+        GTEST_SKIP() << "sox is not installed";
+    ASSERT_EQ(sRunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", sPath("unclosed.wav"), "synth", "0.1",
+                           "sine", "440"}), 0);
+    SBytes made = sReadBytes(sPath("unclosed.wav"));
+    size_t dataHeader = std::string((const char*) made.data(), made.size()).find("data");
+    ASSERT_NE(dataHeader, std::string::npos);
+    const SBytes audio(made.begin() + (SInt64) dataHeader + 8, made.end());
+    ASSERT_EQ(audio.size(), 4410u * 4u);
+    // As a recorder stopped before closing leaves it; a partial frame behind the audio is not a frame.
+    struct SCase {
+        const char* mName;
+        size_t mExtraBytes;
+        bool mIsCutAfterTheHeader;
+    };
+    for (const SCase& testCase : {SCase{"unclosed.wav", 0, false}, SCase{"unclosed partial.wav", 3, false},
+                                  SCase{"unclosed cut.wav", 0, true}}) {
+        SBytes bytes = testCase.mIsCutAfterTheHeader ? SBytes(made.begin(), made.begin() + (SInt64) dataHeader + 8) :
+                                                       made;
+        bytes.insert(bytes.end(), testCase.mExtraBytes, 0x55);
+        std::memset(bytes.data() + dataHeader + 4, 0, 4);
+        sWriteBytes(sPath(testCase.mName), bytes);
+        SLogRecorder recorder;
+        SReadResult result;
+        sRead(testCase.mName, result);
+        if (testCase.mIsCutAfterTheHeader) {
+            EXPECT_FALSE(result.mIsIdentified);
+            continue;
+        }
+        ASSERT_TRUE(result.mIsIdentified) << testCase.mName;
+        EXPECT_EQ(result.getTrack()->getDuration().getSampleCount(), 4410u) << testCase.mName;
+        EXPECT_EQ(result.mSamples, audio) << testCase.mName;
+        ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u) << testCase.mName;
+        EXPECT_NE(SLogRecorder::getWarnings()[0].find("'data' : 0 (should be 17640)"), std::string::npos)
+                << SLogRecorder::getWarnings()[0];
+    }
 }
 
 TEST_F(CWAVEMediaFileTests, UnreadableFormatsAreRefused)
