@@ -960,7 +960,7 @@ TEST(CMediaAssetProcessorJobTests, ACDTrackOutsideItsRangeIsLoggedAndSkippedInEv
 
 namespace {
 
-// Every path below the folder but those below the skipped one, with the bytes of each file.
+// Every path below the folder but those below the skipped one, with the size and a hash of each file.
 std::map<std::string, std::string> sSnapshot(const CFolderX& folder, const CFolderX& skipped)
 {
     std::map<std::string, std::string> entries;
@@ -969,7 +969,8 @@ std::map<std::string, std::string> sSnapshot(const CFolderX& folder, const CFold
         std::string path = entry.path().string();
         if (path.starts_with(skippedPath))
             continue;
-        entries[path] = entry.is_regular_file() ? sReadBytes(path) : std::string();
+        std::string bytes = entry.is_regular_file() ? sReadBytes(path) : std::string();
+        entries[path] = std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
     }
     return entries;
 }
