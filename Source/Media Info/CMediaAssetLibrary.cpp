@@ -7,6 +7,7 @@
 #include "CDocumentContext.h"
 #include "CFileMediaInfo.h"
 #include "CFolderX.h"
+#include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMultiFileMediaInfo.h"
@@ -63,6 +64,25 @@ CString sGetFirstFilename(const CDictionaryX& assetDictionary)
     return (info.getFileMediaInfoCount() > 0) ? info.getFileMediaInfoAtIndex(0)->getFilename() : CString();
 }
 
+// A child's folder is one level inside its parent's: a stored name that would name the parent itself, climb out of
+// it or be cut short by the file system never becomes a folder.
+bool sIsChildFolderName(const CString& folderName)
+{
+    if (folderName.isEmpty() || folderName.equals(CString::mPeriod, 0) || folderName.equals(CString(".."), 0))
+        return false;
+    for (UInt32 index = 0; index < folderName.getLength(); index++)
+        if (folderName.getCharacterAtIndex(index) == 0)
+            return false;
+    return true;
+}
+
+void sLogRefusedChild(const CMediaAssetLibrary& parent, const CDictionaryX& child, const CString& folderName)
+{
+    CLogServices::logErrorText(CString("Database - refused the library \"") + child.getString(kNameKey, CString()) +
+            CString("\" in \"") + parent.getTreePath(nullptr, true, CString()) + CString("\": its folder name \"") +
+            folderName + CString("\" names no folder inside its parent's; the rest of the database is kept."));
+}
+
 CArrayX sGetAssetDictionaries(const CDictionaryX& dictionary)
 {
     CArrayX assets = dictionary.getArray(kMediaAssetsKey);
@@ -117,7 +137,11 @@ CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictio
         for (UInt32 i = 0; i < children.getCount(); i++) {
             CDictionaryX child = children.getDictionaryAtIndex(i);
             CString folderName = child.getString(kFolderNameKey, CString());
-            CMediaAssetLibrary* existing = folderName.isEmpty() ? nullptr : findChildByFolderName(folderName);
+            if (!sIsChildFolderName(folderName)) {
+                sLogRefusedChild(*this, child, folderName);
+                continue;
+            }
+            CMediaAssetLibrary* existing = findChildByFolderName(folderName);
             if (existing != nullptr)
                 existing->mergeMediaAssets(child, mode);
             else

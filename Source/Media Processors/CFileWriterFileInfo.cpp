@@ -8,6 +8,7 @@
 #include "CMediaFile.h"
 #include "CMediaFileRegistry.h"
 #include "CSplitAudioFileRegistry.h"
+#include "CStagedOutputFile.h"
 #include "CVideoTrackMediaInfo.h"
 
 #include <algorithm>
@@ -24,9 +25,11 @@ void sAppendName(CString& names, const CString& name)
 
 struct CFileWriterFileInfoInternals {
     explicit CFileWriterFileInfoInternals(const CFolderX* folder) : mFolder(folder) {}
+    // A writer still open removes its file itself, so the staged file goes after the media file.
     ~CFileWriterFileInfoInternals() { delete mMediaFile; }
 
     const CFolderX* mFolder;
+    CStagedOutputFile mStagedFile;
     CMediaFile* mMediaFile = nullptr;
     TPtrArray<CFileX*> mFiles{true};
 };
@@ -87,6 +90,7 @@ bool CFileWriterFileInfo::getFirstLockedFile(UInt32& index) const
 
 SError CFileWriterFileInfo::deleteExistingFiles()
 {
+    mInternals->mStagedFile.discard();
     for (CFileX* file : mInternals->mFiles) {
         if (!file->doesExist())
             continue;
@@ -126,7 +130,12 @@ SError CFileWriterFileInfo::createMediaFile(CMediaFileWriteInfo* writeInfo, CFil
     if (mInternals->mFiles.isEmpty())
         return kMediaFileCouldNotCreateError;
     delete mInternals->mMediaFile;
-    mInternals->mMediaFile = CMediaFileRegistry::createWriteMediaFile(*writeInfo, *mInternals->mFiles[0], *fileInfo);
+    mInternals->mMediaFile = nullptr;
+    // The writer writes a staged file: what shows under the final name is whole or absent.
+    if (SError error = mInternals->mStagedFile.create(mInternals->mFiles[0]->getParentFolder()); error != kNoError)
+        return error;
+    mInternals->mMediaFile =
+            CMediaFileRegistry::createWriteMediaFile(*writeInfo, mInternals->mStagedFile.getFile(), *fileInfo);
     if (mInternals->mMediaFile == nullptr)
         return kMediaFileCouldNotCreateError;
     mInternals->mMediaFile->setMediaAsset(asset, &metadata, writeOptions);
@@ -186,11 +195,16 @@ SError CFileWriterFileInfo::completeWriting()
     UInt32 nameIndex = 0;
     if (SError error = mInternals->mMediaFile->completeWriting(nameIndex); error != kNoError)
         return error;
-    // The file was written under the first candidate's name.
-    if ((nameIndex == 0) || (nameIndex >= mInternals->mFiles.getCount()))
-        return kNoError;
+    const CFileX& finalFile = *mInternals->mFiles[(nameIndex < mInternals->mFiles.getCount()) ? nameIndex : 0];
+    // Its last buffered bytes belong in the file before it takes its name.
+    if (SError error = mInternals->mMediaFile->close(); error != kNoError)
+        return error;
+    if (SError error = mInternals->mStagedFile.complete(finalFile); error != kNoError)
+        return error;
+    // The media file stands for its output from now on.
+    static_cast<CFileX&>(*mInternals->mMediaFile) = finalFile;
 
-    return mInternals->mMediaFile->rename(mInternals->mFiles[nameIndex]->getName());
+    return kNoError;
 }
 
 SError CFileWriterFileInfo::setFinderComment(const CString& comment)

@@ -1,6 +1,8 @@
 // The outputs of a processing run. Each output names its candidate files in the run's destination folder (the
-// first is the file written; the others are final names the media file may choose on completion) and, once
-// writing starts, owns its writing media file. The list owns its outputs and holds the destination folder, which
+// first is the final name; the others are final names the media file may choose on completion) and, once
+// writing starts, owns its writing media file. The media file writes a staged file beside the candidates (see
+// CStagedOutputFile), which takes the chosen name only once complete and is removed when the output goes, or its
+// existing files are deleted, before that. The list owns its outputs and holds the destination folder, which
 // starts as the temporary folder; a name takes the folder in force when it is added.
 //
 // Writing, completing or creating without a media file, without candidates or without a writer for the type
@@ -42,7 +44,7 @@ public:
     void setFileNames(const CString& baseName, const TPtrArray<CString*>& extensions);
     bool anyFileExists() const;
     bool getFirstLockedFile(UInt32& index) const;
-    // Unlocks and removes every existing candidate.
+    // Unlocks and removes every existing candidate, and an unfinished staged file.
     SError deleteExistingFiles();
     bool isSameFile(const CFileX& other) const;
     CString getFileName() const;
@@ -58,7 +60,7 @@ public:
     void setVideoTrackInFormat(UInt32 track, const CVideoTrackMediaInfo& format);
     SError writeAudioData(UInt32 track, CAudioData* audioData);
     SError writeVideoData(UInt32 track, SMPUVideoData* videoData);
-    // Renames the file to the candidate the media file chose.
+    // Gives the staged file the candidate's name that the media file chose; the media file names it from then on.
     SError completeWriting();
     SError setFinderComment(const CString& comment);
 

@@ -516,11 +516,20 @@ void sDoSetupDestination(SInternals& internals)
     internals.waitFor(MediaAssetProcessorUI::chooseFolder);
 }
 
+// A database may name library folders that lead out of the destination: such an asset is an error, never a write.
 void sDoRetainStructure(SInternals& internals)
 {
-    internals.currentRecord().retainStructure(internals.settings());
-    internals.mLastError = kNoError;
-    internals.mStep = 9;
+    CMediaAssetProcessorAsset& record = internals.currentRecord();
+    internals.mLastError = record.retainStructure(internals.settings());
+    if (internals.mLastError == kNoError) {
+        internals.mStep = 9;
+        return;
+    }
+    sLogError(CString("Destination folder ") + sQuoted(record.mDestFolder.getPath()) + CString(" of ") +
+                      sQuoted(record.mAsset->getFilenamesAsString()) + CString(" is outside ") +
+                      sQuoted(internals.settings().mDestFolder.getPath()) + CString(", skipping."),
+              "sDoRetainStructure");
+    internals.mStep = 14;
 }
 
 void sDoSetupSplitFiles(SInternals& internals)

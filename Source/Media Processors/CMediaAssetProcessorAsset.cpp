@@ -15,10 +15,14 @@
 #include "CMediaAssetProcessorItem.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
+#include "COutputFileName.h"
 #include "CPreferences.h"
 #include "CProcessingServices.h"
 #include "CSplitAudioFileRegistry.h"
 #include "SMediaFormatSettingsUIInfo.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -52,6 +56,22 @@ TPtrArray<CString*> sGetEndings(const CSplitAudioFileExtensionSet* splitSet, UIn
     for (CString* extension : writeExtensions)
         endings.add(new CString(separator + channel + CString::mPeriod + *extension));
     return endings;
+}
+
+// The folder's path with every link followed; empty when it cannot be resolved.
+std::filesystem::path sGetResolvedPath(const CFolderX& folder)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::canonical(folder.getPath().getCString().getBytes(), error);
+    return error ? std::filesystem::path() : path;
+}
+
+bool sIsInside(const std::filesystem::path& path, const std::filesystem::path& top)
+{
+    if (path.empty() || top.empty())
+        return false;
+    auto [topEnd, pathEnd] = std::mismatch(top.begin(), top.end(), path.begin(), path.end());
+    return topEnd == top.end();
 }
 
 } // namespace
@@ -154,22 +174,34 @@ SError CMediaAssetProcessorAsset::setupDestination(const CMediaAssetProcessSetti
     return mDestFolder.doesExist() ? kNoError : kFolderXDoesNotExistError;
 }
 
-void CMediaAssetProcessorAsset::retainStructure(const CMediaAssetProcessSettings& settings)
+SError CMediaAssetProcessorAsset::retainStructure(const CMediaAssetProcessSettings& settings)
 {
     if ((settings.mDestFolderOption != 1) || !settings.mRetainStructure)
-        return;
+        return kNoError;
 
     TPtrArray<CMediaAssetLibrary*> chain;
     for (CMediaAssetLibrary* library = mAsset->getMediaAssetLibrary(); library != nullptr;
             library = library->getParent())
         chain.insertAtIndex(library, 0);
+    std::filesystem::path top = sGetResolvedPath(mDestFolder);
     for (CMediaAssetLibrary* library : chain) {
-        CFolderX folder(mDestFolder, library->getFolder().getName());
+        // A library without a folder here adds no level.
+        CString name = library->getFolder().getName();
+        if (name.isEmpty())
+            continue;
+        CFolderX folder(mDestFolder, COutputFileName::make(name, CString::mEmpty, false));
         if (!folder.doesExist())
             folder.create();
-        if (folder.doesExist())
+        if (!folder.doesExist())
+            continue;
+        // A folder met on the way may be a link to anywhere: nothing is written through it.
+        if (!sIsInside(sGetResolvedPath(folder), top)) {
             mDestFolder = folder;
+            return kProcessorOutsideDestinationError;
+        }
+        mDestFolder = folder;
     }
+    return kNoError;
 }
 
 SError CMediaAssetProcessorAsset::setupSplitFiles(const CMediaAssetProcessSettings& settings)

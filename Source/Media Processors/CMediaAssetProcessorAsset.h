@@ -3,7 +3,8 @@
 // work the destination, the names and the output items out; nothing is written or removed by them.
 //
 // Errors: a chosen destination that does not exist gives 'Fold' 1, a channel count without a split-file set
-// 'CONV' 6, an output format the codec cannot write (when formats are not bounded) 'CONV' 3.
+// 'CONV' 6, an output format the codec cannot write (when formats are not bounded) 'CONV' 3, a retained folder
+// outside the destination 'CONV' 8.
 
 #pragma once
 
@@ -27,6 +28,7 @@ struct CMediaFileWriteInfo;
 
 constexpr SError kProcessorFormatNotSupportedError = makeError('CONV', 3);
 constexpr SError kProcessorNoSplitFileSetError = makeError('CONV', 6);
+constexpr SError kProcessorOutsideDestinationError = makeError('CONV', 8);
 
 struct CMediaAssetProcessorAsset {
     // The source files are the asset's files in its library's folder.
@@ -41,8 +43,10 @@ struct CMediaAssetProcessorAsset {
     // asset's markup while the job steps it; a failed connection deletes it.
     SError buildAutoRegionChain(const CMediaAssetProcessSettings& settings);
     SError setupDestination(const CMediaAssetProcessSettings& settings);
-    // Mirrors the libraries from the top one down to the asset's below the destination, top-down.
-    void retainStructure(const CMediaAssetProcessSettings& settings);
+    // Mirrors the libraries from the top one down to the asset's below the destination, top-down, each folder
+    // name cleaned as an output name. A folder that resolves outside the destination stops the walk with 'CONV' 8
+    // and is the destination folder then, for the message.
+    SError retainStructure(const CMediaAssetProcessSettings& settings);
     SError setupSplitFiles(const CMediaAssetProcessSettings& settings);
     // Appends the asset's items, each with its outputs named; the work total trades the asset's length for the
     // items' durations.

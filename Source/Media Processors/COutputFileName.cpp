@@ -8,6 +8,12 @@ namespace {
 
 bool sIsHighSurrogate(UInt16 unit) { return (unit >= 0xD800) && (unit <= 0xDBFF); }
 
+// The embeddings, overrides and isolates, which can show a name's ending as another one.
+bool sIsBidiControl(UInt16 unit)
+{
+    return ((unit >= 0x202A) && (unit <= 0x202E)) || ((unit >= 0x2066) && (unit <= 0x2069));
+}
+
 // The UTF-16 unit at the index, read big-endian so that no byte-order mark is taken from the text.
 UInt16 sGetUnitAt(const CString& text, UInt32 index)
 {
@@ -22,6 +28,25 @@ UInt32 sLengthWithoutLastCodePoint(const CString& text)
 {
     UInt32 length = text.getLength();
     return ((length >= 2) && sIsHighSurrogate(sGetUnitAt(text, length - 2))) ? length - 2 : length - 1;
+}
+
+// Bidi controls become "_", and so does a first "." (a hidden file) or "-" (an option to a shell command) when asked.
+CString sReplaceSurprises(const CString& name, bool replaceLeading)
+{
+    if (name.isEmpty())
+        return name;
+    std::vector<UInt16> units(name.getLength());
+    name.get(units.data(), (UInt32) units.size(), CString::kEncodingUTF16BE);
+    for (size_t index = 0; index < units.size(); index++) {
+        auto* bytes = reinterpret_cast<UInt8*>(&units[index]);
+        bool isLeading = replaceLeading && (index == 0) && (bytes[0] == 0) && ((bytes[1] == '.') || (bytes[1] == '-'));
+        if (isLeading || sIsBidiControl((UInt16) ((bytes[0] << 8) | bytes[1]))) {
+            bytes[0] = 0;
+            bytes[1] = '_';
+        }
+    }
+
+    return CString(units.data(), (UInt32) units.size(), CString::kEncodingUTF16BE);
 }
 
 } // namespace
@@ -45,11 +70,15 @@ CString COutputFileName::make(const CString& stem, const CString& ending, bool r
     // The valid-name step keeps lengths except for "." and "..", which give "_" and are short already.
     UInt32 endingLength = (name.getLength() >= ending.getLength()) ? ending.getLength() : 0;
     CString validStem = name.getSubString(0, name.getLength() - endingLength);
-    CString validEnding = name.getSubString(name.getLength() - endingLength);
-    while ((name.getByteCount() > kMaximumByteCount) && !validStem.isEmpty()) {
+    CString validEnding = sReplaceSurprises(name.getSubString(name.getLength() - endingLength), false);
+    // An empty stem would leave the ending's "." first.
+    validStem = validStem.isEmpty() ? CString("_") : sReplaceSurprises(validStem, true);
+    name = validStem + validEnding;
+    // The stem keeps its first code point, so that the ending never comes first.
+    while ((name.getByteCount() > kMaximumByteCount) && (sLengthWithoutLastCodePoint(validStem) > 0)) {
         validStem = validStem.getSubString(0, sLengthWithoutLastCodePoint(validStem));
         name = validStem + validEnding;
     }
 
-    return name.isEmpty() ? CString("_") : name;
+    return name;
 }

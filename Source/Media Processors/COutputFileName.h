@@ -13,7 +13,8 @@ public:
 
     // At most count UTF-16 units; a pair that would be split is dropped whole.
     static CString cut(const CString& text, UInt32 count);
-    // The stem and ending made one valid name ("/", NUL, control characters, ":" and DEL become "_", spaces too
-    // when asked; empty, "." and ".." become "_") that fits the file system.
+    // The stem and ending made one valid name ("/", NUL, control characters, ":", DEL and the bidi controls become
+    // "_", spaces too when asked; so do a first "." or "-" of the stem, and an empty stem) that fits the file
+    // system.
     static CString make(const CString& stem, const CString& ending, bool replaceSpaces);
 };

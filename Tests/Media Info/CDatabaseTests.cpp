@@ -21,6 +21,7 @@
 #include "DatabaseInterface.h"
 #include "CMediaInfoMetadataItems.h"
 #include "ProgramRunner.h"
+#include "../Platform/Files/SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -557,6 +558,28 @@ TEST_F(CDatabaseTests, TopLevelFoldersOfOneNameStayApart)
     CMediaAsset* held = CDatabase::getMediaAssetSetAtIndex(0)->getMediaAssets()[0];
     EXPECT_EQ(held->getMediaAssetLibrary(), CDatabase::getMediaAssetLibraryAtIndex(1));
     EXPECT_EQ(held->getMediaAssetLibrary()->getFolder(), b);
+}
+
+TEST_F(CDatabaseTests, ALoadRefusesLibrariesWhoseFoldersLeaveTheirParents)
+{
+    CFolderX top = sNewFolder("SFX");
+    CMediaAssetLibrary* library = sAddLibrary("SFX", top);
+    sAddAsset(library, "top.wav");
+    CMediaAssetLibrary* doors = library->addChildLibrary(sChildForm("Doors"), 0);
+    sAddAsset(doors, "door.wav");
+    for (const char* name : {"..", "."})
+        sAddAsset(doors->addChildLibrary(sChildForm(name), 0), "outside.wav");
+    CFileX file = sSave();
+    SLogRecorder log;
+    sLoad(file);
+
+    ASSERT_EQ(CDatabase::getMediaAssetLibraryCount(), 1u);
+    CMediaAssetLibrary* loaded = CDatabase::getMediaAssetLibraryAtIndex(0);
+    ASSERT_EQ(loaded->getChildCount(), 1u);
+    EXPECT_EQ(loaded->getChildAtIndex(0)->getChildCount(), 0u);
+    EXPECT_EQ(loaded->getTotalMediaAssetCount(), 2u);
+    EXPECT_EQ(SLogRecorder::countErrors("refused the library \"..\" in \"SFX/Doors\""), 1u);
+    EXPECT_EQ(SLogRecorder::countErrors("refused the library \".\" in \"SFX/Doors\""), 1u);
 }
 
 TEST_F(CDatabaseTests, VolumeEventsRefreshEveryLibrary)

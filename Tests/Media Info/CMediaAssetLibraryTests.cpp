@@ -8,6 +8,7 @@
 #include "CMediaAssetArray.h"
 #include "CURLCFImplementation.h"
 #include "FatalPathExpectations.h"
+#include "../Platform/Files/SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,36 @@ TEST(CMediaAssetLibraryTests, SlashesInFolderNamesBecomeColons)
     form.setArray(kChildLibraries, sArrayOf({sChildForm("Both", "Kicks/Snares")}));
     CMediaAssetLibrary library(nullptr, form, 0);
     EXPECT_EQ(sUTF8(library.getChildAtIndex(0)->getFolder().getName()), "Kicks:Snares");
+}
+
+// A database from elsewhere may name any folder: no library may lead out of its parent's.
+TEST(CMediaAssetLibraryTests, FolderNamesThatLeaveTheParentRefuseTheirLibrariesAlone)
+{
+    SLogRecorder log;
+    CFolderX top = sNewFolder("Drums");
+    CDictionaryX kicks = sChildForm("Kicks", "Kicks", {sAssetForm(1, "Kick.wav")});
+    kicks.setArray(kChildLibraries, sArrayOf({sChildForm("Up", "..", {sAssetForm(2, "Up.wav")}),
+            sChildForm("Here", ".", {sAssetForm(3, "Here.wav")}), sChildForm("Deep", "Deep")}));
+    const UInt16 withNul[] = {'.', '.', 0, 'x'};
+    CDictionaryX cut;
+    cut.setString(CString("name"), CString("Cut"));
+    cut.setString(kFolderName, CString(withNul, 4, CString::kEncodingUTF16Native));
+    CDictionaryX form = sLibraryForm("Drums", top.getPath());
+    form.setArray(kChildLibraries, sArrayOf({kicks, sChildForm("Blank", ""), cut, sChildForm("Snares", "Snares")}));
+    CMediaAssetLibrary library(nullptr, form, 0);
+
+    ASSERT_EQ(library.getChildCount(), 2u);
+    CMediaAssetLibrary* kept = library.getChildAtIndex(0);
+    EXPECT_EQ(sUTF8(kept->getName()), "Kicks");
+    EXPECT_EQ(sUTF8(library.getChildAtIndex(1)->getName()), "Snares");
+    ASSERT_EQ(kept->getChildCount(), 1u);
+    EXPECT_EQ(sUTF8(kept->getChildAtIndex(0)->getName()), "Deep");
+    EXPECT_EQ(kept->getChildAtIndex(0)->getFolder(), CFolderX(CFolderX(top, CString("Kicks")), CString("Deep")));
+    EXPECT_EQ(library.getTotalMediaAssetCount(), 1u);
+    for (const char* text : {"\"Up\" in \"Drums/Kicks\"", "\"Here\" in \"Drums/Kicks\"", "\"Blank\" in \"Drums\"",
+                 "\"Cut\" in \"Drums\""})
+        EXPECT_EQ(SLogRecorder::countErrors(std::string("refused the library ") + text), 1u) << text;
+    EXPECT_EQ(SLogRecorder::countErrors("refused the library"), 4u);
 }
 
 TEST(CMediaAssetLibraryTests, OlderAssetsAreReadAndSavedUnderTheCurrentKey)

@@ -3,6 +3,7 @@
 #include "CFileMediaInfo.h"
 #include "CFileX.h"
 #include "CFolderX.h"
+#include "CMediaAsset.h"
 #include "CMediaFile.h"
 #include "CMediaFileRegistry.h"
 #include "CSplitAudioFileRegistry.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -196,5 +198,46 @@ TEST(CFileWriterFileInfoTests, CompletionRenamesToTheChosenCandidate)
         CTestTracksMediaFile::sNameIndex = 0;
         EXPECT_TRUE(library.getFile(testCase.mFinalName).doesExist()) << testCase.mNameIndex;
         EXPECT_EQ(library.getFile("take.first").doesExist() + library.getFile("take.second").doesExist(), 1);
+    }
+}
+
+// Each writer writes a staged file: the folder shows the output under its name, whole, and nothing else.
+TEST(CFileWriterFileInfoTests, EveryWriterShowsItsOutputOnlyWholeAndUnderItsName)
+{
+    if (!sHasProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    struct SCase {
+        SOutputFormat mFormat;
+        const char* mName;
+        const char* mCompanion;
+    };
+    const SCase cases[] = {
+            {{'WAVE', 'NONE', 16, 2}, "out.wav", nullptr},  {{'AIFF', 'NONE', 24, 2}, "out.aif", nullptr},
+            {{'FLAC', 'FLAC', 16, 2}, "out.flac", nullptr}, {{'MP3 ', 'LAME', 16, 2}, "out.mp3", nullptr},
+            {{'MP4 ', 'mp4a', 16, 2}, "out.m4a", nullptr},  {{'MP4 ', 'alac', 16, 2}, "out.m4a", nullptr},
+            {{'Sd2f', 'NONE', 16, 2}, "out.sd2", "._out.sd2"},
+    };
+    for (const SCase& each : cases) {
+        SCOPED_TRACE(each.mName);
+        SPipelineLibrary library;
+        ASSERT_EQ(sRunProgram({"sox", "-D", "-n", "-r", "44100", "-b", "16", "-c", "2", library.getPath("in.wav"),
+                               "synth", "1", "sine", "440"}), 0);
+        CMediaAsset* asset = library.addAsset({"in.wav"});
+        ASSERT_NE(asset, nullptr);
+        std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(each.mFormat);
+        std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, each.mName);
+        ASSERT_EQ(sConvert(*asset, *info, *outputs), kEndOfDataError);
+        ASSERT_EQ(outputs->getMediaFiles().getCount(), 1u);
+        EXPECT_EQ(std::string(outputs->getMediaFiles()[0]->getName().getCString().getBytes()), each.mName);
+        outputs.reset();
+
+        std::vector<std::string> expected{"in.wav", each.mName};
+        if (each.mCompanion != nullptr)
+            expected.push_back(each.mCompanion);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(library.getNames(), expected);
+        CMediaAsset* written = library.addAsset({each.mName});
+        ASSERT_NE(written, nullptr);
+        EXPECT_NEAR(written->getDuration().getSecondCount(), 1.0, 0.1);
     }
 }

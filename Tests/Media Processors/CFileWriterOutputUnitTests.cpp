@@ -4,6 +4,7 @@
 #include "CFileReaderInputUnit.h"
 #include "CFileWriterFileInfo.h"
 #include "CSplitAudioFileRegistry.h"
+#include "CStagedOutputFile.h"
 #include "CTestTracksMediaFile.h"
 #include "SPipelineFixtures.h"
 #include "TestMPUs.h"
@@ -145,10 +146,13 @@ TEST(CFileWriterOutputUnitTests, ASourceErrorStopsTheWriterAndTearingDownLeavesN
     EXPECT_EQ(writer->doWork(audioInfo, videoInfo), kNoError);
     EXPECT_EQ(writer->doWork(audioInfo, videoInfo), kNoError);
     EXPECT_EQ(writer->doWork(audioInfo, videoInfo), kMediaFileCouldNotReadAudioTrackError);
-    EXPECT_TRUE(library.getFile("failed.wav").doesExist());
+    // The unfinished output is a staged file only.
+    std::vector<std::string> names = library.getNames();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(CStagedOutputFile::isStagedFileName(CString(names[0].c_str()))) << names[0];
     writer.reset();
     outputs.reset();
-    EXPECT_FALSE(library.getFile("failed.wav").doesExist());
+    EXPECT_TRUE(library.getNames().empty());
 }
 
 TEST(CFileWriterOutputUnitTests, ASplitWriterWritesEachChannelToItsOwnFile)

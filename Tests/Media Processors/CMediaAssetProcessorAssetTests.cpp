@@ -5,6 +5,7 @@
 #include "CAutoRegionOutputUnit.h"
 #include "CAutoRegionSettings.h"
 #include "CData.h"
+#include "CMediaAssetLibrary.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessorItem.h"
 #include "CMPUSupport.h"
@@ -13,6 +14,9 @@
 #include "SPipelineFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -180,4 +184,52 @@ TEST(CMediaAssetProcessorAssetTests, BoundingHandsCodecSettingsToTheCodecsProced
     record.mOutputTrack->setCodecTypeID('NONE');
     record.boundCodecSettings(false);
     EXPECT_EQ(sSettingsCalls.mCount, 1u);
+}
+
+TEST(CMediaAssetProcessorAssetTests, RetainedFoldersAreCleanedNamesInsideTheDestination)
+{
+    struct SCase {
+        const char* mFolderName;
+        bool mIsLinkOut;
+        SError mExpected;
+        const char* mExpectedName;
+    };
+    // A library made in place takes any folder name; only the read of a database refuses some.
+    const SCase cases[] = {
+            {"Kicks", false, kNoError, "Kicks"},
+            {"..", false, kNoError, "_"},
+            {"-rf", false, kNoError, "_rf"},
+            {"Kicks", true, kProcessorOutsideDestinationError, nullptr},
+    };
+    for (const SCase& each : cases) {
+        SCOPED_TRACE(each.mFolderName);
+        SPipelineLibrary library;
+        CDictionaryX form;
+        form.setString(CString("name"), CString("Child"));
+        form.setString(CString("folderName"), CString(each.mFolderName));
+        CMediaAssetLibrary* child = library.mLibrary->addChildLibrary(form, 0);
+        CMediaAssetProcessorAsset record(new CMediaAsset(child));
+        CFolderX destination(library.mFolder, CString("mirror"));
+        ASSERT_EQ(destination.create(), kNoError);
+        CFolderX top(destination, library.mFolder.getName());
+        CFolderX outside(library.mFolder, CString("outside"));
+        ASSERT_EQ(outside.create(), kNoError);
+        if (each.mIsLinkOut) {
+            ASSERT_EQ(top.create(), kNoError);
+            std::filesystem::create_symlink(outside.getPath().getCString().getBytes(),
+                                            std::string(top.getPath().getCString().getBytes()) + "/Kicks");
+        }
+        CMediaAssetProcessSettings settings;
+        settings.mDestFolder = destination;
+        settings.mRetainStructure = true;
+        ASSERT_EQ(record.setupDestination(settings), kNoError);
+        EXPECT_EQ(record.retainStructure(settings), each.mExpected);
+        if (each.mExpectedName != nullptr) {
+            EXPECT_TRUE(record.mDestFolder == CFolderX(top, CString(each.mExpectedName)));
+            EXPECT_TRUE(record.mDestFolder.doesExist());
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(outside.getPath().getCString().getBytes()));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(library.mFolder.getPath().getCString().getBytes()),
+                                std::filesystem::directory_iterator()), 2);
+    }
 }

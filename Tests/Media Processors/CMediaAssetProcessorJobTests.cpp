@@ -11,14 +11,20 @@
 #include "CWAVEMediaFile.h"
 #include "SPipelineFixtures.h"
 #include "SJobHarness.h"
+#include "../Media Info/AssetCollectionFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace JobHarness;
@@ -949,5 +955,151 @@ TEST(CMediaAssetProcessorJobTests, ACDTrackOutsideItsRangeIsLoggedAndSkippedInEv
         EXPECT_EQ(job.errors("is outside 1-99, skipping").size(), 3u);
         EXPECT_TRUE(job.mResponder.mPrompts.empty());
         EXPECT_EQ(job.mListener.kinds(), "Pro1 Pro5");
+    }
+}
+
+namespace {
+
+// Every path below the folder but those below the skipped one, with the size and a hash of each file.
+std::map<std::string, std::string> sSnapshot(const CFolderX& folder, const CFolderX& skipped)
+{
+    std::map<std::string, std::string> entries;
+    std::string skippedPath = skipped.getPath().getCString().getBytes();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.getPath().getCString().getBytes())) {
+        std::string path = entry.path().string();
+        if (path.starts_with(skippedPath))
+            continue;
+        std::string bytes = entry.is_regular_file() ? sReadBytes(path) : std::string();
+        entries[path] = std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    return entries;
+}
+
+// An identified asset of a file made by sox in the library's folder.
+CMediaAsset* sAddToneAsset(CMediaAssetLibrary& library, const std::string& name)
+{
+    std::string path = std::string(library.getFolder().getPath().getCString().getBytes()) + "/" + name;
+    if (sRunProgram({"sox", "-D", "-n", "-r", "44100", "-b", "16", "-c", "1", path, "synth", "1", "sine", "440"}) != 0)
+        return nullptr;
+    auto* asset = new CMediaAsset(&library);
+    auto* info = new CFileMediaInfo(nullptr);
+    EXPECT_TRUE(CMediaFileRegistry::canIDFile(CFileX(library.getFolder(), CString(name.c_str()), 0), *info,
+                                              asset->getMediaFileMetadata()));
+    info->setFilename(CString(name.c_str()));
+    asset->addFileMediaInfo(info);
+    return asset;
+}
+
+CMediaAssetLibrary* sAddChild(CMediaAssetLibrary& parent, const char* name, const char* folderName)
+{
+    CDictionaryX form;
+    form.setString(CString("name"), CString(name));
+    form.setString(CString("folderName"), CString(folderName));
+    return parent.addChildLibrary(form, 0);
+}
+
+} // namespace
+
+// A database made elsewhere: libraries two levels of ".." below one two folders deep point at the job's own
+// library folder, which holds the destination.
+TEST(CMediaAssetProcessorJobTests, ADatabaseNeverLeadsARetainedStructureOutOfTheDestination)
+{
+    SKIP_WITHOUT_SOX();
+    for (bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "silent" : "replace answered");
+        SJob job;
+        CFolderX deep(CFolderX(job.mLibrary.mFolder, CString("x")), CString("y"));
+        ASSERT_EQ(deep.getParentFolder().create(), kNoError);
+        ASSERT_EQ(deep.create(), kNoError);
+        ASSERT_EQ(CFolderX(deep, CString("Sub")).create(), kNoError);
+        SPipelineLibrary made(deep);
+        CMediaAssetLibrary* up = sAddChild(*sAddChild(*made.mLibrary, "Up", ".."), "Up again", "..");
+        ASSERT_NE(sAddToneAsset(*up, "s.aif"), nullptr);
+        ASSERT_NE(sAddToneAsset(*sAddChild(*made.mLibrary, "Here", "."), "h.aif"), nullptr);
+        ASSERT_NE(sAddToneAsset(*sAddChild(*made.mLibrary, "Sub", "Sub"), "c.aif"), nullptr);
+        if (!silent)
+            job.writeFile(job.mLibrary.getPath("s.wav"), "old s");
+        std::map<std::string, std::string> before = sSnapshot(job.mLibrary.mFolder, job.mOutput);
+
+        // Read back as a database load reads its libraries.
+        SLogRecorder log;
+        CMediaAssetLibrary readBack(nullptr, AssetCollectionFixtures::sFormOf(*made.mLibrary), 0);
+        EXPECT_EQ(SLogRecorder::countErrors("refused the library \"Up\" in \"Pipeline\""), 1u);
+        EXPECT_EQ(SLogRecorder::countErrors("refused the library \"Here\" in \"Pipeline\""), 1u);
+        job.mAssets = readBack.getAllMediaAssets(nullptr, nullptr);
+        job.mSettings.mRetainStructure = true;
+        if (silent)
+            job.setSilent();
+        else
+            job.mResponder.script({EAnswer::kReplaceAndRemember});
+        ASSERT_TRUE(job.run());
+
+        EXPECT_EQ(sSnapshot(job.mLibrary.mFolder, job.mOutput), before);
+        EXPECT_EQ(sSoxInfo(job.outputPath("y/Sub/c.wav"), "-s"), "44100");
+        EXPECT_TRUE(job.mResponder.mPrompts.empty());
+    }
+}
+
+// A run killed part-way, as by a power cut, leaves no output under its final name, and the next run writes it.
+TEST(CMediaAssetProcessorJobTests, AConversionKilledHalfWayLeavesNoOutputForTheNextRunToSkip)
+{
+    SKIP_WITHOUT_SOX();
+    if (!sHasProgram("ffprobe"))
+        GTEST_SKIP() << "ffprobe is not installed";
+    const SOutputFormat formats[] = {{'WAVE', 'NONE', 16, 1}, {'AIFF', 'NONE', 16, 1}, {'FLAC', 'FLAC', 16, 1},
+                                     {'MP3 ', 'LAME', 16, 1}, {'MP4 ', 'mp4a', 16, 1}};
+    for (const SOutputFormat& format : formats) {
+        SCOPED_TRACE(EventTestSupport::sCodeText(format.mFileTypeID));
+        SJob job;
+        job.addTone("a.wav", "44100", "16", "1", "60");
+        std::string source = sReadBytes(job.mLibrary.getPath("a.wav"));
+        job.mSettings.mFileMediaInfo = *sMakeOutputInfo(format);
+        job.setSilent();
+        int halfWay[2];
+        ASSERT_EQ(pipe(halfWay), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            close(halfWay[0]);
+            job.mListener.mAction = [&](const SJobEvent& event) {
+                if ((event.mKind != P::kKindProgress) || (event.mPosition < 30.0))
+                    return;
+                char byte = 1;
+                (void) !write(halfWay[1], &byte, 1);
+                for (;;)
+                    pause();
+            };
+            job.run();
+            _exit(0);
+        }
+        close(halfWay[1]);
+        struct pollfd wait{halfWay[0], POLLIN, 0};
+        bool reached = (poll(&wait, 1, 120000) == 1) && (read(halfWay[0], &wait.revents, 1) == 1);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(halfWay[0]);
+        ASSERT_TRUE(reached);
+
+        auto visible = [&job] {
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(job.mOutput.getPath().getCString().getBytes()))
+                if (!entry.path().filename().string().starts_with("."))
+                    names.push_back(entry.path().filename().string());
+            return names;
+        };
+        EXPECT_TRUE(visible().empty());
+        EXPECT_FALSE(std::filesystem::is_empty(job.mOutput.getPath().getCString().getBytes())) << "nothing was staged";
+
+        ASSERT_TRUE(job.run());
+        EXPECT_TRUE(job.errors("skipping").empty());
+        std::vector<std::string> names = visible();
+        ASSERT_EQ(names.size(), 1u);
+        std::string duration;
+        sRunProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                     job.outputPath(names[0])}, &duration);
+        EXPECT_NEAR(std::atof(duration.c_str()), 60.0, 0.2) << names[0];
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(job.mOutput.getPath().getCString().getBytes()),
+                                std::filesystem::directory_iterator()), 1) << "the staged file of the killed run went";
+        EXPECT_EQ(sReadBytes(job.mLibrary.getPath("a.wav")), source);
     }
 }

@@ -556,14 +556,14 @@ TEST(CMediaAssetProcessorTests, RetainedStructureMirrorsTheLibrariesTopDown)
     settings.mDestFolder = destination;
     settings.mRetainStructure = true;
     ASSERT_EQ(asset.mRecord->setupDestination(settings), kNoError);
-    asset.mRecord->retainStructure(settings);
+    EXPECT_EQ(asset.mRecord->retainStructure(settings), kNoError);
     CFolderX expected(destination, asset.mLibrary.mFolder.getName());
     EXPECT_TRUE(expected.doesExist());
     EXPECT_TRUE(asset.mRecord->mDestFolder == expected);
 
     settings.mRetainStructure = false;
     ASSERT_EQ(asset.mRecord->setupDestination(settings), kNoError);
-    asset.mRecord->retainStructure(settings);
+    EXPECT_EQ(asset.mRecord->retainStructure(settings), kNoError);
     EXPECT_TRUE(asset.mRecord->mDestFolder == destination);
 }
 
@@ -669,6 +669,6 @@ TEST(CMediaAssetProcessorTests, RegistryTextsLandDirectlyInTheFolder)
     run.build();
     EXPECT_EQ(sStepToEnd(*run.mItems[0]->mOutputUnit), kEndOfDataError);
     run.mItems[0]->tearDown();
-    EXPECT_TRUE(CFileX(run.mOutput, CString(".._.._x_a_b.wav"), 0).doesExist())
+    EXPECT_TRUE(CFileX(run.mOutput, CString("_._.._x_a_b.wav"), 0).doesExist())
             << sText(run.mItems[0]->mOutputs.getFileNames());
 }

@@ -86,7 +86,7 @@ TEST(CNamingOptionsRegistryTests, AnOptionWithoutItemsGivesTheSuffixAlone)
     CMetadataMap metadata{CDictionaryX()};
     CNamingOption option = sMakeOption({});
     EXPECT_EQ(option.getNamingOptionItemCount(), 0u);
-    EXPECT_EQ(sText(sMake(option, CString("Drums"), ".wav", 255, 7, metadata)), ".wav");
+    EXPECT_EQ(sText(sMake(option, CString("Drums"), ".wav", 255, 7, metadata)), "_.wav");
     EXPECT_EQ(sText(sMake(option, CString("Drums"), "", 255, 7, metadata)), "_");
 }
 
@@ -110,10 +110,10 @@ TEST(CNamingOptionsRegistryTests, NamesFromTagsAndTextStayOneFileName)
         const char* mExpected;
     };
     const SCase cases[] = {
-            {CString("a/b"), "a_b.wav"},         {CString("../x"), ".._x.wav"},
-            {CString("x:y"), "x_y.wav"},         {CString("../../x"), ".._.._x.wav"},
+            {CString("a/b"), "a_b.wav"},         {CString("../x"), "_._x.wav"},
+            {CString("x:y"), "x_y.wav"},         {CString("../../x"), "_._.._x.wav"},
             {CString("x\x01y"), "x_y.wav"},
-            {CString(".hidden"), ".hidden.wav"}, {CString("..."), "....wav"},
+            {CString(".hidden"), "_hidden.wav"}, {CString("..."), "_...wav"},
     };
     for (const SCase& each : cases) {
         CDictionaryX values;

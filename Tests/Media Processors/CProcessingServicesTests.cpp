@@ -13,6 +13,7 @@
 #include "CMultiFileMediaInfo.h"
 #include "CPreferences.h"
 #include "CSplitAudioFileRegistry.h"
+#include "CStagedOutputFile.h"
 #include "CTestPacketSinkMediaFile.h"
 #include "CTestTracksMediaFile.h"
 #include "FatalPathExpectations.h"
@@ -555,10 +556,13 @@ TEST(CProcessingServicesTests, ASourceErrorPassesTheConverterAndTearingDownLeave
     writer->setAudioTrackInFormat(0, *writer->getAudioTrackInFormats(0)[0]);
     writer->setAudioTrackInSource(0, converter, 0);
     EXPECT_EQ(sStepToEnd(*writer), kMediaFileCouldNotReadAudioTrackError);
-    EXPECT_TRUE(library.getFile("failed.wav").doesExist());
+    // The unfinished output is a staged file only.
+    std::vector<std::string> names = library.getNames();
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(CStagedOutputFile::isStagedFileName(CString(names[0].c_str()))) << names[0];
     writer.reset();
     outputs.reset();
-    EXPECT_FALSE(library.getFile("failed.wav").doesExist());
+    EXPECT_TRUE(library.getNames().empty());
 }
 
 TEST(CProcessingServicesTests, SurroundSplitsIntoMonoFilesAndReadsBackThroughTheSplitReader)

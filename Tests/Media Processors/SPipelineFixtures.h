@@ -18,6 +18,8 @@
 #include "../Support/ProgramRunner.h"
 #include "../Media Files/SMediaFileRegistryStartUp.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +41,15 @@ struct SPipelineLibrary {
         return std::string(mFolder.getPath().getCString().getBytes()) + "/" + name;
     }
     CFileX getFile(const std::string& name) const { return CFileX(mFolder, CString(name.c_str()), 0); }
+    // Every name in the folder, hidden ones too, in byte order.
+    std::vector<std::string> getNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder.getPath().getCString().getBytes()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     // An asset of the files, in order, each identified by the registry; null when one is not recognised.
     CMediaAsset* addAsset(const std::vector<std::string>& names)
