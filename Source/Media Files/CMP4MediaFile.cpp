@@ -495,14 +495,14 @@ struct SFragmentReader {
         SFieldReader header{tfhd.mBytes, tfhd.mSize};
         UInt32 flags = 0;
         UInt32 trackID = 0;
-        UInt32 index = 0;
-        if ((tfhd.mBytes == nullptr) || !header.u32(flags) || !header.u32(trackID))
+        UInt32 descriptionIndex = 0;
+        if (!header.u32(flags) || !header.u32(trackID))
             return fail("no track fragment header");
         SSampleDefaults defaults = getTrackDefaults(trackID);
         UInt64 base = ((flags & kFragmentDefaultBaseIsMoof) != 0) ? moofStart : dataEnd;
         if (((flags & kFragmentBaseDataOffset) != 0) && !header.u64(base))
             return fail("track fragment header too short");
-        if ((((flags & kFragmentSampleDescriptionIndex) != 0) && !header.u32(index)) ||
+        if ((((flags & kFragmentSampleDescriptionIndex) != 0) && !header.u32(descriptionIndex)) ||
             (((flags & kFragmentDefaultDuration) != 0) && !header.u32(defaults.mDuration)) ||
             (((flags & kFragmentDefaultSize) != 0) && !header.u32(defaults.mSize)))
             return fail("track fragment header too short");
@@ -524,7 +524,7 @@ struct SFragmentReader {
         UInt32 flags = 0;
         UInt32 count = 0;
         UInt32 field = 0;
-        if ((trun.mBytes == nullptr) || !run.u32(flags) || !run.u32(count))
+        if (!run.u32(flags) || !run.u32(count))
             return fail("no track run");
         if ((flags & kRunDataOffset) != 0) {
             if (!run.u32(field) || ((SInt64) base + (SInt32) field < 0))

@@ -334,7 +334,8 @@ SBytes sFragmentedFile(const SMP4::STrack& track, const std::vector<std::array<U
     return bytes;
 }
 
-// One fragment of track 1 from its own start: samples of the sizes, 1024 frames each.
+// One fragment of track 1 from its own start: samples of the sizes (the count may claim others) and the track's
+// default duration.
 SBytes sPlainFragment(UInt64 moofStart, UInt64 dataStart, const std::vector<std::vector<UInt32>>& sizes,
                       UInt32 count)
 {

@@ -279,7 +279,7 @@ public:
         SError error = read(size);
         // A damaged table may place later packets past the end of the file: those before them still decode.
         if ((error != kNoError) && (mDescriptions.size() > 1)) {
-            mDescriptions.resize(1);
+            mDescriptions.erase(mDescriptions.begin() + 1, mDescriptions.end());
             error = read(first.mByteCount);
         }
         if (error != kNoError)
