@@ -366,8 +366,8 @@ TEST(CMP4MediaFileTests, FragmentsAddTheirSamplesToTheTable)
     const SCase kCases[] = {
             {"offsets from the fragment, each sample's duration and size", {{1, 0, 0}},
              [](UInt64 moof, UInt64 data) {
-                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x20000, 1),
-                         SMP4::sRun(0x301, 3, (SInt32) (data - moof), {{1024, 10}, {1024, 11}, {500, 12}})})});
+                 SBytes run = SMP4::sRun(0x301, 3, (SInt32) (data - moof), {{1024, 10}, {1024, 11}, {500, 12}});
+                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x20000, 1), run})});
              },
              33, {{1024, 10, 0}, {1024, 11, 10}, {500, 12, 21}}},
             {"a base offset and the fragment's defaults; a run after a run", {{1, 0, 0}},
@@ -378,22 +378,23 @@ TEST(CMP4MediaFileTests, FragmentsAddTheirSamplesToTheTable)
              21, {{1024, 7, 0}, {1024, 7, 7}, {1024, 7, 14}}},
             {"the track's defaults; sample flags and composition offsets passed over", {{1, 2048, 9}},
              [](UInt64 moof, UInt64 data) {
-                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x20000, 1),
-                                                      SMP4::sRun(0xC05, 2, (SInt32) (data - moof), {{0, 5}, {0, 7}})})});
+                 SBytes run = SMP4::sRun(0xC05, 2, (SInt32) (data - moof), {{0, 5}, {0, 7}});
+                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x20000, 1), run})});
              },
              18, {{2048, 9, 0}, {2048, 9, 9}}},
             {"another track's fragment first, whose data ours follows", {{1, 1024, 4}, {2, 1, 6}},
              [](UInt64 moof, UInt64 data) {
-                 return SMP4::sFragment(
-                         {SMP4::sJoin({SMP4::sTrackFragmentHeader(0, 2), SMP4::sRun(0x1, 2, (SInt32) (data - moof), {})}),
-                          SMP4::sJoin({SMP4::sTrackFragmentHeader(0, 1), SMP4::sRun(0, 2, 0, {})})});
+                 SBytes other = SMP4::sRun(0x1, 2, (SInt32) (data - moof), {});
+                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0, 2), other}),
+                                         SMP4::sJoin({SMP4::sTrackFragmentHeader(0, 1), SMP4::sRun(0, 2, 0, {})})});
              },
              20, {{1024, 4, 12}, {1024, 4, 16}}},
     };
     for (const SCase& entry : kCases) {
         std::vector<UInt64> dataStarts;
         SBytes bytes = sFragmentedFile(SMP4::sFragmentedTrack(), entry.mTrackDefaults,
-                                       {{entry.mMake, entry.mAudioBytes}, {entry.mMake, entry.mAudioBytes}}, &dataStarts);
+                                       {{entry.mMake, entry.mAudioBytes}, {entry.mMake, entry.mAudioBytes}},
+                                       &dataStarts);
         UInt64 frames = 0;
         for (const auto& packet : entry.mPackets)
             frames += 2 * packet[0];
@@ -458,7 +459,8 @@ TEST(CMP4MediaFileTests, AFragmentThatDoesNotParseEndsTheTableThereWithOneWarnin
         SLogRecorder recorder;
         SFixtures::SIdentified identified = sIdentifyBytes(bytes);
         ASSERT_TRUE(identified.mIsIdentified) << entry.mName;
-        EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), 1024u * (3 + entry.mSamplesKept)) << entry.mName;
+        EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), 1024u * (3 + entry.mSamplesKept))
+                << entry.mName;
         EXPECT_EQ(sCountWarnings("does not parse"), 1u) << entry.mName;
         EXPECT_EQ(sCountWarnings("MP4 Media File - Atom 'mdat'"), entry.mCut.has_value() ? 1u : 0u) << entry.mName;
         std::vector<SDecoderView> views = sDecoderViews(bytes);

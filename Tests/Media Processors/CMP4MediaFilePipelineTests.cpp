@@ -535,9 +535,10 @@ TEST(CMP4MediaFilePipelineTests, FragmentedFilesOfFFmpegReadWhole)
         std::string name = std::string(entry.mCodec) + " " + entry.mOptions.back();
         bool isALAC = std::string(entry.mCodec) == "alac";
         ASSERT_TRUE(encode(entry.mCodec, entry.mOptions, "fragmented.m4a")) << name;
-        ASSERT_TRUE(encode(entry.mCodec, isALAC ? std::vector<std::string>() : std::vector<std::string>{"-use_editlist", "0"},
-                           "plain.m4a"))
-                << name;
+        std::vector<std::string> plainOptions;
+        if (!isALAC)
+            plainOptions = {"-use_editlist", "0"};
+        ASSERT_TRUE(encode(entry.mCodec, plainOptions, "plain.m4a")) << name;
         ASSERT_FALSE(sTopLevelAtoms(SFixtures::sReadBytes(library.getFile("fragmented.m4a")), 'moof').empty());
         UInt64 frames = sProbedFrames(library.getPath("fragmented.m4a"));
         ASSERT_GT(frames, 0u) << name;
