@@ -173,9 +173,11 @@ void CAudioData::setByteCapacity(UInt32 size, bool exact)
 void CAudioData::replaceBuffer(UInt32 size)
 {
     endLoan();
+    // Allocated first: a block whose new buffer cannot be had keeps its old one.
+    UInt8* bytes = sNewBuffer(size);
     if (mInternals->mOwnsBytes)
         sDeleteBuffer(mInternals->mBytes);
-    mInternals->mBytes = sNewBuffer(size);
+    mInternals->mBytes = bytes;
     mInternals->mOwnsBytes = true;
     mInternals->mByteCapacity = size;
     // A shrunk buffer must not claim used bytes it does not have.

@@ -56,7 +56,8 @@ public:
     // The counts become 0; the buffer stays.
     void clear();
     // Replaces the buffer by an owned one of exactly the size when it is smaller, or with exact when it differs;
-    // the contents are not kept. Without exact the buffer never shrinks.
+    // the contents are not kept. Without exact the buffer never shrinks. A buffer that cannot be had throws
+    // std::bad_alloc and leaves the block as it was.
     void setByteCapacity(UInt32 size, bool exact);
     // The bytes and counts of a block that viewed this one's memory for a pull; the bytes are copied only when
     // the source gave that block a buffer of its own or lent it memory.

@@ -73,21 +73,28 @@ CAtomContainer* sFindContainer(const CAtomContainer& parent, OSType type)
     return ((atom != nullptr) && atom->isContainer()) ? static_cast<CAtomContainer*>(atom) : nullptr;
 }
 
-SPayload sGetPayload(const CAtomContainer& parent, OSType type)
+SPayload sGetPayload(CAtom* atom)
 {
-    CAtom* atom = parent.findAtom(type);
     if ((atom == nullptr) || atom->isContainer())
         return {};
-    atom->setSwapProc(sGetMP4SwapProc(type));
+    atom->setSwapProc(sGetMP4SwapProc(atom->getType()));
     const auto* bytes = static_cast<const UInt8*>(atom->getData());
 
     return {bytes, (bytes != nullptr) ? atom->getDataSize() : 0};
+}
+
+SPayload sGetPayload(const CAtomContainer& parent, OSType type)
+{
+    return sGetPayload(parent.findAtom(type));
 }
 
 struct SMovie {
     UInt32 mTimescale = 0;
     Float64 mSeconds = 0.0;
     UInt64 mFileSize = 0;
+    // Where the fragments are, when the movie has them.
+    const CAtomTree* mTree = nullptr;
+    const CAtomContainer* mMoov = nullptr;
 
     Float64 getSeconds(UInt64 duration) const { return (mTimescale != 0) ? (Float64) duration / mTimescale : 0.0; }
 };
@@ -209,8 +216,9 @@ UInt64 sGetEditStart(const CAtomContainer& trak)
     return elst.has(20) ? (UInt64) std::max<SInt32>((SInt32) elst.u32(12), 0) : 0;
 }
 
-// Lengths of MPEG-4 descriptors: up to four bytes of seven bits, continued while the top bit is set.
-struct SDescriptorReader {
+// Big-endian fields of a payload as stored, each checked against what is left; and the lengths of MPEG-4
+// descriptors: up to four bytes of seven bits, continued while the top bit is set.
+struct SFieldReader {
     const UInt8* mBytes;
     UInt64 mSize;
     UInt64 mPosition = 0;
@@ -235,6 +243,17 @@ struct SDescriptorReader {
             return false;
         value = sGetMP4UInt32(mBytes + mPosition);
         mPosition += 4;
+        return true;
+    }
+    bool u64(UInt64& value)
+    {
+        UInt32 high = 0;
+        UInt32 low = 0;
+        if (8 > mSize - mPosition)
+            return false;
+        u32(high);
+        u32(low);
+        value = ((UInt64) high << 32) | low;
         return true;
     }
     // A descriptor of the tag and its length, which must fit in what follows.
@@ -264,7 +283,7 @@ struct SAACConfiguration {
 
 bool sExamineESDescriptor(const UInt8* bytes, UInt64 size, UInt16 channelCount, SAACConfiguration& configuration)
 {
-    SDescriptorReader reader{bytes, size};
+    SFieldReader reader{bytes, size};
     UInt32 length = 0;
     UInt8 objectType = 0;
     UInt8 streamType = 0;
@@ -382,7 +401,191 @@ Float64 sGetTrackSeconds(const SPayload& tkhd, const SMovie& movie)
     return (tkhd.has(84) && (tkhd.mBytes[0] == 0)) ? movie.getSeconds(tkhd.u32(20)) : 0.0;
 }
 
-// A sound track of AAC or Apple Lossless with whole tables; anything else is left out.
+// The ID a track's fragments name it by.
+UInt32 sGetTrackID(const SPayload& tkhd)
+{
+    if (tkhd.has(96) && (tkhd.mBytes[0] == 1))
+        return tkhd.u32(20);
+
+    return (tkhd.has(84) && (tkhd.mBytes[0] == 0)) ? tkhd.u32(12) : 0;
+}
+
+// MARK: Fragments
+
+// Flags of 'tfhd' and 'trun' that say which fields follow.
+enum : UInt32 {
+    kFragmentBaseDataOffset = 0x1,
+    kFragmentSampleDescriptionIndex = 0x2,
+    kFragmentDefaultDuration = 0x8,
+    kFragmentDefaultSize = 0x10,
+    kFragmentDefaultBaseIsMoof = 0x20000,
+    kRunDataOffset = 0x1,
+    kRunFirstSampleFlags = 0x4,
+    kRunSampleDuration = 0x100,
+    kRunSampleSize = 0x200,
+    kRunSampleFlags = 0x400,
+    kRunCompositionOffset = 0x800,
+};
+
+// What a sample of a run takes for the fields the run leaves out.
+struct SSampleDefaults {
+    UInt32 mDuration = 0;
+    UInt32 mSize = 0;
+};
+
+// The samples one track has in the movie's fragments ('moof' > 'traf' > 'tfhd', 'trun'), in file order. Every
+// track's fragments are read, since a fragment's data may start where another track's ends. The first fault ends
+// the table there: a field past its atom, a sample of no bytes or past the end of the file, or more sample bytes
+// than the file holds.
+struct SFragmentReader {
+    SFragmentReader(const SMovie& movie, UInt32 trackID) : mMovie(movie), mTrackID(trackID) {}
+
+    const SMovie& mMovie;
+    UInt32 mTrackID;
+    std::vector<SAudioPacketLocationInfo> mPackets;
+    UInt64 mFrameCount = 0;
+    UInt64 mSampleBytes = 0;
+    // Of the first fragment that does not parse.
+    const char* mFault = nullptr;
+    UInt64 mFaultStart = 0;
+
+    bool read()
+    {
+        for (UInt32 index = 0; index < mMovie.mTree->getAtomCount(); index++) {
+            CAtom* atom = mMovie.mTree->getAtomAtIndex(index);
+            if ((atom->getType() == 'moof') && atom->isContainer() &&
+                !readFragment(*static_cast<CAtomContainer*>(atom))) {
+                mFaultStart = atom->getStart();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void logFault() const
+    {
+        CLogServices::logWarningText(CString("MP4 Media File - Fragment at byte ") + CString(mFaultStart) +
+                                     CString(" does not parse (") + CString(mFault) + CString("): track ") +
+                                     CString(mTrackID) + CString(" ends there, after ") + CString(mFrameCount) +
+                                     CString(" frames"));
+    }
+
+    bool fail(const char* fault)
+    {
+        mFault = fault;
+        return false;
+    }
+
+    // Without an offset of its own, a track fragment's data starts at the fragment or where the one before ended.
+    bool readFragment(const CAtomContainer& moof)
+    {
+        UInt64 dataEnd = moof.getStart();
+        for (UInt32 index = 0; index < moof.getAtomCount(); index++) {
+            CAtom* atom = moof.getAtomAtIndex(index);
+            if ((atom->getType() == 'traf') && atom->isContainer() &&
+                !readTrackFragment(*static_cast<CAtomContainer*>(atom), moof.getStart(), dataEnd))
+                return false;
+        }
+        return true;
+    }
+
+    bool readTrackFragment(const CAtomContainer& traf, UInt64 moofStart, UInt64& dataEnd)
+    {
+        SPayload tfhd = sGetPayload(traf, 'tfhd');
+        SFieldReader header{tfhd.mBytes, tfhd.mSize};
+        UInt32 flags = 0;
+        UInt32 trackID = 0;
+        UInt32 descriptionIndex = 0;
+        if (!header.u32(flags) || !header.u32(trackID))
+            return fail("no track fragment header");
+        SSampleDefaults defaults = getTrackDefaults(trackID);
+        UInt64 base = ((flags & kFragmentDefaultBaseIsMoof) != 0) ? moofStart : dataEnd;
+        if (((flags & kFragmentBaseDataOffset) != 0) && !header.u64(base))
+            return fail("track fragment header too short");
+        if ((((flags & kFragmentSampleDescriptionIndex) != 0) && !header.u32(descriptionIndex)) ||
+            (((flags & kFragmentDefaultDuration) != 0) && !header.u32(defaults.mDuration)) ||
+            (((flags & kFragmentDefaultSize) != 0) && !header.u32(defaults.mSize)))
+            return fail("track fragment header too short");
+        UInt64 position = base;
+        for (UInt32 child = 0; child < traf.getAtomCount(); child++) {
+            CAtom* atom = traf.getAtomAtIndex(child);
+            if ((atom->getType() == 'trun') && !readRun(sGetPayload(atom), trackID, defaults, base, position))
+                return false;
+        }
+        dataEnd = position;
+        return true;
+    }
+
+    // Without an offset of its own, a run's data follows the run before it.
+    bool readRun(const SPayload& trun, UInt32 trackID, const SSampleDefaults& defaults, UInt64 base,
+                 UInt64& position)
+    {
+        SFieldReader run{trun.mBytes, trun.mSize};
+        UInt32 flags = 0;
+        UInt32 count = 0;
+        UInt32 field = 0;
+        if (!run.u32(flags) || !run.u32(count))
+            return fail("no track run");
+        if ((flags & kRunDataOffset) != 0) {
+            if (!run.u32(field) || ((SInt64) base + (SInt32) field < 0))
+                return fail("a track run before the file");
+            position = (UInt64) ((SInt64) base + (SInt32) field);
+        }
+        if (((flags & kRunFirstSampleFlags) != 0) && !run.u32(field))
+            return fail("track run too short");
+        auto has = [flags](UInt32 present) { return ((flags & present) != 0) ? 1u : 0u; };
+        // The sample's flags and composition offset say nothing about audio.
+        UInt32 skipped = 4 * (has(kRunSampleFlags) + has(kRunCompositionOffset));
+        UInt64 sampleSize = (4 * (has(kRunSampleDuration) + has(kRunSampleSize))) + skipped;
+        if ((UInt64) count * sampleSize > run.mSize - run.mPosition)
+            return fail("track run samples past its atom");
+        for (UInt32 sample = 0; sample < count; sample++) {
+            SSampleDefaults fields = defaults;
+            if (has(kRunSampleDuration) != 0)
+                run.u32(fields.mDuration);
+            if (has(kRunSampleSize) != 0)
+                run.u32(fields.mSize);
+            run.skip(skipped);
+            if (!addSample(trackID, fields, position))
+                return false;
+        }
+        return true;
+    }
+
+    bool addSample(UInt32 trackID, const SSampleDefaults& sample, UInt64& position)
+    {
+        UInt64 fileSize = mMovie.mFileSize;
+        if (sample.mSize == 0)
+            return fail("a sample of no bytes");
+        if ((sample.mSize > fileSize) || (position > fileSize - sample.mSize))
+            return fail("a sample past the end of the file");
+        mSampleBytes += sample.mSize;
+        if (mSampleBytes > fileSize)
+            return fail("more sample bytes than the file holds");
+        if (trackID == mTrackID) {
+            mPackets.push_back({sample.mDuration, sample.mSize, position});
+            mFrameCount += sample.mDuration;
+        }
+        position += sample.mSize;
+        return true;
+    }
+
+    // The track's 'trex' in the movie's 'mvex'.
+    SSampleDefaults getTrackDefaults(UInt32 trackID) const
+    {
+        CAtomContainer* mvex = sFindContainer(*mMovie.mMoov, 'mvex');
+        for (UInt32 index = 0; (mvex != nullptr) && (index < mvex->getAtomCount()); index++) {
+            CAtom* atom = mvex->getAtomAtIndex(index);
+            SPayload trex = (atom->getType() == 'trex') ? sGetPayload(atom) : SPayload();
+            if (trex.has(24) && (sGetMP4UInt32(trex.mBytes + 4) == trackID))
+                return {sGetMP4UInt32(trex.mBytes + 12), sGetMP4UInt32(trex.mBytes + 16)};
+        }
+        return {};
+    }
+};
+
+// A sound track of AAC or Apple Lossless with whole tables, and in a movie of fragments the samples of the
+// fragments up to the first that does not parse; anything else is left out.
 void sReadTrack(const CAtomContainer& trak, const SMovie& movie, CFileMediaInfo* info, STracks* tracks)
 {
     SPayload tkhd = sGetPayload(trak, 'tkhd');
@@ -398,10 +601,18 @@ void sReadTrack(const CAtomContainer& trak, const SMovie& movie, CFileMediaInfo*
     SSampleTables tables;
     if (!stsd.has(44) || !tables.read(*stbl, movie.mFileSize))
         return;
+    SFragmentReader fragments{movie, sGetTrackID(tkhd)};
+    bool isFragmented = sFindContainer(*movie.mMoov, 'mvex') != nullptr;
+    if (isFragmented && !fragments.read() && (info != nullptr))
+        fragments.logFault();
+    // Never a track of no frames when its audio is in fragments that could not be read.
+    if (isFragmented && (tables.mSampleCount == 0) && fragments.mPackets.empty())
+        return;
 
     auto track = (tracks != nullptr) ? std::make_unique<SMP4SoundTrack>() : nullptr;
-    STrackReading reading{movie, info, track.get(), sGetTrackSeconds(tkhd, movie), tables.mFrameCount};
-    UInt64 editStart = std::min(sGetEditStart(trak), tables.mFrameCount);
+    UInt64 frameCount = tables.mFrameCount + fragments.mFrameCount;
+    STrackReading reading{movie, info, track.get(), sGetTrackSeconds(tkhd, movie), frameCount};
+    UInt64 editStart = std::min(sGetEditStart(trak), frameCount);
     reading.mFrameCount -= editStart;
     UInt32 format = stsd.u32(12);
     bool isRead = (format == 'alac') ? reading.readALAC(stsd) : (format == 'mp4a') && reading.readAAC(stsd);
@@ -409,6 +620,8 @@ void sReadTrack(const CAtomContainer& trak, const SMovie& movie, CFileMediaInfo*
         return;
 
     tables.addPackets(track->mPackets);
+    for (const SAudioPacketLocationInfo& packet : fragments.mPackets)
+        track->mPackets.add(new SAudioPacketLocationInfo(packet));
     track->mFramesToDrop = (UInt32) std::min<UInt64>(editStart, UINT32_MAX);
     // The decoder drops the priming frames: the packets of the media's first frames are not the track's.
     for (UInt32 index = 0; (editStart != 0) && (index < track->mPackets.getCount()); index++) {
@@ -418,6 +631,18 @@ void sReadTrack(const CAtomContainer& trak, const SMovie& movie, CFileMediaInfo*
         editStart -= dropped;
     }
     tracks->push_back(std::move(track));
+}
+
+// Each size the parse cut, once: when the file is identified.
+void sLogSizeRepairs(const CAtomTree& tree)
+{
+    for (UInt32 index = 0; index < tree.getSizeRepairCount(); index++) {
+        const SAtomSizeRepair& repair = tree.getSizeRepairAtIndex(index);
+        CLogServices::logWarningText(CString("MP4 Media File - Atom ") +
+                                     CString(repair.mType, CString::EOSTypeForm::kQuoted) + CString(" at byte ") +
+                                     CString(repair.mStart) + CString(": size ") + CString(repair.mSizeFound) +
+                                     CString(" past its end, cut to ") + CString(repair.mSizeUsed));
+    }
 }
 
 SError sReadMP4Atoms(CFileX& file, CFileMediaInfo* info, STracks* tracks)
@@ -431,8 +656,11 @@ SError sReadMP4Atoms(CFileX& file, CFileMediaInfo* info, STracks* tracks)
     if ((moovAtom == nullptr) || !moovAtom->isContainer())
         return kMediaFileUnknownTypeError;
 
+    if (info != nullptr)
+        sLogSizeRepairs(tree);
+
     const auto& moov = *static_cast<CAtomContainer*>(moovAtom);
-    SMovie movie{0, 0.0, file.getSize()};
+    SMovie movie{0, 0.0, file.getSize(), &tree, &moov};
     for (UInt32 index = 0; index < moov.getAtomCount(); index++) {
         CAtom* atom = moov.getAtomAtIndex(index);
         if (atom->getType() == 'mvhd')
@@ -459,6 +687,12 @@ SError sReadMP4Atoms(CFileX& file, CFileMediaInfo* info, STracks* tracks)
 SMP4SoundTrack& sTrack(void* userData)
 {
     return *static_cast<SMP4SoundTrack*>(userData);
+}
+
+// The file: every packet the table places must lie inside it.
+UInt64 sGetSize(void* userData)
+{
+    return sTrack(userData).mFile->getSize();
 }
 
 CData sGetCodecData(void* userData)
@@ -773,8 +1007,18 @@ SError CMP4MediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
     SMP4SoundTrack& soundTrack = *mInternals->mTracks[track];
     soundTrack.mFile = this;
     codec.setFramesToDrop(soundTrack.mFramesToDrop);
-    codec.setDecodeCallbacks({nullptr, sGetCodecData, sGetPacketTable, sSeek, nullptr, sRead, &soundTrack});
+    codec.setDecodeCallbacks({sGetSize, sGetCodecData, sGetPacketTable, sSeek, nullptr, sRead, &soundTrack});
     return kNoError;
+}
+
+SError CMP4MediaFile::readAudioData(UInt32 track, CAudioCodec& codec, CAudioData& audioData,
+                                    const SMPUReadRequest& request)
+{
+    SError error = codec.decode(audioData, request);
+    if ((error != kNoError) && (error != kEndOfDataError))
+        LogErrorCode(error, CString("reading audio of \"") + getName() + CString("\""));
+
+    return error;
 }
 
 // MARK: Writing

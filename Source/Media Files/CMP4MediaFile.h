@@ -1,7 +1,10 @@
 // MPEG-4 audio files ("m4a", "mp4") of AAC Low Complexity, AAC Low Delay or Apple Lossless. The atom tree gives
 // the sound tracks; each keeps its own codec data and packet table, through which its decoder reads packets at
 // their file positions. An edit list whose first entry starts the media late (the AAC priming) shortens the track
-// by those frames, which the decoder drops.
+// by those frames, which the decoder drops. A movie of fragments (an empty or short 'moov' with 'mvex', then
+// 'moof' and 'mdat' pairs, as streaming recorders write) has the samples of its fragments added to the tables at
+// identification; a fragment that does not parse ends the track there with a warning. Each atom size cut to its
+// container or the file is logged once, at identification.
 //
 // Writing sends the encoder's packets to a hidden file in the process's private temporary folder; completing
 // builds 'moov' from the packet sizes and the cookie, writes 'ftyp' and 'moov' and copies the audio into 'mdat'
@@ -36,6 +39,9 @@ public:
 
 protected:
     SError prepareForRead(UInt32 track, CAudioCodec& codec) override;
+    // A failure other than the end of the data is logged with the file's name.
+    SError readAudioData(UInt32 track, CAudioCodec& codec, CAudioData& audioData,
+                         const SMPUReadRequest& request) override;
     SError prepareForWrite(UInt32 track, CAudioCodec& codec) override;
     SError writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData) override;
     SError completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex) override;

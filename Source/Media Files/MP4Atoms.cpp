@@ -183,6 +183,9 @@ void sAddMP4ContainerInfos(CAtomTree& tree, bool withMetadata)
     tree.addContainerInfo('dinf', 'dref', 8);
     tree.addContainerInfo(kAny, 'stbl', 0);
     tree.addContainerInfo('trak', 'edts', 0);
+    tree.addContainerInfo('moov', 'mvex', 0);
+    tree.addContainerInfo(0, 'moof', 0);
+    tree.addContainerInfo('moof', 'traf', 0);
     if (!withMetadata)
         return;
     tree.addContainerInfo(kAny, 'udta', 0);

@@ -11,7 +11,7 @@ class CAtomTree;
 // The item atom types of an 'ilst' that hold a 'data' atom, in the order the tree is given them.
 extern const OSType kMP4MetadataItemTypes[37];
 
-// The movie's containers, and with metadata 'udta', 'meta', 'ilst' and its item atoms.
+// The movie's containers and those of its fragments, and with metadata 'udta', 'meta', 'ilst' and its item atoms.
 void sAddMP4ContainerInfos(CAtomTree& tree, bool withMetadata);
 // Null for atoms whose payload has no numbers to turn ('url ', 'meta', item atoms).
 CAtom::SwapProc sGetMP4SwapProc(OSType type);

@@ -309,6 +309,201 @@ TEST(CMP4MediaFileTests, TablesThatDisagreeLeaveTheTrackOut)
     EXPECT_FALSE(sIdentifyBytes(SMP4::sFileType()).mIsIdentified);
 }
 
+// MARK: Fragments
+
+namespace {
+
+// Makes a fragment's 'moof' for the fragment's start and the start of its 'mdat' data; its size must not depend
+// on them.
+using SFragmentMaker = std::function<SBytes(UInt64 moofStart, UInt64 dataStart)>;
+
+// The movie of the track with the track defaults in its 'mvex', then each fragment's 'moof' and an 'mdat' of that
+// many bytes; the start of each fragment's data goes to the list.
+SBytes sFragmentedFile(const SMP4::STrack& track, const std::vector<std::array<UInt32, 3>>& trackDefaults,
+                       const std::vector<std::pair<SFragmentMaker, UInt32>>& fragments,
+                       std::vector<UInt64>* dataStarts = nullptr)
+{
+    SBytes bytes = SMP4::sFile({track}, SBytes(64, 0x5A), 44100, 0, SMP4::sMovieExtends(trackDefaults));
+    for (const auto& [make, audioBytes] : fragments) {
+        UInt64 start = bytes.size();
+        UInt64 dataStart = start + make(start, 0).size() + 8;
+        bytes = SMP4::sJoin({bytes, make(start, dataStart), SMP4::sAtom('mdat', SBytes(audioBytes, 0x33))});
+        if (dataStarts != nullptr)
+            dataStarts->push_back(dataStart);
+    }
+    return bytes;
+}
+
+// One fragment of track 1 from its own start: samples of the sizes (the count may claim others) and the track's
+// default duration.
+SBytes sPlainFragment(UInt64 moofStart, UInt64 dataStart, const std::vector<std::vector<UInt32>>& sizes,
+                      UInt32 count)
+{
+    return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x20000, 1),
+                                         SMP4::sRun(0x201, count, (SInt32) (dataStart - moofStart), sizes)})});
+}
+
+size_t sCountWarnings(const char* text)
+{
+    size_t count = 0;
+    for (const std::string& line : SLogRecorder::getWarnings())
+        count += (line.find(text) != std::string::npos) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(CMP4MediaFileTests, FragmentsAddTheirSamplesToTheTable)
+{
+    struct SCase {
+        const char* mName;
+        std::vector<std::array<UInt32, 3>> mTrackDefaults;
+        SFragmentMaker mMake;
+        UInt32 mAudioBytes;
+        // Of track 1: frames, bytes and where from the start of the fragment's data.
+        std::vector<std::array<UInt32, 3>> mPackets;
+    };
+    const SCase kCases[] = {
+            {"offsets from the fragment, each sample's duration and size", {{1, 0, 0}},
+             [](UInt64 moof, UInt64 data) {
+                 SBytes run = SMP4::sRun(0x301, 3, (SInt32) (data - moof), {{1024, 10}, {1024, 11}, {500, 12}});
+                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x20000, 1), run})});
+             },
+             33, {{1024, 10, 0}, {1024, 11, 10}, {500, 12, 21}}},
+            {"a base offset and the fragment's defaults; a run after a run", {{1, 0, 0}},
+             [](UInt64 moof, UInt64 data) {
+                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x19, 1, data, 1024, 7),
+                                                      SMP4::sRun(0x1, 2, 0, {}), SMP4::sRun(0, 1, 0, {})})});
+             },
+             21, {{1024, 7, 0}, {1024, 7, 7}, {1024, 7, 14}}},
+            {"the track's defaults; sample flags and composition offsets passed over", {{1, 2048, 9}},
+             [](UInt64 moof, UInt64 data) {
+                 SBytes run = SMP4::sRun(0xC05, 2, (SInt32) (data - moof), {{0, 5}, {0, 7}});
+                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x20000, 1), run})});
+             },
+             18, {{2048, 9, 0}, {2048, 9, 9}}},
+            {"another track's fragment first, whose data ours follows", {{1, 1024, 4}, {2, 1, 6}},
+             [](UInt64 moof, UInt64 data) {
+                 SBytes other = SMP4::sRun(0x1, 2, (SInt32) (data - moof), {});
+                 return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0, 2), other}),
+                                         SMP4::sJoin({SMP4::sTrackFragmentHeader(0, 1), SMP4::sRun(0, 2, 0, {})})});
+             },
+             20, {{1024, 4, 12}, {1024, 4, 16}}},
+    };
+    for (const SCase& entry : kCases) {
+        std::vector<UInt64> dataStarts;
+        SBytes bytes = sFragmentedFile(SMP4::sFragmentedTrack(), entry.mTrackDefaults,
+                                       {{entry.mMake, entry.mAudioBytes}, {entry.mMake, entry.mAudioBytes}},
+                                       &dataStarts);
+        UInt64 frames = 0;
+        for (const auto& packet : entry.mPackets)
+            frames += 2 * packet[0];
+        SFixtures::SIdentified identified = sIdentifyBytes(bytes);
+        ASSERT_TRUE(identified.mIsIdentified) << entry.mName;
+        EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), frames) << entry.mName;
+        std::vector<SDecoderView> views = sDecoderViews(bytes);
+        ASSERT_EQ(views.size(), 1u) << entry.mName;
+        ASSERT_EQ(views[0].mPackets.size(), 2 * entry.mPackets.size()) << entry.mName;
+        for (size_t index = 0; index < views[0].mPackets.size(); index++) {
+            const auto& expected = entry.mPackets[index % entry.mPackets.size()];
+            const SAudioPacketLocationInfo& packet = views[0].mPackets[index];
+            EXPECT_EQ(packet.mFrameCount, expected[0]) << entry.mName << " " << index;
+            EXPECT_EQ(packet.mByteCount, expected[1]) << entry.mName << " " << index;
+            EXPECT_EQ(packet.mByteOffset, dataStarts[index / entry.mPackets.size()] + expected[2])
+                    << entry.mName << " " << index;
+        }
+    }
+
+    // Samples of the movie's own tables come first.
+    std::vector<UInt64> dataStarts;
+    SBytes bytes = sFragmentedFile(SMP4::STrack(), {{1, 1024, 0}},
+                                   {{[](UInt64 moof, UInt64 data) { return sPlainFragment(moof, data, {{5}}, 1); }, 5}},
+                                   &dataStarts);
+    std::vector<SDecoderView> views = sDecoderViews(bytes);
+    ASSERT_EQ(views.size(), 1u);
+    ASSERT_EQ(views[0].mPackets.size(), 4u);
+    EXPECT_EQ(views[0].mPackets[2].mByteCount, 12u);
+    EXPECT_EQ(views[0].mPackets[3].mByteOffset, dataStarts[0]);
+    EXPECT_EQ(sIdentifyBytes(bytes).getTrack().getDuration().getSampleCount(), 4096u);
+}
+
+TEST(CMP4MediaFileTests, AFragmentThatDoesNotParseEndsTheTableThereWithOneWarning)
+{
+    auto fragment = [](std::vector<std::vector<UInt32>> sizes, UInt32 count) {
+        return [sizes, count](UInt64 moof, UInt64 data) { return sPlainFragment(moof, data, sizes, count); };
+    };
+    const struct {
+        const char* mName;
+        SFragmentMaker mSecond;
+        // Of the second fragment's samples, those that stay.
+        UInt32 mSamplesKept;
+        // Where the file is cut, after the start of the second fragment's data.
+        std::optional<UInt32> mCut;
+    } kCases[] = {
+            {"a run past its atom", fragment({{10}, {11}, {12}}, 4), 0, {}},
+            {"a sample past the end of the file", fragment({{10}, {100000}, {12}}, 3), 1, {}},
+            {"a sample of no bytes", fragment({{10}, {0}, {12}}, 3), 1, {}},
+            {"no track fragment header",
+             [](UInt64 moof, UInt64 data) {
+                 return SMP4::sFragment({SMP4::sRun(0x201, 1, (SInt32) (data - moof), {{10}})});
+             },
+             0, {}},
+            {"cut inside its data", fragment({{10}, {11}, {12}}, 3), 1, 15},
+    };
+    for (const auto& entry : kCases) {
+        std::vector<UInt64> dataStarts;
+        SBytes bytes = sFragmentedFile(SMP4::sFragmentedTrack(), {{1, 1024, 0}},
+                                       {{fragment({{10}, {11}, {12}}, 3), 33}, {entry.mSecond, 33}}, &dataStarts);
+        if (entry.mCut.has_value())
+            bytes.resize(dataStarts[1] + *entry.mCut);
+        SLogRecorder recorder;
+        SFixtures::SIdentified identified = sIdentifyBytes(bytes);
+        ASSERT_TRUE(identified.mIsIdentified) << entry.mName;
+        EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), 1024u * (3 + entry.mSamplesKept))
+                << entry.mName;
+        EXPECT_EQ(sCountWarnings("does not parse"), 1u) << entry.mName;
+        EXPECT_EQ(sCountWarnings("MP4 Media File - Atom 'mdat'"), entry.mCut.has_value() ? 1u : 0u) << entry.mName;
+        std::vector<SDecoderView> views = sDecoderViews(bytes);
+        ASSERT_EQ(views.size(), 1u) << entry.mName;
+        EXPECT_EQ(views[0].mPackets.size(), 3u + entry.mSamplesKept) << entry.mName;
+        // The views identify the file once more; preparing to read names no fault.
+        EXPECT_EQ(sCountWarnings("does not parse"), 2u) << entry.mName;
+    }
+
+    // With no sample of the movie read, there is no sound track.
+    SBytes bytes = sFragmentedFile(SMP4::sFragmentedTrack(), {{1, 1024, 0}}, {{fragment({{10}, {11}}, 3), 21}});
+    EXPECT_FALSE(sIdentifyBytes(bytes).mIsIdentified);
+    bytes = SMP4::sFile({SMP4::sFragmentedTrack()}, SBytes(64, 0x5A), 44100, 0, SMP4::sMovieExtends({{1, 1024, 0}}));
+    EXPECT_FALSE(sIdentifyBytes(bytes).mIsIdentified);
+}
+
+TEST(CMP4MediaFileTests, EachCutSizeIsLoggedOnceWithBothSizes)
+{
+    SBytes bytes = SMP4::sFile({SMP4::STrack()});
+    std::optional<size_t> mdat = SMP4::sFindAtom(bytes, {'mdat'});
+    std::optional<size_t> stco = SMP4::sFindAtom(bytes, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stco'});
+    ASSERT_TRUE(mdat.has_value() && stco.has_value());
+    // 'mdat' claims 1000 bytes more than the file holds, 'stco' 4 bytes more than 'stbl'.
+    UInt64 mdatSize = SMP4::sGet(bytes, *mdat, 4);
+    UInt64 stcoSize = SMP4::sGet(bytes, *stco, 4);
+    for (UInt32 index = 0; index < 4; index++) {
+        bytes[*mdat + index] = (UInt8) ((mdatSize + 1000) >> (24 - (8 * index)));
+        bytes[*stco + index] = (UInt8) ((stcoSize + 4) >> (24 - (8 * index)));
+    }
+    SLogRecorder recorder;
+    ASSERT_TRUE(sIdentifyBytes(bytes).mIsIdentified);
+    std::string mdatLine = "MP4 Media File - Atom 'mdat' at byte " + std::to_string(*mdat) + ": size " +
+                           std::to_string(mdatSize + 1000) + " past its end, cut to " + std::to_string(mdatSize);
+    std::string stcoLine = "MP4 Media File - Atom 'stco' at byte " + std::to_string(*stco) + ": size " +
+                           std::to_string(stcoSize + 4) + " past its end, cut to " + std::to_string(stcoSize);
+    EXPECT_EQ(sCountWarnings(mdatLine.c_str()), 1u);
+    EXPECT_EQ(sCountWarnings(stcoLine.c_str()), 1u);
+    EXPECT_EQ(sCountWarnings("MP4 Media File - Atom"), 2u);
+    // The views identify the file once more; preparing to read logs nothing.
+    EXPECT_EQ(sDecoderViews(bytes).size(), 1u);
+    EXPECT_EQ(sCountWarnings("MP4 Media File - Atom"), 4u);
+}
+
 TEST(CMP4MediaFileTests, FileSettingsGiveTheExtension)
 {
     TPtrArray<CString*> extensions(true);
@@ -607,7 +802,16 @@ TEST(CMP4MediaFileTests, MutatedFilesNeverReadOutsideTheirBytes)
     alac.mEditMediaTime = 10;
     SBytes ilst = SMP4::sAtom('udta', SMP4::sAtom('meta', SMP4::sJoin({{0, 0, 0, 0},
             SMP4::sAtom('ilst', SMP4::sAtom('trkn', SMP4::sAtom('data', {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 9, 0, 0})))})));
-    std::vector<SBytes> seeds = {SMP4::sFile({aac}, SBytes(64, 1), 44100, 0, ilst), SMP4::sFile({alac})};
+    SMP4::STrack hugeSample;
+    hugeSample.mSizes[0] = 0xFFFFFFFF;
+    SFragmentMaker fragment = [](UInt64 moof, UInt64 data) {
+        return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x18, 1, 0, 1024, 10),
+                                             SMP4::sRun(0xC05, 2, (SInt32) (data - moof), {{0, 5}, {0, 7}})})});
+    };
+    std::vector<SBytes> seeds = {SMP4::sFile({aac}, SBytes(64, 1), 44100, 0, ilst), SMP4::sFile({alac}),
+                                 SMP4::sFile({hugeSample}),
+                                 sFragmentedFile(SMP4::sFragmentedTrack(), {{1, 1024, 0}},
+                                                 {{fragment, 20}, {fragment, 20}})};
     std::mt19937 random(20241217);
     STestFile file("fuzz.m4a", {});
     UInt32 runs = 0;
@@ -638,5 +842,5 @@ TEST(CMP4MediaFileTests, MutatedFilesNeverReadOutsideTheirBytes)
             runs++;
         }
     }
-    EXPECT_GT(runs, 600u);
+    EXPECT_GT(runs, 1200u);
 }

@@ -1,5 +1,5 @@
 // MP4 files built byte by byte in the tests: atoms, sound tracks with their tables and sample entries, AAC ES
-// descriptors and ALAC configurations; and a walk over the atoms of a file's bytes.
+// descriptors and ALAC configurations, movie fragments; and a walk over the atoms of a file's bytes.
 
 #pragma once
 
@@ -93,6 +93,7 @@ struct SMP4Fixtures {
     }
 
     struct STrack {
+        UInt32 mTrackID = 1;
         UInt32 mHandler = 'soun';
         UInt32 mFormat = 'mp4a';
         SBytes mCodecAtom = sESDS(sESDescriptor(SDescriptor()));
@@ -150,8 +151,10 @@ struct SMP4Fixtures {
     static SBytes sTrack(const STrack& track)
     {
         SBytes tkhd(84, 0);
-        for (UInt32 index = 0; index < 4; index++)
+        for (UInt32 index = 0; index < 4; index++) {
+            tkhd[12 + index] = (UInt8) (track.mTrackID >> (24 - (8 * index)));
             tkhd[20 + index] = (UInt8) (track.mTrackDuration >> (24 - (8 * index)));
+        }
         SBytes hdlr = {0, 0, 0, 0, 0, 0, 0, 0};
         sPut(hdlr, track.mHandler, 4);
         hdlr.resize(25, 0);
@@ -176,6 +179,73 @@ struct SMP4Fixtures {
             mvhd[16 + index] = (UInt8) (duration >> (24 - (8 * index)));
         }
         return sAtom('mvhd', mvhd);
+    }
+
+    // The track's tables empty, as a movie of fragments has them.
+    static STrack sFragmentedTrack()
+    {
+        STrack track;
+        track.mTimeToSample = {};
+        track.mSampleToChunk = {};
+        track.mSizes = {};
+        track.mChunkOffsets = {};
+        return track;
+    }
+
+    // 'mvex' of one 'trex' per track: {track ID, default duration, default size}.
+    static SBytes sMovieExtends(const std::vector<std::array<UInt32, 3>>& tracks)
+    {
+        SBytes body;
+        for (const auto& [trackID, duration, size] : tracks) {
+            SBytes trex = {0, 0, 0, 0};
+            for (UInt32 value : {trackID, 1u, duration, size, 0u})
+                sPut(trex, value, 4);
+            body = sJoin({body, sAtom('trex', trex)});
+        }
+        return sAtom('mvex', body);
+    }
+
+    // 'tfhd' with the fields its flags say: base data offset (1), default duration (8) and size (0x10).
+    static SBytes sTrackFragmentHeader(UInt32 flags, UInt32 trackID, UInt64 base = 0, UInt32 duration = 0,
+                                       UInt32 size = 0)
+    {
+        SBytes tfhd;
+        sPut(tfhd, flags, 4);
+        sPut(tfhd, trackID, 4);
+        if ((flags & 1) != 0)
+            sPut(tfhd, base, 8);
+        if ((flags & 8) != 0)
+            sPut(tfhd, duration, 4);
+        if ((flags & 0x10) != 0)
+            sPut(tfhd, size, 4);
+        return sAtom('tfhd', tfhd);
+    }
+
+    // 'trun' of the sample count, the data offset when the flags have 1, the first sample's flags when they
+    // have 4, then each sample's fields as given.
+    static SBytes sRun(UInt32 flags, UInt32 count, SInt32 dataOffset,
+                       const std::vector<std::vector<UInt32>>& samples)
+    {
+        SBytes trun;
+        sPut(trun, flags, 4);
+        sPut(trun, count, 4);
+        if ((flags & 1) != 0)
+            sPut(trun, (UInt32) dataOffset, 4);
+        if ((flags & 4) != 0)
+            sPut(trun, 0x02000000, 4);
+        for (const std::vector<UInt32>& fields : samples)
+            for (UInt32 field : fields)
+                sPut(trun, field, 4);
+        return sAtom('trun', trun);
+    }
+
+    // 'moof' of its header and the track fragments, each a 'tfhd' and its runs.
+    static SBytes sFragment(const std::vector<SBytes>& trackFragments)
+    {
+        SBytes body = sAtom('mfhd', {0, 0, 0, 0, 0, 0, 0, 1});
+        for (const SBytes& traf : trackFragments)
+            body = sJoin({body, sAtom('traf', traf)});
+        return sAtom('moof', body);
     }
 
     static SBytes sFileType() { return sAtom('ftyp', {'M', '4', 'A', ' ', 0, 0, 0, 0, 'M', '4', 'A', ' '}); }

@@ -1,3 +1,4 @@
+#include "AddressSpaceLimit.h"
 #include "CAACAudioCodecEncodingSettings.h"
 #include "CFileWriterFileInfo.h"
 #include "CMP4CoverArt.h"
@@ -6,6 +7,8 @@
 #include "../Media Files/SMP4Fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +179,55 @@ SInt32 sBestLag(const SPCM& reference, const std::vector<Float32>& decoded)
         }
     }
     return best;
+}
+
+// ffprobe's count of the first audio stream's frames.
+UInt64 sProbedFrames(const std::string& path)
+{
+    std::string output;
+    SFixtures::sRunWitness({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=duration_ts",
+                            "-of", "default=noprint_wrappers=1:nokey=1", path},
+                           output);
+    return std::strtoull(output.c_str(), nullptr, 10);
+}
+
+// Where each top-level atom of the type starts.
+std::vector<size_t> sTopLevelAtoms(const SBytes& bytes, UInt32 type)
+{
+    std::vector<size_t> starts;
+    for (size_t offset = 0; offset + 8 <= bytes.size();) {
+        UInt64 size = SMP4Fixtures::sGet(bytes, offset, 4);
+        if (size < 8)
+            break;
+        if (SMP4Fixtures::sGet(bytes, offset + 4, 4) == type)
+            starts.push_back(offset);
+        offset += size;
+    }
+    return starts;
+}
+
+// The signed 16-bit samples as decoded floats are.
+std::vector<Float32> sFloatsOf16(const SBytes& pcm)
+{
+    std::vector<Float32> samples(pcm.size() / 2);
+    for (size_t index = 0; index < samples.size(); index++)
+        samples[index] = (Float32) (SInt16) (pcm[2 * index] | (pcm[2 * index + 1] << 8)) / 32768.0f;
+    return samples;
+}
+
+size_t sCountWarnings(const char* text)
+{
+    size_t count = 0;
+    for (const std::string& line : SLogRecorder::getWarnings())
+        count += (line.find(text) != std::string::npos) ? 1 : 0;
+    return count;
+}
+
+// A stereo source of 3.3 seconds made by sox.
+bool sMakeSource(const SPipelineLibrary& library)
+{
+    return sRunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", library.getPath("source.wav"), "synth",
+                        "3.3", "sine", "440", "sine", "660"}) == 0;
 }
 
 } // namespace
@@ -386,6 +438,12 @@ TEST(CMP4MediaFilePipelineTests, DecodingMutatedFilesStaysInsideTheirBytes)
         ASSERT_EQ(conversion.convert(pcm, codecID), kNoError);
         seeds.push_back(SFixtures::sReadBytes(conversion.getFile()));
     }
+    // And the first packet claiming 4 GiB - 1 bytes.
+    SBytes huge = seeds[0];
+    std::optional<size_t> stsz = SMP4Fixtures::sFindAtom(huge, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsz'});
+    ASSERT_TRUE(stsz.has_value());
+    std::fill(huge.begin() + (long) *stsz + 20, huge.begin() + (long) *stsz + 24, 0xFF);
+    seeds.push_back(huge);
     std::mt19937 random(1217);
     SPipelineLibrary library;
     CFileX file = library.getFile("fuzz.m4a");
@@ -411,7 +469,7 @@ TEST(CMP4MediaFilePipelineTests, DecodingMutatedFilesStaysInsideTheirBytes)
             runs++;
         }
     }
-    EXPECT_EQ(runs, 300u);
+    EXPECT_EQ(runs, 450u);
 }
 
 TEST(CMP4MediaFilePipelineTests, TheEditListSaysWhichFramesTheDecoderDrops)
@@ -442,4 +500,154 @@ TEST(CMP4MediaFilePipelineTests, TheEditListSaysWhichFramesTheDecoderDrops)
     ASSERT_EQ(decoded.size(), (size_t) (pcm.mFrames - 1024) * 2);
     decoded.resize((size_t) pcm.mFrames * 2, 0.0f);
     EXPECT_EQ(sBestLag(pcm, decoded), -1024);
+}
+
+// MARK: Movies of fragments
+
+// Each as ffprobe counts it and as the same encoding reads unfragmented (AAC without an edit list, which a movie
+// of fragments does not have); Apple Lossless gives back the source.
+TEST(CMP4MediaFilePipelineTests, FragmentedFilesOfFFmpegReadWhole)
+{
+    if (!sHasWitnesses() || !SFixtures::sHasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    SPipelineLibrary library;
+    ASSERT_TRUE(sMakeSource(library));
+    std::vector<Float32> source = sFloatsOf16(sFFmpegDecode(library.getPath("source.wav"), 16));
+    ASSERT_EQ(source.size(), 2u * 145530);
+    const struct {
+        const char* mCodec;
+        std::vector<std::string> mOptions;
+    } kCases[] = {
+            {"alac", {"-movflags", "frag_keyframe+empty_moov"}},
+            {"aac", {"-movflags", "frag_keyframe+empty_moov"}},
+            {"alac", {"-movflags", "frag_keyframe+empty_moov+default_base_moof", "-frag_duration", "500000"}},
+            {"aac", {"-movflags", "frag_keyframe+empty_moov", "-frag_duration", "500000"}},
+    };
+    auto encode = [&](const char* codec, const std::vector<std::string>& options, const std::string& name) {
+        std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-y", "-i", library.getPath("source.wav"),
+                                              "-c:a", codec};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(library.getPath(name));
+        std::string output;
+        return SFixtures::sRunWitness(arguments, output) == 0;
+    };
+    for (const auto& entry : kCases) {
+        std::string name = std::string(entry.mCodec) + " " + entry.mOptions.back();
+        bool isALAC = std::string(entry.mCodec) == "alac";
+        ASSERT_TRUE(encode(entry.mCodec, entry.mOptions, "fragmented.m4a")) << name;
+        std::vector<std::string> plainOptions;
+        if (!isALAC)
+            plainOptions = {"-use_editlist", "0"};
+        ASSERT_TRUE(encode(entry.mCodec, plainOptions, "plain.m4a")) << name;
+        ASSERT_FALSE(sTopLevelAtoms(SFixtures::sReadBytes(library.getFile("fragmented.m4a")), 'moof').empty());
+        UInt64 frames = sProbedFrames(library.getPath("fragmented.m4a"));
+        ASSERT_GT(frames, 0u) << name;
+        SFixtures::SIdentified identified = SFixtures::sIdentify(library.getFile("fragmented.m4a"));
+        ASSERT_TRUE(identified.mIsIdentified) << name;
+        EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), frames) << name;
+        EXPECT_EQ(SFixtures::sIdentify(library.getFile("plain.m4a")).getTrack().getDuration().getSampleCount(), frames)
+                << name;
+        std::vector<Float32> decoded = sFloats(SFixtures::sReadFile(library.getFile("fragmented.m4a")));
+        EXPECT_EQ(decoded, sFloats(SFixtures::sReadFile(library.getFile("plain.m4a")))) << name;
+        if (isALAC) {
+            EXPECT_EQ(decoded, source) << name;
+        }
+    }
+}
+
+TEST(CMP4MediaFilePipelineTests, AFragmentCutInHalfReadsUpToItWithOneWarning)
+{
+    if (!sHasWitnesses() || !SFixtures::sHasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    SPipelineLibrary library;
+    ASSERT_TRUE(sMakeSource(library));
+    std::vector<Float32> source = sFloatsOf16(sFFmpegDecode(library.getPath("source.wav"), 16));
+    std::string output;
+    ASSERT_EQ(SFixtures::sRunWitness({"ffmpeg", "-v", "error", "-y", "-i", library.getPath("source.wav"), "-c:a",
+                                      "alac", "-movflags", "frag_keyframe+empty_moov", "-frag_duration", "500000",
+                                      library.getPath("whole.m4a")},
+                                     output),
+              0)
+            << output;
+    SBytes whole = SFixtures::sReadBytes(library.getFile("whole.m4a"));
+    std::vector<size_t> fragments = sTopLevelAtoms(whole, 'moof');
+    ASSERT_GE(fragments.size(), 4u);
+    // The frames of the first two fragments, and of the first three: cuts at their ends read them without a fault.
+    auto identifyCut = [&](size_t size) {
+        SFixtures::sWriteBytes(library.getFile("cut.m4a"), SBytes(whole.begin(), whole.begin() + (long) size));
+        SFixtures::SIdentified identified = SFixtures::sIdentify(library.getFile("cut.m4a"));
+        EXPECT_TRUE(identified.mIsIdentified) << size;
+        return identified.mIsIdentified ? identified.getTrack().getDuration().getSampleCount() : 0;
+    };
+    SLogRecorder recorder;
+    UInt64 twoFragments = identifyCut(fragments[2]);
+    UInt64 threeFragments = identifyCut(fragments[3]);
+    EXPECT_TRUE(SLogRecorder::getWarnings().empty());
+    ASSERT_LT(twoFragments, threeFragments);
+
+    UInt64 frames = identifyCut((fragments[2] + fragments[3]) / 2);
+    EXPECT_GE(frames, twoFragments);
+    EXPECT_LT(frames, threeFragments);
+    EXPECT_EQ(sCountWarnings("does not parse"), 1u);
+    EXPECT_EQ(sCountWarnings("MP4 Media File - Atom 'mdat'"), 1u);
+    EXPECT_EQ(SLogRecorder::getWarnings().size(), 2u);
+    std::vector<Float32> decoded = sFloats(SFixtures::sReadFile(library.getFile("cut.m4a")));
+    ASSERT_EQ(decoded.size(), 2 * frames);
+    EXPECT_EQ(decoded, std::vector<Float32>(source.begin(), source.begin() + (long) decoded.size()));
+}
+
+// MARK: Damaged files
+
+namespace {
+
+// An AAC file of ffmpeg of a tenth of a second whose first 'stsz' entry claims 4 GiB - 1 bytes.
+bool sMakeHugeSampleFile(const SPipelineLibrary& library)
+{
+    std::string output;
+    std::string path = library.getPath("huge.m4a");
+    if (SFixtures::sRunWitness({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=0.1",
+                                "-c:a", "aac", "-b:a", "64k", path},
+                               output) != 0)
+        return false;
+    SBytes bytes = SFixtures::sReadBytes(library.getFile("huge.m4a"));
+    std::optional<size_t> stsz = SMP4Fixtures::sFindAtom(bytes, {'moov', 'trak', 'mdia', 'minf', 'stbl', 'stsz'});
+    if (!stsz.has_value() || (SMP4Fixtures::sGet(bytes, *stsz + 12, 4) != 0))
+        return false;
+    std::fill(bytes.begin() + (long) *stsz + 20, bytes.begin() + (long) *stsz + 24, 0xFF);
+    SFixtures::sWriteBytes(library.getFile("huge.m4a"), bytes);
+    return true;
+}
+
+} // namespace
+
+TEST(CMP4MediaFilePipelineTests, AHugeSampleSizeFailsTheReadNotTheProcess)
+{
+    if (!sHasWitnesses())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    SPipelineLibrary library;
+    ASSERT_TRUE(sMakeHugeSampleFile(library));
+    EXPECT_LT(SFixtures::sReadBytes(library.getFile("huge.m4a")).size(), 4096u);
+    SLogRecorder recorder;
+    SFixtures::SIdentified identified = SFixtures::sIdentify(library.getFile("huge.m4a"));
+    ASSERT_TRUE(identified.mIsIdentified);
+    std::unique_ptr<CMediaFile> reader = SFixtures::sOpenReader(library.getFile("huge.m4a"), identified);
+    ASSERT_NE(reader, nullptr);
+    SError error = kNoError;
+    EXPECT_TRUE(SFixtures::sReadAll(*reader, SMPUReadRequest::getDefault(), &error).empty());
+    EXPECT_EQ(error, kFileXUnableToReadError);
+    EXPECT_EQ(SLogRecorder::countErrors("when reading audio of \"huge.m4a\""), 1u);
+
+    // Converted where 4 GiB cannot be had: the item fails, the program goes on.
+    sLetChildAllocatorsAnswerNull();
+    EXPECT_EXIT(
+            {
+                if (!sLimitAddressSpaceGrowth(256ULL << 20))
+                    _exit(2);
+                CMediaAsset* asset = library.addAsset({"huge.m4a"});
+                std::unique_ptr<CFileMediaInfo> output = sMakeOutputInfo(SOutputFormat());
+                std::unique_ptr<CFileWriterFileInfos> outputs = sMakeOutputs(library, "huge.wav");
+                SError childError = (asset != nullptr) ? sConvert(*asset, *output, *outputs) : kParameterError;
+                _exit(((childError != kNoError) && (childError != kEndOfDataError)) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
 }

@@ -9,12 +9,15 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CCoreAudioServices.h"
 #include "CData.h"
+#include "CFileX.h"
 #include "CLogServices.h"
 #include "CMPEGAudioStreamScanner.h"
 #include "SMPUReadRequest.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+#include <new>
 #include <vector>
 
 using Host::CAudioConverter;
@@ -226,27 +229,46 @@ public:
         return kNoError;
     }
 
-    // One seek and one read for a run of packets, where each packet would cost a system call of each.
+    // One seek and one read for a run of packets, where each packet would cost a system call of each. The data
+    // ends at a packet that starts past its last byte (a file cut between packets); a packet that starts inside
+    // and runs past it is a read error, found before any buffer is sized from the table.
     SError readPackets(CAudioData& audioData) override
     {
         const TPtrArray<SAudioPacketInfo*>& table = getTable();
-        if (mNextPacketIndex >= table.getCount())
+        UInt64 dataSize = mCodec.getDataSize();
+        if ((mNextPacketIndex >= table.getCount()) || (table[mNextPacketIndex]->mByteOffset >= dataSize))
             return kEndOfDataError;
 
         const SAudioPacketInfo& first = *table[mNextPacketIndex];
+        UInt64 left = dataSize - first.mByteOffset;
+        if (first.mByteCount > left) {
+            LogErrorCode(kFileXUnableToReadError,
+                         CString("reading a packet of ") + CString(first.mByteCount) + CString(" bytes at ") +
+                                 CString(first.mByteOffset) + CString(", of a stream of ") + CString(dataSize) +
+                                 CString(" bytes"));
+            return kFileXUnableToReadError;
+        }
         UInt64 size = 0;
         mDescriptions.clear();
         for (UInt32 index = mNextPacketIndex; (index < table.getCount()) && (mDescriptions.size() < kPacketsPerRead);
              index++) {
             const SAudioPacketInfo& packet = *table[index];
-            if ((packet.mByteOffset != first.mByteOffset + size) || (size + packet.mByteCount > UINT32_MAX))
+            if ((packet.mByteOffset != first.mByteOffset + size) || (packet.mByteCount > left - size) ||
+                (size + packet.mByteCount > UINT32_MAX))
                 break;
             mDescriptions.push_back({(SInt64) size, packet.mFrameCount, packet.mByteCount});
             size += packet.mByteCount;
         }
         // Into a view of exactly the run's size (a file reads a block's capacity), over a buffer that only grows.
+        // A buffer the process cannot have fails the read, not the process.
         auto read = [&](UInt64 byteCount) {
-            audioData.setByteCapacity((UInt32) byteCount, false);
+            try {
+                audioData.setByteCapacity((UInt32) byteCount, false);
+            } catch (const std::bad_alloc&) {
+                LogErrorCode(makePOSIXError(ENOMEM), CString("making room for ") + CString(byteCount) +
+                                                             CString(" bytes of packets"));
+                return makePOSIXError(ENOMEM);
+            }
             CAudioData run(audioData.getBytes(), (UInt32) byteCount, 0, 0, 0);
             SError error = mCodec.seek(0, (SInt64) first.mByteOffset);
             if (error == kNoError)
@@ -257,7 +279,7 @@ public:
         SError error = read(size);
         // A damaged table may place later packets past the end of the file: those before them still decode.
         if ((error != kNoError) && (mDescriptions.size() > 1)) {
-            mDescriptions.resize(1);
+            mDescriptions.erase(mDescriptions.begin() + 1, mDescriptions.end());
             error = read(first.mByteCount);
         }
         if (error != kNoError)

@@ -4,8 +4,10 @@
 // of a table, or packets of one size), the packet writer for encoding, and the AAC encoder's properties.
 //
 // Converter failures are 'OSSt' with the converter's status ('fmt?' a format pair not served); the end of the
-// stream is 'OSSt' -39; an ID the class does not know is 'Core' 'Parm'. Errors of the stream callbacks pass
-// through unchanged.
+// stream is 'OSSt' -39, also at a table's packet that starts past the stream's last byte; one that starts inside
+// and runs past it is 'FILE' 6, and room for packets that cannot be had is 'Posx' ENOMEM, both found before the
+// stream is read; an ID the class does not know is 'Core' 'Parm'. Errors of the stream callbacks pass through
+// unchanged.
 
 #pragma once
 

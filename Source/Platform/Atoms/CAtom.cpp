@@ -6,6 +6,7 @@
 #include "CFileX.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -94,23 +95,16 @@ SError sReadHeader(CFileX& file, UInt32 byteOrder, UInt64 start, SAtomHeader& he
 // Atoms of one tree being read, at one nesting depth.
 struct SAtomReadContext {
     // A container atom when the table says so and the depth allows it, else a plain one.
-    CAtom* makeAtom(OSType parentType, const SAtomHeader& header, UInt64 end) const
+    CAtom* makeAtom(OSType parentType, const SAtomHeader& header, UInt64 end) const;
+
+    // The atom's end, cut to the limit; a cut is noted.
+    UInt64 getEnd(const SAtomHeader& header, UInt64 limit) const
     {
-        UInt64 dataOffset = header.getDataOffset();
-        const SAtomContainerInfo* info = findContainerInfo(parentType, header.mType);
-        if ((info != nullptr) && (mDepth > kMaximumContainerDepth)) {
-            mIsTooDeep = true;
-            info = nullptr;
-        }
-        if (info == nullptr)
-            return new CAtom(header.mType, end - dataOffset, mFile, mByteOrder, dataOffset);
+        UInt64 end = header.getEnd(limit);
+        if ((mRepairs != nullptr) && (end - header.mStart != header.mSize))
+            mRepairs->push_back({header.mType, header.mStart, header.mSize, end - header.mStart});
 
-        SAtomReadContext childContext{mContainerTable, mFile, mByteOrder, mDepth + 1};
-        CAtom* atom = new CAtomContainer(header.mType, end - dataOffset, dataOffset, info->mExtraHeaderSize,
-                                         childContext);
-        mIsTooDeep = mIsTooDeep || childContext.mIsTooDeep;
-
-        return atom;
+        return end;
     }
 
     // A failure ends the scan and keeps the children read so far: a reading constructor has no error result.
@@ -125,7 +119,7 @@ struct SAtomReadContext {
             bool isToEnd = (header.mSize == 0) && (header.mHeaderSize == kHeaderSize);
             if (!isToEnd && !header.isSizeValid())
                 return;
-            UInt64 childEnd = isToEnd ? end : header.getEnd(end);
+            UInt64 childEnd = isToEnd ? end : getEnd(header, end);
             children.add(makeAtom(parentType, header, childEnd));
             start = childEnd;
         }
@@ -147,6 +141,8 @@ struct SAtomReadContext {
     UInt32 mByteOrder;
     // Of the atoms made here: 0 at the top level.
     UInt32 mDepth;
+    // Where cut sizes are noted, when anywhere.
+    std::vector<SAtomSizeRepair>* mRepairs = nullptr;
     mutable bool mIsTooDeep = false;
 };
 
@@ -195,8 +191,31 @@ struct CAtomInternals {
     OSType mType;
     UInt64 mDataOffset;
     UInt64 mDataSize;
+    UInt64 mStart = 0;
     SError mLoadError = kNoError;
 };
+
+CAtom* SAtomReadContext::makeAtom(OSType parentType, const SAtomHeader& header, UInt64 end) const
+{
+    UInt64 dataOffset = header.getDataOffset();
+    const SAtomContainerInfo* info = findContainerInfo(parentType, header.mType);
+    if ((info != nullptr) && (mDepth > kMaximumContainerDepth)) {
+        mIsTooDeep = true;
+        info = nullptr;
+    }
+    CAtom* atom = nullptr;
+    if (info == nullptr)
+        atom = new CAtom(header.mType, end - dataOffset, mFile, mByteOrder, dataOffset);
+    else {
+        SAtomReadContext childContext{mContainerTable, mFile, mByteOrder, mDepth + 1, mRepairs};
+        atom = new CAtomContainer(header.mType, end - dataOffset, dataOffset, info->mExtraHeaderSize,
+                                  childContext);
+        mIsTooDeep = mIsTooDeep || childContext.mIsTooDeep;
+    }
+    atom->mInternals->mStart = header.mStart;
+
+    return atom;
+}
 
 CAtom::CAtom(OSType type, SwapProc swapProc) :
         mInternals(new CAtomInternals(type, swapProc, nullptr, kByteOrderLittleEndian, 0, 0))
@@ -239,6 +258,11 @@ bool CAtom::isContainer() const
 OSType CAtom::getType() const
 {
     return mInternals->mType;
+}
+
+UInt64 CAtom::getStart() const
+{
+    return mInternals->mStart;
 }
 
 UInt64 CAtom::getDataOffset() const
@@ -369,6 +393,7 @@ CAtom* CAtomContainer::findAtom(OSType type) const
 struct CAtomTreeInternals {
     TPtrArray<CAtom*> mAtoms{true};
     TPtrArray<SAtomContainerInfo*> mContainerTable{true};
+    std::vector<SAtomSizeRepair> mSizeRepairs;
 };
 
 CAtomTree::CAtomTree() :
@@ -389,11 +414,12 @@ void CAtomTree::addContainerInfo(OSType parentType, OSType atomType, UInt32 extr
 SError CAtomTree::parse(CFileX* file, UInt32 byteOrder)
 {
     mInternals->mAtoms.removeAll();
+    mInternals->mSizeRepairs.clear();
     SError error = file->isOpen() ? file->setPos(CFileX::kPositionFromStart, 0) : file->open(CFileX::kOpenModeRead);
     if (error != kNoError)
         return error;
     UInt64 fileSize = file->getSize();
-    SAtomReadContext context{mInternals->mContainerTable, file, byteOrder, 0};
+    SAtomReadContext context{mInternals->mContainerTable, file, byteOrder, 0, &mInternals->mSizeRepairs};
     for (UInt64 start = 0; fileSize - start >= kHeaderSize;) {
         SAtomHeader header;
         error = sReadHeader(*file, byteOrder, start, header);
@@ -401,7 +427,7 @@ SError CAtomTree::parse(CFileX* file, UInt32 byteOrder)
             return error;
         if (!header.isSizeValid() || (header.getDataOffset() > fileSize))
             return kAtomSizeError;
-        UInt64 end = header.getEnd(fileSize);
+        UInt64 end = context.getEnd(header, fileSize);
         mInternals->mAtoms.add(context.makeAtom(0, header, end));
         if (context.mIsTooDeep)
             return kAtomSizeError;
@@ -434,4 +460,16 @@ CAtom* CAtomTree::findAtom(OSType type) const
     }
 
     return nullptr;
+}
+
+UInt32 CAtomTree::getSizeRepairCount() const
+{
+    return (UInt32) mInternals->mSizeRepairs.size();
+}
+
+const SAtomSizeRepair& CAtomTree::getSizeRepairAtIndex(UInt32 index) const
+{
+    AssertFailUnless(index < getSizeRepairCount());
+
+    return mInternals->mSizeRepairs[index];
 }

@@ -5,8 +5,9 @@
 // Byte orders: 1 is little-endian, any other value big-endian (MP4 files use 0). Header fields follow the given
 // order; data bytes change order only through the swap procedure set on the atom.
 //
-// Files are untrusted: sizes are cut to the enclosing atom or the file, containers nest at most 32 levels deep,
-// and a child of size 0 runs to the end of its container, as the published format has it.
+// Files are untrusted: sizes are cut to the enclosing atom or the file (the tree keeps a record of each cut for its
+// reader to report), containers nest at most 32 levels deep, and a child of size 0 runs to the end of its
+// container, as the published format has it.
 
 #pragma once
 
@@ -25,6 +26,14 @@ constexpr SError kAtomSizeError = makeError('Atom', 0);
 
 // One entry of a tree's container table: under parents of the parent type ('****' for any parent, top-level
 // atoms have parent type 0) atoms of the atom type are containers whose children follow an extra header.
+// A size a parse cut: the whole atom as its header gave it, and as far as its container or the file reach.
+struct SAtomSizeRepair {
+    OSType mType;
+    UInt64 mStart;
+    UInt64 mSizeFound;
+    UInt64 mSizeUsed;
+};
+
 struct SAtomContainerInfo {
     static constexpr OSType kAnyParentType = '****';
 
@@ -55,6 +64,8 @@ public:
     virtual bool isContainer() const;
 
     OSType getType() const;
+    // Where the header of an atom read from a file starts; 0 for atoms built for writing.
+    UInt64 getStart() const;
     UInt64 getDataOffset() const;
     void setSwapProc(SwapProc swapProc);
     void addData(const CData& bytes);
@@ -66,6 +77,8 @@ public:
     static SError writeAtom(CFileX* file, UInt32 byteOrder, OSType type, const CData& data);
 
 private:
+    friend struct SAtomReadContext;
+
     CAtomInternals* mInternals;
 };
 
@@ -116,6 +129,9 @@ public:
     UInt32 getAtomCount() const;
     CAtom* getAtomAtIndex(UInt32 index) const;
     CAtom* findAtom(OSType type) const;
+    // The sizes the last parse cut, in the order it met them.
+    UInt32 getSizeRepairCount() const;
+    const SAtomSizeRepair& getSizeRepairAtIndex(UInt32 index) const;
 
 private:
     CAtomTreeInternals* mInternals;

@@ -1,16 +1,21 @@
 #include "CCoreAudioAudioCodec.h"
 
+#include "AddressSpaceLimit.h"
 #include "CAACAudioCodecEncodingSettings.h"
 #include "CAudioCodecEncodingSettings.h"
 #include "CAudioCodecRegistry.h"
 #include "CAVAudioCodec.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CFileX.h"
 #include "CLogServices.h"
 #include "SMPUReadRequest.h"
 #include "SPacketStream.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -756,4 +761,58 @@ TEST(CCoreAudioAudioCodecTests, DamagedPacketsAndCookiesNeverCrash)
             EXPECT_NE(error, kNoError);
         }
     }
+}
+
+TEST(CCoreAudioAudioCodecTests, APacketPastTheEndOfTheDataIsAReadErrorBeforeAnyBufferIsSized)
+{
+    std::unique_ptr<SEncoded> encoded = sEncodeNoisyALAC();
+    SPacketStream& stream = encoded->mStream;
+    ASSERT_EQ(stream.mPackets.size(), kNoisyPackets);
+    stream.mPackets[3]->mByteCount = 0xFFFFFFFF;
+    SLogCapture capture;
+    SError error = kNoError;
+    sDecode(stream, 'alac', 2, &error);
+    EXPECT_EQ(error, kFileXUnableToReadError);
+    std::string line = "reading a packet of 4294967295 bytes at " + std::to_string(stream.mPackets[3]->mByteOffset) +
+                       ", of a stream of " + std::to_string(stream.mBytes.size()) + " bytes";
+    EXPECT_TRUE(SLogCapture::sContains(line.c_str()));
+
+    // Where 4 GiB cannot be had, the read fails all the same.
+    sLetChildAllocatorsAnswerNull();
+    EXPECT_EXIT(
+            {
+                if (!sLimitAddressSpaceGrowth(256ULL << 20))
+                    _exit(2);
+                SError childError = kNoError;
+                sDecode(stream, 'alac', 2, &childError);
+                _exit((childError == kFileXUnableToReadError) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+}
+
+TEST(CCoreAudioAudioCodecTests, ABufferThatCannotBeHadFailsTheReadNotTheProcess)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stops the program where operator new would throw";
+#endif
+    // A stream that says it holds 3 GiB, whose first packet takes 1.5 GiB of it.
+    std::unique_ptr<SEncoded> encoded = sEncodeNoisyALAC();
+    SPacketStream& stream = encoded->mStream;
+    stream.mPackets[0]->mByteCount = 3U << 29;
+    SAudioCodecDecodeCallbacks callbacks = stream.getDecodeCallbacks();
+    callbacks.getSizeProc = [](void*) -> UInt64 { return 3ULL << 30; };
+    sLetChildAllocatorsAnswerNull();
+    EXPECT_EXIT(
+            {
+                if (!sLimitAddressSpaceGrowth(256ULL << 20))
+                    _exit(2);
+                std::unique_ptr<CAudioCodec> codec(CAudioCodecRegistry::createDecoder('alac'));
+                codec->setDecodeCallbacks(callbacks);
+                codec->setDecodingAudioTrackMediaInfo(
+                        *codec->getDecodingAudioTrackMediaInfos(*sTrack('alac', 16, 2))[0]);
+                CAudioData block(16384);
+                SError error = codec->decode(block, SMPUReadRequest::getDefault());
+                _exit((error == makePOSIXError(ENOMEM)) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
 }

@@ -183,6 +183,36 @@ TEST(CAtomTests, AtomsClaimingMoreThanTheFileAreCutAtItsEnd)
     }
 }
 
+TEST(CAtomTests, EachCutSizeIsNotedWithTheAtomAndBothSizes)
+{
+    // 'free' claims 100 bytes in a 'moov' of 16, 'mdat' 1000 in a file of 10 after its header; size 0 runs to the
+    // end by the format's rule and is no cut.
+    std::string moov = sAtom('moov', sHeader(100, 'free') + std::string(8, 't'));
+    std::string file = sAtom('ftyp', "isom") + moov + sHeader(1000, 'mdat') + std::string(10, 'x');
+    SAtomFile atoms("CAtomRepairs", file);
+    CAtomTree tree;
+    sAddMP4Containers(tree);
+    ASSERT_EQ(tree.parse(&atoms.mFile, 0), kNoError);
+    ASSERT_EQ(tree.getSizeRepairCount(), 2u);
+    const SAtomSizeRepair& inner = tree.getSizeRepairAtIndex(0);
+    EXPECT_EQ(inner.mType, (OSType) 'free');
+    EXPECT_EQ(inner.mStart, 20u);
+    EXPECT_EQ(inner.mSizeFound, 100u);
+    EXPECT_EQ(inner.mSizeUsed, 16u);
+    const SAtomSizeRepair& mdat = tree.getSizeRepairAtIndex(1);
+    EXPECT_EQ(mdat.mType, (OSType) 'mdat');
+    EXPECT_EQ(mdat.mStart, 36u);
+    EXPECT_EQ(mdat.mSizeFound, 1000u);
+    EXPECT_EQ(mdat.mSizeUsed, 18u);
+    EXPECT_EQ(tree.getAtomAtIndex(2)->getStart(), 36u);
+    EXPECT_EQ(sContainer(tree.findAtom('moov'))->getAtomAtIndex(0)->getStart(), 20u);
+
+    // A parse of a whole file forgets them.
+    SAtomFile whole("CAtomRepairs", sAtom('ftyp', "isom") + sAtom('moov', sHeader(0, 'free') + "tt"));
+    ASSERT_EQ(tree.parse(&whole.mFile, 0), kNoError);
+    EXPECT_EQ(tree.getSizeRepairCount(), 0u);
+}
+
 TEST(CAtomTests, ContainersAreWhatTheTableSaysUnderTheirParent)
 {
     std::string url = sAtom('url ', std::string("\0\0\0\1", 4));
