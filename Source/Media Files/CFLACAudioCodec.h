@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CAudioCodec.h"
+#include "CVorbisCommentReader.h"
 
 struct CAudioCodecEncodingSettings;
 struct CFLACAudioCodecInternals;
@@ -60,10 +61,7 @@ public:
 
     // The comment names in the order they are written, with their items; ENCODER is written last, from the
     // application, never from its item.
-    struct SCommentField {
-        const char* mName;
-        UInt32 mItemID;
-    };
+    using SCommentField = SVorbisCommentField;
     static const SCommentField kCommentFields[20];
 
 private:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "CAudioCodec.h"
+#include "CVorbisCommentReader.h"
 
 struct CAudioCodecEncodingSettings;
 struct CVorbisAudioCodecInternals;
@@ -59,10 +60,7 @@ public:
     // The shared entries that suit the track's rate and channel count; every entry for rate 0. Not owned.
     static TPtrArray<CVorbisAudioCodecBitRangeMenuItem*> sGetBitRateMenuItems(const CAudioTrackMediaInfo& format);
 
-    struct SCommentField {
-        const char* mName;
-        UInt32 mItemID;
-    };
+    using SCommentField = SVorbisCommentField;
     static const SCommentField kCommentFields[17];
 
 private:

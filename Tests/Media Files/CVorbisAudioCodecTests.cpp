@@ -262,6 +262,7 @@ TEST(CVorbisAudioCodecTests, CommentsSplitAtTheFirstEqualsSign)
         {"TITLE", 'VoTi', nullptr, nullptr},
         {"FOO=x=y", 0, nullptr, "Vorbis Audio Codec - Unknown metadata: \"FOO\": \"x=y\""},
         {"encoder=them", 'VoEn', "them", nullptr},
+        {"", 'VoTi', nullptr, nullptr},
     };
     for (const SCase& entry : kCases) {
         SLogRecorder recorder;
