@@ -368,3 +368,22 @@ TEST(CVorbisAudioCodecTests, WhatIsNotVorbisIsNotIdentified)
         EXPECT_EQ(codec.canIDStream(), 0u);
     }
 }
+
+// Six channels are read and offered for writing in Vorbis's own 5.1 order; other counts keep a plain code.
+TEST(CVorbisAudioCodecTests, SixChannelsAreFiveOneInTheStreamsOrder)
+{
+    struct SCase {
+        UInt16 mChannels;
+        UInt16 mExpected;
+    };
+    for (const SCase& each : {SCase{6, 0x0306}, SCase{0x0106, 0x0306}, SCase{2, 2}, SCase{5, 5}}) {
+        CVorbisAudioCodec codec;
+        UInt16 count = CAudioTrackMediaInfo::sGetChannelCount(each.mChannels);
+        EXPECT_EQ(codec.getEncodingAudioTrackMediaInfos(*sTrack(44100.0f, each.mChannels)).getItemAt(0)->getChannels(),
+                  each.mExpected) << each.mChannels;
+        SDecoded decoded;
+        sDecode(sEncode(sFloatSine(4410, count, 44100.0), count, 44100.0f, SVorbisAudioCodecSettings()), decoded);
+        ASSERT_EQ(decoded.mSetupError, kNoError);
+        EXPECT_EQ(decoded.mTrack->getChannels(), (count == 6) ? 0x0306 : count) << each.mChannels;
+    }
+}
