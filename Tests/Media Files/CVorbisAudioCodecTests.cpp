@@ -4,6 +4,7 @@
 #include "CAudioCodecRegistry.h"
 #include "CMetadataObject.h"
 #include "SCodecStreamFixtures.h"
+#include "SLeakCheckPause.h"
 #include "SMemoryCodecStream.h"
 #include "../Platform/Files/SLogRecorder.h"
 
@@ -382,7 +383,12 @@ TEST(CVorbisAudioCodecTests, SixChannelsAreFiveOneInTheStreamsOrder)
         EXPECT_EQ(codec.getEncodingAudioTrackMediaInfos(*sTrack(44100.0f, each.mChannels)).getItemAt(0)->getChannels(),
                   each.mExpected) << each.mChannels;
         SDecoded decoded;
-        sDecode(sEncode(sFloatSine(4410, count, 44100.0), count, 44100.0f, SVorbisAudioCodecSettings()), decoded);
+        {
+            // libvorbisenc keeps one residue setup of every 5.1 stream it sets up, for good.
+            SLeakCheckPause pause;
+            sDecode(sEncode(sFloatSine(4410, count, 44100.0), count, 44100.0f, SVorbisAudioCodecSettings()),
+                    decoded);
+        }
         ASSERT_EQ(decoded.mSetupError, kNoError);
         EXPECT_EQ(decoded.mTrack->getChannels(), (count == 6) ? 0x0306 : count) << each.mChannels;
     }

@@ -14,6 +14,7 @@
 #include "CQFMetadataRegistry.h"
 #include "CSplitAudioFileRegistry.h"
 #include "CWAVEMediaFileSettings.h"
+#include "SLeakCheckPause.h"
 #include "SPipelineFixtures.h"
 #include "../Platform/Files/SLogRecorder.h"
 
@@ -26,6 +27,7 @@
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 
@@ -784,10 +786,17 @@ CData sExtensibleWAVE()
     return settings.getData();
 }
 
-// Converts the run's asset through its item's pipeline; answers the output's path, empty when it fails.
-std::string sRunItem(SProcessorRun& run)
+// Converts the run's asset through its item's pipeline; answers the output's path, empty when it fails, and the
+// logged tree when asked.
+std::string sRunItem(SProcessorRun& run, std::string* tree = nullptr)
 {
-    run.build();
+    // libvorbisenc keeps one residue setup of every 5.1 stream it sets up, for good.
+    std::optional<SLeakCheckPause> pause;
+    if (run.mSettings.mFileMediaInfo.getFileTypeID() == 'OGG ')
+        pause.emplace();
+    std::string built = run.build();
+    if (tree != nullptr)
+        *tree = built;
     if (run.mItems.getCount() != 1)
         return std::string();
     SError error = sStepToEnd(*run.mItems[0]->mOutputUnit);
@@ -855,30 +864,42 @@ TEST(CMediaAssetProcessorTests, FiveOneKeepsEachSpeakerInEveryFormatAndReadsBack
     }
 }
 
-TEST(CMediaAssetProcessorTests, FiveOneFilesOfOthersBecomeWAVEInItsOrder)
+// Files of others in each 5.1 order (FLAC and WAVE L R C LFE Ls Rs, Ogg Vorbis L C R Ls Rs LFE, AAC in MP4
+// C L R Ls Rs LFE) become WAVEs in WAVE's order and move between the orders of the other formats.
+TEST(CMediaAssetProcessorTests, FiveOneFilesOfOthersKeepEachSpeaker)
 {
     if (!sHasSurroundWitnesses())
         GTEST_SKIP() << "sox or ffmpeg is not installed";
+    enum : size_t { kOgg, kFLAC, kALAC, kAAC, kWAVE };
     struct SSource {
         const char* mName;
         const char* mEncoder;
         bool mIsLossless;
+        std::vector<size_t> mTargets;
     };
-    const SSource sources[] = {{"theirs.flac", "flac", true}, {"theirs.ogg", "libvorbis", false},
-                               {"theirs.m4a", "aac", false},  {"theirs alac.m4a", "alac", true},
-                               {"theirs.wav", "pcm_s16le", true}};
+    const SSource sources[] = {{"theirs.flac", "flac", true, {kWAVE, kOgg}},
+                               {"theirs.ogg", "libvorbis", false, {kWAVE, kFLAC, kALAC, kAAC}},
+                               {"theirs.m4a", "aac", false, {kWAVE, kOgg, kALAC}},
+                               {"theirs alac.m4a", "alac", true, {kWAVE, kOgg, kAAC}},
+                               {"theirs.wav", "pcm_s16le", true, {kWAVE}}};
     for (const SSource& source : sources) {
-        SProcessorRun run(kSixTones, SOutputFormat{});
-        ASSERT_TRUE(run.isReady());
-        ASSERT_EQ(sRunProgram({"ffmpeg", "-v", "error", "-i", run.mLibrary.getPath("in.wav"), "-c:a",
-                               source.mEncoder, run.mLibrary.getPath(source.mName)}),
-                  0) << source.mName;
-        sPrepare(run, source.mName, sExtensibleWAVEFormat());
-        ASSERT_NE(run.mAsset, nullptr) << source.mName;
-        std::string ours = sRunItem(run);
-        ASSERT_FALSE(ours.empty()) << source.mName;
-        EXPECT_EQ(sWAVEChannelMask(ours), 0x3Fu) << source.mName;
-        sExpectTonesInPlace(ours, source.mIsLossless, source.mName);
+        for (size_t target : source.mTargets) {
+            const SSurroundFormat& format = kSurroundFormats[target];
+            std::string label = std::string(source.mName) + " as " + format.mLabel;
+            SProcessorRun run(kSixTones, SOutputFormat{});
+            ASSERT_TRUE(run.isReady());
+            ASSERT_EQ(sRunProgram({"ffmpeg", "-v", "error", "-i", run.mLibrary.getPath("in.wav"), "-c:a",
+                                   source.mEncoder, run.mLibrary.getPath(source.mName)}),
+                      0) << label;
+            sPrepare(run, source.mName, format);
+            ASSERT_NE(run.mAsset, nullptr) << label;
+            std::string ours = sRunItem(run);
+            ASSERT_FALSE(ours.empty()) << label;
+            if (target == kWAVE) {
+                EXPECT_EQ(sWAVEChannelMask(ours), 0x3Fu) << label;
+            }
+            sExpectTonesInPlace(ours, source.mIsLossless && format.mIsLossless, label);
+        }
     }
 }
 
@@ -902,11 +923,10 @@ TEST(CMediaAssetProcessorTests, FiveOneMixesDownToStereoAndMonoAtMinusThreeDecib
         for (UInt16 channels : {UInt16(2), UInt16(1)}) {
             SProcessorRun run(arguments, SOutputFormat{'WAVE', 'NONE', 16, channels, 48000.0f});
             ASSERT_TRUE(run.isReady());
-            std::string tree = run.build();
+            std::string tree;
+            std::string path = sRunItem(run, &tree);
+            ASSERT_FALSE(path.empty());
             EXPECT_TRUE(sHas(tree, "Mixer Audio MPU (6 to ")) << tree;
-            EXPECT_EQ(sStepToEnd(*run.mItems[0]->mOutputUnit), kEndOfDataError);
-            std::string path = sText(run.mOutput.getPath()) + "/" + sText(run.mItems[0]->mOutputNames);
-            run.mItems[0]->tearDown();
             std::vector<std::pair<const char*, Float64>> expected = {{"FL", each.mLeft}, {"FR", each.mRight}};
             if (channels == 1)
                 expected = {{"FC", each.mMono}};
@@ -931,10 +951,8 @@ TEST(CMediaAssetProcessorTests, AnOverFullDownmixIsClippedByTheIntegerWriter)
                        "0", "5", "0"},
                       SOutputFormat{'WAVE', 'NONE', 16, 2, 48000.0f});
     ASSERT_TRUE(run.isReady());
-    run.build();
-    EXPECT_EQ(sStepToEnd(*run.mItems[0]->mOutputUnit), kEndOfDataError);
-    std::string path = sText(run.mOutput.getPath()) + "/" + sText(run.mItems[0]->mOutputNames);
-    run.mItems[0]->tearDown();
+    std::string path = sRunItem(run);
+    ASSERT_FALSE(path.empty());
     std::vector<Float32> left = sWitnessSpeaker(path, "FL");
     ASSERT_EQ(left.size(), 4800u);
     const Float64 sum = 1.0 + 2.0 * 0.70710678;

@@ -817,8 +817,7 @@ TPtrArray<CAudioTrackMediaInfo*> CCoreAudioAudioCodec::getEncodingAudioTrackMedi
     info.setCodecTypeID(lossless ? 'NONE' : 'fPCM');
     info.setBitDepth(lossless ? track.getBitDepth() : 32);
     info.setSampleRate(track.getSampleRate(false));
-    // Connections hand the encoder a plain count, for which libavcodec takes six channels in WAVE's order.
-    info.setChannels((track.getChannelCount() == 6) ? 0x0106 : track.getChannels());
+    info.setChannels(track.getChannels());
     return TPtrArray<CAudioTrackMediaInfo*>(&info);
 }
 
