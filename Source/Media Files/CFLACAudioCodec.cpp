@@ -24,6 +24,8 @@ constexpr UInt32 kVorbisCommentMetadataType = 4;
 constexpr SError kDecoderAbortError = makeError('FLD2', 2);
 constexpr SError kDecoderSeekError = makeError('FLD3', 1);
 constexpr SError kEncoderWriteError = makeError('FLE3', 1);
+// FLAC fixes the order of six channels as WAVE's, L R C LFE Ls Rs; the pipeline reorders others into it.
+constexpr UInt16 kSixChannelMap = 0x0106;
 
 struct SFLACDecoderClientData {
     explicit SFLACDecoderClientData(CFLACAudioCodec* codec) : mCodec(codec) {}
@@ -301,27 +303,6 @@ FLAC__StreamDecoderWriteStatus sDecoderWriteCallback(const FLAC__StreamDecoder* 
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
-void sStoreComment(const FLAC__StreamMetadata_VorbisComment_Entry& entry, CMetadataValueStorage& metadata)
-{
-    // The name ends at the first "=": values may hold more of them.
-    const char* bytes = (const char*) entry.entry;
-    const char* separator = (const char*) std::memchr(bytes, '=', entry.length);
-    if ((separator == nullptr) || (separator + 1 == bytes + entry.length))
-        return;
-    CString value(separator + 1, (SInt32) (bytes + entry.length - separator - 1));
-    if (value.isEmpty())
-        return;
-
-    CString name = CString(bytes, (SInt32) (separator - bytes)).uppercased();
-    for (const CFLACAudioCodec::SCommentField& field : CFLACAudioCodec::kCommentFields)
-        if (name == CString(field.mName)) {
-            metadata.setString(field.mItemID, value);
-            return;
-        }
-    CLogServices::logMessage(CString("FLAC Audio Codec - Unknown metadata: \"") + name + CString("\": \"") + value +
-                             CString("\""));
-}
-
 void sDecoderMetadataCallback(const FLAC__StreamDecoder* decoder, const FLAC__StreamMetadata* block,
                               void* clientData)
 {
@@ -335,8 +316,13 @@ void sDecoderMetadataCallback(const FLAC__StreamDecoder* decoder, const FLAC__St
             client.mDuration = CTimeInfo(CTimeInfo::kFormatSamples, info.total_samples, client.mSampleRate);
     } else if ((block->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) && (client.mMetadata != nullptr)) {
         const FLAC__StreamMetadata_VorbisComment& comments = block->data.vorbis_comment;
-        for (FLAC__uint32 index = 0; index < comments.num_comments; index++)
-            sStoreComment(comments.comments[index], *client.mMetadata);
+        CVorbisCommentReader::sReadComments(
+                "FLAC Audio Codec", CFLACAudioCodec::kCommentFields, comments.num_comments,
+                [&](UInt32 index) {
+                    const FLAC__StreamMetadata_VorbisComment_Entry& entry = comments.comments[index];
+                    return std::string_view((const char*) entry.entry, entry.length);
+                },
+                *client.mMetadata);
     }
 }
 
@@ -594,7 +580,7 @@ TPtrArray<CAudioTrackMediaInfo*> CFLACAudioCodec::getEncodingAudioTrackMediaInfo
     sInfo->setCodecTypeID('NONE');
     sInfo->setBitDepth(track.getBitDepth());
     sInfo->setSampleRate(track.getSampleRate(false));
-    sInfo->setChannels(track.getChannels());
+    sInfo->setChannels((track.getChannelCount() == 6) ? kSixChannelMap : track.getChannels());
     sInfo->setInterleaved(true);
     sInfo->setBigEndian(false);
     sInfo->setOffsetBinary(false);

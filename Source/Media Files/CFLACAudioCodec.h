@@ -5,10 +5,12 @@
 // mismatches (each logged once as a warning); any other stop of the decoder ends decode with an error, so a
 // reader never loops on a dead stream. The block handed to decode grows to the size of a FLAC frame when it is
 // smaller. Errors: 'FLD1'-'FLD7' and 'FLE1'-'FLE5' carry libFLAC's status values, with its status strings as texts.
+// Six channels are taken for writing in FLAC's 5.1 order, WAVE's (0x0106).
 
 #pragma once
 
 #include "CAudioCodec.h"
+#include "CVorbisCommentReader.h"
 
 struct CAudioCodecEncodingSettings;
 struct CFLACAudioCodecInternals;
@@ -60,10 +62,7 @@ public:
 
     // The comment names in the order they are written, with their items; ENCODER is written last, from the
     // application, never from its item.
-    struct SCommentField {
-        const char* mName;
-        UInt32 mItemID;
-    };
+    using SCommentField = SVorbisCommentField;
     static const SCommentField kCommentFields[20];
 
 private:

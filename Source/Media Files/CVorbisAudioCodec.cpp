@@ -20,6 +20,9 @@
 
 namespace {
 
+// Vorbis fixes the order of six channels, L C R Ls Rs LFE; the pipeline reorders others into it and out of it.
+constexpr UInt16 kSixChannelMap = 0x0306;
+
 // The encoder's libraries' state, made together by the first block.
 struct SVorbisEncoder {
     ogg_stream_state mStream;
@@ -287,26 +290,6 @@ SError sOpen(CVorbisAudioCodec& codec, OggVorbis_File& file)
     return (result == 0) ? kNoError : sVorbisError(result);
 }
 
-void sStoreComment(const char* comment, size_t length, CMetadataValueStorage& metadata)
-{
-    // The name ends at the first "=": values may hold more of them.
-    const char* separator = (const char*) std::memchr(comment, '=', length);
-    if ((separator == nullptr) || (separator + 1 == comment + length))
-        return;
-    CString value(separator + 1, (SInt32) (comment + length - separator - 1));
-    if (value.isEmpty())
-        return;
-
-    CString name = CString(comment, (SInt32) (separator - comment)).uppercased();
-    for (const CVorbisAudioCodec::SCommentField& field : CVorbisAudioCodec::kCommentFields)
-        if (name == CString(field.mName)) {
-            metadata.setString(field.mItemID, value);
-            return;
-        }
-    CLogServices::logMessage(CString("Vorbis Audio Codec - Unknown metadata: \"") + name + CString("\": \"") +
-                             value + CString("\""));
-}
-
 CAudioTrackMediaInfo& sForm(UInt32 index)
 {
     static CAudioTrackMediaInfo* sForms[4] = {new CAudioTrackMediaInfo(nullptr), new CAudioTrackMediaInfo(nullptr),
@@ -373,7 +356,7 @@ SError CVorbisAudioCodec::setupForDecode(CAudioTrackMediaInfo& track, UInt32 inf
     if ((infoFlags & kInfoSampleRate) != 0)
         track.setSampleRate((Float32) info->rate);
     if ((infoFlags & kInfoChannels) != 0)
-        track.setChannels((UInt16) (info->channels & 0xFF));
+        track.setChannels((info->channels == 6) ? kSixChannelMap : (UInt16) (info->channels & 0xFF));
     if ((infoFlags & kInfoDuration) != 0)
         track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, (UInt64) std::max<ogg_int64_t>(ov_pcm_total(&file, -1), 0),
                                         track.getSampleRate(false));
@@ -381,8 +364,13 @@ SError CVorbisAudioCodec::setupForDecode(CAudioTrackMediaInfo& track, UInt32 inf
         track.setBitRate((UInt32) std::max<long>(ov_bitrate(&file, -1), 0));
     const vorbis_comment* comments = ov_comment(&file, -1);
     if (((infoFlags & kInfoMetadata) != 0) && (metadata != nullptr) && (comments != nullptr))
-        for (int index = 0; index < comments->comments; index++)
-            sStoreComment(comments->user_comments[index], (size_t) comments->comment_lengths[index], *metadata);
+        CVorbisCommentReader::sReadComments(
+                "Vorbis Audio Codec", kCommentFields, (UInt32) std::max(comments->comments, 0),
+                [&](UInt32 index) {
+                    return std::string_view(comments->user_comments[index],
+                                            (size_t) std::max(comments->comment_lengths[index], 0));
+                },
+                *metadata);
     ov_clear(&file);
 
     return kNoError;
@@ -553,6 +541,8 @@ TPtrArray<CAudioTrackMediaInfo*> CVorbisAudioCodec::getEncodingAudioTrackMediaIn
 {
     static CAudioTrackMediaInfo* sInfo = new CAudioTrackMediaInfo(nullptr);
     sSetForm(*sInfo, track, 'fPCM', 32, false);
+    if (track.getChannelCount() == 6)
+        sInfo->setChannels(kSixChannelMap);
 
     return TPtrArray<CAudioTrackMediaInfo*>(sInfo);
 }

@@ -4,11 +4,13 @@
 //
 // Library failures answer 'Vorb' with the library's (negative) result as the low 32 bits; callback errors pass
 // unchanged. An encoder whose set-up failed answers that error from then on; one that never received audio writes
-// nothing. The codec leaves the track duration to its file.
+// nothing. The codec leaves the track duration to its file. Six channels are 5.1 in the stream's own order,
+// L C R Ls Rs LFE (0x0306), as read and as taken for writing.
 
 #pragma once
 
 #include "CAudioCodec.h"
+#include "CVorbisCommentReader.h"
 
 struct CAudioCodecEncodingSettings;
 struct CVorbisAudioCodecInternals;
@@ -59,10 +61,7 @@ public:
     // The shared entries that suit the track's rate and channel count; every entry for rate 0. Not owned.
     static TPtrArray<CVorbisAudioCodecBitRangeMenuItem*> sGetBitRateMenuItems(const CAudioTrackMediaInfo& format);
 
-    struct SCommentField {
-        const char* mName;
-        UInt32 mItemID;
-    };
+    using SCommentField = SVorbisCommentField;
     static const SCommentField kCommentFields[17];
 
 private:

@@ -962,7 +962,12 @@ SError CWAVEMediaFile::prepareForWrite()
     bool isWave64 = internals.mSettings.mLargeFileFormat == 'WV64';
 
     UInt32 mask = 0;
-    if ((getMediaAsset() != nullptr) && (track.getChannelCount() == getMediaAsset()->getAudioChannelCount(-1)))
+    if (track.getChannelCount() == 6) {
+        // Six channels keep the 5.1 order of the mask, whatever the asset's: the pipeline reorders into it.
+        getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->setChannels(0x0106);
+        mask = sGetMaskForChannelMap(0x0106);
+    } else if ((getMediaAsset() != nullptr) &&
+               (track.getChannelCount() == getMediaAsset()->getAudioChannelCount(-1)))
         mask = sGetMaskForChannelMap(getMediaAsset()->getAudioChannelMap(-1));
     SBytes format = sMakeFormatBody(track, internals.mSettings.mIsExtensible, mask);
     if (format.empty()) {

@@ -39,8 +39,8 @@ const SChannelOrder* sFindOrder(UInt16 channels)
 // Codes outside the table keep the order.
 const UInt8* sGetIndexes(UInt16 channels)
 {
-    const SChannelOrder* order = sFindOrder(channels);
-    return (order != nullptr) ? order->mIndexes : kIdentity;
+    const UInt8* indexes = CChannelRemapperAudioMPU::sGetSpeakerBuffers(channels);
+    return (indexes != nullptr) ? indexes : kIdentity;
 }
 
 const TPtrArray<CAudioTrackMediaInfo*>& sGetOutFormats()
@@ -121,6 +121,17 @@ bool CChannelRemapperAudioMPU::sIsRemapNeeded(UInt16 sourceChannels, UInt16 dest
 {
     return (sourceChannels != destinationChannels) &&
            ((sFindOrder(sourceChannels) != nullptr) || (sFindOrder(destinationChannels) != nullptr));
+}
+
+const UInt8* CChannelRemapperAudioMPU::sGetSpeakerBuffers(UInt16 channels)
+{
+    const SChannelOrder* order = sFindOrder(channels);
+    return (order != nullptr) ? order->mIndexes : nullptr;
+}
+
+UInt16 CChannelRemapperAudioMPU::sResolveUnorderedSix(UInt16 channels)
+{
+    return (channels == kChannelCount) ? kOrders[0].mChannels : channels;
 }
 
 TPtrArray<CAudioTrackMediaInfo*> CChannelRemapperAudioMPU::getAudioTrackInFormats(UInt32 input)

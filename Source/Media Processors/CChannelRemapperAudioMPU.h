@@ -19,6 +19,10 @@ public:
 
     // Codes that differ, one of them a 5.1 order.
     static bool sIsRemapNeeded(UInt16 sourceChannels, UInt16 destinationChannels);
+    // The buffers of L, R, C, Ls, Rs and LFE in a 5.1 order; null for any other code.
+    static const UInt8* sGetSpeakerBuffers(UInt16 channels);
+    // Six channels of no stated order are taken in WAVE's 5.1 order (0x0106), which FLAC and libavcodec share.
+    static UInt16 sResolveUnorderedSix(UInt16 channels);
 
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 input) override;
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackOutFormats(UInt32 output) override;

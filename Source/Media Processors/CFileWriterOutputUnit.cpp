@@ -116,8 +116,14 @@ TPtrArray<CAudioTrackMediaInfo*> CFileWriterOutputUnit::getAudioTrackInFormats(U
 
 void CFileWriterOutputUnit::setAudioTrackInFormat(UInt32 input, const CAudioTrackMediaInfo& info)
 {
-    CMPU::setAudioTrackInFormat(input, info);
-    mInternals->mOutput->setAudioTrackInFormat(input, info);
+    // Links carry channel counts: the encoder keeps the order it offered, in which the pipeline delivers.
+    CAudioTrackMediaInfo format(nullptr);
+    format = info;
+    TPtrArray<CAudioTrackMediaInfo*> offered = getAudioTrackInFormats(input);
+    if (!offered.isEmpty() && (offered[0]->getChannelCount() == info.getChannelCount()))
+        format.setChannels(offered[0]->getChannels());
+    CMPU::setAudioTrackInFormat(input, format);
+    mInternals->mOutput->setAudioTrackInFormat(input, format);
 }
 
 TPtrArray<CVideoTrackMediaInfo*> CFileWriterOutputUnit::getVideoTrackInFormats(UInt32 input)

@@ -32,6 +32,7 @@ public:
                  UInt32 writeOptions);
 
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 input) override;
+    // A format of the offered channel count takes the offered channel order.
     void setAudioTrackInFormat(UInt32 input, const CAudioTrackMediaInfo& info) override;
     TPtrArray<CVideoTrackMediaInfo*> getVideoTrackInFormats(UInt32 input) override;
     void setVideoTrackInFormat(UInt32 input, const CVideoTrackMediaInfo& info) override;

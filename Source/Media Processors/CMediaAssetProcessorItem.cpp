@@ -101,21 +101,42 @@ SError sPrependShaping(CMediaAssetProcessorItem& item, SChain& chain)
     return error;
 }
 
-
-// The remapper between the asset's and the settings' channel orders, else the stereo-to-mono mixer, after which
-// the input runs at the asset's channel count.
-SError sPrependChannelUnit(SChain& chain, CMediaAsset& asset, UInt16 settingsMap, UInt16& inputChannels)
+bool sIsMixNeeded(const SChain& chain, CMediaAsset& asset)
 {
-    UInt16 assetMap = asset.getAudioChannelMap(-1);
-    if (CChannelRemapperAudioMPU::sIsRemapNeeded(assetMap, settingsMap)) {
-        auto* remapper = new CChannelRemapperAudioMPU;
-        remapper->setChannelMaps(assetMap, settingsMap);
-        return sPrepend(chain, remapper, chain.mBits);
-    }
-    if (!CMixerAudioMPU::sIsStereoToMono(assetMap, chain.mChannels))
-        return kNoError;
+    return CMixerAudioMPU::sIsMixNeeded(asset.getAudioChannelMap(-1), chain.mChannels);
+}
+
+// The mixer from the asset's channels down to the chain's, after which the input runs at the asset's count.
+SError sPrependMixer(SChain& chain, CMediaAsset& asset, UInt16& inputChannels)
+{
     inputChannels = asset.getAudioChannelCount(-1);
-    return sPrepend(chain, new CMixerAudioMPU, chain.mBits);
+    return sPrepend(chain, new CMixerAudioMPU(asset.getAudioChannelMap(-1), chain.mChannels), chain.mBits);
+}
+
+// The order the writer takes: its own where it fixes one (as Vorbis, FLAC and WAVE do for six channels), else the
+// settings'.
+UInt16 sGetWriterChannelMap(CMPU& writer, UInt16 settingsMap)
+{
+    TPtrArray<CAudioTrackMediaInfo*> formats = writer.getAudioTrackInFormats(0);
+    UInt16 offered = formats.isEmpty() ? 0 : formats[0]->getChannels();
+    return (CChannelRemapperAudioMPU::sGetSpeakerBuffers(offered) != nullptr) ? offered : settingsMap;
+}
+
+// The mixer, else the remapper between the asset's channel order and the writer's.
+SError sPrependChannelUnit(SChain& chain, CMediaAsset& asset, CMPU& writer, UInt16 settingsMap,
+                           UInt16& inputChannels)
+{
+    if (sIsMixNeeded(chain, asset))
+        return sPrependMixer(chain, asset, inputChannels);
+    UInt16 assetMap = asset.getAudioChannelMap(-1);
+    UInt16 writerMap = sGetWriterChannelMap(writer, settingsMap);
+    if (CChannelRemapperAudioMPU::sGetSpeakerBuffers(writerMap) != nullptr)
+        assetMap = CChannelRemapperAudioMPU::sResolveUnorderedSix(assetMap);
+    if (!CChannelRemapperAudioMPU::sIsRemapNeeded(assetMap, writerMap))
+        return kNoError;
+    auto* remapper = new CChannelRemapperAudioMPU;
+    remapper->setChannelMaps(assetMap, writerMap);
+    return sPrepend(chain, remapper, chain.mBits);
 }
 
 } // namespace
@@ -174,10 +195,8 @@ SError CMediaAssetProcessorItem::buildAnalysisChain(const CMediaAssetProcessSett
     UInt16 inputChannels = chain.mChannels;
     SError error = sPrependShaping(*this, chain);
     // Only the mixer: the analysis measures the asset's own channel order.
-    if ((error == kNoError) && CMixerAudioMPU::sIsStereoToMono(asset.getAudioChannelMap(-1), chain.mChannels)) {
-        inputChannels = asset.getAudioChannelCount(-1);
-        error = sPrepend(chain, new CMixerAudioMPU, chain.mBits);
-    }
+    if ((error == kNoError) && sIsMixNeeded(chain, asset))
+        error = sPrependMixer(chain, asset, inputChannels);
     if (error == kNoError)
         error = record.connectInput(chain.mHead, 0, chain.mBits, inputChannels, chain.mSampleRate, 0.0f, 0.0f,
                                     nullptr);
@@ -246,7 +265,7 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
         UInt16 settingsMap = (settings.mFileMediaInfo.getAudioTrackMediaInfoCount() > 0) ?
                 settings.mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getChannels() : 0;
         if (error == kNoError)
-            error = sPrependChannelUnit(chain, asset, settingsMap, inputChannels);
+            error = sPrependChannelUnit(chain, asset, *mOutputUnit, settingsMap, inputChannels);
     }
     if (error != kNoError)
         return error;

@@ -1,5 +1,7 @@
-// Mixes stereo down to mono: each output sample is the mean of the left and right samples, in Float32, on
-// non-interleaved buffers. Errors and the end of data of the input pass unchanged.
+// Mixes channels down, in Float32 on non-interleaved buffers: stereo to mono as the mean of left and right; 5.1 in
+// any of the remapper's orders to stereo as ITU-R BS.775 has it (L + 0.7071 C + 0.7071 Ls, R + 0.7071 C +
+// 0.7071 Rs, the LFE left out) and to mono as the mean of that pair. Sums are not limited here: a writer of
+// integers clips them as any over-full sample. Errors and the end of data of the input pass unchanged.
 
 #pragma once
 
@@ -9,11 +11,12 @@ struct CMixerAudioMPUInternals;
 
 class CMixerAudioMPU : public CAudioMPU {
 public:
-    CMixerAudioMPU();
+    // Channel-map codes that sIsMixNeeded accepts.
+    explicit CMixerAudioMPU(UInt16 sourceChannels = 2, UInt16 destinationChannels = 1);
     ~CMixerAudioMPU() override;
 
-    // Two channels into one: the channel counts are the low bytes of the channel-map codes.
-    static bool sIsStereoToMono(UInt16 sourceChannels, UInt16 destinationChannels);
+    // Stereo into mono (the counts are the low bytes of the codes), or a 5.1 order into stereo or mono.
+    static bool sIsMixNeeded(UInt16 sourceChannels, UInt16 destinationChannels);
 
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 input) override;
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackOutFormats(UInt32 output) override;

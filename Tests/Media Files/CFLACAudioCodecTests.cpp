@@ -7,6 +7,7 @@
 #include "CMetadataObject.h"
 #include "SCodecStreamFixtures.h"
 #include "SMemoryCodecStream.h"
+#include "../Support/ChildProcess.h"
 #include "../Platform/Files/SLogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,58 @@ TEST(CFLACAudioCodecTests, CommentsBecomeItemsOrAreLoggedOrSkipped)
             EXPECT_NE(logged.find(entry.mLogged), std::string::npos) << logged;
         }
     }
+}
+
+// fLaC, a STREAMINFO of 4096 frames of 16-bit stereo at 44.1 kHz (none of them in the file), and a last
+// VORBIS_COMMENT block of vendor "x" holding one comment of length 0, which libFLAC hands over without any bytes.
+SBytes sEmptyCommentFile()
+{
+    SBytes bytes = {'f', 'L', 'a', 'C', 0x00, 0x00, 0x00, 34, 0x10, 0x00, 0x10, 0x00, 0, 0, 0, 0, 0, 0,
+                    0x0A, 0xC4, 0x42, 0xF0, 0, 0, 0x10, 0};
+    bytes.resize(bytes.size() + 16, 0);
+    bytes.insert(bytes.end(), {0x84, 0x00, 0x00, 13, 1, 0, 0, 0, 'x', 1, 0, 0, 0, 0, 0, 0, 0});
+    return bytes;
+}
+
+TEST(CFLACAudioCodecTests, AnEmptyCommentIsPassedOverAtIdentification)
+{
+    SBytes flac = sEmptyCommentFile();
+    ASSERT_EQ(flac.size(), 59u);
+    CFileX file = SFixtures::sTestFile("empty comment.flac");
+    SFixtures::sWriteBytes(file, flac);
+    if (SFixtures::sHasProgram("metaflac")) {
+        EXPECT_EQ(sRunProgram({"metaflac", "--list", SFixtures::sPathOf(file)}, nullptr), 0);
+    }
+    // A sanitizer's report ends the identifying process; one that fails to identify ends with 3.
+    SChildResult result = sRunInChild([&] {
+        SLogRecorder recorder;
+        if (!SFixtures::sIdentify(file).mIsIdentified)
+            _exit(3);
+    });
+    EXPECT_TRUE(WIFEXITED(result.mStatus) && (WEXITSTATUS(result.mStatus) == 0)) << result.mErrorOutput;
+    EXPECT_EQ(result.mErrorOutput.find("runtime error"), std::string::npos) << result.mErrorOutput;
+}
+
+TEST(CFLACAudioCodecTests, ManyUnknownCommentsAreLoggedOnOneLine)
+{
+    std::vector<std::string> comments;
+    for (UInt32 index = 0; index < 65536; index++)
+        comments.push_back("UNKNOWN" + std::to_string(index) + "=v");
+    comments.push_back("TITLE=kept");
+    SLogRecorder recorder;
+    SDecoded decoded;
+    sDecode(sWithComments(sShortStream(), comments), false, decoded);
+    ASSERT_EQ(decoded.mSetupError, kNoError);
+    EXPECT_EQ(decoded.mMetadata.getString('FLTi'), CString("kept"));
+    size_t unknownLines = 0;
+    for (const std::string& line : SLogRecorder::getMessages())
+        unknownLines += (line.find("Unknown metadata") != std::string::npos);
+    EXPECT_EQ(unknownLines, 1u);
+    EXPECT_LE(SLogRecorder::getMessages().size(), 4u);
+    std::string logged = SFixtures::sLoggedLine("Unknown metadata");
+    EXPECT_NE(logged.find("\"UNKNOWN0\": \"v\", \"UNKNOWN1\": \"v\""), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("UNKNOWN8\""), std::string::npos) << logged;
+    EXPECT_NE(logged.find("(65536 unknown comments)"), std::string::npos) << logged;
 }
 
 TEST(CFLACAudioCodecTests, TheSecondOfTwoArtistsWins)

@@ -4,6 +4,7 @@
 #include "CAudioCodecRegistry.h"
 #include "CMetadataObject.h"
 #include "SCodecStreamFixtures.h"
+#include "SLeakCheckPause.h"
 #include "SMemoryCodecStream.h"
 #include "../Platform/Files/SLogRecorder.h"
 
@@ -262,6 +263,7 @@ TEST(CVorbisAudioCodecTests, CommentsSplitAtTheFirstEqualsSign)
         {"TITLE", 'VoTi', nullptr, nullptr},
         {"FOO=x=y", 0, nullptr, "Vorbis Audio Codec - Unknown metadata: \"FOO\": \"x=y\""},
         {"encoder=them", 'VoEn', "them", nullptr},
+        {"", 'VoTi', nullptr, nullptr},
     };
     for (const SCase& entry : kCases) {
         SLogRecorder recorder;
@@ -365,5 +367,29 @@ TEST(CVorbisAudioCodecTests, WhatIsNotVorbisIsNotIdentified)
         stream.mBytes = bytes;
         codec.setDecodeCallbacks(stream.getDecodeCallbacks());
         EXPECT_EQ(codec.canIDStream(), 0u);
+    }
+}
+
+// Six channels are read and offered for writing in Vorbis's own 5.1 order; other counts keep a plain code.
+TEST(CVorbisAudioCodecTests, SixChannelsAreFiveOneInTheStreamsOrder)
+{
+    struct SCase {
+        UInt16 mChannels;
+        UInt16 mExpected;
+    };
+    for (const SCase& each : {SCase{6, 0x0306}, SCase{0x0106, 0x0306}, SCase{2, 2}, SCase{5, 5}}) {
+        CVorbisAudioCodec codec;
+        UInt16 count = CAudioTrackMediaInfo::sGetChannelCount(each.mChannels);
+        EXPECT_EQ(codec.getEncodingAudioTrackMediaInfos(*sTrack(44100.0f, each.mChannels)).getItemAt(0)->getChannels(),
+                  each.mExpected) << each.mChannels;
+        SDecoded decoded;
+        {
+            // libvorbisenc keeps one residue setup of every 5.1 stream it sets up, for good.
+            SLeakCheckPause pause;
+            sDecode(sEncode(sFloatSine(4410, count, 44100.0), count, 44100.0f, SVorbisAudioCodecSettings()),
+                    decoded);
+        }
+        ASSERT_EQ(decoded.mSetupError, kNoError);
+        EXPECT_EQ(decoded.mTrack->getChannels(), (count == 6) ? 0x0306 : count) << each.mChannels;
     }
 }

@@ -123,3 +123,23 @@ TEST(CChannelRemapperAudioMPUTests, FormatsOfLaterConnectionsKeepTheOrders)
     counted.setChannels(6);
     EXPECT_EQ(sRemap(0x0106, 0x0406, 6, 6, nullptr, &counted), (std::vector<Float32>{3, 1, 2, 5, 6, 4}));
 }
+
+TEST(CChannelRemapperAudioMPUTests, SpeakerBuffersAreKnownForTheFiveOneOrdersOnly)
+{
+    struct SCase {
+        UInt16 mChannels;
+        std::vector<UInt8> mBuffers;
+    };
+    const SCase cases[] = {{0x0106, {0, 1, 2, 4, 5, 3}}, {0x0306, {0, 2, 1, 3, 4, 5}}, {0x0406, {1, 2, 0, 3, 4, 5}},
+                           {0x0006, {}}, {0x0606, {}}, {0x0002, {}}};
+    for (const SCase& each : cases) {
+        const UInt8* buffers = CChannelRemapperAudioMPU::sGetSpeakerBuffers(each.mChannels);
+        EXPECT_EQ(buffers == nullptr, each.mBuffers.empty()) << each.mChannels;
+        if (buffers != nullptr) {
+            EXPECT_EQ(std::vector<UInt8>(buffers, buffers + 6), each.mBuffers) << each.mChannels;
+        }
+    }
+    EXPECT_EQ(CChannelRemapperAudioMPU::sResolveUnorderedSix(0x0006), 0x0106);
+    EXPECT_EQ(CChannelRemapperAudioMPU::sResolveUnorderedSix(0x0406), 0x0406);
+    EXPECT_EQ(CChannelRemapperAudioMPU::sResolveUnorderedSix(0x0005), 0x0005);
+}

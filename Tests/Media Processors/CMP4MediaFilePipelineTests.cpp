@@ -106,10 +106,9 @@ struct SConversion {
             if (metadata->hasValue('M4Cv'))
                 asset->setData('M4Cv', metadata->getData('M4Cv'));
         }
+        // The channels of the source, whose order the encoder then takes.
         SOutputFormat format{CMP4MediaFile::kFileTypeID, codecID, (UInt8) pcm.mBits, (UInt16) pcm.mChannels,
                              (Float32) pcm.mSampleRate};
-        if (pcm.mChannels == 6)
-            format.mChannels = 0x0406;
         std::unique_ptr<CFileMediaInfo> output = sMakeOutputInfo(format);
         if (codecID == 'mp4a') {
             CAACLCAudioCodecEncodingSettings settings;

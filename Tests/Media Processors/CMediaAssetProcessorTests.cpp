@@ -13,13 +13,21 @@
 #include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
 #include "CSplitAudioFileRegistry.h"
+#include "CWAVEMediaFileSettings.h"
+#include "SLeakCheckPause.h"
 #include "SPipelineFixtures.h"
 #include "../Platform/Files/SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 
 
@@ -301,10 +309,19 @@ struct SProcessorRun {
         arguments.insert(arguments.end(), effects, soxArguments.end());
         if (sRunProgram(arguments) != 0)
             return;
-        mAsset = mLibrary.addAsset({"in.wav"});
+        prepare("in.wav", format);
+    }
+
+    // The asset becomes the file of the library's folder, to be converted into the format (of the file settings,
+    // when given) in the folder "out".
+    void prepare(const std::string& name, const SOutputFormat& format, const CData& fileSettings = CData())
+    {
+        mAsset = mLibrary.addAsset({name});
         mOutput = CFolderX(mLibrary.mFolder, CString("out"));
-        mOutput.create();
+        if (!mOutput.doesExist())
+            mOutput.create();
         std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
+        info->setFileSettings(fileSettings);
         mSettings.mFileMediaInfo = *info;
         mSettings.mDestFolder = mOutput;
         mWriteInfo = CMediaFileRegistry::getWriteFileInfoForID(format.mFileTypeID);
@@ -449,16 +466,21 @@ TEST(CMediaAssetProcessorTests, UnsupportedFormatsAreBoundedOrRefused)
     CPreferences::remove(bound);
 }
 
+// A WAVE holds six channels in the order of its 5.1 mask whatever the settings say.
 TEST(CMediaAssetProcessorTests, AnotherChannelOrderOfTheSettingsGetsTheRemapper)
 {
     struct SCase {
+        UInt32 mFileTypeID;
         UInt16 mSettingsMap;
         bool mRemaps;
         // Which input channel (counting from 1) each output channel carries.
         std::vector<int> mOrder;
     };
-    for (const SCase& row : {SCase{0x0406, true, {3, 1, 2, 5, 6, 4}}, SCase{0x0106, false, {1, 2, 3, 4, 5, 6}}}) {
+    for (const SCase& row : {SCase{'AIFF', 0x0406, true, {3, 1, 2, 5, 6, 4}},
+                             SCase{'AIFF', 0x0106, false, {1, 2, 3, 4, 5, 6}},
+                             SCase{'WAVE', 0x0406, false, {1, 2, 3, 4, 5, 6}}}) {
         SOutputFormat format;
+        format.mFileTypeID = row.mFileTypeID;
         format.mChannels = row.mSettingsMap;
         // sox writes six channels with the 5.1 mask; channel k holds k / 20.
         SProcessorRun run({"-r", "44100", "-c", "6", "trim", "0", "0.5", "dcshift", "0.5", "remix", "1v0.1",
@@ -474,8 +496,8 @@ TEST(CMediaAssetProcessorTests, AnotherChannelOrderOfTheSettingsGetsTheRemapper)
         run.mItems[0]->tearDown();
 
         std::string frame;
-        ASSERT_EQ(sRunProgram({"sox", std::string(run.mOutput.getPath().getCString().getBytes()) + "/in.wav", "-t",
-                               "s16", "-", "trim", "0", "1s"}, &frame), 0);
+        ASSERT_EQ(sRunProgram({"sox", sText(run.mOutput.getPath()) + "/" + sText(run.mItems[0]->mOutputNames),
+                               "-t", "s16", "-", "trim", "0", "1s"}, &frame), 0);
         ASSERT_EQ(frame.size(), 12u);
         for (size_t channel = 0; channel < 6; channel++) {
             auto sample = (SInt16) ((UInt8) frame[2 * channel] | ((UInt8) frame[2 * channel + 1] << 8));
@@ -671,4 +693,274 @@ TEST(CMediaAssetProcessorTests, RegistryTextsLandDirectlyInTheFolder)
     run.mItems[0]->tearDown();
     EXPECT_TRUE(CFileX(run.mOutput, CString("_._.._x_a_b.wav"), 0).doesExist())
             << sText(run.mItems[0]->mOutputs.getFileNames());
+}
+
+// MARK: Surround
+
+namespace {
+
+// The tones of the 5.1 fixture by ffmpeg's speaker names, in the order sox writes them (the WAVE mask's).
+struct SSpeakerTone {
+    const char* mName;
+    Float64 mFrequency;
+};
+// A surround is a back speaker to ffmpeg in a WAVE's 5.1 and a side one in a FLAC's; the one missing gives nothing.
+constexpr SSpeakerTone kSpeakerTones[] = {{"FL", 200.0}, {"FR", 300.0},    {"FC", 400.0},
+                                          {"LFE", 500.0}, {"BL+SL", 600.0}, {"BR+SR", 700.0}};
+const std::vector<std::string> kSixTones = {"-r", "48000", "-c", "6", "-b", "16", "synth", "1", "sine", "200",
+                                            "sine", "300", "sine", "400", "sine", "500", "sine", "600", "sine", "700"};
+
+// ffmpeg's decoding of one speaker of the file as 32-bit float samples; empty when ffmpeg fails.
+std::vector<Float32> sWitnessSpeaker(const std::string& path, const std::string& speaker)
+{
+    std::string bytes;
+    if (sRunProgram({"ffmpeg", "-v", "error", "-i", path, "-af", "pan=mono|c0=" + speaker, "-f", "f32le", "-"},
+                    &bytes) != 0)
+        return {};
+    std::vector<Float32> samples(bytes.size() / 4);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+    return samples;
+}
+
+// The amplitude of the frequency's sine (Goertzel) from 0.1 s to 0.9 s at 48 kHz, where every tone has whole
+// cycles and a coder's delay does not reach.
+Float64 sToneLevel(const std::vector<Float32>& samples, Float64 frequency)
+{
+    constexpr size_t kStart = 4800, kCount = 38400;
+    if (samples.size() < kStart + kCount)
+        return 0.0;
+    Float64 coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / 48000.0);
+    Float64 previous = 0.0, beforePrevious = 0.0;
+    for (size_t index = kStart; index < kStart + kCount; index++) {
+        Float64 current = samples[index] + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = current;
+    }
+    Float64 power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    return 2.0 * std::sqrt(std::max(power, 0.0)) / (Float64) kCount;
+}
+
+Float64 sDecibels(Float64 level, Float64 reference)
+{
+    return 20.0 * std::log10(std::max(level, 1e-9) / reference);
+}
+
+// ffmpeg finds each speaker's tone in that speaker and nowhere else. Lossy coders low-pass the LFE channel, so
+// its tone need not survive them, but no other tone may land there.
+void sExpectTonesInPlace(const std::string& path, bool isLossless, const std::string& label)
+{
+    for (const SSpeakerTone& speaker : kSpeakerTones) {
+        std::vector<Float32> samples = sWitnessSpeaker(path, speaker.mName);
+        ASSERT_FALSE(samples.empty()) << label << ": ffmpeg reads no " << speaker.mName;
+        bool mayBeFiltered = !isLossless && (std::string(speaker.mName) == "LFE");
+        for (const SSpeakerTone& tone : kSpeakerTones) {
+            Float64 level = sToneLevel(samples, tone.mFrequency);
+            if (&tone != &speaker) {
+                EXPECT_LT(level, 0.01) << label << ": " << tone.mName << "'s tone in " << speaker.mName;
+            } else if (!mayBeFiltered) {
+                EXPECT_GT(level, 0.8) << label << ": " << speaker.mName << "'s own tone";
+            }
+        }
+    }
+}
+
+// The channel mask of a WAVE's extensible format, or 0.
+UInt32 sWAVEChannelMask(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    size_t format = bytes.find("fmt ");
+    if ((format == std::string::npos) || (bytes.size() < format + 32) ||
+        ((UInt8) bytes[format + 8] != 0xFE) || ((UInt8) bytes[format + 9] != 0xFF))
+        return 0;
+    UInt32 mask = 0;
+    for (size_t index = 0; index < 4; index++)
+        mask |= (UInt32) (UInt8) bytes[format + 28 + index] << (8 * index);
+    return mask;
+}
+
+CData sExtensibleWAVE()
+{
+    CWAVEMediaFileSettings settings;
+    settings.mIsExtensible = true;
+    return settings.getData();
+}
+
+// Converts the run's asset through its item's pipeline; answers the output's path, empty when it fails, and the
+// logged tree when asked.
+std::string sRunItem(SProcessorRun& run, std::string* tree = nullptr)
+{
+    // libvorbisenc keeps one residue setup of every 5.1 stream it sets up, for good.
+    std::optional<SLeakCheckPause> pause;
+    if (run.mSettings.mFileMediaInfo.getFileTypeID() == 'OGG ')
+        pause.emplace();
+    std::string built = run.build();
+    if (tree != nullptr)
+        *tree = built;
+    if (run.mItems.getCount() != 1)
+        return std::string();
+    SError error = sStepToEnd(*run.mItems[0]->mOutputUnit);
+    EXPECT_EQ(error, kEndOfDataError);
+    std::string name = sText(run.mItems[0]->mOutputNames);
+    run.mItems[0]->tearDown();
+    return (error == kEndOfDataError) ? sText(run.mOutput.getPath()) + "/" + name : std::string();
+}
+
+struct SSurroundFormat {
+    const char* mLabel;
+    UInt32 mFileTypeID;
+    UInt32 mCodecID;
+    UInt8 mBits;
+    bool mIsLossless;
+    CData mFileSettings;
+};
+const SSurroundFormat kSurroundFormats[] = {
+    {"Ogg Vorbis", 'OGG ', 'Vorb', 32, false, CData()}, {"FLAC", 'FLAC', 'FLAC', 16, true, CData()},
+    {"ALAC", 'MP4 ', 'alac', 16, true, CData()},        {"AAC", 'MP4 ', 'mp4a', 16, false, CData()},
+    {"WAVE", 'WAVE', 'NONE', 16, true, sExtensibleWAVE()},
+};
+
+// The run converts the file of its folder into the format, with the asset's channels.
+void sPrepare(SProcessorRun& run, const std::string& name, const SSurroundFormat& format)
+{
+    run.prepare(name, SOutputFormat{format.mFileTypeID, format.mCodecID, format.mBits, 0, 48000.0f},
+                format.mFileSettings);
+}
+
+const SSurroundFormat& sExtensibleWAVEFormat()
+{
+    return kSurroundFormats[std::size(kSurroundFormats) - 1];
+}
+
+bool sHasSurroundWitnesses()
+{
+    return sHasProgram("sox") && sHasProgram("ffmpeg");
+}
+
+} // namespace
+
+TEST(CMediaAssetProcessorTests, FiveOneKeepsEachSpeakerInEveryFormatAndReadsBack)
+{
+    if (!sHasSurroundWitnesses())
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
+    for (const SSurroundFormat& format : kSurroundFormats) {
+        SProcessorRun run(kSixTones, SOutputFormat{});
+        ASSERT_TRUE(run.isReady());
+        sPrepare(run, "in.wav", format);
+        ASSERT_EQ(run.mAsset->getAudioChannelMap(-1), 0x0106);
+        std::string ours = sRunItem(run);
+        ASSERT_FALSE(ours.empty()) << format.mLabel;
+        sExpectTonesInPlace(ours, format.mIsLossless, std::string("ours as ") + format.mLabel);
+
+        // Read back by us into an extensible WAVE.
+        std::string kept = "ours " + std::string(format.mLabel) + ours.substr(ours.rfind('.'));
+        ASSERT_EQ(std::rename(ours.c_str(), run.mLibrary.getPath(kept).c_str()), 0);
+        sPrepare(run, kept, sExtensibleWAVEFormat());
+        ASSERT_NE(run.mAsset, nullptr) << format.mLabel;
+        std::string back = sRunItem(run);
+        ASSERT_FALSE(back.empty()) << format.mLabel;
+        EXPECT_EQ(sWAVEChannelMask(back), 0x3Fu) << format.mLabel;
+        sExpectTonesInPlace(back, format.mIsLossless, std::string("ours as ") + format.mLabel + " read back");
+    }
+}
+
+// Files of others in each 5.1 order (FLAC and WAVE L R C LFE Ls Rs, Ogg Vorbis L C R Ls Rs LFE, AAC in MP4
+// C L R Ls Rs LFE) become WAVEs in WAVE's order and move between the orders of the other formats.
+TEST(CMediaAssetProcessorTests, FiveOneFilesOfOthersKeepEachSpeaker)
+{
+    if (!sHasSurroundWitnesses())
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
+    enum : size_t { kOgg, kFLAC, kALAC, kAAC, kWAVE };
+    struct SSource {
+        const char* mName;
+        const char* mEncoder;
+        bool mIsLossless;
+        std::vector<size_t> mTargets;
+    };
+    const SSource sources[] = {{"theirs.flac", "flac", true, {kWAVE, kOgg}},
+                               {"theirs.ogg", "libvorbis", false, {kWAVE, kFLAC, kALAC, kAAC}},
+                               {"theirs.m4a", "aac", false, {kWAVE, kOgg, kALAC}},
+                               {"theirs alac.m4a", "alac", true, {kWAVE, kOgg, kAAC}},
+                               {"theirs.wav", "pcm_s16le", true, {kWAVE}}};
+    for (const SSource& source : sources) {
+        for (size_t target : source.mTargets) {
+            const SSurroundFormat& format = kSurroundFormats[target];
+            std::string label = std::string(source.mName) + " as " + format.mLabel;
+            SProcessorRun run(kSixTones, SOutputFormat{});
+            ASSERT_TRUE(run.isReady());
+            ASSERT_EQ(sRunProgram({"ffmpeg", "-v", "error", "-i", run.mLibrary.getPath("in.wav"), "-c:a",
+                                   source.mEncoder, run.mLibrary.getPath(source.mName)}),
+                      0) << label;
+            sPrepare(run, source.mName, format);
+            ASSERT_NE(run.mAsset, nullptr) << label;
+            std::string ours = sRunItem(run);
+            ASSERT_FALSE(ours.empty()) << label;
+            if (target == kWAVE) {
+                EXPECT_EQ(sWAVEChannelMask(ours), 0x3Fu) << label;
+            }
+            sExpectTonesInPlace(ours, source.mIsLossless && format.mIsLossless, label);
+        }
+    }
+}
+
+TEST(CMediaAssetProcessorTests, FiveOneMixesDownToStereoAndMonoAtMinusThreeDecibels)
+{
+    if (!sHasSurroundWitnesses())
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
+    constexpr Float64 kSilent = -100.0;
+    struct SCase {
+        // The input channel of the tone, counting from 1 in WAVE's order.
+        const char* mChannel;
+        Float64 mLeft, mRight, mMono;
+    };
+    const SCase cases[] = {{"3", -3.01, -3.01, -3.01}, {"1", 0.0, kSilent, -6.02}, {"5", -3.01, kSilent, -9.03},
+                           {"6", kSilent, -3.01, -9.03}, {"4", kSilent, kSilent, kSilent}};
+    for (const SCase& each : cases) {
+        std::vector<std::string> remix = {"remix", "0", "0", "0", "0", "0", "0"};
+        remix[(size_t) std::stoi(each.mChannel)] = std::string(each.mChannel) + "v0.5";
+        std::vector<std::string> arguments = {"-r", "48000", "-c", "6", "-b", "16", "synth", "1", "sine", "400"};
+        arguments.insert(arguments.end(), remix.begin(), remix.end());
+        for (UInt16 channels : {UInt16(2), UInt16(1)}) {
+            SProcessorRun run(arguments, SOutputFormat{'WAVE', 'NONE', 16, channels, 48000.0f});
+            ASSERT_TRUE(run.isReady());
+            std::string tree;
+            std::string path = sRunItem(run, &tree);
+            ASSERT_FALSE(path.empty());
+            EXPECT_TRUE(sHas(tree, "Mixer Audio MPU (6 to ")) << tree;
+            std::vector<std::pair<const char*, Float64>> expected = {{"FL", each.mLeft}, {"FR", each.mRight}};
+            if (channels == 1)
+                expected = {{"FC", each.mMono}};
+            for (const auto& [speaker, decibels] : expected) {
+                Float64 level = sDecibels(sToneLevel(sWitnessSpeaker(path, speaker), 400.0), 0.5);
+                if (decibels == kSilent) {
+                    EXPECT_LT(level, -80.0) << "tone in " << each.mChannel << ", " << speaker;
+                } else {
+                    EXPECT_NEAR(level, decibels, 0.05) << "tone in " << each.mChannel << ", " << speaker;
+                }
+            }
+        }
+    }
+}
+
+// L, C and Ls in phase at full scale sum to 2.41 in L: the 16-bit writer holds it at full scale, never wraps.
+TEST(CMediaAssetProcessorTests, AnOverFullDownmixIsClippedByTheIntegerWriter)
+{
+    if (!sHasSurroundWitnesses())
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
+    SProcessorRun run({"-r", "48000", "-c", "6", "-b", "16", "synth", "0.1", "sine", "400", "remix", "1", "0", "3",
+                       "0", "5", "0"},
+                      SOutputFormat{'WAVE', 'NONE', 16, 2, 48000.0f});
+    ASSERT_TRUE(run.isReady());
+    std::string path = sRunItem(run);
+    ASSERT_FALSE(path.empty());
+    std::vector<Float32> left = sWitnessSpeaker(path, "FL");
+    ASSERT_EQ(left.size(), 4800u);
+    const Float64 sum = 1.0 + 2.0 * 0.70710678;
+    size_t clipped = 0;
+    for (size_t frame = 0; frame < left.size(); frame++) {
+        Float64 wanted = std::clamp(sum * std::sin(2.0 * M_PI * 400.0 * (Float64) frame / 48000.0), -1.0, 1.0);
+        EXPECT_NEAR(left[frame], wanted, 0.002) << frame;
+        clipped += (std::abs(wanted) == 1.0);
+    }
+    EXPECT_GT(clipped, 1000u);
 }
