@@ -26,7 +26,8 @@ bool CMediaAssetSearchTexts::fitsInBytes(std::u16string_view text)
 
 std::u16string_view CMediaAssetSearchTexts::fold(const CString& text, std::u16string& buffer)
 {
-    // Texts of ASCII alone, nearly all of them, are folded here without making a new text.
+    // Texts of ASCII alone, nearly all of them, are folded here without making a new text; they need no
+    // decomposing.
     const Host::CText& units = *text.getOSString();
     if (units.isASCII()) {
         buffer.assign(units.getUnits(), units.getLength());
@@ -34,7 +35,7 @@ std::u16string_view CMediaAssetSearchTexts::fold(const CString& text, std::u16st
             if ((unit >= u'A') && (unit <= u'Z'))
                 unit = (char16_t) (unit + (u'a' - u'A'));
     } else {
-        const Host::CText* folded = Host::createCaseFolded(units);
+        const Host::CText* folded = Host::createCaseFoldedDecomposed(units);
         buffer.assign(folded->getUnits(), folded->getLength());
         folded->release();
     }

@@ -1,11 +1,13 @@
-// What a search keeps of one asset between searches: the texts of the searched items, folded as
-// CString::contains folds them when ignoring case, with the change counts of the values they were made from.
+// What a search keeps of one asset between searches: the texts of the searched items, case-folded and decomposed
+// (NFD) as CString::contains makes them when ignoring case nonliterally, so that a name written composed and one
+// written decomposed read alike, with the change counts of the values they were made from.
 // The next search with the same items reads them instead of the values, and makes them again only after the
 // asset's values (or those of its first file, from which the asset answers the values it lacks) changed.
 //
-// One allocation holds the texts, joined by an 'A': folding turns every 'A' into 'a' and makes none, so no
-// folded text or key holds one, and a key found in the joined texts lies inside one of them. When every folded unit lies below 256 the units take a
-// byte each, else they stay UTF-16.
+// One allocation holds the texts, joined by an 'A': folding turns every 'A' into 'a', and neither it nor the
+// decomposition after it makes one, so no folded text or key holds one, and a key found in the joined texts lies
+// inside one of them. When every folded unit lies below 256 the units take a byte each, else they stay UTF-16
+// (a decomposed accent lies above).
 //
 // An item's text is taken to follow from the asset's values alone (an item without a value gives the empty
 // text). Searches make and replace the texts; the asset drops them when its files change.
@@ -28,7 +30,7 @@ public:
     static CMediaAssetSearchTexts* create(const CMediaAsset& asset, CMetadataItem* const* items, UInt32 itemCount,
                                           UInt32 itemListID);
     static void destroy(CMediaAssetSearchTexts* texts);
-    // Into buffer: the text as CString::contains compares it when ignoring case.
+    // Into buffer: the text as CString::contains compares it when ignoring case nonliterally.
     static std::u16string_view fold(const CString& text, std::u16string& buffer);
     // Whether every unit lies below 256, so that the text can take a byte per unit.
     static bool fitsInBytes(std::u16string_view text);

@@ -343,7 +343,7 @@ TEST(CMediaAssetSearchEngineTests, TheCoreHandlesOnlyTheWorkersReports)
 namespace {
 
 // Words that fold in every way the case-insensitive search knows: to longer texts (ß, İ), final and medial
-// sigma, combining marks (composed and decomposed é stay apart), and the LIKE pattern characters.
+// sigma, combining marks (composed and decomposed é meet), and the LIKE pattern characters.
 const char* const kWords[] = {"rain", "Thunder", "door_slam", "GLASS", "wind", "100%", "back\\slash", "car",
         "Straße", "STRASSE", "strasse", "İstanbul", "istanbul", "ISTANBUL", "ΣΊΣΥΦΟΣ", "σίσυφος", "Σίσυφος",
         "café", "cafe\u0301", "CAFÉ", "ǅungla", "ﬁre", "FIRE", "Ωmega", "ωmega", "crème", "naïve"};
@@ -404,6 +404,7 @@ SMatchSet sBruteForce(const SCorpus& corpus, const std::string& query, const TPt
     CMASESearchCore core(CString(query.c_str()), noAssets, searched, noResults, 1);
     const TPtrArray<CString*>& include = core.getIncludeKeys();
     const TPtrArray<CString*>& exclude = core.getExcludeKeys();
+    constexpr UInt32 kOptions = CString::kCompareCaseInsensitive | CString::kCompareNonliteral;
     SMatchSet matches;
     if (include.isEmpty() && exclude.isEmpty())
         return matches;
@@ -413,9 +414,9 @@ SMatchSet sBruteForce(const SCorpus& corpus, const std::string& query, const TPt
         for (CMetadataItem* item : searched) {
             CString text = item->hasValue(*asset) ? item->getValueAsString(*asset, false) : CString();
             for (CString* key : exclude)
-                rejected = rejected || text.contains(*key, CString::kCompareCaseInsensitive);
+                rejected = rejected || text.contains(*key, kOptions);
             for (UInt32 k = 0; k < include.getCount(); k++)
-                found[k] = found[k] || text.contains(*include[k], CString::kCompareCaseInsensitive);
+                found[k] = found[k] || text.contains(*include[k], kOptions);
         }
         if (!rejected && std::all_of(found.begin(), found.end(), [](bool f) { return f; }))
             matches.insert(asset);
@@ -531,6 +532,79 @@ TEST(CMediaAssetSearchEngineTests, MatchesEqualSQLiteLikeOverASCIITexts)
     }
     std::remove((folder + "/data.json").c_str());
     std::remove((folder + "/out.json").c_str());
+    rmdir(folder.c_str());
+}
+
+namespace {
+
+// Names from accented Latin, ß, Greek with final sigma and Hangul, each written composed and decomposed, and
+// queries cut from them in either form and case, with the names python finds for each: "T" lines give the texts
+// (composed, then decomposed), "Q" lines a query, the name it was cut from and the matching texts.
+const char* const kComposedNamesScript = R"(
+import random, sys, unicodedata
+random.seed(int(sys.argv[2]))
+def fold(t): return unicodedata.normalize('NFD', t.casefold())
+words = ['café', 'Crème', 'naïve', 'Ångström', 'Façade', 'Über', 'Ñandú', 'Résumé', 'Zoë', 'Nẵng', 'Straße',
+         'Fußball', 'STRASSE', 'Σίσυφος', 'ΣΊΣΥΦΟΣ', 'ὀδυσσεύς', 'Ἀθηνᾶ', 'λόγος', 'door', 'Rain', '한국어']
+def word():
+    if random.random() < 0.3:
+        return ''.join(chr(0xAC00 + random.randrange(11172)) for _ in range(random.randint(1, 3)))
+    return random.choice(words)
+names = ['_'.join(word() for _ in range(random.randint(1, 4))) for _ in range(int(sys.argv[3]))]
+texts = [f(n) for n in names for f in (lambda n: unicodedata.normalize('NFC', n),
+                                       lambda n: unicodedata.normalize('NFD', n))]
+folded = [fold(t) for t in texts]
+with open(sys.argv[1], 'w', encoding='utf-8') as out:
+    for t in texts:
+        out.write('T\t' + t + '\n')
+    for _ in range(int(sys.argv[4])):
+        source = random.randrange(len(names))
+        cut = random.choice(unicodedata.normalize('NFC', names[source]).split('_'))
+        start = random.randrange(len(cut))
+        cut = cut[start:random.randint(start + 1, len(cut))]
+        cut = random.choice([cut, cut.upper(), cut.lower()])
+        for form in ('NFC', 'NFD'):
+            query = unicodedata.normalize(form, cut)
+            key = fold(query)
+            found = [str(i) for i, f in enumerate(folded) if key in f]
+            out.write('Q\t' + query + '\t' + str(source) + '\t' + ' '.join(found) + '\n')
+)";
+
+} // namespace
+
+TEST(CMediaAssetSearchEngineTests, ComposedAndDecomposedNamesFindEachOther)
+{
+    std::string folder = sMakeTemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    std::string path = folder + "/names.txt";
+    ASSERT_EQ(sRunPython(kComposedNamesScript, {path, "23", "10000", "100"}), 0);
+
+    SCorpus corpus;
+    std::ifstream in(path);
+    UInt32 queryCount = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::istringstream stream(line);
+        for (std::string field; std::getline(stream, field, '\t');)
+            fields.push_back(field);
+        if (fields[0] == "T") {
+            corpus.add({fields[1].c_str()});
+            continue;
+        }
+        ASSERT_EQ(fields.size(), 4U) << line;
+        SMatchSet expected;
+        std::istringstream found(fields[3]);
+        for (UInt32 row; found >> row;)
+            expected.insert(corpus.mAssets[row]);
+        // Python's witness itself: the name the query was cut from, in both of its forms.
+        UInt32 source = (UInt32) std::stoul(fields[2]);
+        EXPECT_EQ(expected.count(corpus.mAssets[source * 2]) + expected.count(corpus.mAssets[source * 2 + 1]), 2U);
+        EXPECT_EQ(corpus.search(fields[1], 8), expected) << fields[1];
+        queryCount++;
+    }
+    EXPECT_EQ(corpus.mAssets.getCount(), 20000U);
+    EXPECT_EQ(queryCount, 200U);
+    std::remove(path.c_str());
     rmdir(folder.c_str());
 }
 

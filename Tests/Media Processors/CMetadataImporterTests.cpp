@@ -10,6 +10,7 @@
 #include "CTableRowReader.h"
 #include "FatalPathExpectations.h"
 #include "ImportFixtures.h"
+#include "ProgramRunner.h"
 #include "TNumericMetadataItem.h"
 #include "../Platform/Events/EventTestSupport.h"
 
@@ -224,7 +225,7 @@ TEST_F(CMetadataImporterTests, PreviewRowsDetectTheTypeOnce)
     ASSERT_EQ(rows[2].getCount(), 3U);
     EXPECT_EQ(sText(rows[2][0]), "a,b");
     EXPECT_EQ(sText(rows[2][1]), "");
-    EXPECT_EQ(sText(rows[2][2]), "say hi");
+    EXPECT_EQ(sText(rows[2][2]), "say \"hi\"");
 
     EXPECT_EQ(importer->readPreviewRows(1, rows), kNoError);
     EXPECT_EQ(rows.getCount(), 1U);
@@ -420,13 +421,12 @@ TEST_F(CMetadataImporterTests, TemplateReadBackMatchesEachAssetOnce)
         TNArray<TArray<CString>> rows;
         importer->readPreviewRows(10, rows);
         ASSERT_EQ(rows.getCount(), 4U);
-        // The quoted name keeps the cells after it apart; comma-separated rows lose their empty last cell, and
-        // the quote of the name vanishes there.
+        // The quoted name keeps the cells after it apart; comma-separated rows lose their empty last cell.
         bool isTab = fileType == CTableRowReader::kFileTypeTab;
         EXPECT_EQ(rows[0].getCount(), 6U);
         for (UInt32 i = 1; i < rows.getCount(); i++)
             EXPECT_EQ(rows[i].getCount(), isTab ? 6U : 5U);
-        EXPECT_EQ(sText(rows[2][1]), isTab ? "5\" tape.wav" : "5 tape.wav");
+        EXPECT_EQ(sText(rows[2][1]), "5\" tape.wav");
         EXPECT_EQ(sText(rows[3][1]), "door, old.wav");
         run(*importer);
         std::vector<SCells> reported = mRecorder.getRows();
@@ -436,9 +436,77 @@ TEST_F(CMetadataImporterTests, TemplateReadBackMatchesEachAssetOnce)
         std::vector<std::string> matched;
         for (CMediaAsset* mediaAsset : mMatched)
             matched.push_back(sText(mediaAsset->getFilenamesAsString()));
-        EXPECT_EQ(matched, isTab ? SCells({"kick.wav", "5\" tape.wav", "door, old.wav"}) :
-                SCells({"kick.wav", "door, old.wav"}));
+        EXPECT_EQ(matched, SCells({"kick.wav", "5\" tape.wav", "door, old.wav"}));
     }
+}
+
+TEST_F(CMetadataImporterTests, ACommaTemplateRoundTripsEveryName)
+{
+    SCells names = {"kick.wav", "5\" tape.wav", "\"quoted\".wav", "door, old.wav", "two\nlines.wav",
+            "cr\r\nlf.wav", "\"\"\",\".wav", "Caf\xC3\xA9 \xE2\x82\xAC.wav"};
+    for (const std::string& name : names)
+        addAsset(mLibrary.get(), {name});
+    CMetadataImporter writer(&mRegistry, nullptr, nullptr);
+    writer.setMediaAssetLibraries(mLibraries);
+    CFileX templateFile = file("template.csv");
+    ASSERT_EQ(writer.generateTemplateFile(templateFile, CTableRowReader::kFileTypeComma), kNoError);
+
+    auto importer = std::make_unique<CMetadataImporter>(&mRegistry, &mRecorder, &mMatched);
+    importer->setMediaAssetLibraries(mLibraries);
+    importer->setSourceFile(templateFile, CTableRowReader::kFileTypeDetect);
+    importer->setColumnMetadataID(0, kLibrary);
+    importer->setColumnMetadataID(1, kFilename);
+    importer->setColumnMetadataID(2, kCategory);
+    run(*importer);
+    SCells matched;
+    for (CMediaAsset* mediaAsset : mMatched)
+        matched.push_back(sText(mediaAsset->getFilenamesAsString()));
+    EXPECT_EQ(matched, names);
+}
+
+// What python's csv module writes, as spreadsheets do: a byte-order mark, CR LF rows, and quoted cells that hold
+// line breaks, doubled quotes and commas.
+TEST_F(CMetadataImporterTests, RowsWrittenByPythonCSVLandWithTheirTextExact)
+{
+    struct SCase {
+        std::string mName;
+        std::string mCategory;
+    } cases[] = {
+        {"kick.wav", "Drums"},
+        {"5\" tape.wav", "Tape \"hiss\", warm"},
+        {"door, old.wav", "First line\nsecond line"},
+        {"lines.wav", "a\r\nb\r\n\r\nc\n"},
+        {"rain\nnight.wav", "Rain, \"heavy\"\n\"at night\""},
+        {"Caf\xC3\xA9.wav", "\xC3\x9C" "n\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9, \"quoted\""},
+        {"comma.wav", ","},
+        {"quote.wav", "\""},
+        {"blanks.wav", "  spaced  "},
+    };
+    std::vector<std::string> arguments = {mFolder.mPath + "/table.csv"};
+    std::vector<CMediaAsset*> assets;
+    for (const SCase& test : cases) {
+        assets.push_back(addAsset(mLibrary.get(), {test.mName}));
+        arguments.insert(arguments.end(), {test.mName, test.mCategory});
+    }
+    const char* script = R"(
+import csv, sys
+with open(sys.argv[1], 'w', encoding='utf-8-sig', newline='') as table:
+    writer = csv.writer(table)
+    writer.writerow(['Filename', 'Category'])
+    for i in range(2, len(sys.argv), 2):
+        writer.writerow([sys.argv[i], sys.argv[i + 1]])
+)";
+    ASSERT_EQ(sRunPython(script, arguments), 0);
+
+    auto importer = std::make_unique<CMetadataImporter>(&mRegistry, &mRecorder, &mMatched);
+    importer->setMediaAssetLibraries(mLibraries);
+    importer->setSourceFile(file("table.csv"), CTableRowReader::kFileTypeDetect);
+    importer->setColumnMetadataID(0, kFilename);
+    importer->setColumnMetadataID(1, kCategory);
+    run(*importer);
+    EXPECT_EQ(mMatched.getCount(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); i++)
+        EXPECT_EQ(sText(assets[i]->getString(kCategory)), cases[i].mCategory) << cases[i].mName;
 }
 
 TEST_F(CMetadataImporterTests, HostileTablesKeepTheRowsAround)

@@ -104,6 +104,37 @@ inline std::string sAliasedString(uint32_t aliasCount, uint32_t length)
     return sAssemble({sMarker(0x50, length) + std::string(length, 'a'), dictionary}, table, aliasCount, width);
 }
 
+// An array of aliasCount items, indexes 0 to aliasCount - 1, which all name one ASCII string of length characters;
+// the array is the last index. 10,000 aliases of 100,000 characters take 150 KB and, written back, a gigabyte.
+inline std::string sAliasedArray(uint32_t aliasCount, uint32_t length)
+{
+    uint8_t width = (uint8_t) sByteWidth(aliasCount);
+    std::vector<uint64_t> items;
+    for (uint32_t i = 0; i < aliasCount; i++)
+        items.push_back(i);
+    std::vector<uint32_t> table(aliasCount, 0);
+    table.push_back(1);
+
+    return sAssemble({sMarker(0x50, length) + std::string(length, 'a'), sMarker(0xA0, aliasCount) +
+            sReferences(items, width)}, table, aliasCount, width);
+}
+
+// The top dictionary {"k": [...]} of an array of aliasCount items, indexes 0 to aliasCount - 1, which all name one
+// data object of length bytes. Each copy read is written back: 10,000 of 100,000 bytes take 150 KB, then a gigabyte.
+inline std::string sAliasedData(uint32_t aliasCount, uint32_t length)
+{
+    uint8_t width = (uint8_t) sByteWidth(aliasCount + 2);
+    std::vector<uint64_t> items;
+    for (uint32_t i = 0; i < aliasCount; i++)
+        items.push_back(i);
+    std::vector<uint32_t> table(aliasCount, 0);
+    table.insert(table.end(), {1, 2, 3});
+
+    return sAssemble({sMarker(0x40, length) + std::string(length, 'd'), "\x51k",
+            sMarker(0xA0, aliasCount) + sReferences(items, width),
+            sMarker(0xD0, 1) + sReferences({aliasCount, aliasCount + 1ULL}, width)}, table, aliasCount + 2, width);
+}
+
 // A dictionary of indexCount entries, each under its own key "k<i>", whose values are indexes that all name one
 // array of itemCount references to the string "x". Followed naively, 20,000 by 20,000 make 400 million items.
 inline std::string sRepeatedContainer(uint32_t indexCount, uint32_t itemCount)
@@ -166,7 +197,8 @@ inline std::string sHugeCount()
 // The hand-made shapes, small, as seeds of the mutation loops beside each reader's own lists.
 inline std::vector<std::string> sHostileSeeds()
 {
-    return {sAliasedString(40, 300), sRepeatedContainer(12, 40), sSelfCycle(), sHugeCount()};
+    return {sAliasedString(40, 300), sAliasedArray(40, 300), sAliasedData(40, 300), sRepeatedContainer(12, 40),
+            sSelfCycle(), sHugeCount()};
 }
 
 // What a case may decode, per byte of its size: above the readers' own limit, far below a runaway.

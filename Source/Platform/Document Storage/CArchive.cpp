@@ -473,6 +473,8 @@ struct CArchiveInternals {
     }
     // What the list may decode: kDecodedBytesPerByte times its size.
     UInt64 getDecodeLimit() const { return mSize * CArchive::kDecodedBytesPerByte; }
+    // What a data object named once more adds to what a run of the checks decoded.
+    bool chargeData(UInt64 index, UInt64& decoded) const;
     // Adds count units of contents to what a run of the checks decoded.
     bool decode(const UInt8* start, UInt64 count, UInt64 unitSize, UInt64& decoded) const
     {
@@ -808,6 +810,17 @@ const CString* CArchiveInternals::getKey(UInt64 index)
     return getDecoded(state);
 }
 
+// Data is read anew wherever it is named, and written back as often: each name after the first costs its bytes.
+// The lists written here never name one object twice, so only others get here.
+bool CArchiveInternals::chargeData(UInt64 index, UInt64& decoded) const
+{
+    const UInt8* start = getObjectStart(index);
+    SObjectHeader header;
+
+    return ((start[0] & 0xF0) != kKindData) ||
+            (readHeader(start, header) && decode(header.mContent, header.mCount, 1, decoded));
+}
+
 // References must point into the table, and every container (by its offset, whatever index names it) is referred
 // to at most once and the top object not at all, so what is reachable from the top is a tree. Each container is
 // checked once, however many indexes name it.
@@ -838,8 +851,11 @@ bool CArchiveInternals::checkContainers()
                 bool wasReferred = sSetBitOnce(isReferred[reference >> 6], bit);
                 if (wasReferred && isSet(mIsContainer, reference))
                     return false;
-                if (isSet(mIsString, reference) && (isKey || wasReferred))
-                    sSetBitOnce(mIsKept[reference >> 6], bit);
+                if (isSet(mIsString, reference)) {
+                    if (isKey || wasReferred)
+                        sSetBitOnce(mIsKept[reference >> 6], bit);
+                } else if (wasReferred && !chargeData(reference, decoded))
+                    return false;
             }
         }
         return true;

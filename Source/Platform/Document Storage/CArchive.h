@@ -14,8 +14,10 @@
 // count and reference is checked against the bytes: objects lie between the header and the offset table,
 // references point into the table, and every container, by its offset, is referred to at most once (so the
 // containers form a tree: no list refers to itself or multiplies its contents). Opening counts the units of each
-// string and the references of each container once per offset; a list that would decode more than
-// kDecodedBytesPerByte times its size (strings that overlap), or 2^31 strings or more, has an unknown format.
+// string and the references of each container once per offset, and the bytes of a data object for each reference
+// to it after the first (each is read and written back anew); a list that would decode more than
+// kDecodedBytesPerByte times its size (strings that overlap, data named over and over), or 2^31 strings or more,
+// has an unknown format.
 // Once open, a read list answers from any number of threads at once (a library's assets are read side by side).
 
 #pragma once

@@ -296,6 +296,28 @@ TEST(CPropertyListBinaryTests, DamagedListsNeverReadOutsideTheirBytes)
             [&](const std::string& list) { return exercise(sBytes(list)); });
 }
 
+// A leaf is shared once read, but writing the list back writes it for every item that names it: each such item
+// costs the leaf's bytes again, so what is read is written back within the decode limit.
+TEST(CPropertyListBinaryTests, AliasedLeavesAreWrittenBackWithinTheLimit)
+{
+    struct SCase {
+        uint32_t mAliasCount;
+        uint32_t mLength;
+        bool mIsRead;
+    } cases[] = {{2, 100000, true}, {7, 1000, true}, {9, 1000, false}, {100, 10, true}, {1000, 100, false},
+            {10000, 100000, false}};
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(std::to_string(testCase.mAliasCount) + " aliases of " + std::to_string(testCase.mLength));
+        SBytes list = sBytes(BinaryPropertyListShapes::sAliasedArray(testCase.mAliasCount, testCase.mLength));
+        TOwned<CPropertyListObject> object = sRead(list);
+        EXPECT_EQ(object != nullptr, testCase.mIsRead);
+        if (object == nullptr)
+            continue;
+        EXPECT_EQ(object->getAs<CPropertyListArray>()->getCount(), testCase.mAliasCount);
+        EXPECT_LT(sBinary(*object).size(), 10 * list.size());
+    }
+}
+
 TEST(CPropertyListBinaryTests, ObjectsSharedByOffsetAreDecodedOnce)
 {
     struct SCase {
@@ -305,9 +327,10 @@ TEST(CPropertyListBinaryTests, ObjectsSharedByOffsetAreDecodedOnce)
         // What a sound read decodes at most, per byte of the list.
         uint64_t mDecodedBytesPerByte;
     } cases[] = {
-        // 10,000 indexes of one 100,000-character string: 170 KB, once a gigabyte of text.
-        {"aliased string", BinaryPropertyListShapes::sAliasedString(10000, 100000), true, 1},
-        {"50,000 keys of one long string", BinaryPropertyListShapes::sAliasedString(50000, 200000), true, 1},
+        // 10,000 indexes of one 100,000-character string: 170 KB, once a gigabyte of text. The one entry kept
+        // charges its value again.
+        {"aliased string", BinaryPropertyListShapes::sAliasedString(10000, 100000), true, 2},
+        {"50,000 keys of one long string", BinaryPropertyListShapes::sAliasedString(50000, 200000), true, 2},
         // 20,000 indexes of one 20,000-item array: copied until there are more entries than bytes.
         {"repeated container", BinaryPropertyListShapes::sRepeatedContainer(20000, 20000), false,
                 CPropertyList::kDecodedBytesPerByte},

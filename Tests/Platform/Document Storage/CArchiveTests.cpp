@@ -487,6 +487,29 @@ TEST(CArchiveTests, MutatedArchivesNeverReadOutsideTheirBytes)
     EXPECT_GT(opened, 100);
 }
 
+// Data is read anew wherever it is named and written back each time: a data object named again costs its bytes
+// again, so what opens is written back within the decode limit.
+TEST(CArchiveTests, AliasedDataIsWrittenBackWithinTheLimit)
+{
+    struct SCase {
+        uint32_t mAliasCount;
+        uint32_t mLength;
+        bool mIsRead;
+    } cases[] = {{2, 100000, true}, {7, 1000, true}, {12, 1000, false}, {10000, 100000, false}};
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(std::to_string(testCase.mAliasCount) + " aliases of " + std::to_string(testCase.mLength));
+        std::string list = BinaryPropertyListShapes::sAliasedData(testCase.mAliasCount, testCase.mLength);
+        CReadBytes read(list);
+        EXPECT_EQ(read.getError() == kNoError, testCase.mIsRead);
+        if (read.getError() != kNoError)
+            continue;
+        CDictionaryX converted = read.getRoot();
+        converted.setBool(CString("changed"), true);
+        EXPECT_EQ(converted.getArray(CString("k")).getCount(), testCase.mAliasCount);
+        EXPECT_LT(converted.getBinaryPropertyListData().getSize(), 10 * list.size());
+    }
+}
+
 TEST(CArchiveTests, ObjectsSharedByOffsetAreDecodedOnceAndContainersReferredToOnce)
 {
     struct SCase {

@@ -232,8 +232,8 @@ public:
     ~CBinaryReader()
     {
         for (const auto& [offset, leaf] : mLeaves)
-            if (leaf != nullptr)
-                leaf->release();
+            if (leaf.mObject != nullptr)
+                leaf.mObject->release();
     }
 
     // Null with *errorCode set when the bytes are not a list this reader accepts.
@@ -245,6 +245,11 @@ private:
         uint8_t mMarker;
         uint64_t mCount;
         uint64_t mContentStart;
+    };
+    struct SLeaf {
+        const CPropertyListObject* mObject;
+        // Its bytes in the list: what writing it again takes.
+        uint64_t mCost;
     };
 
     bool readTrailer();
@@ -264,17 +269,20 @@ private:
             { return readUnsigned(position, width, kHeaderSize, mOffsetTableOffset, value); }
     bool hasObjectBytes(uint64_t position, uint64_t count, uint64_t unitSize) const
             { return (position <= mOffsetTableOffset) && (count <= (mOffsetTableOffset - position) / unitSize); }
-    // Takes count units of contents, which must lie before the offset table, from what the list may decode.
-    bool decode(uint64_t position, uint64_t count, uint64_t unitSize)
+    bool charge(uint64_t byteCount)
     {
-        if (!hasObjectBytes(position, count, unitSize) || (count * unitSize > mDecodeBudget - mDecodedByteCount))
+        if (byteCount > mDecodeBudget - mDecodedByteCount)
             return false;
-        mDecodedByteCount += count * unitSize;
+        mDecodedByteCount += byteCount;
 
         return true;
     }
+    // Takes count units of contents, which must lie before the offset table, from what the list may decode.
+    bool decode(uint64_t position, uint64_t count, uint64_t unitSize)
+            { return hasObjectBytes(position, count, unitSize) && charge(count * unitSize); }
     bool readHeader(uint64_t index, uint64_t& offset, SObjectHeader& header) const;
-    const CPropertyListObject* readObject(uint64_t index, uint32_t depth);
+    // repeatCost: for a leaf already read, what each further kept reference to it is charged; else 0.
+    const CPropertyListObject* readObject(uint64_t index, uint32_t depth, uint64_t& repeatCost);
     const CPropertyListObject* readLeaf(const SObjectHeader& header);
     const CPropertyListObject* readInteger(const SObjectHeader& header);
     const CPropertyListObject* readText(const SObjectHeader& header);
@@ -294,7 +302,7 @@ private:
     uint64_t mEntryBudget;
     uint64_t mDecodeBudget;
     uint64_t mDecodedByteCount = 0;
-    std::unordered_map<uint64_t, const CPropertyListObject*> mLeaves;   // one reference each, by offset
+    std::unordered_map<uint64_t, SLeaf> mLeaves;                        // one reference each, by offset
     std::vector<bool> mOpenContainers;                                  // by offset, while its contents are read
 };
 
@@ -311,8 +319,9 @@ const CPropertyListObject* CBinaryReader::read(uint32_t* errorCode)
         return nullptr;
 
     mOpenContainers.assign(mOffsetTableOffset, false);
+    uint64_t unusedCost;
 
-    return readObject(mTopObject, 0);
+    return readObject(mTopObject, 0, unusedCost);
 }
 
 bool CBinaryReader::readTrailer()
@@ -362,8 +371,9 @@ bool CBinaryReader::readHeader(uint64_t index, uint64_t& offset, SObjectHeader& 
     return readObjectBytes(header.mContentStart - width, width, header.mCount);
 }
 
-const CPropertyListObject* CBinaryReader::readObject(uint64_t index, uint32_t depth)
+const CPropertyListObject* CBinaryReader::readObject(uint64_t index, uint32_t depth, uint64_t& repeatCost)
 {
+    repeatCost = 0;
     SObjectHeader header;
     uint64_t offset;
     if ((index >= mObjectCount) || !readHeader(index, offset, header))
@@ -382,14 +392,20 @@ const CPropertyListObject* CBinaryReader::readObject(uint64_t index, uint32_t de
         return container;
     }
 
-    // A leaf that did not read ends the whole read, so only read leaves are looked up again.
-    auto [found, isNew] = mLeaves.try_emplace(offset, nullptr);
-    if (isNew)
-        found->second = readLeaf(header);
-    if (found->second != nullptr)
-        found->second->retain();
+    // A leaf that did not read ends the whole read, so only read leaves are looked up again. One is decoded once
+    // and shared, but writing the list back writes it once per reference: the caller charges each that it keeps.
+    auto [found, isNew] = mLeaves.try_emplace(offset, SLeaf{nullptr, 0});
+    SLeaf& leaf = found->second;
+    if (isNew) {
+        uint64_t decodedByteCount = mDecodedByteCount;
+        leaf.mObject = readLeaf(header);
+        leaf.mCost = (header.mContentStart - offset) + (mDecodedByteCount - decodedByteCount);
+    } else
+        repeatCost = leaf.mCost;
+    if (leaf.mObject != nullptr)
+        leaf.mObject->retain();
 
-    return found->second;
+    return leaf.mObject;
 }
 
 const CPropertyListObject* CBinaryReader::readLeaf(const SObjectHeader& header)
@@ -486,8 +502,11 @@ const CPropertyListObject* CBinaryReader::readArray(const SObjectHeader& header,
     CPropertyListArray* array = CPropertyListArray::create(CPropertyListArray::kStorageObjects,
             (uint32_t) references.size());
     for (uint64_t reference : references) {
-        const CPropertyListObject* item = readObject(reference, depth + 1);
-        if (item == nullptr) {
+        uint64_t repeatCost;
+        const CPropertyListObject* item = readObject(reference, depth + 1, repeatCost);
+        if ((item == nullptr) || !charge(repeatCost)) {
+            if (item != nullptr)
+                item->release();
             array->release();
             return nullptr;
         }
@@ -506,22 +525,26 @@ const CPropertyListObject* CBinaryReader::readDictionary(const SObjectHeader& he
 
     CPropertyListDictionary* dictionary = CPropertyListDictionary::create(CPropertyListDictionary::kStorageObjects,
             (uint32_t) header.mCount);
-    // A key object met again is known without hashing its text (a long text named by many entries).
+    // A key object met again is known without hashing its text (a long text named by many entries). Keys cost
+    // nothing again, as the writer writes each key text once; a value is charged when its entry is kept.
     std::unordered_set<const CPropertyListObject*> keysMet;
     for (uint64_t i = 0; i < header.mCount; i++) {
-        const CPropertyListObject* key = readObject(references[i], depth + 1);
-        const CPropertyListObject* value = (key != nullptr) ? readObject(references[header.mCount + i], depth + 1) :
-                nullptr;
+        uint64_t unusedCost, repeatCost = 0;
+        const CPropertyListObject* key = readObject(references[i], depth + 1, unusedCost);
+        const CPropertyListObject* value = (key != nullptr) ?
+                readObject(references[header.mCount + i], depth + 1, repeatCost) : nullptr;
         const CPropertyListString* keyString = (key != nullptr) ? key->getAs<CPropertyListString>() : nullptr;
         // The first of two equal keys wins, as the system's other readers of the form answer.
-        if ((keyString != nullptr) && (value != nullptr) && keysMet.insert(key).second &&
-                !dictionary->containsKey(keyString->getText()))
+        bool isKept = (keyString != nullptr) && (value != nullptr) && keysMet.insert(key).second &&
+                !dictionary->containsKey(keyString->getText());
+        bool isCharged = !isKept || charge(repeatCost);
+        if (isKept && isCharged)
             dictionary->setObject(keyString->getText(), *value);
         if (key != nullptr)
             key->release();
         if (value != nullptr)
             value->release();
-        if ((keyString == nullptr) || (value == nullptr)) {
+        if ((keyString == nullptr) || (value == nullptr) || !isCharged) {
             dictionary->release();
             return nullptr;
         }

@@ -24,9 +24,10 @@
 // date object referred to from several places (by its offset) is one shared object, decoded once. Files that refer
 // to a container from inside itself, nest deeper than 512 levels, would make more container entries than they
 // have bytes (references shared over and over), or would decode more than kDecodedBytesPerByte times their size
-// (strings that overlap, containers copied) are corrupt. What is decoded is counted in bytes of the list: the
-// units of each string and the bytes of each data object once, the references of each container each time it is
-// copied.
+// (strings that overlap, containers copied, a leaf named over and over) are corrupt. What is decoded is counted in
+// bytes of the list: the units of each string and the bytes of each data object once, and a leaf's whole bytes again
+// for each further array item or kept dictionary value that names it (writing the list back writes it each time),
+// the references of each container each time it is copied.
 //
 // The XML reader goes through libxml2 with no network access, no DTD loading and no entity expansion: a document
 // that declares or uses entities other than the five predefined ones is corrupt. It reads <integer> as SInt64

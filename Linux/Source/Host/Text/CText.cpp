@@ -859,9 +859,9 @@ const CText* CText::createUppercased() const
     return sCreateCaseMapped(*this, u_strToUpper);
 }
 
-const CText* createCaseFolded(const CText& text)
+const CText* createCaseFoldedDecomposed(const CText& text)
 {
-    SUnits key = sMakeKey(text, kTextCompareCaseInsensitive);
+    SUnits key = sMakeKey(text, kTextCompareCaseInsensitive | kTextCompareNonliteral);
 
     return CText::createWithUnits(key.data(), (uint32_t) key.size());
 }

@@ -1,6 +1,7 @@
-// Full case folding, the form in which CText::contains() compares under the case-insensitive option alone: a
-// folded text contains a folded key, searched literally, exactly when contains() ignoring case says so. A searcher
-// that tries one key against many texts folds the key once.
+// Full case folding and then canonical decomposition (NFD), the form in which CText::contains() compares under the
+// case-insensitive and nonliteral options: a folded text contains a folded key, searched literally, exactly when
+// contains() with those options says so, whether either was written composed or decomposed. A searcher that tries
+// one key against many texts folds the key once.
 
 #pragma once
 
@@ -9,6 +10,6 @@ namespace Host {
 class CText;
 
 // A new text with one reference that the caller owns.
-const CText* createCaseFolded(const CText& text);
+const CText* createCaseFoldedDecomposed(const CText& text);
 
 } // namespace Host
