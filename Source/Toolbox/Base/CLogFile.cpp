@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -54,13 +55,17 @@ struct CLogFileInternals : public TReferenceCountable<CLogFileInternals> {
         sIsWritingLine = wasWritingLine;
     }
 
-    // False in a forked process, whose lines are then synced one by one.
+    // False in a forked process, or when the system has no thread to give: its lines are then synced one by one.
     bool scheduleSync()
     {
         std::lock_guard<std::mutex> lock(mSyncMutex);
         if (!mSyncThread.joinable()) {
+            try {
+                mSyncThread = std::thread([this] { runSyncs(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
             mSyncThreadProcess = ::getpid();
-            mSyncThread = std::thread([this] { runSyncs(); });
         } else if (mSyncThreadProcess != ::getpid())
             return false;
         if (!mIsSyncDue) {
