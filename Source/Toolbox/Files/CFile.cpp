@@ -72,8 +72,9 @@ void CFile::hashInto(CHasher& hasher) const
 
 void CFile::logAsError(const CString& prefix) const
 {
-    CLogServices::logErrorText(
-            prefix + CString("File: ") + mInternals->mFilesystemPath.getPath(CFilesystemPath::kStylePOSIX));
+    // A name may hold a line break.
+    CLogServices::logErrorText(prefix + CString("File: ") +
+            CLogServices::getValueText(mInternals->mFilesystemPath.getPath(CFilesystemPath::kStylePOSIX)));
 }
 
 void CFile::registerErrorMessages()

@@ -221,6 +221,17 @@ TEST_F(CFileTests, KeepsFinderCommentsLiterally)
     EXPECT_EQ(sUTF8(getFile("none").getFinderComment()), "");
 }
 
+// A name may hold a line break: the path line stays one line.
+TEST_F(CFileTests, ReportsANameWithALineBreakOnOneLine)
+{
+    CFile file = getFile("Take 1\n*** ERROR ***.wav");
+    CReportRecorder recorder;
+    EXPECT_EQ(file.remove(), makePOSIXError(ENOENT));
+    std::vector<std::string> texts = recorder.getTexts();
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_EQ(texts[1], "    File: " + getPath("Take 1\\n*** ERROR ***.wav"));
+}
+
 // The causes a user can do something about read as a sentence, with the system's own words after it.
 TEST(CFileErrorTextTests, SayWhyAFileCannotBeWritten)
 {
