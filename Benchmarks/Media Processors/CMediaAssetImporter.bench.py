@@ -2,13 +2,13 @@
 listing to the end (header and metadata only), against mediainfo --Output=JSON over the same folder (CPU time of
 each whole process, our reader thread included; goal 2x), and at least 2,000 files a second by the clock; then a
 rescan of 100,000 unchanged files (in 100 folders) under 2 s, beside find -printf '%s %T@ %p' over the same tree;
-and the longest main-loop pass of each run. The log writes and syncs every line before going on, and each identified
-file logs two, so the clock row also shows that floor: as many lines written and synced on the same disk alone."""
+and the longest main-loop pass of each run. Each identified file logs two lines; the log writes each at once but
+leaves the sync to disk of plain lines to its own thread, so the clock row does not wait on the disk (goal: under
+1.5x the CPU row)."""
 
 import os
 import struct
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -45,22 +45,6 @@ def make_folder(name, folders, files_per_folder):
     return root
 
 
-def synced_lines(count):
-    """Appends and syncs the lines one at a time, as the log does, in a folder where the benchmark's log goes."""
-    folder = tempfile.mkdtemp(prefix="sonarium-log-floor-")
-    path = os.path.join(folder, "log.txt")
-    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o644)
-    line = b"2026-01-01 00:00:00.000 Trying to ID file: /Sounds/Take %05d.wav, size: 8864\n"
-    try:
-        for index in range(count):
-            os.write(descriptor, line % index)
-            os.fdatasync(descriptor)
-    finally:
-        os.close(descriptor)
-        os.unlink(path)
-        os.rmdir(folder)
-
-
 def main():
     folder = make_folder("import-%d" % FILES, 1, FILES)
     rescan = make_folder("rescan-%dx%d" % (RESCAN_FOLDERS, RESCAN_FILES), RESCAN_FOLDERS, RESCAN_FILES)
@@ -79,9 +63,8 @@ def main():
                  reference_name="mediainfo --Output=JSON over the folder")
     benchlib.row("Importing %d small WAVE files (clock, 2,000 files a second)" % FILES, import_wall,
                  ceiling=FILES / 2000.0)
-    benchlib.row("Bound of the clock row: %d log lines written and synced alone" % (2 * FILES),
-                 benchlib.time_call(lambda: synced_lines(2 * FILES), rounds=1),
-                 note="no goal: the least any import that syncs each line can take here")
+    benchlib.row("Importing %d small WAVE files (clock against CPU time, at most 1.5x)" % FILES, import_wall,
+                 import_cpu, goal=1 / 1.5, reference_name="the CPU row")
     benchlib.row("Longest main-loop pass while importing", importing.get("longestPassMs"), unit="ms")
     benchlib.row("Rescanning %d unchanged files" % (RESCAN_FOLDERS * RESCAN_FILES),
                  rescanning.get("real_time", 0) * unit or None, find, ceiling=2.0,

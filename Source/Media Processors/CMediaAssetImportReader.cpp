@@ -11,16 +11,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <string>
+#include <unordered_map>
 #include <pthread.h>
 
 namespace {
 
 std::atomic<void (*)()> sHook(nullptr);
-
-struct SLiteralLess {
-    bool operator()(const CString& name1, const CString& name2) const { return name1.compareTo(name2, 0) < 0; }
-};
 
 } // namespace
 
@@ -78,14 +75,16 @@ void SImportReadJob::list()
             mFiles.push_back(SListedFile{file, file->getName()});
         return;
     }
+    // Found again by their bytes: a text comparison builds keys of both texts, a hash of bytes does not.
     TNArray<CString> names;
-    std::multimap<CString, CFileX*, SLiteralLess> byName;
+    std::unordered_multimap<std::string, CFileX*> byName;
+    byName.reserve(files.getCount());
     for (CFileX* file : files) {
         names.add(file->getName());
-        byName.emplace(names[names.getCount() - 1], file);
+        byName.emplace(names[names.getCount() - 1].getCString().getBytes(), file);
     }
     for (const CString& name : CString::sorted(names, CString::kCompareDefault)) {
-        auto file = byName.find(name);
+        auto file = byName.find(name.getCString().getBytes());
         mFiles.push_back(SListedFile{file->second, name});
         byName.erase(file);
     }

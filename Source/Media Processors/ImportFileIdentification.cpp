@@ -107,9 +107,11 @@ bool sIDFile(UInt32 options, const CFileX& file, CFileMediaInfo& fileInfo, CMedi
     SFileXStatus before = {SFileXStatus::kKindOther, 0, 0.0, 0.0};
     SError error = file.getStatus(before);
     if (error != kNoError)
-        LogErrorCode(error, CString("getting the size and dates of file \"") + name + CString("\""));
-    CLogServices::logMessage(CString("Trying to ID file: ") + file.getURL().getFilesystemPath(0) +
-            CString(", size: ") + CString(before.mSize, SNumberTextOptions{SNumberTextOptions::kFileSize}));
+        LogErrorCode(error, CString("getting the size and dates of file \"") + CLogServices::getValueText(name) +
+                CString("\""));
+    CLogServices::logMessage(CString("Trying to ID file: ") +
+            CLogServices::getValueText(file.getURL().getFilesystemPath(0)) + CString(", size: ") +
+            CString(before.mSize, SNumberTextOptions{SNumberTextOptions::kFileSize}));
     if (!CMediaFileRegistry::canIDFile(file, fileInfo, metadata))
         return false;
     // What was identified is no longer there as it was measured: the next rescan tries again.

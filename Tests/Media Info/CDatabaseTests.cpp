@@ -817,3 +817,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CDatabase::getSourceInfos().removeAll();
     return 0;
 }
+
+// A new account has no data folder yet: the first save makes it and writes the whole database. In a fresh run of
+// the program, since the user's folders are looked up once per program.
+TEST(CDatabaseNewAccountTests, TheFirstSaveMakesTheMissingDataFolder)
+{
+    EXPECT_EXIT({
+        std::string data = std::string(std::getenv("TMPDIR")) + "/new account/.local/share";
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        sRegisterMediaInfoFamilies();
+        CMediaAssetLibrary* library = sAddLibrary("Effects", sNewFolder("New Account"));
+        for (const char* name : {"one.wav", "two.wav", "three.wav"})
+            sAddAsset(library, name);
+        CFileX file = CDatabase::findDatabaseFile(true);
+        CDatabase::startWriteThread(file, true);
+        if ((sPath(file).rfind(data + "/", 0) != 0) || !file.doesExist())
+            _exit(1);
+        CDatabase::removeAllMediaAssetLibraries();
+        CDatabase::startReadThread(file, true);
+        if (CDatabase::getMediaAssetCount() != 3)
+            _exit(2);
+        std::string script =
+                "import plistlib, sys\n"
+                "root = plistlib.load(open(sys.argv[1], 'rb'))\n"
+                "assert sum(len(l.get('mediaAssets', [])) for l in root['objectLibraries']) == 3\n";
+        int status = sRunPython(script, {sPath(file)});
+        _exit(((status == 0) || (status == 127)) ? 0 : 3);
+    }, testing::ExitedWithCode(0), "");
+}

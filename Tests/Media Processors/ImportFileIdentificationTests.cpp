@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <sys/xattr.h>
@@ -87,6 +88,21 @@ TEST_F(ImportFileIdentificationTests, OneTrackWAVELogsTwoLines)
     EXPECT_FALSE(info.hasValue('FIrs'));
     EXPECT_FALSE(info.hasValue('FlFC'));
     EXPECT_FALSE(info.hasValue('DBdt'));
+}
+
+// A name may hold any byte but "/": a line break or an escape in it reaches the log written out, as one line.
+TEST_F(ImportFileIdentificationTests, ANameWithControlCharactersLogsOneLine)
+{
+    CFileX file = write("Take 1\n*** ERROR *** \x1b[31mred.wav", sMakeWAVE(1, 44100, 16, 100));
+    SLogRecorder recorder;
+    CFileMediaInfo info(nullptr);
+    ASSERT_TRUE(sIdentify(file, 0, info));
+    const std::vector<std::string>& lines = SLogRecorder::getMessages();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("/Take 1\\n*** ERROR *** \\x1b[31mred.wav, size: "), std::string::npos) << lines[0];
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return (unsigned char) c < 0x20; }), 0)
+                << line;
 }
 
 TEST_F(ImportFileIdentificationTests, CDNameTrackAndIndexFromTheName)

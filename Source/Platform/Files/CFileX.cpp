@@ -288,6 +288,12 @@ CFileX::CFileX(const CFolderX& folder, const CString& name, UInt32 isProtected) 
 {
 }
 
+CFileX::CFileX(const CURLCFImplementation& url, const std::string& path) :
+        mInternals(new CFileInternalsX(url, false))
+{
+    mInternals->mPath = path;
+}
+
 CFileX::CFileX(const CFileX& other) : mInternals(new CFileInternalsX(other.mInternals->mURL,
         other.mInternals->mIsProtected))
 {

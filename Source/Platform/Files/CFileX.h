@@ -14,6 +14,8 @@
 
 #include "CURLCFImplementation.h"
 
+#include <string>
+
 class CData;
 class CFolderX;
 class CString;
@@ -59,6 +61,8 @@ public:
     // A protected file never shows its name.
     CFileX(const CURLCFImplementation& url, UInt32 isProtected);
     CFileX(const CFolderX& folder, const CString& name, UInt32 isProtected);
+    // A file whose POSIX path the caller has already (a folder's listing): the location is not converted again.
+    CFileX(const CURLCFImplementation& url, const std::string& path);
     // Closed, mode 1.
     CFileX(const CFileX& other);
     virtual ~CFileX();

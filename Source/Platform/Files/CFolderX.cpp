@@ -224,6 +224,7 @@ SError CFolderX::getContents(TPtrArray<CFolderX*>* folders, TPtrArray<CFileX*>* 
 
     // The folder's own path once, not again for each file in it.
     CString prefix = getURL().getFilesystemPath(0) + CString("/");
+    std::string pathPrefix = (path == "/") ? path : path + "/";
     for (const Host::CWorkspace::SFolderItem& item : items) {
         CString name(item.mName.data(), (SInt32) item.mName.size(), CString::kEncodingUTF8);
         if (!sIsNameValid(name, item.mName, path))
@@ -231,7 +232,7 @@ SError CFolderX::getContents(TPtrArray<CFolderX*>* folders, TPtrArray<CFileX*>* 
         if (item.mIsDirectory && (folders != nullptr))
             folders->add(new CFolderX(*this, name));
         else if (!item.mIsDirectory && (files != nullptr))
-            files->add(new CFileX(CURLCFImplementation(prefix + name, false, 0), 0));
+            files->add(new CFileX(CURLCFImplementation(prefix + name, false, 0), pathPrefix + item.mName));
     }
 
     return kNoError;

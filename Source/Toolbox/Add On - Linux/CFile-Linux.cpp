@@ -1,5 +1,6 @@
 #include "CFile.h"
 
+#include "CErrorRegistry.h"
 #include "FilesystemPOSIX.h"
 #include "FilesystemReporting.h"
 #include "SUniversalTime.h"
@@ -92,10 +93,13 @@ CString CFile::getFinderComment() const
 SError CFile::setFinderComment(const CString& comment) const
 {
     SCString bytes = comment.getCString();
-    if (::setxattr(getPOSIXPath(*this), kCommentAttributeName, bytes.getBytes(), std::strlen(bytes), 0) != 0) {
+    SCString path = getPOSIXPath(*this);
+    if (::setxattr(path, kCommentAttributeName, bytes.getBytes(), std::strlen(bytes), 0) != 0) {
+        SError error = makePOSIXError(errno);
         // The console, not the log: callers decide themselves whether a missing comment matters.
-        std::fprintf(stderr, "Error when setting file comment: %s\n", std::strerror(errno));
-        return kParameterError;
+        std::fprintf(stderr, "Unable to set the comment of %s: %s\n", path.getBytes(),
+                CErrorRegistry::getMessage(error).getCString().getBytes());
+        return error;
     }
 
     return kNoError;

@@ -1,12 +1,14 @@
 #include "CFolder.h"
 
+#include "CXDGFolders.h"
+
 #include <cstdlib>
 #include <fstream>
-#include <pwd.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
+
+using Host::CXDGFolders;
 
 // The environment is read on the first call of each well-known folder, never during static initialisation, so
 // tests and sandboxes that point it elsewhere beforehand are followed. Relative paths are ignored like missing
@@ -16,18 +18,6 @@ std::string sGetAbsolutePath(const char* name, const std::string& defaultPath)
     const char* value = std::getenv(name);
 
     return ((value != nullptr) && (value[0] == '/')) ? std::string(value) : defaultPath;
-}
-
-std::string sGetHomePath()
-{
-    const struct passwd* entry = getpwuid(getuid());
-
-    return sGetAbsolutePath("HOME", ((entry != nullptr) && (entry->pw_dir != nullptr)) ? entry->pw_dir : "/");
-}
-
-std::string sGetXDGPath(const char* name, const char* defaultInHome)
-{
-    return sGetAbsolutePath(name, sGetHomePath() + "/" + defaultInHome);
 }
 
 // The first entry of a colon-separated list of folders.
@@ -50,7 +40,7 @@ std::string sGetUserDirsValue(const std::string& quoted)
         value += quoted[i];
     }
     if (value.compare(0, 5, "$HOME") == 0)
-        return sGetHomePath() + value.substr(5);
+        return CXDGFolders::getHomePath() + value.substr(5);
 
     return (!value.empty() && (value[0] == '/')) ? value : std::string();
 }
@@ -59,7 +49,7 @@ std::string sGetUserDirsValue(const std::string& quoted)
 // environment, else the folder of the usual name in the home folder.
 std::string sGetUserDirectoryPath(const char* key, const char* defaultInHome)
 {
-    std::ifstream file(sGetXDGPath("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    std::ifstream file(CXDGFolders::getBasePath("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
     std::string prefix = std::string(key) + "=";
     for (std::string line; std::getline(file, line);) {
         if (line.compare(0, prefix.size(), prefix) != 0)
@@ -69,7 +59,7 @@ std::string sGetUserDirectoryPath(const char* key, const char* defaultInHome)
             return value;
     }
 
-    return sGetAbsolutePath(key, sGetHomePath() + "/" + defaultInHome);
+    return sGetAbsolutePath(key, CXDGFolders::getHomePath() + "/" + defaultInHome);
 }
 
 // Never freed: the folders are asked for until the end of the program.
@@ -81,6 +71,15 @@ const CFolder& sMakeFolder(const CFilesystemPath& path)
 const CFolder& sMakeFolder(const std::string& path)
 {
     return sMakeFolder(CFilesystemPath(CString(path.c_str(), (SInt32) path.size(), CString::kEncodingUTF8)));
+}
+
+// A folder the program writes into: a new account does not have it yet. A failure shows when the first file
+// there cannot be made.
+const CFolder& sMakeWrittenFolder(const std::string& path)
+{
+    (void) CXDGFolders::makeFolders(path);
+
+    return sMakeFolder(path);
 }
 
 const CFolder& sMakeFolder(const CFolder& folder, const char* components)
@@ -112,7 +111,7 @@ const CFolder& CFolder::getTemporaryFolder()
 
 const CFolder& CFolder::getHomeFolder()
 {
-    static const CFolder& sFolder = sMakeFolder(sGetHomePath());
+    static const CFolder& sFolder = sMakeFolder(CXDGFolders::getHomePath());
     return sFolder;
 }
 
@@ -148,7 +147,7 @@ const CFolder& CFolder::getLocalAudioPresetsFolder()
 
 const CFolder& CFolder::getUserLibraryFolder()
 {
-    static const CFolder& sFolder = sMakeFolder(sGetXDGPath("XDG_DATA_HOME", ".local/share"));
+    static const CFolder& sFolder = sMakeWrittenFolder(CXDGFolders::getBasePath("XDG_DATA_HOME", ".local/share"));
     return sFolder;
 }
 
@@ -172,7 +171,8 @@ const CFolder& CFolder::getUserAudioPresetsFolder()
 
 const CFolder& CFolder::getUserLogsFolder()
 {
-    static const CFolder& sFolder = sMakeFolder(sGetXDGPath("XDG_STATE_HOME", ".local/state") + "/Logs");
+    static const CFolder& sFolder = sMakeWrittenFolder(CXDGFolders::getBasePath("XDG_STATE_HOME", ".local/state") +
+            "/Logs");
     return sFolder;
 }
 

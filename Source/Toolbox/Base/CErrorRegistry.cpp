@@ -2,6 +2,7 @@
 
 #include "CString.h"
 
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -31,12 +32,23 @@ void CErrorRegistry::registerMessage(SError error, const CString& text)
 CString CErrorRegistry::getMessage(SError error)
 {
     SErrorMessages& messages = sGetMessages();
+    CString registered;
+    bool isRegistered = false;
     {
         std::lock_guard<std::mutex> lock(messages.mLock);
         auto it = messages.mMessages.find(error);
-        if (it != messages.mMessages.end())
-            return it->second;
+        if (it != messages.mMessages.end()) {
+            registered = it->second;
+            isRegistered = true;
+        }
     }
+    if (getErrorDomain(error) == kPOSIXErrorDomain) {
+        char buffer[256];
+        CString system(::strerror_r((int) getErrorCode(error), buffer, sizeof(buffer)), -1, CString::kEncodingUTF8);
+        return isRegistered ? registered + CString(" (") + system + CString(")") : system;
+    }
+    if (isRegistered)
+        return registered;
 
     SInt32 code = (SInt32) getErrorCode(error);
     CString codeText = (code < 0) ? CString(code) : CString((OSType) code, CString::EOSTypeForm::kQuoted);

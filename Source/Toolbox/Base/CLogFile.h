@@ -1,5 +1,7 @@
-// The program's log file: made afresh at each start, one time-stamped line at a time, each written and synced to
-// disk under the log's lock, so that every line written before a crash is kept. A value: copies share one file.
+// The program's log file: made afresh at each start, one time-stamped line at a time. Each line reaches the system
+// in one write under the log's lock, so a crash of the program loses none. The disk gets them at each warning and
+// error block, at sync(), when the last copy goes, and otherwise at most a second after a line: a thread of the
+// log's own syncs then, so that lines do not wait on the disk. A value: copies share one file.
 
 #pragma once
 
@@ -20,7 +22,7 @@ public:
 
     // The time stamp, a blank and the text ("Dec 4, 2026 9:05pm text").
     void logLine(const CString& text) const;
-    // Two lines, the heading first; another thread's line may fall between them.
+    // Two lines, the heading first, then synced; another thread's line may fall between them.
     void logWarningText(const CString& line) const;
     void logErrorText(const CString& line) const;
     // Blocks for this log file only: no standard output, no listeners.
@@ -28,6 +30,8 @@ public:
                     UInt32 line) const;
     void logError(const CString& text, const CString& when, const char* sourcePath, const char* method,
                   UInt32 line) const;
+    // Every line written so far reaches the disk now.
+    void sync() const;
 
     const CFile& getFile() const;
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <execinfo.h>
@@ -79,21 +80,68 @@ void sWriteLine(int fileDescriptor, const CString& text)
     }
 }
 
-void sLogBlock(const CString& heading, const CString& line, int procsKind)
+void sLogBlock(const CString& heading, const CString& text, bool isError)
 {
     SReportScope scope;
     CString timestamp = sGetTimestamp();
+    CString line = CLogServices::getEscapedText(text);
     const TOptional<CLogFile>& logFile = CLogServices::getLogFile();
     if (logFile.hasValue()) {
-        logFile->logLine(heading);
-        logFile->logLine(line);
+        if (isError)
+            logFile->logErrorText(line);
+        else
+            logFile->logWarningText(line);
     } else {
         sWriteLine(STDOUT_FILENO, CString::mEmpty);
         sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + heading);
         sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + line);
         sWriteLine(STDOUT_FILENO, CString::mEmpty);
     }
-    sCallProcs(procsKind, timestamp + CString::mSpace + line);
+    sCallProcs(isError ? kErrorProcs : kWarningProcs, timestamp + CString::mSpace + line);
+}
+
+// The text with its control characters written out; a line's own tabs and line breaks stay, a value's do not.
+std::string sEscape(const char* utf8, bool isValue)
+{
+    std::string text;
+    const auto* bytes = (const unsigned char*) utf8;
+    for (size_t i = 0; bytes[i] != 0; i++) {
+        unsigned char byte = bytes[i];
+        char escape[8] = {};
+        if ((byte == '\n') && isValue)
+            std::strcpy(escape, "\\n");
+        else if (byte == '\r')
+            std::strcpy(escape, "\\r");
+        else if (((byte < 0x20) && (isValue || ((byte != '\t') && (byte != '\n')))) || (byte == 0x7F))
+            std::snprintf(escape, sizeof(escape), "\\x%02x", byte);
+        else if ((byte == 0xC2) && (bytes[i + 1] >= 0x80) && (bytes[i + 1] <= 0x9F)) {
+            // C1 controls: U+009B opens a terminal command as ESC [ does.
+            std::snprintf(escape, sizeof(escape), "\\u%04x", bytes[++i]);
+        } else if ((byte == 0xE2) && (bytes[i + 1] == 0x80) && ((bytes[i + 2] == 0xA8) || (bytes[i + 2] == 0xA9))) {
+            // The line and paragraph separators break lines in editors.
+            std::snprintf(escape, sizeof(escape), "\\u%04x", 0x2000 + bytes[i + 2] - 0x80);
+            i += 2;
+        }
+        if (escape[0] != 0)
+            text.append(escape);
+        else
+            text.push_back((char) byte);
+    }
+
+    return text;
+}
+
+CString sEscape(const CString& text, bool isValue)
+{
+    SCString bytes = text.getCString();
+    for (const auto* byte = (const unsigned char*) bytes.getBytes(); *byte != 0; byte++)
+        if (((*byte < 0x20) && (isValue || ((*byte != '\t') && (*byte != '\n')))) || (*byte == 0x7F) ||
+                (*byte == 0xC2) || (*byte == 0xE2)) {
+            std::string escaped = sEscape(bytes, isValue);
+            return CString(escaped.data(), (SInt32) escaped.size(), CString::kEncodingUTF8);
+        }
+
+    return text;
 }
 
 // The last resort when the normal reporting cannot be trusted on this thread.
@@ -110,10 +158,11 @@ void sLogBlock(const CString& heading, const CString& line, int procsKind)
 
 } // namespace
 
-void CLogServices::logMessage(const CString& message)
+void CLogServices::logMessage(const CString& text)
 {
     SReportScope scope;
     CString timestamp = sGetTimestamp();
+    CString message = getEscapedText(text);
     const TOptional<CLogFile>& logFile = getLogFile();
     if (logFile.hasValue())
         logFile->logLine(message);
@@ -136,12 +185,12 @@ void CLogServices::logError(const CString& text, const CString& when, const char
 
 void CLogServices::logWarningText(const CString& line)
 {
-    sLogBlock(CString("*** WARNING ***"), line, kWarningProcs);
+    sLogBlock(CString("*** WARNING ***"), line, false);
 }
 
 void CLogServices::logErrorText(const CString& line)
 {
-    sLogBlock(CString("*** ERROR ***"), line, kErrorProcs);
+    sLogBlock(CString("*** ERROR ***"), line, true);
 }
 
 void CLogServices::logFatalError(SError error, const char* sourcePath, const char* method, UInt32 line)
@@ -161,6 +210,8 @@ void CLogServices::logFatalError(SError error, const char* sourcePath, const cha
         std::free(symbols);
     } else
         logMessage(CString("Unable to retrieve backtrace symbols"));
+    if (getLogFile().hasValue())
+        getLogFile()->sync();
 
     kill(getpid(), SIGABRT);
     std::abort();
@@ -183,13 +234,18 @@ void CLogServices::addErrorProc(FLogProc proc, void* userData)
 
 void CLogServices::setLogFile(const CLogFile& logFile)
 {
+    static bool sIsSyncedAtExit = false;
+    if (!sIsSyncedAtExit) {
+        std::atexit([] { getLogFile()->sync(); });
+        sIsSyncedAtExit = true;
+    }
     getLogFile().setValue(logFile);
 }
 
 TOptional<CLogFile>& CLogServices::getLogFile()
 {
-    // Never destroyed: reports may come while other objects are destroyed at exit, and every line is on disk
-    // already.
+    // Never destroyed: reports may come while other objects are destroyed at exit; its lines reach the disk
+    // from the exit handler.
     static TOptional<CLogFile>* sLogFile = new TOptional<CLogFile>;
     return *sLogFile;
 }
@@ -214,6 +270,29 @@ bool CLogServices::isAlertReportingSuppressed()
 void CLogServices::setAlertReportingSuppressed(bool suppressed)
 {
     sAlertReportingSuppressed.store(suppressed, std::memory_order_relaxed);
+}
+
+std::string CLogServices::getEscapedLine(const char* utf8)
+{
+    return sEscape(utf8, false);
+}
+
+CString CLogServices::getEscapedText(const CString& text)
+{
+    return sEscape(text, false);
+}
+
+CString CLogServices::getValueText(const CString& value)
+{
+    if (value.getLength() <= kMaximumValueLength)
+        return sEscape(value, true);
+
+    // Between whole characters: a pair of UTF-16 units stays together.
+    bool isPairCut = value.getCharacterAtIndex(kMaximumValueLength - 1) >= 0x10000;
+    UInt32 length = isPairCut ? kMaximumValueLength - 1 : kMaximumValueLength;
+
+    return sEscape(CString(value, TOptional<UInt32>(length)), true) +
+            CString::make("... (%u characters in all)", value.getLength());
 }
 
 CString CLogServices::getReportLine(bool isError, const CString& text, const CString& when, const char* sourcePath,

@@ -4,6 +4,8 @@
 
 #include "SError.h"
 
+#include <string>
+
 class CLogFile;
 class CString;
 template <typename T> class TOptional;
@@ -46,6 +48,16 @@ public:
     // Read from any thread.
     static bool isAlertReportingSuppressed();
     static void setAlertReportingSuppressed(bool suppressed);
+
+    // Every text goes out of the log services through this: control characters but the tab and the line break
+    // escaped ("\r", "\x1b", "\u009b"), so that no text moves to the start of a line or reaches a terminal as a
+    // command. A line break stays one: a message may hold several lines.
+    static std::string getEscapedLine(const char* utf8);
+    static CString getEscapedText(const CString& text);
+    // A value taken from a file, as a message should hold it: every control character escaped, the line break as
+    // "\n" too, and cut after kMaximumValueLength characters, so that no value can forge a line.
+    static constexpr UInt32 kMaximumValueLength = 512;
+    static CString getValueText(const CString& value);
 
     // The report line: "file - error "text" when ..., in method(), line: N".
     static CString getReportLine(bool isError, const CString& text, const CString& when, const char* sourcePath,

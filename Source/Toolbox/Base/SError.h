@@ -13,9 +13,11 @@ constexpr SError makeError(OSType domain, UInt32 code)
     return ((SError) domain << 32) | code;
 }
 
+constexpr OSType kPOSIXErrorDomain = 'Posx';
+
 constexpr SError makePOSIXError(int error)
 {
-    return makeError('Posx', (UInt32) error);
+    return makeError(kPOSIXErrorDomain, (UInt32) error);
 }
 
 constexpr SError makeOSStatusError(SInt32 status)

@@ -72,8 +72,9 @@ void CFile::hashInto(CHasher& hasher) const
 
 void CFile::logAsError(const CString& prefix) const
 {
-    CLogServices::logErrorText(
-            prefix + CString("File: ") + mInternals->mFilesystemPath.getPath(CFilesystemPath::kStylePOSIX));
+    // A name may hold a line break.
+    CLogServices::logErrorText(prefix + CString("File: ") +
+            CLogServices::getValueText(mInternals->mFilesystemPath.getPath(CFilesystemPath::kStylePOSIX)));
 }
 
 void CFile::registerErrorMessages()
@@ -82,6 +83,18 @@ void CFile::registerErrorMessages()
             "Unable to reveal in Finder", "Unable to read", "Unable to write"};
     for (UInt32 i = 0; i < std::size(sTexts); i++)
         CErrorRegistry::registerMessage(makeError('FILE', i + 1), CString(sTexts[i]));
+    // What a user can do something about; the system's own text follows each.
+    static const struct {
+        int mCode;
+        const char* mText;
+    } sPOSIXTexts[] = {
+            {ENOSPC, "The disk is full"},
+            {EDQUOT, "The disk space allowed to this user is used up"},
+            {EROFS, "The disk is read-only"},
+            {EACCES, "The folder or the file is read-only, or closed to this user"},
+    };
+    for (const auto& text : sPOSIXTexts)
+        CErrorRegistry::registerMessage(makePOSIXError(text.mCode), CString(text.mText));
 }
 
 void CFile::setFilesystemPath(const CFilesystemPath& filesystemPath)

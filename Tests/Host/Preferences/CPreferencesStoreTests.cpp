@@ -3,10 +3,12 @@
 #include "CPropertyList.h"
 #include "CPropertyListArray.h"
 #include "CPropertyListObject.h"
+#include "SEnvironmentScope.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -122,6 +124,32 @@ TEST_F(CPreferencesStoreTests, ChangesReachTheFileOnlyWhenSynchronised)
     EXPECT_TRUE(CPreferencesStore::synchronize(""));
     EXPECT_EQ(CPreferencesStore::getWriteCount(), writes + 1);
     EXPECT_TRUE(sWarnings().empty());
+}
+
+// A new account has no configuration folder yet: the first write makes it, private as the XDG rules ask.
+TEST_F(CPreferencesStoreTests, TheFirstWriteMakesTheMissingConfigurationFolder)
+{
+    std::filesystem::path account = std::filesystem::path(std::getenv("TMPDIR")) / "new account";
+    std::filesystem::remove_all(account);
+    std::filesystem::path config = account / ".config";
+    {
+        SEnvironmentScope scope({{"XDG_CONFIG_HOME", config.c_str()}});
+        sSetInteger("count", 9, "");
+        ASSERT_TRUE(CPreferencesStore::synchronize(""));
+        std::string path = CPreferencesStore::getDomainPath("");
+        EXPECT_EQ(path.substr(0, config.string().size()), config.string());
+        EXPECT_EQ(sReadFile(path).substr(0, 8), "bplist00");
+        CPreferencesStore::forgetDomains();
+        EXPECT_EQ(sGetInteger("count", ""), 9);
+        for (const std::filesystem::path& made : {account, config, config / "Sonarium"}) {
+            struct stat status;
+            ASSERT_EQ(::stat(made.c_str(), &status), 0) << made;
+            EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+        }
+        CPreferencesStore::forgetDomains();
+    }
+    EXPECT_TRUE(sWarnings().empty());
+    std::filesystem::remove_all(account);
 }
 
 TEST_F(CPreferencesStoreTests, RemovingAKeyAndKeepingDomainsApart)

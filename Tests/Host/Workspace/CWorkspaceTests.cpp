@@ -1,6 +1,7 @@
 #include "CWorkspace.h"
 
 #include "CURLObject.h"
+#include "SEnvironmentScope.h"
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,6 @@ std::string sRead(const std::string& path)
 struct SPathScope {
     explicit SPathScope(const std::string& path) : mOld(std::getenv("PATH")) { setenv("PATH", path.c_str(), 1); }
     ~SPathScope() { setenv("PATH", mOld.c_str(), 1); }
-
-    std::string mOld;
-};
-
-// Points the user's data folder (and so the home Trash) at a folder for one scope.
-struct SDataHomeScope {
-    explicit SDataHomeScope(const std::string& path) : mOld(std::getenv("XDG_DATA_HOME"))
-    {
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~SDataHomeScope() { setenv("XDG_DATA_HOME", mOld.c_str(), 1); }
 
     std::string mOld;
 };
@@ -168,6 +158,25 @@ TEST(CWorkspaceTests, TrashedItemsGetARecordOfWhereTheyCameFrom)
     EXPECT_EQ(errorCode, CURLObject::kErrorNoSuchFile);
 }
 
+// A new account has no data folder yet: the Trash is made with the folders above it, private as the XDG rules ask.
+TEST(CWorkspaceTests, TheFirstTrashedItemMakesTheMissingDataFolder)
+{
+    std::string folder = sMakeFolder("WorkspaceNewAccount");
+    std::string data = folder + "/new account/.local/share";
+    SEnvironmentScope scope({{"XDG_DATA_HOME", data.c_str()}});
+    sWrite(folder + "/take.wav", "take");
+    std::string resulting;
+    int32_t errorCode = 0;
+    ASSERT_TRUE(CWorkspace::trashItem(folder + "/take.wav", &resulting, &errorCode)) << errorCode;
+    EXPECT_EQ(resulting, data + "/Trash/files/take.wav");
+    EXPECT_EQ(sRead(resulting), "take");
+    for (const std::string& made : {folder + "/new account", data, data + "/Trash"}) {
+        struct stat status;
+        ASSERT_EQ(::stat(made.c_str(), &status), 0) << made;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
+}
+
 // Someone who can write beside the Trash plants a link (or a folder of their own) at the Trash, files/ or info/:
 // the item and its record must not go where it points, and nothing there changes.
 TEST(CWorkspaceTests, TheHomeTrashRefusesPlantedLinksAndForeignFolders)
@@ -184,7 +193,7 @@ TEST(CWorkspaceTests, TheHomeTrashRefusesPlantedLinksAndForeignFolders)
         if (!testCase.mIsLink && (::getuid() != 0))
             continue;
         std::string data = sMakeFolder("WorkspacePlantedTrash");
-        SDataHomeScope scope(data);
+        SEnvironmentScope scope({{"XDG_DATA_HOME", data.c_str()}});
         std::string elsewhere = data + "/elsewhere";
         std::filesystem::create_directories(data + "/Trash");
         std::filesystem::create_directories(elsewhere);

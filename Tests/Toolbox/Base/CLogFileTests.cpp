@@ -86,7 +86,7 @@ TEST(CLogFileTests, StampsLinesWithTheLocalTime)
         SUniversalTime::setCurrent(818111100.0);
         CLogFile logFile(sMakeFile(path));
         logFile.logLine(CString("text"));
-        logFile.logLine(CString("two\nlines"));
+        logFile.logLine(CString("two\nlines\r\x1b[2K"));
         logFile.logWarningText(CString("careful"));
         logFile.logError(CString("Unable to write"), CString("writing"), "/src/CFile.cpp", "write", 42);
     });
@@ -94,7 +94,7 @@ TEST(CLogFileTests, StampsLinesWithTheLocalTime)
     EXPECT_EQ(result.mOutput, "");
     EXPECT_EQ(sReadFile(path),
             "Dec 4, 2026 9:05pm text\n"
-            "Dec 4, 2026 9:05pm two\nlines\n"
+            "Dec 4, 2026 9:05pm two\nlines\\r\\x1b[2K\n"
             "Dec 4, 2026 9:05pm *** WARNING ***\n"
             "Dec 4, 2026 9:05pm careful\n"
             "Dec 4, 2026 9:05pm *** ERROR ***\n"
@@ -206,4 +206,84 @@ TEST(CLogFileTests, ReportsItsOwnFailingWriteElsewhere)
     EXPECT_NE(result.mErrorOutput.find("*** ERROR ***"), std::string::npos) << result.mErrorOutput;
     EXPECT_NE(result.mErrorOutput.find(" when writing, in write()"), std::string::npos) << result.mErrorOutput;
     EXPECT_EQ(sLines(sReadFile(path)).size(), 1U);
+}
+
+// Lines wait for the disk only at warnings and errors, but each one is with the system at once: a program killed
+// right after keeps them all.
+TEST(CLogFileTests, KeepsEveryLineOfAProgramKilledAtOnce)
+{
+    std::string path = sGetLogPath("Killed.txt");
+    SChildResult result = sRunInChild([&] {
+        CLogServices::setLogFile(CLogFile(sMakeFile(path)));
+        CLogServices::logMessage(CString("plain line"));
+        CLogServices::logWarning(CString("disk nearly full"), CString(), "CCopier.cpp", "copy", 0);
+        CLogServices::logMessage(CString("last line"));
+        kill(getpid(), SIGKILL);
+    });
+    ASSERT_TRUE(WIFSIGNALED(result.mStatus) && (WTERMSIG(result.mStatus) == SIGKILL));
+    std::vector<std::string> lines = sLines(sReadFile(path));
+    ASSERT_EQ(lines.size(), 4U);
+    EXPECT_TRUE(lines[0].ends_with(" plain line")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" *** WARNING ***")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with(" CCopier.cpp - warning \"disk nearly full\", in copy()")) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with(" last line")) << lines[3];
+}
+
+// The log's own thread syncs, and stops with the last copy; a new log starts its own.
+TEST(CLogFileTests, EndsWithItsLastCopy)
+{
+    std::string path = sGetLogPath("Copies.txt");
+    for (int run = 0; run < 2; run++) {
+        CLogFile logFile(sMakeFile(path));
+        CLogFile copy = logFile;
+        logFile.logLine(CString("first"));
+        copy.logLine(CString("second"));
+        logFile.sync();
+    }
+    EXPECT_EQ(sLines(sReadFile(path)).size(), 2U);
+}
+
+// A value taken from a file cannot forge a line, move the cursor or colour the terminal, in the file, on standard
+// output or in what the listeners hear.
+TEST(CLogFileTests, WritesValuesFromFilesWithoutTheirControlCharacters)
+{
+    std::string path = sGetLogPath("Hostile.txt");
+    const CString forged("Take 1\n*** ERROR ***\n\x1b[31mred\x1b[0m\r\xc2\x9b" "2J\xe2\x80\xa8" "end\x7f", -1,
+            CString::kEncodingUTF8);
+    const std::string expected = "Take 1\\n*** ERROR ***\\n\\x1b[31mred\\x1b[0m\\r\\u009b2J\\u2028end\\x7f";
+    for (bool isInstalled : {false, true}) {
+        SChildResult result = sRunInChild([&] {
+            static std::string sHeard;
+            CLogServices::addMessageProc([](const CString& text, void*) { sHeard += sUTF8(text); }, nullptr);
+            CLogServices::addWarningProc([](const CString& text, void*) { sHeard += sUTF8(text); }, nullptr);
+            if (isInstalled)
+                CLogServices::setLogFile(CLogFile(sMakeFile(path)));
+            CLogServices::logMessage(CString("Unknown metadata: \"") + CLogServices::getValueText(forged) +
+                    CString("\""));
+            // A raw control character from a caller that forgot is written out all the same.
+            CLogServices::logWarning(CString("\x1b]0;title\x07"), CString(), "CReader.cpp", "read", 0);
+            for (char character : sHeard)
+                if (((unsigned char) character < 0x20) && (character != '\t'))
+                    _exit(1);
+            _exit(sHeard.find(expected) != std::string::npos ? 0 : 2);
+        });
+        ASSERT_TRUE(sExitedCleanly(result)) << "the listeners heard a control character";
+        std::string text = isInstalled ? sReadFile(path) : result.mOutput;
+        std::vector<std::string> lines = sLines(text);
+        ASSERT_EQ(lines.size(), isInstalled ? 3U : 5U) << text;
+        EXPECT_NE(text.find("Unknown metadata: \"" + expected + "\""), std::string::npos) << text;
+        EXPECT_NE(text.find("\\x1b]0;title\\x07"), std::string::npos) << text;
+        for (char character : text)
+            EXPECT_TRUE(((unsigned char) character >= 0x20) || (character == '\n')) << (int) character;
+    }
+}
+
+TEST(CLogFileTests, CutsLongValuesBetweenCharacters)
+{
+    CString emoji("\xf0\x9f\x8e\xb5", -1, CString::kEncodingUTF8);
+    CString value = CString(std::string(CLogServices::kMaximumValueLength - 1, 'a').c_str()) + emoji + emoji;
+    std::string text = sUTF8(CLogServices::getValueText(value));
+    EXPECT_EQ(text, std::string(CLogServices::kMaximumValueLength - 1, 'a') + "... (" +
+            std::to_string(value.getLength()) + " characters in all)");
+    EXPECT_EQ(sUTF8(CLogServices::getValueText(CString("short\tvalue"))), "short\\x09value");
 }

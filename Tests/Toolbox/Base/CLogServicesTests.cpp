@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <regex>
@@ -57,7 +58,8 @@ TEST(CErrorRegistryTests, GivesRegisteredOrFallbackTexts)
             {kAssertFailedError, "Domain: 'Core', Error: 'ASRT'"},
             {makeOSStatusError(-39), "Domain: 'OSSt', Error: -39"},
             {makeOSStatusError(-50), "Domain: 'OSSt', Error: -50"},
-            {makePOSIXError(2), "Domain: 'Posx', Error: ''"},
+            {makePOSIXError(ENOENT), "No such file or directory"},
+            {makePOSIXError(4000), "Unknown error 4000"},
     };
     for (const auto& testCase : cases)
         EXPECT_EQ(sUTF8(CErrorRegistry::getMessage(testCase.mError)), testCase.mExpected);

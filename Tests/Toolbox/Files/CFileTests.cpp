@@ -1,5 +1,6 @@
 #include "FilesTestSupport.h"
 
+#include "CErrorRegistry.h"
 #include "SUniversalTime.h"
 
 #include <cerrno>
@@ -60,7 +61,7 @@ TEST_F(CFileTests, ReportsFailuresWithThePathLine)
     ASSERT_EQ(texts.size(), 8U);
     const char* whens[] = {"getting size", "removing file", "setting permissions", "getting flags when setting locked"};
     for (size_t i = 0; i < 4; i++) {
-        EXPECT_NE(texts[2 * i].find(std::string("CFile-POSIX.cpp - error \"Domain: 'Posx'")), std::string::npos)
+        EXPECT_NE(texts[2 * i].find("CFile-POSIX.cpp - error \"No such file or directory\""), std::string::npos)
                 << texts[2 * i];
         EXPECT_NE(texts[2 * i].find(std::string(" when ") + whens[i] + ", in "), std::string::npos) << texts[2 * i];
         EXPECT_EQ(texts[2 * i + 1], "    File: " + getPath("missing.wav"));
@@ -216,6 +217,35 @@ TEST_F(CFileTests, KeepsFinderCommentsLiterally)
     ASSERT_EQ(file.setFinderComment(CString::mEmpty), kNoError);
     EXPECT_EQ(sUTF8(file.getFinderComment()), "");
 
-    EXPECT_EQ(getFile("none").setFinderComment(CString("x")), kParameterError);
+    EXPECT_EQ(getFile("none").setFinderComment(CString("x")), makePOSIXError(ENOENT));
     EXPECT_EQ(sUTF8(getFile("none").getFinderComment()), "");
+}
+
+// A name may hold a line break: the path line stays one line.
+TEST_F(CFileTests, ReportsANameWithALineBreakOnOneLine)
+{
+    CFile file = getFile("Take 1\n*** ERROR ***.wav");
+    CReportRecorder recorder;
+    EXPECT_EQ(file.remove(), makePOSIXError(ENOENT));
+    std::vector<std::string> texts = recorder.getTexts();
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_EQ(texts[1], "    File: " + getPath("Take 1\\n*** ERROR ***.wav"));
+}
+
+// The causes a user can do something about read as a sentence, with the system's own words after it.
+TEST(CFileErrorTextTests, SayWhyAFileCannotBeWritten)
+{
+    struct SCase {
+        int mCode;
+        const char* mExpected;
+    };
+    const SCase cases[] = {
+            {ENOSPC, "The disk is full (No space left on device)"},
+            {EDQUOT, "The disk space allowed to this user is used up (Disk quota exceeded)"},
+            {EROFS, "The disk is read-only (Read-only file system)"},
+            {EACCES, "The folder or the file is read-only, or closed to this user (Permission denied)"},
+            {EISDIR, "Is a directory"},
+    };
+    for (const SCase& testCase : cases)
+        EXPECT_EQ(sUTF8(CErrorRegistry::getMessage(makePOSIXError(testCase.mCode))), testCase.mExpected);
 }

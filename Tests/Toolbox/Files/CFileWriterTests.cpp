@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -176,7 +177,29 @@ TEST_F(CFileWriterTests, ReportsWritesThatCannotComplete)
         std::string bytes(1 << 20, 'x');
         EXPECT_EQ(sWrite(writer, bytes), makePOSIXError(ENOSPC)) << buffered;
         ASSERT_EQ(recorder.getTexts().size(), 2U);
-        EXPECT_NE(recorder.getTexts()[0].find(" when writing, in write()"), std::string::npos);
+        EXPECT_NE(recorder.getTexts()[0].find("\"The disk is full (No space left on device)\" when writing, in write()"),
+                std::string::npos) << recorder.getTexts()[0];
+        EXPECT_EQ(recorder.getTexts()[1], "    File: /dev/full");
         writer.close();
     }
+}
+
+// A file that may not be made there: the report says why and names the file. Permissions do not stop the
+// superuser, but the kernel's own folders do.
+TEST_F(CFileWriterTests, ReportsAFolderThatTakesNoNewFile)
+{
+    std::string folder = getPath("read-only");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
+    std::string path = (::geteuid() == 0) ? std::string("/sys/Sonarium probe.wav") : folder + "/take.wav";
+    CFileWriter writer(CFile(CFilesystemPath(sText(path))));
+    CReportRecorder recorder;
+    SError error = writer.open(false, false, false);
+    if (error != makePOSIXError(EACCES))
+        GTEST_SKIP() << "the system let the file be made or refused it otherwise: " << std::hex << error;
+    ASSERT_EQ(recorder.getTexts().size(), 2U);
+    EXPECT_NE(recorder.getTexts()[0].find(
+            "\"The folder or the file is read-only, or closed to this user (Permission denied)\" when opening"),
+            std::string::npos) << recorder.getTexts()[0];
+    EXPECT_EQ(recorder.getTexts()[1], "    File: " + path);
+    ::chmod(folder.c_str(), 0755);
 }

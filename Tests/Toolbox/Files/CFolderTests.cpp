@@ -1,7 +1,10 @@
 #include "FilesTestSupport.h"
 
+#include "CLogFile.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using CFolderTests = CFilesTest;
@@ -99,6 +102,30 @@ TEST(CFolderWellKnownTests, FollowTheEnvironment)
             &CFolder::getDesktopFolder(), &CFolder::getUserMusicFolder()};
     for (const CFolder* folder : folders)
         EXPECT_EQ(sPOSIX(*folder).substr(0, 1), "/");
+}
+
+// A new account has neither a state nor a data folder yet: they are made at their lookup, private as the XDG
+// rules ask, so the first log and the first database have a place.
+TEST(CFolderWellKnownTests, MakeTheMissingFoldersTheProgramWritesInto)
+{
+    EXPECT_EXIT({
+        std::string account = std::string(std::getenv("HOME")) + "/new account";
+        setenv("XDG_STATE_HOME", (account + "/.local/state").c_str(), 1);
+        setenv("XDG_DATA_HOME", (account + "/.local/share").c_str(), 1);
+        std::string logs = sPOSIX(CFolder::getUserLogsFolder());
+        if ((logs != account + "/.local/state/Logs") || !CFolder::getUserLibraryFolder().doesExist())
+            _exit(1);
+        for (const std::string& made : {account, account + "/.local/state", logs, account + "/.local/share"}) {
+            struct stat status;
+            if ((::stat(made.c_str(), &status) != 0) || ((status.st_mode & 07777) != 0700))
+                _exit(2);
+        }
+        CLogFile logFile(CFile(CFilesystemPath(CString((logs + "/Sonarium Log.txt").c_str()))));
+        logFile.logLine(CString("first line"));
+        std::ifstream stream(logs + "/Sonarium Log.txt");
+        std::string line;
+        _exit((std::getline(stream, line) && line.ends_with(" first line")) ? 0 : 3);
+    }, testing::ExitedWithCode(0), "");
 }
 
 TEST(CFolderWellKnownTests, ReadTheUserFoldersFile)

@@ -1,6 +1,7 @@
 #include "CPreferencesStore.h"
 
 #include "CPOSIXDescriptor.h"
+#include "CXDGFolders.h"
 #include "CApplicationInfo.h"
 #include "CPropertyList.h"
 #include "CPropertyListDictionary.h"
@@ -77,12 +78,7 @@ public:
 
 std::string sGetFolder()
 {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if ((configHome != nullptr) && (configHome[0] == '/'))
-        return std::string(configHome) + "/Sonarium";
-    const char* home = std::getenv("HOME");
-
-    return std::string((home != nullptr) ? home : "") + "/.config/Sonarium";
+    return CXDGFolders::getBasePath("XDG_CONFIG_HOME", ".config") + "/Sonarium";
 }
 
 std::string sResolve(const std::string& applicationID)
@@ -239,10 +235,8 @@ int sCreateTemporary(const std::string& path, std::string& temporary)
 bool sReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::string folder = sGetFolder();
-    size_t slash = folder.find('/', 1);
-    for (; slash != std::string::npos; slash = folder.find('/', slash + 1))
-        mkdir(folder.substr(0, slash).c_str(), 0700);
-    mkdir(folder.c_str(), 0700);
+    if (!CXDGFolders::makeFolders(folder))
+        return false;
     sRemoveStaleTemporaries(folder, path.substr(path.rfind('/') + 1));
 
     std::string temporary;

@@ -1,6 +1,7 @@
 #include "CWorkspace.h"
 
 #include "CPOSIXDescriptor.h"
+#include "CXDGFolders.h"
 #include "CURLObject.h"
 
 #include <algorithm>
@@ -163,22 +164,7 @@ std::string sGetPathWithoutFinalSlashes(const std::string& path)
 
 std::string sGetTrashPath()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if ((data != nullptr) && (data[0] == '/'))
-        return std::string(data) + "/Trash";
-    const char* home = std::getenv("HOME");
-
-    return std::string((home != nullptr) ? home : "") + "/.local/share/Trash";
-}
-
-bool sMakeFolders(const std::string& path)
-{
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    if (error)
-        errno = error.value();
-
-    return !error;
+    return CXDGFolders::getBasePath("XDG_DATA_HOME", ".local/share") + "/Trash";
 }
 
 // The highest folder above the item that is still on the item's filesystem: where that filesystem's Trash is.
@@ -446,7 +432,7 @@ bool CWorkspace::trashItem(const std::string& path, std::string* resultingPath, 
     if (::lstat(itemPath.c_str(), &status) != 0)
         return sFail(sGetWriteErrorCode(errno), errorCode);
     std::string trash = sGetTrashPath();
-    if (!sMakeFolders(sGetParentPath(trash)) || !sMakeOwnTrashFolders(trash))
+    if (!CXDGFolders::makeFolders(sGetParentPath(trash)) || !sMakeOwnTrashFolders(trash))
         return sFail(sGetWriteErrorCode(errno), errorCode);
     ::chmod(trash.c_str(), 0700);
     // An item cannot be renamed into a Trash on another filesystem: such items go to the Trash of their own
