@@ -30,8 +30,9 @@ struct SUnknownComments {
             return;
         CString line = CString(codecName) + CString(" - Unknown metadata: ");
         for (size_t index = 0; index < mShown.size(); index++)
-            line += ((index > 0) ? CString(", \"") : CString("\"")) + mShown[index].first + CString("\": \"") +
-                    mShown[index].second + CString("\"");
+            line += ((index > 0) ? CString(", \"") : CString("\"")) +
+                    CLogServices::getValueText(mShown[index].first) + CString("\": \"") +
+                    CLogServices::getValueText(mShown[index].second) + CString("\"");
         if (mCount > 1)
             line += CString::make(" (%u unknown comments)", mCount);
         CLogServices::logMessage(line);

@@ -330,6 +330,8 @@ TEST(CFLACAudioCodecTests, CommentsBecomeItemsOrAreLoggedOrSkipped)
         {"TITLE=", 'FLTi', nullptr, nullptr},
         {"TITLE", 'FLTi', nullptr, nullptr},
         {"MOOD=calm", 0, nullptr, "FLAC Audio Codec - Unknown metadata: \"MOOD\": \"calm\""},
+        // A value may not start a line of its own nor reach a terminal as a colour.
+        {"MOOD=x\n*** ERROR *** \x1b[31mforged", 0, nullptr, "\"x\\n*** ERROR *** \\x1b[31mforged\""},
         {"tracknumber=7", 'FLTr', "7", nullptr},
     };
     SBytes flac = sShortStream();
