@@ -1,4 +1,4 @@
-"""FLAC and Ogg Vorbis writing and reading: two minutes of 44.1 kHz 16-bit and of 96 kHz 24-bit stereo WAVE read by
+"""FLAC and Ogg Vorbis writing and reading: ten minutes of 44.1 kHz 16-bit and of 96 kHz 24-bit stereo WAVE read by
 our WAVE reader and written as FLAC level 5 (against flac -5) and as Vorbis q5 (against oggenc -q5), directly and
 through the pipeline, and those files decoded (against flac -d to /dev/null and oggdec -R, which uses the same
 libvorbisfile), with ffmpeg's decoding printed beside (goal: 0.95 of each reference). Both sides are measured in
@@ -13,8 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib  # noqa: E402
 
 SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-# Two minutes, not ten: the ratio is that of ten minutes within its noise, at a fifth of the time.
-SECONDS = 1 if SMOKE else 120
+SECONDS = 1 if SMOKE else 600
 INPUTS = [("16", 44100, 16), ("24", 96000, 24)]
 
 
@@ -34,22 +33,25 @@ def main():
     for name, rate, bits in INPUTS:
         waves[name] = make_wave(rate, bits)
         os.environ["SONARIUM_STREAM_BENCH_WAVE" + name] = waves[name]
-    figures = benchlib.ours_cpu("MediaFilesBenchmarks", "sFLACWrite|sVorbisWrite|sFLACRead|sVorbisRead")
+    figures = benchlib.ours_cpu("MediaFilesBenchmarks", "sFLACWrite|sVorbisWrite|sFLACRead|sVorbisRead",
+                                repetitions=benchlib.LONG_ROUNDS)
     # The same writes through the pipeline (reader unit, converter, writer unit), in CPU time of the process.
     pipeline = {name.split("/iterations")[0]: seconds for name, seconds in
-                benchlib.ours_cpu("MediaProcessorsBenchmarks", "sEncodeFLAC5|sEncodeVorbisQ5").items()}
+                benchlib.ours_cpu("MediaProcessorsBenchmarks", "sEncodeFLAC5|sEncodeVorbisQ5",
+                                  repetitions=benchlib.LONG_ROUNDS).items()}
     work = benchlib.work_dir()
+    rounds = benchlib.LONG_ROUNDS
     for index, (name, rate, bits) in enumerate(INPUTS):
         wave = waves[name]
         label = "%d s of %.1f kHz %d-bit stereo (CPU time)" % (SECONDS, rate / 1000.0, bits)
         flac = os.path.join(work, "stream-reference-%s.flac" % name)
         ogg = os.path.join(work, "stream-reference-%s.ogg" % name)
-        flac_write = benchlib.cpu_time_argv(["flac", "-5", "-f", "-s", "-o", flac, wave])
-        ogg_write = benchlib.cpu_time_argv(["oggenc", "-Q", "-q", "5", "-o", ogg, wave])
-        flac_read = benchlib.cpu_time_argv(["flac", "-d", "-c", "-s", flac])
-        ogg_read = benchlib.cpu_time_argv(["oggdec", "-Q", "-R", "-o", "/dev/null", ogg])
-        ffmpeg_flac = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-i", flac, "-f", "null", "-"])
-        ffmpeg_ogg = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-i", ogg, "-f", "null", "-"])
+        flac_write = benchlib.cpu_time_argv(["flac", "-5", "-f", "-s", "-o", flac, wave], rounds=rounds)
+        ogg_write = benchlib.cpu_time_argv(["oggenc", "-Q", "-q", "5", "-o", ogg, wave], rounds=rounds)
+        flac_read = benchlib.cpu_time_argv(["flac", "-d", "-c", "-s", flac], rounds=rounds)
+        ogg_read = benchlib.cpu_time_argv(["oggdec", "-Q", "-R", "-o", "/dev/null", ogg], rounds=rounds)
+        ffmpeg_flac = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-i", flac, "-f", "null", "-"], rounds=rounds)
+        ffmpeg_ogg = benchlib.cpu_time_argv(["ffmpeg", "-v", "error", "-i", ogg, "-f", "null", "-"], rounds=rounds)
         benchlib.row("WAVE to FLAC level 5, " + label, figures.get("sFLACWrite/%d/real_time" % index), flac_write,
                      goal=0.95, reference_name="flac -5",
                      note="through our WAVE reader and FLAC writer directly")
