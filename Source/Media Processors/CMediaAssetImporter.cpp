@@ -263,10 +263,11 @@ void CMediaAssetImporterInternals::askFile(ImportLibraryRecord& record, SFileSlo
 }
 
 // In the order the steps will take the results: the last record first, and nothing past a folder that is still
-// to be listed (its subfolders come next) or a record whose known names are not collected yet.
+// to be listed (its subfolders come next) or a record whose known names are not collected yet. The next folder's
+// listing is asked even with the files ahead at their limit, so that it runs beside this folder's files.
 void CMediaAssetImporterInternals::askAhead()
 {
-    for (size_t i = pendingRecords.size(); (i > 0) && (aheadCount < kMaximumAhead); i--) {
+    for (size_t i = pendingRecords.size(); i > 0; i--) {
         ImportLibraryRecord& record = *pendingRecords[i - 1];
         if (((record.mode & CMediaAssetImporter::kModeListFolder) != 0) && !record.contentsRead) {
             if (record.mListingJob == nullptr) {
