@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
 #include <unordered_map>
 #include <pthread.h>
 
@@ -75,19 +74,16 @@ void SImportReadJob::list()
             mFiles.push_back(SListedFile{file, file->getName()});
         return;
     }
-    // Found again by their bytes: a text comparison builds keys of both texts, a hash of bytes does not.
+    // Found again by their text objects, which the sorted names share: no name is converted or compared again.
     TNArray<CString> names;
-    std::unordered_multimap<std::string, CFileX*> byName;
-    byName.reserve(files.getCount());
+    std::unordered_map<const Host::CText*, CFileX*> byText;
+    byText.reserve(files.getCount());
     for (CFileX* file : files) {
         names.add(file->getName());
-        byName.emplace(names[names.getCount() - 1].getCString().getBytes(), file);
+        byText.emplace(names[names.getCount() - 1].getOSString(), file);
     }
-    for (const CString& name : CString::sorted(names, CString::kCompareDefault)) {
-        auto file = byName.find(name.getCString().getBytes());
-        mFiles.push_back(SListedFile{file->second, name});
-        byName.erase(file);
-    }
+    for (const CString& name : CString::sorted(names, CString::kCompareDefault))
+        mFiles.push_back(SListedFile{byText.at(name.getOSString()), name});
 }
 
 void SImportReadJob::readFile()
