@@ -77,7 +77,7 @@ private:
 class CMediaAssetImportReader {
 public:
     CMediaAssetImportReader(CEventHandler* waker, OSType wakeKind);
-    // Waits for the job in hand; jobs not begun are dropped.
+    // Waits for the jobs in hand; jobs not begun are dropped.
     ~CMediaAssetImportReader();
     CMediaAssetImportReader(const CMediaAssetImportReader&) = delete;
     CMediaAssetImportReader& operator=(const CMediaAssetImportReader&) = delete;

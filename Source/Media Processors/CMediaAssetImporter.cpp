@@ -33,6 +33,7 @@ const SUInt32Pref kImporterImportFinderCommentFlagPref("importerImportFinderComm
 namespace {
 
 constexpr UInt32 kMaximumAhead = 256;
+constexpr UInt32 kListingsAhead = 2;
 constexpr std::chrono::microseconds kStepBudget(4000);
 constexpr OSType kWakeKind = 'ImpW';
 
@@ -262,11 +263,13 @@ void CMediaAssetImporterInternals::askFile(ImportLibraryRecord& record, SFileSlo
     aheadCount++;
 }
 
-// In the order the steps will take the results: the last record first, and nothing past a folder that is still
-// to be listed (its subfolders come next) or a record whose known names are not collected yet. The next folder's
-// listing is asked even with the files ahead at their limit, so that it runs beside this folder's files.
+// In the order the steps will take the results: the last record first, no files past a folder that is still to be
+// listed (its subfolders come next) or a record whose known names are not collected yet, and the listings of the
+// next two folders even with the files ahead at their limit, so that the lister runs beside this folder's files
+// and never waits for a step.
 void CMediaAssetImporterInternals::askAhead()
 {
+    UInt32 listingCount = 0;
     for (size_t i = pendingRecords.size(); i > 0; i--) {
         ImportLibraryRecord& record = *pendingRecords[i - 1];
         if (((record.mode & CMediaAssetImporter::kModeListFolder) != 0) && !record.contentsRead) {
@@ -275,9 +278,11 @@ void CMediaAssetImporterInternals::askAhead()
                 reader.ask(record.mListingJob);
                 aheadCount++;
             }
-            return;
+            if (++listingCount == kListingsAhead)
+                return;
+            continue;
         }
-        if (!record.existingFilenamesRead)
+        if ((listingCount > 0) || !record.existingFilenamesRead)
             return;
         for (; (record.mRequestedCount < record.files.size()) && (aheadCount < kMaximumAhead);
                 record.mRequestedCount++)

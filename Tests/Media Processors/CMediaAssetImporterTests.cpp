@@ -297,12 +297,12 @@ void sHoldAllButTheFirstReader()
 
 } // namespace
 
-TEST_F(CMediaAssetImporterTests, TheNextFolderIsListedWhileAFileIsRead)
+TEST_F(CMediaAssetImporterTests, TheNextTwoFoldersAreListedWhileAFileIsRead)
 {
-    mFolder.make("A");
-    mFolder.make("B");
-    wave("A/1.wav");
-    wave("B/2.wav");
+    for (const char* name : {"A", "B", "C"})
+        mFolder.make(name);
+    for (const char* name : {"A/1.wav", "B/2.wav", "C/3.wav"})
+        wave(name);
     auto library = sMakeLibrary(mFolder.mPath);
     mImporter.setup(&mRecorder, 0);
     mImporter.addImportRecord(library.get(), 6, nullptr);
@@ -312,14 +312,14 @@ TEST_F(CMediaAssetImporterTests, TheNextFolderIsListedWhileAFileIsRead)
     sIsReaderHeld = true;
     setMediaAssetImporterReaderHook(sHoldAllButTheFirstReader);
     mImporter.start();
-    // The top folder, the folder whose file is held and the next one.
-    bool wasListedBeside = mLoop.runUntil([] { return sWasOtherReaderHeld && (sFirstReaderJobs == 3); }, 30.0);
+    // The top folder, the folder whose file is held and the next two.
+    bool wasListedBeside = mLoop.runUntil([] { return sWasOtherReaderHeld && (sFirstReaderJobs == 4); }, 30.0);
     sIsReaderHeld = false;
     EXPECT_TRUE(mLoop.runUntil([this] { return mRecorder.mIsFinished; }));
     setMediaAssetImporterReaderHook(nullptr);
 
     EXPECT_TRUE(wasListedBeside);
-    EXPECT_EQ(mRecorder.getAssetNames(), (std::vector<std::string>{"1.wav", "2.wav"}));
+    EXPECT_EQ(mRecorder.getAssetNames(), (std::vector<std::string>{"1.wav", "2.wav", "3.wav"}));
 }
 
 TEST_F(CMediaAssetImporterTests, GivenFilesAreImportedInNameOrder)
