@@ -176,6 +176,12 @@ struct CMediaAssetImporterInternals {
     std::vector<ImportLibraryRecord*> deadRecords;
 
     bool wasStopped() const { return isStepping && (stopCount != stepStopCount); }
+    bool isCollectingNext() const
+    {
+        const ImportLibraryRecord& record = *pendingRecords.back();
+        return (((record.mode & CMediaAssetImporter::kModeListFolder) == 0) || record.contentsRead) &&
+                !record.existingFilenamesRead;
+    }
 
     void sortPendingRecords()
     {
@@ -649,7 +655,9 @@ UInt64 CMediaAssetImporter::doWork()
             break;
         }
         internals.askAhead();
-        if (std::chrono::steady_clock::now() >= deadline)
+        // Collecting a library's known names is a long step: it begins a pass of its own.
+        if ((std::chrono::steady_clock::now() >= deadline) || internals.pendingRecords.empty() ||
+                internals.isCollectingNext())
             break;
     }
     bool wasStopped = internals.wasStopped();
