@@ -380,11 +380,13 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
 
 void CMediaAssetImporterInternals::collectExistingFilenames(ImportLibraryRecord& record)
 {
+    // Assets an import made come in name order: each name then goes in at the end after one comparison or two.
     CMediaAssetArray mediaAssets = record.library->getMediaAssets();
     for (CMediaAsset* mediaAsset : mediaAssets)
         for (UInt32 i = 0; i < mediaAsset->getFileMediaInfoCount(); i++)
-            record.existingFilenames.emplace(mediaAsset->getFileMediaInfoAtIndex(i)->getFilename(),
-                                             mediaAsset->getNumber());
+            record.existingFilenames.emplace_hint(record.existingFilenames.end(),
+                                                  mediaAsset->getFileMediaInfoAtIndex(i)->getFilename(),
+                                                  mediaAsset->getNumber());
     record.existingFilenamesRead = true;
 }
 
