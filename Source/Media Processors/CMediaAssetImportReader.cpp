@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
 #include <unordered_map>
 #include <pthread.h>
 
@@ -75,19 +74,16 @@ void SImportReadJob::list()
             mFiles.push_back(SListedFile{file, file->getName()});
         return;
     }
-    // Found again by their bytes: a text comparison builds keys of both texts, a hash of bytes does not.
+    // Found again by their text objects, which the sorted names share: no name is converted or compared again.
     TNArray<CString> names;
-    std::unordered_multimap<std::string, CFileX*> byName;
-    byName.reserve(files.getCount());
+    std::unordered_map<const Host::CText*, CFileX*> byText;
+    byText.reserve(files.getCount());
     for (CFileX* file : files) {
         names.add(file->getName());
-        byName.emplace(names[names.getCount() - 1].getCString().getBytes(), file);
+        byText.emplace(names[names.getCount() - 1].getOSString(), file);
     }
-    for (const CString& name : CString::sorted(names, CString::kCompareDefault)) {
-        auto file = byName.find(name.getCString().getBytes());
-        mFiles.push_back(SListedFile{file->second, name});
-        byName.erase(file);
-    }
+    for (const CString& name : CString::sorted(names, CString::kCompareDefault))
+        mFiles.push_back(SListedFile{byText.at(name.getOSString()), name});
 }
 
 void SImportReadJob::readFile()
@@ -127,28 +123,39 @@ CMediaAssetImportReader::~CMediaAssetImportReader()
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mShouldQuit = true;
-        for (SImportReadJob* job : mQueue)
-            delete job;
-        mQueue.clear();
+        for (SLane& lane : mLanes) {
+            for (SImportReadJob* job : lane.mQueue)
+                delete job;
+            lane.mQueue.clear();
+        }
     }
-    mCondition.notify_all();
-    if (mThread.joinable())
-        mThread.join();
+    for (SLane& lane : mLanes) {
+        lane.mCondition.notify_all();
+        if (lane.mThread.joinable())
+            lane.mThread.join();
+    }
 }
 
 void CMediaAssetImportReader::start()
 {
-    if (!mThread.joinable())
-        mThread = std::thread([this] { runJobs(); });
+    for (SLane& lane : mLanes)
+        if (!lane.mThread.joinable())
+            lane.mThread = std::thread([this, &lane] { runJobs(lane); });
+}
+
+CMediaAssetImportReader::SLane& CMediaAssetImportReader::getLane(const SImportReadJob& job)
+{
+    return mLanes[(job.mKind == SImportReadJob::EKind::kListing) ? 1 : 0];
 }
 
 void CMediaAssetImportReader::ask(SImportReadJob* job)
 {
+    SLane& lane = getLane(*job);
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mQueue.push_back(job);
+        lane.mQueue.push_back(job);
     }
-    mCondition.notify_one();
+    lane.mCondition.notify_one();
 }
 
 bool CMediaAssetImportReader::takeWhenDone(SImportReadJob* job)
@@ -177,9 +184,10 @@ void CMediaAssetImportReader::abandon(SImportReadJob* job)
         mAwaited = nullptr;
         mIsWakeArmed = false;
     }
-    auto queued = std::find(mQueue.begin(), mQueue.end(), job);
-    if (queued != mQueue.end()) {
-        mQueue.erase(queued);
+    std::deque<SImportReadJob*>& queue = getLane(*job).mQueue;
+    auto queued = std::find(queue.begin(), queue.end(), job);
+    if (queued != queue.end()) {
+        queue.erase(queued);
         delete job;
     } else if (job->mIsDone)
         delete job;
@@ -192,17 +200,17 @@ void CMediaAssetImportReader::setHook(void (*hook)())
     sHook.store(hook);
 }
 
-void CMediaAssetImportReader::runJobs()
+void CMediaAssetImportReader::runJobs(SLane& lane)
 {
     pthread_setname_np(pthread_self(), "Media Asset Imp");
     CLogServices::setLogOnlyOnThisThread(true);
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
-        mCondition.wait(lock, [this] { return mShouldQuit || !mQueue.empty(); });
+        lane.mCondition.wait(lock, [this, &lane] { return mShouldQuit || !lane.mQueue.empty(); });
         if (mShouldQuit)
             return;
-        SImportReadJob* job = mQueue.front();
-        mQueue.pop_front();
+        SImportReadJob* job = lane.mQueue.front();
+        lane.mQueue.pop_front();
         lock.unlock();
         if (void (*hook)() = sHook.load())
             hook();

@@ -1,8 +1,9 @@
-// The importer's reader thread, "Media Asset Importer Reader": every file access of an import (folder listings, the
-// hidden, link and regular-file tests, identification) runs here, one job after another in the order they were
-// asked for, so that the importer's steps on the main thread only take results. The main thread asks, takes and
-// abandons jobs; a job it waits for wakes it with an event posted to the waker once it is done. Reports made on
-// the reader go to the log only.
+// The importer's reader threads, "Media Asset Importer Reader": every file access of an import (folder listings, the
+// hidden, link and regular-file tests, identification) runs on them, so that the importer's steps on the main
+// thread only take results. File jobs run on one thread and listings on a second, each one job after another in
+// the order they were asked for, so that the next folder is listed while the files of this one are read. The main
+// thread asks, takes and abandons jobs; a job it waits for wakes it with an event posted to the waker once it is
+// done. Reports made on the readers go to the log only.
 
 #pragma once
 
@@ -76,7 +77,7 @@ private:
 class CMediaAssetImportReader {
 public:
     CMediaAssetImportReader(CEventHandler* waker, OSType wakeKind);
-    // Waits for the job in hand; jobs not begun are dropped.
+    // Waits for the jobs in hand; jobs not begun are dropped.
     ~CMediaAssetImportReader();
     CMediaAssetImportReader(const CMediaAssetImportReader&) = delete;
     CMediaAssetImportReader& operator=(const CMediaAssetImportReader&) = delete;
@@ -91,19 +92,26 @@ public:
     // The job is deleted now, or by the reader once the work in hand ends.
     void abandon(SImportReadJob* job);
 
-    // Tests: called on the reader before each job.
+    // Tests: called on the reader threads before each job.
     static void setHook(void (*hook)());
 
 private:
-    void runJobs();
+    // One thread and its queue: file jobs on one, listings on the other.
+    struct SLane {
+        std::condition_variable mCondition;
+        std::deque<SImportReadJob*> mQueue;
+        std::thread mThread;
+    };
+
+    SLane& getLane(const SImportReadJob& job);
+    void runJobs(SLane& lane);
 
     CEventHandler* mWaker;
     OSType mWakeKind;
+    // Guards both lanes' queues and the jobs' done and abandoned marks.
     std::mutex mMutex;
-    std::condition_variable mCondition;
-    std::deque<SImportReadJob*> mQueue;
+    SLane mLanes[2];
     SImportReadJob* mAwaited = nullptr;
     bool mIsWakeArmed = false;
     bool mShouldQuit = false;
-    std::thread mThread;
 };

@@ -33,6 +33,7 @@ const SUInt32Pref kImporterImportFinderCommentFlagPref("importerImportFinderComm
 namespace {
 
 constexpr UInt32 kMaximumAhead = 256;
+constexpr UInt32 kListingsAhead = 2;
 constexpr std::chrono::microseconds kStepBudget(4000);
 constexpr OSType kWakeKind = 'ImpW';
 
@@ -175,6 +176,12 @@ struct CMediaAssetImporterInternals {
     std::vector<ImportLibraryRecord*> deadRecords;
 
     bool wasStopped() const { return isStepping && (stopCount != stepStopCount); }
+    bool isCollectingNext() const
+    {
+        const ImportLibraryRecord& record = *pendingRecords.back();
+        return (((record.mode & CMediaAssetImporter::kModeListFolder) == 0) || record.contentsRead) &&
+                !record.existingFilenamesRead;
+    }
 
     void sortPendingRecords()
     {
@@ -262,11 +269,14 @@ void CMediaAssetImporterInternals::askFile(ImportLibraryRecord& record, SFileSlo
     aheadCount++;
 }
 
-// In the order the steps will take the results: the last record first, and nothing past a folder that is still
-// to be listed (its subfolders come next) or a record whose known names are not collected yet.
+// In the order the steps will take the results: the last record first, no files past a folder that is still to be
+// listed (its subfolders come next) or a record whose known names are not collected yet, and the listings of the
+// next two folders even with the files ahead at their limit, so that the lister runs beside this folder's files
+// and never waits for a step.
 void CMediaAssetImporterInternals::askAhead()
 {
-    for (size_t i = pendingRecords.size(); (i > 0) && (aheadCount < kMaximumAhead); i--) {
+    UInt32 listingCount = 0;
+    for (size_t i = pendingRecords.size(); i > 0; i--) {
         ImportLibraryRecord& record = *pendingRecords[i - 1];
         if (((record.mode & CMediaAssetImporter::kModeListFolder) != 0) && !record.contentsRead) {
             if (record.mListingJob == nullptr) {
@@ -274,9 +284,11 @@ void CMediaAssetImporterInternals::askAhead()
                 reader.ask(record.mListingJob);
                 aheadCount++;
             }
-            return;
+            if (++listingCount == kListingsAhead)
+                return;
+            continue;
         }
-        if (!record.existingFilenamesRead)
+        if ((listingCount > 0) || !record.existingFilenamesRead)
             return;
         for (; (record.mRequestedCount < record.files.size()) && (aheadCount < kMaximumAhead);
                 record.mRequestedCount++)
@@ -368,11 +380,13 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
 
 void CMediaAssetImporterInternals::collectExistingFilenames(ImportLibraryRecord& record)
 {
+    // Assets an import made come in name order: each name then goes in at the end after one comparison or two.
     CMediaAssetArray mediaAssets = record.library->getMediaAssets();
     for (CMediaAsset* mediaAsset : mediaAssets)
         for (UInt32 i = 0; i < mediaAsset->getFileMediaInfoCount(); i++)
-            record.existingFilenames.emplace(mediaAsset->getFileMediaInfoAtIndex(i)->getFilename(),
-                                             mediaAsset->getNumber());
+            record.existingFilenames.emplace_hint(record.existingFilenames.end(),
+                                                  mediaAsset->getFileMediaInfoAtIndex(i)->getFilename(),
+                                                  mediaAsset->getNumber());
     record.existingFilenamesRead = true;
 }
 
@@ -643,7 +657,9 @@ UInt64 CMediaAssetImporter::doWork()
             break;
         }
         internals.askAhead();
-        if (std::chrono::steady_clock::now() >= deadline)
+        // Collecting a library's known names is a long step: it begins a pass of its own.
+        if ((std::chrono::steady_clock::now() >= deadline) || internals.pendingRecords.empty() ||
+                internals.isCollectingNext())
             break;
     }
     bool wasStopped = internals.wasStopped();

@@ -4,11 +4,12 @@
 // split mono files, refresh what the library already knew, remove child libraries that end up empty, and tell the
 // listener all of it as events (class 'Cust'). It queues no analysis itself.
 //
-// Every file access (listings, the hidden, link and regular-file tests, identification) happens ahead on one
-// reader thread, "Media Asset Importer Reader", in the order the run steps will use the results and at most 256
-// ahead; the run steps apply them in order, as many as fit in 4 ms. With none ready the job parks and the reader
-// wakes it through the main loop, so the main loop never waits for a disk. A known file whose size and
-// modification date equal its file info's 'FIda' and 'FlMD' keeps its file info; only its comment is read again.
+// Every file access (listings, the hidden, link and regular-file tests, identification) happens ahead on reader
+// threads, "Media Asset Importer Reader", in the order the run steps will use the results, at most 256 files and
+// the next two folders' listings ahead; the run steps apply them in order, as many as fit in 4 ms. With none
+// ready the job parks and the reader wakes it through the main loop, so the main loop never waits for a disk. A
+// known file whose size and modification date equal its file info's 'FIda' and 'FlMD' keeps its file info; only
+// its comment is read again.
 // Links, FIFOs, sockets and devices are passed over, so links are never followed.
 //
 // Modes: bit 1 the library existed ('Imp3' at its end instead of 'Imp2'), bit 2 list the folder and its subfolders,

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ImportFixtures;
@@ -272,6 +273,53 @@ TEST_F(CMediaAssetImporterTests, AHeldReaderParksTheImporterAndNotTheLoop)
     EXPECT_GE(fires, 200);
     EXPECT_LE(heldSteps, 2);
     EXPECT_EQ(mRecorder.getAssetNames(), std::vector<std::string>{"One.wav"});
+}
+
+namespace {
+
+std::atomic<std::thread::id> sFirstReader;
+std::atomic<int> sFirstReaderJobs(0);
+std::atomic<bool> sWasOtherReaderHeld(false);
+
+// The first thread to take a job lists the top folder: it goes on, every other reader is held.
+void sHoldAllButTheFirstReader()
+{
+    std::thread::id none;
+    std::thread::id self = std::this_thread::get_id();
+    sFirstReader.compare_exchange_strong(none, self);
+    if (sFirstReader.load() == self) {
+        sFirstReaderJobs++;
+        return;
+    }
+    sWasOtherReaderHeld = true;
+    sHoldReader();
+}
+
+} // namespace
+
+TEST_F(CMediaAssetImporterTests, TheNextTwoFoldersAreListedWhileAFileIsRead)
+{
+    for (const char* name : {"A", "B", "C"})
+        mFolder.make(name);
+    for (const char* name : {"A/1.wav", "B/2.wav", "C/3.wav"})
+        wave(name);
+    auto library = sMakeLibrary(mFolder.mPath);
+    mImporter.setup(&mRecorder, 0);
+    mImporter.addImportRecord(library.get(), 6, nullptr);
+    sFirstReader = std::thread::id();
+    sFirstReaderJobs = 0;
+    sWasOtherReaderHeld = false;
+    sIsReaderHeld = true;
+    setMediaAssetImporterReaderHook(sHoldAllButTheFirstReader);
+    mImporter.start();
+    // The top folder, the folder whose file is held and the next two.
+    bool wasListedBeside = mLoop.runUntil([] { return sWasOtherReaderHeld && (sFirstReaderJobs == 4); }, 30.0);
+    sIsReaderHeld = false;
+    EXPECT_TRUE(mLoop.runUntil([this] { return mRecorder.mIsFinished; }));
+    setMediaAssetImporterReaderHook(nullptr);
+
+    EXPECT_TRUE(wasListedBeside);
+    EXPECT_EQ(mRecorder.getAssetNames(), (std::vector<std::string>{"1.wav", "2.wav", "3.wav"}));
 }
 
 TEST_F(CMediaAssetImporterTests, GivenFilesAreImportedInNameOrder)
