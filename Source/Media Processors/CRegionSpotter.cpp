@@ -54,15 +54,16 @@ public:
     CRegionSpotterItem& operator=(const CRegionSpotterItem&) = delete;
     ~CRegionSpotterItem()
     {
-        // Pro Tools has copied them into its session by now.
+        // Pro Tools has copied them into its session by now; unfinished files go with their outputs.
         CString failedName;
-        if ((mOutputs.getFileWriterFileInfoCount() > 1) &&
+        if (mIsComplete && (mOutputs.getFileWriterFileInfoCount() > 1) &&
             (CPreferences::getUInt32(CRegionSpotter::kProToolsWillCopyFilesPref, CString::mEmpty) == 1))
             (void) mOutputs.deleteExistingFiles(failedName);
         delete mWriter;
     }
 
     UInt8 mValid = 1;
+    bool mIsComplete = false;
     CFileMediaInfo mOutputFormat{nullptr};
     CFileWriterFileInfos mOutputs;
     // Written into no file: the writer keeps a pointer to it.
@@ -255,7 +256,8 @@ SError CRegionSpotterInternals::doSpotRegions()
             SError error = sSpotRegionToProTools(*file, 0, (UInt32) length, item->mName, track, position, stream);
             if (error != kNoError) {
                 if (error != kProToolsNotRunningError)
-                    LogErrorCode(error, CString("spotting region to Pro Tools"));
+                    logErrorCode(error, CString("spotting region to Pro Tools"), __FILE__, "sDoSpotRegions",
+                                 __LINE__);
                 return error;
             }
             if (mRequest->mTrackOption == 1)
@@ -519,9 +521,10 @@ void CRegionSpotter::writeItem()
         internals.send(internals.mProgressEvent);
         return;
     }
-    if (error == kEndOfDataError)
+    if (error == kEndOfDataError) {
+        item.mIsComplete = true;
         internals.send(internals.mProgressEvent, true);
-    else
+    } else
         item.mValid = 0;
     internals.mStep = kStepNextItem;
 }

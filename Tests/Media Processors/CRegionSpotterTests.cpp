@@ -474,3 +474,75 @@ TEST_F(CRegionSpotterTests, TheInterfaceInfoIsHeldWhileTheSpotterKeepsIt)
     }
     EXPECT_EQ(mUI.mRetained, 1);
 }
+
+TEST_F(CRegionSpotterTests, AnItemThatCannotBeWrittenIsLeftOutAndKeepsItsNumber)
+{
+    addAssets({{"kick", 1}, {"snare", 1}, {"hat", 1}});
+    // Identified before, unreadable now.
+    std::ofstream(mLibrary.getPath("snare.wav"), std::ios::trunc) << "not a sound";
+    installWorkstation(44100);
+    mRequest.mDestination = kRegionSpotterDestinationLogic;
+    run();
+    ASSERT_TRUE(mListener.hasFinished());
+    ASSERT_EQ(mLogicFiles.size(), 2u);
+    EXPECT_EQ(mLogicFiles[0].filename(), "kick.wav");
+    EXPECT_EQ(mLogicFiles[1].filename(), "hat.wav");
+    ASSERT_EQ(mTransport->mSent.size(), 3u);
+    EXPECT_EQ(sValue(mTransport->mSent[1].mEvent, 'sPtn'), 1);
+    EXPECT_EQ(sValue(mTransport->mSent[2].mEvent, 'sPtn'), 3);
+}
+
+TEST_F(CRegionSpotterTests, AProToolsFailureStopsTheSpottingThereAndFinishes)
+{
+    addAssets({{"kick", 1}});
+    installWorkstation();
+    SRecordingAETransport::FReply placeOne = mTransport->mReply;
+    mTransport->mReply = [this, placeOne](const Host::SAEDescriptor& event, Host::SAEDesc* reply) {
+        return mRegions.empty() ? placeOne(event, reply) : -1708;
+    };
+    run();
+    EXPECT_THAT(mRegions, ElementsAre(SRegion{"kick_1.wav", 0, 0, 1, 44100}));
+    EXPECT_EQ(mTransport->mSent.size(), 2u);
+    EXPECT_TRUE(mUI.mPrompts.empty());
+    EXPECT_TRUE(mListener.hasFinished());
+    EXPECT_EQ(mStage.mLog.countErrors("when spotting region to Pro Tools, in sDoSpotRegions()"), 1u);
+}
+
+TEST_F(CRegionSpotterTests, ALogicRateOfZeroIsNoSessionToWriteFor)
+{
+    addAssets({{"kick", 1}});
+    installWorkstation(0);
+    mRequest.mDestination = kRegionSpotterDestinationLogic;
+    run();
+    EXPECT_THAT(mUI.mPrompts, ElementsAre("applicationNotRunning <APPNAME> Logic"));
+    EXPECT_TRUE(mLogicFiles.empty());
+    EXPECT_FALSE(fs::exists(fs::path(sTemporaryPath()) / "kick.wav"));
+}
+
+TEST_F(CRegionSpotterTests, APausedRunGoesOnWhenWokenAndACancelledOneSaysNothing)
+{
+    addAssets({{"kick", 2}});
+    installWorkstation();
+    mSpotter.setup(SRegionSpotterUIInfo{&mUI, &mUI}, &mListener, &mRequest);
+    ASSERT_EQ(mSpotter.start(), kNoError);
+    ASSERT_TRUE(mStage.pumpUntil([this] { return !mListener.of(CRegionSpotter::kProgressKind).empty(); }));
+    mSpotter.pause();
+    size_t events = mListener.mEvents.size();
+    for (int pass = 0; pass < 20; pass++)
+        mStage.pump();
+    EXPECT_EQ(mListener.mEvents.size(), events);
+    EXPECT_TRUE(mSpotter.isRunning());
+    mSpotter.runNow();
+    ASSERT_TRUE(mStage.pumpUntil([this] { return mListener.hasFinished(); }));
+    EXPECT_EQ(mRegions.size(), 2u);
+
+    mListener.mEvents.clear();
+    ASSERT_EQ(mSpotter.start(), kNoError);
+    ASSERT_TRUE(mStage.pumpUntil([this] { return !mListener.of(CRegionSpotter::kProgressKind).empty(); }));
+    mSpotter.cancel();
+    for (int pass = 0; pass < 20; pass++)
+        mStage.pump();
+    EXPECT_FALSE(mListener.hasFinished());
+    EXPECT_FALSE(mSpotter.isRunning());
+    EXPECT_EQ(mRegions.size(), 2u);
+}
