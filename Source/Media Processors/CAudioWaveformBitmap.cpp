@@ -161,6 +161,8 @@ void CAudioWaveformBitmap::drawColumns()
     SInt64 width = size.mWidth, height = size.mHeight, mid = height / 2;
     clearPixels(TRect<SInt32>(0, 0, size.mWidth, size.mHeight));
 
+    // Each column's rows from the top, [top, bottom); an empty span draws nothing.
+    std::vector<SInt32> tops(size.mWidth, 0), bottoms(size.mWidth, 0);
     UInt64 start = mInternals->mStart, end = start + mInternals->mCount;
     Float64 samplesPerPixel = (Float64) mInternals->mCount / (Float64) width;
     Float64 yScale = mid * mInternals->mVerticalScale;
@@ -174,9 +176,22 @@ void CAudioWaveformBitmap::drawColumns()
         SInt64 low = sRound(minimum * yScale);
         SInt64 top = std::clamp<SInt64>(mid - high, 0, height);
         SInt64 bottom = std::clamp<SInt64>(mid - low + ((high == low) ? 1 : 0), 0, height);
-        setPixels(TRect<SInt32>((SInt32) x, (SInt32) top, 1, (SInt32) std::max<SInt64>(bottom - top, 1)),
-                  mInternals->mWaveformColor);
+        tops[x] = (SInt32) top;
+        bottoms[x] = (SInt32) std::min<SInt64>(std::max(bottom, top + 1), height);
     }
+
+    // Filled row by row in runs: the pixels of one rectangle per column, without striding down the rows.
+    for (SInt32 y = 0; y < size.mHeight; y++)
+        for (SInt32 x = 0; x < size.mWidth;) {
+            if ((y < tops[x]) || (y >= bottoms[x])) {
+                x++;
+                continue;
+            }
+            SInt32 runStart = x;
+            while ((x < size.mWidth) && (y >= tops[x]) && (y < bottoms[x]))
+                x++;
+            setPixels(TRect<SInt32>(runStart, y, x - runStart, 1), mInternals->mWaveformColor);
+        }
 }
 
 void CAudioWaveformBitmap::drawSamples()
