@@ -141,8 +141,7 @@ struct CRegionSpotterInternals {
         mProgressEvent.setParameter(name, type, sizeof(T), &value);
     }
 
-    SError setUpItemPipeline(CRegionSpotterItem& item);
-    SError doSpotRegions();
+    SError setupItemPipeline(CRegionSpotterItem& item);
 
     SRegionSpotterRequest* mRequest = nullptr;
     UInt32 mStep = kStepFinished;
@@ -159,7 +158,7 @@ struct CRegionSpotterInternals {
     UInt64 mTotal = 0;
 };
 
-SError CRegionSpotterInternals::setUpItemPipeline(CRegionSpotterItem& item)
+SError CRegionSpotterInternals::setupItemPipeline(CRegionSpotterItem& item)
 {
     CAudioTrackMediaInfo* track = item.mOutputFormat.addAudioTrackMediaInfo();
     item.mOutputFormat.setFileTypeID('WAVE');
@@ -231,13 +230,16 @@ SError CRegionSpotterInternals::setUpItemPipeline(CRegionSpotterItem& item)
     return kNoError;
 }
 
+namespace {
+
 // The Pro Tools failure that stopped the spotting, or 0; Logic's answers are not waited for.
-SError CRegionSpotterInternals::doSpotRegions()
+SError sDoSpotRegions(const CRegionSpotterInternals& internals)
 {
-    if (isLogic()) {
-        UInt32 mode = (mRequest->mTrackOption == 3) ? 2 : 1;
-        for (UInt32 index = 0; index < mItems.size(); index++) {
-            CRegionSpotterItem& item = *mItems[index];
+    const SRegionSpotterRequest& request = *internals.mRequest;
+    if (internals.isLogic()) {
+        UInt32 mode = (request.mTrackOption == 3) ? 2 : 1;
+        for (UInt32 index = 0; index < internals.mItems.size(); index++) {
+            CRegionSpotterItem& item = *internals.mItems[index];
             TPtrArray<CMediaFile*> files = item.mOutputs.getMediaFiles();
             if (item.mValid && !files.isEmpty())
                 (void) sSpotRegionToLogic(*files[0], 0, 0, item.mName, index + 1, mode, 0);
@@ -247,7 +249,7 @@ SError CRegionSpotterInternals::doSpotRegions()
 
     SInt16 track = 0, stream = 1;
     UInt32 position = 0;
-    for (const std::unique_ptr<CRegionSpotterItem>& item : mItems) {
+    for (const std::unique_ptr<CRegionSpotterItem>& item : internals.mItems) {
         if (!item->mValid)
             continue;
         UInt64 length = 0;
@@ -256,22 +258,23 @@ SError CRegionSpotterInternals::doSpotRegions()
             SError error = sSpotRegionToProTools(*file, 0, (UInt32) length, item->mName, track, position, stream);
             if (error != kNoError) {
                 if (error != kProToolsNotRunningError)
-                    logErrorCode(error, CString("spotting region to Pro Tools"), __FILE__, "sDoSpotRegions",
-                                 __LINE__);
+                    LogErrorCode(error, CString("spotting region to Pro Tools"));
                 return error;
             }
-            if (mRequest->mTrackOption == 1)
+            if (request.mTrackOption == 1)
                 track++;
-            else if (mRequest->mTrackOption == 0)
+            else if (request.mTrackOption == 0)
                 stream++;
         }
-        if (mRequest->mTrackOption == 0) {
+        if (request.mTrackOption == 0) {
             position += (UInt32) length;
             stream = 1;
         }
     }
     return kNoError;
 }
+
+}  // namespace
 
 CRegionSpotter::CRegionSpotter() :
     CThreadX(CString("Region Spotter"), kFlagCooperative, nullptr), mInternals(new CRegionSpotterInternals)
@@ -490,7 +493,7 @@ void CRegionSpotter::setUpItem()
 {
     CRegionSpotterInternals& internals = *mInternals;
     CRegionSpotterItem& item = internals.currentItem();
-    if (internals.setUpItemPipeline(item) != kNoError) {
+    if (internals.setupItemPipeline(item) != kNoError) {
         item.mValid = 0;
         internals.mStep = kStepNextItem;
         return;
@@ -531,7 +534,7 @@ void CRegionSpotter::writeItem()
 
 void CRegionSpotter::spotRegions()
 {
-    SError error = mInternals->doSpotRegions();
+    SError error = sDoSpotRegions(*mInternals);
     if (error == kNoError) {
         finish(true);
         return;
