@@ -166,6 +166,9 @@ SError CRegionSpotterInternals::setupItemPipeline(CRegionSpotterItem& item)
     track->setBitDepth(mBits);
     track->setSampleRate(mSampleRate);
     UInt16 channels = (item.mMediaAsset != nullptr) ? item.mMediaAsset->getAudioChannelCount(0) : item.mChannelCount;
+    // An unknown count would name hundreds of files.
+    if ((channels == 0) || (channels > 255))
+        return kParameterError;
     track->setChannels(channels);
     // Pro Tools takes one mono file per channel: the split-file writer makes them.
     track->setInterleaved(isLogic());
@@ -180,7 +183,7 @@ SError CRegionSpotterInternals::setupItemPipeline(CRegionSpotterItem& item)
     if (isLogic())
         suffixes.push_back(CString());
     else {
-        for (UInt16 channel = 1; channel <= std::max<UInt16>(track->getChannelCount(), 1); channel++)
+        for (UInt16 channel = 1; channel <= channels; channel++)
             suffixes.push_back(CString(std::to_string(channel).c_str()));
         if (CPreferences::getUInt32(CRegionSpotter::kProToolsWillCopyFilesPref, CString::mEmpty) != 1) {
             CRegionSpotter::ensureProToolsFileStorageFolder();

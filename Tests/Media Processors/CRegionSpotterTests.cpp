@@ -546,3 +546,17 @@ TEST_F(CRegionSpotterTests, APausedRunGoesOnWhenWokenAndACancelledOneSaysNothing
     EXPECT_FALSE(mSpotter.isRunning());
     EXPECT_EQ(mRegions.size(), 2u);
 }
+
+TEST_F(CRegionSpotterTests, ASelectionWithoutChannelsWritesNothing)
+{
+    auto file = sMakeEditMediaFile(2);
+    ASSERT_EQ(sInsertFrames(*file, std::vector<Float32>(2000, 0.5f), 0), kNoError);
+    mRequest.mEditMediaFile = file.get();
+    mRequest.mName = CString("none");
+    mRequest.mSelectionLength = 1000;
+    installWorkstation();
+    run();
+    EXPECT_TRUE(mListener.hasFinished());
+    EXPECT_TRUE(mRegions.empty());
+    EXPECT_TRUE(mListener.of(CRegionSpotter::kProgressKind).empty());
+}
