@@ -321,7 +321,8 @@ TEST_F(CRegionSpotterTests, LogicGetsInterleavedFilesAtItsSessionRate)
         ASSERT_EQ(mLogicFiles.size(), 2u);
         EXPECT_EQ(mLogicFiles[0].filename(), "kick" + suffix + ".wav");
         EXPECT_EQ(mLogicFiles[1].filename(), "snare" + suffix + ".wav");
-        EXPECT_EQ(sFormat(mLogicFiles[0]), "2 48000 16");
+        for (const fs::path& file : mLogicFiles)
+            EXPECT_EQ(sFormat(file), "2 48000 16") << file;
         ASSERT_EQ(mTransport->mSent.size(), 3u);
         for (UInt32 index = 1; index < 3; index++) {
             const Host::SAEDescriptor& event = mTransport->mSent[index].mEvent;
