@@ -1,0 +1,42 @@
+// Stands in for the workstations: keeps a copy of every event sent with its send mode and time-out, and answers
+// with the scripted reply maker (none: no reply, status 0). Installed for its lifetime.
+
+#pragma once
+
+#include "AppleEvents.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct SSentAppleEvent {
+    Host::SAEDescriptor mEvent;
+    int32_t mSendMode;
+    int32_t mTimeout;
+};
+
+class SRecordingAETransport : public Host::CAETransport {
+public:
+    using FReply = std::function<int32_t(const Host::SAEDescriptor& event, Host::SAEDesc* reply)>;
+
+    SRecordingAETransport() { Host::setAETransport(this); }
+    ~SRecordingAETransport() override { Host::setAETransport(nullptr); }
+
+    int32_t send(const Host::SAEDesc& event, Host::SAEDesc* reply, int32_t sendMode, int32_t timeout) override
+    {
+        mSent.push_back({*event.mData, sendMode, timeout});
+        return mReply ? mReply(*event.mData, reply) : 0;
+    }
+
+    // A reply record with one parameter.
+    static int32_t sReplyWith(Host::SAEDesc* reply, uint32_t keyword, uint32_t type, const std::vector<uint8_t>& bytes)
+    {
+        if (reply == nullptr)
+            return 0;
+        int32_t status = Host::createList(true, *reply);
+        return (status != 0) ? status : Host::putParamPtr(*reply, keyword, type, bytes.data(), bytes.size());
+    }
+
+    std::vector<SSentAppleEvent> mSent;
+    FReply mReply;
+};
