@@ -371,8 +371,11 @@ TEST(CFLACAudioCodecTests, AnEmptyCommentIsPassedOverAtIdentification)
     ASSERT_EQ(flac.size(), 59u);
     CFileX file = SFixtures::sTestFile("empty comment.flac");
     SFixtures::sWriteBytes(file, flac);
+    // metaflac --list frees an empty comment twice now and then: its stream information is what it reads safely.
     if (SFixtures::sHasProgram("metaflac")) {
-        EXPECT_EQ(sRunProgram({"metaflac", "--list", SFixtures::sPathOf(file)}, nullptr), 0);
+        std::string total;
+        EXPECT_EQ(sRunProgram({"metaflac", "--show-total-samples", SFixtures::sPathOf(file)}, &total), 0);
+        EXPECT_EQ(total, "4096\n");
     }
     // A sanitizer's report ends the identifying process; one that fails to identify ends with 3.
     SChildResult result = sRunInChild([&] {
