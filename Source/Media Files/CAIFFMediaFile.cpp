@@ -494,13 +494,18 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader);
+    return sIdentifyFromBytes(bytes, info, markup);
+}
+
+bool CAIFFMediaFile::sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
     bytes.logRepairsAs("AIFF Media File");
     SAIFFParse parse;
     if (!sWalkChunks(bytes, parse, false) || !parse.mHasCommon)
         return false;
     if (!parse.mHasData) {
         CLogServices::logWarningText(CString("AIFF Media File - Did not find any audio data in file ") +
-                                     file.getName());
+                                     bytes.getSource().getName());
         return false;
     }
     info.removeAllTrackMediaInfos();
@@ -508,7 +513,7 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     std::unique_ptr<CAudioCodec> decoder;
     if (sReadCommon(parse.mCommon, track))
         decoder.reset(CAudioCodecRegistry::createDecoder(track.getCodecTypeID()));
-    SMediaFileDataRange range{&reader, parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mCodecData};
+    SMediaFileDataRange range{bytes.getSource(), parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mCodecData};
     if (decoder != nullptr)
         decoder->setDecodeCallbacks(range.getCallbacks());
     if ((decoder == nullptr) ||

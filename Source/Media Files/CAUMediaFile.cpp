@@ -105,6 +105,11 @@ bool CAUMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFil
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader, 0);
+    return sIdentifyFromBytes(bytes, info, markup);
+}
+
+bool CAUMediaFile::sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
     bytes.logRepairsAs("AU Media File");
     SHeader header;
     if (!sReadHeader(bytes, header))
@@ -120,7 +125,7 @@ bool CAUMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFil
     track.setBitDepth(header.mEncoding->mBits);
     std::unique_ptr<CAudioCodec> decoder(CAudioCodecRegistry::createDecoder(header.mEncoding->mCodecID));
     std::vector<UInt8> noCodecData;
-    SMediaFileDataRange range{&reader, header.mDataStart, header.mDataSize, 0, UINT64_MAX, &noCodecData};
+    SMediaFileDataRange range{bytes.getSource(), header.mDataStart, header.mDataSize, 0, UINT64_MAX, &noCodecData};
     if (decoder != nullptr)
         decoder->setDecodeCallbacks(range.getCallbacks());
     if ((decoder == nullptr) ||

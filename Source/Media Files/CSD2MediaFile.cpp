@@ -227,8 +227,15 @@ bool CSD2MediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFi
     SError error = openResourceFork(fork, file.getURL().getFilesystemPath());
     std::unique_ptr<CAppleResourceFile, void (*)(CAppleResourceFile*)> closer(
             fork, [](CAppleResourceFile* handle) { closeResourceFork(handle); });
+    return (error == kNoError) && sIdentifyFromFork(*fork, file.getSize(), info, markup);
+}
+
+bool CSD2MediaFile::sIdentifyFromFork(const CAppleResourceFile& resources, UInt64 dataForkSize, CFileMediaInfo& info,
+                                      CMediaFileMetadata& markup)
+{
+    const CAppleResourceFile* fork = &resources;
     SFormat format;
-    if ((error != kNoError) || !sReadFormat(fork, format))
+    if (!sReadFormat(fork, format))
         return false;
 
     info.removeAllTrackMediaInfos();
@@ -240,7 +247,7 @@ bool CSD2MediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFi
     track.setBigEndian(true);
     track.setOffsetBinary(false);
     UInt64 frameSize = (UInt64) track.getChannelCount() * (format.mBits / 8);
-    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, file.getSize() / frameSize, (Float32) format.mSampleRate);
+    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, dataForkSize / frameSize, (Float32) format.mSampleRate);
     track.setBitRate((UInt32) std::min<Float64>(format.mSampleRate * (Float64) (frameSize * 8), UINT32_MAX));
     info.setFileTypeID('Sd2f');
 

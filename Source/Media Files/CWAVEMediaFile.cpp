@@ -768,6 +768,11 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader);
+    return sIdentifyFromBytes(bytes, info, markup);
+}
+
+bool CWAVEMediaFile::sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
     bytes.logRepairsAs("WAVE Media File");
     SWAVEParse parse;
     bool isRead = sWalkChunks(bytes, parse, false);
@@ -781,7 +786,7 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     }
 
     std::unique_ptr<CAudioCodec> decoder(CAudioCodecRegistry::createDecoder(track.getCodecTypeID()));
-    SMediaFileDataRange range{&reader, parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mFormat};
+    SMediaFileDataRange range{bytes.getSource(), parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mFormat};
     if (decoder != nullptr)
         decoder->setDecodeCallbacks(range.getCallbacks());
     if ((decoder == nullptr) ||
