@@ -381,30 +381,6 @@ bool sTakeVersion(const SBytes& body, SAIFFParse& parse)
     return (body.size() >= 4) && (getBigEndian32(body.data()) == kAIFCVersion1);
 }
 
-bool sTakeChannelLayout(const SBytes& body, SAIFFParse& parse)
-{
-    parse.mChannelLayout = body;
-    return true;
-}
-
-bool sTakeCodecData(const SBytes& body, SAIFFParse& parse)
-{
-    parse.mCodecData = body;
-    return true;
-}
-
-bool sTakeMarkers(const SBytes& body, SAIFFParse& parse)
-{
-    parse.mMarkers = body;
-    return true;
-}
-
-bool sTakeInstrument(const SBytes& body, SAIFFParse& parse)
-{
-    parse.mInstrument = body;
-    return true;
-}
-
 bool sTakeSoundData(CMediaFileBytes& bytes, const SChunk& chunk, SAIFFParse& parse)
 {
     // An offset past the chunk leaves no audio (the length would wrap).
@@ -422,20 +398,21 @@ bool sTakeSoundData(CMediaFileBytes& bytes, const SChunk& chunk, SAIFFParse& par
 
 using SAIFFChunks = TChunkTableHandlers<SAIFFParse>;
 
-// The production metadata chunks go to CMediaFileMetadataChunks; the chunks without a reader have nothing for us.
+// The production metadata chunks go to CMediaFileMetadataChunks; the chunks with neither reader nor member have
+// nothing for us.
 // Opening for reading takes those that can refuse the file and the codec's data.
 const SAIFFChunks::SEntry kChunks[] = {
-    {'COMM', sTakeCommon, true},
-    {'FVER', sTakeVersion, true},
-    {'wave', sTakeCodecData, true},
-    {'CHAN', sTakeChannelLayout, false},
-    {'MARK', sTakeMarkers, false},
-    {'INST', sTakeInstrument, false},
-    {'APPL', nullptr, false},
-    {'FLLR', nullptr, false},
-    {'elm1', nullptr, false},
-    {'elmo', nullptr, false},
-    {'ovwf', nullptr, false},
+    {'COMM', sTakeCommon, nullptr, true},
+    {'FVER', sTakeVersion, nullptr, true},
+    {'wave', nullptr, &SAIFFParse::mCodecData, true},
+    {'CHAN', nullptr, &SAIFFParse::mChannelLayout, false},
+    {'MARK', nullptr, &SAIFFParse::mMarkers, false},
+    {'INST', nullptr, &SAIFFParse::mInstrument, false},
+    {'APPL', nullptr, nullptr, false},
+    {'FLLR', nullptr, nullptr, false},
+    {'elm1', nullptr, nullptr, false},
+    {'elmo', nullptr, nullptr, false},
+    {'ovwf', nullptr, nullptr, false},
 };
 
 bool sWalkChunks(CMediaFileBytes& bytes, SAIFFParse& parse, bool isOpening)

@@ -103,8 +103,8 @@ private:
 // Writers patch sizes and headers in place once the audio is written; the file is left after the bytes.
 SError sPatchChunkBytes(CFileX& file, UInt64 position, const std::vector<UInt8>& bytes);
 
-// A format's chunks as a table: those it reads whole, each with its reader, those with nothing for it (no
-// reader), its audio chunk read in place, and the production metadata chunks handed to its
+// A format's chunks as a table: those it reads whole, each with its reader or the member that keeps its body,
+// those with nothing for it (neither), its audio chunk read in place, and the production metadata chunks handed to its
 // CMediaFileMetadataChunks (TParse::mMetadataChunks). Opening for reading takes only the chunks marked for it
 // and logs nothing about the others: the metadata was read at identification.
 template <typename TParse>
@@ -114,6 +114,7 @@ public:
         UInt32 mCode;
         // False refuses the file.
         bool (*mRead)(const std::vector<UInt8>& body, TParse& parse);
+        std::vector<UInt8> TParse::*mBody;
         bool mIsForOpening;
     };
     using ReadInPlaceProc = bool (*)(CMediaFileBytes& bytes, const SChunk& chunk, TParse& parse);
@@ -134,7 +135,7 @@ public:
         if (mIsOpening)
             return ((entry != nullptr) && entry->mIsForOpening) ? kUseWhole : kUseIgnored;
         if (entry != nullptr)
-            return (entry->mRead != nullptr) ? kUseWhole : kUseIgnored;
+            return ((entry->mRead != nullptr) || (entry->mBody != nullptr)) ? kUseWhole : kUseIgnored;
         return CMediaFileMetadataChunks::isMetadataChunk(code) ? kUseWhole : kUseUnknown;
     }
 
@@ -142,8 +143,12 @@ public:
 
     bool readWhole(const SChunk& chunk, std::vector<UInt8>& body) override
     {
-        if (const SEntry* entry = find(chunk.mCode))
-            return entry->mRead(body, mParse);
+        if (const SEntry* entry = find(chunk.mCode)) {
+            if (entry->mBody == nullptr)
+                return entry->mRead(body, mParse);
+            (mParse.*(entry->mBody)).swap(body);
+            return true;
+        }
         mParse.mMetadataChunks.add(chunk.mCode, body, chunk.mBodyStart);
         return true;
     }

@@ -236,7 +236,8 @@ SBytes sMakeChunks(const std::vector<std::pair<UInt32, SBytes>>& chunks)
     return bytes;
 }
 
-// Calls the reader with each record of a 'LIST' body from its type on; a record that does not fit ends the walk.
+// Calls the reader with each record of a 'LIST' body from its type on, while leastLeft bytes are left (the header;
+// 'INFO' lists want one byte of a body more); a record that does not fit ends the walk.
 template <typename TRead>
 void sReadListRecords(const SBytes& body, size_t leastLeft, TRead read)
 {
@@ -609,12 +610,6 @@ SBytes sMakeINFOBody(const CMetadataValueProvider& metadata)
 
 // MARK: Walking the chunks
 
-bool sTakeFormat(const SBytes& body, SWAVEParse& parse)
-{
-    parse.mFormat = body;
-    return true;
-}
-
 bool sTakeFact(const SBytes& body, SWAVEParse& parse)
 {
     if ((body.size() >= 4) && (getLittleEndian32(body.data()) != 0xFFFFFFFF))
@@ -631,18 +626,6 @@ bool sTakeList(const SBytes& body, SWAVEParse& parse)
     return true;
 }
 
-bool sTakeR64M(const SBytes& body, SWAVEParse& parse)
-{
-    parse.mR64M = body;
-    return true;
-}
-
-bool sTakeWave64Markers(const SBytes& body, SWAVEParse& parse)
-{
-    parse.mWave64Markers = body;
-    return true;
-}
-
 bool sTakeData(CMediaFileBytes& bytes, const SChunk& chunk, SWAVEParse& parse)
 {
     parse.mHasData = true;
@@ -653,28 +636,29 @@ bool sTakeData(CMediaFileBytes& bytes, const SChunk& chunk, SWAVEParse& parse)
 
 using SWAVEChunks = TChunkTableHandlers<SWAVEParse>;
 
-// The production metadata chunks go to CMediaFileMetadataChunks; the chunks without a reader have nothing for us.
+// The production metadata chunks go to CMediaFileMetadataChunks; the chunks with neither reader nor member have
+// nothing for us.
 const SWAVEChunks::SEntry kChunks[] = {
-    {'fmt ', sTakeFormat, true},
-    {'fact', sTakeFact, false},
-    {'LIST', sTakeList, false},
-    {'list', sTakeList, false},
-    {'cue ', sReadCue, false},
-    {'smpl', sReadSMPL, false},
-    {'r64m', sTakeR64M, false},
-    {kWave64MarkerCode, sTakeWave64Markers, false},
-    {'FLLR', nullptr, false},
-    {'JUNK', nullptr, false},
-    {'junk', nullptr, false},
-    {'LEVL', nullptr, false},
-    {'SMED', nullptr, false},
-    {'elm1', nullptr, false},
-    {'elmo', nullptr, false},
-    {'filr', nullptr, false},
-    {'ovwf', nullptr, false},
-    {'plst', nullptr, false},
-    {'PAD ', nullptr, false},
-    {'ds64', nullptr, false},
+    {'fmt ', nullptr, &SWAVEParse::mFormat, true},
+    {'fact', sTakeFact, nullptr, false},
+    {'LIST', sTakeList, nullptr, false},
+    {'list', sTakeList, nullptr, false},
+    {'cue ', sReadCue, nullptr, false},
+    {'smpl', sReadSMPL, nullptr, false},
+    {'r64m', nullptr, &SWAVEParse::mR64M, false},
+    {kWave64MarkerCode, nullptr, &SWAVEParse::mWave64Markers, false},
+    {'FLLR', nullptr, nullptr, false},
+    {'JUNK', nullptr, nullptr, false},
+    {'junk', nullptr, nullptr, false},
+    {'LEVL', nullptr, nullptr, false},
+    {'SMED', nullptr, nullptr, false},
+    {'elm1', nullptr, nullptr, false},
+    {'elmo', nullptr, nullptr, false},
+    {'filr', nullptr, nullptr, false},
+    {'ovwf', nullptr, nullptr, false},
+    {'plst', nullptr, nullptr, false},
+    {'PAD ', nullptr, nullptr, false},
+    {'ds64', nullptr, nullptr, false},
 };
 
 bool sReadContainer(CMediaFileBytes& bytes, SWAVEParse& parse, UInt64& position)

@@ -1,4 +1,4 @@
-// Seeds for the container families: small files that outside programs write (sox, ffmpeg; made here, in the
+// The container families' entry and seeds. The entry identifies any bytes from memory. The seeds: small files that outside programs write (sox, ffmpeg; made here, in the
 // temporary folder, and left out when the program is missing) and that our own writers write with markup and
 // metadata, read back as bytes.
 
@@ -12,6 +12,7 @@
 #include "CFolderX.h"
 #include "CMediaAsset.h"
 #include "CMediaFile.h"
+#include "CMediaFileBytes.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
 #include "ProgramRunner.h"
@@ -21,6 +22,17 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using IdentifyProc = bool (*)(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup);
+
+template <IdentifyProc tIdentify>
+void sIdentifyFromMemory(const uint8_t* data, size_t size)
+{
+    CMediaFileBytes bytes(data, size, CString("fuzz"));
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata markup;
+    tIdentify(bytes, info, markup);
+}
 
 inline std::string sSeedPath(const std::string& name)
 {
@@ -116,4 +128,13 @@ inline std::string sWriteOwnSeed(const std::string& name, const SOwnSeed& seed)
         (writer->completeWriting(nameIndex) != kNoError))
         return std::string();
     return sReadSeed(sSeedPath(name));
+}
+
+inline void sAddOwnSeeds(std::vector<std::string>& seeds, const std::string& name, const std::vector<SOwnSeed>& own)
+{
+    for (const SOwnSeed& seed : own) {
+        std::string bytes = sWriteOwnSeed(name, seed);
+        if (!bytes.empty())
+            seeds.push_back(bytes);
+    }
 }

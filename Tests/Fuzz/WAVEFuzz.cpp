@@ -1,21 +1,12 @@
 // Any bytes as a WAVE, RF64 or Wave64 file, identified from memory.
 
 #include "CDVIIntelIMAADPCMAudioCodec.h"
-#include "CMediaFileBytes.h"
 #include "CWAVEMediaFile.h"
 #include "CWAVEMediaFileSettings.h"
 #include "FuzzContainerSeeds.h"
 #include "FuzzHarness.h"
 
 namespace {
-
-void sIdentifyWAVE(const uint8_t* data, size_t size)
-{
-    CMediaFileBytes bytes(data, size, CString("fuzz.wav"));
-    CFileMediaInfo info(nullptr);
-    CMediaFileMetadata markup;
-    CWAVEMediaFile::sIdentifyFromBytes(bytes, info, markup);
-}
 
 std::vector<std::string> sSeeds()
 {
@@ -29,13 +20,9 @@ std::vector<std::string> sSeeds()
     sAddFFmpegSeed(seeds, {"-c:a", "pcm_s24le", "-write_bext", "1"}, "fuzz bext.wav");
     CWAVEMediaFileSettings wave64;
     wave64.mLargeFileFormat = 'WV64';
-    for (const SOwnSeed& seed : {SOwnSeed{'WAVE', 'NONE', 16, CData()}, SOwnSeed{'BWF ', 'NONE', 24, CData()},
-                                 SOwnSeed{'WAVE', CDVIIntelIMAADPCMAudioCodec::kCodecID, 16, CData()},
-                                 SOwnSeed{'BWF ', 'NONE', 16, wave64.getData()}}) {
-        std::string bytes = sWriteOwnSeed("fuzz own.wav", seed);
-        if (!bytes.empty())
-            seeds.push_back(bytes);
-    }
+    sAddOwnSeeds(seeds, "fuzz own.wav",
+                 {{'WAVE', 'NONE', 16, CData()}, {'BWF ', 'NONE', 24, CData()},
+                  {'WAVE', CDVIIntelIMAADPCMAudioCodec::kCodecID, 16, CData()}, {'BWF ', 'NONE', 16, wave64.getData()}});
     return seeds;
 }
 
@@ -43,5 +30,5 @@ std::vector<std::string> sSeeds()
 
 TEST(Fuzz, WAVEFamily)
 {
-    sRunFuzzFamily({"WAVEFamily", sIdentifyWAVE, sSeeds(), 2000, std::string()});
+    sRunFuzzFamily({"WAVEFamily", sIdentifyFromMemory<CWAVEMediaFile::sIdentifyFromBytes>, sSeeds(), 2000, std::string()});
 }
