@@ -54,7 +54,7 @@ bool sReadSampleRate(const UInt8* bytes, Float32& sampleRate)
 
 // Normalised (top mantissa bit set), so that every reader sees the rate: rates from 32768 Hz keep their 16-bit
 // head, lower ones are shifted up into it.
-void sPutSampleRate(Host::SPayloadBuilder& bytes, Float64 sampleRate)
+void sPutSampleRate(UInt8* bytes, Float64 sampleRate)
 {
     Float64 rate = sampleRate + 0.5;
     UInt32 exponent = 16398;
@@ -67,7 +67,9 @@ void sPutSampleRate(Host::SPayloadBuilder& bytes, Float64 sampleRate)
         head <<= 1;
         exponent--;
     }
-    bytes.u16((UInt16) exponent).u16((UInt16) head).zeros(6);
+    Host::putBigEndian16(bytes, (UInt16) exponent);
+    Host::putBigEndian16(bytes + 2, (UInt16) head);
+    std::fill(bytes + 4, bytes + 10, 0);
 }
 
 // MARK: Channel layouts
@@ -199,12 +201,14 @@ bool sReadCommon(const SBytes& common, CAudioTrackMediaInfo& track)
 SBytes sMakeCommonBody(const CAudioTrackMediaInfo& track, bool isAIFC)
 {
     UInt32 codecID = track.getCodecTypeID();
-    Host::SPayloadBuilder common(kBigEndian);
-    common.u16((UInt16) track.getChannelCount()).u32(0).u16(track.getBitDepth());
-    sPutSampleRate(common, track.getSampleRate(false));
+    // Channels, frames (patched at completion), bits and rate.
+    SBytes common(isAIFC ? 22 : 18, 0);
+    Host::putBigEndian16(common.data(), (UInt16) track.getChannelCount());
+    Host::putBigEndian16(common.data() + 6, track.getBitDepth());
+    sPutSampleRate(common.data() + 8, track.getSampleRate(false));
     if (!isAIFC)
-        return common.mBytes;
-    common.fourCharCode((codecID == 'NONE') ? 'raw ' : codecID);
+        return common;
+    Host::putFourCharCode(common.data() + 18, (codecID == 'NONE') ? 'raw ' : codecID);
     const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('AIFF');
     const CAudioCodecEncodingSettings* settings =
             (writeInfo != nullptr) ? CMediaFileRegistry::getAudioCodecEncodingSettingsForCodecID(*writeInfo, codecID) :
@@ -212,10 +216,12 @@ SBytes sMakeCommonBody(const CAudioTrackMediaInfo& track, bool isAIFC)
     const CString& encoderName = CAudioCodecRegistry::getEncoderNameForID(codecID);
     CData name = ((settings != nullptr) ? settings->mName : encoderName).getData(CString::kEncodingMacRoman, '_');
     UInt32 nameSize = std::min<UInt32>(name.getSize(), 255);
-    common.u8((UInt8) nameSize).bytes(name.getBytePtr(), nameSize);
+    const UInt8* nameBytes = static_cast<const UInt8*>(name.getBytePtr());
+    common.push_back((UInt8) nameSize);
+    common.insert(common.end(), nameBytes, nameBytes + nameSize);
     if ((nameSize & 1) == 0)
-        common.u8(0);
-    return common.mBytes;
+        common.push_back(0);
+    return common;
 }
 
 // MARK: 'MARK' and 'INST'
