@@ -528,10 +528,7 @@ SError CAIFFMediaFile::prepareForRead()
     SAIFFParse parse;
     if (!sWalkChunks(bytes, parse, true) || !parse.mHasData)
         return kMediaFileCouldNotReadAudioTrackError;
-    SMediaFileAudioBytes& audio = mInternals->mAudio;
-    audio.mCodecData = parse.mCodecData;
-    audio.mDataRange.mStart = parse.mDataStart;
-    audio.mDataRange.mSize = parse.mDataSize;
+    mInternals->mAudio.setRange(parse.mDataStart, parse.mDataSize, std::move(parse.mCodecData));
 
     return CMediaFile::prepareForRead();
 }

@@ -82,13 +82,9 @@ bool sReadHeader(CMediaFileBytes& bytes, SHeader& header)
 
 // MARK: Internals
 
-// No codec data.
-struct CAUMediaFileInternals : SMediaFileAudioBytes {
-    using SMediaFileAudioBytes::SMediaFileAudioBytes;
-};
-
+// The audio's bytes, without codec data.
 CAUMediaFile::CAUMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
-    CMediaFile(file, fileMediaInfo), mInternals(new CAUMediaFileInternals(*this))
+    CMediaFile(file, fileMediaInfo), mInternals(new SMediaFileAudioBytes(*this))
 {
 }
 
@@ -152,8 +148,7 @@ SError CAUMediaFile::prepareForRead()
     SHeader header;
     if (!sReadHeader(bytes, header))
         return kMediaFileCouldNotReadAudioTrackError;
-    mInternals->mDataRange.mStart = header.mDataStart;
-    mInternals->mDataRange.mSize = header.mDataSize;
+    mInternals->setRange(header.mDataStart, header.mDataSize);
 
     return CMediaFile::prepareForRead();
 }

@@ -12,7 +12,7 @@
 
 class CMediaFileBytes;
 class CMediaFileMetadata;
-struct CAUMediaFileInternals;
+struct SMediaFileAudioBytes;
 
 class CAUMediaFile : public CMediaFile {
 public:
@@ -42,5 +42,5 @@ protected:
     SError completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex) override;
 
 private:
-    CAUMediaFileInternals* mInternals;
+    SMediaFileAudioBytes* mInternals;
 };

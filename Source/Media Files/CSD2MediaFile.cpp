@@ -204,13 +204,8 @@ SError sHostError(int32_t error)
 
 // MARK: Internals
 
-// No codec data.
-struct CSD2MediaFileInternals : SMediaFileAudioBytes {
-    using SMediaFileAudioBytes::SMediaFileAudioBytes;
-};
-
 CSD2MediaFile::CSD2MediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
-    CMediaFile(file, fileMediaInfo), mInternals(new CSD2MediaFileInternals(*this))
+    CMediaFile(file, fileMediaInfo), mInternals(new SMediaFileAudioBytes(*this))
 {
 }
 
@@ -279,7 +274,7 @@ SError CSD2MediaFile::prepareForRead()
     if (frameSize == 0)
         return kMediaFileCouldNotReadAudioTrackError;
     UInt64 size = getSize();
-    mInternals->mDataRange.mSize = size - (size % frameSize);
+    mInternals->setRange(0, size - (size % frameSize));
 
     return CMediaFile::prepareForRead();
 }

@@ -13,7 +13,7 @@
 
 class CAppleResourceFile;
 class CMediaFileMetadata;
-struct CSD2MediaFileInternals;
+struct SMediaFileAudioBytes;
 
 class CSD2MediaFile : public CMediaFile {
 public:
@@ -41,5 +41,5 @@ protected:
     SError completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex) override;
 
 private:
-    CSD2MediaFileInternals* mInternals;
+    SMediaFileAudioBytes* mInternals;
 };

@@ -830,10 +830,7 @@ SError CWAVEMediaFile::prepareForRead()
     SWAVEParse parse;
     if (!sWalkChunks(bytes, parse, true) || !parse.mHasData)
         return kMediaFileCouldNotReadAudioTrackError;
-    SMediaFileAudioBytes& audio = mInternals->mAudio;
-    audio.mCodecData = parse.mFormat;
-    audio.mDataRange.mStart = parse.mDataStart;
-    audio.mDataRange.mSize = parse.mDataSize;
+    mInternals->mAudio.setRange(parse.mDataStart, parse.mDataSize, std::move(parse.mFormat));
 
     return CMediaFile::prepareForRead();
 }

@@ -12,6 +12,8 @@ struct SMediaFileAudioBytes {
     SMediaFileAudioBytes(const SMediaFileAudioBytes&) = delete;
     SMediaFileAudioBytes& operator=(const SMediaFileAudioBytes&) = delete;
 
+    // Where the audio is, found by the format's reader.
+    void setRange(UInt64 start, UInt64 size, std::vector<UInt8> codecData = std::vector<UInt8>());
     // Tests only: moves the file on by that many audio bytes, leaving a hole (a sparse file).
     SError addDataHole(CFileX& file, UInt64 byteCount);
 
