@@ -3,6 +3,7 @@
 #include "ByteLayout.h"
 #include "CAudioCodec.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CChunkWalker.h"
 #include "CLogServices.h"
 #include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
@@ -141,20 +142,11 @@ bool CSonicSolutionsMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& inf
     UInt64 formSize = getBigEndian32(header + 4);
     UInt64 left = std::min<UInt64>((formSize >= 4) ? formSize - 4 : 0, bytes.getSize() - 12);
     CAudioTrackMediaInfo& track = *info.addAudioTrackMediaInfo();
-    for (UInt64 position = 12; left > 8;) {
-        UInt8 chunkHeader[8];
-        if (!bytes.read(position, chunkHeader, 8))
+    CChunkWalker walker(bytes, kIFFChunkLayout, 12, 12 + left, "Sonic Solutions Media File",
+                        CString::EOSTypeForm::kUnquoted);
+    for (SChunk chunk; walker.next(chunk);)
+        if (!sWalkChunk(bytes, chunk.mBodyStart - 8, chunk.mCode, chunk.mSize, track))
             break;
-        UInt64 size = std::min<UInt64>(getBigEndian32(chunkHeader + 4), left - 8);
-        left -= 8 + size;
-        if (!sWalkChunk(bytes, position, getFourCharCode(chunkHeader), size, track))
-            break;
-        position += 8 + size;
-        if (((size & 1) != 0) && (left > 0)) {
-            position++;
-            left--;
-        }
-    }
 
     // Nothing sets these files apart from other AIFF files: the AIFF reader takes them.
     return false;
