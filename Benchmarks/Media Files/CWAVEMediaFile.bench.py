@@ -1,6 +1,7 @@
 """WAVE reading and copying: ten minutes of 48 kHz 24-bit stereo WAVE made by sox, read by readAudioData in
 16384-byte blocks against sox reading it to /dev/null, and read and written to a new WAVE file against sox
-copying it (goal: at least as fast, each)."""
+copying it (goal: at least as fast, each); and a WAVE file with 10 MiB of metadata chunks before its audio opened
+for reading after identification (ceiling: 1 ms)."""
 
 import os
 import subprocess
@@ -27,7 +28,7 @@ def make_input():
 def main():
     path = make_input()
     os.environ["SONARIUM_WAVE_BENCH_INPUT"] = path
-    figures = benchlib.ours("MediaFilesBenchmarks", "sWAVERead|sWAVECopy")
+    figures = benchlib.ours("MediaFilesBenchmarks", "sWAVERead|sWAVECopy|sWAVEOpenAfterIdentification")
     output = os.path.join(benchlib.work_dir(), "wave-copy-by-sox.wav")
     sox_read = benchlib.time_argv(["sox", path, "-t", "raw", "/dev/null"])
     sox_copy = benchlib.time_argv(["sox", path, output])
@@ -36,6 +37,8 @@ def main():
                  reference_name="sox in.wav -t raw /dev/null")
     benchlib.row(job + ", read and written to a new WAVE", figures.get("sWAVECopy"), sox_copy, goal=1.0,
                  reference_name="sox in.wav out.wav")
+    benchlib.row("WAVE with 10 MiB of metadata chunks before its audio, opened for reading after identification",
+                 figures.get("sWAVEOpenAfterIdentification"), ceiling=0.001)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,13 @@
 // What reading and copying a WAVE file costs: a 48 kHz 24-bit stereo file identified, opened and read by
 // readAudioData in 16384-byte blocks, and the same read written to a new WAVE file. The input is
 // SONARIUM_WAVE_BENCH_INPUT when set (the comparison script makes it with sox), else a file made here with our
-// own writer: ten minutes, or one second in a smoke run.
+// own writer: ten minutes, or one second in a smoke run. Opening for reading after identification is timed on a
+// file with 10 MiB of metadata chunks before its audio, which the opening passes over.
 
 #include "BenchmarkSupport.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CChunkWalker.h"
 #include "CFileMediaInfo.h"
 #include "CFile.h"
 #include "CFilesystemPath.h"
@@ -21,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,7 +122,41 @@ void sWAVECopy(benchmark::State& state)
     }
 }
 
+// One second of the format, behind 10 MiB of 'bext' and 'umid' bodies.
+std::string sMakeMetadataFirstFile()
+{
+    CMediaFileBenchmarkSupport::startUp("CWAVEMediaFileBenchmarks.log");
+    Host::SPayloadBuilder format(Host::EByteOrder::kLittleEndian);
+    format.u16(1).u16(2).u32(kSampleRate).u32(kSampleRate * 6).u16(6).u16(24);
+    std::vector<UInt8> body = {'W', 'A', 'V', 'E'};
+    for (const std::vector<UInt8>& chunk :
+         {kRIFFChunkLayout.makeChunk('fmt ', format.mBytes), kRIFFChunkLayout.makeChunk('bext', std::vector<UInt8>(5 << 20)),
+          kRIFFChunkLayout.makeChunk('umid', std::vector<UInt8>(5 << 20)),
+          kRIFFChunkLayout.makeChunk('data', std::vector<UInt8>((size_t) kSampleRate * 6))})
+        body.insert(body.end(), chunk.begin(), chunk.end());
+    std::vector<UInt8> file = kRIFFChunkLayout.makeChunk('RIFF', body);
+    std::string path = CMediaFileBenchmarkSupport::temporaryPath("CWAVEMediaFileBenchmarks metadata first.wav");
+    std::ofstream(path, std::ios::binary).write((const char*) file.data(), (std::streamsize) file.size());
+    return path;
 }
 
+void sWAVEOpenAfterIdentification(benchmark::State& state)
+{
+    CFileX file = CMediaFileBenchmarkSupport::fileAt(sMakeMetadataFirstFile());
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata markup;
+    if (!CMediaFileRegistry::canIDFile(file, info, markup)) {
+        state.SkipWithError("not identified");
+        return;
+    }
+    for (auto _ : state) {
+        std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, info));
+        benchmark::DoNotOptimize(reader->prepareForRead());
+    }
+}
+
+}
+
+BENCHMARK(sWAVEOpenAfterIdentification)->Unit(benchmark::kMicrosecond);
 BENCHMARK(sWAVERead)->Unit(benchmark::kMillisecond);
 BENCHMARK(sWAVECopy)->Unit(benchmark::kMillisecond);

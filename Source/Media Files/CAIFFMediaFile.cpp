@@ -1,10 +1,12 @@
 #include "CAIFFMediaFile.h"
 
+#include "ByteLayout.h"
 #include "CAIFFMediaFileSettings.h"
 #include "CAudioCodec.h"
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CChunkWalker.h"
 #include "CData.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
@@ -14,6 +16,8 @@
 #include "CMediaFileRegistry.h"
 #include "CMetadataObject.h"
 #include "ID3Tag.h"
+#include "MediaFileSampleTimes.h"
+#include "SMediaFileAudioBytes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -25,50 +29,15 @@
 namespace {
 
 using SBytes = std::vector<UInt8>;
+using Host::getBigEndian16;
+using Host::getBigEndian32;
+using Host::getFourCharCode;
 
-constexpr UInt64 kMaximumWholeChunkSize = 16 * 1024 * 1024;
+constexpr Host::EByteOrder kBigEndian = Host::EByteOrder::kBigEndian;
 constexpr UInt32 kAIFCVersion1 = 0xA2805140;
 constexpr UInt32 kMarkerNameMaximumLength = 252;
 
 std::atomic<CAIFFMediaFile::DefaultMarkerNameProc> sDefaultMarkerNameProc{nullptr};
-
-// MARK: Bytes
-
-// Big-endian numbers; bytes past the eighth are zero.
-UInt32 sGet(const UInt8* bytes, UInt32 byteCount)
-{
-    return (UInt32) CMediaFileBytes::getBigEndian(bytes, byteCount);
-}
-
-void sPut(SBytes& bytes, UInt64 value, UInt32 byteCount)
-{
-    for (SInt32 index = (SInt32) byteCount - 1; index >= 0; index--)
-        bytes.push_back((index < 8) ? (UInt8) (value >> (8 * index)) : 0);
-}
-
-// ID, big-endian size, body and a pad byte after an odd body.
-SBytes sMakeChunk(UInt32 code, const SBytes& body)
-{
-    SBytes chunk;
-    sPut(chunk, code, 4);
-    sPut(chunk, body.size(), 4);
-    chunk.insert(chunk.end(), body.begin(), body.end());
-    if ((body.size() & 1) != 0)
-        chunk.push_back(0);
-    return chunk;
-}
-
-CTimeInfo sSamples(UInt64 count, Float32 sampleRate)
-{
-    return CTimeInfo(CTimeInfo::kFormatSamples, count, sampleRate);
-}
-
-UInt64 sSampleCountAt(const CTimeInfo& time, Float32 sampleRate)
-{
-    CTimeInfo copy = time;
-    copy.setSampleRate(sampleRate);
-    return copy.getSampleCount();
-}
 
 // MARK: Sample rates
 
@@ -76,9 +45,7 @@ UInt64 sSampleCountAt(const CTimeInfo& time, Float32 sampleRate)
 // 4,294,967,295 Hz (crafted exponents among them) the file is refused.
 bool sReadSampleRate(const UInt8* bytes, Float32& sampleRate)
 {
-    UInt32 exponent = sGet(bytes, 2);
-    UInt64 mantissa = ((UInt64) sGet(bytes + 2, 4) << 32) | sGet(bytes + 6, 4);
-    Float64 rate = std::ldexp((Float64) mantissa, (int) exponent - 16446);
+    Float64 rate = Host::getExtended80(bytes);
     if (!(rate >= 1.0) || (rate > 4294967295.0))
         return false;
     sampleRate = (Float32) rate;
@@ -87,7 +54,7 @@ bool sReadSampleRate(const UInt8* bytes, Float32& sampleRate)
 
 // Normalised (top mantissa bit set), so that every reader sees the rate: rates from 32768 Hz keep their 16-bit
 // head, lower ones are shifted up into it.
-void sPutSampleRate(SBytes& bytes, Float64 sampleRate)
+void sPutSampleRate(UInt8* bytes, Float64 sampleRate)
 {
     Float64 rate = sampleRate + 0.5;
     UInt32 exponent = 16398;
@@ -100,9 +67,9 @@ void sPutSampleRate(SBytes& bytes, Float64 sampleRate)
         head <<= 1;
         exponent--;
     }
-    sPut(bytes, exponent, 2);
-    sPut(bytes, head, 2);
-    sPut(bytes, 0, 6);
+    Host::putBigEndian16(bytes, (UInt16) exponent);
+    Host::putBigEndian16(bytes + 2, (UInt16) head);
+    std::fill(bytes + 4, bytes + 10, 0);
 }
 
 // MARK: Channel layouts
@@ -141,27 +108,19 @@ const std::map<UInt16, std::vector<UInt32>>& sGetDescriptionLayouts()
 // Empty for a code without a layout.
 SBytes sMakeChannelLayout(UInt16 channelMap)
 {
-    SBytes layout;
+    Host::SPayloadBuilder layout(kBigEndian);
     for (const SChannelLayout& entry : kChannelLayouts) {
         if (entry.mChannelMap != channelMap)
             continue;
-        if (entry.mTagNumber != 0) {
-            sPut(layout, (entry.mTagNumber << 16) | (channelMap & 0xFF), 4);
-            sPut(layout, 0, 8);
-            layout.resize(32, 0);
-            return layout;
-        }
+        if (entry.mTagNumber != 0)
+            return layout.u32((entry.mTagNumber << 16) | (channelMap & 0xFF)).zeros(28).mBytes;
         const std::vector<UInt32>& labels = sGetDescriptionLayouts().at(channelMap);
-        sPut(layout, kLayoutTagUseChannelDescriptions, 4);
-        sPut(layout, 0, 4);
-        sPut(layout, labels.size(), 4);
-        for (UInt32 label : labels) {
-            sPut(layout, label, 4);
-            sPut(layout, 0, 16);
-        }
-        return layout;
+        layout.u32(kLayoutTagUseChannelDescriptions).u32(0).u32((UInt32) labels.size());
+        for (UInt32 label : labels)
+            layout.u32(label).zeros(16);
+        return layout.mBytes;
     }
-    return layout;
+    return layout.mBytes;
 }
 
 // 0 for no layout we know.
@@ -169,12 +128,12 @@ UInt16 sReadChannelLayout(const SBytes& body)
 {
     if (body.size() < 32)
         return 0;
-    UInt32 tag = sGet(body.data(), 4);
+    UInt32 tag = getBigEndian32(body.data());
     if (tag == kLayoutTagUseChannelDescriptions) {
-        UInt64 count = std::min<UInt64>(sGet(body.data() + 8, 4), (body.size() - 12) / 20);
+        UInt64 count = std::min<UInt64>(getBigEndian32(body.data() + 8), (body.size() - 12) / 20);
         std::vector<UInt32> labels;
         for (UInt64 index = 0; index < count; index++)
-            labels.push_back(sGet(body.data() + 12 + (20 * index), 4));
+            labels.push_back(getBigEndian32(body.data() + 12 + (20 * index)));
         for (const auto& [channelMap, layoutLabels] : sGetDescriptionLayouts())
             if (labels == layoutLabels)
                 return channelMap;
@@ -195,128 +154,17 @@ UInt16 sReadChannelLayout(const SBytes& body)
     return 0;
 }
 
-// MARK: Reading files
-
-// What the chunk walk collects.
-struct SAIFFParse {
-    SBytes mCommon;
-    SBytes mChannelLayout;
-    SBytes mCodecData;
-    SBytes mMarkers;
-    SBytes mInstrument;
-    bool mHasCommon = false;
-    bool mHasData = false;
-    UInt64 mDataStart = 0;
-    UInt64 mDataSize = 0;
-    CMediaFileMetadataChunks mMetadataChunks{true};
-};
-
-// The chunks read whole; the others are handled by position.
-bool sIsReadWhole(UInt32 code)
-{
-    return (code == 'COMM') || (code == 'CHAN') || (code == 'FVER') || (code == 'wave') || (code == 'MARK') ||
-           (code == 'INST') || CMediaFileMetadataChunks::isMetadataChunk(code);
-}
-
-bool sIsSkippedSilently(UInt32 code)
-{
-    // Chunks with nothing for us.
-    static const UInt32 kCodes[] = {'APPL', 'FLLR', 'elm1', 'elmo', 'ovwf'};
-    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
-}
-
-// False refuses the file.
-bool sHandleChunk(UInt32 code, SBytes& body, UInt64 bodyStart, SAIFFParse& parse)
-{
-    switch (code) {
-        case 'COMM':
-            parse.mCommon.swap(body);
-            parse.mHasCommon = true;
-            return parse.mCommon.size() >= 18;
-        case 'FVER':
-            return (body.size() >= 4) && (sGet(body.data(), 4) == kAIFCVersion1);
-        case 'CHAN':
-            parse.mChannelLayout.swap(body);
-            return true;
-        case 'wave':
-            parse.mCodecData.swap(body);
-            return true;
-        case 'MARK':
-            parse.mMarkers.swap(body);
-            return true;
-        case 'INST':
-            parse.mInstrument.swap(body);
-            return true;
-        default:
-            parse.mMetadataChunks.add(code, body, bodyStart);
-            return true;
-    }
-}
-
-bool sWalkChunks(CMediaFileBytes& bytes, SAIFFParse& parse)
-{
-    UInt8 header[12];
-    if (!bytes.read(0, header, 12) || (sGet(header, 4) != 'FORM') ||
-        ((sGet(header + 8, 4) != 'AIFF') && (sGet(header + 8, 4) != 'AIFC')))
-        return false;
-    UInt64 formSize = sGet(header + 4, 4);
-    if (formSize > bytes.getSize() - 8)
-        bytes.noteRepairedSize('FORM', formSize, bytes.getSize() - 8);
-    UInt64 left = std::min<UInt64>(bytes.getSize() - 12, (formSize >= 4) ? formSize - 4 : 0);
-    UInt64 position = 12;
-    while (left > 8) {
-        UInt8 chunkHeader[8];
-        if (!bytes.read(position, chunkHeader, 8))
-            return false;
-        UInt32 code = sGet(chunkHeader, 4);
-        UInt64 sizeFound = sGet(chunkHeader + 4, 4);
-        UInt64 size = std::min<UInt64>(sizeFound, left - 8);
-        if (size != sizeFound)
-            bytes.noteRepairedSize(code, sizeFound, size);
-        left -= size + 8;
-        UInt64 bodyStart = position + 8;
-        if (code == 'SSND') {
-            // An offset past the chunk leaves no audio (the length would wrap).
-            UInt8 offsets[8];
-            if ((size >= 8) && !bytes.read(bodyStart, offsets, 8))
-                return false;
-            UInt64 offset = (size >= 8) ? sGet(offsets, 4) : 0;
-            if ((size >= 8) && (offset <= size - 8)) {
-                parse.mHasData = size - 8 - offset > 0;
-                parse.mDataStart = bodyStart + 8 + offset;
-                parse.mDataSize = size - 8 - offset;
-            }
-        } else if (sIsReadWhole(code)) {
-            if (size > kMaximumWholeChunkSize) {
-                CLogServices::logWarningText(CString("AIFF Media File - Chunk too large, skipped: ") +
-                                             CString(code, CString::EOSTypeForm::kQuoted));
-            } else {
-                SBytes body(size);
-                if (!bytes.read(bodyStart, body.data(), size) || !sHandleChunk(code, body, bodyStart, parse))
-                    return false;
-            }
-        } else if (!sIsSkippedSilently(code)) {
-            CLogServices::logMessage(CString("AIFF Media File - Unknown chunk: ") +
-                                     CString(code, CString::EOSTypeForm::kQuoted));
-        }
-        position = bodyStart + size;
-        if ((left > 0) && ((size & 1) != 0)) {
-            position++;
-            left--;
-        }
-    }
-    return true;
-}
+// MARK: 'COMM'
 
 // The track from 'COMM'; false refuses the file.
 bool sReadCommon(const SBytes& common, CAudioTrackMediaInfo& track)
 {
-    UInt32 channelCount = sGet(common.data(), 2);
-    UInt32 bits = sGet(common.data() + 6, 2) & 0xFF;
+    UInt32 channelCount = getBigEndian16(common.data());
+    UInt32 bits = getBigEndian16(common.data() + 6) & 0xFF;
     Float32 sampleRate = 0.0f;
     if ((channelCount == 0) || (channelCount > 255) || (bits == 0) || !sReadSampleRate(common.data() + 8, sampleRate))
         return false;
-    UInt32 compression = (common.size() < 22) ? 'NONE' : sGet(common.data() + 18, 4);
+    UInt32 compression = (common.size() < 22) ? 'NONE' : getFourCharCode(common.data() + 18);
     UInt32 codecID = compression;
     bool isBigEndian = true;
     switch (compression) {
@@ -349,76 +197,34 @@ bool sReadCommon(const SBytes& common, CAudioTrackMediaInfo& track)
     return true;
 }
 
-// MARK: Markers and loops
-
-// UTF-8 when the bytes are valid UTF-8 (our own files), else MacRoman (other programs').
-CString sGetMarkerName(const UInt8* bytes, size_t count)
+// The AIFC form adds the compression type and its name, a counted MacRoman string padded to an even size.
+SBytes sMakeCommonBody(const CAudioTrackMediaInfo& track, bool isAIFC)
 {
-    if (count == 0) {
-        CAIFFMediaFile::DefaultMarkerNameProc proc = sDefaultMarkerNameProc.load();
-        return (proc != nullptr) ? proc() : CString();
-    }
-    return CString((const char*) bytes, (SInt32) count,
-                   CMediaFileBytes::isValidUTF8(bytes, count) ? CString::kEncodingUTF8 : CString::kEncodingMacRoman);
+    UInt32 codecID = track.getCodecTypeID();
+    // Channels, frames (patched at completion), bits and rate.
+    SBytes common(isAIFC ? 22 : 18, 0);
+    Host::putBigEndian16(common.data(), (UInt16) track.getChannelCount());
+    Host::putBigEndian16(common.data() + 6, track.getBitDepth());
+    sPutSampleRate(common.data() + 8, track.getSampleRate(false));
+    if (!isAIFC)
+        return common;
+    Host::putFourCharCode(common.data() + 18, (codecID == 'NONE') ? 'raw ' : codecID);
+    const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('AIFF');
+    const CAudioCodecEncodingSettings* settings =
+            (writeInfo != nullptr) ? CMediaFileRegistry::getAudioCodecEncodingSettingsForCodecID(*writeInfo, codecID) :
+                                     nullptr;
+    const CString& encoderName = CAudioCodecRegistry::getEncoderNameForID(codecID);
+    CData name = ((settings != nullptr) ? settings->mName : encoderName).getData(CString::kEncodingMacRoman, '_');
+    UInt32 nameSize = std::min<UInt32>(name.getSize(), 255);
+    const UInt8* nameBytes = static_cast<const UInt8*>(name.getBytePtr());
+    common.push_back((UInt8) nameSize);
+    common.insert(common.end(), nameBytes, nameBytes + nameSize);
+    if ((nameSize & 1) == 0)
+        common.push_back(0);
+    return common;
 }
 
-// Marker IDs to positions, for the loops.
-std::map<UInt32, UInt32> sReadMarkers(const SBytes& body, Float32 sampleRate, CMediaFileMetadata& markup)
-{
-    std::map<UInt32, UInt32> positions;
-    if (body.size() < 2)
-        return positions;
-    UInt32 count = sGet(body.data(), 2);
-    size_t position = 2;
-    for (UInt32 index = 0; index < count; index++) {
-        // A marker whose fields or name would pass the chunk ends the walk.
-        if ((position + 7 > body.size()) || (position + 7 + body[position + 6] > body.size()))
-            break;
-        const UInt8* entry = body.data() + position;
-        UInt32 nameSize = entry[6];
-        UInt32 id = sGet(entry, 2);
-        UInt32 samplePosition = sGet(entry + 2, 4);
-        positions.emplace(id, samplePosition);
-        auto marker = new CMarker;
-        marker->mName = sGetMarkerName(entry + 7, nameSize);
-        marker->mTime = sSamples(samplePosition, sampleRate);
-        markup.addMarker(marker);
-        position += (7 + nameSize + 1) & ~(size_t) 1;
-    }
-    return positions;
-}
-
-SInt32 sGetLoopType(UInt32 playMode)
-{
-    return (playMode == 1) ? CLoop::kTypeForward : (playMode == 2) ? CLoop::kTypeForwardBackward : CLoop::kTypeNone;
-}
-
-UInt32 sGetPlayMode(SInt32 loopType)
-{
-    return (loopType == CLoop::kTypeForward) ? 1 : (loopType == CLoop::kTypeForwardBackward) ? 2 : 0;
-}
-
-void sReadLoops(const SBytes& body, const std::map<UInt32, UInt32>& positions, Float32 sampleRate,
-                CMediaFileMetadata& markup)
-{
-    if (body.size() < 20)
-        return;
-    const char* kNames[] = {"Sustain Loop", "Release Loop"};
-    for (UInt32 index = 0; index < 2; index++) {
-        const UInt8* fields = body.data() + 8 + (6 * index);
-        auto begin = positions.find(sGet(fields + 2, 2));
-        auto end = positions.find(sGet(fields + 4, 2));
-        UInt32 start = (begin != positions.end()) ? begin->second : 0;
-        UInt32 duration = ((end != positions.end()) && (end->second > start)) ? end->second - start : 0;
-        auto loop = new CLoop;
-        loop->mName = CString(kNames[index]);
-        loop->mType = sGetLoopType(sGet(fields, 2));
-        loop->mStartTime = sSamples(start, sampleRate);
-        loop->mDuration = sSamples(duration, sampleRate);
-        loop->mPlayCount = 0;
-        markup.addLoop(loop);
-    }
-}
+// MARK: 'MARK' and 'INST'
 
 struct SMarkerEntry {
     CString mName;
@@ -435,24 +241,15 @@ UInt32 sGetMarkerID(std::vector<SMarkerEntry>& markers, UInt64 position, const C
     return (UInt32) markers.size();
 }
 
-// The first two loops; a loop of no type gets play mode 0 and no markers.
-SBytes sMakeInstrumentBody(const TPtrArray<CLoop*>& loops, Float32 sampleRate, std::vector<SMarkerEntry>& markers)
+// UTF-8 when the bytes are valid UTF-8 (our own files), else MacRoman (other programs').
+CString sGetMarkerName(const UInt8* bytes, size_t count)
 {
-    SBytes body(8, 0);
-    for (UInt32 index = 0; index < 2; index++) {
-        const CLoop* loop = (index < loops.getCount()) ? loops.getItemAt(index) : nullptr;
-        UInt32 playMode = (loop != nullptr) ? sGetPlayMode(loop->mType) : 0;
-        sPut(body, playMode, 2);
-        if (playMode == 0) {
-            sPut(body, 0, 4);
-            continue;
-        }
-        UInt64 start = sSampleCountAt(loop->mStartTime, sampleRate);
-        UInt64 end = start + sSampleCountAt(loop->mDuration, sampleRate);
-        sPut(body, sGetMarkerID(markers, start, loop->mName + CString(" Begin")), 2);
-        sPut(body, sGetMarkerID(markers, end, loop->mName + CString(" End")), 2);
+    if (count == 0) {
+        CAIFFMediaFile::DefaultMarkerNameProc proc = sDefaultMarkerNameProc.load();
+        return (proc != nullptr) ? proc() : CString();
     }
-    return body;
+    return CString((const char*) bytes, (SInt32) count,
+                   CMediaFileBytes::isValidUTF8(bytes, count) ? CString::kEncodingUTF8 : CString::kEncodingMacRoman);
 }
 
 // Long names end in "..."; the UTF-8 bytes are cut after the last whole character within 255.
@@ -473,17 +270,170 @@ SBytes sMakeMarkerName(const CString& name)
     return result;
 }
 
+// Marker IDs to positions, for the loops.
+std::map<UInt32, UInt32> sReadMarkers(const SBytes& body, Float32 sampleRate, CMediaFileMetadata& markup)
+{
+    std::map<UInt32, UInt32> positions;
+    if (body.size() < 2)
+        return positions;
+    UInt32 count = getBigEndian16(body.data());
+    size_t position = 2;
+    for (UInt32 index = 0; index < count; index++) {
+        // A marker whose fields or name would pass the chunk ends the walk.
+        if ((position + 7 > body.size()) || (position + 7 + body[position + 6] > body.size()))
+            break;
+        const UInt8* entry = body.data() + position;
+        UInt32 nameSize = entry[6];
+        UInt32 id = getBigEndian16(entry);
+        UInt32 samplePosition = getBigEndian32(entry + 2);
+        positions.emplace(id, samplePosition);
+        auto marker = new CMarker;
+        marker->mName = sGetMarkerName(entry + 7, nameSize);
+        marker->mTime = sSamples(samplePosition, sampleRate);
+        markup.addMarker(marker);
+        position += (7 + nameSize + 1) & ~(size_t) 1;
+    }
+    return positions;
+}
+
 SBytes sMakeMarkersBody(const std::vector<SMarkerEntry>& markers)
 {
-    SBytes body;
-    sPut(body, markers.size(), 2);
+    Host::SPayloadBuilder body(kBigEndian);
+    body.u16((UInt16) markers.size());
     for (size_t index = 0; index < markers.size(); index++) {
-        sPut(body, index + 1, 2);
-        sPut(body, markers[index].mPosition, 4);
         SBytes name = sMakeMarkerName(markers[index].mName);
-        body.insert(body.end(), name.begin(), name.end());
+        body.u16((UInt16) (index + 1)).u32((UInt32) markers[index].mPosition).bytes(name.data(), name.size());
     }
-    return body;
+    return body.mBytes;
+}
+
+SInt32 sGetLoopType(UInt32 playMode)
+{
+    return (playMode == 1) ? CLoop::kTypeForward : (playMode == 2) ? CLoop::kTypeForwardBackward : CLoop::kTypeNone;
+}
+
+UInt32 sGetPlayMode(SInt32 loopType)
+{
+    return (loopType == CLoop::kTypeForward) ? 1 : (loopType == CLoop::kTypeForwardBackward) ? 2 : 0;
+}
+
+void sReadLoops(const SBytes& body, const std::map<UInt32, UInt32>& positions, Float32 sampleRate,
+                CMediaFileMetadata& markup)
+{
+    if (body.size() < 20)
+        return;
+    const char* kNames[] = {"Sustain Loop", "Release Loop"};
+    for (UInt32 index = 0; index < 2; index++) {
+        const UInt8* fields = body.data() + 8 + (6 * index);
+        auto begin = positions.find(getBigEndian16(fields + 2));
+        auto end = positions.find(getBigEndian16(fields + 4));
+        UInt32 start = (begin != positions.end()) ? begin->second : 0;
+        UInt32 duration = ((end != positions.end()) && (end->second > start)) ? end->second - start : 0;
+        auto loop = new CLoop;
+        loop->mName = CString(kNames[index]);
+        loop->mType = sGetLoopType(getBigEndian16(fields));
+        loop->mStartTime = sSamples(start, sampleRate);
+        loop->mDuration = sSamples(duration, sampleRate);
+        loop->mPlayCount = 0;
+        markup.addLoop(loop);
+    }
+}
+
+// The first two loops; a loop of no type gets play mode 0 and no markers.
+SBytes sMakeInstrumentBody(const TPtrArray<CLoop*>& loops, Float32 sampleRate, std::vector<SMarkerEntry>& markers)
+{
+    Host::SPayloadBuilder body(kBigEndian);
+    body.zeros(8);
+    for (UInt32 index = 0; index < 2; index++) {
+        const CLoop* loop = (index < loops.getCount()) ? loops.getItemAt(index) : nullptr;
+        UInt32 playMode = (loop != nullptr) ? sGetPlayMode(loop->mType) : 0;
+        body.u16((UInt16) playMode);
+        if (playMode == 0) {
+            body.u32(0);
+            continue;
+        }
+        UInt64 start = sSampleCountAt(loop->mStartTime, sampleRate);
+        UInt64 end = start + sSampleCountAt(loop->mDuration, sampleRate);
+        body.u16((UInt16) sGetMarkerID(markers, start, loop->mName + CString(" Begin")));
+        body.u16((UInt16) sGetMarkerID(markers, end, loop->mName + CString(" End")));
+    }
+    return body.mBytes;
+}
+
+// MARK: Walking the chunks
+
+struct SAIFFParse {
+    SBytes mCommon;
+    SBytes mChannelLayout;
+    SBytes mCodecData;
+    SBytes mMarkers;
+    SBytes mInstrument;
+    bool mHasCommon = false;
+    bool mHasData = false;
+    UInt64 mDataStart = 0;
+    UInt64 mDataSize = 0;
+    CMediaFileMetadataChunks mMetadataChunks{true};
+};
+
+bool sTakeCommon(const SBytes& body, SAIFFParse& parse)
+{
+    parse.mCommon = body;
+    parse.mHasCommon = true;
+    return parse.mCommon.size() >= 18;
+}
+
+bool sTakeVersion(const SBytes& body, SAIFFParse& parse)
+{
+    return (body.size() >= 4) && (getBigEndian32(body.data()) == kAIFCVersion1);
+}
+
+bool sTakeSoundData(CMediaFileBytes& bytes, const SChunk& chunk, SAIFFParse& parse)
+{
+    // An offset past the chunk leaves no audio (the length would wrap).
+    UInt8 offsets[8];
+    if ((chunk.mSize >= 8) && !bytes.read(chunk.mBodyStart, offsets, 8))
+        return false;
+    UInt64 offset = (chunk.mSize >= 8) ? getBigEndian32(offsets) : 0;
+    if ((chunk.mSize >= 8) && (offset <= chunk.mSize - 8)) {
+        parse.mHasData = chunk.mSize - 8 - offset > 0;
+        parse.mDataStart = chunk.mBodyStart + 8 + offset;
+        parse.mDataSize = chunk.mSize - 8 - offset;
+    }
+    return true;
+}
+
+using SAIFFChunks = TChunkTableHandlers<SAIFFParse>;
+
+// The production metadata chunks go to CMediaFileMetadataChunks; the chunks with neither reader nor member have
+// nothing for us.
+// Opening for reading takes those that can refuse the file and the codec's data.
+const SAIFFChunks::SEntry kChunks[] = {
+    {'COMM', sTakeCommon, nullptr, true},
+    {'FVER', sTakeVersion, nullptr, true},
+    {'wave', nullptr, &SAIFFParse::mCodecData, true},
+    {'CHAN', nullptr, &SAIFFParse::mChannelLayout, false},
+    {'MARK', nullptr, &SAIFFParse::mMarkers, false},
+    {'INST', nullptr, &SAIFFParse::mInstrument, false},
+    {'APPL', nullptr, nullptr, false},
+    {'FLLR', nullptr, nullptr, false},
+    {'elm1', nullptr, nullptr, false},
+    {'elmo', nullptr, nullptr, false},
+    {'ovwf', nullptr, nullptr, false},
+};
+
+bool sWalkChunks(CMediaFileBytes& bytes, SAIFFParse& parse, bool isOpening)
+{
+    UInt8 header[12];
+    if (!bytes.read(0, header, 12) || (getFourCharCode(header) != 'FORM') ||
+        ((getFourCharCode(header + 8) != 'AIFF') && (getFourCharCode(header + 8) != 'AIFC')))
+        return false;
+    UInt64 formSize = getBigEndian32(header + 4);
+    if (formSize > bytes.getSize() - 8)
+        bytes.noteRepairedSize('FORM', formSize, bytes.getSize() - 8);
+    UInt64 left = std::min<UInt64>(bytes.getSize() - 12, (formSize >= 4) ? formSize - 4 : 0);
+    CChunkWalker walker(bytes, kIFFChunkLayout, 12, 12 + left, "AIFF Media File", CString::EOSTypeForm::kQuoted);
+    SAIFFChunks chunks(kChunks, 'SSND', sTakeSoundData, parse, isOpening);
+    return walker.walk(chunks);
 }
 
 bool sIsReadableCodec(UInt32 codecID)
@@ -497,18 +447,16 @@ bool sIsReadableCodec(UInt32 codecID)
 // MARK: Internals
 
 struct CAIFFMediaFileInternals {
-    SBytes mCodecData;
-    SMediaFileDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
-    UInt64 mWrittenDataSize = 0;
+    explicit CAIFFMediaFileInternals(CFileX& file) : mAudio(file) {}
+
+    SMediaFileAudioBytes mAudio;
     UInt64 mCommonPosition = 0;
     UInt64 mSoundDataPosition = 0;
 };
 
 CAIFFMediaFile::CAIFFMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
-    CMediaFile(file, fileMediaInfo), mInternals(new CAIFFMediaFileInternals)
+    CMediaFile(file, fileMediaInfo), mInternals(new CAIFFMediaFileInternals(*this))
 {
-    mInternals->mDataRange.mFile = this;
-    mInternals->mDataRange.mCodecData = &mInternals->mCodecData;
 }
 
 CAIFFMediaFile::~CAIFFMediaFile()
@@ -529,13 +477,18 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader);
+    return sIdentifyFromBytes(bytes, info, markup);
+}
+
+bool CAIFFMediaFile::sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
     bytes.logRepairsAs("AIFF Media File");
     SAIFFParse parse;
-    if (!sWalkChunks(bytes, parse) || !parse.mHasCommon)
+    if (!sWalkChunks(bytes, parse, false) || !parse.mHasCommon)
         return false;
     if (!parse.mHasData) {
         CLogServices::logWarningText(CString("AIFF Media File - Did not find any audio data in file ") +
-                                     file.getName());
+                                     bytes.getSource().getName());
         return false;
     }
     info.removeAllTrackMediaInfos();
@@ -543,7 +496,7 @@ bool CAIFFMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     std::unique_ptr<CAudioCodec> decoder;
     if (sReadCommon(parse.mCommon, track))
         decoder.reset(CAudioCodecRegistry::createDecoder(track.getCodecTypeID()));
-    SMediaFileDataRange range{&reader, parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mCodecData};
+    SMediaFileDataRange range{bytes.getSource(), parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mCodecData};
     if (decoder != nullptr)
         decoder->setDecodeCallbacks(range.getCallbacks());
     if ((decoder == nullptr) ||
@@ -573,80 +526,107 @@ SError CAIFFMediaFile::prepareForRead()
 
     CMediaFileBytes bytes(*this);
     SAIFFParse parse;
-    if (!sWalkChunks(bytes, parse) || !parse.mHasData)
+    if (!sWalkChunks(bytes, parse, true) || !parse.mHasData)
         return kMediaFileCouldNotReadAudioTrackError;
-    mInternals->mCodecData = parse.mCodecData;
-    mInternals->mDataRange.mStart = parse.mDataStart;
-    mInternals->mDataRange.mSize = parse.mDataSize;
+    mInternals->mAudio.setRange(parse.mDataStart, parse.mDataSize, std::move(parse.mCodecData));
 
     return CMediaFile::prepareForRead();
 }
 
 SError CAIFFMediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 {
-    return prepareDecodingForRead(track, codec, mInternals->mDataRange.getCallbacks());
+    return prepareDecodingForRead(track, codec, mInternals->mAudio.mDataRange.getCallbacks());
 }
 
 // MARK: Writing
+
+namespace {
+
+// The production chunks and the markers and loops, when the markup is written.
+SBytes sMakeMarkupChunks(CAIFFMediaFile& file, CAudioTrackMediaInfo& track)
+{
+    CMediaAsset* asset = file.getMediaAsset();
+    if (((file.getWriteOptions() & CMediaFile::kWriteOptionMarkup) == 0) || (asset == nullptr))
+        return SBytes();
+    CMetadataObject noMetadata;
+    const CMetadataValueProvider& metadata = (file.getMetadata() != nullptr) ? *file.getMetadata() : noMetadata;
+    const CMediaFileMetadata& markup = asset->getMediaFileMetadata();
+    Float32 sampleRate = track.getSampleRate(false);
+    std::vector<SMarkerEntry> markers;
+    for (const CMarker* marker : markup.getMarkers())
+        markers.push_back({marker->mName, sSampleCountAt(marker->mTime, sampleRate)});
+    CMediaFileMetadataChunks builder(true);
+    Float32 sourceSampleRate = asset->getAudioSampleRate(-1);
+    SBytes chunks = kIFFChunkLayout.makeChunk('bext', builder.makeBroadcastExtensionBody(metadata, sourceSampleRate,
+                                                                                         sampleRate));
+    auto append = [&chunks](UInt32 code, const SBytes& body) {
+        SBytes chunk = kIFFChunkLayout.makeChunk(code, body);
+        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+    };
+    for (UInt32 code : {'umid', 'minf', 'ovwf', 'regn', 'omfi', 'anno'}) {
+        SBytes body = builder.makeMarkupBody(code, metadata, markup, false, sourceSampleRate, track);
+        if (!body.empty())
+            append(code, body);
+    }
+    // The loops name their markers first.
+    if (!markup.getLoops().isEmpty())
+        append('INST', sMakeInstrumentBody(markup.getLoops(), sampleRate, markers));
+    if (!markers.empty())
+        append('MARK', sMakeMarkersBody(markers));
+    return chunks;
+}
+
+// The 'ID3 ' chunk, when the metadata is written.
+SBytes sMakeTagChunk(CAIFFMediaFile& file)
+{
+    if (((file.getWriteOptions() & CMediaFile::kWriteOptionMetadata) == 0) || (file.getMetadata() == nullptr))
+        return SBytes();
+    CAIFFMediaFileSettings settings(file.getFileMediaInfo().getFileSettings());
+    const CMetadataValueProvider& metadata = *file.getMetadata();
+    CData tag = (settings.mTagVersion != 0) ? sCreateID3v23TagData(metadata) : sCreateID3v22TagData(metadata);
+    const UInt8* bytes = static_cast<const UInt8*>(tag.getBytePtr());
+    return kIFFChunkLayout.makeChunk('ID3 ', SBytes(bytes, bytes + tag.getSize()));
+}
+
+// A 32-bit field patched, the file left where it stood.
+SError sPatchField(CFileX& file, UInt64 position, UInt32 value)
+{
+    UInt64 end = file.getPos();
+    SError error = sPatchChunkBytes(file, position, Host::SPayloadBuilder(kBigEndian).u32(value).mBytes);
+    return (error != kNoError) ? error : file.setPos(CFileX::kPositionFromStart, end);
+}
+
+}
 
 SError CAIFFMediaFile::prepareForWrite()
 {
     CAIFFMediaFileInternals& internals = *mInternals;
     CAudioTrackMediaInfo& track = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
-    UInt32 codecID = track.getCodecTypeID();
-    const CString& encoderName = CAudioCodecRegistry::getEncoderNameForID(codecID);
     logCreating("AIFF");
     SError error = open(CFileX::kOpenModeTemporaryWrite);
     if (error != kNoError)
         return error;
 
-    bool isAIFC = (codecID != 'NONE') || (track.getBitDepth() == 8);
-    SBytes header;
-    sPut(header, 'FORM', 4);
-    sPut(header, 0, 4);
-    sPut(header, isAIFC ? 'AIFC' : 'AIFF', 4);
-    if (isAIFC) {
-        SBytes version;
-        sPut(version, kAIFCVersion1, 4);
-        SBytes chunk = sMakeChunk('FVER', version);
+    bool isAIFC = (track.getCodecTypeID() != 'NONE') || (track.getBitDepth() == 8);
+    SBytes header = Host::SPayloadBuilder(kBigEndian).fourCharCode('FORM').u32(0).fourCharCode(isAIFC ? 'AIFC' : 'AIFF').mBytes;
+    auto append = [&header](UInt32 code, const SBytes& body) {
+        SBytes chunk = kIFFChunkLayout.makeChunk(code, body);
         header.insert(header.end(), chunk.begin(), chunk.end());
-    }
-
+    };
+    if (isAIFC)
+        append('FVER', Host::SPayloadBuilder(kBigEndian).u32(kAIFCVersion1).mBytes);
     internals.mCommonPosition = header.size();
-    SBytes common;
-    sPut(common, track.getChannelCount(), 2);
-    sPut(common, 0, 4);
-    sPut(common, track.getBitDepth(), 2);
-    sPutSampleRate(common, track.getSampleRate(false));
-    if (isAIFC) {
-        sPut(common, (codecID == 'NONE') ? 'raw ' : codecID, 4);
-        const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('AIFF');
-        const CAudioCodecEncodingSettings* settings =
-                (writeInfo != nullptr) ? CMediaFileRegistry::getAudioCodecEncodingSettingsForCodecID(*writeInfo, codecID) :
-                                         nullptr;
-        CData name = ((settings != nullptr) ? settings->mName : encoderName).getData(CString::kEncodingMacRoman, '_');
-        UInt32 nameSize = std::min<UInt32>(name.getSize(), 255);
-        common.push_back((UInt8) nameSize);
-        const UInt8* nameBytes = static_cast<const UInt8*>(name.getBytePtr());
-        common.insert(common.end(), nameBytes, nameBytes + nameSize);
-        if ((nameSize & 1) == 0)
-            common.push_back(0);
-    }
-    SBytes chunk = sMakeChunk('COMM', common);
-    header.insert(header.end(), chunk.begin(), chunk.end());
-
+    append('COMM', sMakeCommonBody(track, isAIFC));
     CMediaAsset* asset = getMediaAsset();
     if ((asset != nullptr) && (track.getChannelCount() == asset->getAudioChannelCount(-1))) {
         SBytes layout = sMakeChannelLayout(asset->getAudioChannelMap(-1));
-        if (!layout.empty()) {
-            chunk = sMakeChunk('CHAN', layout);
-            header.insert(header.end(), chunk.begin(), chunk.end());
-        }
+        if (!layout.empty())
+            append('CHAN', layout);
     }
-
     internals.mSoundDataPosition = header.size();
-    sPut(header, 'SSND', 4);
-    sPut(header, 0, 12);
+    // Size, offset and block size are patched or stay 0.
+    SBytes soundData = Host::SPayloadBuilder(kBigEndian).fourCharCode('SSND').zeros(12).mBytes;
+    header.insert(header.end(), soundData.begin(), soundData.end());
     error = write(header.data(), header.size());
     if (error != kNoError)
         return error;
@@ -658,7 +638,7 @@ SError CAIFFMediaFile::prepareForWrite()
 
 SError CAIFFMediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
 {
-    return prepareCountedEncodingForWrite(track, codec, mInternals->mWrittenDataSize);
+    return prepareCountedEncodingForWrite(track, codec, mInternals->mAudio.mWrittenDataSize);
 }
 
 SError CAIFFMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)
@@ -668,10 +648,7 @@ SError CAIFFMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CA
 
 SError CAIFFMediaFile::addDataHoleForTesting(UInt64 byteCount)
 {
-    SError error = setPos(CFileX::kPositionFromCurrent, byteCount);
-    if (error == kNoError)
-        mInternals->mWrittenDataSize += byteCount;
-    return error;
+    return mInternals->mAudio.addDataHole(*this, byteCount);
 }
 
 SError CAIFFMediaFile::completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex)
@@ -679,18 +656,14 @@ SError CAIFFMediaFile::completeWriting(UInt32 track, CAudioCodec& codec, UInt32&
     SError error = codec.finishEncode(getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getDuration());
     if (error != kNoError)
         return error;
-    if ((mInternals->mWrittenDataSize & 1) != 0) {
+    if ((mInternals->mAudio.mWrittenDataSize & 1) != 0) {
         UInt8 pad = 0;
         error = write(&pad, 1);
         if (error != kNoError)
             return error;
     }
-    UInt64 end = getPos();
-    SBytes frameCount;
-    sPut(frameCount, codec.getEncodingParameter(), 4);
-    error = setPos(CFileX::kPositionFromStart, mInternals->mCommonPosition + 10);
-    error = (error != kNoError) ? error : write(frameCount.data(), 4);
-    return (error != kNoError) ? error : setPos(CFileX::kPositionFromStart, end);
+    // The frame count of 'COMM', after its channel count.
+    return sPatchField(*this, mInternals->mCommonPosition + 10, (UInt32) codec.getEncodingParameter());
 }
 
 SError CAIFFMediaFile::completeWriting(UInt32& nameIndex)
@@ -701,57 +674,16 @@ SError CAIFFMediaFile::completeWriting(UInt32& nameIndex)
 
     CAIFFMediaFileInternals& internals = *mInternals;
     CAudioTrackMediaInfo& track = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
-    Float32 sampleRate = track.getSampleRate(false);
+    UInt64 dataSize = internals.mAudio.mWrittenDataSize;
     UInt64 frameCount = track.getDuration().getSampleCount();
     if (frameCount != 0)
-        track.setBitRate((UInt32) (sampleRate * (Float64) (8 * internals.mWrittenDataSize / frameCount)));
-
-    UInt64 end = getPos();
-    SBytes soundSize;
-    sPut(soundSize, (internals.mWrittenDataSize + 8) & 0xFFFFFFFF, 4);
-    error = setPos(CFileX::kPositionFromStart, internals.mSoundDataPosition + 4);
-    error = (error != kNoError) ? error : write(soundSize.data(), 4);
-    error = (error != kNoError) ? error : setPos(CFileX::kPositionFromStart, end);
+        track.setBitRate((UInt32) (track.getSampleRate(false) * (Float64) (8 * dataSize / frameCount)));
+    error = sPatchField(*this, internals.mSoundDataPosition + 4, (UInt32) ((dataSize + 8) & 0xFFFFFFFF));
     if (error != kNoError)
         return error;
 
-    CMediaAsset* asset = getMediaAsset();
-    CMetadataObject noMetadata;
-    const CMetadataValueProvider& metadata = (getMetadata() != nullptr) ? *getMetadata() : noMetadata;
-    if (((getWriteOptions() & kWriteOptionMarkup) != 0) && (asset != nullptr)) {
-        const CMediaFileMetadata& markup = asset->getMediaFileMetadata();
-        std::vector<SMarkerEntry> markers;
-        for (const CMarker* marker : markup.getMarkers())
-            markers.push_back({marker->mName, sSampleCountAt(marker->mTime, sampleRate)});
-        CMediaFileMetadataChunks builder(true);
-        Float32 sourceSampleRate = asset->getAudioSampleRate(-1);
-        SBytes chunks = sMakeChunk('bext', builder.makeBroadcastExtensionBody(metadata, sourceSampleRate, sampleRate));
-        for (UInt32 code : {'umid', 'minf', 'ovwf', 'regn', 'omfi', 'anno'}) {
-            SBytes body = builder.makeMarkupBody(code, metadata, markup, false, sourceSampleRate, track);
-            if (!body.empty()) {
-                SBytes chunk = sMakeChunk(code, body);
-                chunks.insert(chunks.end(), chunk.begin(), chunk.end());
-            }
-        }
-        if (!markup.getLoops().isEmpty()) {
-            SBytes chunk = sMakeChunk('INST', sMakeInstrumentBody(markup.getLoops(), sampleRate, markers));
-            chunks.insert(chunks.end(), chunk.begin(), chunk.end());
-        }
-        if (!markers.empty()) {
-            SBytes chunk = sMakeChunk('MARK', sMakeMarkersBody(markers));
-            chunks.insert(chunks.end(), chunk.begin(), chunk.end());
-        }
+    for (const SBytes& chunks : {sMakeMarkupChunks(*this, track), sMakeTagChunk(*this)}) {
         error = chunks.empty() ? kNoError : write(chunks.data(), chunks.size());
-        if (error != kNoError)
-            return error;
-    }
-    if (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) {
-        CAIFFMediaFileSettings settings(getFileMediaInfo().getFileSettings());
-        CData tag = (settings.mTagVersion != 0) ? sCreateID3v23TagData(metadata) :
-                                                  sCreateID3v22TagData(metadata);
-        const UInt8* bytes = static_cast<const UInt8*>(tag.getBytePtr());
-        SBytes chunk = sMakeChunk('ID3 ', SBytes(bytes, bytes + tag.getSize()));
-        error = write(chunk.data(), chunk.size());
         if (error != kNoError)
             return error;
     }
@@ -761,10 +693,7 @@ SError CAIFFMediaFile::completeWriting(UInt32& nameIndex)
         LogErrorCode(kMediaFileExceedsMaximumSizeError, CString("completing writing"));
         return kMediaFileExceedsMaximumSizeError;
     }
-    SBytes formSize;
-    sPut(formSize, fileSize - 8, 4);
-    error = setPos(CFileX::kPositionFromStart, 4);
-    error = (error != kNoError) ? error : write(formSize.data(), 4);
+    error = sPatchChunkBytes(*this, 4, Host::SPayloadBuilder(kBigEndian).u32((UInt32) (fileSize - 8)).mBytes);
     return (error != kNoError) ? error : close();
 }
 

@@ -14,6 +14,7 @@
 
 #include "CMediaFile.h"
 
+class CMediaFileBytes;
 class CMediaFileMetadata;
 struct CAIFFMediaFileInternals;
 
@@ -36,6 +37,8 @@ public:
     SError completeWriting(UInt32& nameIndex) override;
 
     static bool sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    // The same from bytes already at hand, a file's or a block of memory's (the fuzz entries).
+    static bool sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup);
     static void setDefaultMarkerNameProc(DefaultMarkerNameProc proc);
 
     // Tests only: leaves a hole of that many audio bytes (a sparse file), to reach the size limit cheaply.

@@ -1,24 +1,17 @@
 #include "CAIFFMediaFileSettings.h"
 
+#include "ByteLayout.h"
 #include "CData.h"
 
 #include <vector>
 
 namespace {
 
-UInt32 sGetLittleEndian(const UInt8* bytes, UInt32 byteCount)
-{
-    UInt32 value = 0;
-    for (UInt32 index = 0; index < byteCount; index++)
-        value |= (UInt32) bytes[index] << (8 * index);
-    return value;
-}
-
 CString sGetUTF16Text(const UInt8* bytes, UInt32 count)
 {
     std::vector<UInt16> units;
     for (UInt32 index = 0; index < count; index++)
-        units.push_back((UInt16) sGetLittleEndian(bytes + (2 * index), 2));
+        units.push_back(Host::getLittleEndian16(bytes + (2 * index)));
     return units.empty() ? CString() : CString(units.data(), count, CString::kEncodingUTF16Native);
 }
 
@@ -53,7 +46,7 @@ CAIFFMediaFileSettings::CAIFFMediaFileSettings(const CData& data) : CAIFFMediaFi
         if ((bytes[0] != layout.mVersion) || (size < layout.mLeastSize))
             continue;
         UInt64 textStart = layout.mLengthOffset + layout.mLengthByteCount;
-        UInt64 textSize = (UInt64) sGetLittleEndian(bytes + layout.mLengthOffset, layout.mLengthByteCount) *
+        UInt64 textSize = Host::getUnsigned(bytes + layout.mLengthOffset, layout.mLengthByteCount, Host::EByteOrder::kLittleEndian) *
                           layout.mUnitSize;
         if (textStart + textSize > size)
             return;
@@ -69,12 +62,9 @@ CData CAIFFMediaFileSettings::getData() const
 {
     CData text = mCustomExtension.getData(CString::kEncodingUTF8);
     UInt32 textSize = (UInt32) text.getSize();
-    std::vector<UInt8> bytes = {3, (UInt8) mExtensionChoice, (UInt8) mTagVersion};
-    for (UInt32 index = 0; index < 4; index++)
-        bytes.push_back((UInt8) (textSize >> (8 * index)));
-    const UInt8* textBytes = static_cast<const UInt8*>(text.getBytePtr());
-    bytes.insert(bytes.end(), textBytes, textBytes + textSize);
-    return CData(bytes.data(), (UInt32) bytes.size());
+    Host::SPayloadBuilder bytes(Host::EByteOrder::kLittleEndian);
+    bytes.u8(3).u8((UInt8) mExtensionChoice).u8((UInt8) mTagVersion).u32(textSize).bytes(text.getBytePtr(), textSize);
+    return CData(bytes.mBytes.data(), (UInt32) bytes.mBytes.size());
 }
 
 CString CAIFFMediaFileSettings::getExtension() const

@@ -1,13 +1,14 @@
 #include "CAUMediaFile.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodec.h"
 #include "CAudioCodecEncodingSettings.h"
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAUMediaFileSettings.h"
-#include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
+#include "SMediaFileAudioBytes.h"
 
 #include <memory>
 
@@ -59,13 +60,13 @@ struct SHeader {
 bool sReadHeader(CMediaFileBytes& bytes, SHeader& header)
 {
     UInt8 fields[kLeastDataOffset];
-    if (!bytes.read(0, fields, sizeof(fields)) || (CMediaFileBytes::getBigEndian(fields, 4) != '.snd'))
+    if (!bytes.read(0, fields, sizeof(fields)) || (Host::getFourCharCode(fields) != '.snd'))
         return false;
-    header.mDataStart = CMediaFileBytes::getBigEndian(fields + 4, 4);
-    header.mDataSize = CMediaFileBytes::getBigEndian(fields + 8, 4);
-    header.mEncoding = sFindEncoding((UInt32) CMediaFileBytes::getBigEndian(fields + 12, 4));
-    header.mSampleRate = (UInt32) CMediaFileBytes::getBigEndian(fields + 16, 4);
-    header.mChannels = (UInt32) CMediaFileBytes::getBigEndian(fields + 20, 4) & 0xFFFF;
+    header.mDataStart = Host::getBigEndian32(fields + 4);
+    header.mDataSize = Host::getBigEndian32(fields + 8);
+    header.mEncoding = sFindEncoding(Host::getBigEndian32(fields + 12));
+    header.mSampleRate = Host::getBigEndian32(fields + 16);
+    header.mChannels = Host::getBigEndian32(fields + 20) & 0xFFFF;
     if ((header.mDataStart < kLeastDataOffset) || (header.mDataStart > bytes.getSize()) ||
         (header.mEncoding == nullptr) || (header.mSampleRate == 0) || ((header.mChannels & 0xFF) == 0))
         return false;
@@ -81,17 +82,10 @@ bool sReadHeader(CMediaFileBytes& bytes, SHeader& header)
 
 // MARK: Internals
 
-struct CAUMediaFileInternals {
-    SMediaFileDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
-    std::vector<UInt8> mNoCodecData;
-    UInt64 mWrittenDataSize = 0;
-};
-
+// The audio's bytes, without codec data.
 CAUMediaFile::CAUMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
-    CMediaFile(file, fileMediaInfo), mInternals(new CAUMediaFileInternals)
+    CMediaFile(file, fileMediaInfo), mInternals(new SMediaFileAudioBytes(*this))
 {
-    mInternals->mDataRange.mFile = this;
-    mInternals->mDataRange.mCodecData = &mInternals->mNoCodecData;
 }
 
 CAUMediaFile::~CAUMediaFile()
@@ -107,6 +101,11 @@ bool CAUMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFil
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader, 0);
+    return sIdentifyFromBytes(bytes, info, markup);
+}
+
+bool CAUMediaFile::sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
     bytes.logRepairsAs("AU Media File");
     SHeader header;
     if (!sReadHeader(bytes, header))
@@ -122,7 +121,7 @@ bool CAUMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFil
     track.setBitDepth(header.mEncoding->mBits);
     std::unique_ptr<CAudioCodec> decoder(CAudioCodecRegistry::createDecoder(header.mEncoding->mCodecID));
     std::vector<UInt8> noCodecData;
-    SMediaFileDataRange range{&reader, header.mDataStart, header.mDataSize, 0, UINT64_MAX, &noCodecData};
+    SMediaFileDataRange range{bytes.getSource(), header.mDataStart, header.mDataSize, 0, UINT64_MAX, &noCodecData};
     if (decoder != nullptr)
         decoder->setDecodeCallbacks(range.getCallbacks());
     if ((decoder == nullptr) ||
@@ -149,8 +148,7 @@ SError CAUMediaFile::prepareForRead()
     SHeader header;
     if (!sReadHeader(bytes, header))
         return kMediaFileCouldNotReadAudioTrackError;
-    mInternals->mDataRange.mStart = header.mDataStart;
-    mInternals->mDataRange.mSize = header.mDataSize;
+    mInternals->setRange(header.mDataStart, header.mDataSize);
 
     return CMediaFile::prepareForRead();
 }
@@ -170,15 +168,11 @@ SError CAUMediaFile::prepareForWrite()
     if (error != kNoError)
         return error;
 
-    SBytes header;
-    CMediaFileBytes::putBigEndian(header, '.snd', 4);
-    CMediaFileBytes::putBigEndian(header, kHeaderSize, 4);
-    CMediaFileBytes::putBigEndian(header, 0, 4);
-    CMediaFileBytes::putBigEndian(header, sGetEncoding(track.getCodecTypeID(), track.getBitDepth()), 4);
-    CMediaFileBytes::putBigEndian(header, (UInt32) ((Float64) track.getSampleRate(false) + 0.5), 4);
-    CMediaFileBytes::putBigEndian(header, track.getChannelCount(), 4);
-    CMediaFileBytes::putBigEndian(header, 0, 4);
-    error = write(header.data(), header.size());
+    Host::SPayloadBuilder header(Host::EByteOrder::kBigEndian);
+    header.fourCharCode('.snd').u32(kHeaderSize).u32(0);
+    header.u32(sGetEncoding(track.getCodecTypeID(), track.getBitDepth()));
+    header.u32((UInt32) ((Float64) track.getSampleRate(false) + 0.5)).u32(track.getChannelCount()).u32(0);
+    error = write(header.mBytes.data(), header.mBytes.size());
     if (error != kNoError)
         return error;
 
@@ -197,10 +191,7 @@ SError CAUMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAud
 
 SError CAUMediaFile::addDataHoleForTesting(UInt64 byteCount)
 {
-    SError error = setPos(CFileX::kPositionFromCurrent, byteCount);
-    if (error == kNoError)
-        mInternals->mWrittenDataSize += byteCount;
-    return error;
+    return mInternals->addDataHole(*this, byteCount);
 }
 
 SError CAUMediaFile::completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex)
@@ -213,10 +204,10 @@ SError CAUMediaFile::completeWriting(UInt32& nameIndex)
     SError error = CMediaFile::completeWriting(nameIndex);
     if (error != kNoError)
         return error;
-    SBytes size;
-    CMediaFileBytes::putBigEndian(size, std::min<UInt64>(mInternals->mWrittenDataSize, kUnknownDataSize), 4);
+    UInt32 size = (UInt32) std::min<UInt64>(mInternals->mWrittenDataSize, kUnknownDataSize);
+    SBytes field = Host::SPayloadBuilder(Host::EByteOrder::kBigEndian).u32(size).mBytes;
     error = setPos(CFileX::kPositionFromStart, kDataSizeOffset);
-    error = (error != kNoError) ? error : write(size.data(), size.size());
+    error = (error != kNoError) ? error : write(field.data(), field.size());
     return (error != kNoError) ? error : close();
 }
 

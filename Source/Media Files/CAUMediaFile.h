@@ -10,8 +10,9 @@
 
 #include "CMediaFile.h"
 
+class CMediaFileBytes;
 class CMediaFileMetadata;
-struct CAUMediaFileInternals;
+struct SMediaFileAudioBytes;
 
 class CAUMediaFile : public CMediaFile {
 public:
@@ -28,6 +29,8 @@ public:
     SError completeWriting(UInt32& nameIndex) override;
 
     static bool sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    // The same from bytes already at hand, a file's or a block of memory's (the fuzz entries).
+    static bool sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup);
 
     // Tests only: leaves a hole of that many audio bytes (a sparse file), to reach the size limit cheaply.
     SError addDataHoleForTesting(UInt64 byteCount);
@@ -39,5 +42,5 @@ protected:
     SError completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex) override;
 
 private:
-    CAUMediaFileInternals* mInternals;
+    SMediaFileAudioBytes* mInternals;
 };

@@ -1,6 +1,6 @@
 #include "CAppleResourceFile.h"
 
-#include "CMediaFileBytes.h"
+#include "ByteLayout.h"
 #include "CResourceFork.h"
 
 #include <algorithm>
@@ -34,7 +34,7 @@ public:
     {
         if ((position > mFork.size()) || (byteCount > mFork.size() - position))
             return false;
-        value = (UInt32) CMediaFileBytes::getBigEndian(mFork.data() + position, byteCount);
+        value = (UInt32) Host::getUnsigned(mFork.data() + position, byteCount, Host::EByteOrder::kBigEndian);
         return true;
     }
 
@@ -164,46 +164,38 @@ SError CAppleResourceFile::parse(const std::vector<UInt8>& fork)
 
 std::vector<UInt8> CAppleResourceFile::build() const
 {
-    SBytes typeList, references, names, data;
+    constexpr Host::EByteOrder kBigEndian = Host::EByteOrder::kBigEndian;
+    Host::SPayloadBuilder typeList(kBigEndian), references(kBigEndian), names(kBigEndian), data(kBigEndian);
     UInt64 typeCount = mInternals->mResources.size();
-    CMediaFileBytes::putBigEndian(typeList, (typeCount == 0) ? kNoTypes : typeCount - 1, 2);
+    typeList.u16((UInt16) ((typeCount == 0) ? kNoTypes : typeCount - 1));
     for (const auto& [type, resources] : mInternals->mResources) {
-        CMediaFileBytes::putBigEndian(typeList, type, 4);
-        CMediaFileBytes::putBigEndian(typeList, resources.size() - 1, 2);
-        CMediaFileBytes::putBigEndian(typeList, references.size() + (kTypeEntrySize * typeCount) + 2, 2);
+        typeList.fourCharCode(type).u16((UInt16) (resources.size() - 1));
+        typeList.u16((UInt16) (references.mBytes.size() + (kTypeEntrySize * typeCount) + 2));
         for (const CAppleResource& resource : resources) {
-            CMediaFileBytes::putBigEndian(references, (UInt16) resource.mID, 2);
-            CMediaFileBytes::putBigEndian(references, resource.mName.isEmpty() ? kNoName : names.size(), 2);
-            CMediaFileBytes::putBigEndian(references, data.size(), 4);
-            CMediaFileBytes::putBigEndian(references, 0, 4);
+            references.u16((UInt16) resource.mID);
+            references.u16((UInt16) (resource.mName.isEmpty() ? kNoName : names.mBytes.size()));
+            references.u32((UInt32) data.mBytes.size()).u32(0);
             if (!resource.mName.isEmpty()) {
                 CData name = resource.mName.getData(CString::kEncodingMacRoman, '_');
-                const UInt8* bytes = static_cast<const UInt8*>(name.getBytePtr());
                 UInt32 count = std::min<UInt32>(name.getSize(), 255);
-                names.push_back((UInt8) count);
-                names.insert(names.end(), bytes, bytes + count);
+                names.u8((UInt8) count).bytes(name.getBytePtr(), count);
             }
-            const UInt8* bytes = static_cast<const UInt8*>(resource.mData.getBytePtr());
-            CMediaFileBytes::putBigEndian(data, resource.mData.getSize(), 4);
-            data.insert(data.end(), bytes, bytes + resource.mData.getSize());
+            data.u32(resource.mData.getSize()).bytes(resource.mData.getBytePtr(), resource.mData.getSize());
         }
     }
 
-    SBytes header;
-    CMediaFileBytes::putBigEndian(header, kDataAreaOffset, 4);
-    CMediaFileBytes::putBigEndian(header, kDataAreaOffset + data.size(), 4);
-    CMediaFileBytes::putBigEndian(header, data.size(), 4);
-    CMediaFileBytes::putBigEndian(header, typeList.size() + references.size() + names.size() + kMapHeaderSize, 4);
-    SBytes fork = header;
-    fork.resize(kDataAreaOffset, 0);
-    fork.insert(fork.end(), data.begin(), data.end());
-    fork.insert(fork.end(), header.begin(), header.end());
-    CMediaFileBytes::putBigEndian(fork, 0, 4 + 2 + 2);
-    CMediaFileBytes::putBigEndian(fork, kMapHeaderSize, 2);
-    CMediaFileBytes::putBigEndian(fork, kMapHeaderSize + typeList.size() + references.size(), 2);
-    for (const SBytes* part : {&typeList, &references, &names})
-        fork.insert(fork.end(), part->begin(), part->end());
-    return fork;
+    UInt64 listsSize = typeList.mBytes.size() + references.mBytes.size() + names.mBytes.size();
+    Host::SPayloadBuilder header(kBigEndian);
+    header.u32(kDataAreaOffset).u32((UInt32) (kDataAreaOffset + data.mBytes.size())).u32((UInt32) data.mBytes.size());
+    header.u32((UInt32) (listsSize + kMapHeaderSize));
+    Host::SPayloadBuilder fork(kBigEndian);
+    fork.bytes(header.mBytes.data(), header.mBytes.size()).zeros(kDataAreaOffset - header.mBytes.size());
+    fork.bytes(data.mBytes.data(), data.mBytes.size()).bytes(header.mBytes.data(), header.mBytes.size());
+    fork.zeros(4 + 2 + 2).u16((UInt16) kMapHeaderSize);
+    fork.u16((UInt16) (kMapHeaderSize + typeList.mBytes.size() + references.mBytes.size()));
+    for (const Host::SPayloadBuilder* part : {&typeList, &references, &names})
+        fork.bytes(part->mBytes.data(), part->mBytes.size());
+    return fork.mBytes;
 }
 
 // MARK: Handles

@@ -6,18 +6,46 @@
 #include "MetadataTextFields.h"
 
 #include <algorithm>
+#include <cstring>
 
-bool CMediaFileBytes::isInFile(UInt64 position, UInt64 count) const
+UInt64 CMediaFileByteSource::getSize() const
+{
+    return (mFile != nullptr) ? mFile->getSize() : mSize;
+}
+
+CString CMediaFileByteSource::getName() const
+{
+    return (mFile != nullptr) ? mFile->getName() : CString::mEmpty;
+}
+
+SError CMediaFileByteSource::read(UInt64 position, void* buffer, UInt64 count, UInt64& filePosition) const
+{
+    if (mFile == nullptr) {
+        // A range may claim more than the memory holds, as one may claim more than a file holds.
+        if ((position > mSize) || (count > mSize - position))
+            return kEndOfDataError;
+        if (count != 0)
+            std::memcpy(buffer, mBytes + position, count);
+        return kNoError;
+    }
+    SError error = (position == filePosition) ? kNoError : mFile->setPos(CFileX::kPositionFromStart, position);
+    if (error == kNoError)
+        error = mFile->readData(buffer, count);
+    filePosition = (error == kNoError) ? position + count : UINT64_MAX;
+
+    return error;
+}
+
+bool CMediaFileBytes::isInSource(UInt64 position, UInt64 count) const
 {
     return (position <= mSize) && (count <= mSize - position);
 }
 
 bool CMediaFileBytes::read(UInt64 position, void* buffer, UInt64 count)
 {
-    if (!isInFile(position, count))
+    if (!isInSource(position, count))
         return false;
-    bool isRead = ((position == mPosition) || (mFile.setPos(CFileX::kPositionFromStart, position) == kNoError)) &&
-                  (mFile.readData(buffer, count) == kNoError);
+    bool isRead = mSource.read(position, buffer, count, mPosition) == kNoError;
     // Others may move the file between reads: only the first is spared its seek.
     mPosition = UINT64_MAX;
     return isRead;
@@ -25,7 +53,7 @@ bool CMediaFileBytes::read(UInt64 position, void* buffer, UInt64 count)
 
 bool CMediaFileBytes::read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes)
 {
-    if (!isInFile(position, count))
+    if (!isInSource(position, count))
         return false;
     bytes.resize(count);
     return read(position, bytes.data(), count);
@@ -34,7 +62,8 @@ bool CMediaFileBytes::read(UInt64 position, UInt64 count, std::vector<UInt8>& by
 void CMediaFileBytes::noteRepairedSize(UInt32 code, UInt64 sizeFound, UInt64 sizeUsed) const
 {
     if (mRepairLogName != nullptr)
-        CLogServices::logWarningText(CString(mRepairLogName) + CString(" - Size repaired in ") + mFile.getName() +
+        CLogServices::logWarningText(CString(mRepairLogName) + CString(" - Size repaired in ") +
+                                     (mName.isEmpty() ? mSource.getName() : mName) +
                                      CString(": ") + CString(code, CString::EOSTypeForm::kQuoted) + CString(" : ") +
                                      CString(sizeFound) + CString(" (should be ") + CString(sizeUsed) +
                                      CString(")"));
@@ -98,15 +127,9 @@ SError sRead(void* userData, CAudioData& audioData)
                                     range.mSize - range.mPosition);
     if (count == 0)
         return kEndOfDataError;
-    UInt64 filePosition = range.mStart + range.mPosition;
-    if (filePosition != range.mFilePosition) {
-        SError error = range.mFile->setPos(CFileX::kPositionFromStart, filePosition);
-        if (error != kNoError)
-            return error;
-    }
-    SError error = range.mFile->readData(static_cast<UInt8*>(audioData.getBytes()) + audioData.getUsedByteCount(),
-                                         count);
-    range.mFilePosition = (error == kNoError) ? filePosition + count : UINT64_MAX;
+    SError error = range.mFile.read(range.mStart + range.mPosition,
+                                    static_cast<UInt8*>(audioData.getBytes()) + audioData.getUsedByteCount(), count,
+                                    range.mFilePosition);
     if (error != kNoError)
         return error;
     audioData.setUsedByteCount(audioData.getUsedByteCount() + (UInt32) count);

@@ -1,25 +1,53 @@
-// What the chunk-based readers share: reads at positions of a file that check the bytes are there, the warning
-// for a size repaired, the decode callbacks over the audio's byte range of the file, and the UTF-8 test by which
-// their texts choose an encoding.
+// What the chunk-based readers share: reads at positions of a file or of a block of memory that check the bytes
+// are there, the warning for a size repaired, the decode callbacks over the audio's byte range, and the UTF-8 test
+// by which their texts choose an encoding. A reader given memory identifies and decodes exactly as from the file
+// holding those bytes.
 
 #pragma once
 
 #include "CAudioCodec.h"
 #include "CFileX.h"
+#include "CString.h"
 
 #include <vector>
+
+// Where a reader's bytes come from: an open file, or a block of memory that outlives every read. A file converts
+// to one, so a reader over a file names just the file.
+class CMediaFileByteSource {
+public:
+    CMediaFileByteSource(CFileX* file) : mFile(file) {}
+    CMediaFileByteSource(const UInt8* bytes, UInt64 size) : mBytes(bytes), mSize(size) {}
+
+    // A file's size is what is on disk.
+    UInt64 getSize() const;
+    CString getName() const;
+    // The count of bytes at the position, which the caller has checked are there. The file position is where the
+    // file stands (UINT64_MAX when not known): a read from there needs no seek. It is where the file stands after.
+    SError read(UInt64 position, void* buffer, UInt64 count, UInt64& filePosition) const;
+
+private:
+    CFileX* mFile = nullptr;
+    const UInt8* mBytes = nullptr;
+    UInt64 mSize = 0;
+};
 
 class CMediaFileBytes {
 public:
     // A file just opened stands at 0, which spares the first read its seek.
     explicit CMediaFileBytes(CFileX& file, UInt64 position = UINT64_MAX) :
-        mFile(file), mSize(file.getSize()), mPosition(position)
+        mSource(&file), mSize(file.getSize()), mPosition(position)
+    {
+    }
+    // The bytes stay the caller's; the name stands for the file in repair warnings.
+    CMediaFileBytes(const UInt8* bytes, UInt64 size, const CString& name) :
+        mSource(bytes, size), mSize(size), mPosition(0), mName(name)
     {
     }
 
     UInt64 getSize() const { return mSize; }
+    const CMediaFileByteSource& getSource() const { return mSource; }
     bool read(UInt64 position, void* buffer, UInt64 count);
-    // Nothing is allocated for bytes that are not in the file.
+    // Nothing is allocated for bytes that are not there.
     bool read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes);
 
     // Repairs are logged only once the reader names itself (at identification), so a file's repair is logged
@@ -35,18 +63,20 @@ public:
     static void putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount);
 
 private:
-    bool isInFile(UInt64 position, UInt64 count) const;
+    bool isInSource(UInt64 position, UInt64 count) const;
 
-    CFileX& mFile;
+    CMediaFileByteSource mSource;
     UInt64 mSize;
     // Where the file stands before the first read; UINT64_MAX when not known.
     UInt64 mPosition;
+    // Memory's name; a file's is its own.
+    CString mName;
     const char* mRepairLogName = nullptr;
 };
 
 // A codec reads the audio through these callbacks; positions are from the range's start.
 struct SMediaFileDataRange {
-    CFileX* mFile;
+    CMediaFileByteSource mFile;
     UInt64 mStart;
     UInt64 mSize;
     UInt64 mPosition;

@@ -1,5 +1,6 @@
 #include "CMediaFileMetadataChunks.h"
 
+#include "ByteLayout.h"
 #include "CArray.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAudioWaveformOverview.h"
@@ -22,10 +23,9 @@ namespace {
 
 using SBytes = std::vector<UInt8>;
 
-void sPut(SBytes& bytes, UInt64 value, UInt32 byteCount, bool isBigEndian)
+Host::EByteOrder sByteOrder(bool isBigEndian)
 {
-    for (UInt32 index = 0; index < byteCount; index++)
-        bytes.push_back((UInt8) (value >> (8 * (isBigEndian ? (byteCount - 1 - index) : index))));
+    return isBigEndian ? Host::EByteOrder::kBigEndian : Host::EByteOrder::kLittleEndian;
 }
 
 CData sData(const SBytes& bytes)
@@ -61,10 +61,8 @@ SBytes sMakeCreationTime(bool isBigEndian)
 {
     // 100-ns units since 1601-01-01, 400 Gregorian years before the clock's epoch.
     constexpr Float64 kSecondsFrom1601 = 146097.0 * 86400.0;
-    SBytes body;
-    sPut(body, (UInt64) ((SUniversalTime::getCurrent() + kSecondsFrom1601) * 10000000.0), 8, isBigEndian);
-    sPut(body, 0, 8, isBigEndian);
-    return body;
+    Host::SPayloadBuilder body(sByteOrder(isBigEndian));
+    return body.u64((UInt64) ((SUniversalTime::getCurrent() + kSecondsFrom1601) * 10000000.0)).u64(0).mBytes;
 }
 
 SBytes sMakeOverview(CAudioTrackMediaInfo& track, bool isBigEndian)
@@ -74,13 +72,12 @@ SBytes sMakeOverview(CAudioTrackMediaInfo& track, bool isBigEndian)
         return SBytes();
     UInt32 samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount;
     overview->getFormatInfo(samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount);
-    SBytes body;
+    Host::SPayloadBuilder body(sByteOrder(isBigEndian));
     SBytes data = sBytes(overview->getData());
-    sPut(body, 1, 4, isBigEndian);
+    body.u32(1);
     for (UInt32 value : {(UInt32) data.size() + 24, 1U, samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount})
-        sPut(body, value, 4, isBigEndian);
-    body.insert(body.end(), data.begin(), data.end());
-    return body;
+        body.u32(value);
+    return body.bytes(data.data(), data.size()).mBytes;
 }
 
 bool sHasTimeStamps(const CMetadataValueProvider& metadata)

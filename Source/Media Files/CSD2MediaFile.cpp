@@ -1,5 +1,6 @@
 #include "CSD2MediaFile.h"
 
+#include "ByteLayout.h"
 #include "CAppleResourceFile.h"
 #include "CAudioCodec.h"
 #include "CAudioCodecEncodingSettings.h"
@@ -15,6 +16,7 @@
 #include "CMetadataObject.h"
 #include "CResourceFork.h"
 #include "ProToolsMetadata.h"
+#include "SMediaFileAudioBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -104,7 +106,7 @@ void sReadRegions(const CData& data, const CAudioTrackMediaInfo& track, CFileMed
                                    SProToolsRegionRecord::kSynchPoint, SProToolsRegionRecord::kUserTimeStamp,
                                    SProToolsRegionRecord::kOriginalTimeStamp};
         for (UInt32 field = 0; field < 5; field++) {
-            UInt64 value = CMediaFileBytes::getBigEndian(source + 4 + (4 * field), 4);
+            UInt64 value = Host::getBigEndian32(source + 4 + (4 * field));
             for (UInt32 byte = 0; byte < 8; byte++)
                 record.mBytes[kOffsets[field] + byte] = (UInt8) (value >> (8 * byte));
         }
@@ -124,25 +126,16 @@ SBytes sMakeOverview(CAudioTrackMediaInfo& track, UInt64 audioDataSize)
         return SBytes();
     UInt32 samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount;
     overview->getFormatInfo(samplesPerBlock, bitsPerValue, valuesPerBlock, blockCount);
-    SBytes body;
-    CMediaFileBytes::putBigEndian(body, 1, 2);
-    CMediaFileBytes::putBigEndian(body, 14, 4);
-    CMediaFileBytes::putBigEndian(body, samplesPerBlock, 4);
-    CMediaFileBytes::putBigEndian(body, std::min<UInt64>(audioDataSize, UINT32_MAX), 4);
+    Host::SPayloadBuilder body(Host::EByteOrder::kBigEndian);
+    body.u16(1).u32(14).u32(samplesPerBlock).u32((UInt32) std::min<UInt64>(audioDataSize, UINT32_MAX));
     const CData& data = overview->getData();
-    const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
-    body.insert(body.end(), bytes, bytes + data.getSize());
-    return body;
+    return body.bytes(data.getBytePtr(), data.getSize()).mBytes;
 }
 
 SBytes sMakeRegionList(const TPtrArray<CRegion*>& regions, const CAudioTrackMediaInfo& track)
 {
-    SBytes body;
-    CMediaFileBytes::putBigEndian(body, 1, 2);
-    CMediaFileBytes::putBigEndian(body, 12, 4);
-    CMediaFileBytes::putBigEndian(body, kRegionRecordSize, 4);
-    CMediaFileBytes::putBigEndian(body, 0, 4);
-    CMediaFileBytes::putBigEndian(body, regions.getCount() + 1, 4);
+    Host::SPayloadBuilder body(Host::EByteOrder::kBigEndian);
+    body.u16(1).u32(12).u32((UInt32) kRegionRecordSize).u32(0).u32(regions.getCount() + 1);
     Float32 sampleRate = track.getSampleRate(false);
     UInt32 number = 1;
     for (const CRegion* region : regions) {
@@ -154,7 +147,7 @@ SBytes sMakeRegionList(const TPtrArray<CRegion*>& regions, const CAudioTrackMedi
         bool isCut = false;
         for (UInt64 value : values) {
             isCut = isCut || (value > UINT32_MAX);
-            CMediaFileBytes::putBigEndian(body, (value > UINT32_MAX) ? 0 : value, 4);
+            body.u32((value > UINT32_MAX) ? 0 : (UInt32) value);
         }
         if (isCut)
             CLogServices::logWarningText(CString("SD2 Media File - Region \"") + region->mName +
@@ -162,12 +155,9 @@ SBytes sMakeRegionList(const TPtrArray<CRegion*>& regions, const CAudioTrackMedi
         CData name = region->mName.getData(CString::kEncodingMacRoman, '_');
         UInt32 nameSize = std::min<UInt32>(name.getSize(), kRegionNameSize);
         const UInt8* nameBytes = static_cast<const UInt8*>(name.getBytePtr());
-        size_t recordEnd = body.size() - 24 + kRegionRecordSize;
-        body.push_back((UInt8) nameSize);
-        body.insert(body.end(), nameBytes, nameBytes + nameSize);
-        body.resize(recordEnd, 0);
+        body.u8((UInt8) nameSize).bytes(nameBytes, nameSize).zeros(kRegionRecordSize - 24 - 1 - nameSize);
     }
-    return body;
+    return body.mBytes;
 }
 
 CData sData(const SBytes& bytes)
@@ -214,17 +204,9 @@ SError sHostError(int32_t error)
 
 // MARK: Internals
 
-struct CSD2MediaFileInternals {
-    SMediaFileDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
-    std::vector<UInt8> mNoCodecData;
-    UInt64 mWrittenDataSize = 0;
-};
-
 CSD2MediaFile::CSD2MediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
-    CMediaFile(file, fileMediaInfo), mInternals(new CSD2MediaFileInternals)
+    CMediaFile(file, fileMediaInfo), mInternals(new SMediaFileAudioBytes(*this))
 {
-    mInternals->mDataRange.mFile = this;
-    mInternals->mDataRange.mCodecData = &mInternals->mNoCodecData;
 }
 
 CSD2MediaFile::~CSD2MediaFile()
@@ -240,8 +222,15 @@ bool CSD2MediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFi
     SError error = openResourceFork(fork, file.getURL().getFilesystemPath());
     std::unique_ptr<CAppleResourceFile, void (*)(CAppleResourceFile*)> closer(
             fork, [](CAppleResourceFile* handle) { closeResourceFork(handle); });
+    return (error == kNoError) && sIdentifyFromFork(*fork, file.getSize(), info, markup);
+}
+
+bool CSD2MediaFile::sIdentifyFromFork(const CAppleResourceFile& resources, UInt64 dataForkSize, CFileMediaInfo& info,
+                                      CMediaFileMetadata& markup)
+{
+    const CAppleResourceFile* fork = &resources;
     SFormat format;
-    if ((error != kNoError) || !sReadFormat(fork, format))
+    if (!sReadFormat(fork, format))
         return false;
 
     info.removeAllTrackMediaInfos();
@@ -253,7 +242,7 @@ bool CSD2MediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFi
     track.setBigEndian(true);
     track.setOffsetBinary(false);
     UInt64 frameSize = (UInt64) track.getChannelCount() * (format.mBits / 8);
-    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, file.getSize() / frameSize, (Float32) format.mSampleRate);
+    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, dataForkSize / frameSize, (Float32) format.mSampleRate);
     track.setBitRate((UInt32) std::min<Float64>(format.mSampleRate * (Float64) (frameSize * 8), UINT32_MAX));
     info.setFileTypeID('Sd2f');
 
@@ -285,7 +274,7 @@ SError CSD2MediaFile::prepareForRead()
     if (frameSize == 0)
         return kMediaFileCouldNotReadAudioTrackError;
     UInt64 size = getSize();
-    mInternals->mDataRange.mSize = size - (size % frameSize);
+    mInternals->setRange(0, size - (size % frameSize));
 
     return CMediaFile::prepareForRead();
 }

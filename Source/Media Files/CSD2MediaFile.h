@@ -11,8 +11,9 @@
 
 #include "CMediaFile.h"
 
+class CAppleResourceFile;
 class CMediaFileMetadata;
-struct CSD2MediaFileInternals;
+struct SMediaFileAudioBytes;
 
 class CSD2MediaFile : public CMediaFile {
 public:
@@ -29,6 +30,9 @@ public:
     SError completeWriting(UInt32& nameIndex) override;
 
     static bool sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    // The same from a fork already read and the data fork's size (the fuzz entry).
+    static bool sIdentifyFromFork(const CAppleResourceFile& fork, UInt64 dataForkSize, CFileMediaInfo& info,
+                                  CMediaFileMetadata& markup);
 
 protected:
     SError prepareForRead(UInt32 track, CAudioCodec& codec) override;
@@ -37,5 +41,5 @@ protected:
     SError completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex) override;
 
 private:
-    CSD2MediaFileInternals* mInternals;
+    SMediaFileAudioBytes* mInternals;
 };

@@ -1,7 +1,9 @@
 #include "CSonicSolutionsMediaFile.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodec.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CChunkWalker.h"
 #include "CLogServices.h"
 #include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
@@ -17,26 +19,24 @@
 namespace {
 
 using SBytes = std::vector<UInt8>;
+using Host::getBigEndian16;
+using Host::getBigEndian32;
+using Host::getFourCharCode;
 
 constexpr UInt32 kMinimumCommonChunkSize = 26;
 constexpr UInt32 kMinimumApplicationChunkSize = 12;
 constexpr UInt32 kSoundDataHeaderSize = 16;
 
-UInt32 sGet(const UInt8* bytes, UInt32 byteCount)
-{
-    return (UInt32) CMediaFileBytes::getBigEndian(bytes, byteCount);
-}
-
 bool sIsForm(const UInt8* header)
 {
-    return (sGet(header, 4) == 'FORM') && (sGet(header + 8, 4) == 'AIFF');
+    return (getFourCharCode(header) == 'FORM') && (getFourCharCode(header + 8) == 'AIFF');
 }
 
 // The 16 top mantissa bits scaled by the exponent, in double so that a crafted exponent neither overflows nor
 // becomes the rate 0; outside 1 Hz to 4,294,967,295 Hz it is no rate.
 bool sGetSampleRate(const UInt8* extended, Float32& sampleRate)
 {
-    Float64 rate = std::ldexp((Float64) sGet(extended + 2, 2), (int) sGet(extended, 2) - 16398);
+    Float64 rate = std::ldexp((Float64) getBigEndian16(extended + 2), (int) getBigEndian16(extended) - 16398);
     if (!(rate >= 1.0) || (rate > 4294967295.0))
         return false;
     sampleRate = (Float32) rate;
@@ -49,9 +49,9 @@ bool sReadCommon(const SBytes& chunk, CAudioTrackMediaInfo& track)
     Float32 sampleRate = 0.0f;
     if ((chunk.size() < kMinimumCommonChunkSize) || !sGetSampleRate(chunk.data() + 16, sampleRate))
         return false;
-    UInt32 channels = sGet(chunk.data() + 8, 2);
-    UInt32 frames = sGet(chunk.data() + 10, 4);
-    UInt32 bits = sGet(chunk.data() + 14, 2);
+    UInt32 channels = getBigEndian16(chunk.data() + 8);
+    UInt32 frames = getBigEndian32(chunk.data() + 10);
+    UInt32 bits = getBigEndian16(chunk.data() + 14);
     track.setCodecTypeID('NONE');
     track.setBitDepth((UInt8) bits);
     track.setChannels((UInt16) channels);
@@ -92,11 +92,11 @@ SError sFindSoundData(CMediaFileBytes& bytes, SDataRange& range)
         UInt8 header[kSoundDataHeaderSize];
         if (!bytes.read(position, header, 8))
             break;
-        UInt64 size = sGet(header + 4, 4);
-        if (sGet(header, 4) == 'SSND') {
+        UInt64 size = getBigEndian32(header + 4);
+        if (getFourCharCode(header) == 'SSND') {
             if (!bytes.read(position, header, kSoundDataHeaderSize))
                 break;
-            UInt64 offset = sGet(header + 8, 4);
+            UInt64 offset = getBigEndian32(header + 8);
             if (offset + 8 > size)
                 break;
             range.mStart = position + kSoundDataHeaderSize + offset;
@@ -139,23 +139,14 @@ bool CSonicSolutionsMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& inf
     if (!bytes.read(0, header, 12) || !sIsForm(header))
         return false;
 
-    UInt64 formSize = sGet(header + 4, 4);
+    UInt64 formSize = getBigEndian32(header + 4);
     UInt64 left = std::min<UInt64>((formSize >= 4) ? formSize - 4 : 0, bytes.getSize() - 12);
     CAudioTrackMediaInfo& track = *info.addAudioTrackMediaInfo();
-    for (UInt64 position = 12; left > 8;) {
-        UInt8 chunkHeader[8];
-        if (!bytes.read(position, chunkHeader, 8))
+    CChunkWalker walker(bytes, kIFFChunkLayout, 12, 12 + left, "Sonic Solutions Media File",
+                        CString::EOSTypeForm::kUnquoted);
+    for (SChunk chunk; walker.next(chunk);)
+        if (!sWalkChunk(bytes, chunk.mBodyStart - 8, chunk.mCode, chunk.mSize, track))
             break;
-        UInt64 size = std::min<UInt64>(sGet(chunkHeader + 4, 4), left - 8);
-        left -= 8 + size;
-        if (!sWalkChunk(bytes, position, sGet(chunkHeader, 4), size, track))
-            break;
-        position += 8 + size;
-        if (((size & 1) != 0) && (left > 0)) {
-            position++;
-            left--;
-        }
-    }
 
     // Nothing sets these files apart from other AIFF files: the AIFF reader takes them.
     return false;

@@ -1,9 +1,11 @@
 #include "CWAVEMediaFile.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodec.h"
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CChunkWalker.h"
 #include "CDVIIntelIMAADPCMAudioCodec.h"
 #include "CData.h"
 #include "CErrorRegistry.h"
@@ -19,7 +21,9 @@
 #include "CWAVEINFOStringMetadataItem.h"
 #include "CWAVEMediaFileSettings.h"
 #include "ID3Tag.h"
+#include "MediaFileSampleTimes.h"
 #include "MetadataTextFields.h"
+#include "SMediaFileAudioBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,51 +36,17 @@ constexpr SError kWAVECodecNotSupportedError = makeError('WAVE', 1);
 namespace {
 
 using SBytes = std::vector<UInt8>;
+using Host::getFourCharCode;
+using Host::getLittleEndian16;
+using Host::getLittleEndian32;
+using Host::getLittleEndian64;
+
+constexpr Host::EByteOrder kLittleEndian = Host::EByteOrder::kLittleEndian;
 
 constexpr UInt64 kLargeDataSize = 0xFFFF0000ULL;
-constexpr UInt64 kMaximumWholeChunkSize = 16 * 1024 * 1024;
 constexpr UInt32 kGSMCodecID = 0x6D730031;
 
-// MARK: Bytes
-
-UInt16 sGet16(const UInt8* bytes)
-{
-    return (UInt16) (bytes[0] | (bytes[1] << 8));
-}
-
-UInt32 sGet32(const UInt8* bytes)
-{
-    return (UInt32) bytes[0] | ((UInt32) bytes[1] << 8) | ((UInt32) bytes[2] << 16) | ((UInt32) bytes[3] << 24);
-}
-
-UInt64 sGet64(const UInt8* bytes)
-{
-    return (UInt64) sGet32(bytes) | ((UInt64) sGet32(bytes + 4) << 32);
-}
-
-UInt32 sGetCode(const UInt8* bytes)
-{
-    return ((UInt32) bytes[0] << 24) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 8) | (UInt32) bytes[3];
-}
-
-// Little-endian; bytes past the eighth are zero.
-void sPut(SBytes& bytes, UInt64 value, UInt32 byteCount)
-{
-    for (UInt32 index = 0; index < byteCount; index++)
-        bytes.push_back((index < 8) ? (UInt8) (value >> (8 * index)) : 0);
-}
-
-void sPutCode(SBytes& bytes, UInt32 code)
-{
-    for (SInt32 shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back((UInt8) (code >> shift));
-}
-
-void sPutBytes(SBytes& bytes, const void* data, size_t count)
-{
-    const UInt8* start = static_cast<const UInt8*>(data);
-    bytes.insert(bytes.end(), start, start + count);
-}
+// MARK: Texts
 
 // Up to the first NUL; UTF-8 when valid, else ISO Latin 1 (a NUL kept would grow by one on every save).
 CString sGetText(const UInt8* bytes, size_t count)
@@ -156,6 +126,15 @@ UInt32 sGetWave64Code(const UInt8* bytes)
     return 'JUNK';
 }
 
+void sPutWave64Code(UInt8* bytes, UInt32 code)
+{
+    std::memcpy(bytes, sGetGUID(code).mBytes, 16);
+}
+
+// GUID, 64-bit size with the header counted in, chunks at multiples of 8.
+const SChunkLayout kWave64ChunkLayout = {kLittleEndian, 24, 8, true, EChunkPadding::kEightByteAligned, 24,
+                                         sGetWave64Code, sPutWave64Code};
+
 const SGUID& sGetPCMSubFormat()
 {
     static const SGUID sGUID = sMakeGUID("01000000-0000-1000-8000-00AA00389B71", true);
@@ -211,7 +190,7 @@ bool sIsINFOID(UInt32 id)
     return (family != nullptr) && (family->mFamilyID == 'INFO');
 }
 
-// MARK: Reading files
+// MARK: What the walk collects
 
 struct SLabel {
     UInt32 mCueID;
@@ -226,7 +205,6 @@ struct SCuePoint {
     UInt32 mSampleOffset;
 };
 
-// What the chunk walk collects.
 struct SWAVEParse {
     UInt32 mForm = 'WAVE';
     bool mIsWave64 = false;
@@ -247,216 +225,33 @@ struct SWAVEParse {
     CMediaFileMetadataChunks mMetadataChunks{false};
 };
 
-void sReadCue(const SBytes& body, SWAVEParse& parse)
+// The records of a 'LIST' body (after its type) or of the chunks a writer joins: ID, size, body, padding.
+SBytes sMakeChunks(const std::vector<std::pair<UInt32, SBytes>>& chunks)
 {
-    if (body.size() < 4)
-        return;
-    UInt64 count = std::min<UInt64>(sGet32(body.data()), (body.size() - 4) / 24);
-    for (UInt64 index = 0; index < count; index++) {
-        const UInt8* point = body.data() + 4 + (24 * index);
-        // IDs are matched with the labels' as stored, so files that byte-reverse both read too.
-        parse.mCuePoints.push_back({sGetCode(point), sGet32(point + 20)});
+    SBytes bytes;
+    for (const auto& [code, body] : chunks) {
+        SBytes chunk = kRIFFChunkLayout.makeChunk(code, body);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
     }
+    return bytes;
 }
 
-void sReadADTL(const SBytes& body, SWAVEParse& parse)
+// Calls the reader with each record of a 'LIST' body from its type on, while leastLeft bytes are left (the header;
+// 'INFO' lists want one byte of a body more); a record that does not fit ends the walk.
+template <typename TRead>
+void sReadListRecords(const SBytes& body, size_t leastLeft, TRead read)
 {
-    for (size_t position = 4; position + 8 <= body.size();) {
-        UInt32 id = sGetCode(body.data() + position);
-        UInt64 size = sGet32(body.data() + position + 4);
-        // A record that does not fit ends the walk.
+    for (size_t position = 4; position + leastLeft <= body.size();) {
+        UInt32 id = getFourCharCode(body.data() + position);
+        UInt64 size = getLittleEndian32(body.data() + position + 4);
         if (position + 8 + size > body.size())
             break;
-        const UInt8* record = body.data() + position + 8;
-        if ((id == 'labl') && (size >= 4))
-            parse.mLabels.push_back({sGetCode(record), 0, 0, sGetText(record + 4, size - 4), false});
-        else if ((id == 'ltxt') && (size >= 20))
-            parse.mLabels.push_back({sGetCode(record), sGet32(record + 4), sGetCode(record + 8),
-                                     sGetText(record + 20, size - 20), true});
+        read(id, body.data() + position + 8, size);
         position += 8 + size + (size & 1);
     }
 }
 
-void sReadINFO(const SBytes& body, SWAVEParse& parse)
-{
-    for (size_t position = 4; position + 8 < body.size();) {
-        UInt32 id = sGetCode(body.data() + position);
-        UInt64 size = sGet32(body.data() + position + 4);
-        if (position + 8 + size > body.size())
-            break;
-        if (sIsINFOID(id))
-            parse.mINFOValues.emplace_back(id, sGetText(body.data() + position + 8, size));
-        position += 8 + size + (size & 1);
-    }
-}
-
-void sReadSMPL(const SBytes& body, SWAVEParse& parse)
-{
-    if (body.size() < 36)
-        return;
-    UInt64 count = std::min<UInt64>(sGet32(body.data() + 28), (body.size() - 36) / 24);
-    for (UInt64 index = 0; index < count; index++) {
-        const UInt8* record = body.data() + 36 + (24 * index);
-        auto loop = std::make_unique<CLoop>();
-        UInt32 type = sGet32(record + 4);
-        if (type <= 2)
-            loop->mType = (type == 0) ? CLoop::kTypeForward : (type == 1) ? CLoop::kTypeForwardBackward : CLoop::kTypeBackward;
-        loop->mName = CString("Loop ID ") + CString(sGet32(record));
-        UInt32 start = sGet32(record + 8);
-        UInt32 end = sGet32(record + 12);
-        loop->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, start, 0.0f);
-        loop->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, (end > start) ? end - start : 0, 0.0f);
-        loop->mPlayCount = sGet32(record + 20);
-        parse.mLoops.push_back(std::move(loop));
-    }
-}
-
-// The chunks read whole; the others are handled by position.
-bool sIsReadWhole(UInt32 code)
-{
-    return (code == 'fmt ') || (code == 'LIST') || (code == 'list') || (code == 'cue ') || (code == 'smpl') ||
-           (code == 'r64m') || (code == 'fact') || (code == kWave64MarkerCode) ||
-           CMediaFileMetadataChunks::isMetadataChunk(code);
-}
-
-bool sIsSkippedSilently(UInt32 code)
-{
-    // The chunks with nothing for us.
-    static const UInt32 kCodes[] = {'FLLR', 'JUNK', 'junk', 'LEVL', 'SMED', 'elm1', 'elmo', 'filr', 'ovwf', 'plst', 'PAD ',
-                                    'ds64'};
-    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
-}
-
-void sHandleChunk(UInt32 code, const SBytes& body, UInt64 bodyStart, SWAVEParse& parse)
-{
-    switch (code) {
-        case 'fmt ':
-            parse.mFormat = body;
-            break;
-        case 'fact':
-            if ((body.size() >= 4) && (sGet32(body.data()) != 0xFFFFFFFF))
-                parse.mFactCount.setValue(sGet32(body.data()));
-            break;
-        case 'LIST':
-        case 'list':
-            if ((body.size() >= 12) && (sGetCode(body.data()) == 'adtl'))
-                sReadADTL(body, parse);
-            else if ((body.size() >= 12) && (sGetCode(body.data()) == 'INFO'))
-                sReadINFO(body, parse);
-            break;
-        case 'cue ':
-            sReadCue(body, parse);
-            break;
-        case 'smpl':
-            sReadSMPL(body, parse);
-            break;
-        case 'r64m':
-            parse.mR64M = body;
-            break;
-        case kWave64MarkerCode:
-            parse.mWave64Markers = body;
-            break;
-        default:
-            if (CMediaFileMetadataChunks::isMetadataChunk(code))
-                parse.mMetadataChunks.add(code, body, bodyStart);
-            break;
-    }
-}
-
-// The byte count cut to whole blocks of the format's block align.
-UInt64 sGetWholeBlocks(const SBytes& format, UInt64 count)
-{
-    UInt64 blockAlign = (format.size() >= 14) ? sGet16(format.data() + 12) : 0;
-    return (blockAlign > 1) ? count - (count % blockAlign) : count;
-}
-
-bool sReadContainer(CMediaFileBytes& bytes, SWAVEParse& parse, UInt64& position)
-{
-    UInt8 header[40] = {};
-    UInt64 headerSize = std::min<UInt64>(40, bytes.getSize());
-    if ((headerSize < 12) || !bytes.read(0, header, headerSize))
-        return false;
-    UInt32 riff = sGetCode(header);
-    if (((riff == 'RIFF') || (riff == 'RF64')) && (sGetCode(header + 8) == 'WAVE')) {
-        position = 12;
-        if (riff == 'RIFF')
-            return true;
-        SBytes ds64;
-        if ((headerSize < 20) || (sGetCode(header + 12) != 'ds64') || (sGet32(header + 16) < 24) ||
-            !bytes.read(20, 24, ds64))
-            return false;
-        parse.mForm = 'RF64';
-        parse.mDS64DataSize = sGet64(ds64.data() + 8);
-        parse.mDS64SampleCount = sGet64(ds64.data() + 16);
-        UInt64 size = sGet32(header + 16);
-        position = 20 + size + (size & 1);
-        return true;
-    }
-    if ((headerSize == 40) && (sGetWave64Code(header) == 'RIFF') && (sGetWave64Code(header + 24) == 'WAVE')) {
-        parse.mForm = 'WV64';
-        parse.mIsWave64 = true;
-        position = 40;
-        return true;
-    }
-    return false;
-}
-
-bool sWalkChunks(CMediaFileBytes& bytes, SWAVEParse& parse)
-{
-    UInt64 position = 0;
-    if (!sReadContainer(bytes, parse, position))
-        return false;
-    UInt64 headerSize = parse.mIsWave64 ? 24 : 8;
-    while (position + headerSize <= bytes.getSize()) {
-        UInt8 header[24];
-        if (!bytes.read(position, header, headerSize))
-            return false;
-        UInt64 left = bytes.getSize() - position - headerSize;
-        UInt32 code;
-        // As the header gives it: Wave64 counts the header in.
-        UInt64 sizeFound;
-        if (parse.mIsWave64) {
-            code = sGetWave64Code(header);
-            sizeFound = sGet64(header + 16);
-        } else {
-            code = sGetCode(header);
-            sizeFound = sGet32(header + 4);
-            if ((parse.mForm == 'RF64') && (code == 'data') && (sizeFound == 0xFFFFFFFF))
-                sizeFound = parse.mDS64DataSize;
-        }
-        UInt64 size = parse.mIsWave64 ? ((sizeFound >= 24) ? sizeFound - 24 : 0) : sizeFound;
-        // A recorder stopped before closing leaves a data size of 0 with the audio behind it.
-        size = ((code == 'data') && (size == 0)) ? sGetWholeBlocks(parse.mFormat, left) : std::min(size, left);
-        UInt64 sizeUsed = parse.mIsWave64 ? size + 24 : size;
-        if (sizeUsed != sizeFound)
-            bytes.noteRepairedSize(code, sizeFound, sizeUsed);
-        UInt64 bodyStart = position + headerSize;
-        if (code == 'data') {
-            parse.mHasData = true;
-            parse.mDataStart = bodyStart;
-            parse.mDataSize = size;
-        } else if (sIsReadWhole(code)) {
-            if (size > kMaximumWholeChunkSize) {
-                CLogServices::logWarningText(CString("WAVE Media File - Chunk too large, skipped: ") +
-                                             CString(code, CString::EOSTypeForm::kUnquoted));
-            } else {
-                SBytes body;
-                if (!bytes.read(bodyStart, size, body))
-                    return false;
-                sHandleChunk(code, body, bodyStart, parse);
-            }
-        } else if (!sIsSkippedSilently(code)) {
-            CLogServices::logMessage(CString("WAVE Media File - Unknown chunk: ") +
-                                     CString(code, CString::EOSTypeForm::kUnquoted));
-        }
-        position = bodyStart + size;
-        UInt64 padding = parse.mIsWave64 ? ((8 - (position % 8)) % 8) : (size & 1);
-        if (position + padding <= bytes.getSize())
-            position += padding;
-    }
-
-    return true;
-}
+// MARK: 'fmt '
 
 // The track from the format chunk; false refuses the file.
 bool sReadFormat(const SWAVEParse& parse, CAudioTrackMediaInfo& track)
@@ -464,11 +259,11 @@ bool sReadFormat(const SWAVEParse& parse, CAudioTrackMediaInfo& track)
     const SBytes& format = parse.mFormat;
     if (format.size() < 16)
         return false;
-    UInt32 tag = sGet16(format.data());
-    UInt32 channelCount = sGet16(format.data() + 2);
-    UInt32 sampleRate = sGet32(format.data() + 4);
-    UInt32 bytesPerSecond = sGet32(format.data() + 8);
-    UInt32 bits = sGet16(format.data() + 14);
+    UInt32 tag = getLittleEndian16(format.data());
+    UInt32 channelCount = getLittleEndian16(format.data() + 2);
+    UInt32 sampleRate = getLittleEndian32(format.data() + 4);
+    UInt32 bytesPerSecond = getLittleEndian32(format.data() + 8);
+    UInt32 bits = getLittleEndian16(format.data() + 14);
     if (format.size() < 18) {
         if ((sampleRate == 0) || (channelCount == 0) || (bytesPerSecond / sampleRate / channelCount == 0))
             return false;
@@ -485,10 +280,10 @@ bool sReadFormat(const SWAVEParse& parse, CAudioTrackMediaInfo& track)
         bool isFloat = std::memcmp(format.data() + 24, sGetFloatSubFormat().mBytes, 16) == 0;
         if (!isFloat && (std::memcmp(format.data() + 24, sGetPCMSubFormat().mBytes, 16) != 0))
             return false;
-        UInt32 validBits = sGet16(format.data() + 18);
+        UInt32 validBits = getLittleEndian16(format.data() + 18);
         if ((validBits == 0) || (validBits > 32) || (validBits > bits))
             return false;
-        UInt16 channelMap = sGetChannelMapForMask(sGet32(format.data() + 20));
+        UInt16 channelMap = sGetChannelMapForMask(getLittleEndian32(format.data() + 20));
         // A mask of another channel count than the chunk's is not believed.
         if ((channelMap & 0xFF) == channelCount)
             channels = channelMap;
@@ -542,56 +337,83 @@ bool sReadFormat(const SWAVEParse& parse, CAudioTrackMediaInfo& track)
     return true;
 }
 
-// MARK: Markup
 
-CTimeInfo sSamples(UInt64 count, Float32 sampleRate)
+SBytes sMakeFormatBody(const CAudioTrackMediaInfo& track, bool isExtensible, UInt32 mask)
 {
-    return CTimeInfo(CTimeInfo::kFormatSamples, count, sampleRate);
-}
-
-void sReadR64M(const SBytes& body, Float32 sampleRate, CMediaFileMetadata& markup)
-{
-    for (size_t position = 0; position + 320 <= body.size(); position += 320) {
-        const UInt8* entry = body.data() + position;
-        UInt32 flags = sGet32(entry);
-        if ((flags & 1) == 0)
-            continue;
-        const UInt8* label = entry + 28;
-        size_t length = std::find(label, label + 256, 0) - label;
-        auto marker = new CMarker;
-        marker->mName = ((flags & 8) != 0) ? sGetText(label, length) :
-                                             CString((const char*) label, (SInt32) length, CString::kEncodingASCII);
-        marker->mTime = sSamples(sGet64(entry + 4), sampleRate);
-        markup.addMarker(marker);
+    UInt32 codecID = track.getCodecTypeID();
+    UInt16 channelCount = (UInt16) track.getChannelCount();
+    UInt32 sampleRate = (UInt32) (track.getSampleRate(false) + 0.5f);
+    UInt32 bits = track.getBitDepth();
+    Host::SPayloadBuilder body(kLittleEndian);
+    if (codecID == 'NONE') {
+        bool isExtensibleChunk = isExtensible && (mask != 0);
+        body.u16(isExtensibleChunk ? 0xFFFE : 1).u16(channelCount).u32(sampleRate);
+        body.u32((UInt32) ((UInt64) channelCount * bits * sampleRate / 8)).u16((UInt16) ((bits / 8) * channelCount));
+        body.u16((UInt16) bits).u16(isExtensibleChunk ? 22 : 0);
+        if (isExtensibleChunk)
+            body.u16((UInt16) bits).u32(mask).bytes(sGetPCMSubFormat().mBytes, 16);
+    } else if ((codecID == 'alaw') || (codecID == 'ulaw')) {
+        body.u16((codecID == 'alaw') ? 6 : 7).u16(channelCount).u32(sampleRate);
+        body.u32((UInt32) ((UInt64) channelCount * sampleRate)).u16(channelCount).u16(8).u16(0);
+    } else if (codecID == CDVIIntelIMAADPCMAudioCodec::kCodecID) {
+        UInt32 blockAlign = CDVIIntelIMAADPCMAudioCodec::sGetBytesPerBlock(channelCount);
+        UInt32 framesPerBlock = CDVIIntelIMAADPCMAudioCodec::sGetFramesPerBlock();
+        body.u16(0x11).u16(channelCount).u32(sampleRate);
+        // Block headers included: other programs take durations from this rate.
+        body.u32((UInt32) ((UInt64) sampleRate * blockAlign / framesPerBlock)).u16((UInt16) blockAlign).u16(4);
+        body.u16(2).u16((UInt16) framesPerBlock);
     }
+    return body.mBytes;
 }
 
-void sReadWave64Markers(const SBytes& body, Float32 sampleRate, CMediaFileMetadata& markup)
+// The byte count cut to whole blocks of the format's block align.
+UInt64 sGetWholeBlocks(const SBytes& format, UInt64 count)
+{
+    UInt64 blockAlign = (format.size() >= 14) ? getLittleEndian16(format.data() + 12) : 0;
+    return (blockAlign > 1) ? count - (count % blockAlign) : count;
+}
+
+// MARK: 'cue ' and 'LIST' 'adtl'
+
+bool sReadCue(const SBytes& body, SWAVEParse& parse)
 {
     if (body.size() < 4)
-        return;
-    for (size_t position = 4; position + 32 <= body.size();) {
-        const UInt8* entry = body.data() + position;
-        UInt64 nameLength = sGet32(entry + 24);
-        if (position + 32 + nameLength > body.size())
-            break;
-        CString name = sGetText(entry + 32, nameLength);
-        UInt64 start = sGet64(entry + 8);
-        UInt64 length = sGet64(entry + 16);
-        if (length != 0) {
-            auto region = new CRegion;
-            region->mName = name;
-            region->mStartTime = sSamples(start, sampleRate);
-            region->mDuration = sSamples(length, sampleRate);
-            markup.addRegion(region);
-        } else {
-            auto marker = new CMarker;
-            marker->mName = name;
-            marker->mTime = sSamples(start, sampleRate);
-            markup.addMarker(marker);
-        }
-        position += 32 + nameLength;
+        return true;
+    UInt64 count = std::min<UInt64>(getLittleEndian32(body.data()), (body.size() - 4) / 24);
+    for (UInt64 index = 0; index < count; index++) {
+        const UInt8* point = body.data() + 4 + (24 * index);
+        // IDs are matched with the labels' as stored, so files that byte-reverse both read too.
+        parse.mCuePoints.push_back({getFourCharCode(point), getLittleEndian32(point + 20)});
     }
+    return true;
+}
+
+void sReadADTL(const SBytes& body, SWAVEParse& parse)
+{
+    sReadListRecords(body, 8, [&parse](UInt32 id, const UInt8* record, UInt64 size) {
+        if ((id == 'labl') && (size >= 4))
+            parse.mLabels.push_back({getFourCharCode(record), 0, 0, sGetText(record + 4, size - 4), false});
+        else if ((id == 'ltxt') && (size >= 20))
+            parse.mLabels.push_back({getFourCharCode(record), getLittleEndian32(record + 4),
+                                     getFourCharCode(record + 8), sGetText(record + 20, size - 20), true});
+    });
+}
+
+void sAddMarker(CMediaFileMetadata& markup, const CString& name, UInt64 frame, Float32 sampleRate)
+{
+    auto marker = new CMarker;
+    marker->mName = name;
+    marker->mTime = sSamples(frame, sampleRate);
+    markup.addMarker(marker);
+}
+
+void sAddRegion(CMediaFileMetadata& markup, const CString& name, UInt64 start, UInt64 length, Float32 sampleRate)
+{
+    auto region = new CRegion;
+    region->mName = name;
+    region->mStartTime = sSamples(start, sampleRate);
+    region->mDuration = sSamples(length, sampleRate);
+    markup.addRegion(region);
 }
 
 void sReadCuePoints(const SWAVEParse& parse, Float32 sampleRate, UInt64 duration, CMediaFileMetadata& markup)
@@ -605,16 +427,9 @@ void sReadCuePoints(const SWAVEParse& parse, Float32 sampleRate, UInt64 duration
                 // The region of the whole file says nothing.
                 if ((cue.mSampleOffset == 0) && (label.mSampleLength >= duration))
                     continue;
-                auto region = new CRegion;
-                region->mName = label.mText;
-                region->mStartTime = sSamples(cue.mSampleOffset, sampleRate);
-                region->mDuration = sSamples(label.mSampleLength, sampleRate);
-                markup.addRegion(region);
+                sAddRegion(markup, label.mText, cue.mSampleOffset, label.mSampleLength, sampleRate);
             } else {
-                auto marker = new CMarker;
-                marker->mName = label.mText;
-                marker->mTime = sSamples(cue.mSampleOffset, sampleRate);
-                markup.addMarker(marker);
+                sAddMarker(markup, label.mText, cue.mSampleOffset, sampleRate);
             }
             isDone = true;
             break;
@@ -623,14 +438,278 @@ void sReadCuePoints(const SWAVEParse& parse, Float32 sampleRate, UInt64 duration
             continue;
         for (const SLabel& label : parse.mLabels) {
             if (!label.mIsText && (label.mCueID == cue.mID)) {
-                auto marker = new CMarker;
-                marker->mName = label.mText;
-                marker->mTime = sSamples(cue.mSampleOffset, sampleRate);
-                markup.addMarker(marker);
+                sAddMarker(markup, label.mText, cue.mSampleOffset, sampleRate);
                 break;
             }
         }
     }
+}
+
+SBytes sMakeCueChunks(const TPtrArray<CMarker*>& markers, Float32 sampleRate)
+{
+    Host::SPayloadBuilder cue(kLittleEndian);
+    cue.u32(markers.getCount());
+    std::vector<std::pair<UInt32, SBytes>> labels;
+    for (UInt32 index = 0; index < markers.getCount(); index++) {
+        const CMarker& marker = *markers.getItemAt(index);
+        cue.u32(index + 1).u32(0).fourCharCode('data').u64(0).u32((UInt32) sSampleCountAt(marker.mTime, sampleRate));
+        Host::SPayloadBuilder label(kLittleEndian);
+        SBytes name = sGetUTF8(marker.mName);
+        // Only an odd record is padded.
+        label.u32(index + 1).bytes(name.data(), name.size()).u8(0);
+        labels.emplace_back('labl', label.mBytes);
+    }
+    SBytes list = Host::SPayloadBuilder(kLittleEndian).fourCharCode('adtl').mBytes;
+    SBytes records = sMakeChunks(labels);
+    list.insert(list.end(), records.begin(), records.end());
+    return sMakeChunks({{'cue ', cue.mBytes}, {'LIST', list}});
+}
+
+// MARK: 'smpl'
+
+bool sReadSMPL(const SBytes& body, SWAVEParse& parse)
+{
+    if (body.size() < 36)
+        return true;
+    UInt64 count = std::min<UInt64>(getLittleEndian32(body.data() + 28), (body.size() - 36) / 24);
+    for (UInt64 index = 0; index < count; index++) {
+        const UInt8* record = body.data() + 36 + (24 * index);
+        auto loop = std::make_unique<CLoop>();
+        UInt32 type = getLittleEndian32(record + 4);
+        if (type <= 2)
+            loop->mType = (type == 0) ? CLoop::kTypeForward : (type == 1) ? CLoop::kTypeForwardBackward : CLoop::kTypeBackward;
+        loop->mName = CString("Loop ID ") + CString(getLittleEndian32(record));
+        UInt32 start = getLittleEndian32(record + 8);
+        UInt32 end = getLittleEndian32(record + 12);
+        loop->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, start, 0.0f);
+        loop->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, (end > start) ? end - start : 0, 0.0f);
+        loop->mPlayCount = getLittleEndian32(record + 20);
+        parse.mLoops.push_back(std::move(loop));
+    }
+    return true;
+}
+
+SBytes sMakeSMPLBody(const TPtrArray<CLoop*>& loops, Float32 sampleRate)
+{
+    Host::SPayloadBuilder body(kLittleEndian);
+    body.zeros(28).u32(loops.getCount()).u32(0);
+    for (UInt32 index = 0; index < loops.getCount(); index++) {
+        const CLoop& loop = *loops.getItemAt(index);
+        // Frames, as every sampler reads them, and the end as the last frame's successor.
+        UInt64 start = sSampleCountAt(loop.mStartTime, sampleRate);
+        UInt64 end = start + sSampleCountAt(loop.mDuration, sampleRate);
+        UInt32 type = (loop.mType == CLoop::kTypeBackward) ? 2 : (loop.mType == CLoop::kTypeForwardBackward) ? 1 : 0;
+        body.u32(index + 1).u32(type).u32((UInt32) start).u32((UInt32) end).u32(0).u32(loop.mPlayCount);
+    }
+    return body.mBytes;
+}
+
+// MARK: 'r64m'
+
+void sReadR64M(const SBytes& body, Float32 sampleRate, CMediaFileMetadata& markup)
+{
+    for (size_t position = 0; position + 320 <= body.size(); position += 320) {
+        const UInt8* entry = body.data() + position;
+        UInt32 flags = getLittleEndian32(entry);
+        if ((flags & 1) == 0)
+            continue;
+        const UInt8* label = entry + 28;
+        size_t length = std::find(label, label + 256, 0) - label;
+        CString name = ((flags & 8) != 0) ? sGetText(label, length) :
+                                            CString((const char*) label, (SInt32) length, CString::kEncodingASCII);
+        sAddMarker(markup, name, getLittleEndian64(entry + 4), sampleRate);
+    }
+}
+
+SBytes sMakeR64MBody(const TPtrArray<CMarker*>& markers, Float32 sampleRate)
+{
+    Host::SPayloadBuilder body(kLittleEndian);
+    for (UInt32 index = 0; index < markers.getCount(); index++) {
+        const CMarker& marker = *markers.getItemAt(index);
+        body.u32(9).u64(sSampleCountAt(marker.mTime, sampleRate)).zeros(16);
+        SBytes label = sGetUTF8(marker.mName);
+        label.resize(256, 0);
+        label[255] = 0;
+        body.bytes(label.data(), label.size()).zeros(36);
+    }
+    return body.mBytes;
+}
+
+// MARK: Wave64 markers
+
+void sReadWave64Markers(const SBytes& body, Float32 sampleRate, CMediaFileMetadata& markup)
+{
+    if (body.size() < 4)
+        return;
+    for (size_t position = 4; position + 32 <= body.size();) {
+        const UInt8* entry = body.data() + position;
+        UInt64 nameLength = getLittleEndian32(entry + 24);
+        if (position + 32 + nameLength > body.size())
+            break;
+        CString name = sGetText(entry + 32, nameLength);
+        UInt64 start = getLittleEndian64(entry + 8);
+        UInt64 length = getLittleEndian64(entry + 16);
+        if (length != 0)
+            sAddRegion(markup, name, start, length, sampleRate);
+        else
+            sAddMarker(markup, name, start, sampleRate);
+        position += 32 + nameLength;
+    }
+}
+
+SBytes sMakeWave64MarkerBody(const CMediaFileMetadata& markup, Float32 sampleRate)
+{
+    const TPtrArray<CRegion*>& regions = markup.getRegions();
+    const TPtrArray<CMarker*>& markers = markup.getMarkers();
+    Host::SPayloadBuilder body(kLittleEndian);
+    body.u32(regions.getCount() + markers.getCount());
+    auto addEntry = [&](UInt32 index, const CTimeInfo& start, UInt64 duration, const CString& name) {
+        SBytes nameBytes = sGetUTF8(name);
+        body.u32(index).u32(0).u64(sSampleCountAt(start, sampleRate)).u64(duration);
+        body.u32((UInt32) nameBytes.size()).u32(0).bytes(nameBytes.data(), nameBytes.size());
+    };
+    for (UInt32 index = 0; index < regions.getCount(); index++) {
+        const CRegion& region = *regions.getItemAt(index);
+        addEntry(index, region.mStartTime, sSampleCountAt(region.mDuration, sampleRate), region.mName);
+    }
+    for (UInt32 index = 0; index < markers.getCount(); index++)
+        addEntry(index, markers.getItemAt(index)->mTime, 0, markers.getItemAt(index)->mName);
+    return body.mBytes;
+}
+
+// MARK: 'LIST' 'INFO'
+
+void sReadINFO(const SBytes& body, SWAVEParse& parse)
+{
+    sReadListRecords(body, 9, [&parse](UInt32 id, const UInt8* value, UInt64 size) {
+        if (sIsINFOID(id))
+            parse.mINFOValues.emplace_back(id, sGetText(value, size));
+    });
+}
+
+// Empty when no value is set.
+SBytes sMakeINFOBody(const CMetadataValueProvider& metadata)
+{
+    std::vector<std::pair<UInt32, SBytes>> values;
+    for (const CMetadataItem* item : sGetINFOItems()) {
+        UInt32 id = item->getItemID();
+        CString text = metadata.getString(id);
+        if (text.isEmpty())
+            continue;
+        SBytes value = sGetUTF8(text);
+        value.push_back(0);
+        values.emplace_back(id, std::move(value));
+    }
+    if (values.empty())
+        return SBytes();
+    SBytes body = Host::SPayloadBuilder(kLittleEndian).fourCharCode('INFO').mBytes;
+    SBytes records = sMakeChunks(values);
+    body.insert(body.end(), records.begin(), records.end());
+    return body;
+}
+
+// MARK: Walking the chunks
+
+bool sTakeFact(const SBytes& body, SWAVEParse& parse)
+{
+    if ((body.size() >= 4) && (getLittleEndian32(body.data()) != 0xFFFFFFFF))
+        parse.mFactCount.setValue(getLittleEndian32(body.data()));
+    return true;
+}
+
+bool sTakeList(const SBytes& body, SWAVEParse& parse)
+{
+    if ((body.size() >= 12) && (getFourCharCode(body.data()) == 'adtl'))
+        sReadADTL(body, parse);
+    else if ((body.size() >= 12) && (getFourCharCode(body.data()) == 'INFO'))
+        sReadINFO(body, parse);
+    return true;
+}
+
+bool sTakeData(CMediaFileBytes& bytes, const SChunk& chunk, SWAVEParse& parse)
+{
+    parse.mHasData = true;
+    parse.mDataStart = chunk.mBodyStart;
+    parse.mDataSize = chunk.mSize;
+    return true;
+}
+
+using SWAVEChunks = TChunkTableHandlers<SWAVEParse>;
+
+// The production metadata chunks go to CMediaFileMetadataChunks; the chunks with neither reader nor member have
+// nothing for us.
+const SWAVEChunks::SEntry kChunks[] = {
+    {'fmt ', nullptr, &SWAVEParse::mFormat, true},
+    {'fact', sTakeFact, nullptr, false},
+    {'LIST', sTakeList, nullptr, false},
+    {'list', sTakeList, nullptr, false},
+    {'cue ', sReadCue, nullptr, false},
+    {'smpl', sReadSMPL, nullptr, false},
+    {'r64m', nullptr, &SWAVEParse::mR64M, false},
+    {kWave64MarkerCode, nullptr, &SWAVEParse::mWave64Markers, false},
+    {'FLLR', nullptr, nullptr, false},
+    {'JUNK', nullptr, nullptr, false},
+    {'junk', nullptr, nullptr, false},
+    {'LEVL', nullptr, nullptr, false},
+    {'SMED', nullptr, nullptr, false},
+    {'elm1', nullptr, nullptr, false},
+    {'elmo', nullptr, nullptr, false},
+    {'filr', nullptr, nullptr, false},
+    {'ovwf', nullptr, nullptr, false},
+    {'plst', nullptr, nullptr, false},
+    {'PAD ', nullptr, nullptr, false},
+    {'ds64', nullptr, nullptr, false},
+};
+
+bool sReadContainer(CMediaFileBytes& bytes, SWAVEParse& parse, UInt64& position)
+{
+    UInt8 header[40] = {};
+    UInt64 headerSize = std::min<UInt64>(40, bytes.getSize());
+    if ((headerSize < 12) || !bytes.read(0, header, headerSize))
+        return false;
+    UInt32 riff = getFourCharCode(header);
+    if (((riff == 'RIFF') || (riff == 'RF64')) && (getFourCharCode(header + 8) == 'WAVE')) {
+        position = 12;
+        if (riff == 'RIFF')
+            return true;
+        SBytes ds64;
+        if ((headerSize < 20) || (getFourCharCode(header + 12) != 'ds64') || (getLittleEndian32(header + 16) < 24) ||
+            !bytes.read(20, 24, ds64))
+            return false;
+        parse.mForm = 'RF64';
+        parse.mDS64DataSize = getLittleEndian64(ds64.data() + 8);
+        parse.mDS64SampleCount = getLittleEndian64(ds64.data() + 16);
+        UInt64 size = getLittleEndian32(header + 16);
+        position = 20 + size + (size & 1);
+        return true;
+    }
+    if ((headerSize == 40) && (sGetWave64Code(header) == 'RIFF') && (sGetWave64Code(header + 24) == 'WAVE')) {
+        parse.mForm = 'WV64';
+        parse.mIsWave64 = true;
+        position = 40;
+        return true;
+    }
+    return false;
+}
+
+// Identification reads every chunk we know; opening for reading only the format and where the audio is.
+bool sWalkChunks(CMediaFileBytes& bytes, SWAVEParse& parse, bool isOpening)
+{
+    UInt64 position = 0;
+    if (!sReadContainer(bytes, parse, position))
+        return false;
+    CChunkWalker walker(bytes, parse.mIsWave64 ? kWave64ChunkLayout : kRIFFChunkLayout, position, bytes.getSize(),
+                        "WAVE Media File", CString::EOSTypeForm::kUnquoted);
+    if (parse.mForm == 'RF64')
+        walker.setSizeFoundProc([&parse](UInt32 code, UInt64 size) {
+            return ((code == 'data') && (size == 0xFFFFFFFF)) ? parse.mDS64DataSize : size;
+        });
+    // A recorder stopped before closing leaves a data size of 0 with the audio behind it.
+    walker.setSizeUsedProc([&parse](UInt32 code, UInt64 size, UInt64 left) {
+        return ((code == 'data') && (size == 0)) ? sGetWholeBlocks(parse.mFormat, left) : std::min(size, left);
+    });
+    SWAVEChunks chunks(kChunks, 'data', sTakeData, parse, isOpening);
+    return walker.walk(chunks);
 }
 
 bool sIsReadableCodec(UInt32 codecID)
@@ -644,22 +723,20 @@ bool sIsReadableCodec(UInt32 codecID)
 // MARK: Internals
 
 struct CWAVEMediaFileInternals {
-    SMediaFileDataRange mDataRange{nullptr, 0, 0, 0, UINT64_MAX, nullptr};
-    SBytes mFormat;
+    explicit CWAVEMediaFileInternals(CFileX& file) : mAudio(file) {}
+
+    // The format chunk is the codec data.
+    SMediaFileAudioBytes mAudio;
     CWAVEMediaFileSettings mSettings;
     UInt32 mFormatChunkSize = 0;
     UInt64 mAlignmentBlockPosition = 0;
     UInt64 mReservedDataHeaderPosition = 0;
     UInt64 mDataHeaderPosition = 0;
-    UInt64 mWrittenDataSize = 0;
-    SError mWriteError = kNoError;
 };
 
 CWAVEMediaFile::CWAVEMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
-    CMediaFile(file, fileMediaInfo), mInternals(new CWAVEMediaFileInternals)
+    CMediaFile(file, fileMediaInfo), mInternals(new CWAVEMediaFileInternals(*this))
 {
-    mInternals->mDataRange.mFile = this;
-    mInternals->mDataRange.mCodecData = &mInternals->mFormat;
 }
 
 CWAVEMediaFile::~CWAVEMediaFile()
@@ -675,9 +752,14 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader);
+    return sIdentifyFromBytes(bytes, info, markup);
+}
+
+bool CWAVEMediaFile::sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
     bytes.logRepairsAs("WAVE Media File");
     SWAVEParse parse;
-    bool isRead = sWalkChunks(bytes, parse);
+    bool isRead = sWalkChunks(bytes, parse, false);
     if (!isRead || parse.mFormat.empty() || !parse.mHasData || (parse.mDataSize == 0))
         return false;
     info.removeAllTrackMediaInfos();
@@ -688,7 +770,7 @@ bool CWAVEMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaF
     }
 
     std::unique_ptr<CAudioCodec> decoder(CAudioCodecRegistry::createDecoder(track.getCodecTypeID()));
-    SMediaFileDataRange range{&reader, parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mFormat};
+    SMediaFileDataRange range{bytes.getSource(), parse.mDataStart, parse.mDataSize, 0, UINT64_MAX, &parse.mFormat};
     if (decoder != nullptr)
         decoder->setDecodeCallbacks(range.getCallbacks());
     if ((decoder == nullptr) ||
@@ -746,206 +828,149 @@ SError CWAVEMediaFile::prepareForRead()
 
     CMediaFileBytes bytes(*this);
     SWAVEParse parse;
-    if (!sWalkChunks(bytes, parse) || !parse.mHasData)
+    if (!sWalkChunks(bytes, parse, true) || !parse.mHasData)
         return kMediaFileCouldNotReadAudioTrackError;
-    mInternals->mFormat = parse.mFormat;
-    mInternals->mDataRange.mStart = parse.mDataStart;
-    mInternals->mDataRange.mSize = parse.mDataSize;
+    mInternals->mAudio.setRange(parse.mDataStart, parse.mDataSize, std::move(parse.mFormat));
 
     return CMediaFile::prepareForRead();
 }
 
 SError CWAVEMediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 {
-    return prepareDecodingForRead(track, codec, mInternals->mDataRange.getCallbacks());
+    return prepareDecodingForRead(track, codec, mInternals->mAudio.mDataRange.getCallbacks());
 }
 
 // MARK: Writing
 
 namespace {
 
-// ID, little-endian size, body and a pad byte after an odd body.
-SBytes sMakeChunk(UInt32 code, const SBytes& body)
-{
-    SBytes chunk;
-    sPutCode(chunk, code);
-    sPut(chunk, body.size(), 4);
-    chunk.insert(chunk.end(), body.begin(), body.end());
-    if ((body.size() & 1) != 0)
-        chunk.push_back(0);
-    return chunk;
-}
+// The chunks after the data, their bodies built once (identifiers and references count up), in the layout of
+// each form.
+struct STrailingChunks {
+    bool mIsPCM;
+    UInt64 mFrameCount;
+    Float32 mSampleRate;
+    const CMediaFileMetadata* mMarkup;
+    SBytes mBroadcastExtension;
+    std::vector<std::pair<UInt32, SBytes>> mMarkupChunks;
+    SBytes mID3Tag;
+    SBytes mINFO;
 
-// GUID, UInt64 size with the header, body, zero bytes to a multiple of 8.
-SBytes sMakeWave64Chunk(UInt32 code, const SBytes& body)
-{
-    SBytes chunk;
-    sPutBytes(chunk, sGetGUID(code).mBytes, 16);
-    sPut(chunk, body.size() + 24, 8);
-    chunk.insert(chunk.end(), body.begin(), body.end());
-    chunk.resize((chunk.size() + 7) / 8 * 8, 0);
-    return chunk;
-}
+    SBytes make(UInt32 form) const;
+};
 
-SBytes sMakeFormatBody(const CAudioTrackMediaInfo& track, bool isExtensible, UInt32 mask)
+SBytes STrailingChunks::make(UInt32 form) const
 {
-    UInt32 codecID = track.getCodecTypeID();
-    UInt32 channelCount = track.getChannelCount();
-    UInt32 sampleRate = (UInt32) (track.getSampleRate(false) + 0.5f);
-    UInt32 bits = track.getBitDepth();
-    SBytes body;
-    if (codecID == 'NONE') {
-        bool isExtensibleChunk = isExtensible && (mask != 0);
-        sPut(body, isExtensibleChunk ? 0xFFFE : 1, 2);
-        sPut(body, channelCount, 2);
-        sPut(body, sampleRate, 4);
-        sPut(body, (UInt64) channelCount * bits * sampleRate / 8, 4);
-        sPut(body, (bits / 8) * channelCount, 2);
-        sPut(body, bits, 2);
-        sPut(body, isExtensibleChunk ? 22 : 0, 2);
-        if (isExtensibleChunk) {
-            sPut(body, bits, 2);
-            sPut(body, mask, 4);
-            sPutBytes(body, sGetPCMSubFormat().mBytes, 16);
-        }
-    } else if ((codecID == 'alaw') || (codecID == 'ulaw')) {
-        sPut(body, (codecID == 'alaw') ? 6 : 7, 2);
-        sPut(body, channelCount, 2);
-        sPut(body, sampleRate, 4);
-        sPut(body, (UInt64) channelCount * sampleRate, 4);
-        sPut(body, channelCount, 2);
-        sPut(body, 8, 2);
-        sPut(body, 0, 2);
-    } else if (codecID == CDVIIntelIMAADPCMAudioCodec::kCodecID) {
-        UInt32 blockAlign = CDVIIntelIMAADPCMAudioCodec::sGetBytesPerBlock((UInt16) channelCount);
-        UInt32 framesPerBlock = CDVIIntelIMAADPCMAudioCodec::sGetFramesPerBlock();
-        sPut(body, 0x11, 2);
-        sPut(body, channelCount, 2);
-        sPut(body, sampleRate, 4);
-        // Block headers included: other programs take durations from this rate.
-        sPut(body, (UInt64) sampleRate * blockAlign / framesPerBlock, 4);
-        sPut(body, blockAlign, 2);
-        sPut(body, 4, 2);
-        sPut(body, 2, 2);
-        sPut(body, framesPerBlock, 2);
+    const SChunkLayout& layout = (form == 'WV64') ? kWave64ChunkLayout : kRIFFChunkLayout;
+    SBytes chunks;
+    auto append = [&chunks](const SBytes& chunk) { chunks.insert(chunks.end(), chunk.begin(), chunk.end()); };
+    if (!mIsPCM) {
+        Host::SPayloadBuilder fact(kLittleEndian);
+        if (form == 'WV64')
+            fact.u64(mFrameCount);
+        else
+            fact.u32((form == 'RF64') ? 0xFFFFFFFF : (UInt32) std::min<UInt64>(mFrameCount, 0xFFFFFFFF));
+        append(layout.makeChunk('fact', fact.mBytes));
     }
-    return body;
-}
-
-UInt64 sSampleCountAt(const CTimeInfo& time, Float32 sampleRate)
-{
-    CTimeInfo copy = time;
-    copy.setSampleRate(sampleRate);
-    return copy.getSampleCount();
-}
-
-SBytes sMakeSMPLBody(const TPtrArray<CLoop*>& loops, Float32 sampleRate)
-{
-    SBytes body(28, 0);
-    sPut(body, loops.getCount(), 4);
-    sPut(body, 0, 4);
-    for (UInt32 index = 0; index < loops.getCount(); index++) {
-        const CLoop& loop = *loops.getItemAt(index);
-        // Frames, as every sampler reads them, and the end as the last frame's successor.
-        UInt64 start = sSampleCountAt(loop.mStartTime, sampleRate);
-        UInt64 end = start + sSampleCountAt(loop.mDuration, sampleRate);
-        UInt32 type = (loop.mType == CLoop::kTypeBackward) ? 2 : (loop.mType == CLoop::kTypeForwardBackward) ? 1 : 0;
-        sPut(body, index + 1, 4);
-        sPut(body, type, 4);
-        sPut(body, start, 4);
-        sPut(body, end, 4);
-        sPut(body, 0, 4);
-        sPut(body, loop.mPlayCount, 4);
+    if (!mBroadcastExtension.empty())
+        append(layout.makeChunk('bext', mBroadcastExtension));
+    if ((mMarkup != nullptr) && (form == 'WV64')) {
+        if (!mMarkup->getRegions().isEmpty() || !mMarkup->getMarkers().isEmpty())
+            append(layout.makeChunk(kWave64MarkerCode, sMakeWave64MarkerBody(*mMarkup, mSampleRate)));
+    } else if (mMarkup != nullptr) {
+        append(sMakeChunks(mMarkupChunks));
+        if (!mMarkup->getLoops().isEmpty())
+            append(layout.makeChunk('smpl', sMakeSMPLBody(mMarkup->getLoops(), mSampleRate)));
+        if (!mMarkup->getMarkers().isEmpty())
+            append((form == 'WAVE') ? sMakeCueChunks(mMarkup->getMarkers(), mSampleRate) :
+                                      layout.makeChunk('r64m', sMakeR64MBody(mMarkup->getMarkers(), mSampleRate)));
     }
-    return body;
-}
-
-SBytes sMakeCueChunks(const TPtrArray<CMarker*>& markers, Float32 sampleRate)
-{
-    SBytes cue;
-    sPut(cue, markers.getCount(), 4);
-    SBytes list;
-    sPutCode(list, 'adtl');
-    for (UInt32 index = 0; index < markers.getCount(); index++) {
-        const CMarker& marker = *markers.getItemAt(index);
-        sPut(cue, index + 1, 4);
-        sPut(cue, 0, 4);
-        sPutCode(cue, 'data');
-        sPut(cue, 0, 8);
-        sPut(cue, sSampleCountAt(marker.mTime, sampleRate), 4);
-        SBytes label;
-        sPut(label, index + 1, 4);
-        SBytes name = sGetUTF8(marker.mName);
-        label.insert(label.end(), name.begin(), name.end());
-        label.push_back(0);
-        // Only an odd record is padded.
-        SBytes record = sMakeChunk('labl', label);
-        list.insert(list.end(), record.begin(), record.end());
-    }
-    SBytes chunks = sMakeChunk('cue ', cue);
-    SBytes listChunk = sMakeChunk('LIST', list);
-    chunks.insert(chunks.end(), listChunk.begin(), listChunk.end());
+    if (!mID3Tag.empty() && (form != 'WV64'))
+        append(layout.makeChunk('ID3 ', mID3Tag));
+    if (!mINFO.empty())
+        append(layout.makeChunk('LIST', mINFO));
     return chunks;
 }
 
-SBytes sMakeR64MBody(const TPtrArray<CMarker*>& markers, Float32 sampleRate)
+// Markup goes with PCM only. The 'bext' body comes first, then the markup chunks, then the tag, as their
+// identifiers count up.
+STrailingChunks sMakeTrailingChunks(CWAVEMediaFile& file, const CWAVEMediaFileSettings& settings)
 {
-    SBytes body;
-    for (UInt32 index = 0; index < markers.getCount(); index++) {
-        const CMarker& marker = *markers.getItemAt(index);
-        sPut(body, 9, 4);
-        sPut(body, sSampleCountAt(marker.mTime, sampleRate), 8);
-        sPut(body, 0, 16);
-        SBytes label = sGetUTF8(marker.mName);
-        label.resize(256, 0);
-        label[255] = 0;
-        body.insert(body.end(), label.begin(), label.end());
-        body.resize(body.size() + 36, 0);
+    CAudioTrackMediaInfo& track = *file.getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
+    CMediaAsset* asset = file.getMediaAsset();
+    bool isPCM = track.getCodecTypeID() == 'NONE';
+    bool hasMarkup = isPCM && ((file.getWriteOptions() & CMediaFile::kWriteOptionMarkup) != 0) && (asset != nullptr);
+    bool hasMetadata = ((file.getWriteOptions() & CMediaFile::kWriteOptionMetadata) != 0) &&
+                       (file.getMetadata() != nullptr);
+    STrailingChunks trailing{isPCM, track.getDuration().getSampleCount(), track.getSampleRate(false),
+                             hasMarkup ? &asset->getMediaFileMetadata() : nullptr, {}, {}, {}, {}};
+
+    CMetadataObject noMetadata;
+    const CMetadataValueProvider& metadata = (file.getMetadata() != nullptr) ? *file.getMetadata() : noMetadata;
+    Float32 sourceSampleRate = (asset != nullptr) ? asset->getAudioSampleRate(-1) : 0.0f;
+    CMediaFileMetadataChunks builder(false);
+    if (file.getFileMediaInfo().getFileTypeID() == 'BWF ')
+        trailing.mBroadcastExtension =
+                builder.makeBroadcastExtensionBody(metadata, sourceSampleRate, trailing.mSampleRate);
+    if (trailing.mMarkup != nullptr) {
+        for (UInt32 code : {'umid', 'minf', 'ovwf', 'regn', 'omfi', 'anno'}) {
+            SBytes body = builder.makeMarkupBody(code, metadata, *trailing.mMarkup, true, sourceSampleRate, track);
+            if (!body.empty())
+                trailing.mMarkupChunks.emplace_back(code, std::move(body));
+        }
     }
-    return body;
+    if (hasMetadata) {
+        CData tag = (settings.mID3TagVersionIndex != 0) ? sCreateID3v23TagData(metadata) :
+                                                          sCreateID3v22TagData(metadata);
+        const UInt8* bytes = static_cast<const UInt8*>(tag.getBytePtr());
+        trailing.mID3Tag.assign(bytes, bytes + tag.getSize());
+        trailing.mINFO = sMakeINFOBody(metadata);
+    }
+    return trailing;
 }
 
-// Empty when no value is set.
-SBytes sMakeINFOBody(const CMetadataValueProvider& metadata)
+// The RIFF form only while its sizes cannot wrap, else the large form of the settings.
+UInt32 sChooseForm(UInt64 dataSize, UInt64 fileSize, const CWAVEMediaFileSettings& settings)
 {
-    SBytes body;
-    sPutCode(body, 'INFO');
-    for (const CMetadataItem* item : sGetINFOItems()) {
-        UInt32 id = item->getItemID();
-        CString text = metadata.getString(id);
-        if (text.isEmpty())
-            continue;
-        SBytes value = sGetUTF8(text);
-        value.push_back(0);
-        SBytes chunk = sMakeChunk(id, value);
-        body.insert(body.end(), chunk.begin(), chunk.end());
-    }
-    return (body.size() > 4) ? body : SBytes();
+    return ((dataSize > kLargeDataSize) || (fileSize - 8 > 0xFFFFFFFFULL)) ? settings.mLargeFileFormat : 'WAVE';
 }
 
-SBytes sMakeWave64MarkerBody(const CMediaFileMetadata& markup, Float32 sampleRate)
+SError sPatchRIFFHeaders(CFileX& file, const CWAVEMediaFileInternals& internals, UInt64 fileSize, UInt64 dataSize)
 {
-    const TPtrArray<CRegion*>& regions = markup.getRegions();
-    const TPtrArray<CMarker*>& markers = markup.getMarkers();
-    SBytes body;
-    sPut(body, regions.getCount() + markers.getCount(), 4);
-    auto addEntry = [&](UInt32 index, const CTimeInfo& start, UInt64 duration, const CString& name) {
-        SBytes nameBytes = sGetUTF8(name);
-        sPut(body, index, 4);
-        sPut(body, 0, 4);
-        sPut(body, sSampleCountAt(start, sampleRate), 8);
-        sPut(body, duration, 8);
-        sPut(body, nameBytes.size(), 4);
-        sPut(body, 0, 4);
-        body.insert(body.end(), nameBytes.begin(), nameBytes.end());
-    };
-    for (UInt32 index = 0; index < regions.getCount(); index++) {
-        const CRegion& region = *regions.getItemAt(index);
-        addEntry(index, region.mStartTime, sSampleCountAt(region.mDuration, sampleRate), region.mName);
-    }
-    for (UInt32 index = 0; index < markers.getCount(); index++)
-        addEntry(index, markers.getItemAt(index)->mTime, 0, markers.getItemAt(index)->mName);
-    return body;
+    SError error = sPatchChunkBytes(file, 4, Host::SPayloadBuilder(kLittleEndian).u32((UInt32) (fileSize - 8)).mBytes);
+    return (error != kNoError) ? error :
+                                 sPatchChunkBytes(file, internals.mDataHeaderPosition,
+                                        Host::SPayloadBuilder(kLittleEndian).fourCharCode('data').u32((UInt32) dataSize).mBytes);
+}
+
+SError sPatchRF64Headers(CFileX& file, const CWAVEMediaFileInternals& internals, UInt64 fileSize, UInt64 dataSize,
+                         UInt64 frameCount)
+{
+    Host::SPayloadBuilder header(kLittleEndian);
+    header.fourCharCode('RF64').u32(0xFFFFFFFF).fourCharCode('WAVE').fourCharCode('ds64').u32(28);
+    header.u64(fileSize - 8).u64(dataSize).u64(frameCount).u32(0);
+    SError error = sPatchChunkBytes(file, 0, header.mBytes);
+    return (error != kNoError) ? error :
+                                 sPatchChunkBytes(file, internals.mDataHeaderPosition,
+                                        Host::SPayloadBuilder(kLittleEndian).fourCharCode('data').u32(0xFFFFFFFF).mBytes);
+}
+
+// The reserved junk chunks of the header become the Wave64 header, its alignment block and its data header.
+SError sPatchWave64Headers(CFileX& file, const CWAVEMediaFileInternals& internals, UInt64 fileSize, UInt64 dataSize)
+{
+    Host::SPayloadBuilder header(kLittleEndian);
+    header.bytes(sGetGUID('RIFF').mBytes, 16).u64(fileSize).bytes(sGetGUID('WAVE').mBytes, 16);
+    header.bytes(sGetGUID('fmt ').mBytes, 16).u64(internals.mFormatChunkSize + 24);
+    SError error = sPatchChunkBytes(file, 0, header.mBytes);
+    if ((error == kNoError) && (internals.mAlignmentBlockPosition != 0))
+        error = sPatchChunkBytes(file, internals.mAlignmentBlockPosition,
+                       Host::SPayloadBuilder(kLittleEndian).bytes(sGetGUID('JUNK').mBytes, 16).u64(32).u64(0).mBytes);
+    return (error != kNoError) ? error :
+                                 sPatchChunkBytes(file, internals.mReservedDataHeaderPosition,
+                                        Host::SPayloadBuilder(kLittleEndian)
+                                                .bytes(sGetGUID('data').mBytes, 16)
+                                                .u64(dataSize + 24)
+                                                .mBytes);
 }
 
 }
@@ -975,34 +1000,26 @@ SError CWAVEMediaFile::prepareForWrite()
                                    CString(track.getCodecTypeID(), CString::EOSTypeForm::kUnquoted));
         return kWAVECodecNotSupportedError;
     }
-    internals.mFormat = format;
+    internals.mAudio.mCodecData = format;
     internals.mFormatChunkSize = (UInt32) format.size();
 
-    SBytes header;
-    sPutCode(header, 'RIFF');
-    sPut(header, 4, 4);
-    sPutCode(header, 'WAVE');
-    SBytes junk = sMakeChunk('JUNK', SBytes(isWave64 ? 36 : 28, 0));
-    header.insert(header.end(), junk.begin(), junk.end());
-    SBytes formatChunk = sMakeChunk('fmt ', format);
-    header.insert(header.end(), formatChunk.begin(), formatChunk.end());
+    SBytes header = Host::SPayloadBuilder(kLittleEndian).fourCharCode('RIFF').u32(4).fourCharCode('WAVE').mBytes;
+    auto append = [&header](const SBytes& chunk) { header.insert(header.end(), chunk.begin(), chunk.end()); };
+    append(kRIFFChunkLayout.makeChunk('JUNK', SBytes(isWave64 ? 36 : 28, 0)));
+    append(kRIFFChunkLayout.makeChunk('fmt ', format));
     if (isWave64) {
         // Wave64 chunks start at multiples of 8: room for a junk chunk of 8 zero bytes behind the format.
         UInt32 unaligned = (UInt32) ((8 - (format.size() % 8)) % 8);
         if (unaligned != 0) {
             internals.mAlignmentBlockPosition = header.size() + unaligned - (format.size() & 1);
-            SBytes alignment = sMakeChunk('JUNK', SBytes(unaligned + 24 - (format.size() & 1), 0));
-            header.insert(header.end(), alignment.begin(), alignment.end());
+            append(kRIFFChunkLayout.makeChunk('JUNK', SBytes(unaligned + 24 - (format.size() & 1), 0)));
         }
     }
     internals.mReservedDataHeaderPosition = header.size();
-    if (isWave64) {
-        SBytes reserved = sMakeChunk('JUNK', SBytes(8, 0));
-        header.insert(header.end(), reserved.begin(), reserved.end());
-    }
+    if (isWave64)
+        append(kRIFFChunkLayout.makeChunk('JUNK', SBytes(8, 0)));
     internals.mDataHeaderPosition = header.size();
-    sPutCode(header, 'data');
-    sPut(header, 0, 4);
+    append(Host::SPayloadBuilder(kLittleEndian).fourCharCode('data').u32(0).mBytes);
     error = write(header.data(), header.size());
     if (error != kNoError)
         return error;
@@ -1014,7 +1031,7 @@ SError CWAVEMediaFile::prepareForWrite()
 
 SError CWAVEMediaFile::prepareForWrite(UInt32 track, CAudioCodec& codec)
 {
-    return prepareCountedEncodingForWrite(track, codec, mInternals->mWrittenDataSize);
+    return prepareCountedEncodingForWrite(track, codec, mInternals->mAudio.mWrittenDataSize);
 }
 
 SError CWAVEMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData)
@@ -1024,16 +1041,13 @@ SError CWAVEMediaFile::writeAudioData(UInt32 track, CAudioCodec& codec, const CA
 
 SError CWAVEMediaFile::addDataHoleForTesting(UInt64 byteCount)
 {
-    SError error = setPos(CFileX::kPositionFromCurrent, byteCount);
-    if (error == kNoError)
-        mInternals->mWrittenDataSize += byteCount;
-    return error;
+    return mInternals->mAudio.addDataHole(*this, byteCount);
 }
 
 SError CWAVEMediaFile::completeWriting(UInt32 track, CAudioCodec& codec, UInt32& nameIndex)
 {
     SError error = codec.finishEncode(getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getDuration());
-    if ((error != kNoError) || ((mInternals->mWrittenDataSize & 1) == 0))
+    if ((error != kNoError) || ((mInternals->mAudio.mWrittenDataSize & 1) == 0))
         return error;
     UInt8 pad = 0;
     return write(&pad, 1);
@@ -1047,83 +1061,19 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
 
     CWAVEMediaFileInternals& internals = *mInternals;
     CAudioTrackMediaInfo& track = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
-    Float32 sampleRate = track.getSampleRate(false);
+    UInt64 dataSize = internals.mAudio.mWrittenDataSize;
     UInt64 frameCount = track.getDuration().getSampleCount();
-    UInt64 dataSize = internals.mWrittenDataSize;
     if (frameCount != 0)
-        track.setBitRate((UInt32) (sampleRate * ((Float64) dataSize * 8 / frameCount)));
-    bool isPCM = track.getCodecTypeID() == 'NONE';
-    bool hasMarkup = isPCM && ((getWriteOptions() & kWriteOptionMarkup) != 0) && (getMediaAsset() != nullptr);
-    const CMediaFileMetadata* markup = hasMarkup ? &getMediaAsset()->getMediaFileMetadata() : nullptr;
-
-    CMetadataObject noMetadata;
-    const CMetadataValueProvider& metadata = (getMetadata() != nullptr) ? *getMetadata() : noMetadata;
-    Float32 sourceSampleRate = (getMediaAsset() != nullptr) ? getMediaAsset()->getAudioSampleRate(-1) : 0.0f;
-    // Each built once: identifiers and references count up.
-    CMediaFileMetadataChunks builder(false);
-    SBytes broadcastExtension;
-    if (getFileMediaInfo().getFileTypeID() == 'BWF ')
-        broadcastExtension = builder.makeBroadcastExtensionBody(metadata, sourceSampleRate, sampleRate);
-    std::vector<std::pair<UInt32, SBytes>> markupChunks;
-    if (markup != nullptr) {
-        for (UInt32 code : {'umid', 'minf', 'ovwf', 'regn', 'omfi', 'anno'}) {
-            SBytes body = builder.makeMarkupBody(code, metadata, *markup, true, sourceSampleRate, track);
-            if (!body.empty())
-                markupChunks.emplace_back(code, std::move(body));
-        }
-    }
-    SBytes id3Tag;
-    if (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) {
-        CData tag = (internals.mSettings.mID3TagVersionIndex != 0) ? sCreateID3v23TagData(metadata) :
-                                                                      sCreateID3v22TagData(metadata);
-        const UInt8* bytes = static_cast<const UInt8*>(tag.getBytePtr());
-        id3Tag.assign(bytes, bytes + tag.getSize());
-    }
-
-    // The chunks of each form after the data; the RIFF form is chosen only when its size cannot wrap.
-    auto trailingChunks = [&](UInt32 form) {
-        SBytes chunks;
-        auto append = [&](const SBytes& chunk) { chunks.insert(chunks.end(), chunk.begin(), chunk.end()); };
-        if (!isPCM) {
-            SBytes fact;
-            sPut(fact, (form == 'WAVE') ? std::min<UInt64>(frameCount, 0xFFFFFFFF) : frameCount,
-                 (form == 'WV64') ? 8 : 4);
-            if (form == 'RF64')
-                fact = SBytes(4, 0xFF);
-            append((form == 'WV64') ? sMakeWave64Chunk('fact', fact) : sMakeChunk('fact', fact));
-        }
-        if (!broadcastExtension.empty())
-            append((form == 'WV64') ? sMakeWave64Chunk('bext', broadcastExtension) :
-                                      sMakeChunk('bext', broadcastExtension));
-        if ((markup != nullptr) && (form == 'WV64')) {
-            if (!markup->getRegions().isEmpty() || !markup->getMarkers().isEmpty())
-                append(sMakeWave64Chunk(kWave64MarkerCode, sMakeWave64MarkerBody(*markup, sampleRate)));
-        } else if (markup != nullptr) {
-            for (const auto& [code, body] : markupChunks)
-                append(sMakeChunk(code, body));
-            if (!markup->getLoops().isEmpty())
-                append(sMakeChunk('smpl', sMakeSMPLBody(markup->getLoops(), sampleRate)));
-            if (!markup->getMarkers().isEmpty())
-                append((form == 'WAVE') ? sMakeCueChunks(markup->getMarkers(), sampleRate) :
-                                          sMakeChunk('r64m', sMakeR64MBody(markup->getMarkers(), sampleRate)));
-        }
-        SBytes info = (((getWriteOptions() & kWriteOptionMetadata) != 0) && (getMetadata() != nullptr)) ?
-                              sMakeINFOBody(*getMetadata()) : SBytes();
-        if (!id3Tag.empty() && (form != 'WV64'))
-            append(sMakeChunk('ID3 ', id3Tag));
-        if (!info.empty())
-            append((form == 'WV64') ? sMakeWave64Chunk('LIST', info) : sMakeChunk('LIST', info));
-        return chunks;
-    };
+        track.setBitRate((UInt32) (track.getSampleRate(false) * ((Float64) dataSize * 8 / frameCount)));
+    STrailingChunks trailing = sMakeTrailingChunks(*this, internals.mSettings);
 
     UInt64 dataEnd = getPos();
-    UInt32 form = 'WAVE';
-    SBytes chunks = trailingChunks(form);
-    if ((dataSize > kLargeDataSize) || (dataEnd + chunks.size() - 8 > 0xFFFFFFFFULL)) {
-        form = internals.mSettings.mLargeFileFormat;
+    SBytes chunks = trailing.make('WAVE');
+    UInt32 form = sChooseForm(dataSize, dataEnd + chunks.size(), internals.mSettings);
+    if (form != 'WAVE') {
         if ((form == 'WV64') && (internals.mSettings.mExtensionIndex != CWAVEMediaFileSettings::kExtensionCustom))
             nameIndex = 1;
-        chunks = trailingChunks(form);
+        chunks = trailing.make(form);
     }
     if ((form == 'WV64') && ((dataEnd % 8) != 0)) {
         // Chunks after the data start at multiples of 8.
@@ -1135,52 +1085,12 @@ SError CWAVEMediaFile::completeWriting(UInt32& nameIndex)
         return error;
 
     UInt64 fileSize = getPos();
-    auto patch = [&](UInt64 position, const SBytes& bytes) {
-        SError patchError = setPos(CFileX::kPositionFromStart, position);
-        return (patchError != kNoError) ? patchError : write(bytes.data(), bytes.size());
-    };
-    SBytes bytes;
-    if (form == 'WAVE') {
-        sPut(bytes, fileSize - 8, 4);
-        error = patch(4, bytes);
-        bytes.clear();
-        sPutCode(bytes, 'data');
-        sPut(bytes, dataSize, 4);
-        error = (error != kNoError) ? error : patch(internals.mDataHeaderPosition, bytes);
-    } else if (form == 'RF64') {
-        sPutCode(bytes, 'RF64');
-        sPut(bytes, 0xFFFFFFFF, 4);
-        sPutCode(bytes, 'WAVE');
-        sPutCode(bytes, 'ds64');
-        sPut(bytes, 28, 4);
-        sPut(bytes, fileSize - 8, 8);
-        sPut(bytes, dataSize, 8);
-        sPut(bytes, frameCount, 8);
-        sPut(bytes, 0, 4);
-        error = patch(0, bytes);
-        bytes.clear();
-        sPutCode(bytes, 'data');
-        sPut(bytes, 0xFFFFFFFF, 4);
-        error = (error != kNoError) ? error : patch(internals.mDataHeaderPosition, bytes);
-    } else if (form == 'WV64') {
-        sPutBytes(bytes, sGetGUID('RIFF').mBytes, 16);
-        sPut(bytes, fileSize, 8);
-        sPutBytes(bytes, sGetGUID('WAVE').mBytes, 16);
-        sPutBytes(bytes, sGetGUID('fmt ').mBytes, 16);
-        sPut(bytes, internals.mFormatChunkSize + 24, 8);
-        error = patch(0, bytes);
-        if ((error == kNoError) && (internals.mAlignmentBlockPosition != 0)) {
-            bytes.clear();
-            sPutBytes(bytes, sGetGUID('JUNK').mBytes, 16);
-            sPut(bytes, 32, 8);
-            sPut(bytes, 0, 8);
-            error = patch(internals.mAlignmentBlockPosition, bytes);
-        }
-        bytes.clear();
-        sPutBytes(bytes, sGetGUID('data').mBytes, 16);
-        sPut(bytes, dataSize + 24, 8);
-        error = (error != kNoError) ? error : patch(internals.mReservedDataHeaderPosition, bytes);
-    }
+    if (form == 'WAVE')
+        error = sPatchRIFFHeaders(*this, internals, fileSize, dataSize);
+    else if (form == 'RF64')
+        error = sPatchRF64Headers(*this, internals, fileSize, dataSize, frameCount);
+    else if (form == 'WV64')
+        error = sPatchWave64Headers(*this, internals, fileSize, dataSize);
     if (error != kNoError)
         return error;
 

@@ -18,6 +18,7 @@
 
 #include "CMediaFile.h"
 
+class CMediaFileBytes;
 class CMediaFileMetadata;
 struct CWAVEMediaFileInternals;
 
@@ -37,6 +38,8 @@ public:
 
     // The identify procedure of the family.
     static bool sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    // The same from bytes already at hand, a file's or a block of memory's (the fuzz entries).
+    static bool sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup);
 
     // Tests only: leaves a hole of that many audio bytes (a sparse file), to try the large forms cheaply.
     SError addDataHoleForTesting(UInt64 byteCount);

@@ -1,5 +1,6 @@
 #include "CWAVEMediaFileSettings.h"
 
+#include "ByteLayout.h"
 #include "CArray.h"
 #include "CData.h"
 
@@ -8,13 +9,8 @@
 
 namespace {
 
-UInt32 sReadUInt32(const UInt8* bytes)
-{
-    return (UInt32) bytes[0] | ((UInt32) bytes[1] << 8) | ((UInt32) bytes[2] << 16) | ((UInt32) bytes[3] << 24);
-}
-
 // UTF-16 units in host order.
-CString sReadUTF16(const UInt8* bytes, UInt32 count)
+CString sReadUTF16Text(const UInt8* bytes, UInt32 count)
 {
     if (count == 0)
         return CString();
@@ -34,41 +30,41 @@ CWAVEMediaFileSettings::CWAVEMediaFileSettings(const CData& data)
     // Each layout: its minimum size, then where the text's length and the text sit.
     switch (bytes[0]) {
         case 1:
-            if ((size < 514) || (4 + ((UInt32) (bytes[2] | (bytes[3] << 8)) * 2) > size))
+            if ((size < 514) || (4 + ((UInt32) Host::getLittleEndian16(bytes + 2) * 2) > size))
                 return;
             mExtensionIndex = bytes[1];
-            mCustomExtension = sReadUTF16(bytes + 4, (UInt32) (bytes[2] | (bytes[3] << 8)));
+            mCustomExtension = sReadUTF16Text(bytes + 4, (UInt32) Host::getLittleEndian16(bytes + 2));
             break;
         case 2:
-            if ((size < 515) || (5 + ((UInt32) (bytes[3] | (bytes[4] << 8)) * 2) > size))
+            if ((size < 515) || (5 + ((UInt32) Host::getLittleEndian16(bytes + 3) * 2) > size))
                 return;
             mExtensionIndex = bytes[1];
             mID3TagVersionIndex = bytes[2];
-            mCustomExtension = sReadUTF16(bytes + 5, (UInt32) (bytes[3] | (bytes[4] << 8)));
+            mCustomExtension = sReadUTF16Text(bytes + 5, (UInt32) Host::getLittleEndian16(bytes + 3));
             break;
         case 3:
-            if ((size < 7) || ((UInt64) 7 + sReadUInt32(bytes + 3) > size))
+            if ((size < 7) || ((UInt64) 7 + Host::getLittleEndian32(bytes + 3) > size))
                 return;
             mExtensionIndex = bytes[1];
             mID3TagVersionIndex = bytes[2];
-            mCustomExtension = CString((const char*) bytes + 7, (SInt32) sReadUInt32(bytes + 3));
+            mCustomExtension = CString((const char*) bytes + 7, (SInt32) Host::getLittleEndian32(bytes + 3));
             break;
         case 4:
-            if ((size < 8) || ((UInt64) 8 + sReadUInt32(bytes + 4) > size))
+            if ((size < 8) || ((UInt64) 8 + Host::getLittleEndian32(bytes + 4) > size))
                 return;
             mIsExtensible = bytes[1] == 1;
             mExtensionIndex = bytes[2];
             mID3TagVersionIndex = bytes[3];
-            mCustomExtension = CString((const char*) bytes + 8, (SInt32) sReadUInt32(bytes + 4));
+            mCustomExtension = CString((const char*) bytes + 8, (SInt32) Host::getLittleEndian32(bytes + 4));
             break;
         case 5:
-            if ((size < 12) || ((UInt64) 12 + sReadUInt32(bytes + 8) > size))
+            if ((size < 12) || ((UInt64) 12 + Host::getLittleEndian32(bytes + 8) > size))
                 return;
             mIsExtensible = bytes[1] == 1;
             mExtensionIndex = bytes[2];
             mID3TagVersionIndex = bytes[3];
-            mLargeFileFormat = sReadUInt32(bytes + 4);
-            mCustomExtension = CString((const char*) bytes + 12, (SInt32) sReadUInt32(bytes + 8));
+            mLargeFileFormat = Host::getLittleEndian32(bytes + 4);
+            mCustomExtension = CString((const char*) bytes + 12, (SInt32) Host::getLittleEndian32(bytes + 8));
             break;
         default:
             break;
@@ -83,10 +79,8 @@ CData CWAVEMediaFileSettings::getData() const
     bytes[1] = mIsExtensible ? 1 : 0;
     bytes[2] = (UInt8) mExtensionIndex;
     bytes[3] = (UInt8) mID3TagVersionIndex;
-    for (UInt32 index = 0; index < 4; index++) {
-        bytes[4 + index] = (UInt8) (mLargeFileFormat >> (8 * index));
-        bytes[8 + index] = (UInt8) (text.getSize() >> (8 * index));
-    }
+    Host::putLittleEndian32(bytes.data() + 4, mLargeFileFormat);
+    Host::putLittleEndian32(bytes.data() + 8, text.getSize());
     if (text.getSize() > 0)
         std::memcpy(bytes.data() + 12, text.getBytePtr(), text.getSize());
 

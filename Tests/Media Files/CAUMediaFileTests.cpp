@@ -1,10 +1,10 @@
 #include "CAUMediaFile.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodecEncodingSettings.h"
 #include "CData.h"
 #include "CAUMediaFileSettings.h"
 #include "CSD2MediaFileSettings.h"
-#include "CMediaFileBytes.h"
 #include "ProgramRunner.h"
 #include "SAUFixtures.h"
 
@@ -121,7 +121,7 @@ TEST(CAUMediaFileTests, EncodingsFollowTheCodecAndBits)
         SBytes samples = sNoise(bits / 8 * 30);
         ASSERT_TRUE(sWriteAU(job, samples, file));
         SBytes bytes = sReadFileBytes(file);
-        EXPECT_EQ(CMediaFileBytes::getBigEndian(bytes.data() + 12, 4), encoding);
+        EXPECT_EQ(Host::getBigEndian32(bytes.data() + 12), encoding);
         // Eight-bit samples stay signed: the bytes come back as given.
         EXPECT_EQ(sRead(file), samples) << (int) bits;
         SIdentified identified = sIdentify(file);
@@ -146,7 +146,7 @@ TEST(CAUMediaFileTests, AudioPastFourGigabytesGetsTheUnknownSize)
     std::ifstream stream(sPathOf(file), std::ios::binary);
     UInt8 header[28];
     stream.read((char*) header, 28);
-    EXPECT_EQ(CMediaFileBytes::getBigEndian(header + 8, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(Host::getBigEndian32(header + 8), 0xFFFFFFFFu);
     SIdentified identified = sIdentify(file);
     ASSERT_TRUE(identified.mIsIdentified);
     // The unknown size reads to the end of the file.
@@ -375,7 +375,7 @@ TEST(CAUMediaFileTests, WeReadWhatOtherProgramsWrite)
         std::replace(arguments.begin(), arguments.end(), std::string("OUT"), path);
         ASSERT_EQ(sRunProgram(arguments), 0) << arguments[0];
         SBytes bytes = sReadFileBytes(file);
-        EXPECT_EQ(CMediaFileBytes::getBigEndian(bytes.data() + 4, 4), entry.mDataOffset);
+        EXPECT_EQ(Host::getBigEndian32(bytes.data() + 4), entry.mDataOffset);
         std::vector<std::string> raw = {"sox", path, "-t", "raw"};
         raw.insert(raw.end(), entry.mRawArguments.begin(), entry.mRawArguments.end());
         raw.push_back("-");

@@ -1,7 +1,7 @@
 #include "CAppleResourceFile.h"
 
+#include "ByteLayout.h"
 #include "CFolderX.h"
-#include "CMediaFileBytes.h"
 #include "CResourceFork.h"
 #include "ProgramRunner.h"
 
@@ -138,7 +138,7 @@ TEST(CAppleResourceFileTests, ForksThatDoNotHoldTogetherGiveNoResources)
     CAppleResourceFile file(CString("unused"));
     sFill(&file);
     SBytes good = file.build();
-    UInt64 map = CMediaFileBytes::getBigEndian(good.data() + 4, 4);
+    UInt64 map = Host::getBigEndian32(good.data() + 4);
     auto put = [](SBytes bytes, size_t position, UInt32 value, UInt32 count) {
         for (UInt32 index = 0; index < count; index++)
             bytes[position + index] = (UInt8) (value >> (8 * (count - 1 - index)));

@@ -1,11 +1,11 @@
 #include "CSD2MediaFile.h"
 
+#include "ByteLayout.h"
 #include "CAppleResourceFile.h"
 #include "CAudioWaveformOverview.h"
 #include "CAudioCodecEncodingSettings.h"
 #include "CData.h"
 #include "CMediaAsset.h"
-#include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
 #include "CMetadataObject.h"
 #include "CResourceFork.h"
@@ -120,7 +120,7 @@ struct SFork {
 
 UInt64 sField(const CData& data, size_t offset, UInt32 count)
 {
-    return CMediaFileBytes::getBigEndian(static_cast<const UInt8*>(data.getBytePtr()) + offset, count);
+    return Host::getUnsigned(static_cast<const UInt8*>(data.getBytePtr()) + offset, count, Host::EByteOrder::kBigEndian);
 }
 
 } // namespace
@@ -200,10 +200,10 @@ TEST(CSD2MediaFileTests, RegionRecordsAreClampedAndTheWholeFileOneGivesTheStamps
     CFileX file = sMakeSD2("sd2 regions.sd2", sNoise(6 * 1000), "3", "48000", "2");
     SBytes list;
     for (UInt64 value : {1ULL, 12ULL, 56ULL, 0ULL, 4ULL})
-        CMediaFileBytes::putBigEndian(list, value, (list.size() < 2) ? 2 : 4);
+        sPutBE(list, value, (list.size() < 2) ? 2 : 4);
     auto record = [&](UInt32 number, UInt32 start, UInt32 end, UInt32 user, UInt8 nameLength, const char* name) {
         for (UInt32 value : {number, start, end, 7U, user, 9U})
-            CMediaFileBytes::putBigEndian(list, value, 4);
+            sPutBE(list, value, 4);
         size_t recordEnd = list.size() - 24 + 56;
         list.push_back(nameLength);
         list.insert(list.end(), name, name + strlen(name));

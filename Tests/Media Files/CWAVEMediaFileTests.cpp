@@ -1264,3 +1264,34 @@ TEST_F(CWAVEMediaFileTests, ProductionMetadataSurvivesBroadcastWaveToAIFFAndBack
     EXPECT_EQ(region.mUserTimeStamp.getSampleCount(), original.mUserTimeStamp.getSampleCount());
     EXPECT_EQ(region.mOriginalTimeStamp.getSampleCount(), original.mOriginalTimeStamp.getSampleCount());
 }
+
+TEST_F(CWAVEMediaFileTests, OpeningForReadingTakesOnlyTheFormatAndTheAudio)
+{
+    // 10 MiB of metadata chunks and an unknown one before the data, read once at identification.
+    auto chunk = [](const char* code, const SBytes& body) {
+        SBytes bytes(code, code + 4);
+        for (UInt32 index = 0; index < 4; index++)
+            bytes.push_back((UInt8) (body.size() >> (8 * index)));
+        bytes.insert(bytes.end(), body.begin(), body.end());
+        return bytes;
+    };
+    const SBytes format = {1, 0, 2, 0, 0x44, 0xAC, 0, 0, 0x10, 0xB1, 2, 0, 4, 0, 16, 0};
+    const SBytes audio = sMakeSamples(SFormat(), 1000);
+    SBytes body(SBytes{'W', 'A', 'V', 'E'});
+    for (const SBytes& part : {chunk("fmt ", format), chunk("abcd", SBytes(6, 0)), chunk("bext", SBytes(5 << 20, 0)),
+                               chunk("umid", SBytes(5 << 20, 0)), chunk("data", audio)})
+        body.insert(body.end(), part.begin(), part.end());
+    sWriteBytes(sPath("metadata first.wav"), chunk("RIFF", body));
+
+    SLogRecorder recorder;
+    SReadResult result;
+    sRead("metadata first.wav", result);
+    ASSERT_TRUE(result.mIsIdentified);
+    EXPECT_EQ(result.mSamples, audio);
+    size_t unknownChunkLines = std::count_if(SLogRecorder::getMessages().begin(), SLogRecorder::getMessages().end(),
+                                             [](const std::string& line) {
+                                                 return line.find("WAVE Media File - Unknown chunk: abcd") !=
+                                                        std::string::npos;
+                                             });
+    EXPECT_EQ(unknownChunkLines, 1u);
+}

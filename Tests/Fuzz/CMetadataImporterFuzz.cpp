@@ -1,5 +1,5 @@
-// The table importer's fuzz entry, in a program of its own. Under libFuzzer it runs alone; here a seeded mutation
-// loop drives it, since GCC has no libFuzzer.
+// Any bytes as a table of the metadata importer: read as rows in every file type and imported by filename and by
+// CD track, without reading out of bounds.
 
 #include "CEvent.h"
 #include "CFileMediaInfo.h"
@@ -9,11 +9,8 @@
 #include "CQFMetadataRegistry.h"
 #include "CStringMetadataItem.h"
 #include "CTableRowReader.h"
+#include "FuzzHarness.h"
 #include "../Media Processors/ImportFixtures.h"
-
-#include <gtest/gtest.h>
-
-#include <random>
 
 using namespace ImportFixtures;
 
@@ -76,20 +73,15 @@ struct SFuzzStage {
     CMediaAssetLibrary::Libraries mLibraries;
 };
 
-// The test's stage; libFuzzer's runs make one of their own.
+// The test's stage.
 SFuzzStage* sStage = nullptr;
 
-} // namespace
-
-// Any bytes must be read as rows and imported without reading out of bounds.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+void sImportTable(const uint8_t* data, size_t size)
 {
-    if (sStage == nullptr)
-        sStage = new SFuzzStage;
     CFileX table = sStage->write(data, size);
     for (UInt32 fileType : {0U, 1U, 2U}) {
         if (table.open(CFileX::kOpenModeRead) != kNoError)
-            return 0;
+            return;
         CTableRowReader reader(table, makeError('Test', 2));
         SError error = kNoError;
         for (int row = 0; (row < 4096) && (error == kNoError); row++) {
@@ -102,34 +94,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sStage->import(table, CMetadataImporter::kIdentificationFilename,
             {CMetadataImporter::kLibraryColumn, CMetadataImporter::kFilenameColumn, kCategory});
     sStage->import(table, CMetadataImporter::kIdentificationCDTrackColumns, {'DBdi', 'DBtr', 'DBin', kCategory});
-    return 0;
 }
 
-TEST(MetadataImporterFuzz, SeededMutationsOfTables)
+} // namespace
+
+TEST(Fuzz, MetadataTables)
 {
-    std::string seeds[] = {
-        "\xEF\xBB\xBF" "Library,Filename,Category\n,kick.wav,Drums\n\"\",\"door.wav\",\"Doors \"\"old\"\"\"\n",
-        "CD Name\tTrack\tIndex\tCategory\r\nOcean\t3\t1\tWaves\r\nOcean\t259\t\t\n\"\"\"\"\n",
-        "Caf\xE9\t\xE2\x82\xAC\xE2\x82\xAC,\"a\nb\",c\n\n\n",
-    };
     SFuzzStage stage;
     sStage = &stage;
-    std::mt19937 random(39);
-    for (int round = 0; round < 300; round++) {
-        std::string bytes = seeds[round % 3];
-        int changes = 1 + (int) (random() % 8);
-        for (int i = 0; i < changes; i++) {
-            size_t at = random() % bytes.size();
-            switch (random() % 4) {
-                case 0: bytes[at] = (char) random(); break;
-                case 1: bytes.insert(at, 1, "\",\t\n\r\xEF\xFF\0"[random() % 9]); break;
-                case 2: bytes.erase(at, 1); break;
-                default: bytes.insert(at, bytes.substr(0, random() % 64)); break;
-            }
-            if (bytes.empty())
-                bytes = "x";
-        }
-        LLVMFuzzerTestOneInput((const uint8_t*) bytes.data(), bytes.size());
-    }
+    sRunFuzzFamily({"MetadataTables", sImportTable,
+                    {"\xEF\xBB\xBF" "Library,Filename,Category\n,kick.wav,Drums\n"
+                     "\"\",\"door.wav\",\"Doors \"\"old\"\"\"\n",
+                     "CD Name\tTrack\tIndex\tCategory\r\nOcean\t3\t1\tWaves\r\nOcean\t259\t\t\n\"\"\"\"\n",
+                     "Caf\xE9\t\xE2\x82\xAC\xE2\x82\xAC,\"a\nb\",c\n\n\n"},
+                    300, "\",\t\n\r\xEF"});
     sStage = nullptr;
 }
