@@ -98,7 +98,7 @@ void sDecodeBlock(const SBlockGeometry& geometry, const UInt8* bytes, SInt16* sa
     UInt32 groupCount = (geometry.mBytesPerChannel - 4) / 4;
     for (UInt32 channel = 0; channel < channelCount; channel++) {
         const UInt8* header = bytes + (4 * channel);
-        SChannelState state{std::min<SInt32>(header[2], 88), (SInt16) (header[0] | (header[1] << 8))};
+        SChannelState state{std::min<SInt32>(header[2], 88), (SInt16) Host::getLittleEndian16(header)};
         samples[channel] = (SInt16) state.mPredictor;
         for (UInt32 group = 0; group < groupCount; group++) {
             const UInt8* groupBytes = bytes + (4 * channelCount) + (4 * ((group * channelCount) + channel));
@@ -120,8 +120,7 @@ void sEncodeBlock(const SBlockGeometry& geometry, const SInt16* samples, std::ve
         SChannelState& state = states[channel];
         state.mPredictor = samples[channel];
         UInt8* header = bytes + (4 * channel);
-        header[0] = (UInt8) (samples[channel] & 0xFF);
-        header[1] = (UInt8) ((samples[channel] >> 8) & 0xFF);
+        Host::putLittleEndian16(header, (UInt16) samples[channel]);
         header[2] = (UInt8) state.mIndex;
         header[3] = 0;
         for (UInt32 group = 0; group < groupCount; group++) {

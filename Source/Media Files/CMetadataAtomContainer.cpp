@@ -175,8 +175,8 @@ CData sMakeNumberValue(UInt16 number, UInt16 total, UInt32 size)
 {
     CData value(size);
     auto* bytes = static_cast<UInt8*>(value.getMutableBytePtr());
-    const UInt8 numbers[4] = {(UInt8) (number >> 8), (UInt8) number, (UInt8) (total >> 8), (UInt8) total};
-    std::copy(numbers, numbers + 4, bytes + 2);
+    Host::putBigEndian16(bytes + 2, number);
+    Host::putBigEndian16(bytes + 4, total);
 
     return value;
 }
@@ -256,8 +256,8 @@ void CMetadataAtomContainer::addDataItem(OSType itemType, UInt32 dataType, const
     auto* item = new CAtomContainer(itemType, nullptr);
     auto* data = new CAtom('data', sGetMP4SwapProc('data'));
     // The type's three bytes stay as stored; the swap procedure turns only the locale.
-    const UInt8 header[kDataHeaderSize] = {0, (UInt8) (dataType >> 16), (UInt8) (dataType >> 8), (UInt8) dataType,
-                                           0, 0, 0, 0};
+    UInt8 header[kDataHeaderSize] = {};
+    Host::putBigEndian24(header + 1, dataType);
     data->addData(CData(header, kDataHeaderSize));
     data->addData(value);
     mInternals->mItemAtoms.add(item);
