@@ -2,7 +2,6 @@
 // decoded, without harm.
 
 #include "CFLACMediaFile.h"
-#include "CMediaFileMetadata.h"
 #include "FuzzHarness.h"
 #include "FuzzMediaSeeds.h"
 
@@ -10,14 +9,7 @@ namespace {
 
 void sReadFLAC(const uint8_t* data, size_t size)
 {
-    CMediaFileByteSource source(data, size);
-    CFileMediaInfo info(nullptr);
-    CMediaFileMetadata markup;
-    if (!CFLACMediaFile::sIsFLACFile(source, info, markup))
-        return;
-    const std::vector<UInt8> noCodecData;
-    SMediaFileDataRange range{source, 0, size, 0, UINT64_MAX, &noCodecData};
-    sDecodeSome(info, range.getCallbacks());
+    sIdentifyAndDecode(data, size, CFLACMediaFile::sIsFLACFile);
 }
 
 } // namespace

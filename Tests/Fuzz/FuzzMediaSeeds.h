@@ -1,5 +1,5 @@
-// What the media families share: seeds written by outside programs from one short tone, and decoding a little of
-// an identified track from memory.
+// What the media families share: seeds written by outside programs from one short tone, inputs written to a file
+// for the readers that read files only, and identifying and decoding a little of a track from memory.
 
 #pragma once
 
@@ -9,6 +9,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CFileMediaInfo.h"
 #include "CMediaFileBytes.h"
+#include "CMediaFileMetadata.h"
 #include "ProgramRunner.h"
 #include "SMPUReadRequest.h"
 #include "../Media Files/SMediaFileRegistryStartUp.h"
@@ -30,6 +31,12 @@ struct SFuzzSeedFolder {
     }
 
     std::string path(const std::string& name) const { return mFolder.mPath + "/" + name; }
+
+    CFileX write(const std::string& name, const uint8_t* data, size_t size) const
+    {
+        ImportFixtures::sWrite(path(name), std::string((const char*) data, size));
+        return CFileX(ImportFixtures::sFolder(mFolder.mPath), CString(name.c_str()), 0);
+    }
 
     // The output's bytes after the program ran; none when it failed or is missing.
     std::string make(const std::vector<std::string>& arguments, const std::string& output) const
@@ -70,4 +77,20 @@ inline void sDecodeSome(const CFileMediaInfo& info, const SAudioCodecDecodeCallb
         if (decoder->decode(audioData, SMPUReadRequest::getDefault()) != kNoError)
             return;
     }
+}
+
+using SMemoryIdentifyProc = bool (*)(const CMediaFileByteSource& source, CFileMediaInfo& info,
+                                     CMediaFileMetadata& markup);
+
+// The bytes identified by the procedure, and a few blocks of what it found decoded, all from memory.
+inline void sIdentifyAndDecode(const uint8_t* data, size_t size, SMemoryIdentifyProc identify)
+{
+    CMediaFileByteSource source(data, size);
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata markup;
+    if (!identify(source, info, markup))
+        return;
+    const std::vector<UInt8> noCodecData;
+    SMediaFileDataRange range{source, 0, size, 0, UINT64_MAX, &noCodecData};
+    sDecodeSome(info, range.getCallbacks());
 }

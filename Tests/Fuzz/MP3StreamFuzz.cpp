@@ -2,7 +2,6 @@
 // blocks decoded, without harm.
 
 #include "CMP3MediaFile.h"
-#include "CMediaFileMetadata.h"
 #include "FuzzHarness.h"
 #include "FuzzMediaSeeds.h"
 
@@ -10,14 +9,7 @@ namespace {
 
 void sReadMP3(const uint8_t* data, size_t size)
 {
-    CMediaFileByteSource source(data, size);
-    CFileMediaInfo info(nullptr);
-    CMediaFileMetadata markup;
-    if (!CMP3MediaFile::sIsMP3File(source, info, markup))
-        return;
-    const std::vector<UInt8> noCodecData;
-    SMediaFileDataRange range{source, 0, size, 0, UINT64_MAX, &noCodecData};
-    sDecodeSome(info, range.getCallbacks());
+    sIdentifyAndDecode(data, size, CMP3MediaFile::sIsMP3File);
 }
 
 } // namespace

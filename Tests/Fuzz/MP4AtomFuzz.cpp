@@ -9,12 +9,11 @@
 
 namespace {
 
-ImportFixtures::STemporaryFolder* sFolder = nullptr;
+const SFuzzSeedFolder* sSeeds = nullptr;
 
 void sReadMP4(const uint8_t* data, size_t size)
 {
-    ImportFixtures::sWrite(sFolder->mPath + "/input.m4a", std::string((const char*) data, size));
-    CFileX file(ImportFixtures::sFolder(sFolder->mPath), CString("input.m4a"), 0);
+    CFileX file = sSeeds->write("input.m4a", data, size);
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata markup;
     if (!CMP4MediaFile::sIsMP4File(file, info, markup))
@@ -34,7 +33,7 @@ void sReadMP4(const uint8_t* data, size_t size)
 TEST(Fuzz, MP4Atoms)
 {
     SFuzzSeedFolder seeds;
-    sFolder = &seeds.mFolder;
+    sSeeds = &seeds;
     std::string tone = seeds.path("tone.wav");
     sRunFuzzFamily({"MP4Atoms", sReadMP4,
                     SFuzzSeedFolder::sMade({
@@ -44,5 +43,5 @@ TEST(Fuzz, MP4Atoms)
                                         "-metadata", "artist=Sonarium", seeds.path("alac.m4a")}, "alac.m4a"),
                     }),
                     500});
-    sFolder = nullptr;
+    sSeeds = nullptr;
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-ImportFixtures::STemporaryFolder* sFolder = nullptr;
+const SFuzzSeedFolder* sSeeds = nullptr;
 
 std::string sAtom(UInt32 type, const std::string& payload)
 {
@@ -29,8 +29,8 @@ std::string sFileAround(const std::string& ilst)
 
 void sReadItems(const uint8_t* data, size_t size)
 {
-    ImportFixtures::sWrite(sFolder->mPath + "/input.m4a", sFileAround(std::string((const char*) data, size)));
-    CFileX file(ImportFixtures::sFolder(sFolder->mPath), CString("input.m4a"), 0);
+    std::string around = sFileAround(std::string((const char*) data, size));
+    CFileX file = sSeeds->write("input.m4a", (const uint8_t*) around.data(), around.size());
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata markup;
     // No track: never identified, but the items are read on the way.
@@ -54,7 +54,7 @@ std::string sItemsOf(const std::string& file)
 TEST(Fuzz, MP4Metadata)
 {
     SFuzzSeedFolder seeds;
-    sFolder = &seeds.mFolder;
+    sSeeds = &seeds;
     std::string tone = seeds.path("tone.wav");
     sRunFuzzFamily({"MP4Metadata", sReadItems,
                     SFuzzSeedFolder::sMade({
@@ -65,5 +65,5 @@ TEST(Fuzz, MP4Metadata)
                                                  seeds.path("items.m4a")}, "items.m4a")),
                     }),
                     1000});
-    sFolder = nullptr;
+    sSeeds = nullptr;
 }

@@ -1,7 +1,6 @@
 // Any bytes as an Ogg file in memory: identified as Ogg Vorbis or Ogg FLAC (pages, headers, comments) and a few
 // blocks decoded, without harm.
 
-#include "CMediaFileMetadata.h"
 #include "COggMediaFile.h"
 #include "FuzzHarness.h"
 #include "FuzzMediaSeeds.h"
@@ -10,14 +9,7 @@ namespace {
 
 void sReadOgg(const uint8_t* data, size_t size)
 {
-    CMediaFileByteSource source(data, size);
-    CFileMediaInfo info(nullptr);
-    CMediaFileMetadata markup;
-    if (!COggMediaFile::sIsOggFile(source, info, markup))
-        return;
-    const std::vector<UInt8> noCodecData;
-    SMediaFileDataRange range{source, 0, size, 0, UINT64_MAX, &noCodecData};
-    sDecodeSome(info, range.getCallbacks());
+    sIdentifyAndDecode(data, size, COggMediaFile::sIsOggFile);
 }
 
 } // namespace

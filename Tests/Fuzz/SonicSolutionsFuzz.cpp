@@ -10,27 +10,17 @@
 
 namespace {
 
-std::unique_ptr<CFileMediaInfo> sSonicInfo()
-{
-    auto info = std::make_unique<CFileMediaInfo>(nullptr);
-    info->setFileTypeID(CSonicSolutionsMediaFile::kFileTypeID);
-    CAudioTrackMediaInfo& track = *info->addAudioTrackMediaInfo();
-    track.setCodecTypeID('NONE');
-    track.setBitDepth(16);
-    track.setChannels(2);
-    track.setSampleRate(44100.0f);
-    track.setBigEndian(true);
-    return info;
-}
+const SFuzzSeedFolder* sSeeds = nullptr;
+// What a library record of the type holds for the first seed: its AIFF identification under the type.
+const CFileMediaInfo* sSonicInfo = nullptr;
 
 void sReadSonicSolutions(const uint8_t* data, size_t size)
 {
-    CFileX file = sWriteAIFFTestFile(SBytes(data, data + size), "sonic fuzz");
+    CFileX file = sSeeds->write("sonic fuzz", data, size);
     CFileMediaInfo identified(nullptr);
     CMediaFileMetadata markup;
     EXPECT_FALSE(CSonicSolutionsMediaFile::sIdentify(file, identified, markup));
-    std::unique_ptr<CFileMediaInfo> info = sSonicInfo();
-    std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, *info));
+    std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, *sSonicInfo));
     if ((reader != nullptr) && (reader->prepareForRead() == kNoError)) {
         EXPECT_LE(sReadAllAudio(*reader).size(), size);
     }
@@ -49,11 +39,19 @@ TEST(Fuzz, SonicSolutions)
     SBytes samples(64, 0x35);
     std::vector<SBytes> chunks = {sChunk('COMM', sCommon(2, 16, 16, 16398, 0xAC44)), sChunk('APPL', SBytes(9, 1)),
                                   sChunk('AESD', SBytes(24, 0)), sChunk('SSND', sSoundData(samples, 2))};
-    sRunFuzzFamily({"SonicSolutions", sReadSonicSolutions,
-                    SFuzzSeedFolder::sMade({
-                            sString(sForm('AIFF', chunks)),
-                            seeds.make({"sox", seeds.path("tone.wav"), "-t", "aiff", seeds.path("sox.aiff"), "trim",
-                                        "0", "0.01"}, "sox.aiff"),
-                    }),
-                    1000});
+    std::vector<std::string> seedList = SFuzzSeedFolder::sMade({
+            sString(sForm('AIFF', chunks)),
+            seeds.make({"sox", seeds.path("tone.wav"), "-t", "aiff", seeds.path("sox.aiff"), "trim", "0", "0.01"},
+                       "sox.aiff"),
+    });
+    CFileX first = seeds.write("first", (const uint8_t*) seedList[0].data(), seedList[0].size());
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata markup;
+    ASSERT_TRUE(CMediaFileRegistry::canIDFile(first, info, markup));
+    info.setFileTypeID(CSonicSolutionsMediaFile::kFileTypeID);
+    sSeeds = &seeds;
+    sSonicInfo = &info;
+    sRunFuzzFamily({"SonicSolutions", sReadSonicSolutions, seedList, 1000});
+    sSonicInfo = nullptr;
+    sSeeds = nullptr;
 }
