@@ -7,6 +7,7 @@
 #include "CData.h"
 #include "CFLACAudioCodec.h"
 #include "CLogServices.h"
+#include "CMediaFileBytes.h"
 #include "CMetadataValueProvider.h"
 
 #include <memory>
@@ -91,6 +92,36 @@ void sSwitchToOgg(CAudioCodec& codec, UInt32 codecID, bool isOgg)
         static_cast<CFLACAudioCodec&>(codec).setOggFLAC(true);
 }
 
+bool sIdentifyStream(const SAudioCodecDecodeCallbacks& callbacks, CFileMediaInfo& info,
+                     std::initializer_list<UInt32> codecIDs, bool isOgg, UInt32 fileTypeID)
+{
+    std::unique_ptr<CAudioCodec> codec;
+    UInt32 answer = 0;
+    for (UInt32 codecID : codecIDs) {
+        codec.reset(CAudioCodecRegistry::createDecoder(codecID));
+        if (codec == nullptr)
+            continue;
+        codec->setDecodeCallbacks(callbacks);
+        sSwitchToOgg(*codec, codecID, isOgg);
+        answer = codec->canIDStream();
+        if (answer != 0)
+            break;
+    }
+    if (answer == 0)
+        return false;
+
+    CAudioTrackMediaInfo& track = *info.addAudioTrackMediaInfo();
+    track.setCodecTypeID(answer);
+    constexpr UInt32 kAllInfo = CAudioCodec::kInfoBitDepth | CAudioCodec::kInfoSampleRate |
+                                CAudioCodec::kInfoChannels | CAudioCodec::kInfoDuration | CAudioCodec::kInfoBitRate |
+                                CAudioCodec::kInfoMetadata;
+    if (codec->setupForDecode(track, kAllInfo, &info) != kNoError)
+        return false;
+
+    info.setFileTypeID(fileTypeID);
+    return true;
+}
+
 }
 
 CCodecStreamMediaFile::CCodecStreamMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo,
@@ -112,33 +143,18 @@ bool CCodecStreamMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info,
     CFileX reader(file);
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
-
     CCodecStreamMediaFileInternals internals{&reader};
-    std::unique_ptr<CAudioCodec> codec;
-    UInt32 answer = 0;
-    for (UInt32 codecID : codecIDs) {
-        codec.reset(CAudioCodecRegistry::createDecoder(codecID));
-        if (codec == nullptr)
-            continue;
-        codec->setDecodeCallbacks(sGetDecodeCallbacks(internals));
-        sSwitchToOgg(*codec, codecID, isOgg);
-        answer = codec->canIDStream();
-        if (answer != 0)
-            break;
-    }
-    if (answer == 0)
-        return false;
 
-    CAudioTrackMediaInfo& track = *info.addAudioTrackMediaInfo();
-    track.setCodecTypeID(answer);
-    constexpr UInt32 kAllInfo = CAudioCodec::kInfoBitDepth | CAudioCodec::kInfoSampleRate |
-                                CAudioCodec::kInfoChannels | CAudioCodec::kInfoDuration | CAudioCodec::kInfoBitRate |
-                                CAudioCodec::kInfoMetadata;
-    if (codec->setupForDecode(track, kAllInfo, &info) != kNoError)
-        return false;
+    return sIdentifyStream(sGetDecodeCallbacks(internals), info, codecIDs, isOgg, fileTypeID);
+}
 
-    info.setFileTypeID(fileTypeID);
-    return true;
+bool CCodecStreamMediaFile::sIdentify(const CMediaFileByteSource& source, CFileMediaInfo& info,
+                                      std::initializer_list<UInt32> codecIDs, bool isOgg, UInt32 fileTypeID)
+{
+    const std::vector<UInt8> noCodecData;
+    SMediaFileDataRange range{source, 0, source.getSize(), 0, UINT64_MAX, &noCodecData};
+
+    return sIdentifyStream(range.getCallbacks(), info, codecIDs, isOgg, fileTypeID);
 }
 
 UInt32 CCodecStreamMediaFile::sGetBitRate(UInt64 fileSize, Float32 sampleRate, UInt64 sampleCount)

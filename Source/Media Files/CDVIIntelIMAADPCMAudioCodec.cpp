@@ -1,5 +1,6 @@
 #include "CDVIIntelIMAADPCMAudioCodec.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
@@ -97,7 +98,7 @@ void sDecodeBlock(const SBlockGeometry& geometry, const UInt8* bytes, SInt16* sa
     UInt32 groupCount = (geometry.mBytesPerChannel - 4) / 4;
     for (UInt32 channel = 0; channel < channelCount; channel++) {
         const UInt8* header = bytes + (4 * channel);
-        SChannelState state{std::min<SInt32>(header[2], 88), (SInt16) (header[0] | (header[1] << 8))};
+        SChannelState state{std::min<SInt32>(header[2], 88), (SInt16) Host::getLittleEndian16(header)};
         samples[channel] = (SInt16) state.mPredictor;
         for (UInt32 group = 0; group < groupCount; group++) {
             const UInt8* groupBytes = bytes + (4 * channelCount) + (4 * ((group * channelCount) + channel));
@@ -119,8 +120,7 @@ void sEncodeBlock(const SBlockGeometry& geometry, const SInt16* samples, std::ve
         SChannelState& state = states[channel];
         state.mPredictor = samples[channel];
         UInt8* header = bytes + (4 * channel);
-        header[0] = (UInt8) (samples[channel] & 0xFF);
-        header[1] = (UInt8) ((samples[channel] >> 8) & 0xFF);
+        Host::putLittleEndian16(header, (UInt16) samples[channel]);
         header[2] = (UInt8) state.mIndex;
         header[3] = 0;
         for (UInt32 group = 0; group < groupCount; group++) {
@@ -135,12 +135,6 @@ void sEncodeBlock(const SBlockGeometry& geometry, const SInt16* samples, std::ve
     }
 }
 
-UInt16 sReadUInt16(const CData& data, UInt32 offset)
-{
-    const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
-    return (UInt16) (bytes[offset] | (bytes[offset + 1] << 8));
-}
-
 // From the 'fmt ' chunk: block align at byte 12, frames per block at 18 when the extension holds it. Invalid
 // geometry (mBytesPerChannel 0) when the two disagree.
 SBlockGeometry sGetDecodeGeometry(CAudioCodec& codec, UInt32 channelCount)
@@ -149,10 +143,11 @@ SBlockGeometry sGetDecodeGeometry(CAudioCodec& codec, UInt32 channelCount)
     CData format = codec.getMagicCookie();
     if ((format.getSize() < 14) || (channelCount == 0))
         return geometry;
-    UInt32 blockAlign = sReadUInt16(format, 12);
+    const UInt8* bytes = static_cast<const UInt8*>(format.getBytePtr());
+    UInt32 blockAlign = Host::getLittleEndian16(bytes + 12);
     geometry.mBytesPerChannel = ((blockAlign % channelCount) == 0) ? blockAlign / channelCount : 0;
-    if ((format.getSize() >= 20) && (sReadUInt16(format, 16) >= 2) && geometry.isValid() &&
-        (sReadUInt16(format, 18) != geometry.getFramesPerBlock()))
+    if ((format.getSize() >= 20) && (Host::getLittleEndian16(bytes + 16) >= 2) && geometry.isValid() &&
+        (Host::getLittleEndian16(bytes + 18) != geometry.getFramesPerBlock()))
         geometry.mBytesPerChannel = 0;
 
     return geometry;

@@ -1,5 +1,6 @@
 #include "CFLACAudioCodec.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
@@ -106,17 +107,6 @@ constexpr SPreset kPresets[] = {
 constexpr UInt32 kSettingsVersion = 1;
 constexpr UInt32 kSettingsSize = 24;
 
-UInt32 sGetBigEndian32(const UInt8* bytes)
-{
-    return ((UInt32) bytes[0] << 24) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 8) | bytes[3];
-}
-
-void sPutBigEndian32(UInt8* bytes, UInt32 value)
-{
-    for (UInt32 index = 0; index < 4; index++)
-        bytes[index] = (UInt8) (value >> (24 - (8 * index)));
-}
-
 }
 
 CFLACAudioCodecEncodingSettings::CFLACAudioCodecEncodingSettings() : mCompressionLevel(5)
@@ -135,10 +125,10 @@ CFLACAudioCodecEncodingSettings::CFLACAudioCodecEncodingSettings(const CData& da
     mExhaustiveModelSearch = bytes[2] == 1;
     mMidSideStereo = bytes[3] == 1;
     mCompressionLevel = bytes[4];
-    mBlockSize = sGetBigEndian32(bytes + 8);
-    mMaxLPCOrder = sGetBigEndian32(bytes + 12);
-    mMaxResidualPartitionOrder = sGetBigEndian32(bytes + 16);
-    mMinResidualPartitionOrder = sGetBigEndian32(bytes + 20);
+    mBlockSize = Host::getBigEndian32(bytes + 8);
+    mMaxLPCOrder = Host::getBigEndian32(bytes + 12);
+    mMaxResidualPartitionOrder = Host::getBigEndian32(bytes + 16);
+    mMinResidualPartitionOrder = Host::getBigEndian32(bytes + 20);
 }
 
 void CFLACAudioCodecEncodingSettings::applyCompressionLevel(SInt32 level)
@@ -161,10 +151,10 @@ CData sMakeFLACAudioCodecSettingsData(const CFLACAudioCodecEncodingSettings& set
     UInt8 bytes[kSettingsSize] = {(UInt8) kSettingsVersion, settings.mLooseMidSideStereo,
                                   settings.mExhaustiveModelSearch, settings.mMidSideStereo,
                                   (UInt8) settings.mCompressionLevel};
-    sPutBigEndian32(bytes + 8, settings.mBlockSize);
-    sPutBigEndian32(bytes + 12, settings.mMaxLPCOrder);
-    sPutBigEndian32(bytes + 16, settings.mMaxResidualPartitionOrder);
-    sPutBigEndian32(bytes + 20, settings.mMinResidualPartitionOrder);
+    Host::putBigEndian32(bytes + 8, settings.mBlockSize);
+    Host::putBigEndian32(bytes + 12, settings.mMaxLPCOrder);
+    Host::putBigEndian32(bytes + 16, settings.mMaxResidualPartitionOrder);
+    Host::putBigEndian32(bytes + 20, settings.mMinResidualPartitionOrder);
 
     return CData(bytes, kSettingsSize);
 }

@@ -16,6 +16,12 @@ bool CFLACMediaFile::sIsFLACFile(const CFileX& file, CFileMediaInfo& info, CMedi
     return sIdentify(file, info, {CFLACAudioCodec::kCodecID}, false, kFileTypeID);
 }
 
+bool CFLACMediaFile::sIsFLACFile(const CMediaFileByteSource& source, CFileMediaInfo& info,
+                                 CMediaFileMetadata& markup)
+{
+    return sIdentify(source, info, {CFLACAudioCodec::kCodecID}, false, kFileTypeID);
+}
+
 namespace {
 
 CMediaFile* sCreateFLACMediaFile(const CFileX& file, const CFileMediaInfo& info)

@@ -1,5 +1,6 @@
 #include "CLAMEAudioCodecEncodingSettings.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodec.h"
 #include "CAudioCodecEncodingSettings.h"
 #include "CAudioTrackMediaInfo.h"
@@ -13,17 +14,6 @@ namespace {
 
 constexpr UInt8 kLayoutVersion = 4;
 constexpr UInt32 kLayoutSize = 24;
-
-UInt32 sReadBE32(const UInt8* bytes)
-{
-    return ((UInt32) bytes[0] << 24) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 8) | bytes[3];
-}
-
-void sWriteBE32(UInt8* bytes, UInt32 value)
-{
-    for (UInt32 index = 0; index < 4; index++)
-        bytes[index] = (UInt8) (value >> (24 - (8 * index)));
-}
 
 bool sIsFullRate(Float32 sampleRate)
 {
@@ -57,7 +47,7 @@ void sGetLAMEAudioCodecEncodingSettings(CLAMEAudioCodecEncodingSettings& setting
             read.mStrictISO = bytes[1] == 1;
             read.mMethod = bytes[2];
             read.mStereoMode = bytes[3];
-            read.mBitRate = sReadBE32(bytes + 4);
+            read.mBitRate = Host::getBigEndian32(bytes + 4);
             read.mQuality = bytes[8];
             break;
         case 2:
@@ -67,9 +57,9 @@ void sGetLAMEAudioCodecEncodingSettings(CLAMEAudioCodecEncodingSettings& setting
             read.mMinimumBitRateStrictlyEnforced = bytes[2] == 1;
             read.mMethod = bytes[3];
             read.mStereoMode = bytes[4];
-            read.mBitRate = sReadBE32(bytes + 8);
-            read.mMinimumBitRate = sReadBE32(bytes + 12);
-            read.mMaximumBitRate = sReadBE32(bytes + 16);
+            read.mBitRate = Host::getBigEndian32(bytes + 8);
+            read.mMinimumBitRate = Host::getBigEndian32(bytes + 12);
+            read.mMaximumBitRate = Host::getBigEndian32(bytes + 16);
             read.mQuality = bytes[20];
             break;
         case 3:
@@ -81,9 +71,9 @@ void sGetLAMEAudioCodecEncodingSettings(CLAMEAudioCodecEncodingSettings& setting
             read.mMethod = bytes[4];
             read.mStereoMode = bytes[5];
             read.mQuality = bytes[6];
-            read.mBitRate = sReadBE32(bytes + 8);
-            read.mMinimumBitRate = sReadBE32(bytes + 12);
-            read.mMaximumBitRate = sReadBE32(bytes + 16);
+            read.mBitRate = Host::getBigEndian32(bytes + 8);
+            read.mMinimumBitRate = Host::getBigEndian32(bytes + 12);
+            read.mMaximumBitRate = Host::getBigEndian32(bytes + 16);
             break;
         case kLayoutVersion:
             if (size < kLayoutSize)
@@ -96,9 +86,9 @@ void sGetLAMEAudioCodecEncodingSettings(CLAMEAudioCodecEncodingSettings& setting
             read.mMethod = bytes[6];
             read.mStereoMode = bytes[7];
             read.mQuality = bytes[8];
-            read.mBitRate = sReadBE32(bytes + 12);
-            read.mMinimumBitRate = sReadBE32(bytes + 16);
-            read.mMaximumBitRate = sReadBE32(bytes + 20);
+            read.mBitRate = Host::getBigEndian32(bytes + 12);
+            read.mMinimumBitRate = Host::getBigEndian32(bytes + 16);
+            read.mMaximumBitRate = Host::getBigEndian32(bytes + 20);
             break;
         default: return;
     }
@@ -116,9 +106,9 @@ CData sMakeLAMEAudioCodecSettingsData(const CLAMEAudioCodecEncodingSettings& set
                                 (UInt8) settings.mMethod,
                                 (UInt8) settings.mStereoMode,
                                 settings.mQuality};
-    sWriteBE32(bytes + 12, settings.mBitRate);
-    sWriteBE32(bytes + 16, settings.mMinimumBitRate);
-    sWriteBE32(bytes + 20, settings.mMaximumBitRate);
+    Host::putBigEndian32(bytes + 12, settings.mBitRate);
+    Host::putBigEndian32(bytes + 16, settings.mMinimumBitRate);
+    Host::putBigEndian32(bytes + 20, settings.mMaximumBitRate);
     return CData(bytes, kLayoutSize);
 }
 

@@ -75,8 +75,14 @@ bool CMP3MediaFile::sIsMP3File(const CFileX& file, CFileMediaInfo& info, CMediaF
     CFileX reader(file);
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
-    UInt64 fileSize = reader.getSize();
-    SMediaFileDataRange range{&reader, 0, fileSize, 0, UINT64_MAX, &kNoCodecData};
+
+    return sIsMP3File(CMediaFileByteSource(&reader), info, markup);
+}
+
+bool CMP3MediaFile::sIsMP3File(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
+    UInt64 fileSize = source.getSize();
+    SMediaFileDataRange range{source, 0, fileSize, 0, UINT64_MAX, &kNoCodecData};
     STags tags(range);
     std::unique_ptr<CAudioCodec> decoder(CAudioCodecRegistry::createDecoder(kMP3CBRCodecID));
     if (decoder == nullptr)

@@ -10,6 +10,7 @@
 
 #include "CMediaFile.h"
 
+class CMediaFileByteSource;
 class CMediaFileMetadata;
 struct CMP3MediaFileInternals;
 
@@ -29,6 +30,8 @@ public:
 
     // The identify procedure: leaves the markup untouched.
     static bool sIsMP3File(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    // The same over the bytes of a file or of memory.
+    static bool sIsMP3File(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
 
 protected:
     SError prepareForRead(UInt32 track, CAudioCodec& codec) override;

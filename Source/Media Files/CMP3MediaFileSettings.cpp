@@ -1,18 +1,11 @@
 #include "CMP3MediaFileSettings.h"
 
+#include "ByteLayout.h"
 #include "CData.h"
 
 #include <vector>
 
 namespace {
-
-UInt32 sGetLittleEndian(const UInt8* bytes, UInt32 byteCount)
-{
-    UInt32 value = 0;
-    for (UInt32 index = 0; index < byteCount; index++)
-        value |= (UInt32) bytes[index] << (8 * index);
-    return value;
-}
 
 // Layout versions: whether the tag flags and the ID3v2 version are stored, where the extension choice and the
 // text length are, how wide the length is, the least blob size and the text's units (UTF-16 or UTF-8).
@@ -42,7 +35,8 @@ CMP3MediaFileSettings::CMP3MediaFileSettings(const CData& data)
         if ((size == 0) || (bytes[0] != layout.mVersion) || (size < layout.mLeastSize))
             continue;
         UInt64 textStart = layout.mLengthOffset + layout.mLengthByteCount;
-        UInt64 textSize = (UInt64) sGetLittleEndian(bytes + layout.mLengthOffset, layout.mLengthByteCount) *
+        UInt64 textSize = Host::getUnsigned(bytes + layout.mLengthOffset, layout.mLengthByteCount,
+                                            Host::EByteOrder::kLittleEndian) *
                           layout.mUnitSize;
         if (textStart + textSize > size)
             return;
@@ -54,7 +48,7 @@ CMP3MediaFileSettings::CMP3MediaFileSettings(const CData& data)
         mExtensionChoice = bytes[layout.mChoiceOffset];
         std::vector<UInt16> units;
         for (UInt64 index = 0; (layout.mUnitSize == 2) && (index < textSize); index += 2)
-            units.push_back((UInt16) sGetLittleEndian(bytes + textStart + index, 2));
+            units.push_back(Host::getLittleEndian16(bytes + textStart + index));
         mCustomExtension = (layout.mUnitSize == 1) ? CString((const char*) bytes + textStart, (SInt32) textSize)
                            : units.empty()         ? CString()
                                                    : CString(units.data(), (UInt32) units.size(),

@@ -59,12 +59,38 @@ const UInt32 kSampleRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000
 // MARK: Reading
 
 // An atom's payload in host order; null bytes when it is missing or cannot be loaded.
+CData sData(const Host::SPayloadBuilder& payload)
+{
+    return CData(payload.mBytes.data(), (UInt32) payload.mBytes.size());
+}
+
+// The header of the sample entry's 'esds' atom, before the ES descriptor.
+struct SMP4esdsAtomHeader {
+    static constexpr UInt32 kSize = 12;
+
+    UInt32 mSize;
+    UInt32 mType;
+    UInt32 mVersionAndFlags;
+
+    static SMP4esdsAtomHeader read(const UInt8* bytes)
+    {
+        return {Host::getBigEndian32(bytes), Host::getFourCharCode(bytes + 4), Host::getBigEndian32(bytes + 8)};
+    }
+    CData make() const
+    {
+        return sData(Host::SPayloadBuilder(Host::EByteOrder::kBigEndian).u32(mSize).fourCharCode(mType)
+                             .u32(mVersionAndFlags));
+    }
+};
+
 struct SPayload {
     const UInt8* mBytes = nullptr;
     UInt64 mSize = 0;
 
     bool has(UInt64 size) const { return (mBytes != nullptr) && (mSize >= size); }
-    UInt32 u32(UInt64 offset) const { return sGetHostUInt32(mBytes + offset); }
+    UInt16 u16(UInt64 offset) const { return (UInt16) Host::getUnsigned(mBytes + offset, 2, kMP4SwappedByteOrder); }
+    UInt32 u32(UInt64 offset) const { return (UInt32) Host::getUnsigned(mBytes + offset, 4, kMP4SwappedByteOrder); }
+    UInt64 u64(UInt64 offset) const { return Host::getUnsigned(mBytes + offset, 8, kMP4SwappedByteOrder); }
 };
 
 CAtomContainer* sFindContainer(const CAtomContainer& parent, OSType type)
@@ -104,7 +130,7 @@ void sReadMovieHeader(const CAtomContainer& moov, SMovie& movie)
     SPayload mvhd = sGetPayload(moov, 'mvhd');
     if (mvhd.has(112) && (mvhd.mBytes[0] == 1)) {
         movie.mTimescale = mvhd.u32(20);
-        movie.mSeconds = movie.getSeconds(sGetHostUInt64(mvhd.mBytes + 24));
+        movie.mSeconds = movie.getSeconds(mvhd.u64(24));
     } else if (mvhd.has(100) && (mvhd.mBytes[0] == 0)) {
         movie.mTimescale = mvhd.u32(12);
         movie.mSeconds = movie.getSeconds(mvhd.u32(16));
@@ -163,7 +189,7 @@ struct SSampleTables {
 
     UInt64 getChunkOffset(UInt32 chunk) const
     {
-        return mIs64Bit ? sGetHostUInt64(mChunkOffsets.mBytes + 8 + (8 * (UInt64) chunk))
+        return mIs64Bit ? mChunkOffsets.u64(8 + (8 * (UInt64) chunk))
                         : mChunkOffsets.u32(8 + (4 * (UInt64) chunk));
     }
 
@@ -211,7 +237,7 @@ UInt64 sGetEditStart(const CAtomContainer& trak)
     if (!elst.has(8) || (elst.u32(4) == 0))
         return 0;
     if (elst.mBytes[0] == 1)
-        return elst.has(28) ? (UInt64) std::max<SInt64>((SInt64) sGetHostUInt64(elst.mBytes + 16), 0) : 0;
+        return elst.has(28) ? (UInt64) std::max<SInt64>((SInt64) elst.u64(16), 0) : 0;
 
     return elst.has(20) ? (UInt64) std::max<SInt32>((SInt32) elst.u32(12), 0) : 0;
 }
@@ -241,7 +267,7 @@ struct SFieldReader {
     {
         if (4 > mSize - mPosition)
             return false;
-        value = sGetMP4UInt32(mBytes + mPosition);
+        value = Host::getBigEndian32(mBytes + mPosition);
         mPosition += 4;
         return true;
     }
@@ -336,8 +362,8 @@ struct STrackReading {
     {
         if (!stsd.has(80))
             return false;
-        UInt32 childSize = sGetMP4UInt32(stsd.mBytes + 44);
-        if ((sGetMP4UInt32(stsd.mBytes + 48) != 'alac') || (childSize < 36) || (childSize > stsd.mSize - 44))
+        UInt32 childSize = Host::getBigEndian32(stsd.mBytes + 44);
+        if ((Host::getBigEndian32(stsd.mBytes + 48) != 'alac') || (childSize < 36) || (childSize > stsd.mSize - 44))
             return false;
         if (mTrack != nullptr) {
             const UInt8 frma[12] = {0, 0, 0, 12, 'f', 'r', 'm', 'a', 'a', 'l', 'a', 'c'};
@@ -351,8 +377,8 @@ struct STrackReading {
         CAudioTrackMediaInfo& track = *mInfo->addAudioTrackMediaInfo();
         track.setCodecTypeID('alac');
         track.setBitDepth(stsd.mBytes[61]);
-        track.setSampleRate((Float32) sGetMP4UInt32(stsd.mBytes + 76));
-        track.setChannels(sGetHostUInt16(stsd.mBytes + 32));
+        track.setSampleRate((Float32) Host::getBigEndian32(stsd.mBytes + 76));
+        track.setChannels(stsd.u16(32));
         setDuration(track);
         Float32 seconds = track.getDuration().getSecondCount();
         if (seconds != 0.0f)
@@ -365,18 +391,18 @@ struct STrackReading {
     {
         if (!stsd.has(56))
             return false;
-        UInt32 esdsSize = sGetMP4UInt32(stsd.mBytes + 44);
-        if (esdsSize < 12) {
-            CLogServices::logMessage(CString("MP4 Media File - esdsAtomHeader->mSize: ") + CString(esdsSize) +
-                                     CString(", sizeof(SMP4esdsAtomHeader: ") + CString((UInt32) 12));
+        SMP4esdsAtomHeader esds = SMP4esdsAtomHeader::read(stsd.mBytes + 44);
+        if (esds.mSize < SMP4esdsAtomHeader::kSize) {
+            CLogServices::logMessage(CString("MP4 Media File - esdsAtomHeader->mSize: ") + CString(esds.mSize) +
+                                     CString(", sizeof(SMP4esdsAtomHeader: ") + CString(SMP4esdsAtomHeader::kSize));
             return false;
         }
-        if (!stsd.has(60) || (esdsSize > stsd.mSize - 44))
+        if (!stsd.has(60) || (esds.mSize > stsd.mSize - 44))
             return false;
-        const UInt8* descriptor = stsd.mBytes + 56;
-        UInt32 descriptorSize = esdsSize - 12;
+        const UInt8* descriptor = stsd.mBytes + 44 + SMP4esdsAtomHeader::kSize;
+        UInt32 descriptorSize = esds.mSize - SMP4esdsAtomHeader::kSize;
         SAACConfiguration configuration;
-        if (!sExamineESDescriptor(descriptor, descriptorSize, sGetHostUInt16(stsd.mBytes + 32), configuration))
+        if (!sExamineESDescriptor(descriptor, descriptorSize, stsd.u16(32), configuration))
             return false;
         if (mTrack != nullptr)
             mTrack->mCodecData.appendBytes(descriptor, descriptorSize);
@@ -384,7 +410,7 @@ struct STrackReading {
             return true;
         CAudioTrackMediaInfo& track = *mInfo->addAudioTrackMediaInfo();
         track.setCodecTypeID(configuration.mCodecTypeID);
-        track.setBitDepth((UInt8) sGetHostUInt16(stsd.mBytes + 34));
+        track.setBitDepth((UInt8) stsd.u16(34));
         track.setSampleRate((Float32) configuration.mSampleRate);
         track.setChannels(configuration.mChannelMap);
         track.setBitRate(configuration.mBitRate);
@@ -396,7 +422,7 @@ struct STrackReading {
 Float64 sGetTrackSeconds(const SPayload& tkhd, const SMovie& movie)
 {
     if (tkhd.has(96) && (tkhd.mBytes[0] == 1))
-        return movie.getSeconds(sGetHostUInt64(tkhd.mBytes + 28));
+        return movie.getSeconds(tkhd.u64(28));
 
     return (tkhd.has(84) && (tkhd.mBytes[0] == 0)) ? movie.getSeconds(tkhd.u32(20)) : 0.0;
 }
@@ -577,8 +603,8 @@ struct SFragmentReader {
         for (UInt32 index = 0; (mvex != nullptr) && (index < mvex->getAtomCount()); index++) {
             CAtom* atom = mvex->getAtomAtIndex(index);
             SPayload trex = (atom->getType() == 'trex') ? sGetPayload(atom) : SPayload();
-            if (trex.has(24) && (sGetMP4UInt32(trex.mBytes + 4) == trackID))
-                return {sGetMP4UInt32(trex.mBytes + 12), sGetMP4UInt32(trex.mBytes + 16)};
+            if (trex.has(24) && (Host::getBigEndian32(trex.mBytes + 4) == trackID))
+                return {Host::getBigEndian32(trex.mBytes + 12), Host::getBigEndian32(trex.mBytes + 16)};
         }
         return {};
     }
@@ -729,29 +755,17 @@ SError sRead(void* userData, CAudioData& audioData)
 // MARK: Writing
 
 // A payload built in host order, turned big-endian by the atom's swap procedure when written.
-struct SPayloadBuilder {
-    CData mData;
+Host::SPayloadBuilder sPayload()
+{
+    return Host::SPayloadBuilder(kMP4SwappedByteOrder);
+}
 
-    SPayloadBuilder& u8(UInt8 value) { return bytes(&value, 1); }
-    SPayloadBuilder& u16(UInt16 value) { return bytes(&value, 2); }
-    SPayloadBuilder& u32(UInt32 value) { return bytes(&value, 4); }
-    SPayloadBuilder& zeros(UInt32 count)
-    {
-        mData.appendData(CData(count));
-        return *this;
-    }
-    SPayloadBuilder& bytes(const void* bytes, UInt32 count)
-    {
-        mData.appendBytes(bytes, count);
-        return *this;
-    }
-    SPayloadBuilder& matrix()
-    {
-        for (UInt32 value : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u})
-            u32(value);
-        return *this;
-    }
-};
+Host::SPayloadBuilder& sAddMatrix(Host::SPayloadBuilder& payload)
+{
+    for (UInt32 value : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u})
+        payload.u32(value);
+    return payload;
+}
 
 // The atoms of 'moov', owned while the tree is written.
 struct SMovieBuilder {
@@ -763,10 +777,10 @@ struct SMovieBuilder {
             parent->addAtom(atom);
         return atom;
     }
-    CAtom* atom(OSType type, CAtomContainer* parent, const SPayloadBuilder& payload)
+    CAtom* atom(OSType type, CAtomContainer* parent, const Host::SPayloadBuilder& payload)
     {
         CAtom* made = make<CAtom>(type, parent);
-        made->addData(payload.mData);
+        made->addData(sData(payload));
         return made;
     }
     CAtomContainer* container(OSType type, CAtomContainer* parent) { return make<CAtomContainer>(type, parent); }
@@ -798,8 +812,8 @@ bool sMakeCodecAtom(const CData& cookie, UInt32 codecTypeID, CData& codecAtom)
                                      isAAC ? (UInt8) 'p' : (UInt8) 'l', isAAC ? (UInt8) '4' : (UInt8) 'a',
                                      isAAC ? (UInt8) 'a' : (UInt8) 'c'};
     if (sBeginsWith(cookie, containerForm)) {
-        UInt32 innerSize = (size >= 20) ? sGetMP4UInt32(bytes + 12) : 0;
-        OSType innerType = (size >= 20) ? sGetMP4UInt32(bytes + 16) : 0;
+        UInt32 innerSize = (size >= 20) ? Host::getBigEndian32(bytes + 12) : 0;
+        OSType innerType = (size >= 20) ? Host::getBigEndian32(bytes + 16) : 0;
         if (!isAAC && (size >= 20) && (innerType != 'alac'))
             CLogServices::logMessage(CString("MP4 Media File - 2nd atom type: expected 'alac', got ") +
                                      CString(innerType, CString::EOSTypeForm::kQuoted));
@@ -808,26 +822,23 @@ bool sMakeCodecAtom(const CData& cookie, UInt32 codecTypeID, CData& codecAtom)
         UInt32 start = 12;
         if (isAAC) {
             start = 12 + innerSize;
-            UInt32 esdsSize = (size - start >= 8) ? sGetMP4UInt32(bytes + start) : 0;
-            if ((esdsSize < 8) || (esdsSize > size - start) || (sGetMP4UInt32(bytes + start + 4) != 'esds'))
+            UInt32 esdsSize = (size - start >= 8) ? Host::getBigEndian32(bytes + start) : 0;
+            if ((esdsSize < 8) || (esdsSize > size - start) || (Host::getBigEndian32(bytes + start + 4) != 'esds'))
                 return false;
             innerSize = esdsSize;
         }
         codecAtom = CData(bytes + start, innerSize);
     } else if (isAAC) {
-        UInt8 header[12];
-        sPutMP4UInt32(header, size + 12);
-        sPutMP4UInt32(header + 4, 'esds');
-        sPutMP4UInt32(header + 8, 0);
-        codecAtom = CData(header, 12) + cookie;
-    } else if ((size >= 4) && ((sGetMP4UInt32(bytes) == 0x00001000) || (sGetMP4UInt32(bytes) == 0x00100000))) {
+        codecAtom = SMP4esdsAtomHeader{size + SMP4esdsAtomHeader::kSize, 'esds', 0}.make() + cookie;
+    } else if ((size >= 4) &&
+               ((Host::getBigEndian32(bytes) == 0x00001000) || (Host::getBigEndian32(bytes) == 0x00100000))) {
         // The bare configuration: the frame length 4096 in either order.
         if (size < 24)
             return false;
         UInt8 header[12];
-        sPutMP4UInt32(header, 36);
-        sPutMP4UInt32(header + 4, 'alac');
-        sPutMP4UInt32(header + 8, 0);
+        Host::putBigEndian32(header, 36);
+        Host::putBigEndian32(header + 4, 'alac');
+        Host::putBigEndian32(header + 8, 0);
         codecAtom = CData(header, 12) + CData(bytes, 24);
     }
     CLogServices::logMessage(CString("MP4 Media File - Got magic cookie size: ") +
@@ -835,9 +846,9 @@ bool sMakeCodecAtom(const CData& cookie, UInt32 codecTypeID, CData& codecAtom)
     return true;
 }
 
-SPayloadBuilder sMakeSampleDescription(const STrackFacts& facts, const CData& codecAtom)
+Host::SPayloadBuilder sMakeSampleDescription(const STrackFacts& facts, const CData& codecAtom)
 {
-    SPayloadBuilder stsd;
+    Host::SPayloadBuilder stsd = sPayload();
     stsd.u32(0).u32(1);
     if ((facts.mCodecTypeID != 'mp4a') && (facts.mCodecTypeID != 'aacl') && (facts.mCodecTypeID != 'alac'))
         return stsd;
@@ -850,7 +861,7 @@ SPayloadBuilder sMakeSampleDescription(const STrackFacts& facts, const CData& co
 }
 
 // Runs of packets of one frame count.
-SPayloadBuilder sMakeTimeToSample(const std::vector<SAudioPacketsInfo>& blocks)
+Host::SPayloadBuilder sMakeTimeToSample(const std::vector<SAudioPacketsInfo>& blocks)
 {
     std::vector<std::pair<UInt32, UInt32>> runs;
     for (const SAudioPacketsInfo& block : blocks) {
@@ -859,16 +870,16 @@ SPayloadBuilder sMakeTimeToSample(const std::vector<SAudioPacketsInfo>& blocks)
         else if (block.mPacketCount != 0)
             runs.emplace_back(block.mPacketCount, block.mFramesPerPacket);
     }
-    SPayloadBuilder stts;
+    Host::SPayloadBuilder stts = sPayload();
     stts.u32(0).u32((UInt32) runs.size());
     for (const auto& [count, delta] : runs)
         stts.u32(count).u32(delta);
     return stts;
 }
 
-SPayloadBuilder sMakeChunkOffsets(const std::vector<SAudioPacketsInfo>& blocks, UInt64 audioStart)
+Host::SPayloadBuilder sMakeChunkOffsets(const std::vector<SAudioPacketsInfo>& blocks, UInt64 audioStart)
 {
-    SPayloadBuilder stco;
+    Host::SPayloadBuilder stco = sPayload();
     stco.u32(0).u32((UInt32) blocks.size());
     UInt64 offset = audioStart;
     for (const SAudioPacketsInfo& block : blocks) {
@@ -881,12 +892,12 @@ SPayloadBuilder sMakeChunkOffsets(const std::vector<SAudioPacketsInfo>& blocks, 
 void sAddSampleTables(SMovieBuilder& builder, CAtomContainer* stbl, const std::vector<SAudioPacketsInfo>& blocks)
 {
     builder.atom('stts', stbl, sMakeTimeToSample(blocks));
-    SPayloadBuilder stsc;
+    Host::SPayloadBuilder stsc = sPayload();
     stsc.u32(0).u32((UInt32) blocks.size());
     for (UInt32 index = 0; index < blocks.size(); index++)
         stsc.u32(index + 1).u32(blocks[index].mPacketCount).u32(1);
     builder.atom('stsc', stbl, stsc);
-    SPayloadBuilder stsz;
+    Host::SPayloadBuilder stsz = sPayload();
     UInt64 sampleCount = 0;
     for (const SAudioPacketsInfo& block : blocks)
         sampleCount += block.mPacketCount;
@@ -902,8 +913,8 @@ void sAddMetadata(SMovieBuilder& builder, CAtomContainer* moov, CMetadataAtomCon
 {
     CAtomContainer* udta = builder.container('udta', moov);
     CAtomContainer* meta = builder.container('meta', udta);
-    meta->addData(SPayloadBuilder().zeros(4).mData);
-    builder.atom('hdlr', meta, SPayloadBuilder().u32(0).u32(0).u32('mdir').u32('appl').u32(0).u32(0).zeros(2));
+    meta->addData(sData(sPayload().zeros(4)));
+    builder.atom('hdlr', meta, sPayload().u32(0).u32(0).u32('mdir').u32('appl').u32(0).u32(0).zeros(2));
     if (metadata != nullptr)
         sWriteMP4Metadata(*metadata, ilst);
     else
@@ -1107,7 +1118,31 @@ SError CMP4MediaFile::completeWriting(UInt32& nameIndex)
     return error;
 }
 
+// The atoms a finished file begins with, built from the written track: the file type and the movie, whose chunk
+// offsets are placeholders until the audio's place is known.
+struct SMP4MovieAtoms {
+    SMovieBuilder mBuilder;
+    CMetadataAtomContainer mIlst;
+    CAtom* mFileType = nullptr;
+    CAtomContainer* mMovie = nullptr;
+    std::vector<SAudioPacketsInfo> mBlocks;
+    UInt64 mEncodedSize = 0;
+    UInt64 mChunkOffsetsPosition = 0;
+    UInt64 mAudioStart = 0;
+};
+
 SError CMP4MediaFile::finishFile(UInt32 creationTime)
+{
+    SMP4MovieAtoms atoms;
+    SError error = buildMovie(creationTime, atoms);
+    if (error == kNoError)
+        error = writeMovie(atoms);
+    if (error == kNoError)
+        error = copyEncodedAudio();
+    return error;
+}
+
+SError CMP4MediaFile::buildMovie(UInt32 creationTime, SMP4MovieAtoms& atoms)
 {
     CMP4MediaFileInternals& internals = *mInternals;
     CAudioTrackMediaInfo& track = *getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0);
@@ -1115,7 +1150,8 @@ SError CMP4MediaFile::finishFile(UInt32 creationTime)
                       track.getBitDepth(), track.getDuration().getSampleCount(), creationTime};
     bool isAAC = (facts.mCodecTypeID == 'mp4a') || (facts.mCodecTypeID == 'aacl');
     UInt64 mediaFrames = facts.mFrameCount + (isAAC ? internals.mEncoderDelay : 0);
-    std::vector<SAudioPacketsInfo> blocks = internals.mWrittenPackets;
+    std::vector<SAudioPacketsInfo>& blocks = atoms.mBlocks;
+    blocks = internals.mWrittenPackets;
     // AAC packets all hold 1024 frames, the encoder's delay first; the last holds what the input leaves.
     if (isAAC) {
         UInt64 remaining = mediaFrames;
@@ -1129,70 +1165,84 @@ SError CMP4MediaFile::finishFile(UInt32 creationTime)
     if (!sMakeCodecAtom(internals.mCodecData, facts.mCodecTypeID, codecAtom))
         return kParameterError;
 
-    SMovieBuilder builder;
+    SMovieBuilder& builder = atoms.mBuilder;
     CAtomContainer* moov = builder.container('moov', nullptr);
-    builder.atom('mvhd', moov,
-                 SPayloadBuilder()
-                         .u32(0).u32(creationTime).u32(creationTime).u32(facts.mSampleRate).u32((UInt32) facts.mFrameCount)
-                         .u32(0x00010000).u16(0x0100).zeros(10).matrix().zeros(24).u32(2));
+    Host::SPayloadBuilder mvhd = sPayload();
+    mvhd.u32(0).u32(creationTime).u32(creationTime).u32(facts.mSampleRate).u32((UInt32) facts.mFrameCount);
+    mvhd.u32(0x00010000).u16(0x0100).zeros(10);
+    sAddMatrix(mvhd).zeros(24).u32(2);
+    builder.atom('mvhd', moov, mvhd);
     CAtomContainer* trak = builder.container('trak', moov);
-    SPayloadBuilder tkhd;
+    Host::SPayloadBuilder tkhd = sPayload();
     tkhd.u8(0).u8(0).u8(0).u8(7).u32(creationTime).u32(creationTime).u32(1).u32(0).u32((UInt32) facts.mFrameCount);
-    tkhd.zeros(8).u16(0).u16(0).u16(0x0100).zeros(2).matrix().u32(0).u32(0);
+    tkhd.zeros(8).u16(0).u16(0).u16(0x0100).zeros(2);
+    sAddMatrix(tkhd).u32(0).u32(0);
     builder.atom('tkhd', trak, tkhd);
     if (isAAC) {
         CAtomContainer* edts = builder.container('edts', trak);
         builder.atom('elst', edts,
-                     SPayloadBuilder().u32(0).u32(1).u32((UInt32) facts.mFrameCount).u32(internals.mEncoderDelay)
+                     sPayload().u32(0).u32(1).u32((UInt32) facts.mFrameCount).u32(internals.mEncoderDelay)
                              .u16(1).u16(0));
     }
     CAtomContainer* mdia = builder.container('mdia', trak);
     builder.atom('mdhd', mdia,
-                 SPayloadBuilder().u32(0).u32(creationTime).u32(creationTime).u32(facts.mSampleRate)
+                 sPayload().u32(0).u32(creationTime).u32(creationTime).u32(facts.mSampleRate)
                          .u32((UInt32) mediaFrames).u16(0x55C4).u16(0));
-    builder.atom('hdlr', mdia, SPayloadBuilder().u32(0).u32(0).u32('soun').zeros(12).zeros(2));
+    builder.atom('hdlr', mdia, sPayload().u32(0).u32(0).u32('soun').zeros(12).zeros(2));
     CAtomContainer* minf = builder.container('minf', mdia);
-    builder.atom('smhd', minf, SPayloadBuilder().zeros(8));
+    builder.atom('smhd', minf, sPayload().zeros(8));
     CAtomContainer* dinf = builder.container('dinf', minf);
     CAtomContainer* dref = builder.container('dref', dinf);
-    dref->addData(SPayloadBuilder().u32(0).u32(1).mData);
-    builder.atom('url ', dref, SPayloadBuilder().u8(0).u8(0).u8(0).u8(1));
+    dref->addData(sData(sPayload().u32(0).u32(1)));
+    builder.atom('url ', dref, sPayload().u8(0).u8(0).u8(0).u8(1));
     CAtomContainer* stbl = builder.container('stbl', minf);
     builder.atom('stsd', stbl, sMakeSampleDescription(facts, codecAtom));
     sAddSampleTables(builder, stbl, blocks);
 
     constexpr UInt64 kFTYPSize = 28;
-    UInt64 stcoPosition = kFTYPSize + 8 + moov->getDataSize();
+    atoms.mChunkOffsetsPosition = kFTYPSize + 8 + moov->getDataSize();
     builder.atom('stco', stbl, sMakeChunkOffsets(blocks, 0));
-    CMetadataAtomContainer ilst;
     if ((getWriteOptions() & kWriteOptionMetadata) != 0)
-        sAddMetadata(builder, moov, ilst, getMetadata());
+        sAddMetadata(builder, moov, atoms.mIlst, getMetadata());
 
-    UInt64 encodedSize = getEncodedSize();
-    UInt64 audioStart = kFTYPSize + 8 + moov->getDataSize() + 8;
-    if ((audioStart + encodedSize > 0xFFFFFFFFULL) || (facts.mFrameCount > 0xFFFFFFFFULL) ||
+    atoms.mEncodedSize = getEncodedSize();
+    atoms.mAudioStart = kFTYPSize + 8 + moov->getDataSize() + 8;
+    if ((atoms.mAudioStart + atoms.mEncodedSize > 0xFFFFFFFFULL) || (facts.mFrameCount > 0xFFFFFFFFULL) ||
         (mediaFrames > 0xFFFFFFFFULL)) {
         LogErrorCode(kMediaFileExceedsMaximumSizeError, CString("completing writing"));
         return kMediaFileExceedsMaximumSizeError;
     }
 
-    CAtom* ftyp = builder.atom('ftyp', nullptr, SPayloadBuilder().u32('M4A ').u32(0).u32('M4A ').u32('mp42').u32('isom'));
+    atoms.mMovie = moov;
+    atoms.mFileType = builder.atom('ftyp', nullptr, sPayload().u32('M4A ').u32(0).u32('M4A ').u32('mp42').u32('isom'));
+    return kNoError;
+}
+
+// The file type, the movie, the audio's header and the chunk offsets where the audio will lie.
+SError CMP4MediaFile::writeMovie(SMP4MovieAtoms& atoms)
+{
     SError error = setPos(CFileX::kPositionFromStart, 0);
     if (error == kNoError)
-        error = ftyp->write(this, CAtom::kByteOrderBigEndian);
+        error = atoms.mFileType->write(this, CAtom::kByteOrderBigEndian);
     if (error == kNoError)
-        error = moov->write(this, CAtom::kByteOrderBigEndian);
+        error = atoms.mMovie->write(this, CAtom::kByteOrderBigEndian);
     UInt8 mdatHeader[8];
-    sPutMP4UInt32(mdatHeader, (UInt32) (encodedSize + 8));
-    sPutMP4UInt32(mdatHeader + 4, 'mdat');
+    Host::putBigEndian32(mdatHeader, (UInt32) (atoms.mEncodedSize + 8));
+    Host::putFourCharCode(mdatHeader + 4, 'mdat');
     if (error == kNoError)
         error = write(mdatHeader, 8);
     CAtom offsets('stco', sGetMP4SwapProc('stco'));
-    offsets.addData(sMakeChunkOffsets(blocks, audioStart).mData);
+    offsets.addData(sData(sMakeChunkOffsets(atoms.mBlocks, atoms.mAudioStart)));
     if (error == kNoError)
-        error = rewriteChunkOffsets(offsets, stcoPosition);
-    if (error == kNoError)
-        error = internals.mTempFile->setPos(CFileX::kPositionFromStart, 0);
+        error = rewriteChunkOffsets(offsets, atoms.mChunkOffsetsPosition);
+    return error;
+}
+
+// The encoded audio from the hidden file, behind the movie.
+SError CMP4MediaFile::copyEncodedAudio()
+{
+    CMP4MediaFileInternals& internals = *mInternals;
+    SError error = internals.mTempFile->setPos(CFileX::kPositionFromStart, 0);
     std::vector<UInt8> piece(kCopyPieceSize);
     for (UInt64 copied = 0; (error == kNoError) && (copied < internals.mEncodedSize);) {
         UInt32 count = (UInt32) std::min<UInt64>(kCopyPieceSize, internals.mEncodedSize - copied);

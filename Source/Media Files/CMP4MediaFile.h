@@ -18,6 +18,7 @@
 class CAtom;
 class CMediaFileMetadata;
 struct CMP4MediaFileInternals;
+struct SMP4MovieAtoms;
 
 class CMP4MediaFile : public CMediaFile {
 public:
@@ -51,7 +52,11 @@ protected:
     virtual SError rewriteChunkOffsets(CAtom& stco, UInt64 position);
 
 private:
+    // The atoms built apart from the audio's copy behind them.
     SError finishFile(UInt32 creationTime);
+    SError buildMovie(UInt32 creationTime, SMP4MovieAtoms& atoms);
+    SError writeMovie(SMP4MovieAtoms& atoms);
+    SError copyEncodedAudio();
 
     CMP4MediaFileInternals* mInternals;
 };

@@ -1,18 +1,11 @@
 #include "CMP4MediaFileSettings.h"
 
+#include "ByteLayout.h"
 #include "CData.h"
 
 #include <vector>
 
 namespace {
-
-UInt32 sGetLittleEndian(const UInt8* bytes, UInt32 byteCount)
-{
-    UInt32 value = 0;
-    for (UInt32 index = 0; index < byteCount; index++)
-        value |= (UInt32) bytes[index] << (8 * index);
-    return value;
-}
 
 }
 
@@ -27,7 +20,7 @@ CMP4MediaFileSettings::CMP4MediaFileSettings(const CData& data, const CString& d
         return;
 
     UInt64 textStart = isLayout1 ? 4 : 6;
-    UInt64 textSize = isLayout1 ? 2 * (UInt64) sGetLittleEndian(bytes + 2, 2) : sGetLittleEndian(bytes + 2, 4);
+    UInt64 textSize = isLayout1 ? 2 * (UInt64) Host::getLittleEndian16(bytes + 2) : Host::getLittleEndian32(bytes + 2);
     if (textStart + textSize > size)
         return;
 
@@ -37,7 +30,7 @@ CMP4MediaFileSettings::CMP4MediaFileSettings(const CData& data, const CString& d
     else if (textSize > 0) {
         std::vector<UInt16> units;
         for (UInt64 offset = textStart; offset < textStart + textSize; offset += 2)
-            units.push_back((UInt16) sGetLittleEndian(bytes + offset, 2));
+            units.push_back(Host::getLittleEndian16(bytes + offset));
         mCustomExtension = CString(units.data(), (UInt32) units.size(), CString::kEncodingUTF16Native);
     }
 }

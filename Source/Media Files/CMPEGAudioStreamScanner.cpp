@@ -1,5 +1,6 @@
 #include "CMPEGAudioStreamScanner.h"
 
+#include "ByteLayout.h"
 #include "CAudioData.h"
 #include "CData.h"
 #include "ID3Tag.h"
@@ -84,11 +85,6 @@ UInt32 sGetSideInformationSize(UInt32 version, bool isSingleChannel)
     if (version == kVersion1)
         return isSingleChannel ? 17 : 32;
     return isSingleChannel ? 9 : 17;
-}
-
-UInt32 sReadBE32(const UInt8* bytes)
-{
-    return ((UInt32) bytes[0] << 24) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 8) | bytes[3];
 }
 
 // The ID3 readers' byte access over the stream's callbacks.
@@ -186,7 +182,7 @@ SError CMPEGAudioStreamScannerInternals::readHeader()
     if (error != kNoError)
         return error;
 
-    mHeader = sReadBE32(mHeaderBytes);
+    mHeader = Host::getBigEndian32(mHeaderBytes);
     mFields = sGetFields(mHeader);
     return kNoError;
 }
@@ -249,15 +245,15 @@ void CMPEGAudioStreamScannerInternals::readTagFrame(UInt64 framePosition)
     if (!isXing && (std::memcmp(bytes, "Info", 4) != 0))
         return;
 
-    UInt32 flags = sReadBE32(bytes + 4);
+    UInt32 flags = Host::getBigEndian32(bytes + 4);
     UInt32 offset = 8;
     if (flags & kFlagFrames) {
-        mFrameCount = sReadBE32(bytes + offset);
+        mFrameCount = Host::getBigEndian32(bytes + offset);
         mHasFrameCount = true;
         offset += 4;
     }
     if (flags & kFlagBytes) {
-        mDataSize = sReadBE32(bytes + offset);
+        mDataSize = Host::getBigEndian32(bytes + offset);
         offset += 4;
     }
     if (flags & kFlagTable) {

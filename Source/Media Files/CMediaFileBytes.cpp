@@ -1,5 +1,6 @@
 #include "CMediaFileBytes.h"
 
+#include "ByteLayout.h"
 #include "CAudioData.h"
 #include "CData.h"
 #include "CLogServices.h"
@@ -76,16 +77,13 @@ bool CMediaFileBytes::isValidUTF8(const UInt8* bytes, size_t count)
 
 UInt64 CMediaFileBytes::getBigEndian(const UInt8* bytes, UInt32 byteCount)
 {
-    UInt64 value = 0;
-    for (UInt32 index = 0; index < byteCount; index++)
-        value = (value << 8) | bytes[index];
-    return value;
+    return Host::getUnsigned(bytes, byteCount, Host::EByteOrder::kBigEndian);
 }
 
 void CMediaFileBytes::putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount)
 {
-    for (SInt32 index = (SInt32) byteCount - 1; index >= 0; index--)
-        bytes.push_back((UInt8) (value >> (8 * index)));
+    bytes.resize(bytes.size() + byteCount);
+    Host::putUnsigned(bytes.data() + bytes.size() - byteCount, value, byteCount, Host::EByteOrder::kBigEndian);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "CMetadataAtomContainer.h"
 
+#include "ByteLayout.h"
 #include "CArray.h"
 #include "CData.h"
 #include "CLogServices.h"
@@ -69,8 +70,8 @@ void sLogUnusable(OSType atomType, UInt32 dataType, UInt32 length)
 // A number and a total, as "n" or "n of m"; the total only when it reaches the least it must have.
 CString sGetNumberText(const SItemValue& value, UInt16 leastTotal)
 {
-    UInt16 number = sGetMP4UInt16(value.mBytes + 2);
-    UInt16 total = sGetMP4UInt16(value.mBytes + 4);
+    UInt16 number = Host::getBigEndian16(value.mBytes + 2);
+    UInt16 total = Host::getBigEndian16(value.mBytes + 4);
     CString text(number);
     if (total >= leastTotal)
         text = text + CString(" of ") + CString(total);
@@ -106,7 +107,7 @@ bool sStoreValue(const SItemValue& value, CMetadataValueStorage& info)
         case 'disk':
             if ((value.mDataType != kDataTypeBytes) || ((value.mLength != 6) && (value.mLength != 8)))
                 return false;
-            if (sGetMP4UInt16(value.mBytes + 4) >= 2)
+            if (Host::getBigEndian16(value.mBytes + 4) >= 2)
                 info.setString('M4Di', sGetNumberText(value, 2));
             return true;
         case 'trkn':
@@ -120,13 +121,16 @@ bool sStoreValue(const SItemValue& value, CMetadataValueStorage& info)
                 return false;
             info.setString((value.mAtomType == 'egid') ? 'M4Ep' : 'M4PU', value.getText());
             return true;
-        case 'gnre':
+        case 'gnre': {
             if ((value.mDataType != kDataTypeBytes) || (value.mLength != 2))
                 return false;
-            info.setString('M4Ge', sGetID3ContentTypeDisplayString(
-                                           CString("(") + CString((UInt16) (sGetMP4UInt16(value.mBytes) - 1)) + CString(")")));
+            UInt16 genreIndex = (UInt16) (Host::getBigEndian16(value.mBytes) - 1);
+            info.setString('M4Ge', sGetID3ContentTypeDisplayString(CString("(") + CString(genreIndex) + CString(")")));
             return true;
-        case 'tmpo': return (value.mDataType == kDataTypeInteger) && (value.mLength == 2) && (sGetMP4UInt16(value.mBytes) == 0);
+        }
+        case 'tmpo':
+            return (value.mDataType == kDataTypeInteger) && (value.mLength == 2) &&
+                   (Host::getBigEndian16(value.mBytes) == 0);
         case '----': return true;
         default: return false;
     }
@@ -141,11 +145,12 @@ void sReadItem(CAtomContainer& item, CMetadataValueStorage& info)
     const auto* bytes = static_cast<const UInt8*>(data->getData());
     UInt64 size = data->getDataSize();
     if ((bytes == nullptr) || (size < kDataHeaderSize)) {
+        UInt32 dataType = ((bytes != nullptr) && (size >= 4)) ? (Host::getBigEndian32(bytes) & 0xFFFFFF) : 0;
         if (item.getType() != '----')
-            sLogUnusable(item.getType(), ((bytes != nullptr) && (size >= 4)) ? (sGetMP4UInt32(bytes) & 0xFFFFFF) : 0, 0);
+            sLogUnusable(item.getType(), dataType, 0);
         return;
     }
-    SItemValue value{item.getType(), sGetMP4UInt32(bytes) & 0xFFFFFF, bytes + kDataHeaderSize,
+    SItemValue value{item.getType(), Host::getBigEndian32(bytes) & 0xFFFFFF, bytes + kDataHeaderSize,
                      (UInt32) (size - kDataHeaderSize), data->getDataOffset() + kDataHeaderSize};
     if (!sStoreValue(value, info))
         sLogUnusable(value.mAtomType, value.mDataType, value.mLength);
@@ -170,8 +175,8 @@ CData sMakeNumberValue(UInt16 number, UInt16 total, UInt32 size)
 {
     CData value(size);
     auto* bytes = static_cast<UInt8*>(value.getMutableBytePtr());
-    const UInt8 numbers[4] = {(UInt8) (number >> 8), (UInt8) number, (UInt8) (total >> 8), (UInt8) total};
-    std::copy(numbers, numbers + 4, bytes + 2);
+    Host::putBigEndian16(bytes + 2, number);
+    Host::putBigEndian16(bytes + 4, total);
 
     return value;
 }
@@ -251,8 +256,8 @@ void CMetadataAtomContainer::addDataItem(OSType itemType, UInt32 dataType, const
     auto* item = new CAtomContainer(itemType, nullptr);
     auto* data = new CAtom('data', sGetMP4SwapProc('data'));
     // The type's three bytes stay as stored; the swap procedure turns only the locale.
-    const UInt8 header[kDataHeaderSize] = {0, (UInt8) (dataType >> 16), (UInt8) (dataType >> 8), (UInt8) dataType,
-                                           0, 0, 0, 0};
+    UInt8 header[kDataHeaderSize] = {};
+    Host::putBigEndian24(header + 1, dataType);
     data->addData(CData(header, kDataHeaderSize));
     data->addData(value);
     mInternals->mItemAtoms.add(item);

@@ -6,6 +6,7 @@
 #include "CFileMediaInfo.h"
 #include "CMediaFileRegistry.h"
 #include "COggMediaFileSettings.h"
+#include "CMediaFileBytes.h"
 #include "CVorbisAudioCodec.h"
 
 #include <cstring>
@@ -15,15 +16,37 @@ COggMediaFile::COggMediaFile(const CFileX& file, const CFileMediaInfo& fileMedia
 {
 }
 
+namespace {
+
+constexpr std::initializer_list<UInt32> kOggCodecIDs = {CVorbisAudioCodec::kCodecID, CFLACAudioCodec::kCodecID};
+
+bool sHasSignature(const char* bytes)
+{
+    return std::memcmp(bytes, "OggS", 4) == 0;
+}
+
+}
+
 bool COggMediaFile::sIsOggFile(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup)
 {
     CFileX reader(file);
     char signature[4];
     if ((reader.open(CFileX::kOpenModeRead) != kNoError) || (reader.readData(signature, 4) != kNoError) ||
-        (std::memcmp(signature, "OggS", 4) != 0))
+        !sHasSignature(signature))
         return false;
 
-    return sIdentify(file, info, {CVorbisAudioCodec::kCodecID, CFLACAudioCodec::kCodecID}, true, kFileTypeID);
+    return sIdentify(file, info, kOggCodecIDs, true, kFileTypeID);
+}
+
+bool COggMediaFile::sIsOggFile(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
+    char signature[4];
+    UInt64 filePosition = UINT64_MAX;
+    if ((source.getSize() < 4) || (source.read(0, signature, 4, filePosition) != kNoError) ||
+        !sHasSignature(signature))
+        return false;
+
+    return sIdentify(source, info, kOggCodecIDs, true, kFileTypeID);
 }
 
 namespace {

@@ -13,4 +13,5 @@ public:
     COggMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo);
 
     static bool sIsOggFile(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    static bool sIsOggFile(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
 };

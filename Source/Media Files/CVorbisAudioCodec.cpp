@@ -1,5 +1,6 @@
 #include "CVorbisAudioCodec.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
@@ -119,20 +120,9 @@ const TPtrArray<CVorbisAudioCodecBitRangeMenuItem*>& sGetMenuItems()
     return *sItems;
 }
 
-UInt32 sGetBigEndian32(const UInt8* bytes)
-{
-    return ((UInt32) bytes[0] << 24) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 8) | bytes[3];
-}
-
-void sPutBigEndian32(UInt8* bytes, UInt32 value)
-{
-    for (UInt32 index = 0; index < 4; index++)
-        bytes[index] = (UInt8) (value >> (24 - (8 * index)));
-}
-
 Float32 sGetFloat32(const UInt8* bytes)
 {
-    UInt32 bits = sGetBigEndian32(bytes);
+    UInt32 bits = Host::getBigEndian32(bytes);
     Float32 value;
     std::memcpy(&value, &bits, 4);
     return value;
@@ -149,13 +139,13 @@ SVorbisAudioCodecSettings CVorbisAudioCodec::sGetSettings(const CData& data)
         settings.mAverageBitrateMinimumEnabled = bytes[1] == 1;
         settings.mAverageBitrateMaximumEnabled = bytes[2] == 1;
         settings.mEncodeBasedOnQuality = bytes[3] != 0;
-        settings.mAverageBitrate = sGetBigEndian32(bytes + 4);
-        settings.mAverageBitrateMinimum = sGetBigEndian32(bytes + 8);
-        settings.mAverageBitrateMaximum = sGetBigEndian32(bytes + 12);
+        settings.mAverageBitrate = Host::getBigEndian32(bytes + 4);
+        settings.mAverageBitrateMinimum = Host::getBigEndian32(bytes + 8);
+        settings.mAverageBitrateMaximum = Host::getBigEndian32(bytes + 12);
         settings.mQuality = sGetFloat32(bytes + 16);
     } else if ((size >= 12) && (bytes[0] == 1)) {
         settings.mEncodeBasedOnQuality = bytes[1] != 0;
-        settings.mAverageBitrate = sGetBigEndian32(bytes + 4);
+        settings.mAverageBitrate = Host::getBigEndian32(bytes + 4);
         settings.mQuality = sGetFloat32(bytes + 8);
     }
     return settings;
@@ -165,12 +155,12 @@ CData CVorbisAudioCodec::sMakeSettingsData(const SVorbisAudioCodecSettings& sett
 {
     UInt8 bytes[20] = {2, settings.mAverageBitrateMinimumEnabled, settings.mAverageBitrateMaximumEnabled,
                        settings.mEncodeBasedOnQuality};
-    sPutBigEndian32(bytes + 4, settings.mAverageBitrate);
-    sPutBigEndian32(bytes + 8, settings.mAverageBitrateMinimum);
-    sPutBigEndian32(bytes + 12, settings.mAverageBitrateMaximum);
+    Host::putBigEndian32(bytes + 4, settings.mAverageBitrate);
+    Host::putBigEndian32(bytes + 8, settings.mAverageBitrateMinimum);
+    Host::putBigEndian32(bytes + 12, settings.mAverageBitrateMaximum);
     UInt32 quality;
     std::memcpy(&quality, &settings.mQuality, 4);
-    sPutBigEndian32(bytes + 16, quality);
+    Host::putBigEndian32(bytes + 16, quality);
 
     return CData(bytes, 20);
 }

@@ -36,9 +36,10 @@ template <size_t N> void sReverseRuns(UInt8* bytes, UInt32 size, UInt32 minimumS
 // Reverses the UInt32 at the offset and answers it in host order, whichever way the bytes go.
 UInt32 sReverseCount(UInt8* bytes, UInt32 offset, UInt32 targetByteOrder)
 {
-    UInt32 before = sGetHostUInt32(bytes + offset);
+    UInt32 before = (UInt32) Host::getUnsigned(bytes + offset, 4, kMP4SwappedByteOrder);
     sReverse(bytes + offset, 4);
-    return (targetByteOrder == CAtom::kByteOrderLittleEndian) ? sGetHostUInt32(bytes + offset) : before;
+    UInt32 after = (UInt32) Host::getUnsigned(bytes + offset, 4, kMP4SwappedByteOrder);
+    return (targetByteOrder == CAtom::kByteOrderLittleEndian) ? after : before;
 }
 
 // A count at 4, then entries of fields of one width, as far as the payload reaches.
@@ -213,39 +214,3 @@ CAtom::SwapProc sGetMP4SwapProc(OSType type)
     return nullptr;
 }
 
-UInt16 sGetMP4UInt16(const UInt8* bytes)
-{
-    return (UInt16) ((bytes[0] << 8) | bytes[1]);
-}
-
-UInt32 sGetMP4UInt32(const UInt8* bytes)
-{
-    return ((UInt32) bytes[0] << 24) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 8) | bytes[3];
-}
-
-void sPutMP4UInt32(UInt8* bytes, UInt32 value)
-{
-    for (UInt32 index = 0; index < 4; index++)
-        bytes[index] = (UInt8) (value >> (24 - (8 * index)));
-}
-
-UInt16 sGetHostUInt16(const UInt8* bytes)
-{
-    UInt16 value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
-
-UInt32 sGetHostUInt32(const UInt8* bytes)
-{
-    UInt32 value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}
-
-UInt64 sGetHostUInt64(const UInt8* bytes)
-{
-    UInt64 value;
-    std::memcpy(&value, bytes, sizeof(value));
-    return value;
-}

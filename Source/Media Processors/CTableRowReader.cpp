@@ -128,7 +128,15 @@ TArray<CString> sDecode(const SByteCells& cells)
 
 } // namespace
 
-CTableRowReader::CTableRowReader(CFileX& file, SError notUTF8Error) : mFile(file), mNotUTF8Error(notUTF8Error) {}
+CTableRowReader::CTableRowReader(CFileX& file, SError notUTF8Error) :
+    mBytes(file, file.getPos()), mPosition(file.getPos()), mNotUTF8Error(notUTF8Error)
+{
+}
+
+CTableRowReader::CTableRowReader(const UInt8* bytes, UInt64 size, SError notUTF8Error) :
+    mBytes(bytes, size, CString()), mPosition(0), mNotUTF8Error(notUTF8Error)
+{
+}
 
 TArray<CString> CTableRowReader::readRow(UInt32& fileType, SError& error)
 {
@@ -155,7 +163,7 @@ TArray<CString> CTableRowReader::readRow(UInt32& fileType, SError& error)
     // A quote that the table never closes stays on its line, so that a stray one cannot swallow the rows after it;
     // once one was found, every later row keeps to its line, so the table is read to its end only once.
     SCommaCells firstLine = cells;
-    UInt64 nextLine = mFile.getPos() - (mBuffer.size() - mBufferPos);
+    UInt64 nextLine = mPosition - (mBuffer.size() - mBufferPos);
     while (cells.isInQuotedCell()) {
         cells.add(lineEnd);
         error = readLine(line, lineEnd);
@@ -169,9 +177,10 @@ TArray<CString> CTableRowReader::readRow(UInt32& fileType, SError& error)
     mHasUnclosedQuote = true;
     mBuffer.clear();
     mBufferPos = 0;
-    error = mFile.setPos(CFileX::kPositionFromStart, nextLine);
+    mPosition = nextLine;
+    error = kNoError;
 
-    return (error == kNoError) ? sDecode(firstLine.finish()) : TArray<CString>();
+    return sDecode(firstLine.finish());
 }
 
 TArray<CString> CTableRowReader::split(const CString& row, UInt32& fileType)
@@ -192,19 +201,19 @@ TOptional<UInt16> CTableRowReader::getUInt16(const CString& field)
 SError CTableRowReader::checkStartOfTable()
 {
     mIsAtStart = false;
-    if (mFile.getPos() != 0)
+    if (mPosition != 0)
         return kNoError;
 
     UInt8 mark[3] = {0, 0, 0};
-    UInt64 count = std::min<UInt64>(mFile.getSize(), sizeof(mark));
-    SError error = mFile.readData(mark, count);
-    if (error != kNoError)
-        return error;
+    UInt64 count = std::min<UInt64>(mBytes.getSize(), sizeof(mark));
+    if (!mBytes.read(0, mark, count))
+        return kFileXUnableToReadError;
 
     bool isUTF8Mark = (count == 3) && (mark[0] == 0xEF) && (mark[1] == 0xBB) && (mark[2] == 0xBF);
     mIsRefused = (count >= 2) && (((mark[0] == 0xFF) && (mark[1] == 0xFE)) || ((mark[0] == 0xFE) && (mark[1] == 0xFF)));
 
-    return isUTF8Mark ? kNoError : mFile.setPos(CFileX::kPositionFromStart, 0);
+    mPosition = isUTF8Mark ? 3 : 0;
+    return kNoError;
 }
 
 // Bytes are read a chunk ahead; 'OSSt' -39 when none are left.
@@ -212,18 +221,18 @@ SError CTableRowReader::fill()
 {
     if (mBufferPos < mBuffer.size())
         return kNoError;
-    UInt64 size = mFile.getSize();
-    UInt64 position = mFile.getPos();
+    UInt64 size = mBytes.getSize();
     mBuffer.clear();
     mBufferPos = 0;
-    if (position >= size)
+    if (mPosition >= size)
         return kEndOfDataError;
-    mBuffer.resize((size_t) std::min(size - position, kChunkSize));
-    SError error = mFile.readData(mBuffer.data(), mBuffer.size());
-    if (error != kNoError)
+    mBuffer.resize((size_t) std::min(size - mPosition, kChunkSize));
+    if (!mBytes.read(mPosition, mBuffer.data(), mBuffer.size())) {
         mBuffer.clear();
-
-    return error;
+        return kFileXUnableToReadError;
+    }
+    mPosition += mBuffer.size();
+    return kNoError;
 }
 
 // A line's bytes without its line end, and the run of line ends after it, which is what a quoted cell holds there.

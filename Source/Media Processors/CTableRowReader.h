@@ -1,4 +1,5 @@
-// The rows of a tab- or comma-separated text table, read from a file that is open for reading at its start. A
+// The rows of a tab- or comma-separated text table, read from a file that is open for reading at its start, or
+// from bytes in memory, which read as a file of those bytes. A
 // UTF-8 byte-order mark before the first row is dropped; a table that starts with a UTF-16 mark is refused with the
 // error the caller chose, at this read and every later one. A row's text is UTF-8 when valid, else ISO Latin 1; a
 // NUL ends its text, and the row still ends at its line end. Empty lines between rows are skipped. The error is the
@@ -14,12 +15,11 @@
 
 #pragma once
 
+#include "CMediaFileBytes.h"
 #include "CString.h"
 #include "TOptional.h"
 
 #include <string>
-
-class CFileX;
 
 class CTableRowReader {
 public:
@@ -27,6 +27,8 @@ public:
 
     // The file is not owned and stays open; it is read ahead of the rows given.
     CTableRowReader(CFileX& file, SError notUTF8Error);
+    // The bytes stay the caller's.
+    CTableRowReader(const UInt8* bytes, UInt64 size, SError notUTF8Error);
 
     TArray<CString> readRow(UInt32& fileType, SError& error);
 
@@ -41,7 +43,9 @@ private:
     SError fill();
     SError readLine(std::string& line, std::string& lineEnd);
 
-    CFileX& mFile;
+    // Read at the position, which follows what was read into the buffer.
+    CMediaFileBytes mBytes;
+    UInt64 mPosition;
     SError mNotUTF8Error;
     std::string mBuffer;
     size_t mBufferPos = 0;

@@ -14,17 +14,25 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SFuzzFamily {
     using Entry = void (*)(const uint8_t* data, size_t size);
 
+    // Rounds in CI: a slow entry (one that imports) takes fewer. The interesting bytes are values the format
+    // cares about beyond the harness's own (the separators of a text table).
+    SFuzzFamily(const char* name, Entry entry, std::vector<std::string> seeds, unsigned rounds = 2000,
+                std::string interestingBytes = std::string()) :
+        mName(name), mEntry(entry), mSeeds(std::move(seeds)), mRounds(rounds),
+        mInterestingBytes(std::move(interestingBytes))
+    {
+    }
+
     const char* mName;
     Entry mEntry;
     std::vector<std::string> mSeeds;
-    // Rounds in CI: a slow entry (one that imports) takes fewer.
-    unsigned mRounds = 2000;
-    // Values the format cares about beyond the harness's own (the separators of a text table).
+    unsigned mRounds;
     std::string mInterestingBytes;
 };
 

@@ -1,6 +1,9 @@
 #include "CCodecStreamMediaFile.h"
 
 #include "CFLACAudioCodec.h"
+#include "CFLACMediaFile.h"
+#include "CMediaFileBytes.h"
+#include "COggMediaFile.h"
 #include "CVorbisAudioCodec.h"
 #include "SCodecStreamFixtures.h"
 #include "../Platform/Files/SLogRecorder.h"
@@ -57,6 +60,35 @@ TEST(CCodecStreamMediaFileTests, FilesShorterThanOneReadOrOfAnyLengthReadWhole)
             EXPECT_EQ(SFixtures::sReadAll(*reader).size(), frames * frameSize) << kind.mName << " " << frames;
             file.remove();
         }
+}
+
+TEST(CCodecStreamMediaFileTests, BytesInMemoryAreIdentifiedAsTheirFile)
+{
+    for (const SKind& kind : kKinds) {
+        CFileX file = sWriteFile(kind, 5000, "in memory");
+        SBytes bytes = SFixtures::sReadBytes(file);
+        SFixtures::SIdentified fromFile = SFixtures::sIdentify(file);
+        ASSERT_TRUE(fromFile.mIsIdentified) << kind.mName;
+        CFileMediaInfo fromMemory(nullptr);
+        CMediaFileMetadata markup;
+        CMediaFileByteSource source(bytes.data(), bytes.size());
+        bool isIdentified = (kind.mFileTypeID == 'FLAC') ? CFLACMediaFile::sIsFLACFile(source, fromMemory, markup)
+                                                         : COggMediaFile::sIsOggFile(source, fromMemory, markup);
+        ASSERT_TRUE(isIdentified) << kind.mName;
+        EXPECT_EQ(fromMemory.getFileTypeID(), fromFile.mInfo->getFileTypeID()) << kind.mName;
+        CAudioTrackMediaInfo& track = *fromMemory.getAudioTrackMediaInfoAtIndex(0);
+        EXPECT_EQ(track.getCodecTypeID(), fromFile.getTrack().getCodecTypeID()) << kind.mName;
+        EXPECT_EQ(track.getDuration().getSampleCount(), fromFile.getTrack().getDuration().getSampleCount());
+        EXPECT_EQ(track.getSampleRate(false), fromFile.getTrack().getSampleRate(false)) << kind.mName;
+        EXPECT_EQ(track.getChannelCount(), fromFile.getTrack().getChannelCount()) << kind.mName;
+        EXPECT_EQ(track.getBitRate(), fromFile.getTrack().getBitRate()) << kind.mName;
+        // Cut short, the bytes are refused as the file would be.
+        CFileMediaInfo cut(nullptr);
+        CMediaFileByteSource head(bytes.data(), 3);
+        EXPECT_FALSE((kind.mFileTypeID == 'FLAC') ? CFLACMediaFile::sIsFLACFile(head, cut, markup)
+                                                  : COggMediaFile::sIsOggFile(head, cut, markup)) << kind.mName;
+        file.remove();
+    }
 }
 
 TEST(CCodecStreamMediaFileTests, TheBitRateIsTheSizeInBitsOverTheDuration)

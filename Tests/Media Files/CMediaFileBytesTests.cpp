@@ -47,6 +47,14 @@ SBytes sReadRange(SMediaFileDataRange range, SError& lastError)
     return read;
 }
 
+// The one warning logged, after its time stamp.
+void sExpectOneWarning(const std::string& expected)
+{
+    ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u);
+    const std::string& line = SLogRecorder::getWarnings()[0];
+    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected);
+}
+
 } // namespace
 
 TEST(CMediaFileBytesTests, AReadPastTheFileAllocatesNothing)
@@ -75,11 +83,7 @@ TEST(CMediaFileBytesTests, RepairsAreLoggedOnceTheReaderNamesItself)
     EXPECT_TRUE(SLogRecorder::getWarnings().empty());
     bytes.logRepairsAs("Test Media File");
     bytes.noteRepairedSize('data', 0, 4000);
-    ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u);
-    const std::string expected = "Test Media File - Size repaired in bytes test.bin: 'data' : 0 (should be 4000)";
-    const std::string& line = SLogRecorder::getWarnings()[0];
-    // After the line's time stamp.
-    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected);
+    sExpectOneWarning("Test Media File - Size repaired in bytes test.bin: 'data' : 0 (should be 4000)");
 }
 
 TEST(CMediaFileBytesTests, MemoryReadsAsTheFileOfTheSameBytes)
@@ -137,8 +141,5 @@ TEST(CMediaFileBytesTests, RepairsInMemoryNameTheBytes)
     SLogRecorder recorder;
     bytes.logRepairsAs("Test Media File");
     bytes.noteRepairedSize('data', 0, 4000);
-    ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u);
-    const std::string expected = "Test Media File - Size repaired in fuzz input: 'data' : 0 (should be 4000)";
-    const std::string& line = SLogRecorder::getWarnings()[0];
-    EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected);
+    sExpectOneWarning("Test Media File - Size repaired in fuzz input: 'data' : 0 (should be 4000)");
 }

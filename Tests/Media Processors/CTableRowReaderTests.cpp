@@ -31,6 +31,12 @@ protected:
         CFileX file(sFolder(mFolder.mPath), CString("table.txt"), 0);
         EXPECT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
         CTableRowReader reader(file, kRefusal);
+        SRows rows = readAll(reader, fileType, error, detectEachLine);
+        file.close();
+        return rows;
+    }
+    static SRows readAll(CTableRowReader& reader, UInt32& fileType, SError& error, bool detectEachLine = false)
+    {
         SRows rows;
         for (int i = 0; i < 100; i++) {
             UInt32 lineType = CTableRowReader::kFileTypeDetect;
@@ -39,7 +45,6 @@ protected:
                 break;
             rows.push_back(sStrings(fields));
         }
-        file.close();
         return rows;
     }
     SRows read(const std::string& bytes, UInt32 fileType = CTableRowReader::kFileTypeDetect)
@@ -151,5 +156,32 @@ TEST_F(CTableRowReaderTests, UTF16TablesAreRefused)
         EXPECT_EQ(error, kRefusal);
         EXPECT_EQ(fileType, (UInt32) CTableRowReader::kFileTypeDetect);
         file.close();
+    }
+}
+
+TEST_F(CTableRowReaderTests, BytesInMemoryReadAsTheirFile)
+{
+    const std::string tables[] = {
+            "\xEF\xBB\xBF" "a\tb\n\nc\t\td\r\n",
+            "x,\"quoted, with \"\"quotes\"\"\nand a line\",y\n,z,\n",
+            "open,\"never closed\nnext,row\nlast\n",
+            std::string("\xFF\xFE" "a\0b\0", 6),
+            std::string("Caf\xE9,\xE2\x82\xAC" "\0rest\n", 14),
+            "",
+            std::string(70000, 'x') + "\ttail\n",
+    };
+    for (const std::string& table : tables) {
+        for (UInt32 type : {(UInt32) CTableRowReader::kFileTypeTab, (UInt32) CTableRowReader::kFileTypeComma,
+                            (UInt32) CTableRowReader::kFileTypeDetect}) {
+            UInt32 fileType = type;
+            SError error = kNoError;
+            SRows fromFile = read(table, fileType, error);
+            CTableRowReader reader((const UInt8*) table.data(), table.size(), kRefusal);
+            UInt32 memoryType = type;
+            SError memoryError = kNoError;
+            EXPECT_EQ(readAll(reader, memoryType, memoryError), fromFile) << table.substr(0, 20);
+            EXPECT_EQ(memoryType, fileType) << table.substr(0, 20);
+            EXPECT_EQ(memoryError, error) << table.substr(0, 20);
+        }
     }
 }

@@ -12,6 +12,7 @@
 #include "CLAMEAudioCodecEncodingSettings.h"
 #include "CMP3MediaFile.h"
 #include "CMP3MediaFileSettings.h"
+#include "CMediaFileBytes.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
 #include "CMetadataMap.h"
@@ -463,6 +464,28 @@ TEST_F(CCoreAudioCodecMPEGDecoderTests, TagsAndWindows)
     EXPECT_EQ(codec.getPosition(), bare.size());
     block.setUsedByteCount(0);
     EXPECT_EQ(codec.read(block), kEndOfDataError);
+}
+
+TEST_F(CCoreAudioCodecMPEGDecoderTests, BytesInMemoryAreIdentifiedAsTheirFile)
+{
+    std::vector<SInt16> input = sTone(20000, 2, 44100);
+    for (const SEncoding* encoding : {&kCBR128, &kVBR2}) {
+        ASSERT_TRUE(write("memory.mp3", *encoding, input, 2, 44100));
+        SBytes bytes = sReadBytes(path("memory.mp3"));
+        std::unique_ptr<CFileMediaInfo> fromFile = identify("memory.mp3");
+        ASSERT_NE(fromFile, nullptr);
+        CFileMediaInfo fromMemory(nullptr);
+        CMediaFileMetadata markup;
+        ASSERT_TRUE(CMP3MediaFile::sIsMP3File(CMediaFileByteSource(bytes.data(), bytes.size()), fromMemory, markup));
+        EXPECT_EQ(fromMemory.getFileTypeID(), fromFile->getFileTypeID());
+        EXPECT_EQ(fromMemory.getString('TIT2'), fromFile->getString('TIT2'));
+        CAudioTrackMediaInfo& track = *fromMemory.getAudioTrackMediaInfoAtIndex(0);
+        CAudioTrackMediaInfo& fileTrack = *fromFile->getAudioTrackMediaInfoAtIndex(0);
+        EXPECT_EQ(track.getCodecTypeID(), fileTrack.getCodecTypeID());
+        EXPECT_EQ(track.getDuration().getSampleCount(), fileTrack.getDuration().getSampleCount());
+        EXPECT_EQ(track.getSampleRate(false), fileTrack.getSampleRate(false));
+        EXPECT_EQ(track.getBitRate(), fileTrack.getBitRate());
+    }
 }
 
 TEST_F(CCoreAudioCodecMPEGDecoderTests, OtherFormatsAreNotTakenForMP3)
