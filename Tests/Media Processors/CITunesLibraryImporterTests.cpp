@@ -326,7 +326,7 @@ TEST_F(CITunesLibraryImporterTests, PausesAndResumesWhileExaminingAndWhileImport
             &s.mEvents);
     // Between the passes, as a window's button would.
     auto pauseAfter = [&](OSType kind) {
-        ASSERT_TRUE(s.mStage.pumpUntil([&] { return !s.mEvents.of(kind).empty(); }));
+        ASSERT_TRUE(s.pumpUntil([&] { return !s.mEvents.of(kind).empty(); }));
         importer.pause();
         size_t count = s.mEvents.mEvents.size();
         for (int pass = 0; pass < 50; pass++)
@@ -338,7 +338,7 @@ TEST_F(CITunesLibraryImporterTests, PausesAndResumesWhileExaminingAndWhileImport
     importer.start();
     pauseAfter(I::kTrackKind);
     pauseAfter(I::kTracksDoneKind);
-    ASSERT_TRUE(s.mStage.pumpUntil([&] { return s.mEvents.hasEnded(); }));
+    ASSERT_TRUE(s.pumpUntil([&] { return s.mEvents.hasEnded(); }));
     EXPECT_EQ(s.mEvents.of(I::kTrackKind).size(), 4U);
     EXPECT_EQ(s.mEvents.of(CMediaAssetImporter::kFileKind).size(), 4U);
     EXPECT_FALSE(importer.isRunning());
@@ -355,7 +355,7 @@ TEST_F(CITunesLibraryImporterTests, DestroyingWhileTheNestedImportRunsRemovesWha
     auto importer = std::make_unique<CITunesLibraryImporter>(
             s.writeLibrary(sLibraryXML(s.musicURL(), "0123456789ABCDEF", tracks, {})), &s.mEvents);
     importer->start();
-    ASSERT_TRUE(s.mStage.pumpUntil([&] { return !s.mEvents.of(I::kTracksDoneKind).empty(); }));
+    ASSERT_TRUE(s.pumpUntil([&] { return !s.mEvents.of(I::kTracksDoneKind).empty(); }));
     EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 2U);
     importer.reset();
     for (int pass = 0; pass < 20; pass++)
@@ -410,7 +410,7 @@ TEST_F(CITunesLibraryImporterTests, DestroyingWhileTheFileIsReadStopsTheReader)
     auto importer = std::make_unique<CITunesLibraryImporter>(
             s.writeLibrary(sLibraryXML(s.musicURL(), "0123456789ABCDEF", tracks, {})), &s.mEvents);
     importer->start();
-    ASSERT_TRUE(s.mStage.pumpUntil([] { return sIsReading.load(); }));
+    ASSERT_TRUE(s.pumpUntil([] { return sIsReading.load(); }));
     sMayRead = true;
     importer.reset();
     setITunesLibraryImporterReadHook(nullptr);

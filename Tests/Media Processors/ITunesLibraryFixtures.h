@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -260,10 +261,21 @@ public:
         ImportFixtures::sWrite(mFolder.mPath + "/" + name, xml);
         return CFileX(ImportFixtures::sFolder(mFolder.mPath), CString(name.c_str()), 0);
     }
-    bool run(CITunesLibraryImporter& importer, int passes = 200000)
+    // Passes until the import ends; false when it has not ended after the seconds, which only a fault takes.
+    bool run(CITunesLibraryImporter& importer, double seconds = 120.0)
     {
         importer.start();
-        return mStage.pumpUntil([this] { return mEvents.hasEnded(); }, passes);
+        return pumpUntil([this] { return mEvents.hasEnded(); }, seconds);
+    }
+    bool pumpUntil(const std::function<bool()>& condition, double seconds = 120.0)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            mStage.pump();
+        }
+        return true;
     }
     std::unique_ptr<CITunesLibraryImporter> import(const std::string& xml)
     {
