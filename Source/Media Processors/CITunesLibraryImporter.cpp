@@ -28,6 +28,7 @@
 #include "CXMLNode.h"
 
 #include <algorithm>
+#include <map>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -204,18 +205,35 @@ TOptional<CFileX> sFindArtworkFile(const CFolderX& artworkFolder, const char* ca
     return file.doesExist() ? TOptional<CFileX>(file) : TOptional<CFileX>();
 }
 
+// What a run step may take on: tracks grouped, playlist items looked up.
+constexpr size_t kTracksPerGroupingStep = 500;
+constexpr UInt32 kItemsPerPlaylistStep = 5000;
+
 struct SValidTrack {
     CDictionaryX mTrack;
-    // The decoded location's folder ("file:///.../") and file name, as UTF-8.
-    std::string mFolder;
+    // The decoded location's file name, as UTF-8.
     std::string mFileName;
 };
 
 bool sComesBefore(const SValidTrack& first, const SValidTrack& second)
 {
-    // By folder first, so that the tracks of a folder come together whatever their subfolders are called.
-    return (first.mFolder != second.mFolder) ? (first.mFolder < second.mFolder) : (first.mFileName < second.mFileName);
+    return first.mFileName < second.mFileName;
 }
+
+// Valid tracks by the folder of their decoded location ("file:///.../"), in the folders' order: the tracks of a
+// folder come together whatever its subfolders are called.
+using ValidFolders = std::map<std::string, std::vector<SValidTrack>>;
+
+// The playlist being handled, over as many steps as its items take.
+struct SPlaylistWork {
+    bool mIsOpen = false;
+    bool mIsMaster = false;
+    CString mName;
+    CArrayX mItems;
+    UInt32 mItemIndex = 0;
+    CMediaAssetArray mAssets;
+    std::unordered_set<const CMediaAsset*> mHeld;
+};
 
 std::atomic<void (*)()> sReadHook{nullptr};
 
@@ -246,17 +264,25 @@ struct CITunesLibraryImporterInternals {
     CString makeLibraryName(const char* base) const;
     CMediaAssetLibrary* getRootLibrary();
     CMediaAssetLibrary* getFolderLibrary(const std::string& folder);
-    void groupTracks();
+    void groupFolder(const std::string& folder, std::vector<SValidTrack>& tracks);
     void queueLibrary(CMediaAssetLibrary* library, CArrayX& folderTracks, TPtrArray<CFileX*>& folderFiles);
     void takeAsset(CMediaAsset* asset);
     const CFolderX* getArtworkFolder();
     void loadAlbumArtwork(CMediaAsset& asset, const CDictionaryX& track);
     CString makeSetName(const CString& name) const;
+    void openPlaylist();
+    void takePlaylistItems();
+    void finishPlaylist(UInt32 count);
     void doPlaylistStep();
     void removeEmptyLibraries();
 
-    std::vector<SValidTrack> validTracks;
+    ValidFolders validTracks;
+    // The next folder to group, once all tracks were examined.
+    ValidFolders::iterator groupedFolder;
+    bool isGrouping = false;
     CArrayX playlists;
+    bool hasReadPlaylists = false;
+    SPlaylistWork playlist;
     CDictionaryX root;
     CDictionaryX tracks;
     CEventHandler* listener;
@@ -308,9 +334,9 @@ void CITunesLibraryImporterInternals::examineTrack(const CDictionaryX& track)
         return;
     }
     size_t slash = path.rfind('/');
-    SValidTrack valid{track, "file://" + path.substr(0, slash + 1), path.substr(slash + 1)};
+    SValidTrack valid{track, path.substr(slash + 1)};
     valid.mTrack.setString(kLocationKey, sText("file://" + path));
-    validTracks.push_back(std::move(valid));
+    validTracks["file://" + path.substr(0, slash + 1)].push_back(std::move(valid));
 }
 
 void CITunesLibraryImporterInternals::doTrackStep()
@@ -336,13 +362,22 @@ void CITunesLibraryImporterInternals::doTrackStep()
     }
     if ((state != kStateTracks) || (index < count))
         return;
-    send(CITunesLibraryImporter::kTracksDoneKind);
-    if (validTracks.empty()) {
-        end(kITunesLibraryImporterNoTracksError);
+    if (!isGrouping) {
+        send(CITunesLibraryImporter::kTracksDoneKind);
+        if (validTracks.empty()) {
+            end(kITunesLibraryImporterNoTracksError);
+            return;
+        }
+        isGrouping = true;
+        groupedFolder = validTracks.begin();
         return;
     }
-    std::stable_sort(validTracks.begin(), validTracks.end(), sComesBefore);
-    groupTracks();
+    for (size_t grouped = 0; (groupedFolder != validTracks.end()) && (grouped < kTracksPerGroupingStep); ++groupedFolder) {
+        grouped += groupedFolder->second.size();
+        groupFolder(groupedFolder->first, groupedFolder->second);
+    }
+    if (groupedFolder != validTracks.end())
+        return;
     validTracks.clear();
     state = kStateImporting;
     importer.start();
@@ -399,31 +434,25 @@ CMediaAssetLibrary* CITunesLibraryImporterInternals::getFolderLibrary(const std:
     return library;
 }
 
-void CITunesLibraryImporterInternals::groupTracks()
+void CITunesLibraryImporterInternals::groupFolder(const std::string& folder, std::vector<SValidTrack>& tracks)
 {
-    CMediaAssetLibrary* current = nullptr;
-    const std::string* currentFolder = nullptr;
-    const SValidTrack* previous = nullptr;
+    std::stable_sort(tracks.begin(), tracks.end(), sComesBefore);
+    CMediaAssetLibrary* library = getFolderLibrary(folder);
     CArrayX folderTracks;
     TPtrArray<CFileX*> folderFiles(true);
-    for (const SValidTrack& valid : validTracks) {
-        if ((currentFolder == nullptr) || (valid.mFolder != *currentFolder)) {
-            if (current != nullptr)
-                queueLibrary(current, folderTracks, folderFiles);
-            currentFolder = &valid.mFolder;
-            current = getFolderLibrary(valid.mFolder);
-        } else if (valid.mFileName == previous->mFileName)
-            // A second track of one file: the file makes one asset, which belongs to the first.
+    const std::string* previous = nullptr;
+    for (const SValidTrack& valid : tracks) {
+        // A second track of one file: the file makes one asset, which belongs to the first.
+        if ((previous != nullptr) && (valid.mFileName == *previous))
             continue;
-        previous = &valid;
-        CFileX file(current->getFolder(), sText(valid.mFileName), 0);
+        previous = &valid.mFileName;
+        CFileX file(library->getFolder(), sText(valid.mFileName), 0);
         if (!file.doesExist())
             continue;
         folderFiles.add(new CFileX(file));
         folderTracks += valid.mTrack;
     }
-    if (current != nullptr)
-        queueLibrary(current, folderTracks, folderFiles);
+    queueLibrary(library, folderTracks, folderFiles);
 }
 
 void CITunesLibraryImporterInternals::queueLibrary(CMediaAssetLibrary* library, CArrayX& folderTracks,
@@ -551,41 +580,69 @@ CString CITunesLibraryImporterInternals::makeSetName(const CString& name) const
     return candidate;
 }
 
+void CITunesLibraryImporterInternals::openPlaylist()
+{
+    CDictionaryX dictionary = playlists.getDictionaryAtIndex(index);
+    playlist = SPlaylistWork();
+    playlist.mIsOpen = true;
+    playlist.mName = sGetString(dictionary, kNameKey);
+    playlist.mIsMaster = (dictionary.getValueType(kMasterKey) == CDictionaryImplementation::kValueTypeBool) &&
+            dictionary.getBool(kMasterKey, false);
+    if (!playlist.mIsMaster && (dictionary.getValueType(kPlaylistItemsKey) == CDictionaryImplementation::kValueTypeArray))
+        playlist.mItems = dictionary.getArray(kPlaylistItemsKey);
+    if (playlist.mItems.getItemType() != CArrayX::kItemTypeDictionary)
+        playlist.mItems = CArrayX();
+}
+
+void CITunesLibraryImporterInternals::takePlaylistItems()
+{
+    UInt32 end = std::min(playlist.mItems.getCount(), playlist.mItemIndex + kItemsPerPlaylistStep);
+    for (; playlist.mItemIndex < end; playlist.mItemIndex++) {
+        CDictionaryX item = playlist.mItems.getDictionaryAtIndex(playlist.mItemIndex);
+        if (!sIsNumber(item, kTrackIDKey))
+            continue;
+        auto found = trackRecordIndex.find(item.getUInt32(kTrackIDKey, 0));
+        if (found == trackRecordIndex.end())
+            continue;
+        CMediaAsset* asset = trackRecords[found->second].mAsset;
+        if (playlist.mHeld.insert(asset).second)
+            playlist.mAssets.add(asset);
+    }
+}
+
+void CITunesLibraryImporterInternals::finishPlaylist(UInt32 count)
+{
+    if (!playlist.mIsMaster) {
+        CMediaAssetSet* set = CDatabase::createMediaAssetSet(makeSetName(playlist.mName), nullptr, CMediaAssetArray());
+        if (!playlist.mAssets.isEmpty())
+            set->addMediaAssets(playlist.mAssets);
+    }
+    CString name = playlist.mName;
+    playlist = SPlaylistWork();
+    index++;
+    CEvent event(CITunesLibraryImporter::kPlaylistKind);
+    event.setStringParameter(CITunesLibraryImporter::kPlaylistNameParameter, name);
+    event.setParameter(CITunesLibraryImporter::kPlaylistIndexParameter, 'magn', sizeof(UInt32), &index);
+    event.setParameter(CITunesLibraryImporter::kPlaylistCountParameter, 'magn', sizeof(UInt32), &count);
+    send(event);
+}
+
 void CITunesLibraryImporterInternals::doPlaylistStep()
 {
-    if (index == 0)
+    if (!hasReadPlaylists) {
+        hasReadPlaylists = true;
         playlists = (root.getValueType(kPlaylistsKey) == CDictionaryImplementation::kValueTypeArray) ?
                 root.getArray(kPlaylistsKey) : CArrayX();
-    bool holdsDictionaries = playlists.getItemType() == CArrayX::kItemTypeDictionary;
-    UInt32 count = holdsDictionaries ? playlists.getCount() : 0;
+    }
+    UInt32 count = (playlists.getItemType() == CArrayX::kItemTypeDictionary) ? playlists.getCount() : 0;
     if (index < count) {
-        CDictionaryX playlist = playlists.getDictionaryAtIndex(index);
-        CString name = sGetString(playlist, kNameKey);
-        bool isMaster = (playlist.getValueType(kMasterKey) == CDictionaryImplementation::kValueTypeBool) &&
-                playlist.getBool(kMasterKey, false);
-        if (!isMaster) {
-            CMediaAssetSet* set = CDatabase::createMediaAssetSet(makeSetName(name), nullptr, CMediaAssetArray());
-            CArrayX items = (playlist.getValueType(kPlaylistItemsKey) == CDictionaryImplementation::kValueTypeArray) ?
-                    playlist.getArray(kPlaylistItemsKey) : CArrayX();
-            CMediaAssetArray assets;
-            std::unordered_set<const CMediaAsset*> held;
-            for (UInt32 i = 0; (items.getItemType() == CArrayX::kItemTypeDictionary) && (i < items.getCount()); i++) {
-                CDictionaryX item = items.getDictionaryAtIndex(i);
-                if (!sIsNumber(item, kTrackIDKey))
-                    continue;
-                auto found = trackRecordIndex.find(item.getUInt32(kTrackIDKey, 0));
-                if ((found != trackRecordIndex.end()) && held.insert(trackRecords[found->second].mAsset).second)
-                    assets.add(trackRecords[found->second].mAsset);
-            }
-            if (!assets.isEmpty())
-                set->addMediaAssets(assets);
-        }
-        index++;
-        CEvent event(CITunesLibraryImporter::kPlaylistKind);
-        event.setStringParameter(CITunesLibraryImporter::kPlaylistNameParameter, name);
-        event.setParameter(CITunesLibraryImporter::kPlaylistIndexParameter, 'magn', sizeof(UInt32), &index);
-        event.setParameter(CITunesLibraryImporter::kPlaylistCountParameter, 'magn', sizeof(UInt32), &count);
-        send(event);
+        if (!playlist.mIsOpen)
+            openPlaylist();
+        takePlaylistItems();
+        // A long playlist takes more steps.
+        if (playlist.mItemIndex < playlist.mItems.getCount())
+            return;
+        finishPlaylist(count);
     }
     if ((state == kStatePlaylists) && (index >= count)) {
         send(CITunesLibraryImporter::kPlaylistsDoneKind);

@@ -166,6 +166,33 @@ TEST_F(CITunesLibraryImporterTests, BuildsTheLibraryTreeAndGivesEachAssetItsTrac
     EXPECT_EQ(sText(sFindAsset("three.aiff")->getString('iTNa')), "Three");
 }
 
+// More tracks than one step groups: the folders are handed on over several steps, each whole.
+TEST_F(CITunesLibraryImporterTests, ManyTracksAreGroupedOverSeveralSteps)
+{
+    SITunesStage& s = mITunes;
+    std::vector<STrack> tracks;
+    s.put("Music/iTunes/iTunes Media/Album 0/t0.wav", "wav");
+    for (int i = 0; i < 601; i++) {
+        std::string relative = "Music/iTunes/iTunes Media/Album " + std::to_string(i / 300) + "/t" + std::to_string(i) +
+                ".wav";
+        if (i > 0) {
+            std::filesystem::create_directories(std::filesystem::path(s.mFolder.mPath + "/" + relative).parent_path());
+            std::filesystem::create_hard_link(s.mFolder.mPath + "/Music/iTunes/iTunes Media/Album 0/t0.wav",
+                    s.mFolder.mPath + "/" + relative);
+        }
+        tracks.push_back({i + 1, "A1B2C3D4E5F6" + std::to_string(1000 + i), s.location(relative),
+                sString("Name", "T" + std::to_string(i))});
+    }
+    s.import(sLibraryXML(s.musicURL(), "0123456789ABCDEF", tracks, {}));
+
+    CMediaAssetLibrary* root = CDatabase::getMediaAssetLibraryAtIndex(0);
+    ASSERT_EQ(root->getChildCount(), 3U);
+    EXPECT_EQ(root->getChildAtIndex(0)->getMediaAssetCount(), 300U);
+    EXPECT_EQ(root->getChildAtIndex(1)->getMediaAssetCount(), 300U);
+    EXPECT_EQ(root->getChildAtIndex(2)->getMediaAssetCount(), 1U);
+    EXPECT_EQ(sText(sFindAsset("t432.wav")->getString('iTNa')), "T432");
+}
+
 TEST_F(CITunesLibraryImporterTests, TakenNamesGetTheNextNumber)
 {
     SITunesStage& s = mITunes;
@@ -237,7 +264,11 @@ TEST_F(CITunesLibraryImporterTests, PlaylistsBecomeTopLevelSets)
         {"Mix", {4, 3}, ""},
         {"Folder", {1, 2}, "<key>Folder</key><true/><key>Playlist Persistent ID</key><string>F0</string>\n"},
         {"Child", {2}, "<key>Parent Persistent ID</key><string>F0</string>\n"},
+        {"Long", {}, ""},
     };
+    // More items than one step takes.
+    for (int i = 0; i < 12001; i++)
+        playlists.back().mItems.push_back(1 + i % 2);
     s.import(sLibraryXML(s.musicURL(), "0123456789ABCDEF", tracks, playlists));
 
     std::map<std::string, std::vector<std::string>> sets;
@@ -250,12 +281,13 @@ TEST_F(CITunesLibraryImporterTests, PlaylistsBecomeTopLevelSets)
     }
     using Sets = std::map<std::string, std::vector<std::string>>;
     EXPECT_EQ(sets, (Sets{{"Mix", {"a.wav", "b.wav"}}, {"Mix 2", {"c.wav"}}, {"Folder", {"a.wav", "b.wav"}},
-            {"Child", {"b.wav"}}}));
+            {"Child", {"b.wav"}}, {"Long", {"a.wav", "b.wav"}}}));
     std::vector<SEvent> handled = s.mEvents.of(I::kPlaylistKind);
-    ASSERT_EQ(handled.size(), 5U);
+    ASSERT_EQ(handled.size(), 6U);
     EXPECT_EQ(handled[0].mName, "Library");
-    EXPECT_EQ(handled[4].mIndex, 5U);
-    EXPECT_EQ(handled[4].mCount, 5U);
+    EXPECT_EQ(handled[5].mName, "Long");
+    EXPECT_EQ(handled[5].mIndex, 6U);
+    EXPECT_EQ(handled[5].mCount, 6U);
     // The second track of one file gets nothing: the asset keeps the first track's fields.
     EXPECT_EQ(sText(sFindAsset("c.wav")->getString('iTNa')), "C");
     EXPECT_EQ(s.mEvents.of(CMediaAssetImporter::kFileKind).size(), 3U);
@@ -355,8 +387,8 @@ TEST_F(CITunesLibraryImporterTests, DestroyingWhileTheNestedImportRunsRemovesWha
     auto importer = std::make_unique<CITunesLibraryImporter>(
             s.writeLibrary(sLibraryXML(s.musicURL(), "0123456789ABCDEF", tracks, {})), &s.mEvents);
     importer->start();
-    ASSERT_TRUE(s.pumpUntil([&] { return !s.mEvents.of(I::kTracksDoneKind).empty(); }));
-    EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 2U);
+    // The libraries are made and queued in one step, and the nested import starts at the next.
+    ASSERT_TRUE(s.pumpUntil([&] { return CDatabase::getMediaAssetLibraryCount() == 2; }));
     importer.reset();
     for (int pass = 0; pass < 20; pass++)
         s.mStage.pump();
