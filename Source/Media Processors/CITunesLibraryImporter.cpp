@@ -330,7 +330,8 @@ void CITunesLibraryImporterInternals::examineTrack(const CDictionaryX& track)
     }
     if (!isSafe) {
         CLogServices::logMessage(CString(kLogPrefix) + CString("Not a valid file or file not found: (") +
-                sGetString(track, kPersistentIDKey) + CString(") ") + location);
+                CLogServices::getValueText(sGetString(track, kPersistentIDKey)) + CString(") ") +
+                CLogServices::getValueText(location));
         return;
     }
     size_t slash = path.rfind('/');
@@ -537,7 +538,8 @@ void CITunesLibraryImporterInternals::loadAlbumArtwork(CMediaAsset& asset, const
     }
     if (!file.hasValue()) {
         CLogServices::logMessage(CString(kLogPrefix) + CString("Unable to load artwork for file ") +
-                sGetString(track, kLocationKey) + CString(" (") + pidText + CString(")"));
+                CLogServices::getValueText(sGetString(track, kLocationKey)) + CString(" (") +
+                CLogServices::getValueText(pidText) + CString(")"));
         return;
     }
     UInt64 size = file->getSize();
@@ -717,6 +719,7 @@ SError CITunesLibraryImporter::handleEvent(const CEvent& event)
                     static_cast<CThreadX*>(internals.readThread.get())))
                 return CEvent::kNotHandledError;
             internals.readThread.reset();
+            internals.libraryFile.close();
             internals.state = kStateRead;
             runNow();
             return kNoError;

@@ -237,6 +237,7 @@ TEST_F(CITunesLibraryImporterTests, LocationsThatLeadElsewhereNameNoFile)
         "file://otherhost" + sEscape(s.mMusic) + "/Album/inside.wav",
         s.musicURL() + "Album/inside.wav%00.txt",
         sEscape(s.mMusic) + "/Album/inside.wav",
+        s.musicURL() + "missing%0ADec 18, 2026 6:00am: forged.wav",
     };
     int id = 1;
     for (const std::string& location : locations)
@@ -246,6 +247,11 @@ TEST_F(CITunesLibraryImporterTests, LocationsThatLeadElsewhereNameNoFile)
     EXPECT_EQ(s.mEvents.kinds(), "iTu1 iTu2 iTu3 iTu4 iTu7");
     EXPECT_EQ(s.mEvents.of(I::kEndedKind)[0].mError, kITunesLibraryImporterNoTracksError);
     EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 0U);
+    // A location's line break reaches the log escaped: it cannot forge a line.
+    size_t escaped = 0;
+    for (const std::string& line : s.mStage.mLog.getMessages())
+        escaped += (line.find("/missing\\nDec 18, 2026 6:00am: forged.wav") != std::string::npos) ? 1 : 0;
+    EXPECT_EQ(escaped, 1U);
 }
 
 TEST_F(CITunesLibraryImporterTests, PlaylistsBecomeTopLevelSets)
