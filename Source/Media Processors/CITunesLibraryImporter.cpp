@@ -165,6 +165,20 @@ bool sGetLocationPath(const CString& encoded, bool isFolder, CString& location, 
     return true;
 }
 
+const CString kLocationPathDictionaryKey("locationPath");
+const CString kFolderNameDictionaryKey("folderName");
+
+// A new library's name and location in its dictionary form: set afterwards, the location of an empty dictionary
+// would first be looked for and reported missing.
+CDictionaryX sLibraryDictionary(const CString& name, const CString& locationKey, const CString& location)
+{
+    CDictionaryX dictionary;
+    dictionary.setString(CString("name"), name);
+    dictionary.setString(locationKey, location);
+
+    return dictionary;
+}
+
 CFileX sFileAtPath(const std::string& path)
 {
     return CFileX(CURLCFImplementation(sText(path), false, 0), 0);
@@ -206,7 +220,7 @@ TOptional<CFileX> sFindArtworkFile(const CFolderX& artworkFolder, const char* ca
 }
 
 // What a run step may take on: tracks grouped, playlist items looked up.
-constexpr size_t kTracksPerGroupingStep = 500;
+constexpr size_t kTracksPerGroupingStep = 200;
 constexpr UInt32 kItemsPerPlaylistStep = 5000;
 
 struct SValidTrack {
@@ -399,9 +413,8 @@ CMediaAssetLibrary* CITunesLibraryImporterInternals::getRootLibrary()
 {
     if (rootLibrary != nullptr)
         return rootLibrary;
-    rootLibrary = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
-    rootLibrary->setName(makeLibraryName("iTunes Library"));
-    rootLibrary->setLocation(CFolderX(CURLCFImplementation(sText(musicFolder.substr(7)), true, 0)));
+    rootLibrary = CDatabase::addMediaAssetLibrary(sLibraryDictionary(makeLibraryName("iTunes Library"),
+            kLocationPathDictionaryKey, sText(musicFolder.substr(7))), 2);
     CEvent event(CDatabase::kLibraryAddedKind);
     event.setObjectParameter(CDatabase::kLibraryParameter, rootLibrary);
     event.sendToRegisteredHandlers(nullptr);
@@ -412,9 +425,8 @@ CMediaAssetLibrary* CITunesLibraryImporterInternals::getRootLibrary()
 CMediaAssetLibrary* CITunesLibraryImporterInternals::getFolderLibrary(const std::string& folder)
 {
     if (musicFolder.empty() || (folder.compare(0, musicFolder.size(), musicFolder) != 0)) {
-        CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
-        library->setName(makeLibraryName("iTunes External Library"));
-        library->setLocation(CFolderX(CURLCFImplementation(sText(folder.substr(7)), true, 0)));
+        CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(sLibraryDictionary(
+                makeLibraryName("iTunes External Library"), kLocationPathDictionaryKey, sText(folder.substr(7))), 2);
         externalLibraries.add(library);
         return library;
     }
@@ -425,9 +437,7 @@ CMediaAssetLibrary* CITunesLibraryImporterInternals::getFolderLibrary(const std:
         // By folder name, not by a name path: a part holding the path separator must not reach a grandchild.
         CMediaAssetLibrary* child = library->findChildByFolderName(part);
         if (child == nullptr) {
-            child = library->addChildLibrary(CDictionaryX(), 2);
-            child->setName(part);
-            child->setLocation(CFolderX(library->getFolder(), part));
+            child = library->addChildLibrary(sLibraryDictionary(part, kFolderNameDictionaryKey, part), 2);
         }
         library = child;
     }

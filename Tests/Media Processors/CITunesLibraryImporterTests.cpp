@@ -172,8 +172,8 @@ TEST_F(CITunesLibraryImporterTests, ManyTracksAreGroupedOverSeveralSteps)
     SITunesStage& s = mITunes;
     std::vector<STrack> tracks;
     s.put("Music/iTunes/iTunes Media/Album 0/t0.wav", "wav");
-    for (int i = 0; i < 601; i++) {
-        std::string relative = "Music/iTunes/iTunes Media/Album " + std::to_string(i / 300) + "/t" + std::to_string(i) +
+    for (int i = 0; i < 301; i++) {
+        std::string relative = "Music/iTunes/iTunes Media/Album " + std::to_string(i / 150) + "/t" + std::to_string(i) +
                 ".wav";
         if (i > 0) {
             std::filesystem::create_directories(std::filesystem::path(s.mFolder.mPath + "/" + relative).parent_path());
@@ -187,10 +187,10 @@ TEST_F(CITunesLibraryImporterTests, ManyTracksAreGroupedOverSeveralSteps)
 
     CMediaAssetLibrary* root = CDatabase::getMediaAssetLibraryAtIndex(0);
     ASSERT_EQ(root->getChildCount(), 3U);
-    EXPECT_EQ(root->getChildAtIndex(0)->getMediaAssetCount(), 300U);
-    EXPECT_EQ(root->getChildAtIndex(1)->getMediaAssetCount(), 300U);
+    EXPECT_EQ(root->getChildAtIndex(0)->getMediaAssetCount(), 150U);
+    EXPECT_EQ(root->getChildAtIndex(1)->getMediaAssetCount(), 150U);
     EXPECT_EQ(root->getChildAtIndex(2)->getMediaAssetCount(), 1U);
-    EXPECT_EQ(sText(sFindAsset("t432.wav")->getString('iTNa')), "T432");
+    EXPECT_EQ(sText(sFindAsset("t232.wav")->getString('iTNa')), "T232");
 }
 
 TEST_F(CITunesLibraryImporterTests, TakenNamesGetTheNextNumber)
