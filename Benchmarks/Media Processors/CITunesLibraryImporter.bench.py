@@ -101,9 +101,12 @@ def main():
     ours_peak = our_peak_kib(library)
     reference_peak = plistlib_peak_kib(library)
     os.environ["SONARIUM_ITUNES_BENCH_FILE"] = library
-    read = benchlib.runs("MediaProcessorsBenchmarks", "sReadLibraryFile").get("sReadLibraryFile", {})
-    imported = benchlib.runs("MediaProcessorsBenchmarks", "sImportLibraryFile", repetitions=1).get(
-        "sImportLibraryFile", {})
+    runs = {name.split("/")[0]: entry for name, entry in benchlib.runs(
+        "MediaProcessorsBenchmarks", "sReadLibraryFile", repetitions=benchlib.LONG_ROUNDS).items()}
+    runs.update({name.split("/")[0]: entry for name, entry in benchlib.runs(
+        "MediaProcessorsBenchmarks", "sImportLibraryFile", repetitions=1).items()})
+    read = runs.get("sReadLibraryFile", {})
+    imported = runs.get("sImportLibraryFile", {})
 
     def load():
         with open(library, "rb") as f:
@@ -123,6 +126,8 @@ def main():
                  (imported.get("tracks", 0) / whole) if whole else None, unit="tracks/s")
     benchlib.row("Longest main-loop pass while importing the library file", imported.get("longestPassMs"),
                  ceiling=50.0, unit="ms")
+    benchlib.row("Longest run step of the importer itself", imported.get("longestOwnStepMs"), ceiling=50.0,
+                 unit="ms", note="the rest of a pass is the nested folder import's")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 // thread's work alone (the file read into dictionaries, on this thread), and the whole import to 'iTu7' on a plain
 // main loop, as a headless run does. Counters of the import: "ownSeconds", the importer's own run steps and event
 // handling (the nested folder import's identification is not in it: the import benchmark has its row), and
-// "longestPassMs", the longest pass of the main loop, which is what the interface would feel.
+// "longestPassMs", the longest pass of the main loop, which is what the interface would feel, and
+// "longestOwnStepMs", the longest of the importer's own steps.
 
 #include "CDatabase.h"
 #include "CDictionaryX.h"
@@ -57,6 +58,7 @@ public:
         auto start = SClock::now();
         UInt64 result = CITunesLibraryImporter::doWork();
         mOwnSeconds += sSecondsSince(start);
+        mLongestStep = std::max(mLongestStep, sSecondsSince(start));
         return result;
     }
     SError handleEvent(const CEvent& event) override
@@ -64,10 +66,13 @@ public:
         auto start = SClock::now();
         SError result = CITunesLibraryImporter::handleEvent(event);
         mOwnSeconds += sSecondsSince(start);
+        mEventSeconds += sSecondsSince(start);
         return result;
     }
 
     double mOwnSeconds = 0.0;
+    double mLongestStep = 0.0;
+    double mEventSeconds = 0.0;
 };
 
 const char* sLibraryPath(benchmark::State& state)
@@ -103,6 +108,8 @@ void sImportLibraryFile(benchmark::State& state)
     Host::CRunLoop::setMainStandIn(&loop);
     double longest = 0.0;
     double own = 0.0;
+    double longestStep = 0.0;
+    double eventSeconds = 0.0;
     UInt32 tracks = 0;
     UInt32 assets = 0;
     for (auto _ : state) {
@@ -116,6 +123,8 @@ void sImportLibraryFile(benchmark::State& state)
                 longest = std::max(longest, sSecondsSince(start));
             }
             own = importer.mOwnSeconds;
+            longestStep = importer.mLongestStep;
+            eventSeconds = importer.mEventSeconds;
             tracks = listener.mTracks;
             assets = CDatabase::getMediaAssetCount();
         }
@@ -131,7 +140,9 @@ void sImportLibraryFile(benchmark::State& state)
     state.counters["tracks"] = tracks;
     state.counters["assets"] = assets;
     state.counters["ownSeconds"] = own;
+    state.counters["ownEventSeconds"] = eventSeconds;
     state.counters["longestPassMs"] = longest * 1000.0;
+    state.counters["longestOwnStepMs"] = longestStep * 1000.0;
 }
 
 } // namespace

@@ -118,8 +118,16 @@ CDictionaryX sGetDictionary(const CDictionaryX& dictionary, const CString& key)
 
 void sCopyFields(const CDictionaryX& track, CMediaAsset& asset)
 {
-    for (const SField& field : kFields) {
-        CString key(field.mKey);
+    // Made once: converting 31 keys for each asset would cost more than copying its fields.
+    static const std::vector<CString> sKeys = [] {
+        std::vector<CString> keys;
+        for (const SField& field : kFields)
+            keys.emplace_back(field.mKey);
+        return keys;
+    }();
+    for (size_t i = 0; i < std::size(kFields); i++) {
+        const SField& field = kFields[i];
+        const CString& key = sKeys[i];
         if (field.mKind == EFieldKind::kString) {
             if (track.getValueType(key) == CDictionaryImplementation::kValueTypeString)
                 asset.setString(field.mItemID, track.getString(key, CString::mEmpty));
@@ -357,8 +365,6 @@ void CITunesLibraryImporterInternals::examineTrack(const CDictionaryX& track)
 void CITunesLibraryImporterInternals::doTrackStep()
 {
     if (index == 0) {
-        tracks = sGetDictionary(root, kTracksKey);
-        trackKeys = tracks.getKeys();
         CString location;
         std::string path;
         musicFolder = sGetLocationPath(sGetString(root, kMusicFolderKey), true, location, path) ? "file://" + path :
@@ -387,12 +393,15 @@ void CITunesLibraryImporterInternals::doTrackStep()
         groupedFolder = validTracks.begin();
         return;
     }
-    for (size_t grouped = 0; (groupedFolder != validTracks.end()) && (grouped < kTracksPerGroupingStep); ++groupedFolder) {
-        grouped += groupedFolder->second.size();
-        groupFolder(groupedFolder->first, groupedFolder->second);
-    }
-    if (groupedFolder != validTracks.end())
+    if (groupedFolder != validTracks.end()) {
+        for (size_t grouped = 0; (groupedFolder != validTracks.end()) && (grouped < kTracksPerGroupingStep);
+                ++groupedFolder) {
+            grouped += groupedFolder->second.size();
+            groupFolder(groupedFolder->first, groupedFolder->second);
+        }
         return;
+    }
+    // The nested import's start orders its records: a step of its own.
     validTracks.clear();
     state = kStateImporting;
     importer.start();
@@ -769,7 +778,7 @@ UInt64 CITunesLibraryImporter::doWork()
             internals.send(kFileOpenedKind);
             internals.state = kStateReading;
             internals.readThread = std::make_unique<CITunesLibraryImporterReadXMLThread>(internals.libraryFile,
-                    internals.root, this);
+                    internals.root, internals.tracks, internals.trackKeys, this);
             park();
             break;
         }
@@ -818,7 +827,8 @@ void CITunesLibraryImporter::resume()
 void CITunesLibraryImporter::stopImport()
 {
     CITunesLibraryImporterInternals& internals = *mInternals;
-    if (internals.state == kStateImporting) {
+    // Records are queued from the first grouping step on.
+    if ((internals.state == kStateImporting) || ((internals.state == kStateTracks) && internals.isGrouping)) {
         internals.importer.stop();
         internals.removeEmptyLibraries();
         return;
@@ -857,9 +867,9 @@ CData CITunesLibraryImporter::sGetArtworkImageData(const CData& cacheData)
 // MARK: CITunesLibraryImporterReadXMLThread
 
 CITunesLibraryImporterReadXMLThread::CITunesLibraryImporterReadXMLThread(CFileX& libraryFile, CDictionaryX& root,
-        CEventHandler* importer) :
+        CDictionaryX& tracks, TArray<CString>& trackKeys, CEventHandler* importer) :
         CThreadX(CString("iTunes Library Importer Read XML"), kFlagPostEvents, importer),
-        mLibraryFile(libraryFile), mRoot(root)
+        mLibraryFile(libraryFile), mRoot(root), mTracks(tracks), mTrackKeys(trackKeys)
 {
     start();
 }
@@ -874,6 +884,9 @@ UInt64 CITunesLibraryImporterReadXMLThread::doWork()
     if (void (*hook)() = sReadHook.load())
         hook();
     mRoot = CPropertyListXMLConverter::readDictionary(mLibraryFile, sShouldStop, this);
+    // Copying the tracks' entries out would hold up the main loop for as long.
+    mTracks = sGetDictionary(mRoot, kTracksKey);
+    mTrackKeys = mTracks.getKeys();
 
     return 0;
 }

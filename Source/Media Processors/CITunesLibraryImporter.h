@@ -23,6 +23,8 @@ class CData;
 class CDictionaryX;
 class CFileX;
 class CMediaAsset;
+class CString;
+template <typename T> class TArray;
 struct CITunesLibraryImporterInternals;
 
 constexpr SError kITunesLibraryImporterNoKeysError = makeError('iTun', 1);
@@ -74,11 +76,13 @@ private:
     CITunesLibraryImporterInternals* mInternals;
 };
 
-// Reads the library file from its position into the importer's root dictionary, then ends ('Thr2' posted to the
-// importer). Its owner destroys it from the main thread, which waits for its end.
+// Reads the library file from its position into the importer's root dictionary, takes out its "Tracks" (empty
+// when no dictionary) and their keys in the dictionary's order, then ends ('Thr2' posted to the importer). Its
+// owner destroys it from the main thread, which waits for its end.
 class CITunesLibraryImporterReadXMLThread : public CThreadX {
 public:
-    CITunesLibraryImporterReadXMLThread(CFileX& libraryFile, CDictionaryX& root, CEventHandler* importer);
+    CITunesLibraryImporterReadXMLThread(CFileX& libraryFile, CDictionaryX& root, CDictionaryX& tracks,
+            TArray<CString>& trackKeys, CEventHandler* importer);
     ~CITunesLibraryImporterReadXMLThread() override;
 
     UInt64 doWork() override;
@@ -86,6 +90,8 @@ public:
 private:
     CFileX& mLibraryFile;
     CDictionaryX& mRoot;
+    CDictionaryX& mTracks;
+    TArray<CString>& mTrackKeys;
 };
 
 // Tests: called on the reader thread before it reads.

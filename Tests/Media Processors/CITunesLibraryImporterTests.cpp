@@ -382,25 +382,29 @@ TEST_F(CITunesLibraryImporterTests, PausesAndResumesWhileExaminingAndWhileImport
     EXPECT_FALSE(importer.isRunning());
 }
 
-TEST_F(CITunesLibraryImporterTests, DestroyingWhileTheNestedImportRunsRemovesWhatStayedEmpty)
+TEST(CITunesLibraryImporterEndTests, DestroyingWhileTheNestedImportRunsRemovesWhatStayedEmpty)
 {
-    SITunesStage& s = mITunes;
-    std::vector<STrack> tracks = {
-        {1, "A1B2C3D4E5F60701", s.put("Music/iTunes/iTunes Media/A/one.wav", "wav"), ""},
-        {2, "A1B2C3D4E5F60702", s.put("Music/iTunes/iTunes Media/B/two.wav", "wav"), ""},
-        {3, "A1B2C3D4E5F60703", s.put("Outside/three.wav", "wav"), ""},
-    };
-    auto importer = std::make_unique<CITunesLibraryImporter>(
-            s.writeLibrary(sLibraryXML(s.musicURL(), "0123456789ABCDEF", tracks, {})), &s.mEvents);
-    importer->start();
-    // The libraries are made and queued in one step, and the nested import starts at the next.
-    ASSERT_TRUE(s.pumpUntil([&] { return CDatabase::getMediaAssetLibraryCount() == 2; }));
-    importer.reset();
-    for (int pass = 0; pass < 20; pass++)
-        s.mStage.pump();
+    // Destroyed right after the libraries were queued, and once the nested import has started.
+    for (int extraPasses : {0, 1, 5}) {
+        SITunesStage s;
+        std::vector<STrack> tracks = {
+            {1, "A1B2C3D4E5F60701", s.put("Music/iTunes/iTunes Media/A/one.wav", "wav"), ""},
+            {2, "A1B2C3D4E5F60702", s.put("Music/iTunes/iTunes Media/B/two.wav", "wav"), ""},
+            {3, "A1B2C3D4E5F60703", s.put("Outside/three.wav", "wav"), ""},
+        };
+        auto importer = std::make_unique<CITunesLibraryImporter>(
+                s.writeLibrary(sLibraryXML(s.musicURL(), "0123456789ABCDEF", tracks, {})), &s.mEvents);
+        importer->start();
+        ASSERT_TRUE(s.pumpUntil([&] { return CDatabase::getMediaAssetLibraryCount() == 2; }));
+        for (int pass = 0; pass < extraPasses; pass++)
+            s.mStage.pump();
+        importer.reset();
+        for (int pass = 0; pass < 20; pass++)
+            s.mStage.pump();
 
-    EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 0U);
-    EXPECT_FALSE(s.mEvents.hasEnded());
+        EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 0U) << extraPasses;
+        EXPECT_FALSE(s.mEvents.hasEnded()) << extraPasses;
+    }
 }
 
 namespace {
