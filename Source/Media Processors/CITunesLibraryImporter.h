@@ -1,9 +1,10 @@
 // The job that brings the tracks of another library program's XML library file into the database. A reader
 // thread, "iTunes Library Importer Read XML", reads the file in one streaming pass into dictionaries while the
-// job waits; then one run step per track keeps the tracks whose files exist, the tracks are grouped by folder into
-// a root library for the file's music folder (a child per subfolder) and one top-level library per folder outside
-// it, a nested folder import makes the assets, each new asset gets its track's fields ('iTun' items) and album
-// artwork, and one run step per playlist makes a top-level set. Events (class 'Cust') go to the listener.
+// job waits; then one run step per track keeps the tracks whose files exist, the tracks are grouped by folder (200
+// a step) into a root library for the file's music folder (a child per subfolder) and one top-level library per
+// folder outside it, a nested folder import makes the assets, each new asset gets its track's fields ('iTun'
+// items) and album artwork, and each playlist (5,000 items a step) makes a top-level set. Events (class 'Cust') go
+// to the listener.
 //
 // What the file names is not trusted: only "file:///" and "file://localhost/" locations name files, and one with an
 // empty, "." or ".." component names none; a name not found as written is looked for once in its other Unicode
