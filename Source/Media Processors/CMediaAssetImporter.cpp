@@ -625,6 +625,12 @@ void CMediaAssetImporter::pause()
     park();
 }
 
+void CMediaAssetImporter::resume()
+{
+    mInternals->waker.mIsPaused = false;
+    runNow();
+}
+
 void CMediaAssetImporter::stop()
 {
     CMediaAssetImporterInternals& internals = *mInternals;

@@ -60,6 +60,8 @@ public:
     // Running with at least one record pending.
     bool isRunning() const override;
     void pause();
+    // Undoes pause: the next step comes now, and the reader's wakes are taken again.
+    void resume();
     // Ends every pending record at once (their end events, no 'Imp6'; held-back files make no asset).
     void stop();
     UInt64 doWork() override;

@@ -9,6 +9,7 @@
 #include "CFileReader.h"
 #include "CLogServices.h"
 #include "CNumber.h"
+#include "CPropertyListXMLConverter.h"
 #include "CURLObject.h"
 #include "CURLCFImplementation.h"
 #include "CXMLTree.h"
@@ -55,29 +56,13 @@ std::string sAttributeText(const CDictionaryX& attributes, const CString& key)
     }
 }
 
-// The text of a node's first child, or empty.
-CString sFirstChildText(const CXMLNode& node)
+// The subtree in document order, as the property-list converter reads nodes.
+void sFeed(const Host::SXMLNode& node, CPropertyListXMLConverter& converter)
 {
-    return (node.getChildCount() > 0) ? node.getChildAtIndex(0).getName() : CString();
-}
-
-// Unsigned decimal, as the library file writes it; a leading minus wraps, so the signed value is the negative one.
-CNumber sIntegerValue(const CXMLNode& node)
-{
-    std::string text = sUTF8(sFirstChildText(node));
-
-    return CNumber((SInt64) std::strtoull(text.c_str(), nullptr, 10));
-}
-
-// Appends a value when the array holds values of its kind; an array of mixed kinds keeps the kind it began with.
-template <typename T> void sAppend(CArrayX& array, SInt32 itemType, const T& value, const CString& name)
-{
-    if ((array.getCount() > 0) && (array.getItemType() != itemType)) {
-        CLogServices::logMessage(CString("converting array node to array: value of another type: ") + name);
-
-        return;
-    }
-    array += value;
+    converter.beginNode((UInt32) node.mType, node.mName);
+    for (const auto& child : node.mChildren)
+        sFeed(*child, converter);
+    converter.endNode();
 }
 
 } // namespace
@@ -320,55 +305,20 @@ CDictionaryX CXMLNode::parsePropertyListDictionary(const CData& xml)
 
 CDictionaryX CXMLNode::convertDictNodeToDict() const
 {
-    CDictionaryX dictionary;
-    for (UInt32 i = 0; i < getChildCount() / 2; i++) {
-        CString key = sFirstChildText(getChildAtIndex(2 * i));
-        CXMLNode value = getChildAtIndex(2 * i + 1);
-        CString name = value.getName();
-        if (name == CString("string")) {
-            CString text = value.getElementText();
-            if (!text.isEmpty())
-                dictionary.setString(key, text);
-        } else if (name == CString("integer"))
-            dictionary.setNumber(key, sIntegerValue(value));
-        else if (name == CString("date"))
-            dictionary.setString(key, sFirstChildText(value));
-        else if ((name == CString("true")) || (name == CString("false")))
-            dictionary.setBool(key, name == CString("true"));
-        else if (name == CString("array"))
-            dictionary.setArray(key, value.convertArrayNodeToArray());
-        else if (name == CString("dict"))
-            dictionary.setDictionary(key, value.convertDictNodeToDict());
-        else
-            CLogServices::logMessage(CString("converting dict node to dict: unknown value type: ") + name);
-    }
+    CPropertyListXMLConverter converter(CPropertyListXMLConverter::kRootDictionary);
+    if (mInternals->mNode != nullptr)
+        sFeed(*mInternals->mNode, converter);
 
-    return dictionary;
+    return converter.getDictionary();
 }
 
 CArrayX CXMLNode::convertArrayNodeToArray() const
 {
-    CArrayX array;
-    for (UInt32 i = 0; i < getChildCount(); i++) {
-        CXMLNode value = getChildAtIndex(i);
-        CString name = value.getName();
-        if (name == CString("string")) {
-            CString text = value.getElementText();
-            if (!text.isEmpty())
-                sAppend(array, CArrayX::kItemTypeString, text, name);
-        } else if (name == CString("integer"))
-            sAppend(array, CArrayX::kItemTypeNumber, sIntegerValue(value), name);
-        else if (name == CString("date"))
-            sAppend(array, CArrayX::kItemTypeString, sFirstChildText(value), name);
-        else if (name == CString("array"))
-            sAppend(array, CArrayX::kItemTypeArray, value.convertArrayNodeToArray(), name);
-        else if (name == CString("dict"))
-            sAppend(array, CArrayX::kItemTypeDictionary, value.convertDictNodeToDict(), name);
-        else
-            CLogServices::logMessage(CString("converting array node to array: nknown value type: ") + name);
-    }
+    CPropertyListXMLConverter converter(CPropertyListXMLConverter::kRootArray);
+    if (mInternals->mNode != nullptr)
+        sFeed(*mInternals->mNode, converter);
 
-    return array;
+    return converter.getArray();
 }
 
 // MARK: URL text
