@@ -1,5 +1,5 @@
-// The Logic sample-rate query's fuzz entry, in a program of its own: the input bytes become the reply record (keys,
-// types, sizes and values, keys missing or repeated). Under libFuzzer it runs alone; here a seeded loop drives it.
+// The Logic sample-rate query's fuzz entry: the input bytes become the reply record (keys,
+// types, sizes and values, keys missing or repeated), driven by a seeded loop.
 
 #include "WorkstationAppleEvents.h"
 #include "../Media Processors/SRecordingAETransport.h"
@@ -36,7 +36,9 @@ int sRateCount = 0;
 } // namespace
 
 // Any reply answers a rate or 'OSSt' 1 with rate 0, and never reads outside its bytes.
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void sQueryRateWithReply(const uint8_t* data, size_t size)
 {
     SRecordingAETransport transport;
     transport.mReply = [data, size](const Host::SAEDescriptor&, Host::SAEDesc* reply) {
@@ -51,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         EXPECT_EQ(error, kLogicQueryFailedError);
         EXPECT_EQ(rate, 0.0);
     }
-    return 0;
 }
+
+} // namespace
 
 TEST(WorkstationAppleEventsFuzz, SeededRepliesToTheRateQuery)
 {
@@ -76,7 +79,7 @@ TEST(WorkstationAppleEventsFuzz, SeededRepliesToTheRateQuery)
             if (bytes.empty())
                 bytes.push_back(0);
         }
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        sQueryRateWithReply(bytes.data(), bytes.size());
     }
     // The loop reaches both answers.
     EXPECT_GT(sRateCount, 0);

@@ -1,5 +1,5 @@
-// The library-file importer's fuzz entry, in a program of its own. Under libFuzzer it runs alone; here seeded
-// mutation loops drive it, since GCC has no libFuzzer: library files of wrong kinds, missing keys, huge arrays,
+// The library-file importer's fuzz entry, driven by seeded mutation loops of its own that know the format:
+// library files of wrong kinds, missing keys, huge arrays,
 // deep nesting, bytes that are no UTF-8 and entity declarations run to the import's end, and album-artwork
 // caches of any bytes give an image inside them or none.
 
@@ -64,14 +64,17 @@ void sCheckArtwork(const uint8_t* data, size_t size)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+void sImportLibraryBytes(const uint8_t* data, size_t size)
 {
     if (sStage == nullptr)
         sStage = new SFuzzStage;
     sCheckArtwork(data, size);
     EXPECT_TRUE(sStage->import(std::string((const char*) data, size)));
-    return 0;
 }
+
+} // namespace
 
 TEST(CITunesLibraryImporterFuzz, SeededMutationsOfLibraryFiles)
 {
@@ -110,7 +113,7 @@ TEST(CITunesLibraryImporterFuzz, SeededMutationsOfLibraryFiles)
             if (bytes.empty())
                 bytes = "<";
         }
-        LLVMFuzzerTestOneInput((const uint8_t*) bytes.data(), bytes.size());
+        sImportLibraryBytes((const uint8_t*) bytes.data(), bytes.size());
     }
     sStage = nullptr;
 }
