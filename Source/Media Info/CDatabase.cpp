@@ -132,7 +132,6 @@ void sKeepUnreadableFile(const CFileX& target)
                 target.getURL().getFilesystemPath(0) + CString(" as ") + kept.getURL().getFilesystemPath(0));
 }
 
-// The body of the write thread. Nothing of the target changes unless the new file is whole.
 // Each item's dictionary under the key, unless there are none; the progress runs from first over span.
 template <typename Items> void sStoreArray(CDictionaryX& root, const CDocumentContext& context, const CString& key,
         const Items& items, const char* status, Float32 first, Float32 span)
@@ -337,8 +336,8 @@ private:
     const bool mResetModified;
 };
 
-// Deletes the finished threads, follows volume changes and keeps the smart sets up to date as assets change.
-// Deletes the finished threads, follows volume changes and keeps the smart sets up to date as assets change.
+// Holds the running threads and deletes each when it finishes, follows volume changes, relays the analyzer and
+// keeps the smart sets up to date as assets change.
 class CDatabaseStaticClass : public CEventHandler {
 public:
     CDatabaseStaticClass()

@@ -3,7 +3,7 @@
 #include "CFLACAudioCodec.h"
 #include "CVorbisAudioCodec.h"
 #include "SCodecStreamFixtures.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -49,7 +49,7 @@ TEST(CMediaFileBytesTests, RepairsAreLoggedOnceTheReaderNamesItself)
     bytes.noteRepairedSize('data', 0, 4000);
     ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u);
     const std::string expected = "Test Media File - Size repaired in bytes test.bin: 'data' : 0 (should be 4000)";
-    const std::string& line = SLogRecorder::getWarnings()[0];
+    const std::string line = SLogRecorder::getWarnings()[0];
     // After the line's time stamp.
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected);
 }
