@@ -236,8 +236,9 @@ TEST(CArchiveTests, ShortAndForeignBytes)
         if ((testCase.mLogged != nullptr) && !errors.empty()) {
             EXPECT_NE(errors.back().find(std::string("when ") + testCase.mLogged + ", in openReadArchive()"),
                     std::string::npos) << errors.back();
-            if (testCase.mError == kArchiveNotBigEnoughError)
+            if (testCase.mError == kArchiveNotBigEnoughError) {
                 EXPECT_NE(errors.back().find("archive not big enough"), std::string::npos);
+            }
         }
         EXPECT_EQ(read.getRoot().getCount(), 0u);
     }
