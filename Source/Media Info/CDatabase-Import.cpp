@@ -217,6 +217,33 @@ CMediaAssetLibrary* sFindNamedLibrary(const CString& name)
     return library;
 }
 
+// The folder of a new library, as the user chooses it; false when cancelled.
+bool sChooseNewLibraryFolder(const CString& name, CFolderX& folder)
+{
+    CLogServices::logMessage(CString("\tUser chose new library name: ") + name);
+    CLogServices::logMessage(CString("\tGetting library folder..."));
+    if (!SDatabaseInterface::chooseCDMetadataAssetFolder(name, &folder)) {
+        CLogServices::logMessage(CString("\tUser cancelled choose library folder"));
+        return false;
+    }
+    CLogServices::logMessage(CString("\tUser chose:"));
+    folder.logDescription();
+    return true;
+}
+
+// Removes the library of the name, keeping its folder for the one that takes its place; false when there is none.
+bool sRemoveReplacedLibrary(const CString& name, CFolderX& folder)
+{
+    CLogServices::logMessage(CString("\tUser chose to replace library with name ") + name);
+    CMediaAssetLibrary* replaced = sFindNamedLibrary(name);
+    if (replaced == nullptr)
+        return false;
+    folder = replaced->getFolder();
+    CLogServices::logMessage(CString("\tRemoving existing library."));
+    CDatabase::removeMediaAssetLibrary(replaced);
+    return true;
+}
+
 // The library a CD metadata import fills, as the user chooses it; none when cancelled.
 CMediaAssetLibrary* sChooseCDMetadataLibrary(const CFileX& file)
 {
@@ -224,28 +251,16 @@ CMediaAssetLibrary* sChooseCDMetadataLibrary(const CFileX& file)
     CFolderX folder;
     switch (SDatabaseInterface::askLibraryNameChoice(&name, true)) {
         case SDatabaseInterface::kLibraryNameNew:
-            CLogServices::logMessage(CString("\tUser chose new library name: ") + name);
-            CLogServices::logMessage(CString("\tGetting library folder..."));
-            if (!SDatabaseInterface::chooseCDMetadataAssetFolder(name, &folder)) {
-                CLogServices::logMessage(CString("\tUser cancelled choose library folder"));
+            if (!sChooseNewLibraryFolder(name, folder))
                 return nullptr;
-            }
-            CLogServices::logMessage(CString("\tUser chose:"));
-            folder.logDescription();
             break;
         case SDatabaseInterface::kLibraryNameMerge:
             CLogServices::logMessage(CString("\tUser chose to merge library with name ") + name);
             return sFindNamedLibrary(name);
-        case SDatabaseInterface::kLibraryNameReplace: {
-            CLogServices::logMessage(CString("\tUser chose to replace library with name ") + name);
-            CMediaAssetLibrary* replaced = sFindNamedLibrary(name);
-            if (replaced == nullptr)
+        case SDatabaseInterface::kLibraryNameReplace:
+            if (!sRemoveReplacedLibrary(name, folder))
                 return nullptr;
-            folder = replaced->getFolder();
-            CLogServices::logMessage(CString("\tRemoving existing library."));
-            CDatabase::removeMediaAssetLibrary(replaced);
             break;
-        }
         default:
             return nullptr;
     }

@@ -468,6 +468,26 @@ void sRegisterDatabaseItems(CMetadataRegistry& registry)
             CMetadataItem::kMetadataItemFlagReadOnly | CMetadataItem::kMetadataItemFlagDisplayable, 2, 1));
 }
 
+// Merging, unless there is something to replace and the user chooses so (or cancels).
+UInt32 sAskImportAction()
+{
+    if (CDatabase::getMediaAssetLibraryCount() == 0)
+        return SDatabaseInterface::kImportMerge;
+    CLogServices::logMessage(CString("\tHave existing libraries, asking user what to do..."));
+    UInt32 action = SDatabaseInterface::askImportDatabaseAction();
+    if (action == SDatabaseInterface::kImportReplace)
+        CLogServices::logMessage(CString("\tUser chose to replace existing content."));
+    return action;
+}
+
+void sAnnounceEverything()
+{
+    for (CMediaAssetLibrary* library : sState().mLibraries)
+        sSendEvent(CDatabase::kLibraryAddedKind, CDatabase::kLibraryParameter, library);
+    for (CMediaAssetSet* set : sState().mSets)
+        sSendEvent(CDatabase::kSetAddedKind, CDatabase::kSetParameter, set);
+}
+
 } // namespace
 
 SDatabaseState& DatabaseInternals::sState()
@@ -794,26 +814,16 @@ void CDatabase::importDatabase()
     CFileX file{CURLCFImplementation(), 0};
     if (!SDatabaseInterface::runImportDatabasePanel(&file))
         return;
+    UInt32 action = sAskImportAction();
+    if (action == SDatabaseInterface::kImportCancel)
+        return;
 
-    bool replace = false;
-    if (getMediaAssetLibraryCount() > 0) {
-        CLogServices::logMessage(CString("\tHave existing libraries, asking user what to do..."));
-        UInt32 action = SDatabaseInterface::askImportDatabaseAction();
-        if (action == SDatabaseInterface::kImportCancel)
-            return;
-        replace = action == SDatabaseInterface::kImportReplace;
-        if (replace)
-            CLogServices::logMessage(CString("\tUser chose to replace existing content."));
-    }
     stopBackgroundAnalysis();
-    if (!readDatabaseFile(file, replace)) {
+    if (!readDatabaseFile(file, action == SDatabaseInterface::kImportReplace)) {
         startBackgroundAnalysis();
         return;
     }
-    for (CMediaAssetLibrary* library : sState().mLibraries)
-        sSendEvent(kLibraryAddedKind, kLibraryParameter, library);
-    for (CMediaAssetSet* set : sState().mSets)
-        sSendEvent(kSetAddedKind, kSetParameter, set);
+    sAnnounceEverything();
     updateSmartSetsForMediaAssets(getAllMediaAssets());
     saveIfModified();
     startBackgroundAnalysis();
