@@ -175,7 +175,7 @@ std::string sFolded(const std::string& text)
 
 TEST(ID3ValueTablesTests, MediaTypeTextsSayWhatTheID3StandardSays)
 {
-    // Each code with words of its line (and its refinements' lines) in the standard's TMED list.
+    // Each code with words of its line (and its refinements' lines) in the ID3v2.3.0 TMED list.
     struct SCase {
         const char* mCode;
         std::vector<std::string> mWords;
@@ -197,8 +197,9 @@ TEST(ID3ValueTablesTests, MediaTypeTextsSayWhatTheID3StandardSays)
     }
 }
 
-// The rows of the standard's TMED list: each medium, alone and with one refinement, and where it has two groups
-// of refinements (a standard or speed, a format or type), with one of each in either order.
+// The rows of the ID3v2.3.0 TMED list (2.4.0 has the same but LD/A): each medium, alone and with one refinement,
+// and where it has two groups of refinements (a standard or speed, a format or type), with one of each in either
+// order.
 std::vector<std::string> sStandardMediaTypeCodes()
 {
     struct SMedium {
