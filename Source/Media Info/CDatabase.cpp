@@ -1,4 +1,6 @@
-#include "CDatabase.h"
+// The database's file and threads, its lists and look-ups, its own registry, and the handler of its events.
+
+#include "CDatabaseInternals.h"
 
 #include "Assertions.h"
 #include "CArrayX.h"
@@ -7,18 +9,11 @@
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
 #include "CEvent.h"
-#include "CFileMediaInfo.h"
 #include "CFileX.h"
 #include "CFolderX.h"
-#include "CLock.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
-#include "CMediaAssetArray.h"
-#include "CMediaAssetLibrary.h"
-#include "CMediaAssetSet.h"
 #include "CMediaInfoMetadataItems.h"
-#include "CMetadataItemInclusionSettings.h"
-#include "CMetadataItemValueCompareInfo.h"
 #include "CMountWatcher.h"
 #include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
@@ -30,7 +25,6 @@
 #include "CUUID.h"
 #include "CWriteArchive.h"
 #include "DatabaseInterface.h"
-#include "FolderImportInterface.h"
 #include "SUniversalTime.h"
 #include "TNumericMetadataItem.h"
 #include "CUniversalTimeMetadataItem.h"
@@ -38,11 +32,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <limits>
 #include <memory>
 #include <string>
-#include <unordered_set>
+
+using namespace DatabaseInternals;
 
 namespace {
 
@@ -56,13 +49,7 @@ const CString kLegacyReferencesKey("objects2");
 const CString kTemporaryName(".Database");
 const CString kUnreadableSuffix(".unreadable");
 constexpr UInt32 kReferenceWidthCode = 3;
-constexpr OSType kStatusParameter = 'StSt';
-constexpr OSType kProgressParameter = 'Prg%';
 constexpr OSType kSenderParameter = 'SECN';
-// The background analyzer's events.
-constexpr OSType kAnalyzerProgressKind = 'MAA2';
-constexpr OSType kAnalyzerFinishedKind = 'MAA4';
-constexpr OSType kAnalyzerFractionParameter = 'MAA1';
 
 const SStringPref& sMachineIDPref()
 {
@@ -77,58 +64,6 @@ struct SLocation {
 };
 constexpr SLocation sLocations[] = {{"Quillfen", "Asset Database.qfdb"}, {"Sonarium", "Sonarium Database"},
         {"Tessaly", "Tessaly Database"}};
-
-class CDatabaseHandler;
-
-struct SDatabaseState {
-    CMediaAssetLibrary::Libraries mLibraries;
-    CMediaAssetSet::Sets mSets;
-    TPtrArray<CDatabaseSourceInfo*> mSources{true};
-    CMediaAssetArray mFilelessAssets;
-    UInt32 mLoadedLibraryCount = 0;
-    UInt32 mLoadedSetCount = 0;
-    CThreadX* mReadThread = nullptr;
-    CThreadX* mWriteThread = nullptr;
-    // Set while a start made on the main thread waits for its thread's end.
-    bool mIsWaiting = false;
-    // The start-up file that could not be read: the first save over it keeps it under another name.
-    std::string mUnreadablePath;
-    CLock mUnreadableLock;
-};
-
-SDatabaseState& sState()
-{
-    static SDatabaseState* sDatabase = new SDatabaseState;
-    return *sDatabase;
-}
-
-struct SBackgroundAnalysis {
-    CDatabase::SAnalyzerProcs mProcs;
-    CThreadX* mAnalyzer = nullptr;
-};
-
-SBackgroundAnalysis& sAnalysis()
-{
-    static SBackgroundAnalysis* sAnalysisState = new SBackgroundAnalysis;
-    return *sAnalysisState;
-}
-
-bool sIsAnalyzingInBackground()
-{
-    return CPreferences::getUInt32(CDatabase::kAnalyzeInBackgroundPref, CString()) == 1;
-}
-
-// Queued assets wait while background analysis is off.
-void sQueueForAnalysis(const CMediaAssetArray& mediaAssets)
-{
-    CThreadX* analyzer = CDatabase::getBackgroundAnalyzer();
-    if (analyzer == nullptr)
-        return;
-    if (!mediaAssets.isEmpty())
-        sAnalysis().mProcs.mAddMediaAssets(*analyzer, mediaAssets);
-    if (sIsAnalyzingInBackground())
-        analyzer->sleepFor(0.0);
-}
 
 CString sTimeText()
 {
@@ -146,24 +81,6 @@ void sPostDatabaseProgress(OSType kind, const CString& status, Float32 fraction)
     event.setStringParameter(kStatusParameter, status);
     event.setParameter(kProgressParameter, 'sing', sizeof(fraction), &fraction);
     event.postToRegisteredHandlers(nullptr);
-}
-
-void sSendEvent(OSType kind, OSType parameter, const void* object)
-{
-    CEvent event(kind);
-    if (parameter != 0)
-        event.setObjectParameter(parameter, object);
-    event.sendToRegisteredHandlers(nullptr);
-}
-
-void sPostEvent(OSType kind)
-{
-    CEvent(kind).postToRegisteredHandlers(nullptr);
-}
-
-std::string sPathOf(const CFileX& file)
-{
-    return std::string(file.getURL().getFilesystemPath(0).getCString());
 }
 
 CArrayX sGetDictionaries(const CDictionaryX& dictionary, const CString& key)
@@ -215,6 +132,56 @@ void sKeepUnreadableFile(const CFileX& target)
                 target.getURL().getFilesystemPath(0) + CString(" as ") + kept.getURL().getFilesystemPath(0));
 }
 
+// Each item's dictionary under the key, unless there are none; the progress runs from first over span.
+template <typename Items> void sStoreArray(CDictionaryX& root, const CDocumentContext& context, const CString& key,
+        const Items& items, const char* status, Float32 first, Float32 span)
+{
+    UInt32 count = items.getCount();
+    if (count == 0)
+        return;
+    CArrayX array = context.createArray();
+    for (UInt32 i = 0; i < count; i++) {
+        sPostDatabaseProgress('DBW5', CString(status), first + i * span / count);
+        array += items[i]->getAsDictionary(context);
+    }
+    root.setArray(key, array);
+}
+
+void sStoreRoot(CDictionaryX& root, const CDocumentContext& context)
+{
+    SDatabaseState& state = sState();
+    sPostDatabaseProgress('DBW5', CString("Storing machine ID..."), 0.1f);
+    root.setString(kMachineIDKey, CDatabase::getUniqueMachineID());
+    sStoreArray(root, context, kSourcesKey, state.mSources, "Storing database sources...", 0.1f, 0.2f);
+    sLogWithTime("Storing libraries... ");
+    sStoreArray(root, context, kLibrariesKey, state.mLibraries, "Storing libraries...", 0.333f, 0.333f);
+    sLogWithTime("Storing sets... ");
+    sStoreArray(root, context, kSetsKey, state.mSets, "Storing sets...", 0.667f, 0.333f);
+}
+
+SError sWriteArchive(const CFileX& file)
+{
+    sPostDatabaseProgress('DBW5', CString("Creating archive..."), 0.0f);
+    sLogWithTime("Creating archive... ");
+    CWriteArchive archive(file, CWriteArchive::kOptionCreateNew, kReferenceWidthCode);
+    sPostDatabaseProgress('DBW5', CString("Opening archive..."), 0.05f);
+    SError error = archive.open();
+    if (error != kNoError) {
+        LogErrorCode(error, CString("opening archive"));
+        return error;
+    }
+
+    CDocumentContext context(archive);
+    sStoreRoot(*archive.getRootDictionary(), context);
+    error = archive.close();
+    if (error != kNoError) {
+        LogErrorCode(error, CString("closing archive"));
+        return error;
+    }
+    sLogWithTime("Done ");
+    return kNoError;
+}
+
 // The body of the write thread. Nothing of the target changes unless the new file is whole.
 SError sDatabaseWriteToFile(const CFileX& target, bool resetModified)
 {
@@ -225,56 +192,10 @@ SError sDatabaseWriteToFile(const CFileX& target, bool resetModified)
     target.logDescription();
     UInt32 libraryCount = state.mLibraries.getCount();
     UInt32 setCount = state.mSets.getCount();
-
-    sPostDatabaseProgress('DBW5', CString("Creating archive..."), 0.0f);
-    sLogWithTime("Creating archive... ");
-    CWriteArchive archive(temporary, CWriteArchive::kOptionCreateNew, kReferenceWidthCode);
-    sPostDatabaseProgress('DBW5', CString("Opening archive..."), 0.05f);
-    SError error = archive.open();
-    if (error != kNoError) {
-        LogErrorCode(error, CString("opening archive"));
+    SError error = sWriteArchive(temporary);
+    if (error != kNoError)
         return error;
-    }
 
-    CDocumentContext context(archive);
-    CDictionaryX& root = *archive.getRootDictionary();
-    sPostDatabaseProgress('DBW5', CString("Storing machine ID..."), 0.1f);
-    root.setString(kMachineIDKey, CDatabase::getUniqueMachineID());
-
-    UInt32 sourceCount = state.mSources.getCount();
-    if (sourceCount > 0) {
-        CArrayX sources = context.createArray();
-        for (UInt32 i = 0; i < sourceCount; i++) {
-            sPostDatabaseProgress('DBW5', CString("Storing database sources..."), 0.1f + i * 0.2f / sourceCount);
-            sources += state.mSources[i]->getAsDictionary(context);
-        }
-        root.setArray(kSourcesKey, sources);
-    }
-    sLogWithTime("Storing libraries... ");
-    if (libraryCount > 0) {
-        CArrayX libraries = context.createArray();
-        for (UInt32 i = 0; i < libraryCount; i++) {
-            sPostDatabaseProgress('DBW5', CString("Storing libraries..."), 0.333f + i * 0.333f / libraryCount);
-            libraries += state.mLibraries[i]->getAsDictionary(context);
-        }
-        root.setArray(kLibrariesKey, libraries);
-    }
-    sLogWithTime("Storing sets... ");
-    if (setCount > 0) {
-        CArrayX sets = context.createArray();
-        for (UInt32 i = 0; i < setCount; i++) {
-            sPostDatabaseProgress('DBW5', CString("Storing sets..."), 0.667f + i * 0.333f / setCount);
-            sets += state.mSets[i]->getAsDictionary(context);
-        }
-        root.setArray(kSetsKey, sets);
-    }
-
-    error = archive.close();
-    if (error != kNoError) {
-        LogErrorCode(error, CString("closing archive"));
-        return error;
-    }
-    sLogWithTime("Done ");
     CFileX replaced(target);
     error = replaced.replaceContentsWith(temporary);
     if (error != kNoError) {
@@ -415,10 +336,11 @@ private:
     const bool mResetModified;
 };
 
-// Deletes the finished threads, follows volume changes and keeps the smart sets up to date as assets change.
-class CDatabaseHandler : public CEventHandler {
+// Holds the running threads and deletes each when it finishes, follows volume changes, relays the analyzer and
+// keeps the smart sets up to date as assets change.
+class CDatabaseStaticClass : public CEventHandler {
 public:
-    CDatabaseHandler()
+    CDatabaseStaticClass()
     {
         const UInt64 events[] = {sCustom(CMediaAssetArray::kAssetsUpdatedKind), sCustom(CDatabase::kReadFinishedKind),
                 sCustom(CDatabase::kWriteFinishedKind),
@@ -426,7 +348,7 @@ public:
                 ((UInt64) CDatabase::kVolumeEventClass << 32) | CDatabase::kVolumeUnmountedKind};
         CEvent::registerHandler(events, sizeof(events) / sizeof(events[0]), this);
     }
-    ~CDatabaseHandler() override { CEvent::unregisterHandlerFromAllEvents(this); }
+    ~CDatabaseStaticClass() override { CEvent::unregisterHandlerFromAllEvents(this); }
 
     SError handleEvent(const CEvent& event) override
     {
@@ -439,23 +361,21 @@ public:
                         event.hasParameter(kSenderParameter) ? event.getObjectParameter(kSenderParameter) : nullptr);
                 return kNoError;
             case CDatabase::kReadFinishedKind:
-                finish(sState().mReadThread);
+                finish(mReadThread);
                 CDatabase::startBackgroundAnalysis();
                 CDatabase::rebuildMediaAssetList();
                 return kNoError;
             case CDatabase::kWriteFinishedKind:
-                finish(sState().mWriteThread);
-                return kNoError;
-            case kAnalyzerProgressKind:
-                relayAnalyzerProgress(event);
-                return kNoError;
-            case kAnalyzerFinishedKind:
-                sSendEvent(CDatabase::kAnalysisFinishedKind, 0, nullptr);
+                finish(mWriteThread);
                 return kNoError;
             default:
-                return CEvent::kNotHandledError;
+                return sHandleAnalyzerEvent(event) ? kNoError : CEvent::kNotHandledError;
         }
     }
+
+    // The running threads, at most one of each.
+    CThreadX* mReadThread = nullptr;
+    CThreadX* mWriteThread = nullptr;
 
 private:
     static UInt64 sCustom(OSType kind) { return ((UInt64) CEvent::kClassCustom << 32) | kind; }
@@ -488,38 +408,26 @@ private:
                 inDatabase.add(mediaAsset);
         if (inDatabase.getCount() == 0)
             return;
-        bool isFromAnalyzer = (sender != nullptr) && (sender == sAnalysis().mAnalyzer);
-        if (!isFromAnalyzer)
+        if (!sIsFromAnalyzer(sender))
             sQueueForAnalysis(inDatabase);
         CDatabase::updateSmartSetsForMediaAssets(inDatabase);
     }
-
-    static void relayAnalyzerProgress(const CEvent& event)
-    {
-        Float32 fraction = 0.0f;
-        event.getParameter(kAnalyzerFractionParameter, 'sing', sizeof(fraction), &fraction);
-        CEvent relayed(CDatabase::kAnalysisProgressKind);
-        relayed.setStringParameter(kStatusParameter,
-                *static_cast<const CString*>(event.getObjectParameter(kStatusParameter)));
-        relayed.setParameter(kProgressParameter, 'sing', sizeof(fraction), &fraction);
-        relayed.sendToRegisteredHandlers(nullptr);
-    }
 };
 
-CDatabaseHandler& sHandler()
+CDatabaseStaticClass& sStaticObject()
 {
-    static CDatabaseHandler* sObject = new CDatabaseHandler;
+    static CDatabaseStaticClass* sObject = new CDatabaseStaticClass;
     return *sObject;
 }
 
 // Volume events reach the database from the start.
-[[maybe_unused]] const bool sHandlerReady = (sHandler(), true);
+[[maybe_unused]] const bool sStaticObjectReady = (sStaticObject(), true);
 
 // On the main thread the start returns once the thread's end was handled, so that the caller sees the result.
 template <typename Thread> void sStartThread(CThreadX*& slot, const CFileX& file, bool flag, OSType startedKind,
         OSType finishedKind)
 {
-    sHandler();
+    sStaticObject();
     AssertFailIf(slot != nullptr);
     Thread* thread = new Thread(file, flag);
     slot = thread;
@@ -560,53 +468,56 @@ void sRegisterDatabaseItems(CMetadataRegistry& registry)
             CMetadataItem::kMetadataItemFlagReadOnly | CMetadataItem::kMetadataItemFlagDisplayable, 2, 1));
 }
 
-// The criteria's compare infos are made once per set, not once per asset.
-bool sUpdateSmartSet(CMediaAssetSet& set, const CMediaAssetArray& mediaAssets)
+// Merging, unless there is something to replace and the user chooses so (or cancels).
+UInt32 sAskImportAction()
 {
-    const CMetadataItemInclusionSettings& criteria = set.getSmartSettings();
-    TPtrArray<CMetadataItemValueCompareInfo*> compareInfos =
-            CDatabase::getMetadataRegistry()->createValueCompareInfos(criteria.getMetadataItemInfos());
-    CMediaAssetArray matching =
-            CQFMetadataRegistry::getMatchingMediaAssets(mediaAssets, criteria.getMethod(), compareInfos);
-    std::unordered_set<const CMediaAsset*> matched(matching.begin(), matching.end());
-    CMediaAssetArray added;
-    CMediaAssetArray removed;
-    for (CMediaAsset* mediaAsset : mediaAssets) {
-        bool isHeld = set.containsMediaAsset(mediaAsset);
-        if ((matched.count(mediaAsset) != 0) && !isHeld)
-            added.add(mediaAsset, true);
-        else if ((matched.count(mediaAsset) == 0) && isHeld)
-            removed.add(mediaAsset, true);
-    }
-    if (added.getCount() > 0)
-        set.addMediaAssets(added);
-    if (removed.getCount() > 0)
-        set.removeMediaAssets(removed);
-    return (added.getCount() > 0) || (removed.getCount() > 0);
+    if (CDatabase::getMediaAssetLibraryCount() == 0)
+        return SDatabaseInterface::kImportMerge;
+    CLogServices::logMessage(CString("\tHave existing libraries, asking user what to do..."));
+    UInt32 action = SDatabaseInterface::askImportDatabaseAction();
+    if (action == SDatabaseInterface::kImportReplace)
+        CLogServices::logMessage(CString("\tUser chose to replace existing content."));
+    return action;
 }
 
-void sFillSmartSet(CMediaAssetSet& set)
+void sAnnounceEverything()
 {
-    set.removeAllMediaAssets();
-    sUpdateSmartSet(set, CDatabase::getAllMediaAssets());
-}
-
-void sSendAssetsRemoved(const CMediaAssetArray& mediaAssets)
-{
-    sSendEvent(CDatabase::kAssetsRemovedKind, CMediaAssetArray::kAssetsParameter, &mediaAssets);
-}
-
-// Announced and taken out of every set while its assets still exist, then deleted.
-void sRemoveLibrary(CMediaAssetLibrary* library)
-{
-    sSendEvent(CDatabase::kLibraryRemovedKind, CDatabase::kLibraryParameter, library);
-    CMediaAssetArray assets = library->getAllMediaAssets();
-    CDatabase::removeMediaAssetsFromAllSets(assets);
-    sSendAssetsRemoved(assets);
-    sState().mFilelessAssets.removeFrom(assets);
+    for (CMediaAssetLibrary* library : sState().mLibraries)
+        sSendEvent(CDatabase::kLibraryAddedKind, CDatabase::kLibraryParameter, library);
+    for (CMediaAssetSet* set : sState().mSets)
+        sSendEvent(CDatabase::kSetAddedKind, CDatabase::kSetParameter, set);
 }
 
 } // namespace
+
+SDatabaseState& DatabaseInternals::sState()
+{
+    static SDatabaseState* sDatabase = new SDatabaseState;
+    return *sDatabase;
+}
+
+CEventHandler& DatabaseInternals::sHandler()
+{
+    return sStaticObject();
+}
+
+void DatabaseInternals::sSendEvent(OSType kind, OSType parameter, const void* object)
+{
+    CEvent event(kind);
+    if (parameter != 0)
+        event.setObjectParameter(parameter, object);
+    event.sendToRegisteredHandlers(nullptr);
+}
+
+void DatabaseInternals::sPostEvent(OSType kind)
+{
+    CEvent(kind).postToRegisteredHandlers(nullptr);
+}
+
+std::string DatabaseInternals::sPathOf(const CFileX& file)
+{
+    return std::string(file.getURL().getFilesystemPath(0).getCString());
+}
 
 struct CDatabaseSourceInfoInternals {
     CString mFilename;
@@ -822,13 +733,13 @@ CString CDatabase::getUniqueMachineID()
 
 void CDatabase::startReadThread(const CFileX& file, bool recordCounts)
 {
-    sStartThread<CDatabaseReadThread>(sState().mReadThread, file, recordCounts, kReadStartedKind,
+    sStartThread<CDatabaseReadThread>(sStaticObject().mReadThread, file, recordCounts, kReadStartedKind,
             kReadFinishedKind);
 }
 
 void CDatabase::startWriteThread(const CFileX& file, bool resetModified)
 {
-    sStartThread<CDatabaseWriteThread>(sState().mWriteThread, file, resetModified, kWriteStartedKind,
+    sStartThread<CDatabaseWriteThread>(sStaticObject().mWriteThread, file, resetModified, kWriteStartedKind,
             kWriteFinishedKind);
 }
 
@@ -903,26 +814,16 @@ void CDatabase::importDatabase()
     CFileX file{CURLCFImplementation(), 0};
     if (!SDatabaseInterface::runImportDatabasePanel(&file))
         return;
+    UInt32 action = sAskImportAction();
+    if (action == SDatabaseInterface::kImportCancel)
+        return;
 
-    bool replace = false;
-    if (getMediaAssetLibraryCount() > 0) {
-        CLogServices::logMessage(CString("\tHave existing libraries, asking user what to do..."));
-        UInt32 action = SDatabaseInterface::askImportDatabaseAction();
-        if (action == SDatabaseInterface::kImportCancel)
-            return;
-        replace = action == SDatabaseInterface::kImportReplace;
-        if (replace)
-            CLogServices::logMessage(CString("\tUser chose to replace existing content."));
-    }
     stopBackgroundAnalysis();
-    if (!readDatabaseFile(file, replace)) {
+    if (!readDatabaseFile(file, action == SDatabaseInterface::kImportReplace)) {
         startBackgroundAnalysis();
         return;
     }
-    for (CMediaAssetLibrary* library : sState().mLibraries)
-        sSendEvent(kLibraryAddedKind, kLibraryParameter, library);
-    for (CMediaAssetSet* set : sState().mSets)
-        sSendEvent(kSetAddedKind, kSetParameter, set);
+    sAnnounceEverything();
     updateSmartSetsForMediaAssets(getAllMediaAssets());
     saveIfModified();
     startBackgroundAnalysis();
@@ -960,178 +861,6 @@ void CDatabase::rebuildMediaAssetList()
     CLogServices::logMessage(CString::make("\t%u assets identified.", fileless.getCount()));
 }
 
-void CDatabase::importMetadata()
-{
-    SDatabaseInterface::startMetadataImporter();
-}
-
-void CDatabase::importITunesLibrary()
-{
-    SDatabaseInterface::beginITunesLibraryImport();
-}
-
-CMediaAssetLibrary* CDatabase::addMediaAssetLibrary(const CDictionaryX& dictionary, UInt32 mode)
-{
-    auto* library = new CMediaAssetLibrary(nullptr, dictionary, mode);
-    sState().mLibraries.add(library);
-    return library;
-}
-
-void CDatabase::removeMediaAssetLibrary(CMediaAssetLibrary* library)
-{
-    removeMediaAssetLibraries(CMediaAssetLibrary::Libraries(library));
-}
-
-void CDatabase::removeMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)
-{
-    for (CMediaAssetLibrary* library : libraries) {
-        sRemoveLibrary(library);
-        sState().mLibraries.remove(library);
-        delete library;
-    }
-}
-
-void CDatabase::removeAllMediaAssetLibraries()
-{
-    CMediaAssetLibrary::Libraries libraries;
-    libraries.addFrom(sState().mLibraries);
-    for (CMediaAssetLibrary* library : libraries)
-        sRemoveLibrary(library);
-    sState().mLibraries.removeAll();
-    for (CMediaAssetLibrary* library : libraries)
-        delete library;
-}
-
-CMediaAssetSet* CDatabase::findMediaAssetSetByPath(const CString& path)
-{
-    return CMediaAssetSet::findSetByPath(path, sState().mSets);
-}
-
-namespace {
-
-void sRemoveFromTree(CMediaAssetSet& set, const CMediaAssetArray& mediaAssets)
-{
-    set.removeMediaAssets(mediaAssets);
-    sSendEvent(CDatabase::kSetUpdatedKind, CDatabase::kSetParameter, &set);
-    for (UInt32 i = 0; i < set.getChildCount(); i++)
-        sRemoveFromTree(*set.getChildAtIndex(i), mediaAssets);
-}
-
-} // namespace
-
-void CDatabase::removeMediaAssetsFromAllSets(const CMediaAssetArray& mediaAssets)
-{
-    for (CMediaAssetSet* set : sState().mSets)
-        sRemoveFromTree(*set, mediaAssets);
-}
-
-CMediaAssetSet* CDatabase::createMediaAssetSet(const CString& name, CMediaAssetSet* parent,
-        const CMediaAssetArray& mediaAssets)
-{
-    auto* set = new CMediaAssetSet(parent, false, CDictionaryX());
-    set->setName(name);
-    set->addMediaAssets(mediaAssets);
-    if (parent == nullptr)
-        sState().mSets.add(set);
-    sSendEvent(kSetAddedKind, kSetParameter, set);
-    return set;
-}
-
-CMediaAssetSet* CDatabase::createMediaAssetSetWithName(const CMediaAssetArray& mediaAssets)
-{
-    CString name;
-    CMediaAssetSet* parent = nullptr;
-    return SDatabaseInterface::askNewMediaAssetSetName(&name, &parent) ?
-            createMediaAssetSet(name, parent, mediaAssets) : nullptr;
-}
-
-CMediaAssetSet* CDatabase::createMediaAssetSmartSet()
-{
-    auto* set = new CMediaAssetSet(nullptr, true, CDictionaryX());
-    if (!SDatabaseInterface::editSmartSet(set)) {
-        delete set;
-        return nullptr;
-    }
-    sState().mSets.add(set);
-    sFillSmartSet(*set);
-    sSendEvent(kSetAddedKind, kSetParameter, set);
-    return set;
-}
-
-void CDatabase::editMediaAssetSmartSet(CMediaAssetSet* set)
-{
-    if (!SDatabaseInterface::editSmartSet(set))
-        return;
-    sFillSmartSet(*set);
-    sSendEvent(kSetUpdatedKind, kSetParameter, set);
-}
-
-CMediaAssetSet* CDatabase::duplicateMediaAssetSet(CMediaAssetSet* set)
-{
-    auto* copy = new CMediaAssetSet(*set, set->getName() + CString(" copy"));
-    if (set->getParent() != nullptr)
-        copy->setParent(set->getParent());
-    else
-        sState().mSets.add(copy);
-    return copy;
-}
-
-void CDatabase::moveMediaAssetSet(CMediaAssetSet* set, CMediaAssetSet* newParent)
-{
-    sSendEvent(kSetRemovedKind, kSetParameter, set);
-    sState().mSets.remove(set);
-    set->setParent(newParent);
-    if (newParent == nullptr)
-        sState().mSets.add(set);
-    sSendEvent(kSetAddedKind, kSetParameter, set);
-}
-
-void CDatabase::removeMediaAssetSet(CMediaAssetSet* set)
-{
-    removeMediaAssetSets(CMediaAssetSet::Sets(set));
-}
-
-void CDatabase::removeMediaAssetSets(const TPtrArray<CMediaAssetSet*>& sets)
-{
-    for (CMediaAssetSet* set : sets) {
-        sState().mSets.remove(set);
-        sSendEvent(kSetRemovedKind, kSetParameter, set);
-        delete set;
-    }
-}
-
-void CDatabase::removeAllMediaAssetSets()
-{
-    CMediaAssetSet::Sets sets;
-    sets.addFrom(sState().mSets);
-    for (CMediaAssetSet* set : sets)
-        sSendEvent(kSetRemovedKind, kSetParameter, set);
-    sState().mSets.removeAll();
-    for (CMediaAssetSet* set : sets)
-        delete set;
-}
-
-void CDatabase::addMediaAssetsToSet(const CMediaAssetArray& mediaAssets, CMediaAssetSet* set)
-{
-    set->addMediaAssets(mediaAssets);
-    sSendEvent(kSetUpdatedKind, kSetParameter, set);
-}
-
-void CDatabase::removeMediaAssetsFromSets(const CMediaAssetArray& mediaAssets,
-        const TPtrArray<CMediaAssetSet*>& sets)
-{
-    for (CMediaAssetSet* set : sets) {
-        set->removeMediaAssets(mediaAssets);
-        sSendEvent(kSetUpdatedKind, kSetParameter, set);
-    }
-}
-
-void CDatabase::updateSmartSetsForMediaAssets(const CMediaAssetArray& mediaAssets)
-{
-    for (CMediaAssetSet* set : sState().mSets)
-        if (set->isSmartSet() && sUpdateSmartSet(*set, mediaAssets))
-            sSendEvent(kSetUpdatedKind, kSetParameter, set);
-}
 
 void CDatabase::startWatchingVolumes()
 {
@@ -1194,372 +923,3 @@ UInt64 CDatabaseStartLoadingLocalDatabaseThread::doWork()
     return 0;
 }
 
-// MARK: Background analysis
-
-const SUInt32Pref CDatabase::kConfirmRemoveAssetsPref("displayConfirmRemoveAssetAlert", 1);
-const SUInt32Pref CDatabase::kAnalyzeInBackgroundPref("databaseAnalyzeAssetsInBackground", 1);
-
-void CDatabase::setBackgroundAnalyzerProcs(const SAnalyzerProcs& procs)
-{
-    sAnalysis().mProcs = procs;
-}
-
-CThreadX* CDatabase::getBackgroundAnalyzer()
-{
-    SBackgroundAnalysis& analysis = sAnalysis();
-    if ((analysis.mAnalyzer == nullptr) && (analysis.mProcs.mCreate != nullptr)) {
-        analysis.mAnalyzer = analysis.mProcs.mCreate();
-        // As one made at start-up would have by now, it waits until it is woken.
-        analysis.mAnalyzer->sleepUntil(std::numeric_limits<Float64>::infinity());
-    }
-    return analysis.mAnalyzer;
-}
-
-void CDatabase::startBackgroundAnalysis()
-{
-    if (!sIsAnalyzingInBackground() || (getBackgroundAnalyzer() == nullptr))
-        return;
-    getBackgroundAnalyzer()->setEventHandler(&sHandler());
-    CMediaAssetArray pending;
-    for (CMediaAsset* mediaAsset : getAllMediaAssets())
-        if (sAnalysis().mProcs.mNeedsAnalysis(*mediaAsset))
-            pending.add(mediaAsset);
-    sQueueForAnalysis(pending);
-}
-
-void CDatabase::stopBackgroundAnalysis()
-{
-    sSendEvent(kAnalysisPausedKind, 0, nullptr);
-    if (sAnalysis().mAnalyzer != nullptr)
-        sAnalysis().mAnalyzer->sleepUntil(std::numeric_limits<Float64>::infinity());
-}
-
-void CDatabase::setBackgroundAnalysisFromPreferences()
-{
-    if (sIsAnalyzingInBackground())
-        startBackgroundAnalysis();
-    else
-        stopBackgroundAnalysis();
-}
-
-// MARK: Imports and removal
-
-namespace {
-
-// Names come from database files, also other computers' ones: only a plain path below the library folder is
-// ever trashed or deleted.
-bool sIsNameInsideFolder(const CString& name)
-{
-    std::string text(name.getCString());
-    if (text.empty() || (text[0] == '/'))
-        return false;
-    size_t start = 0;
-    for (;;) {
-        size_t end = text.find('/', start);
-        std::string component = text.substr(start, (end == std::string::npos) ? std::string::npos : end - start);
-        if (component.empty() || (component == ".") || (component == ".."))
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
-// The files of the assets whose files are all present, each with its resource-fork companion when it has one.
-void sCollectFiles(const CMediaAssetArray& mediaAssets, TPtrArray<CFileX*>& files)
-{
-    for (CMediaAsset* mediaAsset : mediaAssets) {
-        if (mediaAsset->getAvailability() != CMediaAsset::kAvailabilityPresent)
-            continue;
-        const CFolderX& folder = mediaAsset->getMediaAssetLibrary()->getFolder();
-        for (UInt32 i = 0; i < mediaAsset->getFileMediaInfoCount(); i++) {
-            const CString& name = mediaAsset->getFileMediaInfoAtIndex(i)->getFilename();
-            if (!sIsNameInsideFolder(name)) {
-                CLogServices::logMessage(CString("Database - not touching the file outside its library: ") + name);
-                continue;
-            }
-            auto* file = new CFileX(folder, name, 0);
-            files.add(file);
-            // Here a resource fork lives in the AppleDouble companion beside its file.
-            auto* companion = new CFileX(file->getParentFolder(), CString("._") + file->getName(), 0);
-            struct stat status;
-            if ((::lstat(sPathOf(*companion).c_str(), &status) == 0) && S_ISREG(status.st_mode))
-                files.add(companion);
-            else
-                delete companion;
-        }
-    }
-}
-
-void sTrashFiles(const TPtrArray<CFileX*>& files)
-{
-    TPtrArray<CFileX*> failed;
-    CFileX::moveFilesToTrash(files, &failed);
-    if (failed.isEmpty() || !SDatabaseInterface::askRemoveFilesNow(failed.getCount()))
-        return;
-    for (CFileX* file : failed) {
-        SError error = file->remove();
-        if (error != kNoError) {
-            LogErrorCode(error, CString("removing file"));
-            file->logDescription();
-        }
-    }
-}
-
-CMediaAssetLibrary* sAddTopLevelLibrary(const CString& name, const CFolderX& folder)
-{
-    CMediaAssetLibrary* library = CDatabase::addMediaAssetLibrary(CDictionaryX(), 2);
-    library->setName(name);
-    library->setLocation(folder);
-    return library;
-}
-
-// A new top-level library for the folder under the name the user chooses; none when cancelled.
-CMediaAssetLibrary* sCreateMediaAssetLibraryForFolder(const CFolderX& folder,
-        TPtrArray<CMediaAssetLibrary*>& newLibraries)
-{
-    CString name = folder.getName();
-    switch (SDatabaseInterface::askLibraryNameChoice(&name, false)) {
-        case SDatabaseInterface::kLibraryNameNew:
-            CLogServices::logMessage(CString("\tUser chose new library name: ") + name);
-            break;
-        case SDatabaseInterface::kLibraryNameReplace: {
-            CLogServices::logMessage(CString("\tUser chose to replace library with name: ") + name);
-            CMediaAssetLibrary* replaced = CDatabase::findMediaAssetLibraryByName(name);
-            // One made by this import is queued with the folder import already: it must stay.
-            if ((replaced != nullptr) && !newLibraries.contains(replaced))
-                CDatabase::removeMediaAssetLibrary(replaced);
-            break;
-        }
-        default:
-            // Merging was not offered.
-            return nullptr;
-    }
-    CMediaAssetLibrary* library = sAddTopLevelLibrary(name, folder);
-    newLibraries.add(library);
-    return library;
-}
-
-// The folder's library: its own, else a new child of its parent folder's library, else a new top-level one.
-CMediaAssetLibrary* sLibraryForFolder(const CFolderX& folder, TPtrArray<CMediaAssetLibrary*>& newLibraries)
-{
-    CMediaAssetLibrary* library = CDatabase::findMediaAssetLibraryForFolder(folder);
-    if (library != nullptr)
-        return library;
-    CMediaAssetLibrary* parent = CDatabase::findMediaAssetLibraryForFolder(folder.getParentFolder());
-    if (parent == nullptr)
-        return sCreateMediaAssetLibraryForFolder(folder, newLibraries);
-    library = parent->addChildLibrary(CDictionaryX(), 2);
-    library->setName(folder.getName());
-    library->setLocation(folder);
-    newLibraries.add(library);
-    return library;
-}
-
-SInt32 sCompareFolderNames(CFolderX* first, CFolderX* second, void*)
-{
-    return first->getName().compareTo(second->getName(), CString::kCompareDefault);
-}
-
-} // namespace
-
-void CDatabase::importFoldersAndFiles(TPtrArray<CFolderX*>& folders, TPtrArray<CFileX*>& files)
-{
-    TPtrArray<CMediaAssetLibrary*> newLibraries;
-    auto queue = [&newLibraries](const CFolderX& folder, UInt32 options, const TPtrArray<CFileX*>& queued) {
-        CMediaAssetLibrary* library = sLibraryForFolder(folder, newLibraries);
-        if (library == nullptr) {
-            cancelFolderImport();
-            return false;
-        }
-        addFolderImport(library, options, queued);
-        return true;
-    };
-
-    folders.sort(sCompareFolderNames);
-    for (CFolderX* folder : folders)
-        if (!queue(*folder, SFolderImportInterface::kModeWholeFolder, TPtrArray<CFileX*>()))
-            return;
-    TPtrArray<CFileX*> group;
-    for (UInt32 i = 0; i < files.getCount(); i++) {
-        group.add(files[i]);
-        bool isLast = (i + 1 == files.getCount()) || !(files[i + 1]->getParentFolder() == files[i]->getParentFolder());
-        if (!isLast)
-            continue;
-        if (!queue(files[i]->getParentFolder(), SFolderImportInterface::kModeListedFiles, group))
-            return;
-        group.removeAll();
-    }
-    for (CMediaAssetLibrary* library : newLibraries)
-        sSendEvent(kLibraryAddedKind, kLibraryParameter, library);
-    startFolderImport();
-}
-
-namespace {
-
-CDatabase::SCDMetadataImporterProcs& sCDMetadataImporterProcs()
-{
-    static CDatabase::SCDMetadataImporterProcs sProcs;
-    return sProcs;
-}
-
-// Merging and replacing name a top-level library that the user may have typed in: none means nothing to use.
-CMediaAssetLibrary* sFindNamedLibrary(const CString& name)
-{
-    CMediaAssetLibrary* library = CDatabase::findMediaAssetLibraryByName(name);
-    if (library == nullptr)
-        CLogServices::logMessage(CString("\tNo library with name ") + name);
-    return library;
-}
-
-// The library a CD metadata import fills, as the user chooses it; none when cancelled.
-CMediaAssetLibrary* sChooseCDMetadataLibrary(const CFileX& file)
-{
-    CString name = file.getNameWithoutExtension();
-    CFolderX folder;
-    switch (SDatabaseInterface::askLibraryNameChoice(&name, true)) {
-        case SDatabaseInterface::kLibraryNameNew:
-            CLogServices::logMessage(CString("\tUser chose new library name: ") + name);
-            CLogServices::logMessage(CString("\tGetting library folder..."));
-            if (!SDatabaseInterface::chooseCDMetadataAssetFolder(name, &folder)) {
-                CLogServices::logMessage(CString("\tUser cancelled choose library folder"));
-                return nullptr;
-            }
-            CLogServices::logMessage(CString("\tUser chose:"));
-            folder.logDescription();
-            break;
-        case SDatabaseInterface::kLibraryNameMerge:
-            CLogServices::logMessage(CString("\tUser chose to merge library with name ") + name);
-            return sFindNamedLibrary(name);
-        case SDatabaseInterface::kLibraryNameReplace: {
-            CLogServices::logMessage(CString("\tUser chose to replace library with name ") + name);
-            CMediaAssetLibrary* replaced = sFindNamedLibrary(name);
-            if (replaced == nullptr)
-                return nullptr;
-            folder = replaced->getFolder();
-            CLogServices::logMessage(CString("\tRemoving existing library."));
-            CDatabase::removeMediaAssetLibrary(replaced);
-            break;
-        }
-        default:
-            return nullptr;
-    }
-    CMediaAssetLibrary* library = sAddTopLevelLibrary(name, folder);
-    sSendEvent(CDatabase::kLibraryAddedKind, CDatabase::kLibraryParameter, library);
-    return library;
-}
-
-// The interface's two steps over the importer; false, logged, when the user cancels either.
-bool sRunCDMetadataImport(CCDMetadataImporter* importer, const CMediaAssetArray& newAssets)
-{
-    CLogServices::logMessage(CString("\tShowing configuration"));
-    if (!SDatabaseInterface::identifyCDMetadataFields(importer)) {
-        CLogServices::logMessage(CString("\tUser cancelled setup"));
-        return false;
-    }
-    CLogServices::logMessage(CString("\tDoing import"));
-    bool isComplete = SDatabaseInterface::doCDMetadataImport(importer);
-    if (!newAssets.isEmpty()) {
-        CLogServices::logMessage(CString("\tUpdating database"));
-        CDatabase::rebuildMediaAssetList();
-        CDatabase::updateSmartSetsForMediaAssets(newAssets);
-        CDatabase::saveIfModified();
-    }
-    if (!isComplete)
-        CLogServices::logMessage(CString("\tUser cancelled import"));
-    return isComplete;
-}
-
-} // namespace
-
-void CDatabase::setCDMetadataImporterProcs(const SCDMetadataImporterProcs& procs)
-{
-    sCDMetadataImporterProcs() = procs;
-}
-
-bool CDatabase::importCDMetadataFile(const CFileX& file)
-{
-    const SCDMetadataImporterProcs& procs = sCDMetadataImporterProcs();
-    if ((procs.mCreate == nullptr) || (procs.mDelete == nullptr)) {
-        CLogServices::logMessage(CString("\tNo CD metadata importer in this program"));
-        return false;
-    }
-    CMediaAssetLibrary* library = sChooseCDMetadataLibrary(file);
-    if (library == nullptr)
-        return false;
-
-    CFileX sourceFile(file);
-    CMediaAssetArray newAssets;
-    CCDMetadataImporter* importer = procs.mCreate(&sourceFile, library, getMetadataRegistry(), &newAssets);
-    bool isComplete = sRunCDMetadataImport(importer, newAssets);
-    procs.mDelete(importer);
-    return isComplete;
-}
-
-void CDatabase::updateMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries)
-{
-    TPtrArray<CFolderX*> folders(true);
-    CMediaAssetArray mediaAssets;
-    for (CMediaAssetLibrary* library : libraries) {
-        if (library->getAvailability() == 1)
-            folders.add(new CFolderX(library->getFolder()));
-        mediaAssets.addFrom(library->getMediaAssets());
-    }
-    if (!mediaAssets.isEmpty()) {
-        for (CMediaAsset* mediaAsset : mediaAssets)
-            mediaAsset->updateAvailability();
-        CMediaAssetArray::sPostMediaAssetsUpdated(mediaAssets, nullptr);
-    }
-    TPtrArray<CFileX*> noFiles;
-    importFoldersAndFiles(folders, noFiles);
-}
-
-void CDatabase::reconnectMediaAssetLibrary(CMediaAssetLibrary* library)
-{
-    CFolderX folder;
-    if (!SDatabaseInterface::chooseReconnectFolder(library, &folder))
-        return;
-    library->setLocation(folder);
-    postLibraryUpdated(library);
-    rebuildMediaAssetList();
-}
-
-void CDatabase::postLibraryUpdated(CMediaAssetLibrary* library)
-{
-    sSendEvent(kLibraryUpdatedKind, kLibraryParameter, library);
-    for (UInt32 i = 0; i < library->getChildCount(); i++)
-        postLibraryUpdated(library->getChildAtIndex(i));
-}
-
-void CDatabase::removeMediaAssets(const CMediaAssetArray& mediaAssets, bool ask)
-{
-    if (ask && (CPreferences::getUInt32(kConfirmRemoveAssetsPref, CString()) == 1)) {
-        bool suppress = false;
-        if (!SDatabaseInterface::confirmRemoveMediaAssets(mediaAssets, &suppress))
-            return;
-        CPreferences::set(kConfirmRemoveAssetsPref, suppress ? 0 : 1);
-    }
-
-    // The caller's array may be a collection's own, which the removal changes.
-    CMediaAssetArray removed;
-    removed.addFrom(mediaAssets);
-    TPtrArray<CMediaAssetLibrary*> libraries;
-    for (CMediaAsset* mediaAsset : removed)
-        if (!libraries.contains(mediaAsset->getMediaAssetLibrary()))
-            libraries.add(mediaAsset->getMediaAssetLibrary());
-    TPtrArray<CFileX*> files(true);
-    sCollectFiles(removed, files);
-    bool move = false;
-    if (!files.isEmpty() && !SDatabaseInterface::askMoveFilesToTrash(removed, &move))
-        return;
-
-    removeMediaAssetsFromAllSets(removed);
-    sSendAssetsRemoved(removed);
-    sState().mFilelessAssets.removeFrom(removed);
-    for (CMediaAsset* mediaAsset : removed)
-        mediaAsset->getMediaAssetLibrary()->removeMediaAsset(mediaAsset);
-    if (move && !files.isEmpty())
-        sTrashFiles(files);
-    for (CMediaAssetLibrary* library : libraries)
-        sSendEvent(kLibraryUpdatedKind, kLibraryParameter, library);
-}

@@ -1,5 +1,6 @@
 #include "CSoundminerMetadataItems.h"
 
+#include "ByteLayout.h"
 #include "CData.h"
 #include "CLogServices.h"
 #include "CQFMetadataRegistry.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr UInt32 kFamilyID = 'SNDM';
 constexpr UInt32 kShownFlags = CMetadataItem::kMetadataItemFlagDisplayable | CMetadataItem::kMetadataItemFlagEditable;
-constexpr size_t kRecordHeaderSize = 12;
 
 // In registration order.
 const UInt32 sItemIDs[] = {'SMAl', 'SMAu', 'SMBP', 'SMCa', 'SMCo', 'SMCD', 'SMDe', 'SMGe', 'SMIn', 'SMKe', 'SMPr',
@@ -30,13 +30,28 @@ const SRecordType sRecordTypes[] = {{0xA9616C62, 'SMAl'}, {0xA9617574, 'SMAu'}, 
         {0xA9696E66, 'SMIn'}, {0xA96B7764, 'SMKe'}, {0xA9505244, 'SMPr'}, {0xA9707562, 'SMPu'}, {0xA9737263, 'SMSo'},
         {0xA9747274, 'SMTT'}, {0xA9756964, 'SMUI'}, {0xA9626578, 0}};
 
-UInt32 sGetBE(const UInt8* bytes, size_t count)
-{
-    UInt32 value = 0;
-    for (size_t index = 0; index < count; index++)
-        value = (value << 8) | bytes[index];
-    return value;
-}
+// One record of an 'SNDM' chunk body; the next begins its size after its start.
+struct SSoundminerRecord {
+    static constexpr size_t kHeaderSize = 12;
+
+    // False for a record that breaks the rules (it ends the reading).
+    bool read(const UInt8* bytes, size_t remaining)
+    {
+        mSize = Host::getBigEndian32(bytes);
+        mType = Host::getFourCharCode(bytes + 4);
+        mTextLength = Host::getBigEndian16(bytes + 8);
+        mLanguage = Host::getBigEndian16(bytes + 10);
+        mText = bytes + kHeaderSize;
+        return (mSize <= remaining) && (mTextLength != 0) && (mLanguage == 0) && (mSize >= kHeaderSize + mTextLength);
+    }
+
+    UInt32 mSize = 0;
+    // 0xA9 and three letters.
+    UInt32 mType = 0;
+    UInt16 mTextLength = 0;
+    UInt16 mLanguage = 0;
+    const UInt8* mText = nullptr;
+};
 
 // Leading blanks skipped, the digits up to the first other character, kept to 32 bits.
 UInt32 sGetNumber(const UInt8* bytes, size_t count)
@@ -58,15 +73,15 @@ void sLogUnknownType(UInt32 type, const CString& text)
             CString("' = \"") + text + CString("\""));
 }
 
-void sStoreRecord(UInt32 type, const UInt8* textBytes, size_t textLength, CMetadataValueStorage& storage)
+void sStoreRecord(const SSoundminerRecord& record, CMetadataValueStorage& storage)
 {
-    CString text((const char*) textBytes, (SInt32) textLength, CString::kEncodingUTF8);
+    CString text((const char*) record.mText, (SInt32) record.mTextLength, CString::kEncodingUTF8);
     const SRecordType* found = std::find_if(std::begin(sRecordTypes), std::end(sRecordTypes),
-            [type](const SRecordType& recordType) { return recordType.mType == type; });
+            [&record](const SRecordType& recordType) { return recordType.mType == record.mType; });
     if (found == std::end(sRecordTypes))
-        sLogUnknownType(type, text);
+        sLogUnknownType(record.mType, text);
     else if (found->mItemID == 'SMBP')
-        storage.setUInt32('SMBP', sGetNumber(textBytes, textLength));
+        storage.setUInt32('SMBP', sGetNumber(record.mText, record.mTextLength));
     else if (found->mItemID != 0)
         storage.setString(found->mItemID, text);
 }
@@ -99,14 +114,10 @@ void sReadSoundminerChunk(const CData& chunkBody, CMetadataValueStorage& storage
 {
     const UInt8* position = static_cast<const UInt8*>(chunkBody.getBytePtr());
     size_t remaining = chunkBody.getSize();
-    while (remaining > kRecordHeaderSize) {
-        UInt32 recordSize = sGetBE(position, 4);
-        UInt32 textLength = sGetBE(position + 8, 2);
-        if ((recordSize > remaining) || (textLength == 0) || (sGetBE(position + 10, 2) != 0) ||
-                (recordSize < kRecordHeaderSize + textLength))
-            return;
-        sStoreRecord(sGetBE(position + 4, 4), position + kRecordHeaderSize, textLength, storage);
-        remaining -= recordSize;
-        position += recordSize;
+    SSoundminerRecord record;
+    while ((remaining > SSoundminerRecord::kHeaderSize) && record.read(position, remaining)) {
+        sStoreRecord(record, storage);
+        remaining -= record.mSize;
+        position += record.mSize;
     }
 }

@@ -26,14 +26,6 @@ struct SIdentified {
     CMediaFileMetadata mMarkup;
 };
 
-bool sHasLine(const std::string& text)
-{
-    for (const std::string& line : SLogRecorder::getMessages())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 SIdentified sIdentify(const SBytes& bytes)
 {
     sStartMediaFileRegistry();
@@ -207,14 +199,11 @@ TEST(CAIFFMediaFileTests, SoundDataWithAnOffsetPastItsChunkIsNoAudio)
 {
     sStartMediaFileRegistry();
     SLogRecorder recorder;
-    CLogServices::addWarningProc(
-            [](const CString& text, void*) { SLogRecorder::getMessages().push_back(text.getCString().getBytes()); },
-            nullptr);
     SBytes bytes = sForm('AIFF', {sChunk('COMM', sCommon(2, 4, 16, 16398, 44100)),
                                   sChunk('SSND', sSoundData({}, 100)), sChunk('abcd', SBytes(3, 0))});
     EXPECT_FALSE(sIdentify(bytes).mIsIdentified);
-    EXPECT_TRUE(sHasLine("AIFF Media File - Unknown chunk: 'abcd'"));
-    EXPECT_TRUE(sHasLine("AIFF Media File - Did not find any audio data in file aiff test.aif"));
+    EXPECT_GT(SLogRecorder::countMessages("AIFF Media File - Unknown chunk: 'abcd'"), 0u);
+    EXPECT_GT(SLogRecorder::countWarnings("AIFF Media File - Did not find any audio data in file aiff test.aif"), 0u);
 }
 
 TEST(CAIFFMediaFileTests, ReadingGivesTheSamplesOfTheSoundData)
@@ -271,7 +260,7 @@ TEST(CAIFFMediaFileTests, SixteenBitStereoIsAPlainAIFFByteForByte)
     SBytes expected = sForm('AIFF', {sChunk('COMM', sCommon(2, 3, 16, 16398, 44100)),
                                      sChunk('SSND', sSoundData(sStereoSamples(3)))});
     EXPECT_EQ(bytes, expected);
-    EXPECT_TRUE(sHasLine("AIFF Media File - Creating (None, 16 bits,      44100 Hz, 2 channels)"));
+    EXPECT_GT(SLogRecorder::countMessages("AIFF Media File - Creating (None, 16 bits,      44100 Hz, 2 channels)"), 0u);
 }
 
 TEST(CAIFFMediaFileTests, EightBitMonoIsAnAIFCWithOffsetBinarySamples)

@@ -57,14 +57,6 @@ SBytes sNoise(size_t count, UInt32 seed = 7)
     return bytes;
 }
 
-bool sHasWarning(const std::string& text)
-{
-    for (const std::string& line : SLogRecorder::getWarnings())
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
-
 std::string sOutputOf(const std::vector<std::string>& arguments)
 {
     std::string output;
@@ -237,7 +229,8 @@ TEST(CAUMediaFileTests, SizesPastTheFileReadToItsEnd)
         EXPECT_EQ(sRead(sWriteAIFFTestFile(bytes, "au size.au")), samples) << testCase.mSize;
         EXPECT_EQ(SLogRecorder::getWarnings().size(), testCase.mWarningCount) << testCase.mSize;
     }
-    EXPECT_TRUE(sHasWarning("AU Media File - Size repaired in au size.au: 'data' : 1000 (should be 64)"));
+    EXPECT_GT(SLogRecorder::countWarnings("AU Media File - Size repaired in au size.au: 'data' : 1000 (should be 64)"),
+            0u);
     // A smaller size ends the audio there.
     SBytes bytes = sAUHeader(28, 20, 3, 44100, 2);
     bytes.insert(bytes.end(), samples.begin(), samples.end());

@@ -3,7 +3,7 @@
 #include "CAudioCodec.h"
 #include "CAudioCodecNames.h"
 #include "CUncompressedAudioCodec.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

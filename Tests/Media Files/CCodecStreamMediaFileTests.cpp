@@ -6,7 +6,7 @@
 #include "COggMediaFile.h"
 #include "CVorbisAudioCodec.h"
 #include "SCodecStreamFixtures.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

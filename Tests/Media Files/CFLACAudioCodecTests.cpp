@@ -8,7 +8,7 @@
 #include "SCodecStreamFixtures.h"
 #include "SMemoryCodecStream.h"
 #include "../Support/ChildProcess.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +17,6 @@
 namespace {
 
 using SFixtures = SCodecStreamFixtures;
-
-std::vector<std::string>& sWarnings()
-{
-    static std::vector<std::string> sLines;
-    static bool sIsInstalled = (CLogServices::addWarningProc(
-                                        [](const CString& text, void* userData) {
-                                            static_cast<std::vector<std::string>*>(userData)->push_back(
-                                                    text.getCString().getBytes());
-                                        },
-                                        &sLines),
-                                true);
-    (void) sIsInstalled;
-    return sLines;
-}
 
 struct SFormat {
     UInt8 mBits = 16;
@@ -526,13 +512,14 @@ TEST(CFLACAudioCodecTests, OneLostSyncLogsOneWarningAndDecodingGoesOn)
     SBytes flac = sEncode(pcm, format, false);
     size_t audioStart = sGetLayout(flac).mAudioStart;
     flac.insert(flac.begin() + (SInt64) audioStart, 64, 0x11);
-    sWarnings().clear();
+    SLogRecorder log;
     SDecoded decoded;
     sDecode(flac, false, decoded);
     EXPECT_EQ(decoded.mLastError, kEndOfDataError);
     EXPECT_TRUE(decoded.mBytes == pcm);
-    ASSERT_EQ(sWarnings().size(), 1u);
-    EXPECT_NE(sWarnings()[0].find("FLAC Audio Codec - Decoder encountered error "
+    std::vector<std::string> warnings = SLogRecorder::getWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("FLAC Audio Codec - Decoder encountered error "
                                   "FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC at byte offset"),
               std::string::npos);
 }

@@ -343,14 +343,6 @@ SBytes sPlainFragment(UInt64 moofStart, UInt64 dataStart, const std::vector<std:
                                          SMP4::sRun(0x201, count, (SInt32) (dataStart - moofStart), sizes)})});
 }
 
-size_t sCountWarnings(const char* text)
-{
-    size_t count = 0;
-    for (const std::string& line : SLogRecorder::getWarnings())
-        count += (line.find(text) != std::string::npos) ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 TEST(CMP4MediaFileTests, FragmentsAddTheirSamplesToTheTable)
@@ -461,13 +453,14 @@ TEST(CMP4MediaFileTests, AFragmentThatDoesNotParseEndsTheTableThereWithOneWarnin
         ASSERT_TRUE(identified.mIsIdentified) << entry.mName;
         EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), 1024u * (3 + entry.mSamplesKept))
                 << entry.mName;
-        EXPECT_EQ(sCountWarnings("does not parse"), 1u) << entry.mName;
-        EXPECT_EQ(sCountWarnings("MP4 Media File - Atom 'mdat'"), entry.mCut.has_value() ? 1u : 0u) << entry.mName;
+        EXPECT_EQ(SLogRecorder::countWarnings("does not parse"), 1u) << entry.mName;
+        EXPECT_EQ(SLogRecorder::countWarnings("MP4 Media File - Atom 'mdat'"), entry.mCut.has_value() ? 1u : 0u)
+                << entry.mName;
         std::vector<SDecoderView> views = sDecoderViews(bytes);
         ASSERT_EQ(views.size(), 1u) << entry.mName;
         EXPECT_EQ(views[0].mPackets.size(), 3u + entry.mSamplesKept) << entry.mName;
         // The views identify the file once more; preparing to read names no fault.
-        EXPECT_EQ(sCountWarnings("does not parse"), 2u) << entry.mName;
+        EXPECT_EQ(SLogRecorder::countWarnings("does not parse"), 2u) << entry.mName;
     }
 
     // With no sample of the movie read, there is no sound track.
@@ -496,12 +489,12 @@ TEST(CMP4MediaFileTests, EachCutSizeIsLoggedOnceWithBothSizes)
                            std::to_string(mdatSize + 1000) + " past its end, cut to " + std::to_string(mdatSize);
     std::string stcoLine = "MP4 Media File - Atom 'stco' at byte " + std::to_string(*stco) + ": size " +
                            std::to_string(stcoSize + 4) + " past its end, cut to " + std::to_string(stcoSize);
-    EXPECT_EQ(sCountWarnings(mdatLine.c_str()), 1u);
-    EXPECT_EQ(sCountWarnings(stcoLine.c_str()), 1u);
-    EXPECT_EQ(sCountWarnings("MP4 Media File - Atom"), 2u);
+    EXPECT_EQ(SLogRecorder::countWarnings(mdatLine), 1u);
+    EXPECT_EQ(SLogRecorder::countWarnings(stcoLine), 1u);
+    EXPECT_EQ(SLogRecorder::countWarnings("MP4 Media File - Atom"), 2u);
     // The views identify the file once more; preparing to read logs nothing.
     EXPECT_EQ(sDecoderViews(bytes).size(), 1u);
-    EXPECT_EQ(sCountWarnings("MP4 Media File - Atom"), 4u);
+    EXPECT_EQ(SLogRecorder::countWarnings("MP4 Media File - Atom"), 4u);
 }
 
 TEST(CMP4MediaFileTests, FileSettingsGiveTheExtension)

@@ -51,7 +51,7 @@ SBytes sReadRange(SMediaFileDataRange range, SError& lastError)
 void sExpectOneWarning(const std::string& expected)
 {
     ASSERT_EQ(SLogRecorder::getWarnings().size(), 1u);
-    const std::string& line = SLogRecorder::getWarnings()[0];
+    const std::string line = SLogRecorder::getWarnings()[0];
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected);
 }
 

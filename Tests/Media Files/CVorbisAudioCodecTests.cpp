@@ -6,7 +6,7 @@
 #include "SCodecStreamFixtures.h"
 #include "SLeakCheckPause.h"
 #include "SMemoryCodecStream.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "ProgramRunner.h"
 #include "SMPUReadRequest.h"
 #include "SMediaFileRegistryStartUp.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <cmath>
 #include <cstring>

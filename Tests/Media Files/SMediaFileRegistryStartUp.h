@@ -4,7 +4,7 @@
 #pragma once
 
 #include "CMediaStartUp.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <string>
 #include <vector>

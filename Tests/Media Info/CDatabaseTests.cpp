@@ -8,7 +8,6 @@
 #include "CEvent.h"
 #include "CEventHandler.h"
 #include "CFileX.h"
-#include "CLogServices.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetLibrary.h"
 #include "CMediaAssetSet.h"
@@ -21,7 +20,7 @@
 #include "DatabaseInterface.h"
 #include "CMediaInfoMetadataItems.h"
 #include "ProgramRunner.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -68,27 +67,6 @@ std::string sReadBytes(const std::string& path)
 void sWriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Every message logged since the program started.
-std::vector<std::string>& sMessages()
-{
-    static std::vector<std::string>* sLines = [] {
-        auto* lines = new std::vector<std::string>;
-        CLogServices::addMessageProc([](const CString& text, void* userData) {
-            static_cast<std::vector<std::string>*>(userData)->push_back(sUTF8(text));
-        }, lines);
-        return lines;
-    }();
-    return *sLines;
-}
-
-bool sLogged(size_t from, const std::string& text)
-{
-    for (size_t i = from; i < sMessages().size(); i++)
-        if (sMessages()[i].find(text) != std::string::npos)
-            return true;
-    return false;
 }
 
 // The database's events as they arrive, with the fraction of progress events.
@@ -225,8 +203,6 @@ protected:
 
     void SetUp() override
     {
-        sMessages();
-        DocumentStorageTestSupport::sErrorLines();
         sEmpty();
         for (int i = 0; i < 3; i++) {
             ::unlink(sPath(sLocationFile(i)).c_str());
@@ -409,10 +385,10 @@ TEST_F(CDatabaseTests, TheExamplesOfOlderFilesAreReadAndSavedWithCurrentKeys)
     sWriteBytes(sPath(old), bytes);
     CDatabase::getSourceInfos().add(new CDatabaseSourceInfo(CString("Tessaly Database"), 1));
     EXPECT_EQ(CDatabase::findDatabaseFile(false), old);
-    size_t from = sMessages().size();
+    SLogRecorder log;
     CDatabase::startReadThread(CDatabase::findDatabaseFile(false), true);
-    EXPECT_TRUE(sLogged(from, "Database - Not created on this machine.\n\tMachine ID: " +
-            sUTF8(CDatabase::getUniqueMachineID()) + "\n\tDB Machine ID: 00000000-0000-0000-0000-000000000000"));
+    EXPECT_GT(SLogRecorder::countMessages("Database - Not created on this machine.\n\tMachine ID: " +
+            sUTF8(CDatabase::getUniqueMachineID()) + "\n\tDB Machine ID: 00000000-0000-0000-0000-000000000000"), 0u);
     ASSERT_EQ(CDatabase::getSourceInfos().getCount(), 1u);
     EXPECT_EQ(sUTF8(CDatabase::getSourceInfos()[0]->getDescription()), "Tessaly Database v2");
     ASSERT_EQ(CDatabase::getMediaAssetLibraryCount(), 2u);
@@ -489,10 +465,12 @@ TEST_F(CDatabaseTests, AnUnreadableStartUpFileIsKept)
     sWriteBytes(sPath(file), truncated);
     sEmpty();
 
-    DocumentStorageTestSupport::CErrorLineCounter errors;
+    SLogRecorder log;
     CDatabase::startReadThread(CDatabase::findDatabaseFile(false), true);
     EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 0u);
-    EXPECT_NE(errors.getLast().find("opening archive"), std::string::npos);
+    std::vector<std::string> errors = SLogRecorder::getErrors();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("opening archive"), std::string::npos);
     sAddLibrary("New", sNewFolder("New"));
     sSave();
     EXPECT_EQ(sReadBytes(sPath(file) + ".unreadable"), truncated);

@@ -8,7 +8,7 @@
 #include "CMediaAssetArray.h"
 #include "CURLCFImplementation.h"
 #include "FatalPathExpectations.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -293,11 +293,12 @@ TEST(CMediaAssetLibraryTests, UniqueKeysNeedTwoFields)
     EXPECT_EQ(CMediaAssetLibrary::getMediaAssetByUniqueKey(CString("Foley\\Doors\tOpen.wav"), libraries), open);
     EXPECT_EQ(CMediaAssetLibrary::getMediaAssetByUniqueKey(CString("Foley\\Doors\tShut.wav"), libraries), nullptr);
     for (const char* key : {"Foley\\Doors Open.wav", "Foley\tDoors\tOpen.wav"}) {
-        DocumentStorageTestSupport::CErrorLineCounter errors;
+        SLogRecorder log;
         EXPECT_EQ(CMediaAssetLibrary::getMediaAssetByUniqueKey(CString(key), libraries), nullptr);
-        ASSERT_EQ(errors.getCount(), 1u);
-        EXPECT_NE(errors.getLast().find(std::string("Key '") + key + "' does not have 2 fields"), std::string::npos);
-        EXPECT_NE(errors.getLast().find("getMediaAssetByUniqueKey"), std::string::npos);
+        std::vector<std::string> errors = SLogRecorder::getErrors();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors.back().find(std::string("Key '") + key + "' does not have 2 fields"), std::string::npos);
+        EXPECT_NE(errors.back().find("getMediaAssetByUniqueKey"), std::string::npos);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "CDictionaryX.h"
 #include "CEvent.h"
 #include "CFileMediaInfo.h"
-#include "CLogServices.h"
 #include "CMediaInfoMetadataItems.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
@@ -15,6 +14,7 @@
 #include "CStringMetadataItem.h"
 #include "FileMediaInfoFixtures.h"
 #include "ProgramRunner.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -50,42 +49,16 @@ SKeys sKeys(const TPtrArray<CString*>& keys)
     return texts;
 }
 
-// The log's messages since the last clear.
-struct SLogCapture {
-    static SLogCapture& shared()
-    {
-        static SLogCapture sCapture;
-        return sCapture;
-    }
-    SLogCapture()
-    {
-        CLogServices::addMessageProc([](const CString& text, void* userData) {
-            auto* capture = static_cast<SLogCapture*>(userData);
-            std::lock_guard lock(capture->mLock);
-            capture->mLines.push_back(sUTF8(text));
-        }, this);
-    }
-    SKeys take()
-    {
-        std::lock_guard lock(mLock);
-        SKeys lines;
-        lines.swap(mLines);
-        return lines;
-    }
-    // The messages since the last take, each without the time stamp before it when it ends as expected.
-    SKeys takeAs(const SKeys& expected)
-    {
-        SKeys lines = take();
-        for (size_t i = 0; i < std::min(lines.size(), expected.size()); i++)
-            if ((lines[i].size() > expected[i].size()) &&
-                    (lines[i].compare(lines[i].size() - expected[i].size(), std::string::npos, expected[i]) == 0))
-                lines[i] = expected[i];
-        return lines;
-    }
-
-    std::mutex mLock;
-    SKeys mLines;
-};
+// The messages logged since the recorder was made, each without the time stamp before it when it ends as expected.
+SKeys sMessagesAs(const SKeys& expected)
+{
+    SKeys lines = SLogRecorder::getMessages();
+    for (size_t i = 0; i < std::min(lines.size(), expected.size()); i++)
+        if ((lines[i].size() > expected[i].size()) &&
+                (lines[i].compare(lines[i].size() - expected[i].size(), std::string::npos, expected[i]) == 0))
+            lines[i] = expected[i];
+    return lines;
+}
 
 // Assets (owned) with texts in the test items, and the items.
 struct SCorpus {
@@ -191,11 +164,10 @@ TEST(CMediaAssetSearchEngineTests, TheLogSaysTheTextTheKeysAndTheCount)
     SCorpus corpus;
     corpus.add({"dog bark"});
     corpus.add({"cat and dog"});
-    SLogCapture& log = SLogCapture::shared();
     for (const SCase& test : cases) {
-        log.take();
+        SLogRecorder log;
         corpus.search(test.mText);
-        EXPECT_EQ(log.takeAs(test.mLines), test.mLines) << test.mText;
+        EXPECT_EQ(sMessagesAs(test.mLines), test.mLines) << test.mText;
     }
 }
 
@@ -205,11 +177,10 @@ TEST(CMediaAssetSearchEngineTests, AnEmptyAssetArrayRunsNoWorkersAndLogsTheCount
     CMediaAsset* earlier = corpus.add({"x"});
     CMediaAssetArray results(earlier, false);
     CMediaAssetArray noAssets;
-    SLogCapture& log = SLogCapture::shared();
-    log.take();
+    SLogRecorder log;
     CMediaAssetSearchEngine().searchMediaAssets(CString("x"), noAssets, corpus.mItems, results);
     SKeys expected = {"Media Asset Search Engine - Starting search.  String: \"x\"", "\t1 assets matched."};
-    EXPECT_EQ(log.takeAs(expected), expected);
+    EXPECT_EQ(sMessagesAs(expected), expected);
     EXPECT_EQ(results.getCount(), 1u);
 }
 

@@ -1,12 +1,12 @@
 #include "CMetadataItemViewInfo.h"
 
 #include "CDictionary.h"
-#include "CLogServices.h"
 #include "CMediaInfoMetadataItems.h"
 #include "CMetadataItemViewInfoConfigurator.h"
 #include "CMetadataRegistry.h"
 #include "CPreferences.h"
 #include "CStringMetadataItem.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +18,6 @@ namespace {
 
 const SPref kPref("testColumnSettings");
 constexpr UInt32 kShown = CMetadataItem::kMetadataItemFlagDisplayable;
-
-std::vector<std::string>& sWarnings()
-{
-    static std::vector<std::string>* sLines = [] {
-        auto* lines = new std::vector<std::string>;
-        CLogServices::addWarningProc([](const CString& text, void* userData) {
-            static_cast<std::vector<std::string>*>(userData)->push_back(text.getCString().getBytes());
-        }, lines);
-        return lines;
-    }();
-    return *sLines;
-}
 
 std::unique_ptr<CMetadataItem> sItem(UInt32 itemID, const char* name, const char* family = "Tags",
                                      UInt32 flags = kShown)
@@ -130,10 +118,10 @@ TEST_F(CMetadataItemViewInfoTests, ValuesThatAreNoNumbersCountAsMissingWithOneWa
     noID.set(CString("typeID"), CString("TPE1"));
     noID.set(CString("width"), (UInt32) 10);
     sStore({wide, damaged, noID});
-    size_t warningCount = sWarnings().size();
+    SLogRecorder log;
 
     CMetadataItemViewInfos viewInfos(kPref);
-    EXPECT_EQ(sWarnings().size(), warningCount + 1);
+    EXPECT_EQ(SLogRecorder::getWarnings().size(), 1u);
     viewInfos.addViewInfo(*mName, true, false, true, 120, &mFiles);
     viewInfos.addViewInfo(*mTitle, true, true, false, 120, &mTags);
     viewInfos.addViewInfo(*mArtist, true, true, false, 120, &mTags);

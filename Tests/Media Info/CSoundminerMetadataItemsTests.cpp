@@ -1,11 +1,11 @@
 #include "CSoundminerMetadataItems.h"
 
 #include "CData.h"
-#include "CLogServices.h"
 #include "CMetadataItem.h"
 #include "CMetadataObject.h"
 #include "CQFMetadataRegistry.h"
 #include "CString.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,6 @@ std::string sUTF8(const CString& text)
     return std::string(text.getCString().getBytes());
 }
 
-std::vector<std::string>& sLogLines()
-{
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-void sRecordLogLine(const CString& text, void*)
-{
-    sLogLines().push_back(sUTF8(text));
-}
 
 void sPutBE(std::vector<UInt8>& bytes, UInt32 value, int count)
 {
@@ -63,14 +53,7 @@ CData sChunk(const std::vector<std::vector<UInt8>>& records)
 
 class CSoundminerMetadataItemsTests : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static bool sIsLogged = false;
-        if (!sIsLogged)
-            CLogServices::addMessageProc(sRecordLogLine, nullptr);
-        sIsLogged = true;
-    }
-    void SetUp() override { sLogLines().clear(); }
+    SLogRecorder mLog;
 };
 
 } // namespace
@@ -103,10 +86,11 @@ TEST_F(CSoundminerMetadataItemsTests, RecordsFillTheirItems)
     EXPECT_EQ(sUTF8(storage.getString('SMCD')), "Sci-Fi Vol 1");
     EXPECT_EQ(sUTF8(storage.getString('SMKe')), "second");
     EXPECT_EQ(sUTF8(storage.getString('SMCa')), "DOORS");
-    ASSERT_EQ(sLogLines().size(), 1u);
+    std::vector<std::string> lines = SLogRecorder::getMessages();
+    ASSERT_EQ(lines.size(), 1u);
     const std::string expected = "Soundminer - Unknown type: ' zzz' = \"abc\"";
     // The log puts the time in front.
-    const std::string& line = sLogLines()[0];
+    const std::string& line = lines[0];
     EXPECT_EQ(line.substr(line.size() - std::min(line.size(), expected.size())), expected);
 }
 

@@ -1,44 +1,16 @@
 #include "CID3MemoryRegion.h"
-#include "CLogServices.h"
 #include "CMetadataMap.h"
 #include "ID3Tag.h"
 #include "ID3TagTestSupport.h"
+#include "SLogRecorder.h"
 
 #include <cstring>
 
 namespace {
 
-std::vector<std::string>& sLogLines()
-{
-    static std::vector<std::string> sLines;
-    return sLines;
-}
-
-void sRecordLogLine(const CString& text, void*)
-{
-    sLogLines().push_back(sID3UTF8(text));
-}
-
-bool sLogHas(const std::string& text)
-{
-    for (const std::string& line : sLogLines()) {
-        if (line.find(text) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 class ID3TagTests : public CID3TagTestsBase {
 protected:
-    static void SetUpTestSuite()
-    {
-        CID3TagTestsBase::SetUpTestSuite();
-        static bool sIsLogged = false;
-        if (!sIsLogged)
-            CLogServices::addMessageProc(sRecordLogLine, nullptr);
-        sIsLogged = true;
-    }
-    void SetUp() override { sLogLines().clear(); }
+    SLogRecorder mLog;
 };
 
 // MARK: ID3v1
@@ -236,7 +208,7 @@ TEST_F(ID3TagTests, ReadsVersion22TagsIntoTheSameItems)
     CID3TagAttachedPicture read = CID3TagAttachedPicture::sGetFromMetadataValueProvider(metadata);
     EXPECT_EQ(sID3Hex(read.getImageData()), sID3Hex(sMakeID3TestPicture().getImageData()));
     EXPECT_EQ(sID3UTF8(read.getDescription()), "Front");
-    EXPECT_TRUE(sLogLines().empty());
+    EXPECT_TRUE(SLogRecorder::getMessages().empty());
 }
 
 TEST_F(ID3TagTests, ReadsVersion24DatesAndLogsOtherVersion24Frames)
@@ -248,9 +220,9 @@ TEST_F(ID3TagTests, ReadsVersion24DatesAndLogsOtherVersion24Frames)
     EXPECT_EQ(metadata.getUInt32('TYER'), 2004U);
     EXPECT_EQ(metadata.getSInt32('TORY'), 1999);
     EXPECT_EQ(sID3UTF8(metadata.getString('TPE1')), "One");
-    EXPECT_FALSE(sLogHas("'TDRC'"));
-    EXPECT_FALSE(sLogHas("'TDOR'"));
-    EXPECT_TRUE(sLogHas("ID3Tag - Unknown tag: 'TDEN' in sReadID3v2Tag()"));
+    EXPECT_EQ(SLogRecorder::countMessages("'TDRC'"), 0u);
+    EXPECT_EQ(SLogRecorder::countMessages("'TDOR'"), 0u);
+    EXPECT_GT(SLogRecorder::countMessages("ID3Tag - Unknown tag: 'TDEN' in sReadID3v2Tag()"), 0u);
     EXPECT_EQ(metadata.getValueCount(), 3U);
 }
 
@@ -424,7 +396,7 @@ TEST_F(ID3TagTests, RoundTripsEveryItem)
         EXPECT_FALSE(read.hasValue('APIC'));
         sExpectSameValues(metadata, read, getEncoderName(), isVersion22);
     }
-    EXPECT_TRUE(sLogLines().empty());
+    EXPECT_TRUE(SLogRecorder::getMessages().empty());
 }
 
 TEST_F(ID3TagTests, WritesNoPictureFrameWithoutAPicture)
@@ -435,7 +407,7 @@ TEST_F(ID3TagTests, WritesNoPictureFrameWithoutAPicture)
     metadata.setDictionary('APIs', CDictionaryX());
     EXPECT_TRUE(sAddID3v2Tag('APIC', metadata, 1).isEmpty());
     EXPECT_TRUE(sAddID3v2Tag('TDRC', metadata, 1).isEmpty());
-    EXPECT_TRUE(sLogHas("ID3 Tag - Unknown tag 'TDRC' in sAddID3v2Tag()"));
+    EXPECT_GT(SLogRecorder::countMessages("ID3 Tag - Unknown tag 'TDRC' in sAddID3v2Tag()"), 0u);
 }
 
 TEST_F(ID3TagTests, LeavesOutVersion22FramesPastTheirSizeField)

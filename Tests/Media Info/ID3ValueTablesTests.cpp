@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -159,34 +163,84 @@ TEST(ID3ValueTablesTests, StoresTypedMediaTypes)
         EXPECT_EQ(sID3UTF8(sGetID3MediaTypeFromDisplayString(sID3Text(testCase.mFrom))), testCase.mTo);
 }
 
-const char* const sMediaTypeCodes[] = {"DIG", "DIG/A", "ANA", "ANA/WAC", "ANA/8CA", "CD", "CD/A", "CD/DD", "CD/AD",
-        "CD/AA", "LD", "LD/A", "TT", "TT/33", "TT/45", "TT/71", "TT/76", "TT/78", "TT/80", "MD", "MD/A", "DAT",
-        "DAT/A", "DAT/1", "DAT/2", "DAT/3", "DAT/4", "DAT/5", "DAT/6", "DCC", "DCC/A", "DVD", "DVD/A", "TV",
-        "TV/PAL", "TV/NTSC", "TV/SECAM", "VID", "VID/PAL", "VID/PAL/VHS", "VID/PAL/SVHS", "VID/PAL/BETA", "VID/NTSC",
-        "VID/NTSC/VHS", "VID/NTSC/SVHS", "VID/NTSC/BETA", "VID/SECAM", "VID/SECAM/VHS", "VID/SECAM/SVHS",
-        "VID/SECAM/BETA", "VID/VHS", "VID/VHS/PAL", "VID/VHS/NTSC", "VID/VHS/SECAM", "VID/SVHS", "VID/SVHS/PAL",
-        "VID/SVHS/NTSC", "VID/SVHS/SECAM", "VID/BETA", "VID/BETA/PAL", "VID/BETA/NTSC", "VID/BETA/SECAM", "RAD",
-        "RAD/AM", "RAD/FM", "RAD/LW", "RAD/MW", "TEL", "TEL/I", "MC", "MC/4", "MC/4/I", "MC/4/II", "MC/4/III",
-        "MC/4/IV", "MC/9", "MC/9/I", "MC/9/II", "MC/9/III", "MC/9/IV", "MC/I", "MC/I/4", "MC/I/9", "MC/II",
-        "MC/II/4", "MC/II/9", "MC/III", "MC/III/4", "MC/III/9", "MC/IV", "MC/IV/4", "MC/IV/9", "REE", "REE/9",
-        "REE/9/I", "REE/9/II", "REE/9/III", "REE/9/IV", "REE/19", "REE/19/I", "REE/19/II", "REE/19/III",
-        "REE/19/IV", "REE/38", "REE/38/I", "REE/38/II", "REE/38/III", "REE/38/IV", "REE/76", "REE/76/I",
-        "REE/76/II", "REE/76/III", "REE/76/IV", "REE/I", "REE/I/9", "REE/I/19", "REE/I/38", "REE/I/76", "REE/II",
-        "REE/II/9", "REE/II/19", "REE/II/38", "REE/II/76", "REE/III", "REE/III/9", "REE/III/19", "REE/III/38",
-        "REE/III/76", "REE/IV", "REE/IV/9", "REE/IV/19", "REE/IV/38", "REE/IV/76"};
+// Lower case and without blanks, so that "33.33 rpm" matches "33.33rpm".
+std::string sFolded(const std::string& text)
+{
+    std::string folded;
+    for (char character : text)
+        if (character != ' ')
+            folded += (char) std::tolower((unsigned char) character);
+    return folded;
+}
+
+TEST(ID3ValueTablesTests, MediaTypeTextsSayWhatTheID3StandardSays)
+{
+    // Each code with words of its line (and its refinements' lines) in the ID3v2.3.0 TMED list.
+    struct SCase {
+        const char* mCode;
+        std::vector<std::string> mWords;
+    } cases[] = {
+            {"DIG", {"Other digital media"}}, {"ANA", {"Other analog media"}}, {"ANA/WAC", {"Wax cylinder"}},
+            {"CD", {"CD"}}, {"CD/A", {"CD", "Analog transfer from"}}, {"CD/DD", {"DDD"}}, {"LD", {"Laserdisc"}},
+            {"TT", {"Turntable record"}}, {"TT/33", {"Turntable record", "33.33 rpm"}}, {"TT/71", {"71.29 rpm"}},
+            {"DAT/1", {"standard", "48 kHz", "16 bits", "linear"}}, {"DAT/3", {"low speed"}},
+            {"DAT/6", {"wide track"}}, {"TV/SECAM", {"Television", "SECAM"}}, {"VID/PAL/VHS", {"Video", "PAL", "VHS"}},
+            {"RAD/MW", {"Radio", "MW"}}, {"TEL/I", {"Telephone", "ISDN"}}, {"MC", {"normal cassette"}},
+            {"MC/9/II", {"9.5 cm/s", "Type II cassette (chrome)"}},
+            {"REE/76/IV", {"Reel", "76 cm/s", "Type IV cassette (metal)"}},
+    };
+    for (const SCase& testCase : cases) {
+        std::string stored = std::string("(") + testCase.mCode + ")";
+        std::string text = sID3UTF8(sGetID3MediaTypeDisplayString(sID3Text(stored.c_str())));
+        for (const std::string& words : testCase.mWords)
+            EXPECT_NE(sFolded(text).find(sFolded(words)), std::string::npos) << testCase.mCode << ": " << text;
+    }
+}
+
+// The rows of the ID3v2.3.0 TMED list (2.4.0 has the same but LD/A): each medium, alone and with one refinement,
+// and where it has two groups of refinements (a standard or speed, a format or type), with one of each in either
+// order.
+std::vector<std::string> sStandardMediaTypeCodes()
+{
+    struct SMedium {
+        const char* mCode;
+        std::vector<std::vector<std::string>> mGroups;
+    } media[] = {
+            {"DIG", {{"A"}}}, {"ANA", {{"WAC", "8CA"}}}, {"CD", {{"A", "DD", "AD", "AA"}}}, {"LD", {{"A"}}},
+            {"TT", {{"33", "45", "71", "76", "78", "80"}}}, {"MD", {{"A"}}},
+            {"DAT", {{"A", "1", "2", "3", "4", "5", "6"}}}, {"DCC", {{"A"}}}, {"DVD", {{"A"}}},
+            {"TV", {{"PAL", "NTSC", "SECAM"}}}, {"VID", {{"PAL", "NTSC", "SECAM"}, {"VHS", "SVHS", "BETA"}}},
+            {"RAD", {{"FM", "AM", "LW", "MW"}}}, {"TEL", {{"I"}}}, {"MC", {{"4", "9"}, {"I", "II", "III", "IV"}}},
+            {"REE", {{"9", "19", "38", "76"}, {"I", "II", "III", "IV"}}},
+    };
+    std::vector<std::string> codes;
+    for (const SMedium& medium : media) {
+        codes.push_back(medium.mCode);
+        for (size_t group = 0; group < medium.mGroups.size(); group++) {
+            for (const std::string& refinement : medium.mGroups[group]) {
+                std::string code = medium.mCode + ("/" + refinement);
+                codes.push_back(code);
+                if (medium.mGroups.size() == 2)
+                    for (const std::string& other : medium.mGroups[1 - group])
+                        codes.push_back(code + "/" + other);
+            }
+        }
+    }
+    return codes;
+}
 
 TEST(ID3ValueTablesTests, EveryMediaTypeRowParsesBackToItsOwnCode)
 {
-    ASSERT_EQ(std::size(sMediaTypeCodes), 133U);
+    std::vector<std::string> codes = sStandardMediaTypeCodes();
+    ASSERT_EQ(codes.size(), 133U);
     std::vector<std::string> texts;
-    for (const char* code : sMediaTypeCodes) {
-        std::string stored = std::string("(") + code + ")";
+    for (const std::string& code : codes) {
+        std::string stored = "(" + code + ")";
         std::string text = sID3UTF8(sGetID3MediaTypeDisplayString(sID3Text(stored.c_str())));
         EXPECT_NE(text, stored) << "no text for " << code;
         // The first row of a shared text owns it.
         auto earlier = std::find(texts.begin(), texts.end(), text);
-        std::string expected = (earlier == texts.end()) ? stored :
-                std::string("(") + sMediaTypeCodes[earlier - texts.begin()] + ")";
+        std::string expected = (earlier == texts.end()) ? stored : "(" + codes[earlier - texts.begin()] + ")";
         EXPECT_EQ(sID3UTF8(sGetID3MediaTypeFromDisplayString(sID3Text(text.c_str()))), expected) << text;
         texts.push_back(text);
     }

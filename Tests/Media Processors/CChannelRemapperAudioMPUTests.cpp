@@ -2,7 +2,7 @@
 
 #include "CAudioTrackMediaInfo.h"
 #include "TestMPUs.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -159,7 +159,7 @@ protected:
     void reimport(UInt32 answer, const std::string& table)
     {
         sWrite(mFolder.mPath + "/Ocean Sounds.txt", table);
-        SLogRecorder::getMessages().clear();
+        SLogRecorder::clear();
         SCDScript::sGet().mNameAnswers = {answer};
         // Only a new library asks for a folder.
         SCDScript::sGet().mFolder = CFolderX();

@@ -7,7 +7,7 @@
 #include "SPipelineFixtures.h"
 #include "TestMPUs.h"
 #include "../Media Files/SEditMediaFileFixtures.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "OpenDescriptors.h"
 #include "SPipelineFixtures.h"
 #include "TestMPUs.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -214,14 +214,6 @@ std::vector<Float32> sFloatsOf16(const SBytes& pcm)
     return samples;
 }
 
-size_t sCountWarnings(const char* text)
-{
-    size_t count = 0;
-    for (const std::string& line : SLogRecorder::getWarnings())
-        count += (line.find(text) != std::string::npos) ? 1 : 0;
-    return count;
-}
-
 // A stereo source of 3.3 seconds made by sox.
 bool sMakeSource(const SPipelineLibrary& library)
 {
@@ -587,8 +579,8 @@ TEST(CMP4MediaFilePipelineTests, AFragmentCutInHalfReadsUpToItWithOneWarning)
     UInt64 frames = identifyCut((fragments[2] + fragments[3]) / 2);
     EXPECT_GE(frames, twoFragments);
     EXPECT_LT(frames, threeFragments);
-    EXPECT_EQ(sCountWarnings("does not parse"), 1u);
-    EXPECT_EQ(sCountWarnings("MP4 Media File - Atom 'mdat'"), 1u);
+    EXPECT_EQ(SLogRecorder::countWarnings("does not parse"), 1u);
+    EXPECT_EQ(SLogRecorder::countWarnings("MP4 Media File - Atom 'mdat'"), 1u);
     EXPECT_EQ(SLogRecorder::getWarnings().size(), 2u);
     std::vector<Float32> decoded = sFloats(SFixtures::sReadFile(library.getFile("cut.m4a")));
     ASSERT_EQ(decoded.size(), 2 * frames);

@@ -4,7 +4,7 @@
 #include "CVideoTrackMediaInfo.h"
 #include "FatalPathExpectations.h"
 #include "TestMPUs.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

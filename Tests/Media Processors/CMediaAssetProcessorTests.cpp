@@ -16,7 +16,7 @@
 #include "CWAVEMediaFileSettings.h"
 #include "SLeakCheckPause.h"
 #include "SPipelineFixtures.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

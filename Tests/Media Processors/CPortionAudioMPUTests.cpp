@@ -7,7 +7,7 @@
 #include "CPortionVideoMPU.h"
 #include "ProgramRunner.h"
 #include "TestMPUs.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

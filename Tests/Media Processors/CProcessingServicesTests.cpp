@@ -21,7 +21,7 @@
 #include "SMPUReadRequest.h"
 #include "SPipelineFixtures.h"
 #include "TestMPUs.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

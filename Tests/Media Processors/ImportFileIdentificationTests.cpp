@@ -12,7 +12,7 @@
 #include "ImportFixtures.h"
 #include "ProgramRunner.h"
 #include "../Media Files/SMediaFileRegistryStartUp.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

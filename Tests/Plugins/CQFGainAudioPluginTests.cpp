@@ -6,7 +6,7 @@
 #include "CMPUSupport.h"
 #include "CPluginAudioMPU.h"
 #include "../Media Processors/TestMPUs.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

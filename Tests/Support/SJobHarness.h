@@ -13,7 +13,7 @@
 #include "MediaAssetProcessorUI.h"
 #include "SUniversalTime.h"
 #include "../Platform/Events/EventTestSupport.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <deque>
 #include <functional>

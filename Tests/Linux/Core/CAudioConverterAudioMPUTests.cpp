@@ -5,7 +5,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "ProgramRunner.h"
 #include "../../Media Processors/TestMPUs.h"
-#include "../../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

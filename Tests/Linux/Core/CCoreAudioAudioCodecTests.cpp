@@ -7,10 +7,11 @@
 #include "CAVAudioCodec.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CFileX.h"
-#include "CLogServices.h"
+#include "SLogRecorder.h"
 #include "SMPUReadRequest.h"
 #include "SPacketStream.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -204,33 +205,6 @@ std::vector<float> sDecodeOnOneThread(const SPacketStream& stream, UInt16 channe
     EXPECT_EQ(decoder->drain(samples), Host::CAVAudioCodec::kResultOK);
     return samples;
 }
-
-struct SLogCapture {
-    static std::vector<CString>& sLines()
-    {
-        static std::vector<CString> sLines;
-        return sLines;
-    }
-    static void sAdd(const CString& text, void*) { sLines().push_back(text); }
-    static bool sContains(const char* text)
-    {
-        for (const CString& line : sLines())
-            if (line.contains(CString(text)))
-                return true;
-        return false;
-    }
-
-    SLogCapture()
-    {
-        static bool sInstalled = false;
-        if (!sInstalled) {
-            CLogServices::addMessageProc(sAdd, nullptr);
-            CLogServices::addErrorProc(sAdd, nullptr);
-            sInstalled = true;
-        }
-        sLines().clear();
-    }
-};
 
 } // namespace
 
@@ -665,31 +639,32 @@ TEST(CCoreAudioAudioCodecTests, ToneStaysInItsChannel)
 TEST(CCoreAudioAudioCodecTests, AACPropertiesAreReportedAndEncodingGoesOn)
 {
     std::vector<float> input = sTones(3000, 2, 0.5f);
-    SLogCapture capture;
+    SLogRecorder log;
     CAACLCAudioCodecEncodingSettings settings;
     settings.mBitRateControlMode = 1;
     EXPECT_EQ(sEncode('mp4a', 2, input.data(), 3000, 32, sMakeAACLCAudioCodecSettingsData(settings))->mError,
               kNoError);
-    EXPECT_FALSE(SLogCapture::sContains("setting compression target bit rate"));
+    EXPECT_EQ(SLogRecorder::countErrors("setting compression target bit rate"), 0u);
 
     settings.mBitRate = 2000000;
     std::unique_ptr<SEncoded> refused =
             sEncode('mp4a', 2, input.data(), 3000, 32, sMakeAACLCAudioCodecSettingsData(settings));
     EXPECT_EQ(refused->mError, kNoError);
     EXPECT_EQ(refused->mTrackFrames, 3000u);
-    EXPECT_TRUE(SLogCapture::sContains("setting compression target bit rate"));
+    EXPECT_GT(SLogRecorder::countErrors("setting compression target bit rate"), 0u);
 }
 
 TEST(CCoreAudioAudioCodecTests, AACLowDelayCannotBeEncodedHere)
 {
-    SLogCapture capture;
+    SLogRecorder log;
     std::vector<float> input = sTones(1000, 2, 0.5f);
     CCoreAudioAudioCodec codec('aacl');
     EXPECT_EQ(sEncode(codec, *sTrack('aacl', 32, 2), input.data(), 1000)->mError, makeOSStatusError('fmt?'));
     // Each message reaches the log's procedures after its time stamp.
-    const std::vector<CString>& lines = SLogCapture::sLines();
-    auto source = std::find_if(lines.begin(), lines.end(),
-                               [](const CString& line) { return line.hasSuffix(CString(" Source ASBD:")); });
+    const std::vector<std::string> lines = SLogRecorder::getMessages();
+    auto source = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return testing::Value(line, testing::EndsWith(" Source ASBD:"));
+    });
     ASSERT_NE(source, lines.end());
     ASSERT_GE(lines.end() - source, 18);
     const std::pair<UInt32, const char*> expected[] = {
@@ -699,7 +674,7 @@ TEST(CCoreAudioAudioCodecTests, AACLowDelayCannotBeEncodedHere)
             {17, " \tBits per Channel:   0"},
     };
     for (auto [offset, text] : expected)
-        EXPECT_TRUE(source[offset].hasSuffix(CString(text))) << text;
+        EXPECT_THAT(source[offset], testing::EndsWith(text));
 }
 
 // MARK: Readers
@@ -769,13 +744,13 @@ TEST(CCoreAudioAudioCodecTests, APacketPastTheEndOfTheDataIsAReadErrorBeforeAnyB
     SPacketStream& stream = encoded->mStream;
     ASSERT_EQ(stream.mPackets.size(), kNoisyPackets);
     stream.mPackets[3]->mByteCount = 0xFFFFFFFF;
-    SLogCapture capture;
+    SLogRecorder log;
     SError error = kNoError;
     sDecode(stream, 'alac', 2, &error);
     EXPECT_EQ(error, kFileXUnableToReadError);
     std::string line = "reading a packet of 4294967295 bytes at " + std::to_string(stream.mPackets[3]->mByteOffset) +
                        ", of a stream of " + std::to_string(stream.mBytes.size()) + " bytes";
-    EXPECT_TRUE(SLogCapture::sContains(line.c_str()));
+    EXPECT_GT(SLogRecorder::countErrors(line), 0u);
 
     // Where 4 GiB cannot be had, the read fails all the same.
     sLetChildAllocatorsAnswerNull();

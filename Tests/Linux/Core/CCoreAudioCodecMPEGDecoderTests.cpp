@@ -19,7 +19,7 @@
 #include "ProgramRunner.h"
 #include "SMPUReadRequest.h"
 #include "../../Media Files/SMediaFileRegistryStartUp.h"
-#include "../../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "CApplicationInfo.h"
 #include "CFileX.h"
-#include "CLogServices.h"
 #include "CMacOSApplication.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,50 +20,12 @@ std::string sUTF8(const CString& string)
     return std::string(string.getCString());
 }
 
-std::vector<std::string>& sErrors()
-{
-    static std::vector<std::string> sLines;
-    return sLines;
-}
-
-std::vector<std::string>& sMessages()
-{
-    static std::vector<std::string> sLines;
-    return sLines;
-}
-
-void sRecordError(const CString& text, void* userData)
-{
-    sErrors().push_back(sUTF8(text));
-}
-
-void sRecordMessage(const CString& text, void* userData)
-{
-    sMessages().push_back(sUTF8(text));
-}
-
 class CMacOSApplicationTests : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        CLogServices::addErrorProc(sRecordError, nullptr);
-        CLogServices::addMessageProc(sRecordMessage, nullptr);
-    }
-    void SetUp() override
-    {
-        sErrors().clear();
-        sMessages().clear();
-    }
     void TearDown() override { Host::CApplicationInfo::restoreFacts(); }
-};
 
-bool sContains(const std::vector<std::string>& lines, const std::string& text)
-{
-    for (const std::string& line : lines)
-        if (line.find(text) != std::string::npos)
-            return true;
-    return false;
-}
+    SLogRecorder mLog;
+};
 
 } // namespace
 
@@ -169,18 +131,20 @@ TEST_F(CMacOSApplicationTests, LoadsLibrariesAndReportsFailures)
     EXPECT_EQ(application.getFunctionPointerForName(library, CString("noSuchFunctionAnywhere")), nullptr);
 
     EXPECT_EQ(application.loaddylib(CString("/nonexistent/libmissing.so"), 0), nullptr);
-    ASSERT_EQ(sErrors().size(), 1u);
-    EXPECT_NE(sErrors()[0].find("when loading dylib /nonexistent/libmissing.so with mode 9, in loaddylib()"),
-            std::string::npos) << sErrors()[0];
+    std::vector<std::string> errors = SLogRecorder::getErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("when loading dylib /nonexistent/libmissing.so with mode 9, in loaddylib()"),
+            std::string::npos) << errors[0];
 
     EXPECT_EQ(application.loadExecutableBundle(CString("No Such Bundle")), nullptr);
     EXPECT_EQ(application.loadPlugInBundle(CString("No Such Bundle")), nullptr);
-    ASSERT_EQ(sErrors().size(), 3u);
-    EXPECT_NE(sErrors()[1].find("error \"Could not find No Such Bundle Executable\", in loadExecutableBundle()"),
-            std::string::npos) << sErrors()[1];
+    errors = SLogRecorder::getErrors();
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_NE(errors[1].find("error \"Could not find No Such Bundle Executable\", in loadExecutableBundle()"),
+            std::string::npos) << errors[1];
     // The test program has no PlugIns folder beside it.
-    EXPECT_NE(sErrors()[2].find("error \"Could not locate Plug-Ins folder in main bundle\", in loadPlugInBundle()"),
-            std::string::npos) << sErrors()[2];
+    EXPECT_NE(errors[2].find("error \"Could not locate Plug-Ins folder in main bundle\", in loadPlugInBundle()"),
+            std::string::npos) << errors[2];
 }
 
 TEST_F(CMacOSApplicationTests, AFailedOpenIsReportedWithItsCode)
@@ -192,7 +156,7 @@ TEST_F(CMacOSApplicationTests, AFailedOpenIsReportedWithItsCode)
     SError error = application.openFileInDefaultApplication(file);
     setenv("PATH", savedPath.c_str(), 1);
     EXPECT_EQ(error, makeError('NSEr', ENOENT));
-    EXPECT_TRUE(sContains(sMessages(), "Error when opening file /tmp/some file.wav in default viewer: "));
+    EXPECT_GT(SLogRecorder::countMessages("Error when opening file /tmp/some file.wav in default viewer: "), 0u);
 
     EXPECT_EQ(application.activate(1), 0);
     SRunningApplicationInfo running = application.getRunningApplication(CString("com.avid.ProTools"));

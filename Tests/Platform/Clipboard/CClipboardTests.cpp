@@ -1,8 +1,8 @@
 #include "CClipboard.h"
 
 #include "CData.h"
-#include "CLogServices.h"
 #include "CPasteboard.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +12,6 @@
 namespace {
 
 const CString sAudioType("com.example.sonarium.audio");
-
-// Counts what reaches the error listeners, so a test can tell a failure from an empty clipboard.
-struct SErrorCounter {
-    static void sCount(const CString& text, void* userData) { (*static_cast<int*>(userData))++; }
-};
-
-int& sErrorCount()
-{
-    static int* sCount = [] {
-        int* count = new int(0);
-        CLogServices::addErrorProc(SErrorCounter::sCount, count);
-
-        return count;
-    }();
-
-    return *sCount;
-}
 
 void sPutAsAnotherApplication(const std::string& name)
 {
@@ -46,11 +29,12 @@ TEST(CClipboardTests, RoundTripsBytesUnderTheirType)
     UInt8 bytes[] = {1, 2, 3};
     ASSERT_EQ(CClipboard::putDataOnClipboard(CData(bytes, 3), sAudioType, name), kNoError);
 
-    int errors = sErrorCount();
+    // The errors tell a failure from an empty clipboard.
+    SLogRecorder log;
     EXPECT_EQ(CClipboard::getClipboardDataForUTI(sAudioType, name), CData(bytes, 3));
     EXPECT_TRUE(CClipboard::getClipboardDataForUTI(CString("com.example.other"), name).isEmpty());
     EXPECT_TRUE(CClipboard::getClipboardDataForUTI(sAudioType, CString("test.never-used")).isEmpty());
-    EXPECT_EQ(sErrorCount(), errors);
+    EXPECT_TRUE(SLogRecorder::getErrors().empty());
 }
 
 TEST(CClipboardTests, ReadsTheFirstItemWithAConformingFlavor)
@@ -69,13 +53,13 @@ TEST(CClipboardTests, ReadsTheFirstItemWithAConformingFlavor)
 TEST(CClipboardTests, APutOvertakenByAnotherWriterFails)
 {
     CString name("test.overtaken");
-    int errors = sErrorCount();
+    SLogRecorder log;
     Host::CPasteboard::setClearObserver(sPutAsAnotherApplication);
     UInt8 byte = 1;
     EXPECT_EQ(CClipboard::putDataOnClipboard(CData(&byte, 1), sAudioType, name), kClipboardChangedError);
     Host::CPasteboard::setClearObserver(nullptr);
 
-    EXPECT_EQ(sErrorCount(), errors + 1);
+    EXPECT_EQ(SLogRecorder::getErrors().size(), 1u);
     EXPECT_TRUE(CClipboard::getClipboardDataForUTI(sAudioType, name).isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include "CDocumentContext.h"
 #include "CErrorRegistry.h"
 #include "CNumber.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -227,17 +228,20 @@ TEST(CArchiveTests, ShortAndForeignBytes)
             {"<?xml version=\"1.0\"?><plist><dict/></plist>", kArchiveUnknownFormatError, nullptr},
     };
     for (const SCase& testCase : cases) {
-        CErrorLineCounter counter;
+        SLogRecorder log;
         CReadBytes read(testCase.mBytes);
         EXPECT_EQ(read.getError(), testCase.mError) << testCase.mBytes.size();
-        EXPECT_EQ(counter.getCount(), (testCase.mLogged != nullptr) ? 1u : 0u) << testCase.mBytes.size();
-        if (testCase.mLogged != nullptr) {
-            EXPECT_NE(counter.getLast().find(std::string("when ") + testCase.mLogged + ", in openReadArchive()"),
-                    std::string::npos) << counter.getLast();
+        std::vector<std::string> errors = SLogRecorder::getErrors();
+        EXPECT_EQ(errors.size(), (testCase.mLogged != nullptr) ? 1u : 0u) << testCase.mBytes.size();
+        if ((testCase.mLogged != nullptr) && !errors.empty()) {
+            EXPECT_NE(errors.back().find(std::string("when ") + testCase.mLogged + ", in openReadArchive()"),
+                    std::string::npos) << errors.back();
+            if (testCase.mError == kArchiveNotBigEnoughError) {
+                EXPECT_NE(errors.back().find("archive not big enough"), std::string::npos);
+            }
         }
         EXPECT_EQ(read.getRoot().getCount(), 0u);
     }
-    EXPECT_NE(sErrorLines().back().find("archive not big enough"), std::string::npos);
 }
 
 TEST(CArchiveTests, ShortFiles)
@@ -246,10 +250,10 @@ TEST(CArchiveTests, ShortFiles)
     sSave("bplist0", seven);
     sSave("", empty);
 
-    CErrorLineCounter counter;
+    SLogRecorder log;
     CReadArchive sevenBytes(sFile(seven));
     EXPECT_EQ(sevenBytes.open(), kArchiveUnknownFormatError);
-    EXPECT_EQ(counter.getCount(), 1u);
+    EXPECT_EQ(SLogRecorder::getErrors().size(), 1u);
     CReadArchive noBytes(sFile(empty));
     EXPECT_EQ(noBytes.open(), kParameterError);
     CReadArchive missing(sFile(sTemporaryPath("missing.archive")));

@@ -7,6 +7,7 @@
 #include "CNumber.h"
 #include "CPropertyListDictionary.h"
 #include "DocumentStorageTestSupport.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -350,12 +351,12 @@ TEST(CDictionaryXTests, BytesThatGiveNoDictionaryGiveAnEmptyOneAndOneLogLine)
             "<?xml version=\"1.0\"?><plist><array><string>a</string></array></plist>",
     };
     for (const std::string& bytes : cases) {
-        CErrorLineCounter counter;
+        SLogRecorder log;
         CDictionaryX dictionary(sData(bytes));
         EXPECT_EQ(dictionary.getCount(), 0u) << bytes;
-        EXPECT_EQ(counter.getCount(), 1u) << bytes;
-        EXPECT_NE(counter.getLast().find("when creating CFDictionaryRef from XML data, in "
-                "CDictionaryCFImplementation()"), std::string::npos) << counter.getLast();
+        EXPECT_EQ(SLogRecorder::getErrors().size(), 1u) << bytes;
+        EXPECT_EQ(SLogRecorder::countErrors("when creating CFDictionaryRef from XML data, in "
+                "CDictionaryCFImplementation()"), 1u) << bytes;
         EXPECT_EQ(dictionary.getImplementation().getImplementationKind(), (OSType) 'CFDi');
     }
 }
@@ -402,9 +403,9 @@ TEST(CDictionaryXTests, EmptyConstantAndRawValues)
     EXPECT_EQ(copy.getValue(CString("raw")), &plain);
     EXPECT_EQ(copy.getValueType(CString("raw")), 6u);
     EXPECT_FALSE(copy.getBool(CString("raw"), false));
-    CErrorLineCounter counter;
+    SLogRecorder log;
     EXPECT_TRUE(copy.getBinaryPropertyListData().isEmpty());
-    EXPECT_EQ(counter.getCount(), 1u);
+    EXPECT_EQ(SLogRecorder::getErrors().size(), 1u);
 }
 
 TEST(CDictionaryXDeathTests, TypedValuesDoNotMixWithRawOnes)

@@ -1,5 +1,4 @@
-// Helpers shared by the document-storage tests: the error lines the log receives, byte strings, files and the
-// outside witness (Python's plistlib).
+// Helpers shared by the document-storage tests: byte strings, files and the outside witness (Python's plistlib).
 
 #pragma once
 
@@ -8,7 +7,6 @@
 #include "ProgramRunner.h"
 
 #include "CData.h"
-#include "CLogServices.h"
 #include "CString.h"
 
 #include <filesystem>
@@ -22,31 +20,6 @@
 extern char** environ;
 
 namespace DocumentStorageTestSupport {
-
-// Every error block logged since the program started, one line each.
-inline std::vector<std::string>& sErrorLines()
-{
-    static std::vector<std::string>* sLines = [] {
-        auto* lines = new std::vector<std::string>;
-        CLogServices::addErrorProc([](const CString& text, void* userData) {
-            static_cast<std::vector<std::string>*>(userData)->push_back(std::string(text.getCString()));
-        }, lines);
-        return lines;
-    }();
-    return *sLines;
-}
-
-// Counts the error lines logged while it lives.
-class CErrorLineCounter {
-public:
-    CErrorLineCounter() : mStart(sErrorLines().size()) {}
-
-    size_t getCount() const { return sErrorLines().size() - mStart; }
-    std::string getLast() const { return (getCount() > 0) ? sErrorLines().back() : std::string(); }
-
-private:
-    size_t mStart;
-};
 
 inline std::string sBytes(const CData& data)
 {

@@ -4,6 +4,7 @@
 #include "CEventHandlerBridge.h"
 #include "CString.h"
 #include "EventTestSupport.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -82,19 +83,19 @@ TEST_F(CEventTests, LogsAndKeepsTheDefaultWhenAParameterDoesNotMatch)
             {'none', 'magn', 4},        // missing
     };
     for (const SCase& testCase : kCases) {
-        SErrorRecord errors;
+        SLogRecorder errors;
         UInt64 out = 99;
         event.getParameter(testCase.mName, testCase.mType, testCase.mSize, &out);
         EXPECT_EQ(out, 99U);
-        std::vector<std::string> lines = errors.getLines();
+        std::vector<std::string> lines = SLogRecorder::getErrors();
         ASSERT_EQ(lines.size(), 1U);
         EXPECT_NE(lines[0].find("CEvent.cpp - error \"Can't Get Event Parameter Error\" when getting event parameter, "
                 "in getParameter(), line: "), std::string::npos) << lines[0];
     }
 
-    SErrorRecord errors;
+    SLogRecorder errors;
     EXPECT_EQ(event.getObjectParameter('none'), nullptr);
-    EXPECT_EQ(errors.getLines().size(), 1U);
+    EXPECT_EQ(SLogRecorder::getErrors().size(), 1U);
 }
 
 TEST_F(CEventTests, KeepsOneParameterPerNameAndOwnsItsStrings)

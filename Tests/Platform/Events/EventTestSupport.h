@@ -1,11 +1,10 @@
 // What the tests of events, jobs and timers share: a main loop of either body on a stopped clock, handlers that
-// record what reaches them, and a record of the error reports.
+// record what reaches them.
 
 #pragma once
 
 #include "CEvent.h"
 #include "CEventHandler.h"
-#include "CLogServices.h"
 #include "CRunLoop.h"
 #include "CString.h"
 #include "SWatchdog.h"
@@ -19,7 +18,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -98,43 +96,6 @@ public:
     bool mOnMainThread = true;
     SError mResult = kNoError;
     std::function<void(const CEvent&)> mAction;
-};
-
-// The error reports of the program from the moment it is made.
-class SErrorRecord {
-public:
-    SErrorRecord()
-    {
-        static bool sIsInstalled = false;
-        if (!std::exchange(sIsInstalled, true))
-            CLogServices::addErrorProc([](const CString& text, void*) {
-                std::lock_guard lock(sLock());
-                sLines().push_back(text.getCString().getBytes());
-            }, nullptr);
-        std::lock_guard lock(sLock());
-        mStart = sLines().size();
-    }
-
-    std::vector<std::string> getLines() const
-    {
-        std::lock_guard lock(sLock());
-        return std::vector<std::string>(sLines().begin() + (ptrdiff_t) mStart, sLines().end());
-    }
-
-private:
-    // Never freed: reports may come until the process ends.
-    static std::mutex& sLock()
-    {
-        static std::mutex& sTheLock = *new std::mutex;
-        return sTheLock;
-    }
-    static std::vector<std::string>& sLines()
-    {
-        static std::vector<std::string>& sTheLines = *new std::vector<std::string>;
-        return sTheLines;
-    }
-
-    size_t mStart;
 };
 
 } // namespace EventTestSupport

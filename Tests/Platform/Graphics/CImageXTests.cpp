@@ -8,7 +8,7 @@
 #include "FatalPathExpectations.h"
 #include "GraphicsTestSupport.h"
 #include "../Files/FilesTestSupport.h"
-#include "../Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

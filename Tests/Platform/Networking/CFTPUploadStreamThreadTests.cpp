@@ -5,7 +5,7 @@
 
 #include "../Events/EventTestSupport.h"
 #include "../Files/FilesTestSupport.h"
-#include "../Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 #include "LoopbackSockets.h"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 #include "CEvent.h"
 #include "CLock.h"
 #include "CString.h"
+#include "SLogRecorder.h"
 #include "SUniversalTime.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +77,12 @@ TEST_F(CThreadXTests, GivesACooperativeJobOneSlicePerPass)
         EXPECT_EQ(job.mCalls, pass);
     }
 
-    SErrorRecord errors;
+    SLogRecorder log;
     EXPECT_EQ(job.start(), makeError('CThr', 1));
-    ASSERT_EQ(errors.getLines().size(), 1U);
-    EXPECT_NE(errors.getLines()[0].find("CThreadX.cpp - error \"thread already running\" when starting co-op thread, "
-            "in start(), line: "), std::string::npos) << errors.getLines()[0];
+    std::vector<std::string> errors = SLogRecorder::getErrors();
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find("CThreadX.cpp - error \"thread already running\" when starting co-op thread, "
+            "in start(), line: "), std::string::npos) << errors[0];
     // The first timer runs on, alone.
     mMain.runPass();
     EXPECT_EQ(job.mCalls, 6);
@@ -251,9 +253,9 @@ TEST_F(CThreadXTests, RefusesASecondStartOfARunningRealThread)
     });
     EXPECT_EQ(job.start(), kNoError);
     EXPECT_TRUE(job.isRunning());
-    SErrorRecord errors;
+    SLogRecorder errors;
     EXPECT_EQ(job.start(), makeError('CThr', 1));
-    EXPECT_EQ(errors.getLines().size(), 1U);
+    EXPECT_EQ(SLogRecorder::getErrors().size(), 1U);
     release.release();
     runUntilEnded(handler);
     EXPECT_EQ(job.mCalls, 1);
@@ -369,12 +371,12 @@ TEST_F(CThreadXTests, NamesTheThreadAndAppliesItsPrecedence)
         // A lower importance is always allowed.
         job.setPrecedencePolicy(-5);
         job.setExtendedPolicy(1);
-        SErrorRecord errors;
+        SLogRecorder errors;
         job.start();
         runUntilEnded(handler);
         EXPECT_EQ(systemName, testCase.mSystemName);
         EXPECT_EQ(niceValue, 5);
-        EXPECT_TRUE(errors.getLines().empty());
+        EXPECT_TRUE(SLogRecorder::getErrors().empty());
     }
 }
 

@@ -1,8 +1,8 @@
 #include "CData.h"
 #include "CDictionary.h"
 #include "CDictionaryX.h"
-#include "CLogServices.h"
 #include "CTimeInfo.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +25,6 @@ CTimeInfo sSamples(UInt64 count, Float32 rate)
 CTimeInfo sFrames(UInt64 count, Float32 rate)
 {
     return CTimeInfo(CTimeInfo::kFormatFrames, count, rate);
-}
-
-std::vector<std::string>& sErrors()
-{
-    static std::vector<std::string> sLines;
-    return sLines;
-}
-
-void sRecordError(const CString& text, void* userData)
-{
-    sErrors().push_back(sUTF8(text));
 }
 
 } // namespace
@@ -111,7 +100,6 @@ TEST(CTimeInfoTests, WritesCountsAndTimecodes)
 
 TEST(CTimeInfoTests, ReadsTexts)
 {
-    CLogServices::addErrorProc(sRecordError, nullptr);
     struct SCase {
         const char* mText;
         UInt32 mFormat;
@@ -138,15 +126,16 @@ TEST(CTimeInfoTests, ReadsTexts)
     };
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(testCase.mText);
-        sErrors().clear();
+        SLogRecorder log;
         CTimeInfo time(7.0f);
         time.setTimeFromString(CString(testCase.mText), testCase.mFormat);
         EXPECT_EQ(time.getType(), CTimeInfo::kTypeSeconds);
         EXPECT_FLOAT_EQ(time.getSecondCount(), testCase.mSeconds);
-        ASSERT_EQ(sErrors().size(), testCase.mErrors);
+        std::vector<std::string> errors = SLogRecorder::getErrors();
+        ASSERT_EQ(errors.size(), testCase.mErrors);
         if (testCase.mErrors > 0) {
-            EXPECT_NE(sErrors()[0].find("CTimeInfo.cpp - error \"Domain: 'Core', Error: 'Parm'\" when converting to "
-                    "seconds, in setTimeFromString()"), std::string::npos) << sErrors()[0];
+            EXPECT_NE(errors[0].find("CTimeInfo.cpp - error \"Domain: 'Core', Error: 'Parm'\" when converting to "
+                    "seconds, in setTimeFromString()"), std::string::npos) << errors[0];
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "CURLCFImplementation.h"
 
 #include "../Files/FilesTestSupport.h"
-#include "../Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 #include "CArray.h"
 #include "CData.h"
 #include "CString.h"

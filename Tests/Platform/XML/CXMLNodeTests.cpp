@@ -3,11 +3,11 @@
 #include "CArrayX.h"
 #include "CData.h"
 #include "CDictionaryX.h"
-#include "CLogServices.h"
 #include "CNumber.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
 #include "FatalPathExpectations.h"
+#include "SLogRecorder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,40 +36,6 @@ CDictionaryX sParsePlist(const std::string& body)
             "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">" + body + "</plist>\n"));
 }
 
-// The log messages made while it lives.
-class CMessageRecorder {
-public:
-    CMessageRecorder() { sCurrent() = this; }
-    ~CMessageRecorder() { sCurrent() = nullptr; }
-
-    std::vector<std::string> mMessages;
-
-private:
-    static CMessageRecorder*& sCurrent()
-    {
-        static CMessageRecorder* sRecorder = nullptr;
-        static bool sInstalled = (CLogServices::addMessageProc(sRecord, nullptr), true);
-        (void) sInstalled;
-
-        return sRecorder;
-    }
-
-    static void sRecord(const CString& message, void* userData)
-    {
-        if (sCurrent() != nullptr)
-            sCurrent()->mMessages.push_back(sText(message));
-    }
-};
-
-bool sContains(const std::vector<std::string>& messages, const std::string& text)
-{
-    for (const std::string& message : messages)
-        if (message.find(text) != std::string::npos)
-            return true;
-
-    return false;
-}
-
 } // namespace
 
 TEST(CXMLNodeTests, WhatIsNoPropertyListDictionaryGivesAnEmptyOne)
@@ -86,7 +52,7 @@ TEST(CXMLNodeTests, WhatIsNoPropertyListDictionaryGivesAnEmptyOne)
 
 TEST(CXMLNodeTests, ReadsPropertyListDictionaries)
 {
-    CMessageRecorder recorder;
+    SLogRecorder recorder;
     CDictionaryX dictionary = sParsePlist(
             "<dict>\n"
             "  <key>Name</key><string>A&#65;&#233;&amp;</string>\n"
@@ -103,7 +69,7 @@ TEST(CXMLNodeTests, ReadsPropertyListDictionaries)
 
     EXPECT_EQ(sText(dictionary.getString(CString("Name"), CString())), "AA\xC3\xA9&");
     EXPECT_FALSE(dictionary.containsKey(CString("Rate")));
-    EXPECT_TRUE(sContains(recorder.mMessages, "converting dict node to dict: unknown value type: real"));
+    EXPECT_GT(SLogRecorder::countMessages("converting dict node to dict: unknown value type: real"), 0u);
     EXPECT_EQ(dictionary.getSInt64(CString("Track ID"), 0), -5);
     EXPECT_EQ(dictionary.getSInt64(CString("Size"), 0), -1);
     EXPECT_FALSE(dictionary.containsKey(CString("Empty")));
@@ -117,7 +83,7 @@ TEST(CXMLNodeTests, ReadsPropertyListDictionaries)
 
 TEST(CXMLNodeTests, ReadsArraysOfOneKind)
 {
-    CMessageRecorder recorder;
+    SLogRecorder recorder;
     CDictionaryX dictionary = sParsePlist(
             "<dict>"
             "<key>Strings</key><array><string>a</string><true/><string></string><date>d</date></array>"
@@ -130,7 +96,7 @@ TEST(CXMLNodeTests, ReadsArraysOfOneKind)
     ASSERT_EQ(strings.getCount(), 2U);
     EXPECT_EQ(sText(strings.getStringAtIndex(0)), "a");
     EXPECT_EQ(sText(strings.getStringAtIndex(1)), "d");
-    EXPECT_TRUE(sContains(recorder.mMessages, "converting array node to array: nknown value type: true"));
+    EXPECT_GT(SLogRecorder::countMessages("converting array node to array: nknown value type: true"), 0u);
 
     CArrayX numbers = dictionary.getArray(CString("Numbers"));
     ASSERT_EQ(numbers.getCount(), 2U);
@@ -189,11 +155,11 @@ TEST(CXMLNodeTests, BuildsWritesAndLogsDocuments)
     EXPECT_EQ(sText(reread.getElementNodeAttributes().getString(CString("count"), CString())), "2");
     EXPECT_EQ(reread.findChild(CString("ITEM")).getNodeType(), CXMLNode::kTypeNone);
 
-    CMessageRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(document.logTree(CString("> "), true), 1U);
     // Each message follows its time stamp.
     using ::testing::EndsWith;
-    EXPECT_THAT(recorder.mMessages, ::testing::ElementsAre(EndsWith(" > element (root)"),
+    EXPECT_THAT(SLogRecorder::getMessages(), ::testing::ElementsAre(EndsWith(" > element (root)"),
             EndsWith(" >   count: (string)2"), EndsWith(" >   version: (string)1.0"), EndsWith(" >   element (item)"),
             EndsWith(" >   element (empty)")));
 }

@@ -1,10 +1,10 @@
 #include "CImageCodec.h"
 
 #include "AddressSpaceLimit.h"
-#include "CLogServices.h"
 #include "CString.h"
 #include "ImageFixtures.h"
 #include "ProgramRunner.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,6 @@
 using namespace ImageFixtures;
 
 namespace {
-
-std::vector<std::string> sLoggedErrors;
-
-void sRecordError(const CString& text, void*)
-{
-    sLoggedErrors.push_back(text.getCString().getBytes());
-}
 
 CData sData(const std::vector<uint8_t>& bytes)
 {
@@ -214,12 +207,11 @@ TEST(CImageCodecTests, RefusesBrokenAndHugePictures)
     EXPECT_FALSE(CImageCodec::decodePNG(sData(jpeg)).hasValue());
     EXPECT_FALSE(CImageCodec::decodeJPEG(sData(png)).hasValue());
 
-    CLogServices::addErrorProc(sRecordError, nullptr);
-    sLoggedErrors.clear();
+    SLogRecorder log;
     EXPECT_FALSE(CImageCodec::decodeJPEG(sData(makeJPEGHeader(30000, 30000))).hasValue());
-    ASSERT_EQ(sLoggedErrors.size(), 1U);
-    EXPECT_NE(sLoggedErrors[0].find("\"image too large\" when decoding image"), std::string::npos)
-            << sLoggedErrors[0];
+    std::vector<std::string> errors = SLogRecorder::getErrors();
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find("\"image too large\" when decoding image"), std::string::npos) << errors[0];
 }
 
 // The limit counts the bytes each decoder's bitmap holds per pixel (3 for RGB, 4 with alpha); within it, pixels
@@ -242,15 +234,15 @@ TEST(CImageCodecTests, TheLimitCountsTheBitmapsBytesAndMissingMemoryIsADecodeFai
             {
                 if (!sLimitAddressSpaceGrowth(256ULL << 20))
                     _exit(2);
-                CLogServices::addErrorProc(sRecordError, nullptr);
                 std::string summary;
                 for (const SCase& testCase : cases) {
-                    sLoggedErrors.clear();
+                    SLogRecorder log;
                     bool isDecoded = testCase.mIsJPEG ? CImageCodec::decodeJPEG(sData(testCase.mBytes)).hasValue() :
                             CImageCodec::decodePNG(sData(testCase.mBytes)).hasValue();
-                    bool isLogged = (sLoggedErrors.size() == 1) &&
-                            (sLoggedErrors[0].find(" when decoding image") != std::string::npos);
-                    bool isTooLarge = isLogged && (sLoggedErrors[0].find("image too large") != std::string::npos);
+                    std::vector<std::string> errors = SLogRecorder::getErrors();
+                    bool isLogged =
+                            (errors.size() == 1) && (errors[0].find(" when decoding image") != std::string::npos);
+                    bool isTooLarge = isLogged && (errors[0].find("image too large") != std::string::npos);
                     summary += testCase.mLabel + (isDecoded ? " decoded" : isTooLarge ? " too large" :
                             isLogged ? " no memory" : " unlogged") + ", ";
                 }

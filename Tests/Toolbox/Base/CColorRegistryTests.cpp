@@ -5,9 +5,9 @@
 #include "CColorGroup.h"
 #include "CColorSet.h"
 #include "CDictionary.h"
-#include "CLogServices.h"
 #include "CNotificationCenter.h"
 #include "CPreferencesStore.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,6 @@ const CColor kGreen(CColor::kKindRGB, 0.0f, 1.0f, 0.0f, 1.0f);
 const CColor kBlue(CColor::kKindRGB, 0.0f, 0.0f, 1.0f, 1.0f);
 constexpr UInt32 kWave = 'WAVE', kWindow = 'WIND', kRuler = 'RULR';
 constexpr UInt32 kBackground = 'BGCo', kForeground = 'FGCo', kSelection = 'SeCo';
-
-std::vector<std::string>& sWarnings()
-{
-    static std::vector<std::string> sLines;
-    return sLines;
-}
 
 // One colour-changed notification as an observer saw it.
 struct SChange {
@@ -69,19 +63,12 @@ struct SChangeRecorder {
 
 class CColorRegistryTests : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        CLogServices::addWarningProc([](const CString& text, void*) {
-            sWarnings().push_back(std::string(text.getCString()));
-        }, nullptr);
-    }
-
     void SetUp() override
     {
         Host::CPreferencesStore::forgetDomains();
         std::filesystem::remove_all(
                 std::filesystem::path(Host::CPreferencesStore::getDomainPath(std::string())).parent_path());
-        sWarnings().clear();
+        SLogRecorder::clear();
     }
 
     // Two groups out of order and three factory presets, as the application sets them up.
@@ -257,7 +244,7 @@ TEST_F(CColorRegistryTests, SavesAndReloadsEveryPresetAsAUserPreset)
     EXPECT_EQ(reloaded.getMatchingColorSet(), nullptr);
     setUp(reloaded);
     EXPECT_EQ(reloaded.getMatchingColorSet()->getInfo().mPresetID, (UInt32) 'Pre2');
-    EXPECT_TRUE(sWarnings().empty());
+    EXPECT_TRUE(SLogRecorder::getWarnings().empty());
 }
 
 TEST_F(CColorRegistryTests, SavesAfterEveryChange)
@@ -294,7 +281,7 @@ TEST_F(CColorRegistryTests, MakesTheCurrentSetOnDemandWhenTheSavedOneIsEmpty)
     CColorRegistry registry(kPref);
     setUp(registry);
     EXPECT_TRUE(registry.getCurrentColorSet().getColor(kWindow, kBackground, CColor::mClear) == kRed);
-    EXPECT_TRUE(sWarnings().empty());
+    EXPECT_TRUE(SLogRecorder::getWarnings().empty());
 }
 
 TEST_F(CColorRegistryTests, IgnoresSavedValuesOfTheWrongTypeWithAWarning)
@@ -343,8 +330,8 @@ TEST_F(CColorRegistryTests, IgnoresSavedValuesOfTheWrongTypeWithAWarning)
     EXPECT_TRUE(sets[1].hasSameColors(CColorSet(CString::mEmpty)));
     EXPECT_TRUE(registry.getCurrentColorSet().hasSameColors(read));
     // name, g, groupID, colorID, color, colors, currentColorSet
-    EXPECT_EQ(sWarnings().size(), 7U);
-    for (const std::string& warning : sWarnings())
+    EXPECT_EQ(SLogRecorder::getWarnings().size(), 7U);
+    for (const std::string& warning : SLogRecorder::getWarnings())
         EXPECT_NE(warning.find("when reading colour settings"), std::string::npos) << warning;
 
     // A preference that is not a dictionary at all reads as empty.

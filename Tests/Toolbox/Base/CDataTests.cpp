@@ -1,5 +1,6 @@
 #include "CData.h"
 #include "CString.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,6 @@ std::string sBytes(const CData& data)
 std::string sUTF8(const CString& string)
 {
     return std::string(string.getCString());
-}
-
-std::vector<std::string> sLoggedErrors;
-
-void sRecordError(const CString& text, void*)
-{
-    sLoggedErrors.push_back(sUTF8(text));
 }
 
 } // namespace
@@ -306,17 +300,18 @@ TEST(CDataTests, ConvertsTextToAndFromItsExternalRepresentation)
 
 TEST(CDataTests, ReportsTextWithoutExternalRepresentation)
 {
-    CLogServices::addErrorProc(sRecordError, nullptr);
-    sLoggedErrors.clear();
+    SLogRecorder log;
 
     EXPECT_TRUE(CString("\xE2\x82\xAC").getData(CString::kEncodingISOLatin1, 0) == CData::mEmpty);
-    ASSERT_EQ(sLoggedErrors.size(), 1U);
-    EXPECT_NE(sLoggedErrors[0].find("when creating external representation, in getData()"), std::string::npos)
-            << sLoggedErrors[0];
+    std::vector<std::string> errors = SLogRecorder::getErrors();
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find("when creating external representation, in getData()"), std::string::npos)
+            << errors[0];
 
     EXPECT_TRUE(CString(sData("a\xFF"), CString::kEncodingUTF8).isEmpty());
-    ASSERT_EQ(sLoggedErrors.size(), 2U);
-    EXPECT_NE(sLoggedErrors[1].find("CString-Apple.cpp - error"), std::string::npos) << sLoggedErrors[1];
-    EXPECT_NE(sLoggedErrors[1].find("when creating CFStringRef from external representation, in CString()"),
-            std::string::npos) << sLoggedErrors[1];
+    errors = SLogRecorder::getErrors();
+    ASSERT_EQ(errors.size(), 2U);
+    EXPECT_NE(errors[1].find("CString-Apple.cpp - error"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("when creating CFStringRef from external representation, in CString()"),
+            std::string::npos) << errors[1];
 }

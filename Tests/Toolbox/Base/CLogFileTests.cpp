@@ -4,6 +4,7 @@
 #include "CLogServices.h"
 #include "CString.h"
 #include "ChildProcess.h"
+#include "SLogRecorder.h"
 #include "SUniversalTime.h"
 #include "TOptional.h"
 
@@ -146,9 +147,7 @@ TEST(CLogFileTests, TakesTheReportsOnceInstalled)
 {
     std::string path = sGetLogPath("Shared.txt");
     SChildResult result = sRunInChild([&] {
-        static std::vector<std::string> sHeard;
-        CLogServices::addWarningProc([](const CString& text, void*) { sHeard.push_back(sUTF8(text)); }, nullptr);
-        CLogServices::addMessageProc([](const CString& text, void*) { sHeard.push_back(sUTF8(text)); }, nullptr);
+        SLogRecorder heard;
         CLogServices::writeToLogFile(CString("before"));
         CLogServices::setLogFile(CLogFile(sMakeFile(path)));
         EXPECT_TRUE(CLogServices::getLogFile().hasValue());
@@ -156,7 +155,7 @@ TEST(CLogFileTests, TakesTheReportsOnceInstalled)
         CLogServices::logMessage(CString("hello"));
         CLogServices::writeToLogFile(CString("quiet"));
         CLogServices::getLogFile()->logWarning(CString("only here"), CString(), "CCopier.cpp", "copy", 0);
-        _exit(sHeard.size() == 2 ? 0 : 1);
+        _exit(SLogRecorder::getWarnings().size() + SLogRecorder::getMessages().size() == 2 ? 0 : 1);
     });
     ASSERT_TRUE(sExitedCleanly(result)) << "the listeners hear warnings and messages, not direct lines";
     EXPECT_EQ(result.mOutput, "");
@@ -253,19 +252,22 @@ TEST(CLogFileTests, WritesValuesFromFilesWithoutTheirControlCharacters)
     const std::string expected = "Take 1\\n*** ERROR ***\\n\\x1b[31mred\\x1b[0m\\r\\u009b2J\\u2028end\\x7f";
     for (bool isInstalled : {false, true}) {
         SChildResult result = sRunInChild([&] {
-            static std::string sHeard;
-            CLogServices::addMessageProc([](const CString& text, void*) { sHeard += sUTF8(text); }, nullptr);
-            CLogServices::addWarningProc([](const CString& text, void*) { sHeard += sUTF8(text); }, nullptr);
+            SLogRecorder heard;
             if (isInstalled)
                 CLogServices::setLogFile(CLogFile(sMakeFile(path)));
             CLogServices::logMessage(CString("Unknown metadata: \"") + CLogServices::getValueText(forged) +
                     CString("\""));
             // A raw control character from a caller that forgot is written out all the same.
             CLogServices::logWarning(CString("\x1b]0;title\x07"), CString(), "CReader.cpp", "read", 0);
-            for (char character : sHeard)
+            std::string texts;
+            for (const std::string& line : SLogRecorder::getMessages())
+                texts += line;
+            for (const std::string& line : SLogRecorder::getWarnings())
+                texts += line;
+            for (char character : texts)
                 if (((unsigned char) character < 0x20) && (character != '\t'))
                     _exit(1);
-            _exit(sHeard.find(expected) != std::string::npos ? 0 : 2);
+            _exit(texts.find(expected) != std::string::npos ? 0 : 2);
         });
         ASSERT_TRUE(sExitedCleanly(result)) << "the listeners heard a control character";
         std::string text = isInstalled ? sReadFile(path) : result.mOutput;

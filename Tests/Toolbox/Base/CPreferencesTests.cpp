@@ -1,10 +1,10 @@
 #include "CArray.h"
 #include "CData.h"
 #include "CDictionary.h"
-#include "CLogServices.h"
 #include "CPreferences.h"
 #include "CPreferencesStore.h"
 #include "CPropertyListObject.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -27,26 +27,13 @@ const SUInt32Pref kUInt32Pref("testNumber", 42);
 const SSInt32Pref kSInt32Pref("testNumber", -42);
 const SSInt64Pref kSInt64Pref("testNumber", -4200);
 
-std::vector<std::string>& sWarnings()
-{
-    static std::vector<std::string> sLines;
-    return sLines;
-}
-
-void sRecordWarning(const CString& text, void* userData)
-{
-    sWarnings().push_back(std::string(text.getCString()));
-}
-
 class CPreferencesTests : public testing::Test {
 protected:
-    static void SetUpTestSuite() { CLogServices::addWarningProc(sRecordWarning, nullptr); }
-
     void SetUp() override
     {
         Host::CPreferencesStore::forgetDomains();
         std::filesystem::remove_all(std::filesystem::path(getPath()).parent_path());
-        sWarnings().clear();
+        SLogRecorder::clear();
     }
 
     static std::string getPath() { return Host::CPreferencesStore::getDomainPath(std::string()); }
@@ -238,15 +225,16 @@ TEST_F(CPreferencesTests, ADamagedFileIsSetAsideAndLogged)
     std::ofstream(getPath(), std::ios::binary) << "bplist00 but nothing after";
 
     EXPECT_EQ(CPreferences::getUInt32(kUInt32Pref, CString::mEmpty), 42u);
-    ASSERT_EQ(sWarnings().size(), 1u);
-    EXPECT_NE(sWarnings()[0].find("CPreferences-Apple.cpp - warning \"The preferences file " + getPath() +
-            " is damaged; it was set aside as " + getPath() + ".corrupt"), std::string::npos) << sWarnings()[0];
+    std::vector<std::string> warnings = SLogRecorder::getWarnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("CPreferences-Apple.cpp - warning \"The preferences file " + getPath() +
+            " is damaged; it was set aside as " + getPath() + ".corrupt"), std::string::npos) << warnings[0];
     EXPECT_TRUE(std::filesystem::exists(getPath() + ".corrupt"));
 
     CPreferences::set(kUInt32Pref, 6u);
     Host::CPreferencesStore::forgetDomains();
     EXPECT_EQ(CPreferences::getUInt32(kUInt32Pref, CString::mEmpty), 6u);
-    EXPECT_EQ(sWarnings().size(), 1u);
+    EXPECT_EQ(SLogRecorder::getWarnings().size(), 1u);
 }
 
 TEST(CPreferencesDeathTests, UnbalancedBatchEndIsAProgrammingError)

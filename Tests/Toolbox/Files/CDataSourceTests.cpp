@@ -66,14 +66,14 @@ TEST_F(CMappedFileDataSourceTests, KeepsTheFailureOfItsMapping)
 {
     sWriteFile(getPath("empty"), "");
     CMappedFileDataSource source(getFile("empty"));
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     char byte;
     EXPECT_EQ(source.readData(&byte, 1), kDataSourceReadBeyondEndError);
     EXPECT_EQ(source.readData(&byte, 1), makePOSIXError(EINVAL));
     EXPECT_EQ(source.setPos(0, 0), makePOSIXError(EINVAL));
     EXPECT_EQ(source.getSize(), 0U);
-    ASSERT_EQ(recorder.getTexts().size(), 2U);
-    EXPECT_NE(recorder.getTexts()[0].find(" when mapping data"), std::string::npos);
+    ASSERT_EQ(sRecordedErrorTexts().size(), 2U);
+    EXPECT_NE(sRecordedErrorTexts()[0].find(" when mapping data"), std::string::npos);
 
     // A closed source maps again on its next use.
     source.close();
@@ -97,9 +97,9 @@ TEST_F(CFileDataSourceTests, PassesTheReadersValuesOn)
     EXPECT_EQ(std::string(bytes, 4), "0123");
     ASSERT_EQ(source.setPos(2, -2), kNoError);
     EXPECT_EQ(source.getPos(), 8U);
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(source.readData(bytes, 4), kEndOfDataError);
-    EXPECT_TRUE(recorder.getLines().empty());
+    EXPECT_TRUE(SLogRecorder::getErrors().empty());
 
     source.close();
     ASSERT_EQ(source.readData(bytes, 2), kNoError);

@@ -42,7 +42,7 @@ TEST_F(CFileReaderTests, EndsAtTheEndOfTheFileWithoutAReport)
     for (bool buffered : {false, true}) {
         CFileReader reader(getFile("ten"));
         ASSERT_EQ(reader.open(buffered), kNoError);
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         SError error;
         EXPECT_EQ(sRead(reader, 10, error), "0123456789");
         EXPECT_EQ(error, kNoError);
@@ -53,7 +53,7 @@ TEST_F(CFileReaderTests, EndsAtTheEndOfTheFileWithoutAReport)
         ASSERT_EQ(reader.setPos(0, 7), kNoError);
         sRead(reader, 4, error);
         EXPECT_EQ(error, kEndOfDataError);
-        EXPECT_TRUE(recorder.getLines().empty()) << buffered;
+        EXPECT_TRUE(SLogRecorder::getErrors().empty()) << buffered;
     }
 }
 
@@ -75,10 +75,10 @@ TEST_F(CFileReaderTests, PositionsFromStartCurrentAndEnd)
             EXPECT_EQ(reader.setPos(testCase.mWhence, testCase.mOffset), kNoError);
             EXPECT_EQ(reader.getPos(), testCase.mPosition) << testCase.mWhence << " " << testCase.mOffset;
         }
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         EXPECT_EQ(reader.setPos(0, -1), makePOSIXError(EINVAL));
-        ASSERT_EQ(recorder.getTexts().size(), 2U);
-        EXPECT_NE(recorder.getTexts()[0].find(" when setting position, in setPos()"), std::string::npos);
+        ASSERT_EQ(sRecordedErrorTexts().size(), 2U);
+        EXPECT_NE(sRecordedErrorTexts()[0].find(" when setting position, in setPos()"), std::string::npos);
     }
 }
 
@@ -86,12 +86,12 @@ TEST_F(CFileReaderTests, ReportsUseWhileClosed)
 {
     sWriteFile(getPath("f"), "x");
     CFileReader reader(getFile("f"));
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     char byte;
     EXPECT_EQ(reader.readData(&byte, 1), kFileIsNotOpenError);
     EXPECT_EQ(reader.setPos(0, 0), kFileIsNotOpenError);
     EXPECT_EQ(reader.getPos(), 0U);
-    std::vector<std::string> texts = recorder.getTexts();
+    std::vector<std::string> texts = sRecordedErrorTexts();
     ASSERT_EQ(texts.size(), 6U);
     EXPECT_NE(texts[0].find("CFileReader-POSIX.cpp - error \"Is Not Open\" when reading data"), std::string::npos);
     EXPECT_NE(texts[4].find(" when getting position"), std::string::npos);
@@ -167,12 +167,12 @@ TEST_F(CFileReaderTests, ReadsWholeFiles)
     EXPECT_EQ(error, kNoError);
     EXPECT_TRUE(data.isEmpty());
 
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     data = CFileReader::readFileData(getFile("none"), error);
     EXPECT_EQ(error, makePOSIXError(ENOENT));
     EXPECT_TRUE(data.isEmpty());
-    ASSERT_EQ(recorder.getTexts().size(), 2U);
-    EXPECT_NE(recorder.getTexts()[0].find(" when opening buffered, in open()"), std::string::npos);
+    ASSERT_EQ(sRecordedErrorTexts().size(), 2U);
+    EXPECT_NE(sRecordedErrorTexts()[0].find(" when opening buffered, in open()"), std::string::npos);
 
     CFileReader reader(getFile("f"));
     ASSERT_EQ(reader.open(false), kNoError);
@@ -285,13 +285,13 @@ TEST_F(CFileReaderTests, RefusesMapsItCannotMake)
     for (const SCase& testCase : cases) {
         CFileReader reader(getFile(testCase.mName));
         ASSERT_EQ(reader.open(testCase.mBuffered), kNoError);
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         SError error;
         CFileMemoryMap map = reader.getFileMemoryMap(testCase.mOffset, 4, error);
         EXPECT_EQ(error, testCase.mError) << testCase.mName << " " << testCase.mOffset;
         EXPECT_EQ(map.getBytes(), nullptr);
         EXPECT_EQ(map.getLength(), 0U);
-        ASSERT_EQ(recorder.getTexts().size(), 2U);
-        EXPECT_NE(recorder.getTexts()[0].find(" when mapping data"), std::string::npos);
+        ASSERT_EQ(sRecordedErrorTexts().size(), 2U);
+        EXPECT_NE(sRecordedErrorTexts()[0].find(" when mapping data"), std::string::npos);
     }
 }

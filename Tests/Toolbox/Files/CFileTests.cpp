@@ -51,13 +51,13 @@ TEST_F(CFileTests, NamesItsPathAndParent)
 TEST_F(CFileTests, ReportsFailuresWithThePathLine)
 {
     CFile file = getFile("missing.wav");
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(file.getSize(), 0U);
     EXPECT_EQ(file.remove(), makePOSIXError(ENOENT));
     EXPECT_EQ(file.setPermissions(0644), makePOSIXError(ENOENT));
     EXPECT_EQ(file.setLocked(true), makePOSIXError(ENOENT));
 
-    std::vector<std::string> texts = recorder.getTexts();
+    std::vector<std::string> texts = sRecordedErrorTexts();
     ASSERT_EQ(texts.size(), 8U);
     const char* whens[] = {"getting size", "removing file", "setting permissions", "getting flags when setting locked"};
     for (size_t i = 0; i < 4; i++) {
@@ -80,11 +80,11 @@ TEST_F(CFileTests, RenamesWithinItsFolder)
     EXPECT_FALSE(before.doesExist());
     EXPECT_EQ(file.getSize(), 5U);
 
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(before.rename(CString("d.wav")), makePOSIXError(ENOENT));
     EXPECT_EQ(sUTF8(before.getName()), "b.wav");
-    ASSERT_EQ(recorder.getTexts().size(), 2U);
-    EXPECT_NE(recorder.getTexts()[0].find(" when renaming file, in rename()"), std::string::npos);
+    ASSERT_EQ(sRecordedErrorTexts().size(), 2U);
+    EXPECT_NE(sRecordedErrorTexts()[0].find(" when renaming file, in rename()"), std::string::npos);
 }
 
 TEST_F(CFileTests, RefusesNamesThatLeaveTheFolder)
@@ -97,9 +97,9 @@ TEST_F(CFileTests, RefusesNamesThatLeaveTheFolder)
             CString(""), CString(sUnitsWithNUL, 3, CString::kEncodingUTF16Native)};
     ASSERT_EQ(names[6].getLength(), 3U);
     for (const CString& name : names) {
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         EXPECT_EQ(file.rename(name), makePOSIXError(EINVAL)) << sUTF8(name);
-        EXPECT_EQ(recorder.getTexts().size(), 2U) << sUTF8(name);
+        EXPECT_EQ(sRecordedErrorTexts().size(), 2U) << sUTF8(name);
         EXPECT_EQ(sPOSIX(file), getPath("b.wav"));
         EXPECT_TRUE(file.doesExist());
     }
@@ -153,10 +153,10 @@ TEST_F(CFileTests, RefusesToChangeALockedFileEvenForTheSuperuser)
     CFile file = getFile("f");
     ASSERT_EQ(file.setLocked(true), kNoError);
 
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(file.rename(CString("g")), makePOSIXError(EPERM));
     EXPECT_EQ(file.remove(), makePOSIXError(EPERM));
-    EXPECT_EQ(recorder.getTexts().size(), 4U);
+    EXPECT_EQ(sRecordedErrorTexts().size(), 4U);
     EXPECT_TRUE(file.doesExist());
     EXPECT_EQ(sPOSIX(file), getPath("f"));
     EXPECT_EQ(sReadFile(getPath("f")), "data");
@@ -179,10 +179,10 @@ TEST_F(CFileTests, GivesDatesSinceTheReferenceDate)
     Float64 now = SUniversalTime::getCurrent();
     EXPECT_TRUE((creationDate == 1000.5) || ((creationDate > now - 600) && (creationDate <= now + 1))) << creationDate;
 
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(getFile("none").getModificationDate(), 0.0);
     EXPECT_EQ(getFile("none").getCreationDate(), 0.0);
-    std::vector<std::string> texts = recorder.getTexts();
+    std::vector<std::string> texts = sRecordedErrorTexts();
     ASSERT_EQ(texts.size(), 4U);
     EXPECT_NE(texts[0].find(" when getting modification date"), std::string::npos);
     EXPECT_NE(texts[2].find(" when getting creation date"), std::string::npos);
@@ -225,9 +225,9 @@ TEST_F(CFileTests, KeepsFinderCommentsLiterally)
 TEST_F(CFileTests, ReportsANameWithALineBreakOnOneLine)
 {
     CFile file = getFile("Take 1\n*** ERROR ***.wav");
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(file.remove(), makePOSIXError(ENOENT));
-    std::vector<std::string> texts = recorder.getTexts();
+    std::vector<std::string> texts = sRecordedErrorTexts();
     ASSERT_EQ(texts.size(), 2U);
     EXPECT_EQ(texts[1], "    File: " + getPath("Take 1\\n*** ERROR ***.wav"));
 }

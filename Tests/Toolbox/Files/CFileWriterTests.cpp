@@ -33,9 +33,9 @@ TEST_F(CFileWriterTests, CreatesExclusivelyAndAppendsToExistingFiles)
     };
     for (const SCase& testCase : cases) {
         CFileWriter writer(getFile(testCase.mName));
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         EXPECT_EQ(writer.open(testCase.mAppend, false, true), testCase.mError) << testCase.mName;
-        std::vector<std::string> texts = recorder.getTexts();
+        std::vector<std::string> texts = sRecordedErrorTexts();
         ASSERT_EQ(texts.size(), 2U);
         EXPECT_NE(texts[0].find("CFileWriter-POSIX.cpp - error "), std::string::npos);
         EXPECT_NE(texts[0].find(" when opening buffered, in open()"), std::string::npos);
@@ -134,12 +134,12 @@ TEST_F(CFileWriterTests, SetsTheSize)
     }
 
     CFileWriter closed(getFile("f"));
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(closed.setSize(0), kFileIsNotOpenError);
     EXPECT_EQ(closed.flush(), kFileIsNotOpenError);
     EXPECT_EQ(sWrite(closed, "x"), kFileIsNotOpenError);
     EXPECT_EQ(closed.getPos(), 0U);
-    std::vector<std::string> texts = recorder.getTexts();
+    std::vector<std::string> texts = sRecordedErrorTexts();
     ASSERT_EQ(texts.size(), 8U);
     EXPECT_NE(texts[0].find("\"Is Not Open\" when setting size, in setSize()"), std::string::npos) << texts[0];
     EXPECT_EQ(texts[1], "    File: " + getPath("f"));
@@ -156,9 +156,9 @@ TEST_F(CFileWriterTests, RefusesLockedFilesEvenForTheSuperuser)
     const bool forms[][2] = {{true, false}, {true, true}, {false, true}};
     for (const auto& form : forms) {
         CFileWriter writer(getFile("f"));
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         EXPECT_EQ(writer.open(form[0], form[1], true), makePOSIXError(EPERM));
-        EXPECT_EQ(recorder.getTexts().size(), 2U);
+        EXPECT_EQ(sRecordedErrorTexts().size(), 2U);
     }
     EXPECT_EQ(sReadFile(getPath("f")), "kept");
 }
@@ -172,14 +172,15 @@ TEST_F(CFileWriterTests, ReportsWritesThatCannotComplete)
     for (bool buffered : {false, true}) {
         CFileWriter writer(full);
         ASSERT_EQ(writer.open(true, buffered, false), kNoError);
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         // Larger than a stream's buffer, so the stream writes through at once.
         std::string bytes(1 << 20, 'x');
         EXPECT_EQ(sWrite(writer, bytes), makePOSIXError(ENOSPC)) << buffered;
-        ASSERT_EQ(recorder.getTexts().size(), 2U);
-        EXPECT_NE(recorder.getTexts()[0].find("\"The disk is full (No space left on device)\" when writing, in write()"),
-                std::string::npos) << recorder.getTexts()[0];
-        EXPECT_EQ(recorder.getTexts()[1], "    File: /dev/full");
+        std::vector<std::string> texts = sRecordedErrorTexts();
+        ASSERT_EQ(texts.size(), 2U);
+        EXPECT_NE(texts[0].find("\"The disk is full (No space left on device)\" when writing, in write()"),
+                std::string::npos) << texts[0];
+        EXPECT_EQ(texts[1], "    File: /dev/full");
         writer.close();
     }
 }
@@ -192,14 +193,14 @@ TEST_F(CFileWriterTests, ReportsAFolderThatTakesNoNewFile)
     ASSERT_EQ(::mkdir(folder.c_str(), 0555), 0);
     std::string path = (::geteuid() == 0) ? std::string("/sys/Sonarium probe.wav") : folder + "/take.wav";
     CFileWriter writer(CFile(CFilesystemPath(sText(path))));
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     SError error = writer.open(false, false, false);
     if (error != makePOSIXError(EACCES))
         GTEST_SKIP() << "the system let the file be made or refused it otherwise: " << std::hex << error;
-    ASSERT_EQ(recorder.getTexts().size(), 2U);
-    EXPECT_NE(recorder.getTexts()[0].find(
+    ASSERT_EQ(sRecordedErrorTexts().size(), 2U);
+    EXPECT_NE(sRecordedErrorTexts()[0].find(
             "\"The folder or the file is read-only, or closed to this user (Permission denied)\" when opening"),
-            std::string::npos) << recorder.getTexts()[0];
-    EXPECT_EQ(recorder.getTexts()[1], "    File: " + path);
+            std::string::npos) << sRecordedErrorTexts()[0];
+    EXPECT_EQ(sRecordedErrorTexts()[1], "    File: " + path);
     ::chmod(folder.c_str(), 0755);
 }

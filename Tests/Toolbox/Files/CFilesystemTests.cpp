@@ -126,17 +126,17 @@ TEST_F(CFilesystemTests, ListingAMissingFolderFailsAndLeavesTheArrays)
             {"getting folders and files", CFilesystem::getFoldersFiles},
     };
     for (const SCase& testCase : cases) {
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         TNArray<CFolder> folders(getFolder("before"));
         TNArray<CFile> files(getFile("before"));
         // The platform's code for a missing item.
         EXPECT_EQ(testCase.mList(getFolder("missing"), folders, files), makeError('NSEr', 260)) << testCase.mWhen;
         EXPECT_EQ(folders.getCount(), 1u);
         EXPECT_EQ(files.getCount(), 1u);
-        ASSERT_EQ(recorder.getTexts().size(), 2u) << testCase.mWhen;
-        EXPECT_NE(recorder.getTexts()[0].find(std::string("when ") + testCase.mWhen + ", in "), std::string::npos)
-                << recorder.getTexts()[0];
-        EXPECT_EQ(recorder.getTexts()[1], "    Folder: " + getPath("missing"));
+        ASSERT_EQ(sRecordedErrorTexts().size(), 2u) << testCase.mWhen;
+        EXPECT_NE(sRecordedErrorTexts()[0].find(std::string("when ") + testCase.mWhen + ", in "), std::string::npos)
+                << sRecordedErrorTexts()[0];
+        EXPECT_EQ(sRecordedErrorTexts()[1], "    Folder: " + getPath("missing"));
     }
 }
 
@@ -170,12 +170,12 @@ TEST_F(CFilesystemTests, CopyStopsWhenTheDestinationCannotBeRemoved)
     makeFolder("source", {{"take.wav", "new"}});
     ASSERT_EQ(getFile("destination/take.wav").setLocked(true), kNoError);
 
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     SError error = CFilesystem::copy(getFile("source/take.wav"), destination);
     EXPECT_NE(error, kNoError);
     EXPECT_EQ(sReadFile(getPath("destination/take.wav")), "old");
     // Reported by the removal, then again by the copy.
-    std::vector<std::string> texts = recorder.getTexts();
+    std::vector<std::string> texts = sRecordedErrorTexts();
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_NE(texts[0].find("when removing file, in "), std::string::npos) << texts[0];
     EXPECT_NE(texts[2].find("when removing destination file, in "), std::string::npos) << texts[2];
@@ -185,20 +185,20 @@ TEST_F(CFilesystemTests, CopyStopsWhenTheDestinationCannotBeRemoved)
 TEST_F(CFilesystemTests, RefusesToCopyAFileOntoItself)
 {
     sWriteFile(getPath("only.wav"), "the only copy");
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(CFilesystem::copy(getFile("only.wav"), CFolder(CFilesystemPath(sText(mPath.string() + "/.")))),
             makePOSIXError(EINVAL));
     EXPECT_EQ(sReadFile(getPath("only.wav")), "the only copy");
-    EXPECT_EQ(recorder.getTexts().size(), 3U);
+    EXPECT_EQ(sRecordedErrorTexts().size(), 3U);
 }
 
 TEST_F(CFilesystemTests, CopyOfAMissingFileFails)
 {
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(CFilesystem::copy(getFile("missing.wav"), makeFolder("destination", {})), kFileDoesNotExistError);
-    ASSERT_EQ(recorder.getTexts().size(), 2u);
-    EXPECT_NE(recorder.getTexts()[0].find("when checking source file, in "), std::string::npos);
-    EXPECT_EQ(recorder.getTexts()[1], "    File: " + getPath("missing.wav"));
+    ASSERT_EQ(sRecordedErrorTexts().size(), 2u);
+    EXPECT_NE(sRecordedErrorTexts()[0].find("when checking source file, in "), std::string::npos);
+    EXPECT_EQ(sRecordedErrorTexts()[1], "    File: " + getPath("missing.wav"));
 }
 
 TEST_F(CFilesystemTests, CopyingFilesStopsAtTheFirstFailure)
@@ -248,12 +248,12 @@ TEST_F(CFilesystemTests, FolderCopyNeedsBothFolders)
     makeFolder("source", {});
     makeFolder("destination", {});
     for (const SCase& testCase : cases) {
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         EXPECT_EQ(CFilesystem::copy(getFolder(testCase.mSource), getFolder(testCase.mDestination)),
                 kFolderDoesNotExistError);
-        ASSERT_EQ(recorder.getTexts().size(), 2u);
-        EXPECT_NE(recorder.getTexts()[0].find(testCase.mWhen), std::string::npos) << recorder.getTexts()[0];
-        EXPECT_EQ(recorder.getTexts()[1], "    Folder: " + getPath(testCase.mFolder));
+        ASSERT_EQ(sRecordedErrorTexts().size(), 2u);
+        EXPECT_NE(sRecordedErrorTexts()[0].find(testCase.mWhen), std::string::npos) << sRecordedErrorTexts()[0];
+        EXPECT_EQ(sRecordedErrorTexts()[1], "    Folder: " + getPath(testCase.mFolder));
     }
 }
 
@@ -264,10 +264,10 @@ TEST_F(CFilesystemTests, ReplaceMovesTheReplacementIntoPlace)
     EXPECT_EQ(sReadFile(getPath("work/document")), "new");
     EXPECT_FALSE(std::filesystem::exists(getPath("work/document.tempSave")));
 
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(CFilesystem::replace(getFile("work/missing"), getFile("work/document")), makeError('NSEr', 4));
     EXPECT_EQ(sReadFile(getPath("work/document")), "new");
-    std::vector<std::string> texts = recorder.getTexts();
+    std::vector<std::string> texts = sRecordedErrorTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_NE(texts[0].find("when replacing file, in "), std::string::npos);
     EXPECT_EQ(texts[1], "    File: " + getPath("work/missing"));
@@ -303,14 +303,14 @@ TEST_F(CFilesystemTests, TrashingGoesOnPastFailures)
     TNArray<CFile> files;
     files.add(getFile("work/a.wav")).add(getFile("work/missing.wav")).add(getFile("work/c.wav"));
 
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     TNArray<CFile> failedFiles;
     CFilesystem::moveToTrash(files, failedFiles);
     EXPECT_EQ(sGetNames(failedFiles), std::vector<std::string>{"missing.wav"});
     EXPECT_FALSE(std::filesystem::exists(getPath("work/c.wav")));
-    ASSERT_EQ(recorder.getTexts().size(), 2u);
-    EXPECT_NE(recorder.getTexts()[0].find("when moving file to trash, in "), std::string::npos);
-    EXPECT_EQ(recorder.getTexts()[1], "    File: " + getPath("work/missing.wav"));
+    ASSERT_EQ(sRecordedErrorTexts().size(), 2u);
+    EXPECT_NE(sRecordedErrorTexts()[0].find("when moving file to trash, in "), std::string::npos);
+    EXPECT_EQ(sRecordedErrorTexts()[1], "    File: " + getPath("work/missing.wav"));
     // No record is left for the file that stayed.
     EXPECT_FALSE(std::filesystem::exists(getTrashPath() + "/info/missing.wav.trashinfo"));
 
@@ -357,22 +357,22 @@ TEST_F(CFilesystemTests, DesktopFailures)
             {"apps/missing.desktop", makeError('NSEr', 260)},
     };
     for (const SCase& testCase : cases) {
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         EXPECT_EQ(CFilesystem::open(files, getFolder(testCase.mApplication)), testCase.mError);
-        ASSERT_EQ(recorder.getTexts().size(), 2u);
-        EXPECT_NE(recorder.getTexts()[0].find("when opening files with, in "), std::string::npos);
-        EXPECT_EQ(recorder.getTexts()[1], "    Folder: " + getPath(testCase.mApplication));
+        ASSERT_EQ(sRecordedErrorTexts().size(), 2u);
+        EXPECT_NE(sRecordedErrorTexts()[0].find("when opening files with, in "), std::string::npos);
+        EXPECT_EQ(sRecordedErrorTexts()[1], "    Folder: " + getPath(testCase.mApplication));
     }
     {
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         EXPECT_EQ(CFilesystem::revealInFinder(getFolder("work")), kFileUnableToRevealError);
-        ASSERT_EQ(recorder.getTexts().size(), 2u);
-        EXPECT_NE(recorder.getTexts()[0].find("when revealing in Finder, in "), std::string::npos);
+        ASSERT_EQ(sRecordedErrorTexts().size(), 2u);
+        EXPECT_NE(sRecordedErrorTexts()[0].find("when revealing in Finder, in "), std::string::npos);
     }
     // Showing files never reports.
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(CFilesystem::revealInFinder(files), kNoError);
-    EXPECT_TRUE(recorder.getTexts().empty());
+    EXPECT_TRUE(sRecordedErrorTexts().empty());
 }
 
 // The default launcher starts the program itself, with no shell between: touch gets the name as one argument.

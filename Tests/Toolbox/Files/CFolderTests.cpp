@@ -28,12 +28,12 @@ TEST_F(CFolderTests, CreatesRenamesAndRemoves)
     ASSERT_EQ(folder.create(), kNoError);
     EXPECT_TRUE(folder.doesExist());
 
-    CReportRecorder recorder;
+    SLogRecorder recorder;
     EXPECT_EQ(folder.create(), makePOSIXError(EEXIST));
-    ASSERT_EQ(recorder.getTexts().size(), 2U);
-    EXPECT_NE(recorder.getTexts()[0].find("CFolder-POSIX.cpp - error "), std::string::npos);
-    EXPECT_NE(recorder.getTexts()[0].find(" when creating, in create()"), std::string::npos);
-    EXPECT_EQ(recorder.getTexts()[1], "    Folder: " + getPath("new"));
+    ASSERT_EQ(sRecordedErrorTexts().size(), 2U);
+    EXPECT_NE(sRecordedErrorTexts()[0].find("CFolder-POSIX.cpp - error "), std::string::npos);
+    EXPECT_NE(sRecordedErrorTexts()[0].find(" when creating, in create()"), std::string::npos);
+    EXPECT_EQ(sRecordedErrorTexts()[1], "    Folder: " + getPath("new"));
 
     CFolder before(folder);
     ASSERT_EQ(folder.rename(CString("renamed")), kNoError);
@@ -54,10 +54,10 @@ TEST_F(CFolderTests, RefusesNamesThatLeaveTheFolder)
     CFolder folder = getFolder("f");
     ASSERT_EQ(folder.create(), kNoError);
     for (const char* name : {"sub/x", "..", ".", ""}) {
-        CReportRecorder recorder;
+        SLogRecorder recorder;
         EXPECT_EQ(folder.rename(CString(name)), makePOSIXError(EINVAL)) << name;
-        ASSERT_EQ(recorder.getTexts().size(), 2U);
-        EXPECT_NE(recorder.getTexts()[0].find(" when renaming, in rename()"), std::string::npos);
+        ASSERT_EQ(sRecordedErrorTexts().size(), 2U);
+        EXPECT_NE(sRecordedErrorTexts()[0].find(" when renaming, in rename()"), std::string::npos);
         EXPECT_EQ(sPOSIX(folder), getPath("f"));
     }
 }

@@ -1,11 +1,11 @@
 // Helpers of the file tests: a fresh folder per test inside the test program's own temporary folder, files with
-// known contents, and a recorder of the error reports made meanwhile.
+// known contents, and the error reports made meanwhile as texts.
 
 #pragma once
 
 #include "CFile.h"
 #include "CFolder.h"
-#include "CLogServices.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,37 +47,15 @@ inline std::string sReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
 }
 
-// The error blocks reported while it lives, as the error listeners receive them (time stamp, blank, line).
-class CReportRecorder {
-public:
-    CReportRecorder()
-    {
-        static bool sIsInstalled = false;
-        if (!sIsInstalled)
-            CLogServices::addErrorProc([](const CString& text, void*) {
-                if (sIsRecording())
-                    sLines().push_back(sUTF8(text));
-            }, nullptr);
-        sIsInstalled = true;
-        sLines().clear();
-        sIsRecording() = true;
-    }
-    ~CReportRecorder() { sIsRecording() = false; }
-
-    const std::vector<std::string>& getLines() const { return sLines(); }
-    // The lines without their time stamps, which end at the first "m " (as in "9:05pm ").
-    std::vector<std::string> getTexts() const
-    {
-        std::vector<std::string> texts;
-        for (const std::string& line : sLines())
-            texts.push_back(line.substr(line.find("m ") + 2));
-        return texts;
-    }
-
-private:
-    static std::vector<std::string>& sLines() { static std::vector<std::string> sLines; return sLines; }
-    static std::atomic<bool>& sIsRecording() { static std::atomic<bool> sIsRecording(false); return sIsRecording; }
-};
+// The error lines recorded (see SLogRecorder) without their time stamps, which end at the first "m " (as in
+// "9:05pm ").
+inline std::vector<std::string> sRecordedErrorTexts()
+{
+    std::vector<std::string> texts;
+    for (const std::string& line : SLogRecorder::getErrors())
+        texts.push_back(line.substr(line.find("m ") + 2));
+    return texts;
+}
 
 // A new empty folder for one test, named after it.
 class CFilesTest : public testing::Test {

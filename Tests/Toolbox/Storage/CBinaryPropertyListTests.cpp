@@ -5,8 +5,8 @@
 #include "CFile.h"
 #include "CData.h"
 #include "CDictionary.h"
-#include "CLogServices.h"
 #include "CString.h"
+#include "SLogRecorder.h"
 
 #include "../../Host/PropertyList/PropertyListTestSupport.h"
 #include "BinaryPropertyListShapes.h"
@@ -24,29 +24,9 @@ namespace {
 
 using namespace PropertyListTestSupport;
 
-std::vector<std::string>& sGetErrorLines()
-{
-    static std::vector<std::string> sLines;
-    return sLines;
-}
-
-void sRecordError(const CString& text, void*)
-{
-    sGetErrorLines().push_back(text.getCString().getBytes());
-}
-
 class CBinaryPropertyListTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { CLogServices::addErrorProc(sRecordError, nullptr); }
-    void SetUp() override { sGetErrorLines().clear(); }
-
-    static bool hasErrorLine(const std::string& part)
-    {
-        for (const std::string& line : sGetErrorLines())
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    SLogRecorder mLog;
 };
 
 void sAppendBigEndian(SBytes& bytes, UInt64 value, UInt32 width)
@@ -192,7 +172,7 @@ TEST_F(CBinaryPropertyListTest, ReadsWhatThePlatformWriterWritesAsThePlatformRea
         sExpectSameValues(dictionary, *platform->getAs<CPropertyListDictionary>(), "");
         EXPECT_EQ(dictionary.getSInt64(CString("byte"), 0), -1);
     }
-    EXPECT_TRUE(sGetErrorLines().empty());
+    EXPECT_TRUE(SLogRecorder::getErrors().empty());
 }
 
 TEST_F(CBinaryPropertyListTest, ReadsArraysOfStringsAndOfDictionariesFromThePlatformWriter)
@@ -327,14 +307,14 @@ TEST_F(CBinaryPropertyListTest, DataThatIsNotAListIsRefused)
             {"top array", topArray, "when top object is not a dictionary, in dictionaryFrom()"},
     };
     for (const SCase& testCase : cases) {
-        sGetErrorLines().clear();
+        SLogRecorder::clear();
         SError error = kNoError;
         CDictionary dictionary = sRead(testCase.mBytes, error);
         EXPECT_EQ(error, kBinaryPropertyListUnknownFormatError) << testCase.mName;
         EXPECT_EQ(dictionary.getKeyCount(), 0u) << testCase.mName;
-        EXPECT_EQ(sGetErrorLines().size(), 1u) << testCase.mName;
-        EXPECT_TRUE(hasErrorLine(std::string("CBinaryPropertyList.cpp - error \"binary property list has unknown "
-                "format\" ") + testCase.mLogText)) << testCase.mName;
+        EXPECT_EQ(SLogRecorder::getErrors().size(), 1u) << testCase.mName;
+        EXPECT_GT(SLogRecorder::countErrors(std::string("CBinaryPropertyList.cpp - error \"binary property list has "
+                "unknown format\" ") + testCase.mLogText), 0u) << testCase.mName;
     }
 
     SError error = 1;
@@ -480,7 +460,7 @@ TEST_F(CBinaryPropertyListTest, ObjectsSharedByOffsetAreDecodedOnceAndContainers
     EXPECT_FALSE(sRead(sBytes(BinaryPropertyListShapes::sSelfCycle()), error).contains(CString("k")));
     // 2^63 entries claimed: the count is refused before it is doubled, and the view is empty.
     EXPECT_EQ(sRead(sBytes(BinaryPropertyListShapes::sHugeCount()), error).getKeyCount(), 0U);
-    EXPECT_TRUE(hasErrorLine("reading index"));
+    EXPECT_GT(SLogRecorder::countErrors("reading index"), 0u);
 }
 
 TEST_F(CBinaryPropertyListTest, MutatedListsStayWithinTheDecodeBound)
