@@ -1,7 +1,7 @@
 #include "CChunkWalker.h"
 
 #include "CMediaFileBytes.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a change to the chunk code that moves one stored byte shows here. The fields the clock fills are zeroed before
 // hashing and the identifier counters are set before each write, so the digests do not depend on when or after
 // what the test runs. Here, where the platform's A-law, u-law and IMA4 codecs are registered; the audio they make
-// is not hashed (it is theirs and differs between runs of an optimized build), so they stay with the small forms.
+// is not hashed (it is the codec library's, not the container's), so they stay with the small forms.
 
 #include "../../Media Files/SMediaFileRegistryStartUp.h"
 #include "CAIFFMediaFile.h"
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -64,15 +65,22 @@ bool sIsPlatformCodec(UInt32 codecID)
 }
 
 // Little-endian frames as the encoders take them; 16-bit for the compressed codecs.
+// In the format each codec takes: the platform's codecs encode from 32-bit floats, the others from integers.
 SBytes sMakeSamples(const SOutputCase& testCase, UInt16 channels, UInt32 frames)
 {
-    UInt32 bytesPerSample = (testCase.mCodecID == 'NONE') ? testCase.mBits / 8 : 2;
+    bool isFloat = sIsPlatformCodec(testCase.mCodecID);
+    UInt32 bytesPerSample = isFloat ? 4 : ((testCase.mCodecID == 'NONE') ? testCase.mBits / 8 : 2);
     SBytes bytes((size_t) frames * channels * bytesPerSample);
     for (UInt32 frame = 0; frame < frames; frame++)
         for (UInt16 channel = 0; channel < channels; channel++) {
             Float64 value = std::sin((frame * 0.031) + channel) * 0.7;
-            auto sample = (SInt64) (value * (Float64) (1ULL << (8 * bytesPerSample - 1)));
             size_t at = ((size_t) frame * channels + channel) * bytesPerSample;
+            if (isFloat) {
+                auto sample = (Float32) value;
+                std::memcpy(bytes.data() + at, &sample, 4);
+                continue;
+            }
+            auto sample = (SInt64) (value * (Float64) (1ULL << (8 * bytesPerSample - 1)));
             for (UInt32 index = 0; index < bytesPerSample; index++)
                 bytes[at + index] = (UInt8) (sample >> (8 * index));
         }
@@ -208,7 +216,7 @@ void sZeroClockFields(SBytes& bytes)
     }
 }
 
-// The audio the platform's codecs make zeroed: it is theirs, not the container's, and differs from run to run.
+// The audio the platform's codecs make zeroed: it is the codec library's, not the container's.
 // Two channels of 2000 frames in the small forms: a byte a sample, or IMA4 packets of 34 bytes a 64 frames.
 void sZeroPlatformAudio(SBytes& bytes, const SOutputCase& testCase)
 {
