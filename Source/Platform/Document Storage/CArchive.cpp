@@ -14,6 +14,7 @@
 #include "CNumber.h"
 #include "CString.h"
 #include "CText.h"
+#include "TBinaryPropertyListDecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -33,21 +35,23 @@
 
 namespace {
 
-constexpr UInt64 kHeaderSize = 8;
-constexpr UInt64 kTrailerSize = 32;
-const char kHeader[] = "bplist00";
+using Host::CBinaryPropertyListLayout;
+using Layout = CBinaryPropertyListLayout;
+
+constexpr UInt64 kHeaderSize = Layout::kHeaderSize;
+constexpr UInt64 kTrailerSize = Layout::kTrailerSize;
 
 enum : UInt8 {
-    kMarkerFalse = 0x08,
-    kMarkerTrue = 0x09,
-    kMarkerInteger = 0x10,
-    kMarkerReal32 = 0x22,
-    kMarkerReal64 = 0x23,
-    kKindData = 0x40,
-    kKindASCIIString = 0x50,
-    kKindUTF16String = 0x60,
-    kKindArray = 0xA0,
-    kKindDictionary = 0xD0,
+    kMarkerFalse = Layout::kMarkerFalse,
+    kMarkerTrue = Layout::kMarkerTrue,
+    kMarkerInteger = Layout::kKindInteger,
+    kMarkerReal32 = Layout::kMarkerReal32,
+    kMarkerReal64 = Layout::kMarkerReal64,
+    kKindData = Layout::kKindData,
+    kKindASCIIString = Layout::kKindASCIIString,
+    kKindUTF16String = Layout::kKindUTF16String,
+    kKindArray = Layout::kKindArray,
+    kKindDictionary = Layout::kKindDictionary,
 };
 
 // std::popcount is a library call on a baseline x86-64 build; this is a handful of inline instructions.
@@ -58,66 +62,6 @@ UInt32 sCountBits(UInt64 bits)
     bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
 
     return (UInt32) ((bits * 0x0101010101010101ULL) >> 56);
-}
-
-// The number of bytes (1 to 8) that hold the value.
-UInt32 sGetByteWidth(UInt64 value)
-{
-    UInt32 width = 1;
-    while ((width < 8) && ((value >> (8 * width)) != 0))
-        width++;
-
-    return width;
-}
-
-UInt64 sReadBigEndian(const UInt8* bytes, UInt32 width)
-{
-    UInt64 value = 0;
-    for (UInt32 i = 0; i < width; i++)
-        value = (value << 8) | bytes[i];
-
-    return value;
-}
-
-// The same for an offset or a reference, the hottest reads: the 32 bytes of the trailer follow every one of them,
-// so 8 bytes can be loaded at once and the width shifted out.
-UInt64 sReadBigEndianBeforeTrailer(const UInt8* bytes, UInt32 width)
-{
-    static_assert(std::endian::native == std::endian::little);
-    UInt64 value;
-    std::memcpy(&value, bytes, sizeof(value));
-
-    return __builtin_bswap64(value) >> (64 - 8 * width);
-}
-
-// Grows the bytes once: references and offsets are appended millions of times.
-void sAppendBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 width)
-{
-    size_t position = bytes.size();
-    bytes.resize(position + width);
-    for (UInt32 i = width; i > 0; i--, value >>= 8)
-        bytes[position + i - 1] = (UInt8) value;
-}
-
-// Marker 0x10 to 0x13 and 1, 2, 4 or 8 bytes: the smallest that holds the value.
-void sAppendInteger(std::vector<UInt8>& bytes, UInt64 value)
-{
-    UInt32 width = std::bit_ceil(sGetByteWidth(value));
-    bytes.push_back((UInt8) (kMarkerInteger | std::countr_zero(width)));
-    sAppendBigEndian(bytes, value, width);
-}
-
-// Counts up to 14 go into the marker's low four bits; larger ones follow it as an integer.
-void sAppendMarker(std::vector<UInt8>& bytes, UInt8 kind, UInt64 count)
-{
-    bytes.push_back((UInt8) (kind | ((count < 15) ? count : 15)));
-    if (count >= 15)
-        sAppendInteger(bytes, count);
-}
-
-bool sIsContainer(UInt8 marker)
-{
-    return ((marker & 0xF0) == kKindArray) || ((marker & 0xF0) == kKindDictionary);
 }
 
 // A string of the text, which it adopts.
@@ -210,6 +154,8 @@ struct SObjectHeader {
     UInt64 mCount;
     const UInt8* mContent;
 };
+
+using TDecoder = Host::TBinaryPropertyListDecoder<Host::SBinaryPropertyListBytes>;
 
 // Zeroed memory for the writer's tables: saving a large database touches a hundred megabytes of fresh memory, so
 // large tables take large pages.
@@ -403,7 +349,7 @@ struct CArchiveInternals {
     // offset go to the first index of the offset); the texts of keys, one object per text, by their numbers.
     const UInt8* mBytes = nullptr;
     UInt64 mSize = 0;
-    const UInt8* mObjectsEnd = nullptr;
+    std::optional<TDecoder> mDecoder;
     UInt32 mOffsetWidth = 0;
     UInt64 mObjectCount = 0;
     UInt64 mTopObject = 0;
@@ -459,17 +405,23 @@ struct CArchiveInternals {
     bool readHeader(const UInt8* object, SObjectHeader& header) const;
     bool readReference(const UInt8* at, UInt64& index) const
     {
-        index = sReadBigEndianBeforeTrailer(at, mReferenceWidth);
+        index = Host::SBinaryPropertyListBytes::getBeforeTrailer(at, mReferenceWidth);
         return index < mObjectCount;
     }
     // Checked at open: every entry of the table lies between the header and the table.
     const UInt8* getObjectStart(UInt64 index) const
     {
-        return mBytes + sReadBigEndianBeforeTrailer(mBytes + mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth);
+        return mBytes + Host::SBinaryPropertyListBytes::getBeforeTrailer(mBytes + mOffsetTableOffset + index * mOffsetWidth,
+                mOffsetWidth);
     }
     bool hasBytes(const UInt8* start, UInt64 count, UInt64 unitSize) const
     {
-        return (start <= mObjectsEnd) && (count <= (UInt64) (mObjectsEnd - start) / unitSize);
+        return mDecoder->hasBytes((UInt64) (start - mBytes), count, unitSize);
+    }
+    // The big-endian number of width bytes at start, among the objects.
+    bool readUnsigned(const UInt8* start, UInt32 width, UInt64& value) const
+    {
+        return mDecoder->readUnsigned((UInt64) (start - mBytes), width, value);
     }
     // What the list may decode: kDecodedBytesPerByte times its size.
     UInt64 getDecodeLimit() const { return mSize * CArchive::kDecodedBytesPerByte; }
@@ -570,24 +522,10 @@ struct CArchiveInternals {
 // Objects lie between the header and the offset table: a count and its contents must fit there.
 bool CArchiveInternals::readHeader(const UInt8* object, SObjectHeader& header) const
 {
-    if (object == nullptr)
+    Host::SBinaryPropertyListObjectHeader decoded;
+    if ((object == nullptr) || !mDecoder->readHeader((UInt64) (object - mBytes), decoded))
         return false;
-
-    header.mMarker = object[0];
-    header.mCount = object[0] & 0x0F;
-    header.mContent = object + 1;
-    if (header.mCount != 15)
-        return true;
-
-    // The count follows as an integer object.
-    if (!hasBytes(header.mContent, 1, 1) || ((header.mContent[0] & 0xF0) != kMarkerInteger) ||
-            ((header.mContent[0] & 0x0F) > 3))
-        return false;
-    UInt32 width = 1u << (header.mContent[0] & 0x0F);
-    if (!hasBytes(header.mContent + 1, width, 1))
-        return false;
-    header.mCount = sReadBigEndian(header.mContent + 1, width);
-    header.mContent += 1 + width;
+    header = {decoded.mMarker, decoded.mCount, mBytes + decoded.mContentStart};
 
     return true;
 }
@@ -625,24 +563,16 @@ SError CArchiveInternals::load()
 
 SError CArchiveInternals::checkTrailer()
 {
-    const UInt8* trailer = mBytes + mSize - kTrailerSize;
-    mOffsetWidth = trailer[6];
-    mReferenceWidth = trailer[7];
-    mObjectCount = sReadBigEndian(trailer + 8, 8);
-    mTopObject = sReadBigEndian(trailer + 16, 8);
-    mOffsetTableOffset = sReadBigEndian(trailer + 24, 8);
+    mDecoder.emplace(Host::SBinaryPropertyListBytes{mBytes}, mSize, Host::SBinaryPropertyListTrailer::kObjectsBeforeTable);
+    bool isValid = mDecoder->readTrailer(mBytes + mSize - kTrailerSize);
+    const Host::SBinaryPropertyListTrailer& trailer = mDecoder->getTrailer();
+    mOffsetWidth = trailer.mOffsetWidth;
+    mReferenceWidth = trailer.mReferenceWidth;
+    mObjectCount = trailer.mObjectCount;
+    mTopObject = trailer.mTopObject;
+    mOffsetTableOffset = trailer.mOffsetTableOffset;
 
-    // At least one object byte lies before the offset table, and the table ends at the trailer.
-    UInt64 trailerStart = mSize - kTrailerSize;
-    bool isValid = (mOffsetWidth >= 1) && (mOffsetWidth <= 8) && (mReferenceWidth >= 1) && (mReferenceWidth <= 8) &&
-            (mObjectCount >= 1) && (mTopObject < mObjectCount) && (mOffsetTableOffset > kHeaderSize) &&
-            (mOffsetTableOffset <= trailerStart) &&
-            (mObjectCount <= (trailerStart - mOffsetTableOffset) / mOffsetWidth);
-    if (!isValid)
-        return kArchiveUnknownFormatError;
-    mObjectsEnd = mBytes + mOffsetTableOffset;
-
-    return kNoError;
+    return isValid ? kNoError : kArchiveUnknownFormatError;
 }
 
 // Every object starts between the header and the offset table, and every string fits before it. Indexes that
@@ -688,7 +618,7 @@ bool CArchiveInternals::checkObjects()
             SObjectHeader header;
             UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
             UInt64 bit = 1ULL << (index & 63);
-            if (sIsContainer(start[0]))
+            if (Layout::isContainer(start[0]))
                 mIsContainer[index >> 6] |= bit;
             if (((kind != kKindASCIIString) && (kind != kKindUTF16String)) || (getFirstIndex(index) != index))
                 continue;
@@ -750,7 +680,7 @@ CString CArchiveInternals::decodeString(UInt64 index) const
     if (units.size() < count)
         units.resize(count);
     for (UInt32 i = 0; i < count; i++)
-        units[i] = isUTF16 ? (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]) : (char16_t) content[i];
+        units[i] = isUTF16 ? (char16_t) Host::getBigEndian16(content + 2 * i) : (char16_t) content[i];
 
     return sAdopt(Host::CText::createWithUnits(units.data(), count));
 }
@@ -944,7 +874,7 @@ SError CArchive::openReadArchive(CDictionaryArchiveImplementation& root)
         LogErrorCode(kArchiveUnknownFormatError, CString("checking format size"));
         return kArchiveUnknownFormatError;
     }
-    if (std::memcmp(internals.mBytes, kHeader, kHeaderSize) != 0)
+    if (std::memcmp(internals.mBytes, Layout::kHeader, kHeaderSize) != 0)
         return kArchiveUnknownFormatError;
     if (internals.mSize < kHeaderSize + kTrailerSize) {
         LogErrorCode(kArchiveNotBigEnoughError, CString("getting trailer"));
@@ -1053,12 +983,7 @@ bool CArchive::readInteger(const UInt8* object, UInt64& value) const
     if ((object == nullptr) || (object[0] < kMarkerInteger) || (object[0] > kMarkerInteger + 3))
         return false;
 
-    UInt32 width = 1u << (object[0] & 0x0F);
-    if (!mInternals->hasBytes(object + 1, width, 1))
-        return false;
-    value = sReadBigEndian(object + 1, width);
-
-    return true;
+    return mInternals->readUnsigned(object + 1, Layout::getIntegerWidth(object[0]), value);
 }
 
 bool CArchive::readReal(const UInt8* object, Float64& value) const
@@ -1066,10 +991,10 @@ bool CArchive::readReal(const UInt8* object, Float64& value) const
     if ((object == nullptr) || ((object[0] != kMarkerReal32) && (object[0] != kMarkerReal64)))
         return false;
 
-    UInt32 width = (object[0] == kMarkerReal32) ? 4 : 8;
-    if (!mInternals->hasBytes(object + 1, width, 1))
+    UInt32 width = Layout::getRealWidth(object[0]);
+    UInt64 bits;
+    if (!mInternals->readUnsigned(object + 1, width, bits))
         return false;
-    UInt64 bits = sReadBigEndian(object + 1, width);
     value = (width == 4) ? (Float64) std::bit_cast<Float32>((UInt32) bits) : std::bit_cast<Float64>(bits);
 
     return true;
@@ -1155,7 +1080,7 @@ SError CArchive::openWriteArchive()
     } else if (internals.mWriteData != nullptr)
         internals.mFlushedLength = internals.mWriteData->getSize();
     internals.mOutput.reserve(CArchiveInternals::kFlushSize + 4096);
-    internals.mOutput.insert(internals.mOutput.end(), kHeader, kHeader + kHeaderSize);
+    internals.mOutput.insert(internals.mOutput.end(), Layout::kHeader, Layout::kHeader + kHeaderSize);
 
     return internals.endObject();
 }
@@ -1181,20 +1106,7 @@ SError CArchive::addString(const CString& string, UInt64& index)
     if (error != kNoError)
         return error;
 
-    std::vector<UInt8>& output = internals.mOutput;
-    sAppendMarker(output, text.isASCII() ? kKindASCIIString : kKindUTF16String, units.size());
-    size_t position = output.size();
-    if (text.isASCII()) {
-        output.resize(position + units.size());
-        for (char16_t unit : units)
-            output[position++] = (UInt8) unit;
-    } else {
-        output.resize(position + 2 * units.size());
-        for (char16_t unit : units) {
-            output[position++] = (UInt8) (unit >> 8);
-            output[position++] = (UInt8) unit;
-        }
-    }
+    Layout::appendText(internals.mOutput, units.data(), units.size(), text.isASCII());
 
     // Not kept as recent: most texts are written once, and would push out the keys that come back.
     internals.mWrittenTexts.add(text, hash, index);
@@ -1217,7 +1129,7 @@ SError CArchive::addInteger(UInt64 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
-    sAppendInteger(mInternals->mOutput, value);
+    Layout::appendInteger(mInternals->mOutput, value);
 
     return mInternals->endObject();
 }
@@ -1228,7 +1140,7 @@ SError CArchive::addReal32(Float32 value, UInt64& index)
     if (error != kNoError)
         return error;
     mInternals->mOutput.push_back(kMarkerReal32);
-    sAppendBigEndian(mInternals->mOutput, std::bit_cast<UInt32>(value), 4);
+    Layout::appendUnsigned(mInternals->mOutput, std::bit_cast<UInt32>(value), 4);
 
     return mInternals->endObject();
 }
@@ -1239,7 +1151,7 @@ SError CArchive::addReal64(Float64 value, UInt64& index)
     if (error != kNoError)
         return error;
     mInternals->mOutput.push_back(kMarkerReal64);
-    sAppendBigEndian(mInternals->mOutput, std::bit_cast<UInt64>(value), 8);
+    Layout::appendUnsigned(mInternals->mOutput, std::bit_cast<UInt64>(value), 8);
 
     return mInternals->endObject();
 }
@@ -1260,7 +1172,7 @@ SError CArchive::addData(const CData& data, UInt64& index)
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    sAppendMarker(output, kKindData, data.getSize());
+    Layout::appendMarker(output, kKindData, data.getSize());
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     if (!data.isEmpty())
         output.insert(output.end(), bytes, bytes + data.getSize());
@@ -1304,7 +1216,7 @@ SError CArchive::addArray(const std::vector<UInt8>& references, UInt64& index)
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    sAppendMarker(output, kKindArray, references.size() / mInternals->mReferenceWidth);
+    Layout::appendMarker(output, kKindArray, references.size() / mInternals->mReferenceWidth);
     output.insert(output.end(), references.begin(), references.end());
 
     return mInternals->endObject();
@@ -1318,7 +1230,7 @@ SError CArchive::addDictionary(const std::vector<UInt8>& keyReferences, const st
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    sAppendMarker(output, kKindDictionary, keyReferences.size() / mInternals->mReferenceWidth);
+    Layout::appendMarker(output, kKindDictionary, keyReferences.size() / mInternals->mReferenceWidth);
     output.insert(output.end(), keyReferences.begin(), keyReferences.end());
     output.insert(output.end(), valueReferences.begin(), valueReferences.end());
 
@@ -1327,7 +1239,7 @@ SError CArchive::addDictionary(const std::vector<UInt8>& keyReferences, const st
 
 void CArchive::appendReference(std::vector<UInt8>& references, UInt64 index) const
 {
-    sAppendBigEndian(references, index, mInternals->mReferenceWidth);
+    Layout::appendUnsigned(references, index, mInternals->mReferenceWidth);
 }
 
 UInt32 CArchive::getReferenceWidth() const
@@ -1345,18 +1257,14 @@ SError CArchive::closeWriteArchive(const CDictionaryX& root)
         return error;
 
     UInt64 offsetTableOffset = internals.getPosition();
-    UInt32 offsetWidth = sGetByteWidth(offsetTableOffset);
+    UInt32 offsetWidth = Layout::getByteWidth(offsetTableOffset);
     std::vector<UInt8>& bytes = internals.mOutput;
     internals.mObjectOffsets.forEach([&](UInt64 offset) {
-        sAppendBigEndian(bytes, offset, offsetWidth);
+        Layout::appendUnsigned(bytes, offset, offsetWidth);
         internals.endObject();
     });
-    bytes.insert(bytes.end(), 6, 0);
-    bytes.push_back((UInt8) offsetWidth);
-    bytes.push_back((UInt8) internals.mReferenceWidth);
-    sAppendBigEndian(bytes, internals.mObjectOffsets.size(), 8);
-    sAppendBigEndian(bytes, topObject, 8);
-    sAppendBigEndian(bytes, offsetTableOffset, 8);
+    Layout::appendTrailer(bytes, {offsetWidth, internals.mReferenceWidth, internals.mObjectOffsets.size(), topObject,
+            offsetTableOffset});
     error = internals.flush();
     if (error != kNoError)
         return error;

@@ -42,7 +42,6 @@ public:
     TSource& getSource() { return mSource; }
     uint64_t getSize() const { return mSize; }
     const SBinaryPropertyListTrailer& getTrailer() const { return mTrailer; }
-    uint64_t getObjectsEnd() const { return mObjectsEnd; }
 
     // Takes the 32 bytes of the trailer of a list of at least the header's and the trailer's size; false when they
     // do not describe the list.
@@ -63,12 +62,12 @@ public:
                 (count <= (mObjectsEnd - position) / unitSize);
     }
     // The big-endian number of width (1 to 8) bytes at position, among the objects.
-    bool readUnsigned(uint64_t position, uint32_t width, uint64_t& value)
+    bool readUnsigned(uint64_t position, uint32_t width, uint64_t& value) const
     {
         return hasBytes(position, width, 1) && readNumber(position, width, value);
     }
     // The offset of the object at index (below the object count) from the offset table.
-    bool readOffset(uint64_t index, uint64_t& offset)
+    bool readOffset(uint64_t index, uint64_t& offset) const
     {
         uint32_t width = mTrailer.mOffsetWidth;
         uint64_t position = mTrailer.mOffsetTableOffset + index * width;
@@ -78,7 +77,7 @@ public:
                 (width <= trailerStart - position) && readNumber(position, width, offset);
     }
     // The marker at offset and, for the kinds that carry one, the count that follows it.
-    bool readHeader(uint64_t offset, SBinaryPropertyListObjectHeader& header)
+    bool readHeader(uint64_t offset, SBinaryPropertyListObjectHeader& header) const
     {
         uint64_t marker;
         if (!readUnsigned(offset, 1, marker))
@@ -101,13 +100,13 @@ public:
         return true;
     }
     // The header of the object at index.
-    bool readObjectHeader(uint64_t index, uint64_t& offset, SBinaryPropertyListObjectHeader& header)
+    bool readObjectHeader(uint64_t index, uint64_t& offset, SBinaryPropertyListObjectHeader& header) const
     {
         return (index < mTrailer.mObjectCount) && readOffset(index, offset) && readHeader(offset, header);
     }
 
 private:
-    bool readNumber(uint64_t position, uint32_t width, uint64_t& value)
+    bool readNumber(uint64_t position, uint32_t width, uint64_t& value) const
     {
         uint8_t buffer[8];
         const uint8_t* bytes = mSource.get(position, width, buffer);
@@ -127,7 +126,8 @@ private:
                 ((marker & 0x0F) <= 3)) ? CBinaryPropertyListLayout::getIntegerWidth(marker) : 0;
     }
 
-    TSource mSource;
+    // A source may keep what its last read did.
+    mutable TSource mSource;
     uint64_t mSize;
     SBinaryPropertyListTrailer::EObjectsEnd mObjectsEndRule;
     ECountMarkers mCountMarkers;
