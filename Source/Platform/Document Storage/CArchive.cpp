@@ -9,6 +9,7 @@
 #include "CErrorRegistry.h"
 #include "CFileX.h"
 #include "CLargePages.h"
+#include "CMappedReadGuard.h"
 #include "CParallelRuns.h"
 #include "CWriteArchive.h"
 #include "CNumber.h"
@@ -29,14 +30,11 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <signal.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
-using Host::CBinaryPropertyListLayout;
-using Layout = CBinaryPropertyListLayout;
+using Layout = Host::CBinaryPropertyListLayout;
 
 constexpr UInt64 kHeaderSize = Layout::kHeaderSize;
 constexpr UInt64 kTrailerSize = Layout::kTrailerSize;
@@ -73,41 +71,6 @@ CString sAdopt(const Host::CText* text)
     return string;
 }
 
-// Lists mapped from files, for the bus-error handler. Reading a page of a mapped file that another program has cut
-// short raises SIGBUS; the handler puts zeroed pages in place of the lost ones and the reader goes on with bytes
-// that read as nothing (the offset table, at the end, goes first: its entries then name the header's text). The
-// handler may run at any moment, so slots are taken and given back without a lock, the start first and last.
-struct SMappedRange {
-    std::atomic<uintptr_t> mStart;
-    std::atomic<uintptr_t> mEnd;
-};
-
-constinit SMappedRange sMappedRanges[64] = {};
-constinit uintptr_t sPageMask = 0;
-struct sigaction sPreviousBusAction;
-
-void sHandleBusError(int signal, siginfo_t* info, void* context)
-{
-    uintptr_t address = (uintptr_t) info->si_addr;
-    for (SMappedRange& range : sMappedRanges) {
-        uintptr_t start = range.mStart.load(std::memory_order_acquire);
-        uintptr_t end = range.mEnd.load(std::memory_order_acquire);
-        uintptr_t page = address & ~sPageMask;
-        if ((start <= address) && (address < end) && (::mmap((void*) page, end - page, PROT_READ,
-                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED))
-            return;
-    }
-
-    // Not ours: as before. A default action comes back with the fault.
-    if ((sPreviousBusAction.sa_flags & SA_SIGINFO) != 0)
-        sPreviousBusAction.sa_sigaction(signal, info, context);
-    else if ((sPreviousBusAction.sa_handler != SIG_DFL) && (sPreviousBusAction.sa_handler != SIG_IGN))
-        sPreviousBusAction.sa_handler(signal);
-    else
-        ::signal(SIGBUS, SIG_DFL);
-}
-
-// The slot that guards the mapped bytes, or null when every slot is taken.
 // Whether the bit was set already. Keys are referred to by most dictionaries of a list: their words are only read
 // once set, where an atomic write each time would pass them from core to core.
 bool sSetBitOnce(UInt64& word, UInt64 bit)
@@ -115,38 +78,6 @@ bool sSetBitOnce(UInt64& word, UInt64 bit)
     std::atomic_ref<UInt64> shared(word);
     return ((shared.load(std::memory_order_relaxed) & bit) != 0) ||
             ((shared.fetch_or(bit, std::memory_order_relaxed) & bit) != 0);
-}
-
-SMappedRange* sGuardMapping(const void* bytes, size_t size)
-{
-    static std::once_flag sOnce;
-    std::call_once(sOnce, [] {
-        sPageMask = (uintptr_t) ::sysconf(_SC_PAGESIZE) - 1;
-        struct sigaction action = {};
-        action.sa_sigaction = sHandleBusError;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGBUS, &action, &sPreviousBusAction);
-    });
-
-    uintptr_t start = (uintptr_t) bytes;
-    for (SMappedRange& range : sMappedRanges) {
-        uintptr_t expected = 0;
-        if (range.mStart.compare_exchange_strong(expected, start, std::memory_order_acq_rel)) {
-            range.mEnd.store((start + size + sPageMask) & ~sPageMask, std::memory_order_release);
-            return &range;
-        }
-    }
-
-    return nullptr;
-}
-
-void sReleaseMapping(SMappedRange* range)
-{
-    if (range == nullptr)
-        return;
-    range->mEnd.store(0, std::memory_order_release);
-    range->mStart.store(0, std::memory_order_release);
 }
 
 struct SObjectHeader {
@@ -354,7 +285,9 @@ struct CArchiveInternals {
     UInt64 mObjectCount = 0;
     UInt64 mTopObject = 0;
     UInt64 mOffsetTableOffset = 0;
-    SMappedRange* mMappedRange = nullptr;
+    // A mapped list that another program cuts short reads as zeros where it lost its pages (the offset table, at
+    // the end, goes first: its entries then name the header's text).
+    Host::CMappedReadGuard mMappedGuard;
     std::unique_ptr<UInt8[]> mLoadedBytes;
     // Which objects are strings and containers, 64 to a word. Strings that are kept (keys, and strings referred to
     // more than once) have a place each, in index order (the kept strings before each word give it), with a state
@@ -394,7 +327,7 @@ struct CArchiveInternals {
     ~CArchiveInternals()
     {
         // Before the file, which unmaps the bytes.
-        sReleaseMapping(mMappedRange);
+        mMappedGuard.release();
         for (const SRecentText& recent : mRecentTexts)
             if (recent.mText != nullptr)
                 recent.mText->release();
@@ -445,7 +378,7 @@ struct CArchiveInternals {
     // Pages another thread is reading fault back in from the cache.
     void releaseReadPages()
     {
-        if (mMappedRange != nullptr)
+        if (mMappedGuard.isGuarding())
             ::madvise(const_cast<UInt8*>(mBytes), mSize, MADV_DONTNEED);
     }
     // Each thread counts what it read itself: one count for all would bounce between the cores on every list.
@@ -545,8 +478,7 @@ SError CArchiveInternals::load()
     mBytes = (mSize > 0) ? static_cast<const UInt8*>(mFile->map(0, mSize, &error)) : nullptr;
     if (mBytes == nullptr)
         return kParameterError;
-    mMappedRange = sGuardMapping(mBytes, mSize);
-    if (mMappedRange != nullptr)
+    if (mMappedGuard.guard(mBytes, mSize))
         return kNoError;
 
     // Unguarded, a mapping would not survive a cut: a copy.
