@@ -39,19 +39,6 @@ using Layout = Host::CBinaryPropertyListLayout;
 constexpr UInt64 kHeaderSize = Layout::kHeaderSize;
 constexpr UInt64 kTrailerSize = Layout::kTrailerSize;
 
-enum : UInt8 {
-    kMarkerFalse = Layout::kMarkerFalse,
-    kMarkerTrue = Layout::kMarkerTrue,
-    kMarkerInteger = Layout::kKindInteger,
-    kMarkerReal32 = Layout::kMarkerReal32,
-    kMarkerReal64 = Layout::kMarkerReal64,
-    kKindData = Layout::kKindData,
-    kKindASCIIString = Layout::kKindASCIIString,
-    kKindUTF16String = Layout::kKindUTF16String,
-    kKindArray = Layout::kKindArray,
-    kKindDictionary = Layout::kKindDictionary,
-};
-
 // std::popcount is a library call on a baseline x86-64 build; this is a handful of inline instructions.
 UInt32 sCountBits(UInt64 bits)
 {
@@ -344,8 +331,8 @@ struct CArchiveInternals {
     // Checked at open: every entry of the table lies between the header and the table.
     const UInt8* getObjectStart(UInt64 index) const
     {
-        return mBytes + Host::SBinaryPropertyListBytes::getBeforeTrailer(mBytes + mOffsetTableOffset + index * mOffsetWidth,
-                mOffsetWidth);
+        const UInt8* entry = mBytes + mOffsetTableOffset + index * mOffsetWidth;
+        return mBytes + Host::SBinaryPropertyListBytes::getBeforeTrailer(entry, mOffsetWidth);
     }
     bool hasBytes(const UInt8* start, UInt64 count, UInt64 unitSize) const
     {
@@ -495,7 +482,8 @@ SError CArchiveInternals::load()
 
 SError CArchiveInternals::checkTrailer()
 {
-    mDecoder.emplace(Host::SBinaryPropertyListBytes{mBytes}, mSize, Host::SBinaryPropertyListTrailer::kObjectsBeforeTable);
+    mDecoder.emplace(Host::SBinaryPropertyListBytes{mBytes}, mSize,
+            Host::SBinaryPropertyListTrailer::kObjectsBeforeTable);
     bool isValid = mDecoder->readTrailer(mBytes + mSize - kTrailerSize);
     const Host::SBinaryPropertyListTrailer& trailer = mDecoder->getTrailer();
     mOffsetWidth = trailer.mOffsetWidth;
@@ -546,13 +534,14 @@ bool CArchiveInternals::checkObjects()
     return checkInRuns([this](UInt64 runStart, UInt64 end, UInt64& decoded) {
         for (UInt64 index = runStart; index < end; index++) {
             const UInt8* start = getObjectStart(index);
-            UInt8 kind = start[0] & 0xF0;
+            UInt8 kind = Layout::getKind(start[0]);
             SObjectHeader header;
-            UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
+            UInt64 unitSize = (kind == Layout::kKindASCIIString) ? 1 : 2;
             UInt64 bit = 1ULL << (index & 63);
             if (Layout::isContainer(start[0]))
                 mIsContainer[index >> 6] |= bit;
-            if (((kind != kKindASCIIString) && (kind != kKindUTF16String)) || (getFirstIndex(index) != index))
+            bool isString = (kind == Layout::kKindASCIIString) || (kind == Layout::kKindUTF16String);
+            if (!isString || (getFirstIndex(index) != index))
                 continue;
             if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
                     !decode(header.mContent, header.mCount, unitSize, decoded))
@@ -597,7 +586,7 @@ CString CArchiveInternals::decodeString(UInt64 index) const
     readHeader(start, header);
     UInt32 count = (UInt32) header.mCount;
     const UInt8* content = header.mContent;
-    bool isUTF16 = (start[0] & 0xF0) == kKindUTF16String, isASCII = true;
+    bool isUTF16 = Layout::getKind(start[0]) == Layout::kKindUTF16String, isASCII = true;
     for (UInt32 i = 0; !isUTF16 && isASCII && (i < count); i++)
         isASCII = content[i] < 0x80;
     if (!isUTF16 && !isASCII)
@@ -679,7 +668,7 @@ bool CArchiveInternals::chargeData(UInt64 index, UInt64& decoded) const
     const UInt8* start = getObjectStart(index);
     SObjectHeader header;
 
-    return ((start[0] & 0xF0) != kKindData) ||
+    return (Layout::getKind(start[0]) != Layout::kKindData) ||
             (readHeader(start, header) && decode(header.mContent, header.mCount, 1, decoded));
 }
 
@@ -699,7 +688,7 @@ bool CArchiveInternals::checkContainers()
                 continue;
             const UInt8* start = getObjectStart(index);
             SObjectHeader header;
-            UInt64 referenceCount = ((start[0] & 0xF0) == kKindDictionary) ? 2 : 1;
+            UInt64 referenceCount = (Layout::getKind(start[0]) == Layout::kKindDictionary) ? 2 : 1;
             if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
                     !decode(header.mContent, header.mCount, referenceCount * mReferenceWidth, decoded))
                 return false;
@@ -737,7 +726,7 @@ bool CArchiveInternals::checkContainers()
     mStringStates = std::make_unique<std::atomic<UInt32>[]>(keptCount);
     mDecodedStrings = std::make_unique<CString[]>(keptCount);
 
-    return (getObjectStart(mTopObject)[0] & 0xF0) == kKindDictionary;
+    return Layout::getKind(getObjectStart(mTopObject)[0]) == Layout::kKindDictionary;
 }
 
 CArchive::CArchive(const CData& data) : mInternals(new CArchiveInternals(true))
@@ -877,19 +866,19 @@ UInt32 CArchive::getValueType(const UInt8* object)
         return CDictionaryImplementation::kValueTypeNone;
 
     UInt8 marker = object[0];
-    if ((marker == kMarkerFalse) || (marker == kMarkerTrue))
+    if ((marker == Layout::kMarkerFalse) || (marker == Layout::kMarkerTrue))
         return CDictionaryImplementation::kValueTypeBool;
-    if (((marker >= kMarkerInteger) && (marker <= kMarkerInteger + 3)) || (marker == kMarkerReal32) ||
-            (marker == kMarkerReal64))
+    if (((marker >= Layout::kMarkerInteger1) && (marker <= Layout::kMarkerInteger8)) ||
+            (marker == Layout::kMarkerReal32) || (marker == Layout::kMarkerReal64))
         return CDictionaryImplementation::kValueTypeNumber;
 
-    switch (marker & 0xF0) {
-        case kKindData:         return CDictionaryImplementation::kValueTypeData;
-        case kKindASCIIString:
-        case kKindUTF16String:  return CDictionaryImplementation::kValueTypeString;
-        case kKindArray:        return CDictionaryImplementation::kValueTypeArray;
-        case kKindDictionary:   return CDictionaryImplementation::kValueTypeDictionary;
-        default:                return CDictionaryImplementation::kValueTypeNone;
+    switch (Layout::getKind(marker)) {
+        case Layout::kKindData:             return CDictionaryImplementation::kValueTypeData;
+        case Layout::kKindASCIIString:
+        case Layout::kKindUTF16String:      return CDictionaryImplementation::kValueTypeString;
+        case Layout::kKindArray:            return CDictionaryImplementation::kValueTypeArray;
+        case Layout::kKindDictionary:       return CDictionaryImplementation::kValueTypeDictionary;
+        default:                            return CDictionaryImplementation::kValueTypeNone;
     }
 }
 
@@ -907,12 +896,12 @@ SInt32 CArchive::getItemType(const UInt8* object)
 
 bool CArchive::readBool(const UInt8* object)
 {
-    return (object != nullptr) && (object[0] == kMarkerTrue);
+    return (object != nullptr) && (object[0] == Layout::kMarkerTrue);
 }
 
 bool CArchive::readInteger(const UInt8* object, UInt64& value) const
 {
-    if ((object == nullptr) || (object[0] < kMarkerInteger) || (object[0] > kMarkerInteger + 3))
+    if ((object == nullptr) || (object[0] < Layout::kMarkerInteger1) || (object[0] > Layout::kMarkerInteger8))
         return false;
 
     return mInternals->readUnsigned(object + 1, Layout::getIntegerWidth(object[0]), value);
@@ -920,7 +909,7 @@ bool CArchive::readInteger(const UInt8* object, UInt64& value) const
 
 bool CArchive::readReal(const UInt8* object, Float64& value) const
 {
-    if ((object == nullptr) || ((object[0] != kMarkerReal32) && (object[0] != kMarkerReal64)))
+    if ((object == nullptr) || ((object[0] != Layout::kMarkerReal32) && (object[0] != Layout::kMarkerReal64)))
         return false;
 
     UInt32 width = Layout::getRealWidth(object[0]);
@@ -949,7 +938,7 @@ CNumber CArchive::readNumber(const UInt8* object, const CNumber& defaultValue) c
     if (readInteger(object, integer))
         return CNumber((SInt64) integer);
     if (readReal(object, real))
-        return (object[0] == kMarkerReal32) ? CNumber((Float32) real) : CNumber(real);
+        return (object[0] == Layout::kMarkerReal32) ? CNumber((Float32) real) : CNumber(real);
 
     return defaultValue;
 }
@@ -962,7 +951,7 @@ void CArchive::copyNumber(const UInt8* object, const CString& key, CDictionaryIm
         target.setSInt64(key, (SInt64) integer);
     else if (!readReal(object, real))
         target.setNumber(key, CNumber::getZero());
-    else if (object[0] == kMarkerReal32)
+    else if (object[0] == Layout::kMarkerReal32)
         target.setFloat32(key, (Float32) real);
     else
         target.setFloat64(key, real);
@@ -1051,7 +1040,7 @@ SError CArchive::addBool(bool value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
-    mInternals->mOutput.push_back(value ? kMarkerTrue : kMarkerFalse);
+    mInternals->mOutput.push_back(value ? Layout::kMarkerTrue : Layout::kMarkerFalse);
 
     return mInternals->endObject();
 }
@@ -1071,7 +1060,7 @@ SError CArchive::addReal32(Float32 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
-    mInternals->mOutput.push_back(kMarkerReal32);
+    mInternals->mOutput.push_back(Layout::kMarkerReal32);
     Layout::appendUnsigned(mInternals->mOutput, std::bit_cast<UInt32>(value), 4);
 
     return mInternals->endObject();
@@ -1082,7 +1071,7 @@ SError CArchive::addReal64(Float64 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
-    mInternals->mOutput.push_back(kMarkerReal64);
+    mInternals->mOutput.push_back(Layout::kMarkerReal64);
     Layout::appendUnsigned(mInternals->mOutput, std::bit_cast<UInt64>(value), 8);
 
     return mInternals->endObject();
@@ -1104,7 +1093,7 @@ SError CArchive::addData(const CData& data, UInt64& index)
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    Layout::appendMarker(output, kKindData, data.getSize());
+    Layout::appendMarker(output, Layout::kKindData, data.getSize());
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     if (!data.isEmpty())
         output.insert(output.end(), bytes, bytes + data.getSize());
@@ -1148,7 +1137,7 @@ SError CArchive::addArray(const std::vector<UInt8>& references, UInt64& index)
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    Layout::appendMarker(output, kKindArray, references.size() / mInternals->mReferenceWidth);
+    Layout::appendMarker(output, Layout::kKindArray, references.size() / mInternals->mReferenceWidth);
     output.insert(output.end(), references.begin(), references.end());
 
     return mInternals->endObject();
@@ -1162,7 +1151,7 @@ SError CArchive::addDictionary(const std::vector<UInt8>& keyReferences, const st
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    Layout::appendMarker(output, kKindDictionary, keyReferences.size() / mInternals->mReferenceWidth);
+    Layout::appendMarker(output, Layout::kKindDictionary, keyReferences.size() / mInternals->mReferenceWidth);
     output.insert(output.end(), keyReferences.begin(), keyReferences.end());
     output.insert(output.end(), valueReferences.begin(), valueReferences.end());
 

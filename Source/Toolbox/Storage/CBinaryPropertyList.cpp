@@ -16,29 +16,14 @@
 
 namespace {
 
-using Host::CBinaryPropertyListLayout;
+using Layout = Host::CBinaryPropertyListLayout;
 
-constexpr UInt32 kHeaderSize = CBinaryPropertyListLayout::kHeaderSize;
-constexpr UInt32 kTrailerSize = CBinaryPropertyListLayout::kTrailerSize;
-
-enum : UInt8 {
-    kMarkerTrue = CBinaryPropertyListLayout::kMarkerTrue,
-    kMarkerFalse = CBinaryPropertyListLayout::kMarkerFalse,
-    kMarkerInteger1 = CBinaryPropertyListLayout::kKindInteger,
-    kMarkerInteger2 = CBinaryPropertyListLayout::kKindInteger | 1,
-    kMarkerInteger4 = CBinaryPropertyListLayout::kKindInteger | 2,
-    kMarkerInteger8 = CBinaryPropertyListLayout::kKindInteger | 3,
-    kMarkerFloat32 = CBinaryPropertyListLayout::kMarkerReal32,
-    kMarkerFloat64 = CBinaryPropertyListLayout::kMarkerReal64,
-    kMarkerASCIIString = CBinaryPropertyListLayout::kKindASCIIString,
-    kMarkerUTF16String = CBinaryPropertyListLayout::kKindUTF16String,
-    kMarkerArray = CBinaryPropertyListLayout::kKindArray,
-    kMarkerDictionary = CBinaryPropertyListLayout::kKindDictionary,
-};
+constexpr UInt32 kHeaderSize = Layout::kHeaderSize;
+constexpr UInt32 kTrailerSize = Layout::kTrailerSize;
 
 const CData& sGetHeader()
 {
-    static const CData sHeader(CBinaryPropertyListLayout::kHeader, kHeaderSize);
+    static const CData sHeader(Layout::kHeader, kHeaderSize);
     return sHeader;
 }
 
@@ -96,7 +81,9 @@ public:
             }
             UInt64 count;
             TOptional<UInt8> marker = readMarker(i, count);
-            if (!marker.hasValue() || ((*marker != kMarkerASCIIString) && (*marker != kMarkerUTF16String)))
+            bool isString = marker.hasValue() &&
+                    ((*marker == Layout::kKindASCIIString) || (*marker == Layout::kKindUTF16String));
+            if (!isString)
                 continue;
             std::unique_ptr<CString> string = readString(*marker, count);
             if (string != nullptr) {
@@ -151,11 +138,11 @@ public:
         mPosition = header.mContentStart;
         // Null, booleans, integers, reals and dates have no count: they come whole, so that a 16-byte integer
         // is not taken for a 1-byte one.
-        if (header.mMarker < CBinaryPropertyListLayout::kKindData)
+        if (header.mMarker < Layout::kKindData)
             return TOptional<UInt8>(header.mMarker);
         count = header.mCount;
 
-        return TOptional<UInt8>(CBinaryPropertyListLayout::getKind(header.mMarker));
+        return TOptional<UInt8>(Layout::getKind(header.mMarker));
     }
 
     // Big-endian, into the low end of 64 bits; 0 when the bytes cannot be read.
@@ -239,7 +226,7 @@ private:
 
     std::unique_ptr<CString> readString(UInt8 marker, UInt64 count)
     {
-        UInt64 unitSize = (marker == kMarkerASCIIString) ? 1 : 2;
+        UInt64 unitSize = (marker == Layout::kKindASCIIString) ? 1 : 2;
         if (count > mSize / unitSize)
             return nullptr;
         if (!mDecoder.hasBytes(mPosition, count, unitSize)) {
@@ -248,7 +235,7 @@ private:
         }
         if (!decode(count * unitSize))
             return nullptr;
-        if (marker == kMarkerASCIIString) {
+        if (marker == Layout::kKindASCIIString) {
             std::vector<char> bytes(count);
             if (!readData(bytes.data(), count, "reading objects"))
                 return nullptr;
@@ -348,11 +335,11 @@ SDictionaryValue* sParseArray(CBPLDataSource& dataSource, UInt64 count)
 
     UInt64 elementCount;
     TOptional<UInt8> firstMarker = dataSource.readMarker(references[0], elementCount);
-    if (firstMarker.hasValue() && (*firstMarker == kMarkerDictionary)) {
+    if (firstMarker.hasValue() && (*firstMarker == Layout::kKindDictionary)) {
         TNArray<CDictionary> dictionaries;
         for (UInt64 reference : references) {
             TOptional<UInt8> marker = dataSource.readMarker(reference, elementCount);
-            if (!marker.hasValue() || (*marker != kMarkerDictionary) || !dataSource.enterContainer(reference))
+            if (!marker.hasValue() || (*marker != Layout::kKindDictionary) || !dataSource.enterContainer(reference))
                 return nullptr;
             dictionaries.add(sMakeView(dataSource, elementCount));
         }
@@ -386,45 +373,45 @@ SDictionaryValue* sParseValue(CBPLDataSource& dataSource, UInt64 objectIndex)
 
     UInt64 count;
     TOptional<UInt8> marker = dataSource.readMarker(objectIndex, count);
-    bool isContainer = marker.hasValue() && ((*marker == kMarkerDictionary) || (*marker == kMarkerArray));
+    bool isContainer = marker.hasValue() && ((*marker == Layout::kKindDictionary) || (*marker == Layout::kKindArray));
     if (!marker.hasValue() || (isContainer && !dataSource.enterContainer(objectIndex)))
         return nullptr;
     SDictionaryValue* value = nullptr;
     switch (*marker) {
-        case kMarkerFalse:
-        case kMarkerTrue:
+        case Layout::kMarkerFalse:
+        case Layout::kMarkerTrue:
             value = sMakeValue(SDictionaryValue::kBool);
-            value->mValue.mBool = *marker == kMarkerTrue;
+            value->mValue.mBool = *marker == Layout::kMarkerTrue;
             break;
-        case kMarkerInteger1:
+        case Layout::kMarkerInteger1:
             value = sMakeValue(SDictionaryValue::kSInt8);
             value->mValue.mSInt8 = (SInt8) dataSource.readValue(1, "reading integer, 1 byte");
             break;
-        case kMarkerInteger2:
+        case Layout::kMarkerInteger2:
             value = sMakeValue(SDictionaryValue::kSInt16);
             value->mValue.mSInt16 = (SInt16) dataSource.readValue(2, "reading integer, 2 bytes");
             break;
-        case kMarkerInteger4:
+        case Layout::kMarkerInteger4:
             value = sMakeValue(SDictionaryValue::kSInt32);
             value->mValue.mSInt32 = (SInt32) dataSource.readValue(4, "reading integer, 4 bytes");
             break;
-        case kMarkerInteger8:
+        case Layout::kMarkerInteger8:
             value = sMakeValue(SDictionaryValue::kSInt64);
             value->mValue.mSInt64 = (SInt64) dataSource.readValue(8, "reading integer, 8 bytes");
             break;
-        case kMarkerFloat32:
+        case Layout::kMarkerReal32:
             value = sMakeValue(SDictionaryValue::kFloat32);
             value->mValue.mFloat32 = sReadBits<Float32>(dataSource, "reading float32");
             break;
-        case kMarkerFloat64:
+        case Layout::kMarkerReal64:
             value = sMakeValue(SDictionaryValue::kFloat64);
             value->mValue.mFloat64 = sReadBits<Float64>(dataSource, "reading float64");
             break;
-        case kMarkerDictionary:
+        case Layout::kKindDictionary:
             value = sMakeValue(SDictionaryValue::kDictionary);
             value->mValue.mDictionary = new CDictionary(sMakeView(dataSource, count));
             break;
-        case kMarkerArray:
+        case Layout::kKindArray:
             value = sParseArray(dataSource, count);
             break;
     }
@@ -518,8 +505,8 @@ CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& parceller,
         return sFail(readError, error, "reading trailer", __LINE__);
 
     // Objects may lie anywhere between the header and the trailer, and a count's marker only tells its width.
-    TDecoder decoder(SParcelledBytes{parceller, kNoError}, size, Host::SBinaryPropertyListTrailer::kObjectsBeforeTrailer,
-            TDecoder::kCountMarkersOfAnyKind);
+    TDecoder decoder(SParcelledBytes{parceller, kNoError}, size,
+            Host::SBinaryPropertyListTrailer::kObjectsBeforeTrailer, TDecoder::kCountMarkersOfAnyKind);
     if (!decoder.readTrailer(trailer))
         return sFail(kBinaryPropertyListUnknownFormatError, error, "validating trailer", __LINE__);
 
@@ -531,7 +518,7 @@ CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& parceller,
     }
     UInt64 count;
     TOptional<UInt8> marker = dataSource->readMarker(topObject, count);
-    if (!marker.hasValue() || (*marker != kMarkerDictionary) || !dataSource->enterContainer(topObject)) {
+    if (!marker.hasValue() || (*marker != Layout::kKindDictionary) || !dataSource->enterContainer(topObject)) {
         dataSource->removeReference();
         return sFail(kBinaryPropertyListUnknownFormatError, error, "top object is not a dictionary", __LINE__);
     }

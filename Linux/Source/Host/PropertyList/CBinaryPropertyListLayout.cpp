@@ -27,7 +27,8 @@ bool SBinaryPropertyListTrailer::isValid(uint64_t listSize, EObjectsEnd objectsE
 
 uint64_t SBinaryPropertyListTrailer::getObjectsEnd(uint64_t listSize, EObjectsEnd objectsEnd) const
 {
-    return (objectsEnd == kObjectsBeforeTable) ? mOffsetTableOffset : listSize - CBinaryPropertyListLayout::kTrailerSize;
+    return (objectsEnd == kObjectsBeforeTable) ? mOffsetTableOffset :
+            listSize - CBinaryPropertyListLayout::kTrailerSize;
 }
 
 bool CBinaryPropertyListLayout::hasCount(uint8_t marker)

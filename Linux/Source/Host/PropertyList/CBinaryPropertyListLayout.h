@@ -49,6 +49,10 @@ public:
     enum : uint8_t {
         kMarkerFalse = 0x08,
         kMarkerTrue = 0x09,
+        kMarkerInteger1 = 0x10,
+        kMarkerInteger2 = 0x11,
+        kMarkerInteger4 = 0x12,
+        kMarkerInteger8 = 0x13,
         kMarkerReal32 = 0x22,
         kMarkerReal64 = 0x23,
         kMarkerDate = 0x33,
