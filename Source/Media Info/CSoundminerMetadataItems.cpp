@@ -1,5 +1,6 @@
 #include "CSoundminerMetadataItems.h"
 
+#include "ByteLayout.h"
 #include "CData.h"
 #include "CLogServices.h"
 #include "CQFMetadataRegistry.h"
@@ -29,14 +30,6 @@ const SRecordType sRecordTypes[] = {{0xA9616C62, 'SMAl'}, {0xA9617574, 'SMAu'}, 
         {0xA9434154, 'SMCa'}, {0xA9636474, 'SMCD'}, {0xA9636F6D, 'SMCo'}, {0xA9646573, 'SMDe'}, {0xA967656E, 'SMGe'},
         {0xA9696E66, 'SMIn'}, {0xA96B7764, 'SMKe'}, {0xA9505244, 'SMPr'}, {0xA9707562, 'SMPu'}, {0xA9737263, 'SMSo'},
         {0xA9747274, 'SMTT'}, {0xA9756964, 'SMUI'}, {0xA9626578, 0}};
-
-UInt32 sGetBE(const UInt8* bytes, size_t count)
-{
-    UInt32 value = 0;
-    for (size_t index = 0; index < count; index++)
-        value = (value << 8) | bytes[index];
-    return value;
-}
 
 // Leading blanks skipped, the digits up to the first other character, kept to 32 bits.
 UInt32 sGetNumber(const UInt8* bytes, size_t count)
@@ -100,12 +93,12 @@ void sReadSoundminerChunk(const CData& chunkBody, CMetadataValueStorage& storage
     const UInt8* position = static_cast<const UInt8*>(chunkBody.getBytePtr());
     size_t remaining = chunkBody.getSize();
     while (remaining > kRecordHeaderSize) {
-        UInt32 recordSize = sGetBE(position, 4);
-        UInt32 textLength = sGetBE(position + 8, 2);
-        if ((recordSize > remaining) || (textLength == 0) || (sGetBE(position + 10, 2) != 0) ||
+        UInt32 recordSize = Host::getBigEndian32(position);
+        UInt32 textLength = Host::getBigEndian16(position + 8);
+        if ((recordSize > remaining) || (textLength == 0) || (Host::getBigEndian16(position + 10) != 0) ||
                 (recordSize < kRecordHeaderSize + textLength))
             return;
-        sStoreRecord(sGetBE(position + 4, 4), position + kRecordHeaderSize, textLength, storage);
+        sStoreRecord(Host::getBigEndian32(position + 4), position + kRecordHeaderSize, textLength, storage);
         remaining -= recordSize;
         position += recordSize;
     }
