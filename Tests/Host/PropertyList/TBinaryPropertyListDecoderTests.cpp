@@ -149,6 +149,8 @@ TEST(TBinaryPropertyListDecoderTests, OffsetsComeFromTheTableThroughTheSource)
     EXPECT_EQ(offset, 10u);
     EXPECT_EQ(header.mCount, 3u);
     EXPECT_FALSE(decoder.readObjectHeader(3, offset, header));
+    // An index whose entry would wrap around to the table's start is past the count all the same.
+    EXPECT_FALSE(decoder.readOffset(1ULL << 63, offset));
 
     decoder.getSource().mUnreadable = 10;
     EXPECT_TRUE(decoder.readObjectHeader(1, offset, header));

@@ -66,15 +66,16 @@ public:
     {
         return hasBytes(position, width, 1) && readNumber(position, width, value);
     }
-    // The offset of the object at index (below the object count) from the offset table.
+    // The offset of the object at index from the offset table; false for an index past the object count.
     bool readOffset(uint64_t index, uint64_t& offset) const
     {
+        if (index >= mTrailer.mObjectCount)
+            return false;
         uint32_t width = mTrailer.mOffsetWidth;
         uint64_t position = mTrailer.mOffsetTableOffset + index * width;
         uint64_t trailerStart = mSize - CBinaryPropertyListLayout::kTrailerSize;
 
-        return (position >= mTrailer.mOffsetTableOffset) && (position <= trailerStart) &&
-                (width <= trailerStart - position) && readNumber(position, width, offset);
+        return (position <= trailerStart) && (width <= trailerStart - position) && readNumber(position, width, offset);
     }
     // The marker at offset and, for the kinds that carry one, the count that follows it.
     bool readHeader(uint64_t offset, SBinaryPropertyListObjectHeader& header) const
@@ -102,7 +103,7 @@ public:
     // The header of the object at index.
     bool readObjectHeader(uint64_t index, uint64_t& offset, SBinaryPropertyListObjectHeader& header) const
     {
-        return (index < mTrailer.mObjectCount) && readOffset(index, offset) && readHeader(offset, header);
+        return readOffset(index, offset) && readHeader(offset, header);
     }
 
 private:
