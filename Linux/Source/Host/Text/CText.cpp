@@ -693,9 +693,11 @@ size_t CText::getBytes(uint32_t start, uint32_t count, ETextEncoding encoding, u
         U16_NEXT(units, next, end, codePoint);
         size_t length;
         if (wide && (unitSize == 2)) {
-            length = 0;
-            for (uint32_t i = index; i < next; i++, length += 2)
-                putUnsigned(bytes + length, units[i], 2, order);
+            // A unit, or the two of a surrogate pair.
+            length = 2 * (next - index);
+            putUnsigned(bytes, units[index], 2, order);
+            if (length == 4)
+                putUnsigned(bytes + 2, units[index + 1], 2, order);
         } else if (wide) {
             length = U_IS_SURROGATE(codePoint) ? 0 : 4;
             putUnsigned(bytes, codePoint, 4, order);
