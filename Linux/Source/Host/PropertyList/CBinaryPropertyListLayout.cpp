@@ -1,9 +1,5 @@
 #include "CBinaryPropertyListLayout.h"
 
-#include "ByteLayout.h"
-
-#include <bit>
-
 namespace Host {
 
 SBinaryPropertyListTrailer SBinaryPropertyListTrailer::read(const uint8_t* bytes)
@@ -31,57 +27,6 @@ uint64_t SBinaryPropertyListTrailer::getObjectsEnd(uint64_t listSize, EObjectsEn
             listSize - CBinaryPropertyListLayout::kTrailerSize;
 }
 
-bool CBinaryPropertyListLayout::hasCount(uint8_t marker)
-{
-    switch (getKind(marker)) {
-        case kKindData:
-        case kKindASCIIString:
-        case kKindUTF16String:
-        case kKindArray:
-        case kKindSet:
-        case kKindDictionary:
-            return true;
-        default:
-            return false;
-    }
-}
-
-uint32_t CBinaryPropertyListLayout::getRealWidth(uint8_t marker)
-{
-    return (marker == kMarkerReal32) ? 4 : (marker == kMarkerReal64) ? 8 : 0;
-}
-
-uint32_t CBinaryPropertyListLayout::getByteWidth(uint64_t value)
-{
-    uint32_t width = 1;
-    while ((width < 8) && ((value >> (8 * width)) != 0))
-        width++;
-
-    return width;
-}
-
-// Grows the bytes once: references and offsets are appended millions of times.
-void CBinaryPropertyListLayout::appendUnsigned(std::vector<uint8_t>& bytes, uint64_t value, uint32_t width)
-{
-    size_t position = bytes.size();
-    bytes.resize(position + width);
-    putUnsigned(bytes.data() + position, value, width, EByteOrder::kBigEndian);
-}
-
-void CBinaryPropertyListLayout::appendInteger(std::vector<uint8_t>& bytes, uint64_t value)
-{
-    uint32_t width = std::bit_ceil(getByteWidth(value));
-    bytes.push_back((uint8_t) (kKindInteger | std::countr_zero(width)));
-    appendUnsigned(bytes, value, width);
-}
-
-void CBinaryPropertyListLayout::appendMarker(std::vector<uint8_t>& bytes, uint8_t kind, uint64_t count)
-{
-    bytes.push_back((uint8_t) (kind | ((count < kCountFollows) ? count : kCountFollows)));
-    if (count >= kCountFollows)
-        appendInteger(bytes, count);
-}
-
 void CBinaryPropertyListLayout::appendText(std::vector<uint8_t>& bytes, const char16_t* units, size_t count,
         bool isASCII)
 {
@@ -89,14 +34,12 @@ void CBinaryPropertyListLayout::appendText(std::vector<uint8_t>& bytes, const ch
     size_t position = bytes.size();
     bytes.resize(position + (isASCII ? count : 2 * count));
     uint8_t* at = bytes.data() + position;
-    for (size_t i = 0; i < count; i++) {
-        if (isASCII)
-            *at++ = (uint8_t) units[i];
-        else {
-            putBigEndian16(at, units[i]);
-            at += 2;
-        }
-    }
+    if (isASCII)
+        for (size_t i = 0; i < count; i++)
+            at[i] = (uint8_t) units[i];
+    else
+        for (size_t i = 0; i < count; i++)
+            putBigEndian16(at + 2 * i, units[i]);
 }
 
 void CBinaryPropertyListLayout::appendTrailer(std::vector<uint8_t>& bytes, const SBinaryPropertyListTrailer& trailer)

@@ -6,6 +6,9 @@
 
 #pragma once
 
+#include "ByteLayout.h"
+
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -74,7 +77,13 @@ public:
 
     static uint8_t getKind(uint8_t marker) { return marker & 0xF0; }
     // Data, strings and containers carry a count; the other kinds are whole in their marker and fixed contents.
-    static bool hasCount(uint8_t marker);
+    static bool hasCount(uint8_t marker)
+    {
+        constexpr uint16_t kCountedKinds = (1 << (kKindData >> 4)) | (1 << (kKindASCIIString >> 4)) |
+                (1 << (kKindUTF16String >> 4)) | (1 << (kKindArray >> 4)) | (1 << (kKindSet >> 4)) |
+                (1 << (kKindDictionary >> 4));
+        return ((kCountedKinds >> (marker >> 4)) & 1) != 0;
+    }
     static bool isContainer(uint8_t marker)
     {
         return (getKind(marker) == kKindArray) || (getKind(marker) == kKindDictionary);
@@ -82,15 +91,42 @@ public:
     // The width of an integer object (1, 2, 4, 8 or 16 bytes, and larger for markers no writer makes).
     static uint32_t getIntegerWidth(uint8_t marker) { return 1u << (marker & 0x0F); }
     // Of a real object, 4 or 8; 0 for other markers.
-    static uint32_t getRealWidth(uint8_t marker);
+    static uint32_t getRealWidth(uint8_t marker)
+    {
+        return (marker == kMarkerReal32) ? 4 : (marker == kMarkerReal64) ? 8 : 0;
+    }
 
-    // Writing. The number of bytes (1 to 8) that hold the value.
-    static uint32_t getByteWidth(uint64_t value);
-    static void appendUnsigned(std::vector<uint8_t>& bytes, uint64_t value, uint32_t width);
+    // Writing, inline: references, offsets and markers are appended millions of times. The number of bytes (1 to
+    // 8) that hold the value.
+    static uint32_t getByteWidth(uint64_t value)
+    {
+        uint32_t width = 1;
+        while ((width < 8) && ((value >> (8 * width)) != 0))
+            width++;
+
+        return width;
+    }
+    // Grows the bytes once.
+    static void appendUnsigned(std::vector<uint8_t>& bytes, uint64_t value, uint32_t width)
+    {
+        size_t position = bytes.size();
+        bytes.resize(position + width);
+        putUnsigned(bytes.data() + position, value, width, EByteOrder::kBigEndian);
+    }
     // Marker 0x10 to 0x13 and 1, 2, 4 or 8 bytes: the smallest that holds the value.
-    static void appendInteger(std::vector<uint8_t>& bytes, uint64_t value);
+    static void appendInteger(std::vector<uint8_t>& bytes, uint64_t value)
+    {
+        uint32_t width = std::bit_ceil(getByteWidth(value));
+        bytes.push_back((uint8_t) (kKindInteger | std::countr_zero(width)));
+        appendUnsigned(bytes, value, width);
+    }
     // Counts up to 14 go into the marker's low four bits; larger ones follow it as an integer object.
-    static void appendMarker(std::vector<uint8_t>& bytes, uint8_t kind, uint64_t count);
+    static void appendMarker(std::vector<uint8_t>& bytes, uint8_t kind, uint64_t count)
+    {
+        bytes.push_back((uint8_t) (kind | ((count < kCountFollows) ? count : kCountFollows)));
+        if (count >= kCountFollows)
+            appendInteger(bytes, count);
+    }
     // An ASCII string object of the units when all of them are (the caller knows), UTF-16 otherwise.
     static void appendText(std::vector<uint8_t>& bytes, const char16_t* units, size_t count, bool isASCII);
     static void appendTrailer(std::vector<uint8_t>& bytes, const SBinaryPropertyListTrailer& trailer);

@@ -86,8 +86,8 @@ public:
         header.mMarker = (uint8_t) marker;
         header.mCount = marker & 0x0F;
         header.mContentStart = offset + 1;
-        if (!CBinaryPropertyListLayout::hasCount(header.mMarker) ||
-                (header.mCount != CBinaryPropertyListLayout::kCountFollows))
+        if ((header.mCount != CBinaryPropertyListLayout::kCountFollows) ||
+                !CBinaryPropertyListLayout::hasCount(header.mMarker))
             return true;
 
         uint64_t countMarker;
