@@ -66,7 +66,8 @@ TEST(TBinaryPropertyListDecoderTests, HeadersGiveMarkerCountAndContents)
             {"array of 15", sMarker(0xA0, 15) + std::string(15, '\0'), 15, 3},
             {"set of 15", sMarker(0xC0, 15) + std::string(15, '\0'), 15, 3},
             // A unique identifier carries its size, not a count: nothing follows its marker as one.
-            {"identifier", std::string("\x8F") + std::string(16, '\x7F'), 15, 1},
+            {"identifier", std::string(1, (char) (CBinaryPropertyListLayout::kKindUID | 0x0F)) + std::string(16, '\x7F'),
+                    15, 1},
     };
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(testCase.mName);
