@@ -1,5 +1,6 @@
 #include "CBroadcastExtensionMetadataItems.h"
 
+#include "ByteLayout.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
 #include "CMacOSApplication.h"
@@ -56,20 +57,6 @@ void sPutOriginatorReference(UInt8* field, const SGregorianDate& now)
     UInt32 power = 1;
     for (UInt32 k = 0; k < 9; k++, power *= 10)
         field[23 + k] = (UInt8) ('0' + ((counter + k) / power) % 10);
-}
-
-void sPutUInt64LE(UInt8* bytes, UInt64 value)
-{
-    for (UInt32 index = 0; index < 8; index++)
-        bytes[index] = (UInt8) (value >> (8 * index));
-}
-
-UInt64 sGetUInt64BE(const UInt8* bytes)
-{
-    UInt64 value = 0;
-    for (UInt32 index = 0; index < 8; index++)
-        value = (value << 8) | bytes[index];
-    return value;
 }
 
 UInt64 sRound(Float64 value)
@@ -146,7 +133,7 @@ void sCreateBroadcastExtensionChunk(SBroadcastExtensionChunk& chunk, const CMeta
                sTwoDigits((UInt32) now.mSecond);
     sPutText(chunk.mBytes + S::kOriginationTime, S::kOriginationTimeSize, S::kOriginationTimeSize, time);
 
-    sPutUInt64LE(chunk.mBytes + S::kTimeReference,
+    Host::putLittleEndian64(chunk.mBytes + S::kTimeReference,
             sGetBroadcastExtensionTimeReference(metadata, sourceSampleRate, outputSampleRate));
 }
 
@@ -177,7 +164,7 @@ void sReadBroadcastExtensionChunk(CMetadataValueStorage& storage, const CAudioTr
     sStoreText(storage, 'BEOr', bytes + S::kOriginator, S::kOriginatorSize);
     sStoreText(storage, 'BEOD', bytes + S::kOriginationDate, S::kOriginationDateSize);
     sStoreText(storage, 'BEOT', bytes + S::kOriginationTime, S::kOriginationTimeSize);
-    UInt64 timeReference = sGetUInt64BE(bytes + S::kTimeReference);
+    UInt64 timeReference = Host::getBigEndian64(bytes + S::kTimeReference);
     if (timeReference != 0)
         sSetBroadcastExtensionTimeReference(storage, timeReference, track);
 }

@@ -1,5 +1,6 @@
 #include "ID3Tag.h"
 
+#include "ByteLayout.h"
 #include "CArray.h"
 #include "CDictionaryX.h"
 #include "CID3TagAttachedPicture.h"
@@ -82,25 +83,10 @@ EFrameKind sGetFrameKind(UInt32 itemID)
     }
 }
 
-UInt32 sGetBigEndian(const UInt8* bytes, UInt32 count)
-{
-    UInt32 value = 0;
-    for (UInt32 i = 0; i < count; i++)
-        value = (value << 8) | bytes[i];
-
-    return value;
-}
-
 // Seven bits a byte, top bits not masked (as other readers take them).
 UInt32 sGetSyncsafe(const UInt8* bytes)
 {
     return ((UInt32) bytes[0] << 21) | ((UInt32) bytes[1] << 14) | ((UInt32) bytes[2] << 7) | bytes[3];
-}
-
-void sPutBigEndian(UInt8* bytes, UInt32 value, UInt32 count)
-{
-    for (UInt32 i = 0; i < count; i++)
-        bytes[i] = (UInt8) (value >> (8 * (count - 1 - i)));
 }
 
 void sPutSyncsafe(UInt8* bytes, UInt32 value)
@@ -359,8 +345,8 @@ void sParseID3v2TagData(const CData& tag, CMetadataValueStorage& storage, UInt64
     for (UInt32 position = kHeaderSize; (tag.getSize() - position) >= frameHeaderSize;) {
         const UInt8* frame = bytes + position;
         UInt32 remaining = tag.getSize() - position - frameHeaderSize;
-        UInt32 size = (majorVersion == 2) ? sGetBigEndian(frame + 3, 3) :
-                (majorVersion == 3) ? sGetBigEndian(frame + 4, 4) : sGetSyncsafe(frame + 4);
+        UInt32 size = (majorVersion == 2) ? Host::getBigEndian24(frame + 3) :
+                (majorVersion == 3) ? Host::getBigEndian32(frame + 4) : sGetSyncsafe(frame + 4);
         if (size > remaining)
             break;
 
@@ -374,7 +360,7 @@ void sParseID3v2TagData(const CData& tag, CMetadataValueStorage& storage, UInt64
             if (entry->mItemID != 0)
                 sReadID3v2Tag(entry->mItemID, kVersionIndex22, frameData, storage, dataOffset);
         } else
-            sReadID3v2Tag(sGetBigEndian(frame, 4), majorVersion - 2, frameData, storage, dataOffset);
+            sReadID3v2Tag(Host::getFourCharCode(frame), majorVersion - 2, frameData, storage, dataOffset);
         position += frameHeaderSize + size;
     }
 }
@@ -458,7 +444,7 @@ CData sCreateID3v22TagData(const CMetadataValueProvider& metadata)
 
         UInt8 header[kID3v22FrameHeaderSize];
         std::memcpy(header, entry->mID, 3);
-        sPutBigEndian(header + 3, data.getSize(), 3);
+        Host::putBigEndian24(header + 3, data.getSize());
         tag.appendBytes(header, kID3v22FrameHeaderSize);
         tag.appendData(data);
     }
@@ -480,8 +466,8 @@ CData sCreateID3v23TagData(const CMetadataValueProvider& metadata)
 
         // Flag bytes 00 00: in version 2.3 the bit 0x20 of the first marks a frame read-only.
         UInt8 header[kID3v2FrameHeaderSize] = {};
-        sPutBigEndian(header, itemID, 4);
-        sPutBigEndian(header + 4, data.getSize(), 4);
+        Host::putFourCharCode(header, itemID);
+        Host::putBigEndian32(header + 4, data.getSize());
         tag.appendBytes(header, kID3v2FrameHeaderSize);
         tag.appendData(data);
     }

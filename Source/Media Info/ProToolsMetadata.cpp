@@ -1,5 +1,6 @@
 #include "ProToolsMetadata.h"
 
+#include "ByteLayout.h"
 #include "CArray.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CBroadcastExtensionMetadataItems.h"
@@ -27,32 +28,10 @@ constexpr size_t kRecordOffsets[] = {SProToolsRegionRecord::kStart, SProToolsReg
 
 std::atomic<UInt32> sIdentifierCounter{0};
 
-void sPutUInt64(UInt8* bytes, UInt64 value)
+Host::EByteOrder sGetByteOrder(bool bigEndian)
 {
-    for (UInt32 index = 0; index < 8; index++)
-        bytes[index] = (UInt8) (value >> (8 * index));
+    return bigEndian ? Host::EByteOrder::kBigEndian : Host::EByteOrder::kLittleEndian;
 }
-
-UInt64 sGetUInt64(const UInt8* bytes)
-{
-    UInt64 value = 0;
-    for (UInt32 index = 8; index > 0; index--)
-        value = (value << 8) | bytes[index - 1];
-    return value;
-}
-
-UInt32 sGetUInt32(const UInt8* bytes, bool bigEndian)
-{
-    return bigEndian ? ((UInt32) bytes[0] << 24) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 8) | bytes[3] :
-                       ((UInt32) bytes[3] << 24) | ((UInt32) bytes[2] << 16) | ((UInt32) bytes[1] << 8) | bytes[0];
-}
-
-void sPutUInt32(UInt8* bytes, UInt32 value, bool bigEndian)
-{
-    for (UInt32 index = 0; index < 4; index++)
-        bytes[bigEndian ? (3 - index) : index] = (UInt8) (value >> (8 * index));
-}
-
 
 UInt64 sRound(Float64 value)
 {
@@ -93,7 +72,7 @@ void sFillRecord(SProToolsRegionRecord& record, const UInt64 (&times)[5], const 
     std::memset(record.mBytes, 0, SProToolsRegionRecord::kSize);
     sMakeProToolsIdentifier(record.mBytes + SProToolsRegionRecord::kIdentifier);
     for (size_t index = 0; index < 5; index++)
-        sPutUInt64(record.mBytes + kRecordOffsets[index], times[index]);
+        Host::putLittleEndian64(record.mBytes + kRecordOffsets[index], times[index]);
     // UTF-8 cut at a character, so that a name reads back as it was written.
     std::vector<UInt8> nameBytes = sGetUTF8Field(name, SProToolsRegionRecord::kNameSize);
     record.mBytes[SProToolsRegionRecord::kNameLength] = (UInt8) nameBytes.size();
@@ -103,18 +82,18 @@ void sFillRecord(SProToolsRegionRecord& record, const UInt64 (&times)[5], const 
 bool sIsWholeFileRegion(const SProToolsRegionRecord& record, UInt64 trackLength)
 {
     // As read, an end past the track lasts to the track's end.
-    return (sGetUInt64(record.mBytes + SProToolsRegionRecord::kStart) == 0) &&
-           (sGetUInt64(record.mBytes + SProToolsRegionRecord::kEnd) >= trackLength);
+    return (Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kStart) == 0) &&
+           (Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kEnd) >= trackLength);
 }
 
 void sStoreWholeFileStamps(const SProToolsRegionRecord& record, const CAudioTrackMediaInfo& track,
         CMetadataValueStorage& storage)
 {
-    UInt64 user = sGetUInt64(record.mBytes + SProToolsRegionRecord::kUserTimeStamp);
+    UInt64 user = Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kUserTimeStamp);
     if (!storage.hasValue('BETS'))
         sSetBroadcastExtensionTimeReference(storage, user, track);
-    sSetProToolsOriginalTimeStamp(storage, sGetUInt64(record.mBytes + SProToolsRegionRecord::kOriginalTimeStamp),
-            track);
+    sSetProToolsOriginalTimeStamp(storage,
+            Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kOriginalTimeStamp), track);
     sSetProToolsUserTimeStamp(storage, user, track);
 }
 
@@ -210,16 +189,17 @@ void sReadProToolsRegionRecord(const SProToolsRegionRecord& record, CRegion& reg
             SProToolsRegionRecord::kNameSize);
     region.mName = sGetTextField(record.mBytes + SProToolsRegionRecord::kName, nameLength, CString::kEncodingMacRoman);
 
-    SInt64 signedStart = (SInt64) sGetUInt64(record.mBytes + SProToolsRegionRecord::kStart);
+    SInt64 signedStart = (SInt64) Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kStart);
     UInt64 start = std::min<UInt64>((signedStart < 0) ? 0 : (UInt64) signedStart, length);
-    UInt64 end = sGetUInt64(record.mBytes + SProToolsRegionRecord::kEnd);
+    UInt64 end = Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kEnd);
     UInt64 duration = (end < start) ? 0 : (std::min(end, length) - start);
     auto samples = [sampleRate](UInt64 count) { return CTimeInfo(CTimeInfo::kFormatSamples, count, sampleRate); };
     region.mStartTime = samples(start);
     region.mDuration = samples(duration);
-    region.mSynchPoint = samples(sGetUInt64(record.mBytes + SProToolsRegionRecord::kSynchPoint));
-    region.mUserTimeStamp = samples(sGetUInt64(record.mBytes + SProToolsRegionRecord::kUserTimeStamp));
-    region.mOriginalTimeStamp = samples(sGetUInt64(record.mBytes + SProToolsRegionRecord::kOriginalTimeStamp));
+    region.mSynchPoint = samples(Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kSynchPoint));
+    region.mUserTimeStamp = samples(Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kUserTimeStamp));
+    region.mOriginalTimeStamp =
+            samples(Host::getLittleEndian64(record.mBytes + SProToolsRegionRecord::kOriginalTimeStamp));
 }
 
 void sMakeProToolsUMIDRecord(SProToolsUMIDRecord& record, const CMetadataValueProvider& metadata)
@@ -228,7 +208,7 @@ void sMakeProToolsUMIDRecord(SProToolsUMIDRecord& record, const CMetadataValuePr
     // A shorter stored value has no UInt64 to give.
     if (stored.getSize() < SProToolsUMIDRecord::kSize) {
         sMakeProToolsIdentifier(record.mBytes);
-        sPutUInt64(record.mBytes + SProToolsUMIDRecord::kValue, 0);
+        Host::putLittleEndian64(record.mBytes + SProToolsUMIDRecord::kValue, 0);
         return;
     }
     std::memcpy(record.mBytes, stored.getBytePtr(), SProToolsUMIDRecord::kSize);
@@ -242,7 +222,7 @@ std::vector<UInt8> sMakeProToolsRegionChunk(const CMediaFileMetadata& markup, co
     const TPtrArray<CRegion*>& regions = markup.getRegions();
     UInt32 count = regions.getCount() + (withWholeFileEntry ? 1 : 0);
     std::vector<UInt8> body(4 + (size_t) count * SProToolsRegionRecord::kSize);
-    sPutUInt32(body.data(), count, bigEndian);
+    Host::putUnsigned(body.data(), count, 4, sGetByteOrder(bigEndian));
     UInt8* next = body.data() + 4;
     auto append = [&next, bigEndian](SProToolsRegionRecord& record) {
         if (bigEndian)
@@ -273,8 +253,8 @@ void sReadProToolsRegionChunk(const UInt8* body, size_t size, const CAudioTrackM
     if (size < 4)
         return;
     size_t fitting = (size - 4) / SProToolsRegionRecord::kSize;
-    bool bigEndian = sGetUInt32(body, false) != fitting;
-    if (sGetUInt32(body, bigEndian) != fitting)
+    bool bigEndian = Host::getLittleEndian32(body) != fitting;
+    if (Host::getUnsigned(body, 4, sGetByteOrder(bigEndian)) != fitting)
         return;
 
     std::vector<SProToolsRegionRecord> records(fitting);

@@ -1,6 +1,7 @@
 #include "CAtom.h"
 
 #include "Assertions.h"
+#include "ByteLayout.h"
 #include "CArray.h"
 #include "CData.h"
 #include "CFileX.h"
@@ -25,19 +26,9 @@ bool sIsLittleEndian(UInt32 byteOrder)
     return byteOrder == CAtom::kByteOrderLittleEndian;
 }
 
-UInt64 sGetValue(const UInt8* bytes, UInt32 count, UInt32 byteOrder)
+Host::EByteOrder sGetByteOrder(UInt32 byteOrder)
 {
-    UInt64 value = 0;
-    for (UInt32 index = 0; index < count; index++)
-        value = (value << 8) | bytes[sIsLittleEndian(byteOrder) ? (count - 1 - index) : index];
-
-    return value;
-}
-
-void sPutValue(UInt8* bytes, UInt32 count, UInt64 value, UInt32 byteOrder)
-{
-    for (UInt32 index = 0; index < count; index++)
-        bytes[sIsLittleEndian(byteOrder) ? index : (count - 1 - index)] = (UInt8) (value >> (8 * index));
+    return sIsLittleEndian(byteOrder) ? Host::EByteOrder::kLittleEndian : Host::EByteOrder::kBigEndian;
 }
 
 // The 8-byte header unless the whole atom does not fit in the 32-bit size field.
@@ -51,10 +42,10 @@ SError sWriteHeader(CFileX& file, UInt32 byteOrder, OSType type, UInt64 dataSize
     UInt8 bytes[kExtendedHeaderSize];
     UInt64 headerSize = sGetHeaderSize(dataSize);
     bool isExtended = headerSize == kExtendedHeaderSize;
-    sPutValue(bytes, 4, isExtended ? kExtendedSizeMarker : dataSize + headerSize, byteOrder);
-    sPutValue(bytes + 4, 4, type, byteOrder);
+    Host::putUnsigned(bytes, isExtended ? kExtendedSizeMarker : dataSize + headerSize, 4, sGetByteOrder(byteOrder));
+    Host::putUnsigned(bytes + 4, type, 4, sGetByteOrder(byteOrder));
     if (isExtended)
-        sPutValue(bytes + 8, 8, dataSize + headerSize, byteOrder);
+        Host::putUnsigned(bytes + 8, dataSize + headerSize, 8, sGetByteOrder(byteOrder));
 
     return file.write(bytes, headerSize);
 }
@@ -80,10 +71,11 @@ SError sReadHeader(CFileX& file, UInt32 byteOrder, UInt64 start, SAtomHeader& he
     if (error != kNoError)
         return error;
 
-    header = {start, sGetValue(bytes, 4, byteOrder), kHeaderSize, (OSType) sGetValue(bytes + 4, 4, byteOrder)};
+    header = {start, Host::getUnsigned(bytes, 4, sGetByteOrder(byteOrder)), kHeaderSize,
+            (OSType) Host::getUnsigned(bytes + 4, 4, sGetByteOrder(byteOrder))};
     if (header.mSize == kExtendedSizeMarker) {
         error = file.readData(bytes + kHeaderSize, 8);
-        header.mSize = sGetValue(bytes + kHeaderSize, 8, byteOrder);
+        header.mSize = Host::getUnsigned(bytes + kHeaderSize, 8, sGetByteOrder(byteOrder));
         header.mHeaderSize = kExtendedHeaderSize;
     }
 

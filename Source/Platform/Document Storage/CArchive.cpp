@@ -9,11 +9,13 @@
 #include "CErrorRegistry.h"
 #include "CFileX.h"
 #include "CLargePages.h"
+#include "CMappedReadGuard.h"
 #include "CParallelRuns.h"
 #include "CWriteArchive.h"
 #include "CNumber.h"
 #include "CString.h"
 #include "CText.h"
+#include "TBinaryPropertyListDecoder.h"
 
 #include <algorithm>
 #include <array>
@@ -24,31 +26,18 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
-#include <signal.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
-constexpr UInt64 kHeaderSize = 8;
-constexpr UInt64 kTrailerSize = 32;
-const char kHeader[] = "bplist00";
+using Layout = Host::CBinaryPropertyListLayout;
 
-enum : UInt8 {
-    kMarkerFalse = 0x08,
-    kMarkerTrue = 0x09,
-    kMarkerInteger = 0x10,
-    kMarkerReal32 = 0x22,
-    kMarkerReal64 = 0x23,
-    kKindData = 0x40,
-    kKindASCIIString = 0x50,
-    kKindUTF16String = 0x60,
-    kKindArray = 0xA0,
-    kKindDictionary = 0xD0,
-};
+constexpr UInt64 kHeaderSize = Layout::kHeaderSize;
+constexpr UInt64 kTrailerSize = Layout::kTrailerSize;
 
 // std::popcount is a library call on a baseline x86-64 build; this is a handful of inline instructions.
 UInt32 sCountBits(UInt64 bits)
@@ -60,66 +49,6 @@ UInt32 sCountBits(UInt64 bits)
     return (UInt32) ((bits * 0x0101010101010101ULL) >> 56);
 }
 
-// The number of bytes (1 to 8) that hold the value.
-UInt32 sGetByteWidth(UInt64 value)
-{
-    UInt32 width = 1;
-    while ((width < 8) && ((value >> (8 * width)) != 0))
-        width++;
-
-    return width;
-}
-
-UInt64 sReadBigEndian(const UInt8* bytes, UInt32 width)
-{
-    UInt64 value = 0;
-    for (UInt32 i = 0; i < width; i++)
-        value = (value << 8) | bytes[i];
-
-    return value;
-}
-
-// The same for an offset or a reference, the hottest reads: the 32 bytes of the trailer follow every one of them,
-// so 8 bytes can be loaded at once and the width shifted out.
-UInt64 sReadBigEndianBeforeTrailer(const UInt8* bytes, UInt32 width)
-{
-    static_assert(std::endian::native == std::endian::little);
-    UInt64 value;
-    std::memcpy(&value, bytes, sizeof(value));
-
-    return __builtin_bswap64(value) >> (64 - 8 * width);
-}
-
-// Grows the bytes once: references and offsets are appended millions of times.
-void sAppendBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 width)
-{
-    size_t position = bytes.size();
-    bytes.resize(position + width);
-    for (UInt32 i = width; i > 0; i--, value >>= 8)
-        bytes[position + i - 1] = (UInt8) value;
-}
-
-// Marker 0x10 to 0x13 and 1, 2, 4 or 8 bytes: the smallest that holds the value.
-void sAppendInteger(std::vector<UInt8>& bytes, UInt64 value)
-{
-    UInt32 width = std::bit_ceil(sGetByteWidth(value));
-    bytes.push_back((UInt8) (kMarkerInteger | std::countr_zero(width)));
-    sAppendBigEndian(bytes, value, width);
-}
-
-// Counts up to 14 go into the marker's low four bits; larger ones follow it as an integer.
-void sAppendMarker(std::vector<UInt8>& bytes, UInt8 kind, UInt64 count)
-{
-    bytes.push_back((UInt8) (kind | ((count < 15) ? count : 15)));
-    if (count >= 15)
-        sAppendInteger(bytes, count);
-}
-
-bool sIsContainer(UInt8 marker)
-{
-    return ((marker & 0xF0) == kKindArray) || ((marker & 0xF0) == kKindDictionary);
-}
-
 // A string of the text, which it adopts.
 CString sAdopt(const Host::CText* text)
 {
@@ -129,41 +58,6 @@ CString sAdopt(const Host::CText* text)
     return string;
 }
 
-// Lists mapped from files, for the bus-error handler. Reading a page of a mapped file that another program has cut
-// short raises SIGBUS; the handler puts zeroed pages in place of the lost ones and the reader goes on with bytes
-// that read as nothing (the offset table, at the end, goes first: its entries then name the header's text). The
-// handler may run at any moment, so slots are taken and given back without a lock, the start first and last.
-struct SMappedRange {
-    std::atomic<uintptr_t> mStart;
-    std::atomic<uintptr_t> mEnd;
-};
-
-constinit SMappedRange sMappedRanges[64] = {};
-constinit uintptr_t sPageMask = 0;
-struct sigaction sPreviousBusAction;
-
-void sHandleBusError(int signal, siginfo_t* info, void* context)
-{
-    uintptr_t address = (uintptr_t) info->si_addr;
-    for (SMappedRange& range : sMappedRanges) {
-        uintptr_t start = range.mStart.load(std::memory_order_acquire);
-        uintptr_t end = range.mEnd.load(std::memory_order_acquire);
-        uintptr_t page = address & ~sPageMask;
-        if ((start <= address) && (address < end) && (::mmap((void*) page, end - page, PROT_READ,
-                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED))
-            return;
-    }
-
-    // Not ours: as before. A default action comes back with the fault.
-    if ((sPreviousBusAction.sa_flags & SA_SIGINFO) != 0)
-        sPreviousBusAction.sa_sigaction(signal, info, context);
-    else if ((sPreviousBusAction.sa_handler != SIG_DFL) && (sPreviousBusAction.sa_handler != SIG_IGN))
-        sPreviousBusAction.sa_handler(signal);
-    else
-        ::signal(SIGBUS, SIG_DFL);
-}
-
-// The slot that guards the mapped bytes, or null when every slot is taken.
 // Whether the bit was set already. Keys are referred to by most dictionaries of a list: their words are only read
 // once set, where an atomic write each time would pass them from core to core.
 bool sSetBitOnce(UInt64& word, UInt64 bit)
@@ -173,43 +67,13 @@ bool sSetBitOnce(UInt64& word, UInt64 bit)
             ((shared.fetch_or(bit, std::memory_order_relaxed) & bit) != 0);
 }
 
-SMappedRange* sGuardMapping(const void* bytes, size_t size)
-{
-    static std::once_flag sOnce;
-    std::call_once(sOnce, [] {
-        sPageMask = (uintptr_t) ::sysconf(_SC_PAGESIZE) - 1;
-        struct sigaction action = {};
-        action.sa_sigaction = sHandleBusError;
-        action.sa_flags = SA_SIGINFO;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGBUS, &action, &sPreviousBusAction);
-    });
-
-    uintptr_t start = (uintptr_t) bytes;
-    for (SMappedRange& range : sMappedRanges) {
-        uintptr_t expected = 0;
-        if (range.mStart.compare_exchange_strong(expected, start, std::memory_order_acq_rel)) {
-            range.mEnd.store((start + size + sPageMask) & ~sPageMask, std::memory_order_release);
-            return &range;
-        }
-    }
-
-    return nullptr;
-}
-
-void sReleaseMapping(SMappedRange* range)
-{
-    if (range == nullptr)
-        return;
-    range->mEnd.store(0, std::memory_order_release);
-    range->mStart.store(0, std::memory_order_release);
-}
-
 struct SObjectHeader {
     UInt8 mMarker;
     UInt64 mCount;
     const UInt8* mContent;
 };
+
+using TDecoder = Host::TBinaryPropertyListDecoder<Host::SBinaryPropertyListBytes>;
 
 // Zeroed memory for the writer's tables: saving a large database touches a hundred megabytes of fresh memory, so
 // large tables take large pages.
@@ -403,12 +267,14 @@ struct CArchiveInternals {
     // offset go to the first index of the offset); the texts of keys, one object per text, by their numbers.
     const UInt8* mBytes = nullptr;
     UInt64 mSize = 0;
-    const UInt8* mObjectsEnd = nullptr;
+    std::optional<TDecoder> mDecoder;
     UInt32 mOffsetWidth = 0;
     UInt64 mObjectCount = 0;
     UInt64 mTopObject = 0;
     UInt64 mOffsetTableOffset = 0;
-    SMappedRange* mMappedRange = nullptr;
+    // A mapped list that another program cuts short reads as zeros where it lost its pages (the offset table, at
+    // the end, goes first: its entries then name the header's text).
+    Host::CMappedReadGuard mMappedGuard;
     std::unique_ptr<UInt8[]> mLoadedBytes;
     // Which objects are strings and containers, 64 to a word. Strings that are kept (keys, and strings referred to
     // more than once) have a place each, in index order (the kept strings before each word give it), with a state
@@ -448,7 +314,7 @@ struct CArchiveInternals {
     ~CArchiveInternals()
     {
         // Before the file, which unmaps the bytes.
-        sReleaseMapping(mMappedRange);
+        mMappedGuard.release();
         for (const SRecentText& recent : mRecentTexts)
             if (recent.mText != nullptr)
                 recent.mText->release();
@@ -459,17 +325,23 @@ struct CArchiveInternals {
     bool readHeader(const UInt8* object, SObjectHeader& header) const;
     bool readReference(const UInt8* at, UInt64& index) const
     {
-        index = sReadBigEndianBeforeTrailer(at, mReferenceWidth);
+        index = Host::SBinaryPropertyListBytes::getBeforeTrailer(at, mReferenceWidth);
         return index < mObjectCount;
     }
     // Checked at open: every entry of the table lies between the header and the table.
     const UInt8* getObjectStart(UInt64 index) const
     {
-        return mBytes + sReadBigEndianBeforeTrailer(mBytes + mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth);
+        const UInt8* entry = mBytes + mOffsetTableOffset + index * mOffsetWidth;
+        return mBytes + Host::SBinaryPropertyListBytes::getBeforeTrailer(entry, mOffsetWidth);
     }
     bool hasBytes(const UInt8* start, UInt64 count, UInt64 unitSize) const
     {
-        return (start <= mObjectsEnd) && (count <= (UInt64) (mObjectsEnd - start) / unitSize);
+        return mDecoder->hasBytes((UInt64) (start - mBytes), count, unitSize);
+    }
+    // The big-endian number of width bytes at start, among the objects.
+    bool readUnsigned(const UInt8* start, UInt32 width, UInt64& value) const
+    {
+        return mDecoder->readUnsigned((UInt64) (start - mBytes), width, value);
     }
     // What the list may decode: kDecodedBytesPerByte times its size.
     UInt64 getDecodeLimit() const { return mSize * CArchive::kDecodedBytesPerByte; }
@@ -493,7 +365,7 @@ struct CArchiveInternals {
     // Pages another thread is reading fault back in from the cache.
     void releaseReadPages()
     {
-        if (mMappedRange != nullptr)
+        if (mMappedGuard.isGuarding())
             ::madvise(const_cast<UInt8*>(mBytes), mSize, MADV_DONTNEED);
     }
     // Each thread counts what it read itself: one count for all would bounce between the cores on every list.
@@ -570,24 +442,10 @@ struct CArchiveInternals {
 // Objects lie between the header and the offset table: a count and its contents must fit there.
 bool CArchiveInternals::readHeader(const UInt8* object, SObjectHeader& header) const
 {
-    if (object == nullptr)
+    Host::SBinaryPropertyListObjectHeader decoded;
+    if ((object == nullptr) || !mDecoder->readHeader((UInt64) (object - mBytes), decoded))
         return false;
-
-    header.mMarker = object[0];
-    header.mCount = object[0] & 0x0F;
-    header.mContent = object + 1;
-    if (header.mCount != 15)
-        return true;
-
-    // The count follows as an integer object.
-    if (!hasBytes(header.mContent, 1, 1) || ((header.mContent[0] & 0xF0) != kMarkerInteger) ||
-            ((header.mContent[0] & 0x0F) > 3))
-        return false;
-    UInt32 width = 1u << (header.mContent[0] & 0x0F);
-    if (!hasBytes(header.mContent + 1, width, 1))
-        return false;
-    header.mCount = sReadBigEndian(header.mContent + 1, width);
-    header.mContent += 1 + width;
+    header = {decoded.mMarker, decoded.mCount, mBytes + decoded.mContentStart};
 
     return true;
 }
@@ -607,8 +465,7 @@ SError CArchiveInternals::load()
     mBytes = (mSize > 0) ? static_cast<const UInt8*>(mFile->map(0, mSize, &error)) : nullptr;
     if (mBytes == nullptr)
         return kParameterError;
-    mMappedRange = sGuardMapping(mBytes, mSize);
-    if (mMappedRange != nullptr)
+    if (mMappedGuard.guard(mBytes, mSize))
         return kNoError;
 
     // Unguarded, a mapping would not survive a cut: a copy.
@@ -625,24 +482,17 @@ SError CArchiveInternals::load()
 
 SError CArchiveInternals::checkTrailer()
 {
-    const UInt8* trailer = mBytes + mSize - kTrailerSize;
-    mOffsetWidth = trailer[6];
-    mReferenceWidth = trailer[7];
-    mObjectCount = sReadBigEndian(trailer + 8, 8);
-    mTopObject = sReadBigEndian(trailer + 16, 8);
-    mOffsetTableOffset = sReadBigEndian(trailer + 24, 8);
+    mDecoder.emplace(Host::SBinaryPropertyListBytes{mBytes}, mSize,
+            Host::SBinaryPropertyListTrailer::kObjectsBeforeTable);
+    bool isValid = mDecoder->readTrailer(mBytes + mSize - kTrailerSize);
+    const Host::SBinaryPropertyListTrailer& trailer = mDecoder->getTrailer();
+    mOffsetWidth = trailer.mOffsetWidth;
+    mReferenceWidth = trailer.mReferenceWidth;
+    mObjectCount = trailer.mObjectCount;
+    mTopObject = trailer.mTopObject;
+    mOffsetTableOffset = trailer.mOffsetTableOffset;
 
-    // At least one object byte lies before the offset table, and the table ends at the trailer.
-    UInt64 trailerStart = mSize - kTrailerSize;
-    bool isValid = (mOffsetWidth >= 1) && (mOffsetWidth <= 8) && (mReferenceWidth >= 1) && (mReferenceWidth <= 8) &&
-            (mObjectCount >= 1) && (mTopObject < mObjectCount) && (mOffsetTableOffset > kHeaderSize) &&
-            (mOffsetTableOffset <= trailerStart) &&
-            (mObjectCount <= (trailerStart - mOffsetTableOffset) / mOffsetWidth);
-    if (!isValid)
-        return kArchiveUnknownFormatError;
-    mObjectsEnd = mBytes + mOffsetTableOffset;
-
-    return kNoError;
+    return isValid ? kNoError : kArchiveUnknownFormatError;
 }
 
 // Every object starts between the header and the offset table, and every string fits before it. Indexes that
@@ -684,13 +534,14 @@ bool CArchiveInternals::checkObjects()
     return checkInRuns([this](UInt64 runStart, UInt64 end, UInt64& decoded) {
         for (UInt64 index = runStart; index < end; index++) {
             const UInt8* start = getObjectStart(index);
-            UInt8 kind = start[0] & 0xF0;
+            UInt8 kind = Layout::getKind(start[0]);
             SObjectHeader header;
-            UInt64 unitSize = (kind == kKindASCIIString) ? 1 : 2;
+            UInt64 unitSize = (kind == Layout::kKindASCIIString) ? 1 : 2;
             UInt64 bit = 1ULL << (index & 63);
-            if (sIsContainer(start[0]))
+            if (Layout::isContainer(start[0]))
                 mIsContainer[index >> 6] |= bit;
-            if (((kind != kKindASCIIString) && (kind != kKindUTF16String)) || (getFirstIndex(index) != index))
+            bool isString = (kind == Layout::kKindASCIIString) || (kind == Layout::kKindUTF16String);
+            if (!isString || (getFirstIndex(index) != index))
                 continue;
             if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
                     !decode(header.mContent, header.mCount, unitSize, decoded))
@@ -735,7 +586,7 @@ CString CArchiveInternals::decodeString(UInt64 index) const
     readHeader(start, header);
     UInt32 count = (UInt32) header.mCount;
     const UInt8* content = header.mContent;
-    bool isUTF16 = (start[0] & 0xF0) == kKindUTF16String, isASCII = true;
+    bool isUTF16 = Layout::getKind(start[0]) == Layout::kKindUTF16String, isASCII = true;
     for (UInt32 i = 0; !isUTF16 && isASCII && (i < count); i++)
         isASCII = content[i] < 0x80;
     if (!isUTF16 && !isASCII)
@@ -750,7 +601,7 @@ CString CArchiveInternals::decodeString(UInt64 index) const
     if (units.size() < count)
         units.resize(count);
     for (UInt32 i = 0; i < count; i++)
-        units[i] = isUTF16 ? (char16_t) ((content[2 * i] << 8) | content[2 * i + 1]) : (char16_t) content[i];
+        units[i] = isUTF16 ? (char16_t) Host::getBigEndian16(content + 2 * i) : (char16_t) content[i];
 
     return sAdopt(Host::CText::createWithUnits(units.data(), count));
 }
@@ -817,7 +668,7 @@ bool CArchiveInternals::chargeData(UInt64 index, UInt64& decoded) const
     const UInt8* start = getObjectStart(index);
     SObjectHeader header;
 
-    return ((start[0] & 0xF0) != kKindData) ||
+    return (Layout::getKind(start[0]) != Layout::kKindData) ||
             (readHeader(start, header) && decode(header.mContent, header.mCount, 1, decoded));
 }
 
@@ -837,7 +688,7 @@ bool CArchiveInternals::checkContainers()
                 continue;
             const UInt8* start = getObjectStart(index);
             SObjectHeader header;
-            UInt64 referenceCount = ((start[0] & 0xF0) == kKindDictionary) ? 2 : 1;
+            UInt64 referenceCount = (Layout::getKind(start[0]) == Layout::kKindDictionary) ? 2 : 1;
             if (!readHeader(start, header) || (header.mCount > 0xFFFFFFFF) ||
                     !decode(header.mContent, header.mCount, referenceCount * mReferenceWidth, decoded))
                 return false;
@@ -875,7 +726,7 @@ bool CArchiveInternals::checkContainers()
     mStringStates = std::make_unique<std::atomic<UInt32>[]>(keptCount);
     mDecodedStrings = std::make_unique<CString[]>(keptCount);
 
-    return (getObjectStart(mTopObject)[0] & 0xF0) == kKindDictionary;
+    return Layout::getKind(getObjectStart(mTopObject)[0]) == Layout::kKindDictionary;
 }
 
 CArchive::CArchive(const CData& data) : mInternals(new CArchiveInternals(true))
@@ -944,7 +795,7 @@ SError CArchive::openReadArchive(CDictionaryArchiveImplementation& root)
         LogErrorCode(kArchiveUnknownFormatError, CString("checking format size"));
         return kArchiveUnknownFormatError;
     }
-    if (std::memcmp(internals.mBytes, kHeader, kHeaderSize) != 0)
+    if (std::memcmp(internals.mBytes, Layout::kHeader, kHeaderSize) != 0)
         return kArchiveUnknownFormatError;
     if (internals.mSize < kHeaderSize + kTrailerSize) {
         LogErrorCode(kArchiveNotBigEnoughError, CString("getting trailer"));
@@ -1015,19 +866,19 @@ UInt32 CArchive::getValueType(const UInt8* object)
         return CDictionaryImplementation::kValueTypeNone;
 
     UInt8 marker = object[0];
-    if ((marker == kMarkerFalse) || (marker == kMarkerTrue))
+    if ((marker == Layout::kMarkerFalse) || (marker == Layout::kMarkerTrue))
         return CDictionaryImplementation::kValueTypeBool;
-    if (((marker >= kMarkerInteger) && (marker <= kMarkerInteger + 3)) || (marker == kMarkerReal32) ||
-            (marker == kMarkerReal64))
+    if (((marker >= Layout::kMarkerInteger1) && (marker <= Layout::kMarkerInteger8)) ||
+            (marker == Layout::kMarkerReal32) || (marker == Layout::kMarkerReal64))
         return CDictionaryImplementation::kValueTypeNumber;
 
-    switch (marker & 0xF0) {
-        case kKindData:         return CDictionaryImplementation::kValueTypeData;
-        case kKindASCIIString:
-        case kKindUTF16String:  return CDictionaryImplementation::kValueTypeString;
-        case kKindArray:        return CDictionaryImplementation::kValueTypeArray;
-        case kKindDictionary:   return CDictionaryImplementation::kValueTypeDictionary;
-        default:                return CDictionaryImplementation::kValueTypeNone;
+    switch (Layout::getKind(marker)) {
+        case Layout::kKindData:             return CDictionaryImplementation::kValueTypeData;
+        case Layout::kKindASCIIString:
+        case Layout::kKindUTF16String:      return CDictionaryImplementation::kValueTypeString;
+        case Layout::kKindArray:            return CDictionaryImplementation::kValueTypeArray;
+        case Layout::kKindDictionary:       return CDictionaryImplementation::kValueTypeDictionary;
+        default:                            return CDictionaryImplementation::kValueTypeNone;
     }
 }
 
@@ -1045,31 +896,26 @@ SInt32 CArchive::getItemType(const UInt8* object)
 
 bool CArchive::readBool(const UInt8* object)
 {
-    return (object != nullptr) && (object[0] == kMarkerTrue);
+    return (object != nullptr) && (object[0] == Layout::kMarkerTrue);
 }
 
 bool CArchive::readInteger(const UInt8* object, UInt64& value) const
 {
-    if ((object == nullptr) || (object[0] < kMarkerInteger) || (object[0] > kMarkerInteger + 3))
+    if ((object == nullptr) || (object[0] < Layout::kMarkerInteger1) || (object[0] > Layout::kMarkerInteger8))
         return false;
 
-    UInt32 width = 1u << (object[0] & 0x0F);
-    if (!mInternals->hasBytes(object + 1, width, 1))
-        return false;
-    value = sReadBigEndian(object + 1, width);
-
-    return true;
+    return mInternals->readUnsigned(object + 1, Layout::getIntegerWidth(object[0]), value);
 }
 
 bool CArchive::readReal(const UInt8* object, Float64& value) const
 {
-    if ((object == nullptr) || ((object[0] != kMarkerReal32) && (object[0] != kMarkerReal64)))
+    if ((object == nullptr) || ((object[0] != Layout::kMarkerReal32) && (object[0] != Layout::kMarkerReal64)))
         return false;
 
-    UInt32 width = (object[0] == kMarkerReal32) ? 4 : 8;
-    if (!mInternals->hasBytes(object + 1, width, 1))
+    UInt32 width = Layout::getRealWidth(object[0]);
+    UInt64 bits;
+    if (!mInternals->readUnsigned(object + 1, width, bits))
         return false;
-    UInt64 bits = sReadBigEndian(object + 1, width);
     value = (width == 4) ? (Float64) std::bit_cast<Float32>((UInt32) bits) : std::bit_cast<Float64>(bits);
 
     return true;
@@ -1092,7 +938,7 @@ CNumber CArchive::readNumber(const UInt8* object, const CNumber& defaultValue) c
     if (readInteger(object, integer))
         return CNumber((SInt64) integer);
     if (readReal(object, real))
-        return (object[0] == kMarkerReal32) ? CNumber((Float32) real) : CNumber(real);
+        return (object[0] == Layout::kMarkerReal32) ? CNumber((Float32) real) : CNumber(real);
 
     return defaultValue;
 }
@@ -1105,7 +951,7 @@ void CArchive::copyNumber(const UInt8* object, const CString& key, CDictionaryIm
         target.setSInt64(key, (SInt64) integer);
     else if (!readReal(object, real))
         target.setNumber(key, CNumber::getZero());
-    else if (object[0] == kMarkerReal32)
+    else if (object[0] == Layout::kMarkerReal32)
         target.setFloat32(key, (Float32) real);
     else
         target.setFloat64(key, real);
@@ -1155,7 +1001,7 @@ SError CArchive::openWriteArchive()
     } else if (internals.mWriteData != nullptr)
         internals.mFlushedLength = internals.mWriteData->getSize();
     internals.mOutput.reserve(CArchiveInternals::kFlushSize + 4096);
-    internals.mOutput.insert(internals.mOutput.end(), kHeader, kHeader + kHeaderSize);
+    internals.mOutput.insert(internals.mOutput.end(), Layout::kHeader, Layout::kHeader + kHeaderSize);
 
     return internals.endObject();
 }
@@ -1181,20 +1027,7 @@ SError CArchive::addString(const CString& string, UInt64& index)
     if (error != kNoError)
         return error;
 
-    std::vector<UInt8>& output = internals.mOutput;
-    sAppendMarker(output, text.isASCII() ? kKindASCIIString : kKindUTF16String, units.size());
-    size_t position = output.size();
-    if (text.isASCII()) {
-        output.resize(position + units.size());
-        for (char16_t unit : units)
-            output[position++] = (UInt8) unit;
-    } else {
-        output.resize(position + 2 * units.size());
-        for (char16_t unit : units) {
-            output[position++] = (UInt8) (unit >> 8);
-            output[position++] = (UInt8) unit;
-        }
-    }
+    Layout::appendText(internals.mOutput, units.data(), units.size(), text.isASCII());
 
     // Not kept as recent: most texts are written once, and would push out the keys that come back.
     internals.mWrittenTexts.add(text, hash, index);
@@ -1207,7 +1040,7 @@ SError CArchive::addBool(bool value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
-    mInternals->mOutput.push_back(value ? kMarkerTrue : kMarkerFalse);
+    mInternals->mOutput.push_back(value ? Layout::kMarkerTrue : Layout::kMarkerFalse);
 
     return mInternals->endObject();
 }
@@ -1217,7 +1050,7 @@ SError CArchive::addInteger(UInt64 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
-    sAppendInteger(mInternals->mOutput, value);
+    Layout::appendInteger(mInternals->mOutput, value);
 
     return mInternals->endObject();
 }
@@ -1227,8 +1060,8 @@ SError CArchive::addReal32(Float32 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
-    mInternals->mOutput.push_back(kMarkerReal32);
-    sAppendBigEndian(mInternals->mOutput, std::bit_cast<UInt32>(value), 4);
+    mInternals->mOutput.push_back(Layout::kMarkerReal32);
+    Layout::appendUnsigned(mInternals->mOutput, std::bit_cast<UInt32>(value), 4);
 
     return mInternals->endObject();
 }
@@ -1238,8 +1071,8 @@ SError CArchive::addReal64(Float64 value, UInt64& index)
     SError error = mInternals->addObject(index);
     if (error != kNoError)
         return error;
-    mInternals->mOutput.push_back(kMarkerReal64);
-    sAppendBigEndian(mInternals->mOutput, std::bit_cast<UInt64>(value), 8);
+    mInternals->mOutput.push_back(Layout::kMarkerReal64);
+    Layout::appendUnsigned(mInternals->mOutput, std::bit_cast<UInt64>(value), 8);
 
     return mInternals->endObject();
 }
@@ -1260,7 +1093,7 @@ SError CArchive::addData(const CData& data, UInt64& index)
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    sAppendMarker(output, kKindData, data.getSize());
+    Layout::appendMarker(output, Layout::kKindData, data.getSize());
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     if (!data.isEmpty())
         output.insert(output.end(), bytes, bytes + data.getSize());
@@ -1304,7 +1137,7 @@ SError CArchive::addArray(const std::vector<UInt8>& references, UInt64& index)
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    sAppendMarker(output, kKindArray, references.size() / mInternals->mReferenceWidth);
+    Layout::appendMarker(output, Layout::kKindArray, references.size() / mInternals->mReferenceWidth);
     output.insert(output.end(), references.begin(), references.end());
 
     return mInternals->endObject();
@@ -1318,7 +1151,7 @@ SError CArchive::addDictionary(const std::vector<UInt8>& keyReferences, const st
     if (error != kNoError)
         return error;
     std::vector<UInt8>& output = mInternals->mOutput;
-    sAppendMarker(output, kKindDictionary, keyReferences.size() / mInternals->mReferenceWidth);
+    Layout::appendMarker(output, Layout::kKindDictionary, keyReferences.size() / mInternals->mReferenceWidth);
     output.insert(output.end(), keyReferences.begin(), keyReferences.end());
     output.insert(output.end(), valueReferences.begin(), valueReferences.end());
 
@@ -1327,7 +1160,7 @@ SError CArchive::addDictionary(const std::vector<UInt8>& keyReferences, const st
 
 void CArchive::appendReference(std::vector<UInt8>& references, UInt64 index) const
 {
-    sAppendBigEndian(references, index, mInternals->mReferenceWidth);
+    Layout::appendUnsigned(references, index, mInternals->mReferenceWidth);
 }
 
 UInt32 CArchive::getReferenceWidth() const
@@ -1345,18 +1178,14 @@ SError CArchive::closeWriteArchive(const CDictionaryX& root)
         return error;
 
     UInt64 offsetTableOffset = internals.getPosition();
-    UInt32 offsetWidth = sGetByteWidth(offsetTableOffset);
+    UInt32 offsetWidth = Layout::getByteWidth(offsetTableOffset);
     std::vector<UInt8>& bytes = internals.mOutput;
     internals.mObjectOffsets.forEach([&](UInt64 offset) {
-        sAppendBigEndian(bytes, offset, offsetWidth);
+        Layout::appendUnsigned(bytes, offset, offsetWidth);
         internals.endObject();
     });
-    bytes.insert(bytes.end(), 6, 0);
-    bytes.push_back((UInt8) offsetWidth);
-    bytes.push_back((UInt8) internals.mReferenceWidth);
-    sAppendBigEndian(bytes, internals.mObjectOffsets.size(), 8);
-    sAppendBigEndian(bytes, topObject, 8);
-    sAppendBigEndian(bytes, offsetTableOffset, 8);
+    Layout::appendTrailer(bytes, {offsetWidth, internals.mReferenceWidth, internals.mObjectOffsets.size(), topObject,
+            offsetTableOffset});
     error = internals.flush();
     if (error != kNoError)
         return error;

@@ -1,5 +1,6 @@
 #include "CString.h"
 
+#include "ByteLayout.h"
 #include "CArray.h"
 #include "CData.h"
 #include "CStringUtilities.h"
@@ -81,8 +82,9 @@ template <typename T> CString sFormatSigned(T value, UInt32 width, bool zeroFill
 // codes begin with 0xA9).
 CString sFormatOSType(OSType code, bool quoted)
 {
-    char bytes[4] = {(char) (code >> 24), (char) (code >> 16), (char) (code >> 8), (char) code};
-    CString text(bytes, 4, CString::kEncodingMacRoman);
+    UInt8 bytes[4];
+    Host::putFourCharCode(bytes, code);
+    CString text((const char*) bytes, 4, CString::kEncodingMacRoman);
 
     return quoted ? (CString("'") + text + CString("'")) : text;
 }

@@ -1,5 +1,6 @@
 #include "CStringUtilities.h"
 
+#include "ByteLayout.h"
 #include "CArray.h"
 #include "CString.h"
 
@@ -147,11 +148,10 @@ UInt64 CString::getUInt64(UInt32 base) const
 OSType CString::getOSType() const
 {
     SCString bytes = getCString();
-    OSType code = 0;
-    for (size_t i = 0, length = std::strlen(bytes); i < 4; i++)
-        code = (code << 8) | ((i < length) ? (UInt8) bytes.getBytes()[i] : 0);
+    UInt8 code[4] = {};
+    std::memcpy(code, bytes.getBytes(), std::min<size_t>(std::strlen(bytes), 4));
 
-    return code;
+    return Host::getFourCharCode(code);
 }
 
 UInt64 CString::getByteSize() const

@@ -5,6 +5,7 @@
 #include "CData.h"
 #include "CErrorRegistry.h"
 #include "CLogServices.h"
+#include "TBinaryPropertyListDecoder.h"
 #include "TReferenceCountable.h"
 
 #include <cstring>
@@ -15,28 +16,14 @@
 
 namespace {
 
-constexpr UInt32 kHeaderSize = 8;
-constexpr UInt32 kTrailerSize = 32;
+using Layout = Host::CBinaryPropertyListLayout;
 
-enum : UInt8 {
-    kMarkerFalse = 0x08,
-    kMarkerTrue = 0x09,
-    kMarkerInteger1 = 0x10,
-    kMarkerInteger2 = 0x11,
-    kMarkerInteger4 = 0x12,
-    kMarkerInteger8 = 0x13,
-    kMarkerFloat32 = 0x22,
-    kMarkerFloat64 = 0x23,
-    // The high 4 bits of the markers that carry a count in their low 4 bits.
-    kMarkerASCIIString = 0x50,
-    kMarkerUTF16String = 0x60,
-    kMarkerArray = 0xA0,
-    kMarkerDictionary = 0xD0,
-};
+constexpr UInt32 kHeaderSize = Layout::kHeaderSize;
+constexpr UInt32 kTrailerSize = Layout::kTrailerSize;
 
 const CData& sGetHeader()
 {
-    static const CData sHeader("bplist00", kHeaderSize);
+    static const CData sHeader(Layout::kHeader, kHeaderSize);
     return sHeader;
 }
 
@@ -54,23 +41,38 @@ void sLog(SError error, const char* when, const char* operation, UInt32 line)
     logErrorCode(error, CString(when), __FILE__, operation, line);
 }
 
+// The bytes of the list through the parceller, read when asked for; the last failed read's error is kept.
+struct SParcelledBytes {
+    const UInt8* get(UInt64 position, UInt64 count, UInt8* buffer)
+    {
+        mError = mParceller.setPos(0, (SInt64) position);
+        if (mError == kNoError)
+            mError = mParceller.readData(buffer, count);
+
+        return (mError == kNoError) ? buffer : nullptr;
+    }
+
+    CByteParceller mParceller;
+    SError mError;
+};
+
+using TDecoder = Host::TBinaryPropertyListDecoder<SParcelledBytes>;
+
 } // namespace
 
 // Shared by the top-level view and every nested view: the bytes, the object table and the decoded strings (one
 // per offset, shared by the indexes that name it), and what has been decoded so far.
 class CBPLDataSource : public TReferenceCountable<CBPLDataSource> {
 public:
-    CBPLDataSource(const CByteParceller& parceller, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount,
-                   UInt64 offsetTablePosition, UInt64* decodedByteCount) :
-        mParceller(parceller), mSize(parceller.getSize()), mLastError(kNoError), mReferenceSize(referenceSize),
-        mObjectCount(objectCount), mObjectPositions(objectCount, 0), mStrings(objectCount, nullptr),
-        mDecodedByteCountOut(decodedByteCount)
+    // The decoder has taken the list's trailer.
+    CBPLDataSource(const TDecoder& decoder, UInt64* decodedByteCount) :
+        mDecoder(decoder), mSize(decoder.getSize()), mLastError(kNoError),
+        mReferenceSize(decoder.getTrailer().mReferenceWidth), mObjectCount(decoder.getTrailer().mObjectCount),
+        mObjectPositions(mObjectCount, 0), mStrings(mObjectCount, nullptr), mDecodedByteCountOut(decodedByteCount)
     {
         std::unordered_map<UInt64, const CString*> stringsByPosition;
-        for (UInt64 i = 0; i < objectCount; i++) {
-            mPosition = offsetTablePosition + i * offsetSize;
-            mObjectPositions[i] = readValue(offsetSize, "reading objects");
-            if (mLastError != kNoError)
+        for (UInt64 i = 0; i < mObjectCount; i++) {
+            if (!conclude(mDecoder.readOffset(i, mObjectPositions[i]), "reading objects", "readValue", __LINE__))
                 continue;
             auto [found, isNew] = stringsByPosition.try_emplace(mObjectPositions[i], nullptr);
             if (!isNew) {
@@ -79,7 +81,9 @@ public:
             }
             UInt64 count;
             TOptional<UInt8> marker = readMarker(i, count);
-            if (!marker.hasValue() || ((*marker != kMarkerASCIIString) && (*marker != kMarkerUTF16String)))
+            bool isString = marker.hasValue() &&
+                    ((*marker == Layout::kKindASCIIString) || (*marker == Layout::kKindUTF16String));
+            if (!isString)
                 continue;
             std::unique_ptr<CString> string = readString(*marker, count);
             if (string != nullptr) {
@@ -127,30 +131,27 @@ public:
             fail(kBinaryPropertyListUnknownFormatError, "reading marker", "readData", __LINE__);
             return TOptional<UInt8>();
         }
-        mPosition = mObjectPositions[objectIndex];
-        UInt8 marker;
-        if (!readData(&marker, 1, "reading marker"))
+        Host::SBinaryPropertyListObjectHeader header;
+        if (!conclude(mDecoder.readHeader(mObjectPositions[objectIndex], header), "reading marker", "readMarker",
+                __LINE__))
             return TOptional<UInt8>();
+        mPosition = header.mContentStart;
         // Null, booleans, integers, reals and dates have no count: they come whole, so that a 16-byte integer
         // is not taken for a 1-byte one.
-        if (marker < 0x40)
-            return TOptional<UInt8>(marker);
-        count = marker & 0x0F;
-        if (count == 15)
-            count = readCount();
+        if (header.mMarker < Layout::kKindData)
+            return TOptional<UInt8>(header.mMarker);
+        count = header.mCount;
 
-        return (mLastError == kNoError) ? TOptional<UInt8>((UInt8) (marker & 0xF0)) : TOptional<UInt8>();
+        return TOptional<UInt8>(Layout::getKind(header.mMarker));
     }
 
     // Big-endian, into the low end of 64 bits; 0 when the bytes cannot be read.
     UInt64 readValue(UInt32 width, const char* when)
     {
-        UInt8 bytes[8];
-        if ((width > 8) || !readData(bytes, width, when, "readValue"))
-            return 0;
         UInt64 value = 0;
-        for (UInt32 i = 0; i < width; i++)
-            value = (value << 8) | bytes[i];
+        if (!conclude(mDecoder.readUnsigned(mPosition, width, value), when, "readValue", __LINE__))
+            return 0;
+        mPosition += width;
 
         return value;
     }
@@ -161,9 +162,9 @@ public:
     {
         // Checked before any product: a count may claim up to 2^64 entries.
         UInt64 entrySize = (UInt64) perEntry * mReferenceSize;
-        if (count > mSize / entrySize)
+        if ((count > mSize / entrySize) || !mDecoder.hasBytes(mPosition, count, entrySize))
             return fail(kEndOfDataError, "reading index", "readValue", __LINE__);
-        if (!canRead(count * entrySize, "reading index", "readValue") || !decode(count * entrySize))
+        if (!decode(count * entrySize))
             return false;
         references.resize(count * perEntry);
         for (UInt64& reference : references) {
@@ -175,20 +176,13 @@ public:
         return true;
     }
 
-    bool readData(void* bytes, UInt64 count, const char* when, const char* operation = "readData")
+    bool readData(void* bytes, UInt64 count, const char* when)
     {
-        if (!canRead(count, when, operation))
+        bool isRead = mDecoder.hasBytes(mPosition, count, 1) &&
+                ((count == 0) || (mDecoder.getSource().get(mPosition, count, static_cast<UInt8*>(bytes)) != nullptr));
+        if (!conclude(isRead, when, "readData", __LINE__))
             return false;
-        SError error = (count > 0) ? mParceller.setPos(0, (SInt64) mPosition) : kNoError;
-        if ((error == kNoError) && (count > 0))
-            error = mParceller.readData(bytes, count);
-        if (error != kNoError) {
-            mLastError = error;
-            sLog(error, when, operation, __LINE__);
-            return false;
-        }
         mPosition += count;
-        mLastError = kNoError;
 
         return true;
     }
@@ -208,16 +202,6 @@ private:
         return true;
     }
 
-    // The trailer is not object data; a read that would reach into it fails as an end of data.
-    bool canRead(UInt64 count, const char* when, const char* operation)
-    {
-        UInt64 end = mSize - kTrailerSize;
-        if ((mPosition < kHeaderSize) || (mPosition > end) || (count > end - mPosition))
-            return fail(kEndOfDataError, when, operation, __LINE__);
-
-        return true;
-    }
-
     bool fail(SError error, const char* when, const char* operation, UInt32 line)
     {
         mLastError = error;
@@ -226,24 +210,32 @@ private:
         return false;
     }
 
-    UInt64 readCount()
+    // The outcome of a read through the decoder: the source's error when it failed, an end of data when the bytes
+    // lie outside the objects (the trailer is not object data).
+    bool conclude(bool isRead, const char* when, const char* operation, UInt32 line)
     {
-        UInt8 marker;
-        if (!readData(&marker, 1, "reading count", "readCount"))
-            return 0;
-        UInt32 width = (marker == kMarkerInteger2) ? 2 : (marker == kMarkerInteger4) ? 4 :
-                (marker == kMarkerInteger8) ? 8 : 1;
+        SError& sourceError = mDecoder.getSource().mError;
+        SError error = isRead ? kNoError : (sourceError != kNoError) ? sourceError : kEndOfDataError;
+        sourceError = kNoError;
+        if (!isRead)
+            return fail(error, when, operation, line);
+        mLastError = kNoError;
 
-        return readValue(width, "reading count");
+        return true;
     }
 
     std::unique_ptr<CString> readString(UInt8 marker, UInt64 count)
     {
-        UInt64 unitSize = (marker == kMarkerASCIIString) ? 1 : 2;
-        if ((count > mSize / unitSize) || !canRead(count * unitSize, "reading objects", "readData") ||
-                !decode(count * unitSize))
+        UInt64 unitSize = (marker == Layout::kKindASCIIString) ? 1 : 2;
+        if (count > mSize / unitSize)
             return nullptr;
-        if (marker == kMarkerASCIIString) {
+        if (!mDecoder.hasBytes(mPosition, count, unitSize)) {
+            fail(kEndOfDataError, "reading objects", "readData", __LINE__);
+            return nullptr;
+        }
+        if (!decode(count * unitSize))
+            return nullptr;
+        if (marker == Layout::kKindASCIIString) {
             std::vector<char> bytes(count);
             if (!readData(bytes.data(), count, "reading objects"))
                 return nullptr;
@@ -258,7 +250,7 @@ private:
                 std::make_unique<CString>(units.data(), (UInt32) count, CString::kEncodingUTF16BE);
     }
 
-    CByteParceller mParceller;
+    TDecoder mDecoder;
     UInt64 mSize;
     UInt64 mPosition = 0;
     SError mLastError;
@@ -343,11 +335,11 @@ SDictionaryValue* sParseArray(CBPLDataSource& dataSource, UInt64 count)
 
     UInt64 elementCount;
     TOptional<UInt8> firstMarker = dataSource.readMarker(references[0], elementCount);
-    if (firstMarker.hasValue() && (*firstMarker == kMarkerDictionary)) {
+    if (firstMarker.hasValue() && (*firstMarker == Layout::kKindDictionary)) {
         TNArray<CDictionary> dictionaries;
         for (UInt64 reference : references) {
             TOptional<UInt8> marker = dataSource.readMarker(reference, elementCount);
-            if (!marker.hasValue() || (*marker != kMarkerDictionary) || !dataSource.enterContainer(reference))
+            if (!marker.hasValue() || (*marker != Layout::kKindDictionary) || !dataSource.enterContainer(reference))
                 return nullptr;
             dictionaries.add(sMakeView(dataSource, elementCount));
         }
@@ -381,45 +373,45 @@ SDictionaryValue* sParseValue(CBPLDataSource& dataSource, UInt64 objectIndex)
 
     UInt64 count;
     TOptional<UInt8> marker = dataSource.readMarker(objectIndex, count);
-    bool isContainer = marker.hasValue() && ((*marker == kMarkerDictionary) || (*marker == kMarkerArray));
+    bool isContainer = marker.hasValue() && ((*marker == Layout::kKindDictionary) || (*marker == Layout::kKindArray));
     if (!marker.hasValue() || (isContainer && !dataSource.enterContainer(objectIndex)))
         return nullptr;
     SDictionaryValue* value = nullptr;
     switch (*marker) {
-        case kMarkerFalse:
-        case kMarkerTrue:
+        case Layout::kMarkerFalse:
+        case Layout::kMarkerTrue:
             value = sMakeValue(SDictionaryValue::kBool);
-            value->mValue.mBool = *marker == kMarkerTrue;
+            value->mValue.mBool = *marker == Layout::kMarkerTrue;
             break;
-        case kMarkerInteger1:
+        case Layout::kMarkerInteger1:
             value = sMakeValue(SDictionaryValue::kSInt8);
             value->mValue.mSInt8 = (SInt8) dataSource.readValue(1, "reading integer, 1 byte");
             break;
-        case kMarkerInteger2:
+        case Layout::kMarkerInteger2:
             value = sMakeValue(SDictionaryValue::kSInt16);
             value->mValue.mSInt16 = (SInt16) dataSource.readValue(2, "reading integer, 2 bytes");
             break;
-        case kMarkerInteger4:
+        case Layout::kMarkerInteger4:
             value = sMakeValue(SDictionaryValue::kSInt32);
             value->mValue.mSInt32 = (SInt32) dataSource.readValue(4, "reading integer, 4 bytes");
             break;
-        case kMarkerInteger8:
+        case Layout::kMarkerInteger8:
             value = sMakeValue(SDictionaryValue::kSInt64);
             value->mValue.mSInt64 = (SInt64) dataSource.readValue(8, "reading integer, 8 bytes");
             break;
-        case kMarkerFloat32:
+        case Layout::kMarkerReal32:
             value = sMakeValue(SDictionaryValue::kFloat32);
             value->mValue.mFloat32 = sReadBits<Float32>(dataSource, "reading float32");
             break;
-        case kMarkerFloat64:
+        case Layout::kMarkerReal64:
             value = sMakeValue(SDictionaryValue::kFloat64);
             value->mValue.mFloat64 = sReadBits<Float64>(dataSource, "reading float64");
             break;
-        case kMarkerDictionary:
+        case Layout::kKindDictionary:
             value = sMakeValue(SDictionaryValue::kDictionary);
             value->mValue.mDictionary = new CDictionary(sMakeView(dataSource, count));
             break;
-        case kMarkerArray:
+        case Layout::kKindArray:
             value = sParseArray(dataSource, count);
             break;
     }
@@ -477,35 +469,12 @@ CDictionary sMakeView(CBPLDataSource& dataSource, UInt64 count)
     return CDictionary(CDictionary::SProcs{sGetKeyCount, sGetValue, sDisposeView, record});
 }
 
-// The sizes must fit their fields, and the objects and the table must lie between the header and the trailer.
-bool sIsValidTrailer(UInt64 size, UInt32 offsetSize, UInt32 referenceSize, UInt64 objectCount, UInt64 topObject,
-                     UInt64 offsetTablePosition)
-{
-    UInt64 end = size - kTrailerSize;
-    if ((offsetSize == 0) || (offsetSize > 8) || (referenceSize == 0) || (referenceSize > 8))
-        return false;
-    if ((objectCount == 0) || (topObject >= objectCount) || (offsetTablePosition < kHeaderSize) ||
-            (offsetTablePosition > end))
-        return false;
-
-    return objectCount <= (end - offsetTablePosition) / offsetSize;
-}
-
 CDictionary sFail(SError error, SError& errorOut, const char* when, UInt32 line)
 {
     errorOut = error;
     sLog(error, when, "dictionaryFrom", line);
 
     return CDictionary();
-}
-
-UInt64 sGetUInt64(const UInt8* bytes)
-{
-    UInt64 value = 0;
-    for (UInt32 i = 0; i < 8; i++)
-        value = (value << 8) | bytes[i];
-
-    return value;
 }
 
 } // namespace
@@ -535,21 +504,21 @@ CDictionary CBinaryPropertyList::dictionaryFrom(const CByteParceller& parceller,
     if (readError != kNoError)
         return sFail(readError, error, "reading trailer", __LINE__);
 
-    UInt32 offsetSize = trailer[6], referenceSize = trailer[7];
-    UInt64 objectCount = sGetUInt64(trailer + 8), topObject = sGetUInt64(trailer + 16),
-            offsetTablePosition = sGetUInt64(trailer + 24);
-    if (!sIsValidTrailer(size, offsetSize, referenceSize, objectCount, topObject, offsetTablePosition))
+    // Objects may lie anywhere between the header and the trailer, and a count's marker only tells its width.
+    TDecoder decoder(SParcelledBytes{parceller, kNoError}, size,
+            Host::SBinaryPropertyListTrailer::kObjectsBeforeTrailer, TDecoder::kCountMarkersOfAnyKind);
+    if (!decoder.readTrailer(trailer))
         return sFail(kBinaryPropertyListUnknownFormatError, error, "validating trailer", __LINE__);
 
-    CBPLDataSource* dataSource = new CBPLDataSource(parceller, offsetSize, referenceSize, objectCount,
-            offsetTablePosition, decodedByteCount);
+    UInt64 topObject = decoder.getTrailer().mTopObject;
+    CBPLDataSource* dataSource = new CBPLDataSource(decoder, decodedByteCount);
     if (dataSource->hasPassedDecodeLimit()) {
         dataSource->removeReference();
         return sFail(kBinaryPropertyListUnknownFormatError, error, "decoding strings", __LINE__);
     }
     UInt64 count;
     TOptional<UInt8> marker = dataSource->readMarker(topObject, count);
-    if (!marker.hasValue() || (*marker != kMarkerDictionary) || !dataSource->enterContainer(topObject)) {
+    if (!marker.hasValue() || (*marker != Layout::kKindDictionary) || !dataSource->enterContainer(topObject)) {
         dataSource->removeReference();
         return sFail(kBinaryPropertyListUnknownFormatError, error, "top object is not a dictionary", __LINE__);
     }

@@ -1,5 +1,6 @@
 #include "CAudioConverter.h"
 
+#include "ByteLayout.h"
 #include "CAVAudioCodec.h"
 #include "CPCMAudioConverter.h"
 
@@ -50,22 +51,11 @@ const SFormatEntry* sFindFormat(uint32_t formatID)
     return nullptr;
 }
 
-uint32_t sReadBE32(const uint8_t* bytes)
-{
-    return ((uint32_t) bytes[0] << 24) | ((uint32_t) bytes[1] << 16) | ((uint32_t) bytes[2] << 8) | bytes[3];
-}
-
-void sAppendBE(std::vector<uint8_t>& bytes, uint32_t value, uint32_t size)
-{
-    for (uint32_t index = size; index > 0; index--)
-        bytes.push_back((uint8_t) (value >> (8 * (index - 1))));
-}
-
 // Where a four-character tag is found, or -1.
 int64_t sFindTag(const std::vector<uint8_t>& bytes, uint32_t tag, size_t from = 0)
 {
     for (size_t index = from; index + 4 <= bytes.size(); index++)
-        if (sReadBE32(&bytes[index]) == tag)
+        if (getFourCharCode(&bytes[index]) == tag)
             return (int64_t) index;
 
     return -1;
@@ -141,12 +131,13 @@ std::vector<uint8_t> sFindAudioSpecificConfig(const std::vector<uint8_t>& bytes,
     return {};
 }
 
-void sAppendDescriptor(std::vector<uint8_t>& bytes, uint8_t tag, uint32_t length)
+// The tag and the length in four bytes of seven bits each.
+SPayloadBuilder& sAppendDescriptor(SPayloadBuilder& bytes, uint8_t tag, uint32_t length)
 {
-    bytes.push_back(tag);
+    bytes.u8(tag);
     for (uint32_t shift : {21, 14, 7})
-        bytes.push_back((uint8_t) (0x80 | ((length >> shift) & 0x7F)));
-    bytes.push_back((uint8_t) (length & 0x7F));
+        bytes.u8((uint8_t) (0x80 | ((length >> shift) & 0x7F)));
+    return bytes.u8((uint8_t) (length & 0x7F));
 }
 
 // The ES descriptor an MP4 'esds' atom carries: audio object type 0x40, stream type audio.
@@ -154,20 +145,12 @@ std::vector<uint8_t> sMakeESDescriptor(const std::vector<uint8_t>& config, uint3
 {
     uint32_t configLength = (uint32_t) config.size();
     uint32_t decoderLength = 13 + 5 + configLength;
-    std::vector<uint8_t> bytes;
-    sAppendDescriptor(bytes, 3, 3 + 5 + decoderLength + 5 + 1);
-    sAppendBE(bytes, 0, 3);
-    sAppendDescriptor(bytes, 4, decoderLength);
-    bytes.push_back(0x40);
-    bytes.push_back(0x15);
-    sAppendBE(bytes, bufferSize, 3);
-    sAppendBE(bytes, bitRate, 4);
-    sAppendBE(bytes, bitRate, 4);
-    sAppendDescriptor(bytes, 5, configLength);
-    bytes.insert(bytes.end(), config.begin(), config.end());
-    sAppendDescriptor(bytes, 6, 1);
-    bytes.push_back(2);
-    return bytes;
+    SPayloadBuilder bytes(EByteOrder::kBigEndian);
+    sAppendDescriptor(bytes, 3, 3 + 5 + decoderLength + 5 + 1).u24(0);
+    sAppendDescriptor(bytes, 4, decoderLength).u8(0x40).u8(0x15).u24(bufferSize).u32(bitRate).u32(bitRate);
+    sAppendDescriptor(bytes, 5, configLength).bytes(config.data(), config.size());
+    sAppendDescriptor(bytes, 6, 1).u8(2);
+    return std::move(bytes.mBytes);
 }
 
 // The decoder's configuration from a cookie as files carry it: for AAC an ES descriptor, an 'esds' inside a
@@ -187,7 +170,7 @@ std::vector<uint8_t> sMakeExtraData(EFormat format, const std::vector<uint8_t>& 
         case CAVAudioCodec::kFormatALAC: {
             size_t configOffset = 0;
             for (int64_t tag = sFindTag(cookie, 'alac'); tag >= 0; tag = sFindTag(cookie, 'alac', (size_t) tag + 1))
-                if ((tag >= 4) && sIsALACAtomSize(sReadBE32(&cookie[(size_t) tag - 4])) &&
+                if ((tag >= 4) && sIsALACAtomSize(getBigEndian32(&cookie[(size_t) tag - 4])) &&
                     ((size_t) tag + 8 + kALACConfigSize <= cookie.size())) {
                     configOffset = (size_t) tag + 8;
                     break;
@@ -195,13 +178,10 @@ std::vector<uint8_t> sMakeExtraData(EFormat format, const std::vector<uint8_t>& 
             if ((configOffset == 0) && (cookie.size() != kALACConfigSize))
                 return {};
 
-            std::vector<uint8_t> atom;
-            sAppendBE(atom, kALACAtomHeaderSize + kALACConfigSize, 4);
-            sAppendBE(atom, 'alac', 4);
-            sAppendBE(atom, 0, 4);
-            atom.insert(atom.end(), cookie.begin() + (std::ptrdiff_t) configOffset,
-                        cookie.begin() + (std::ptrdiff_t) (configOffset + kALACConfigSize));
-            return atom;
+            SPayloadBuilder atom(EByteOrder::kBigEndian);
+            atom.u32(kALACAtomHeaderSize + kALACConfigSize).fourCharCode('alac').u32(0)
+                    .bytes(cookie.data() + configOffset, kALACConfigSize);
+            return std::move(atom.mBytes);
         }
         default: return cookie;
     }
@@ -438,7 +418,7 @@ int32_t CAudioConverter::decodeInto(InputProc inputProc, void* userData, uint32_
     if ((internals.mDestination.mFormatFlags & kFormatFlagIsBigEndian) != 0) {
         uint32_t* words = static_cast<uint32_t*>(data->mBuffers[0].mData);
         for (uint32_t index = 0; index < delivered * channels; index++)
-            words[index] = __builtin_bswap32(words[index]);
+            putBigEndian32(reinterpret_cast<uint8_t*>(words + index), words[index]);
     }
     *packetCount = delivered;
     data->mBuffers[0].mDataByteSize = delivered * channels * 4;
@@ -649,8 +629,8 @@ int32_t CAudioConverter::setProperty(uint32_t propertyID, uint32_t size, const v
                 int64_t tag = sFindTag(cookie, 'QDCA');
                 if ((tag < 0) || ((size_t) tag + 32 > cookie.size()))
                     return kStatusBadValue;
-                internals.mSource.mFramesPerPacket = sReadBE32(&cookie[(size_t) tag + 20]);
-                internals.mSource.mBytesPerPacket = sReadBE32(&cookie[(size_t) tag + 28]);
+                internals.mSource.mFramesPerPacket = getBigEndian32(&cookie[(size_t) tag + 20]);
+                internals.mSource.mBytesPerPacket = getBigEndian32(&cookie[(size_t) tag + 28]);
             }
             return 0;
         }

@@ -1,5 +1,7 @@
 #include "CPCMAudioConverter.h"
 
+#include "ByteLayout.h"
+
 #include <soxr.h>
 
 #include <algorithm>
@@ -22,24 +24,14 @@ struct SSampleLayout {
     bool mIsBigEndian;
 };
 
-template <uint32_t Bytes, bool BigEndian> uint32_t sReadBits(const uint8_t* bytes)
+constexpr EByteOrder sGetByteOrder(bool bigEndian)
 {
-    uint32_t value = 0;
-    for (uint32_t index = 0; index < Bytes; index++)
-        value = (value << 8) | bytes[BigEndian ? index : (Bytes - 1 - index)];
-
-    return value;
-}
-
-template <uint32_t Bytes, bool BigEndian> void sWriteBits(uint8_t* bytes, uint32_t value)
-{
-    for (uint32_t index = 0; index < Bytes; index++)
-        bytes[BigEndian ? (Bytes - 1 - index) : index] = (uint8_t) (value >> (8 * index));
+    return bigEndian ? EByteOrder::kBigEndian : EByteOrder::kLittleEndian;
 }
 
 template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat> T sReadSample(const uint8_t* bytes)
 {
-    uint32_t bits = sReadBits<Bytes, BigEndian>(bytes);
+    uint32_t bits = (uint32_t) getUnsigned(bytes, Bytes, sGetByteOrder(BigEndian));
     if constexpr (IsFloat) {
         float value;
         std::memcpy(&value, &bits, 4);
@@ -72,7 +64,7 @@ template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat> void sWriteS
         }
         bits = (uint32_t) (int32_t) rounded;
     }
-    sWriteBits<Bytes, BigEndian>(bytes, bits);
+    putUnsigned(bytes, bits, Bytes, sGetByteOrder(BigEndian));
 }
 
 // One channel of frames between bytes (a sample every stride bytes) and samples (one every sampleStride).

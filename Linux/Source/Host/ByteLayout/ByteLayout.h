@@ -4,8 +4,10 @@
 // the caller has already bounds-checked. Every format reader and writer of the engine lays out its bytes here, so
 // that no file keeps byte-order code of its own.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace Host {
@@ -46,7 +48,15 @@ inline uint64_t getLittleEndian64(const uint8_t* bytes) { return getUnsigned(byt
 inline uint16_t getBigEndian16(const uint8_t* bytes) { return (uint16_t) getUnsigned(bytes, 2, EByteOrder::kBigEndian); }
 inline uint32_t getBigEndian24(const uint8_t* bytes) { return (uint32_t) getUnsigned(bytes, 3, EByteOrder::kBigEndian); }
 inline uint32_t getBigEndian32(const uint8_t* bytes) { return (uint32_t) getUnsigned(bytes, 4, EByteOrder::kBigEndian); }
-inline uint64_t getBigEndian64(const uint8_t* bytes) { return getUnsigned(bytes, 8, EByteOrder::kBigEndian); }
+// Loaded at once: compilers do not merge getUnsigned's byte loads into one, and offset tables are read millions of
+// times.
+inline uint64_t getBigEndian64(const uint8_t* bytes)
+{
+    uint64_t value;
+    std::memcpy(&value, bytes, sizeof(value));
+
+    return (std::endian::native == std::endian::big) ? value : __builtin_bswap64(value);
+}
 
 inline void putLittleEndian16(uint8_t* bytes, uint16_t value) { putUnsigned(bytes, value, 2, EByteOrder::kLittleEndian); }
 inline void putLittleEndian24(uint8_t* bytes, uint32_t value) { putUnsigned(bytes, value, 3, EByteOrder::kLittleEndian); }

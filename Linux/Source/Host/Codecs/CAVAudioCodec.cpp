@@ -1,5 +1,7 @@
 #include "CAVAudioCodec.h"
 
+#include "ByteLayout.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -612,7 +614,7 @@ CAVAudioCodec::EResult CAVAudioEncoder::send(const void* bytes, uint32_t frameCo
         internals.mScratch.resize(frameCount * frameBytes);
         for (size_t index = 0; index < frameCount * channels; index++) {
             const uint8_t* sample = source + (index * 3);
-            uint32_t value = ((uint32_t) sample[0] << 8) | ((uint32_t) sample[1] << 16) | ((uint32_t) sample[2] << 24);
+            uint32_t value = getLittleEndian24(sample) << 8;
             std::memcpy(internals.mScratch.data() + (index * 4), &value, 4);
         }
         source = internals.mScratch.data();

@@ -1,9 +1,8 @@
-// The binary property-list form "bplist00": header, objects, offset table, 32-byte trailer (all numbers big-endian).
-
 #include "CPropertyList.h"
 
 #include "CPropertyListArray.h"
 #include "CPropertyListDictionary.h"
+#include "TBinaryPropertyListDecoder.h"
 
 #include <bit>
 #include <cstring>
@@ -15,31 +14,8 @@ namespace Host {
 
 namespace {
 
-constexpr size_t kHeaderSize = 8;
-constexpr size_t kTrailerSize = 32;
-
-enum : uint8_t {
-    kMarkerFalse = 0x08,
-    kMarkerTrue = 0x09,
-    kMarkerInteger = 0x10,
-    kMarkerReal = 0x20,
-    kMarkerDate = 0x33,
-    kMarkerData = 0x40,
-    kMarkerASCIIString = 0x50,
-    kMarkerUTF16String = 0x60,
-    kMarkerArray = 0xA0,
-    kMarkerDictionary = 0xD0,
-};
-
-// The number of bytes (1 to 8) that hold the value.
-uint32_t sGetByteWidth(uint64_t value)
-{
-    uint32_t width = 1;
-    while ((width < 8) && ((value >> (8 * width)) != 0))
-        width++;
-
-    return width;
-}
+using Layout = CBinaryPropertyListLayout;
+using SObjectHeader = SBinaryPropertyListObjectHeader;
 
 // Bounds the objects a container takes in a list, itself not counted: 2 per dictionary entry (key and value),
 // 1 per array item, plus what nested containers take. Key texts written once make it an upper bound.
@@ -64,7 +40,7 @@ public:
             mData(data), mReferenceWidth(referenceWidth),
             mKeyIndexes(CPropertyListDictionary::create(CPropertyListDictionary::kStoragePointers))
     {
-        mData.insert(mData.end(), {'b', 'p', 'l', 'i', 's', 't', '0', '0'});
+        mData.insert(mData.end(), Layout::kHeader, Layout::kHeader + Layout::kHeaderSize);
     }
     ~CBinaryWriter() { mKeyIndexes->release(); }
 
@@ -77,24 +53,6 @@ private:
     {
         mOffsets.push_back(mData.size());
         return mOffsets.size() - 1;
-    }
-    void appendBigEndian(uint64_t value, uint32_t width)
-    {
-        for (uint32_t i = width; i > 0; i--)
-            mData.push_back((uint8_t) (value >> (8 * (i - 1))));
-    }
-    void appendInteger(uint64_t value)
-    {
-        uint32_t width = std::bit_ceil(sGetByteWidth(value));
-        mData.push_back((uint8_t) (kMarkerInteger | std::countr_zero(width)));
-        appendBigEndian(value, width);
-    }
-    // Counts up to 14 go into the marker's low four bits; larger ones follow it as an integer object.
-    void appendMarker(uint8_t marker, uint64_t count)
-    {
-        mData.push_back((uint8_t) (marker | ((count < 15) ? count : 15)));
-        if (count >= 15)
-            appendInteger(count);
     }
     uint64_t writeText(const CText& text);
     uint64_t writeNumber(const CPropertyListNumber& number);
@@ -117,20 +75,20 @@ uint64_t CBinaryWriter::writeObject(const CPropertyListObject& object)
             return writeNumber(*object.getAs<CPropertyListNumber>());
         case CPropertyListObject::kTypeBoolean: {
             uint64_t index = beginObject();
-            mData.push_back(object.getAs<CPropertyListBoolean>()->getValue() ? kMarkerTrue : kMarkerFalse);
+            mData.push_back(object.getAs<CPropertyListBoolean>()->getValue() ? Layout::kMarkerTrue : Layout::kMarkerFalse);
             return index;
         }
         case CPropertyListObject::kTypeData: {
             const CPropertyListData& data = *object.getAs<CPropertyListData>();
             uint64_t index = beginObject();
-            appendMarker(kMarkerData, data.getSize());
+            Layout::appendMarker(mData, Layout::kKindData, data.getSize());
             mData.insert(mData.end(), data.getBytes(), data.getBytes() + data.getSize());
             return index;
         }
         case CPropertyListObject::kTypeDate: {
             uint64_t index = beginObject();
-            mData.push_back(kMarkerDate);
-            appendBigEndian(std::bit_cast<uint64_t>(object.getAs<CPropertyListDate>()->getAbsoluteTime()), 8);
+            mData.push_back(Layout::kMarkerDate);
+            Layout::appendUnsigned(mData, std::bit_cast<uint64_t>(object.getAs<CPropertyListDate>()->getAbsoluteTime()), 8);
             return index;
         }
         case CPropertyListObject::kTypeArray:
@@ -145,11 +103,7 @@ uint64_t CBinaryWriter::writeObject(const CPropertyListObject& object)
 uint64_t CBinaryWriter::writeText(const CText& text)
 {
     uint64_t index = beginObject();
-    uint32_t length = text.getLength();
-    const char16_t* units = text.getUnits();
-    appendMarker(text.isASCII() ? kMarkerASCIIString : kMarkerUTF16String, length);
-    for (uint32_t i = 0; i < length; i++)
-        appendBigEndian(units[i], text.isASCII() ? 1 : 2);
+    Layout::appendText(mData, text.getUnits(), text.getLength(), text.isASCII());
 
     return index;
 }
@@ -158,13 +112,13 @@ uint64_t CBinaryWriter::writeNumber(const CPropertyListNumber& number)
 {
     uint64_t index = beginObject();
     if (number.getNumberType() == CPropertyListNumber::kNumberTypeFloat32) {
-        mData.push_back(kMarkerReal | 2);
-        appendBigEndian(std::bit_cast<uint32_t>(number.getFloat32()), 4);
+        mData.push_back(Layout::kMarkerReal32);
+        Layout::appendUnsigned(mData, std::bit_cast<uint32_t>(number.getFloat32()), 4);
     } else if (number.getNumberType() == CPropertyListNumber::kNumberTypeFloat64) {
-        mData.push_back(kMarkerReal | 3);
-        appendBigEndian(std::bit_cast<uint64_t>(number.getFloat64()), 8);
+        mData.push_back(Layout::kMarkerReal64);
+        Layout::appendUnsigned(mData, std::bit_cast<uint64_t>(number.getFloat64()), 8);
     } else
-        appendInteger((uint64_t) number.getSInt64());
+        Layout::appendInteger(mData, (uint64_t) number.getSInt64());
 
     return index;
 }
@@ -176,9 +130,9 @@ uint64_t CBinaryWriter::writeArray(const CPropertyListArray& array)
         references.push_back(writeObject(*array.getObjectAtIndex(i)));
 
     uint64_t index = beginObject();
-    appendMarker(kMarkerArray, references.size());
+    Layout::appendMarker(mData, Layout::kKindArray, references.size());
     for (uint64_t reference : references)
-        appendBigEndian(reference, mReferenceWidth);
+        Layout::appendUnsigned(mData, reference, mReferenceWidth);
 
     return index;
 }
@@ -200,9 +154,9 @@ uint64_t CBinaryWriter::writeDictionary(const CPropertyListDictionary& dictionar
         references.push_back(writeObject(*dictionary.getObjectAtIndex(i)));
 
     uint64_t index = beginObject();
-    appendMarker(kMarkerDictionary, dictionary.getCount());
+    Layout::appendMarker(mData, Layout::kKindDictionary, dictionary.getCount());
     for (uint64_t reference : references)
-        appendBigEndian(reference, mReferenceWidth);
+        Layout::appendUnsigned(mData, reference, mReferenceWidth);
 
     return index;
 }
@@ -210,16 +164,10 @@ uint64_t CBinaryWriter::writeDictionary(const CPropertyListDictionary& dictionar
 void CBinaryWriter::finish(uint64_t topObject)
 {
     uint64_t offsetTableOffset = mData.size();
-    uint32_t offsetWidth = sGetByteWidth(offsetTableOffset);
+    uint32_t offsetWidth = Layout::getByteWidth(offsetTableOffset);
     for (uint64_t offset : mOffsets)
-        appendBigEndian(offset, offsetWidth);
-
-    mData.insert(mData.end(), 6, 0);
-    mData.push_back((uint8_t) offsetWidth);
-    mData.push_back((uint8_t) mReferenceWidth);
-    appendBigEndian(mOffsets.size(), 8);
-    appendBigEndian(topObject, 8);
-    appendBigEndian(offsetTableOffset, 8);
+        Layout::appendUnsigned(mData, offset, offsetWidth);
+    Layout::appendTrailer(mData, {offsetWidth, mReferenceWidth, mOffsets.size(), topObject, offsetTableOffset});
 }
 
 // MARK: Reading
@@ -227,7 +175,8 @@ void CBinaryWriter::finish(uint64_t topObject)
 class CBinaryReader {
 public:
     CBinaryReader(const uint8_t* bytes, size_t size) :
-            mBytes(bytes), mSize(size), mEntryBudget(size), mDecodeBudget(size * CPropertyList::kDecodedBytesPerByte)
+            mBytes(bytes), mDecoder(SBinaryPropertyListBytes{bytes}, size, SBinaryPropertyListTrailer::kObjectsBeforeTable),
+            mEntryBudget(size), mDecodeBudget(size * CPropertyList::kDecodedBytesPerByte)
     {}
     ~CBinaryReader()
     {
@@ -241,34 +190,15 @@ public:
     uint64_t getDecodedByteCount() const { return mDecodedByteCount; }
 
 private:
-    struct SObjectHeader {
-        uint8_t mMarker;
-        uint64_t mCount;
-        uint64_t mContentStart;
-    };
     struct SLeaf {
         const CPropertyListObject* mObject;
         // Its bytes in the list: what writing it again takes.
         uint64_t mCost;
     };
 
-    bool readTrailer();
-    // The big-endian number of width bytes at position, which must lie in [start, end).
-    bool readUnsigned(uint64_t position, uint32_t width, uint64_t start, uint64_t end, uint64_t& value) const
-    {
-        if ((position < start) || (position > end) || (width > end - position))
-            return false;
-        value = 0;
-        for (uint32_t i = 0; i < width; i++)
-            value = (value << 8) | mBytes[position + i];
-
-        return true;
-    }
     // Object contents lie between the header and the offset table.
-    bool readObjectBytes(uint64_t position, uint32_t width, uint64_t& value) const
-            { return readUnsigned(position, width, kHeaderSize, mOffsetTableOffset, value); }
-    bool hasObjectBytes(uint64_t position, uint64_t count, uint64_t unitSize) const
-            { return (position <= mOffsetTableOffset) && (count <= (mOffsetTableOffset - position) / unitSize); }
+    bool readObjectBytes(uint64_t position, uint32_t width, uint64_t& value)
+            { return mDecoder.readUnsigned(position, width, value); }
     bool charge(uint64_t byteCount)
     {
         if (byteCount > mDecodeBudget - mDecodedByteCount)
@@ -279,8 +209,7 @@ private:
     }
     // Takes count units of contents, which must lie before the offset table, from what the list may decode.
     bool decode(uint64_t position, uint64_t count, uint64_t unitSize)
-            { return hasObjectBytes(position, count, unitSize) && charge(count * unitSize); }
-    bool readHeader(uint64_t index, uint64_t& offset, SObjectHeader& header) const;
+            { return mDecoder.hasBytes(position, count, unitSize) && charge(count * unitSize); }
     // repeatCost: for a leaf already read, what each further kept reference to it is charged; else 0.
     const CPropertyListObject* readObject(uint64_t index, uint32_t depth, uint64_t& repeatCost);
     const CPropertyListObject* readLeaf(const SObjectHeader& header);
@@ -291,12 +220,7 @@ private:
     const CPropertyListObject* readDictionary(const SObjectHeader& header, uint32_t depth);
 
     const uint8_t* mBytes;
-    size_t mSize;
-    uint32_t mOffsetWidth = 0;
-    uint32_t mReferenceWidth = 0;
-    uint64_t mObjectCount = 0;
-    uint64_t mTopObject = 0;
-    uint64_t mOffsetTableOffset = 0;
+    TBinaryPropertyListDecoder<SBinaryPropertyListBytes> mDecoder;
     // References followed into containers may not outnumber the bytes: that stops lists that refer to shared
     // containers over and over from growing without bound.
     uint64_t mEntryBudget;
@@ -309,66 +233,21 @@ private:
 const CPropertyListObject* CBinaryReader::read(uint32_t* errorCode)
 {
     *errorCode = CPropertyList::kReadCorruptError;
-    if ((mSize < kHeaderSize) || (std::memcmp(mBytes, "bplist", 6) != 0))
+    uint64_t size = mDecoder.getSize();
+    if ((size < Layout::kHeaderSize) || (std::memcmp(mBytes, Layout::kHeader, 6) != 0))
         return nullptr;
-    if (std::memcmp(mBytes + 6, "00", 2) != 0) {
+    if (std::memcmp(mBytes + 6, Layout::kHeader + 6, 2) != 0) {
         *errorCode = CPropertyList::kReadUnknownVersionError;
         return nullptr;
     }
-    if (!readTrailer())
+    if ((size < Layout::kHeaderSize + Layout::kTrailerSize) ||
+            !mDecoder.readTrailer(mBytes + size - Layout::kTrailerSize))
         return nullptr;
 
-    mOpenContainers.assign(mOffsetTableOffset, false);
+    mOpenContainers.assign(mDecoder.getTrailer().mOffsetTableOffset, false);
     uint64_t unusedCost;
 
-    return readObject(mTopObject, 0, unusedCost);
-}
-
-bool CBinaryReader::readTrailer()
-{
-    if (mSize < kHeaderSize + 1 + kTrailerSize)
-        return false;
-    const uint8_t* trailer = mBytes + mSize - kTrailerSize;
-    uint64_t trailerStart = mSize - kTrailerSize;
-    mOffsetWidth = trailer[6];
-    mReferenceWidth = trailer[7];
-    readUnsigned(trailerStart + 8, 8, trailerStart, mSize, mObjectCount);
-    readUnsigned(trailerStart + 16, 8, trailerStart, mSize, mTopObject);
-    readUnsigned(trailerStart + 24, 8, trailerStart, mSize, mOffsetTableOffset);
-
-    // At least one object lies between the header and the offset table, and the table ends at the trailer.
-    return (mOffsetWidth >= 1) && (mOffsetWidth <= 8) && (mReferenceWidth >= 1) && (mReferenceWidth <= 8) &&
-            (mObjectCount >= 1) && (mTopObject < mObjectCount) && (mOffsetTableOffset > kHeaderSize) &&
-            (mOffsetTableOffset <= trailerStart) &&
-            (mObjectCount <= (trailerStart - mOffsetTableOffset) / mOffsetWidth);
-}
-
-bool CBinaryReader::readHeader(uint64_t index, uint64_t& offset, SObjectHeader& header) const
-{
-    uint64_t marker;
-    if (!readUnsigned(mOffsetTableOffset + index * mOffsetWidth, mOffsetWidth, mOffsetTableOffset,
-                mSize - kTrailerSize, offset) ||
-            !readObjectBytes(offset, 1, marker))
-        return false;
-
-    header.mMarker = (uint8_t) marker;
-    header.mContentStart = offset + 1;
-    header.mCount = marker & 0x0F;
-    uint8_t kind = marker & 0xF0;
-    bool hasCount = (kind == kMarkerData) || (kind == kMarkerASCIIString) || (kind == kMarkerUTF16String) ||
-            (kind == kMarkerArray) || (kind == kMarkerDictionary);
-    if (!hasCount || (header.mCount != 15))
-        return true;
-
-    // A count of 15 or more follows the marker as an integer object of 1, 2, 4 or 8 bytes.
-    uint64_t countMarker;
-    if (!readObjectBytes(header.mContentStart, 1, countMarker) || ((countMarker & 0xF0) != kMarkerInteger) ||
-            ((countMarker & 0x0F) > 3))
-        return false;
-    uint32_t width = 1u << (countMarker & 0x0F);
-    header.mContentStart += 1 + width;
-
-    return readObjectBytes(header.mContentStart - width, width, header.mCount);
+    return readObject(mDecoder.getTrailer().mTopObject, 0, unusedCost);
 }
 
 const CPropertyListObject* CBinaryReader::readObject(uint64_t index, uint32_t depth, uint64_t& repeatCost)
@@ -376,17 +255,17 @@ const CPropertyListObject* CBinaryReader::readObject(uint64_t index, uint32_t de
     repeatCost = 0;
     SObjectHeader header;
     uint64_t offset;
-    if ((index >= mObjectCount) || !readHeader(index, offset, header))
+    if (!mDecoder.readObjectHeader(index, offset, header))
         return nullptr;
 
-    uint8_t kind = header.mMarker & 0xF0;
-    if ((kind == kMarkerArray) || (kind == kMarkerDictionary)) {
+    if (Layout::isContainer(header.mMarker)) {
         // A container inside itself (under any index), or nested past the limit, is corrupt.
         if (mOpenContainers[offset] || (depth >= CPropertyList::kMaximumDepth))
             return nullptr;
         mOpenContainers[offset] = true;
         const CPropertyListObject* container =
-                (kind == kMarkerArray) ? readArray(header, depth) : readDictionary(header, depth);
+                (Layout::getKind(header.mMarker) == Layout::kKindArray) ? readArray(header, depth) :
+                        readDictionary(header, depth);
         mOpenContainers[offset] = false;
 
         return container;
@@ -412,29 +291,29 @@ const CPropertyListObject* CBinaryReader::readLeaf(const SObjectHeader& header)
 {
     uint64_t bits;
     switch (header.mMarker) {
-        case kMarkerFalse:
+        case Layout::kMarkerFalse:
             return &CPropertyListBoolean::getFalse();
-        case kMarkerTrue:
+        case Layout::kMarkerTrue:
             return &CPropertyListBoolean::getTrue();
-        case kMarkerReal | 2:
+        case Layout::kMarkerReal32:
             return readObjectBytes(header.mContentStart, 4, bits) ?
                     CPropertyListNumber::createFloat32(std::bit_cast<float>((uint32_t) bits)) : nullptr;
-        case kMarkerReal | 3:
+        case Layout::kMarkerReal64:
             return readObjectBytes(header.mContentStart, 8, bits) ?
                     CPropertyListNumber::createFloat64(std::bit_cast<double>(bits)) : nullptr;
-        case kMarkerDate:
+        case Layout::kMarkerDate:
             return readObjectBytes(header.mContentStart, 8, bits) ?
                     CPropertyListDate::create(std::bit_cast<double>(bits)) : nullptr;
     }
 
-    switch (header.mMarker & 0xF0) {
-        case kMarkerInteger:
+    switch (Layout::getKind(header.mMarker)) {
+        case Layout::kKindInteger:
             return readInteger(header);
-        case kMarkerData:
+        case Layout::kKindData:
             return decode(header.mContentStart, header.mCount, 1) ?
                     CPropertyListData::create(mBytes + header.mContentStart, header.mCount) : nullptr;
-        case kMarkerASCIIString:
-        case kMarkerUTF16String:
+        case Layout::kKindASCIIString:
+        case Layout::kKindUTF16String:
             return readText(header);
         default:
             // Null, fill, unique identifiers, sets and unknown markers are not property-list values.
@@ -444,7 +323,7 @@ const CPropertyListObject* CBinaryReader::readLeaf(const SObjectHeader& header)
 
 const CPropertyListObject* CBinaryReader::readInteger(const SObjectHeader& header)
 {
-    uint32_t width = 1u << (header.mMarker & 0x0F);
+    uint32_t width = Layout::getIntegerWidth(header.mMarker);
     uint64_t value, high = 0;
     if ((width > 16) || !readObjectBytes(header.mContentStart + ((width == 16) ? 8 : 0), std::min(width, 8u), value))
         return nullptr;
@@ -459,7 +338,7 @@ const CPropertyListObject* CBinaryReader::readInteger(const SObjectHeader& heade
 
 const CPropertyListObject* CBinaryReader::readText(const SObjectHeader& header)
 {
-    bool isASCII = (header.mMarker & 0xF0) == kMarkerASCIIString;
+    bool isASCII = Layout::getKind(header.mMarker) == Layout::kKindASCIIString;
     uint64_t unitSize = isASCII ? 1 : 2;
     if ((header.mCount > std::numeric_limits<uint32_t>::max()) || !decode(header.mContentStart, header.mCount, unitSize))
         return nullptr;
@@ -467,7 +346,7 @@ const CPropertyListObject* CBinaryReader::readText(const SObjectHeader& header)
     std::vector<char16_t> units(header.mCount);
     const uint8_t* bytes = mBytes + header.mContentStart;
     for (uint64_t i = 0; i < header.mCount; i++) {
-        units[i] = isASCII ? bytes[i] : (char16_t) ((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+        units[i] = isASCII ? bytes[i] : (char16_t) getBigEndian16(bytes + 2 * i);
         if (isASCII && (units[i] >= 0x80))
             return nullptr;
     }
@@ -481,14 +360,15 @@ const CPropertyListObject* CBinaryReader::readText(const SObjectHeader& header)
 // count is the container's count, or twice it for a dictionary.
 bool CBinaryReader::readReferences(const SObjectHeader& header, uint64_t count, std::vector<uint64_t>& references)
 {
+    uint32_t referenceWidth = mDecoder.getTrailer().mReferenceWidth;
     if ((header.mCount > std::numeric_limits<uint32_t>::max()) || (count > mEntryBudget) ||
-            !decode(header.mContentStart, count, mReferenceWidth))
+            !decode(header.mContentStart, count, referenceWidth))
         return false;
     mEntryBudget -= count;
 
     references.resize(count);
     for (uint64_t i = 0; i < count; i++)
-        readObjectBytes(header.mContentStart + i * mReferenceWidth, mReferenceWidth, references[i]);
+        readObjectBytes(header.mContentStart + i * referenceWidth, referenceWidth, references[i]);
 
     return true;
 }
@@ -578,7 +458,7 @@ bool CPropertyList::createBinaryData(const CPropertyListObject& root, std::vecto
 
 uint32_t CPropertyList::getBinaryReferenceWidth(const CPropertyListObject& root)
 {
-    return sGetByteWidth(sGetObjectCountBound(root) + 1);
+    return Layout::getByteWidth(sGetObjectCountBound(root) + 1);
 }
 
 }

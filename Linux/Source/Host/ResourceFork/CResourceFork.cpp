@@ -1,5 +1,6 @@
 #include "CResourceFork.h"
 
+#include "ByteLayout.h"
 #include "CPOSIXDescriptor.h"
 
 #include <atomic>
@@ -19,20 +20,6 @@ constexpr size_t kDescriptorSize = 12;
 constexpr uint32_t kResourceForkID = 2;
 constexpr uint32_t kFinderInfoID = 9;
 constexpr size_t kFinderInfoSize = 32;
-
-uint32_t sGet(const uint8_t* bytes, size_t count)
-{
-    uint32_t value = 0;
-    for (size_t index = 0; index < count; index++)
-        value = (value << 8) | bytes[index];
-    return value;
-}
-
-void sPut(std::vector<uint8_t>& bytes, uint32_t value, size_t count)
-{
-    for (size_t index = count; index > 0; index--)
-        bytes.push_back((uint8_t) (value >> (8 * (index - 1))));
-}
 
 // The whole companion, or an empty one when there is none.
 int32_t sReadFile(const std::string& path, std::vector<uint8_t>& bytes, bool& exists)
@@ -84,20 +71,21 @@ std::string CResourceFork::getCompanionPath(const std::string& path)
 bool CResourceFork::parseAppleDouble(const std::vector<uint8_t>& bytes, std::vector<SEntry>& entries)
 {
     entries.clear();
-    if ((bytes.size() < kHeaderSize) || (sGet(bytes.data(), 4) != kMagic) || (sGet(bytes.data() + 4, 4) != kVersion))
+    if ((bytes.size() < kHeaderSize) || (getBigEndian32(bytes.data()) != kMagic) ||
+            (getBigEndian32(bytes.data() + 4) != kVersion))
         return false;
-    size_t count = sGet(bytes.data() + 24, 2);
+    size_t count = getBigEndian16(bytes.data() + 24);
     if (kHeaderSize + (count * kDescriptorSize) > bytes.size())
         return false;
     for (size_t index = 0; index < count; index++) {
         const uint8_t* descriptor = bytes.data() + kHeaderSize + (index * kDescriptorSize);
-        uint64_t offset = sGet(descriptor + 4, 4);
-        uint64_t length = sGet(descriptor + 8, 4);
+        uint64_t offset = getBigEndian32(descriptor + 4);
+        uint64_t length = getBigEndian32(descriptor + 8);
         if (offset + length > bytes.size()) {
             entries.clear();
             return false;
         }
-        entries.push_back({sGet(descriptor, 4), std::vector<uint8_t>(bytes.begin() + (ptrdiff_t) offset,
+        entries.push_back({getBigEndian32(descriptor), std::vector<uint8_t>(bytes.begin() + (ptrdiff_t) offset,
                                                                      bytes.begin() + (ptrdiff_t) (offset + length))});
     }
     return true;
@@ -105,21 +93,16 @@ bool CResourceFork::parseAppleDouble(const std::vector<uint8_t>& bytes, std::vec
 
 std::vector<uint8_t> CResourceFork::makeAppleDouble(const std::vector<SEntry>& entries)
 {
-    std::vector<uint8_t> bytes;
-    sPut(bytes, kMagic, 4);
-    sPut(bytes, kVersion, 4);
-    bytes.resize(24, 0);
-    sPut(bytes, (uint32_t) entries.size(), 2);
+    SPayloadBuilder bytes(EByteOrder::kBigEndian);
+    bytes.u32(kMagic).u32(kVersion).zeros(16).u16((uint16_t) entries.size());
     uint32_t offset = (uint32_t) (kHeaderSize + (entries.size() * kDescriptorSize));
     for (const SEntry& entry : entries) {
-        sPut(bytes, entry.mID, 4);
-        sPut(bytes, offset, 4);
-        sPut(bytes, (uint32_t) entry.mBytes.size(), 4);
+        bytes.u32(entry.mID).u32(offset).u32((uint32_t) entry.mBytes.size());
         offset += (uint32_t) entry.mBytes.size();
     }
     for (const SEntry& entry : entries)
-        bytes.insert(bytes.end(), entry.mBytes.begin(), entry.mBytes.end());
-    return bytes;
+        bytes.bytes(entry.mBytes.data(), entry.mBytes.size());
+    return std::move(bytes.mBytes);
 }
 
 int32_t CResourceFork::read(const std::string& path, std::vector<uint8_t>& fork)

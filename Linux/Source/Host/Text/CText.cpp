@@ -1,4 +1,5 @@
 #include "CText.h"
+#include "ByteLayout.h"
 #include "CSmallBlocks.h"
 #include "CTextCaseFolding.h"
 
@@ -130,21 +131,6 @@ bool sGetWideForm(ETextEncoding encoding, size_t& unitSize, bool& bigEndian, boo
     }
 }
 
-uint32_t sReadUnit(const uint8_t* bytes, size_t unitSize, bool bigEndian)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < unitSize; i++)
-        value |= (uint32_t) bytes[i] << (8 * (bigEndian ? (unitSize - 1 - i) : i));
-
-    return value;
-}
-
-void sWriteUnit(uint32_t value, size_t unitSize, bool bigEndian, uint8_t* bytes)
-{
-    for (size_t i = 0; i < unitSize; i++)
-        bytes[i] = (uint8_t) (value >> (8 * (bigEndian ? (unitSize - 1 - i) : i)));
-}
-
 bool sDecodeWide(const uint8_t* bytes, size_t byteCount, ETextEncoding encoding, SUnits& units)
 {
     size_t unitSize;
@@ -156,9 +142,10 @@ bool sDecodeWide(const uint8_t* bytes, size_t byteCount, ETextEncoding encoding,
         bytes += unitSize;
         byteCount -= unitSize;
     }
+    EByteOrder order = bigEndian ? EByteOrder::kBigEndian : EByteOrder::kLittleEndian;
     units.reserve(byteCount / unitSize);
     for (size_t offset = 0; offset < byteCount; offset += unitSize) {
-        uint32_t value = sReadUnit(bytes + offset, unitSize, bigEndian);
+        uint32_t value = (uint32_t) getUnsigned(bytes + offset, (uint32_t) unitSize, order);
         if (unitSize == 2)
             units.push_back((char16_t) value);
         else if ((value > 0x10FFFF) || U_IS_SURROGATE(value))
@@ -678,6 +665,7 @@ size_t CText::getBytes(uint32_t start, uint32_t count, ETextEncoding encoding, u
     size_t unitSize;
     bool bigEndian, platformOrder;
     bool wide = sGetWideForm(encoding, unitSize, bigEndian, platformOrder);
+    EByteOrder order = bigEndian ? EByteOrder::kBigEndian : EByteOrder::kLittleEndian;
 
     auto emit = [&](const uint8_t* bytes, size_t length) {
         if ((buffer != nullptr) && (written + length > bufferSize))
@@ -690,7 +678,7 @@ size_t CText::getBytes(uint32_t start, uint32_t count, ETextEncoding encoding, u
 
     uint8_t bytes[8];
     if (wide && platformOrder && externalRepresentation) {
-        sWriteUnit(kByteOrderMark, unitSize, bigEndian, bytes);
+        putUnsigned(bytes, kByteOrderMark, (uint32_t) unitSize, order);
         if (!emit(bytes, unitSize)) {
             if (usedCount != nullptr)
                 *usedCount = 0;
@@ -705,12 +693,14 @@ size_t CText::getBytes(uint32_t start, uint32_t count, ETextEncoding encoding, u
         U16_NEXT(units, next, end, codePoint);
         size_t length;
         if (wide && (unitSize == 2)) {
-            length = 0;
-            for (uint32_t i = index; i < next; i++, length += 2)
-                sWriteUnit(units[i], 2, bigEndian, bytes + length);
+            // A unit, or the two of a surrogate pair.
+            length = 2 * (next - index);
+            putUnsigned(bytes, units[index], 2, order);
+            if (length == 4)
+                putUnsigned(bytes + 2, units[index + 1], 2, order);
         } else if (wide) {
             length = U_IS_SURROGATE(codePoint) ? 0 : 4;
-            sWriteUnit(codePoint, 4, bigEndian, bytes);
+            putUnsigned(bytes, codePoint, 4, order);
         } else
             length = sEncodeNarrow(codePoint, encoding, bytes);
         if (length == 0) {

@@ -1,5 +1,7 @@
 #include "CURLObject.h"
 
+#include "ByteLayout.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -209,12 +211,6 @@ std::string sResolve(const std::string& baseText, const std::string& text)
     return sJoin(target);
 }
 
-void sAppendBigEndian32(std::vector<uint8_t>& data, uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        data.push_back((uint8_t) (value >> shift));
-}
-
 } // namespace
 
 CURLObject::CURLObject(std::string string, const CURLObject* base) :
@@ -338,9 +334,9 @@ bool CURLObject::createBookmarkData(std::vector<uint8_t>& data, int32_t* errorCo
         *errorCode = ((errno == EACCES) || (errno == EPERM)) ? kErrorReadNoPermission : kErrorReadNoSuchFile;
         return false;
     }
-    data.assign(kBookmarkTag, kBookmarkTag + sizeof(kBookmarkTag));
-    sAppendBigEndian32(data, (uint32_t) path.size());
-    data.insert(data.end(), path.begin(), path.end());
+    SPayloadBuilder record(EByteOrder::kBigEndian);
+    record.bytes(kBookmarkTag, sizeof(kBookmarkTag)).u32((uint32_t) path.size()).bytes(path.data(), path.size());
+    data = std::move(record.mBytes);
 
     return true;
 }
@@ -352,8 +348,7 @@ const CURLObject* CURLObject::createByResolvingBookmarkData(const void* bytes, s
         *errorCode = kErrorReadCorruptFile;
         return nullptr;
     }
-    uint32_t length = ((uint32_t) record[4] << 24) | ((uint32_t) record[5] << 16) | ((uint32_t) record[6] << 8) |
-            record[7];
+    uint32_t length = getBigEndian32(record + 4);
     std::string path(reinterpret_cast<const char*>(record + kBookmarkHeaderSize), size - kBookmarkHeaderSize);
     if ((length != path.size()) || (path[0] != '/') || (path.find('\0') != std::string::npos)) {
         *errorCode = kErrorReadCorruptFile;
