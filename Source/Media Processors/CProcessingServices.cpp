@@ -1,14 +1,18 @@
 #include "CProcessingServices.h"
 
 #include "Assertions.h"
+#include "CAudioPlugin.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CAutoExtenderAudioMPUs.h"
 #include "CConverterAudioMPU.h"
 #include "CFileMediaInfo.h"
 #include "CFileReaderInputUnit.h"
 #include "CFileWriterFileInfo.h"
 #include "CFileWriterOutputUnit.h"
 #include "CFileX.h"
+#include "CExtendAudioForTailsSettings.h"
 #include "CLogServices.h"
+#include "CPluginAudioMPU.h"
 #include "CMediaAsset.h"
 #include "CVideoTrackMediaInfo.h"
 
@@ -174,6 +178,52 @@ SError CProcessingServices::connectAudioMPUs(CMPU* source, UInt32 sourceOutput, 
     AssertFailIf(offered.isEmpty() || accepted.isEmpty());
 
     return sConnectThroughConverter(*offered[0], *accepted[0], sourceSide, destinationSide, defaults);
+}
+
+SError CProcessingServices::createPluginAudioMPUs(const TPtrArray<CAudioPlugin*>& plugins, bool extendForTails,
+                                                  const CExtendAudioForTailsSettings& tailSettings,
+                                                  CMPU* destination, UInt32 destinationInput, UInt8 bits,
+                                                  Float32 sampleRate, Float32 sourceSampleRate,
+                                                  Float32 destinationSampleRate, UInt16 channels, CMPU*& head)
+{
+    head = destination;
+    // Links the unit ahead of the last one made, which it becomes.
+    auto prepend = [&](CMPU* unit) {
+        bool intoDestination = (head == destination);
+        SError error = connectAudioMPUs(unit, 0, head, intoDestination ? destinationInput : 0, bits, channels,
+                                        sampleRate, sourceSampleRate,
+                                        intoDestination ? destinationSampleRate : sampleRate);
+        if (error != kNoError) {
+            delete unit;
+            return error;
+        }
+        head = unit;
+        return kNoError;
+    };
+
+    if (extendForTails) {
+        auto* tail = new CAutoExtenderTailAudioMPU(&tailSettings);
+        if (tailSettings.mMode == 0) {
+            CTimeInfo longest;
+            for (CAudioPlugin* plugin : plugins) {
+                CTimeInfo tailTime = plugin->getTailTime();
+                tailTime.setSampleRate(sampleRate);
+                longest = std::max(longest, tailTime);
+            }
+            tail->setTailDuration(longest);
+        }
+        SError error = prepend(tail);
+        if (error != kNoError)
+            return error;
+    }
+    for (UInt32 index = plugins.getCount(); index > 0; index--) {
+        if (!plugins[index - 1]->canProcess())
+            continue;
+        SError error = prepend(new CPluginAudioMPU(plugins[index - 1]));
+        if (error != kNoError)
+            return error;
+    }
+    return extendForTails ? prepend(new CAutoExtenderHeadAudioMPU) : kNoError;
 }
 
 SError CProcessingServices::connectVideoMPUs(CMPU* source, UInt32 sourceOutput, CMPU* destination,
