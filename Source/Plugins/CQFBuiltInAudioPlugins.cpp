@@ -8,6 +8,7 @@
 #include "CQFInsertSilenceAudioPlugin.h"
 #include "CQFInvertAudioPlugin.h"
 #include "CQFSwapChannelsAudioPlugin.h"
+#include "CQFTrimAudioPlugin.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void sRegisterBuiltIns()
     sRegister<CQFInsertSilenceAudioPlugin>();
     sRegister<CQFInvertAudioPlugin>();
     sRegister<CQFSwapChannelsAudioPlugin>();
+    sRegister<CQFTrimAudioPlugin>();
 }
 
 const bool sIsRegistered = [] {
