@@ -128,17 +128,6 @@ SError sConnectThroughConverter(const CAudioTrackMediaInfo& s, const CAudioTrack
     return kNoError;
 }
 
-// Reader outputs that nobody consumes count as released, or the reader and its file would never be freed.
-void sReleaseUnconnectedOutputs(CMPU* reader, UInt32 audioOutput, bool isVideoConnected, UInt32 videoOutput)
-{
-    for (UInt32 output = 0; output < reader->getAudioTrackOutCount(); output++)
-        if (output != audioOutput)
-            CMPU::releaseSource(reader);
-    for (UInt32 output = 0; output < reader->getVideoTrackOutCount(); output++)
-        if (!isVideoConnected || (output != videoOutput))
-            CMPU::releaseSource(reader);
-}
-
 const CAudioTrackMediaInfo& sGetDestinationTrack(const CFileMediaInfo& destination, UInt32 track, const char* method)
 {
     if (track >= destination.getAudioTrackMediaInfoCount())
@@ -178,6 +167,17 @@ SError CProcessingServices::connectAudioMPUs(CMPU* source, UInt32 sourceOutput, 
     AssertFailIf(offered.isEmpty() || accepted.isEmpty());
 
     return sConnectThroughConverter(*offered[0], *accepted[0], sourceSide, destinationSide, defaults);
+}
+
+void CProcessingServices::releaseUnconnectedOutputs(CMPU* reader, UInt32 audioOutput, bool isVideoConnected,
+                                                    UInt32 videoOutput)
+{
+    for (UInt32 output = 0; output < reader->getAudioTrackOutCount(); output++)
+        if (output != audioOutput)
+            CMPU::releaseSource(reader);
+    for (UInt32 output = 0; output < reader->getVideoTrackOutCount(); output++)
+        if (!isVideoConnected || (output != videoOutput))
+            CMPU::releaseSource(reader);
 }
 
 SError CProcessingServices::createPluginAudioMPUs(const TPtrArray<CAudioPlugin*>& plugins, bool extendForTails,
@@ -279,7 +279,7 @@ SError CProcessingServices::createFileReaderInputUnit(CMediaAsset* asset, UInt32
     if (videoDestination != nullptr)
         (void) connectVideoMPUs(reader, videoTrack, videoDestination, videoDestinationInput,
                                 fileInfo->getVideoTrackMediaInfoAtIndex(videoTrack)->getFrameRate());
-    sReleaseUnconnectedOutputs(reader, audioTrack, videoDestination != nullptr, videoTrack);
+    releaseUnconnectedOutputs(reader, audioTrack, videoDestination != nullptr, videoTrack);
     return kNoError;
 }
 

@@ -43,6 +43,10 @@ public:
                                             Float32 destinationSampleRate, UInt32 videoTrack,
                                             CMPU* videoDestination, UInt32 videoDestinationInput,
                                             TPtrArray<CFileX*>* files);
+    // After a reader's audio output (and a video output, when connected) found their consumers: its other outputs
+    // count as released, or the reader and its file would never be freed.
+    static void releaseUnconnectedOutputs(CMPU* reader, UInt32 audioOutput, bool isVideoConnected,
+                                          UInt32 videoOutput);
     // One output: a file writer; more: a split-file writer; none: 'Core' 'Parm'. Null with the error on failure.
     static COutputUnitMPU* createFileWriterOutputUnit(CFileMediaInfo* outputInfo, CFileWriterFileInfos* outputs,
                                                       const CString& finderComment, CMediaAsset* asset,

@@ -9,6 +9,7 @@
 #include "CQFInvertAudioPlugin.h"
 #include "CQFSwapChannelsAudioPlugin.h"
 #include "CQFTrimAudioPlugin.h"
+#include "CQFWatermarkAudioPlugin.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ void sRegisterBuiltIns()
     sRegister<CQFInvertAudioPlugin>();
     sRegister<CQFSwapChannelsAudioPlugin>();
     sRegister<CQFTrimAudioPlugin>();
+    sRegister<CQFWatermarkAudioPlugin>();
 }
 
 const bool sIsRegistered = [] {
