@@ -157,7 +157,8 @@ void CAudioPluginRegistry::registerAudioPluginFamily(UInt32 familyType, const CS
         sFail(kNilValueError, __func__, __LINE__);
     if (sAudioPluginFamilies == nullptr)
         sAudioPluginFamilies = new TPtrArray<CAudioPluginFamilyInfo*>(true);
-    sAudioPluginFamilies->add(new CAudioPluginFamilyInfo{familyType, name, image, {}, initProc});
+    sAudioPluginFamilies->add(
+            new CAudioPluginFamilyInfo{familyType, name, image, TPtrArray<CAudioPluginInfo*>(true), initProc});
 }
 
 void CAudioPluginRegistry::registerAudioPluginInfo(UInt32 familyType, const CString& name,
