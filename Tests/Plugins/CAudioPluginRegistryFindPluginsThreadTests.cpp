@@ -120,7 +120,7 @@ std::vector<std::string> sLines(const std::string& output)
 
 } // namespace
 
-TEST(CAudioPluginRegistryFindPluginsThreadTests, AFirstLaunchValidatesEveryPluginOnTheMainThread)
+TEST(CAudioPluginRegistryFindPluginsThreadsTests, AFirstLaunchValidatesEveryPluginOnTheMainThread)
 {
     std::vector<std::string> output = sLines(sInRegistryChild([] { sScan({{"Scanned", sRegisterTwo}}); }));
     ASSERT_EQ(output.size(), 4u);
@@ -135,7 +135,7 @@ TEST(CAudioPluginRegistryFindPluginsThreadTests, AFirstLaunchValidatesEveryPlugi
     EXPECT_EQ(output[3], "1");
 }
 
-TEST(CAudioPluginRegistryFindPluginsThreadTests, ASecondLaunchValidatesNothingAndAnotherSchemeEverything)
+TEST(CAudioPluginRegistryFindPluginsThreadsTests, ASecondLaunchValidatesNothingAndAnotherSchemeEverything)
 {
     std::vector<std::string> output = sLines(sInRegistryChild([] {
         sScan({{"Scanned", sRegisterTwo}});
@@ -156,7 +156,7 @@ TEST(CAudioPluginRegistryFindPluginsThreadTests, ASecondLaunchValidatesNothingAn
     EXPECT_EQ(output[12], "3");
 }
 
-TEST(CAudioPluginRegistryFindPluginsThreadTests, AFamilyWithoutPluginsPostsItsTwoTextsOnly)
+TEST(CAudioPluginRegistryFindPluginsThreadsTests, AFamilyWithoutPluginsPostsItsTwoTextsOnly)
 {
     std::vector<std::string> output = sLines(sInRegistryChild([] { sScan({{"Empty", sRegisterNone}}); }));
     ASSERT_EQ(output.size(), 4u);
@@ -166,7 +166,7 @@ TEST(CAudioPluginRegistryFindPluginsThreadTests, AFamilyWithoutPluginsPostsItsTw
                          "settings...@0.100;");
 }
 
-TEST(CAudioPluginRegistryFindPluginsThreadTests, WithoutFamiliesOnlyTheFirstAndLastLinesAreLoggedAndSavingStarts)
+TEST(CAudioPluginRegistryFindPluginsThreadsTests, WithoutFamiliesOnlyTheFirstAndLastLinesAreLoggedAndSavingStarts)
 {
     std::vector<std::string> output = sLines(sInRegistryChild([] {
         sScan({});
@@ -179,7 +179,7 @@ TEST(CAudioPluginRegistryFindPluginsThreadTests, WithoutFamiliesOnlyTheFirstAndL
     EXPECT_EQ(output[4], "1");
 }
 
-TEST(CAudioPluginRegistryFindPluginsThreadTests, TheHeadlessLaunchSavesTheSevenBuiltIns)
+TEST(CAudioPluginRegistryFindPluginsThreadsTests, TheHeadlessLaunchSavesTheSevenBuiltIns)
 {
     std::string output = sInRegistryChild([] {
         CMacOSApplication application;
@@ -196,7 +196,7 @@ TEST(CAudioPluginRegistryFindPluginsThreadTests, TheHeadlessLaunchSavesTheSevenB
                       "Offset,Gain,Insert Silence,Invert,Swap Channels,Trim,Watermark,");
 }
 
-TEST(CAudioPluginRegistryFindPluginsThreadTests, StoredPreferencesOfTheWrongShapeCountAsMissing)
+TEST(CAudioPluginRegistryFindPluginsThreadsTests, StoredPreferencesOfTheWrongShapeCountAsMissing)
 {
     std::string output = sInRegistryChild([] {
         CArrayX junk;

@@ -52,6 +52,9 @@ protected:
     CMacOSApplication mApplication;
 };
 
+// The same set-up, for the tests of threads.
+class CQFWatermarkAudioPluginThreadsTests : public CQFWatermarkAudioPluginTests {};
+
 } // namespace
 
 TEST_F(CQFWatermarkAudioPluginTests, AnEmptyDictionaryLoadsTheBeep)
@@ -199,7 +202,7 @@ TEST_F(CQFWatermarkAudioPluginTests, SoundFilesAreKeptAtMost44100HzAndNonAudioFi
     std::filesystem::remove(text);
 }
 
-TEST_F(CQFWatermarkAudioPluginTests, ThreadsResetAndNewSettingsDuringAPreviewPullAreSafe)
+TEST_F(CQFWatermarkAudioPluginThreadsTests, ResetAndNewSettingsDuringAPreviewPullAreSafe)
 {
     CQFWatermarkAudioPlugin plugin(sSound("first", 4410, 8192, 0.05f));
     SPluginRun run(plugin, {std::vector<Float32>(441000, 0.0f)}, 1, false);
