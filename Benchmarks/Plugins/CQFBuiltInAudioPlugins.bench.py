@@ -3,7 +3,8 @@
 (2 s at the beginning), fixed trim (2 s at each end), automatic trim (speed only: sox trims silence at both ends by
 reversing twice), and reverse (blocks turned around by the plug-in and written in reverse order, against sox
 reverse). Goal: at least as fast (wall time) each. Also reported: the peak memory of the automatic trim of a file
-ending in thirty minutes of silence."""
+ending in thirty minutes of silence, and in each row the time and CPU time of the same conversion without a
+plug-in, the floor of them all."""
 
 import os
 import subprocess
@@ -50,10 +51,15 @@ def main():
                              ["synth", str(SECONDS), "sine", "440", "vol", "0.5", "pad", "0", str(SILENCE_SECONDS)])
     os.environ["SONARIUM_PLUGIN_BENCH_INPUT"] = source
     os.environ["SONARIUM_PLUGIN_BENCH_TRIM_INPUT"] = trim_source
-    names = "|".join(name for name, _, _ in JOBS)
+    names = "|".join(["sNoPlugin"] + [name for name, _, _ in JOBS])
     results = benchlib.runs("PluginsBenchmarks", "^(%s)/" % names, repetitions=benchlib.LONG_ROUNDS)
     results = {name.split("/")[0]: entry for name, entry in results.items()}
     output = os.path.join(benchlib.work_dir(), "plugin-peer-output.wav")
+    floor = results.get("sNoPlugin")
+    floor_note = ""
+    if floor is not None and not floor.get("error_occurred"):
+        unit = benchlib._TIME_UNITS[floor.get("time_unit", "ns")]
+        floor_note = "; without a plug-in %.2f s (CPU %.2f s)" % (floor["real_time"] * unit, floor["cpu_time"] * unit)
     for name, job, effects in JOBS:
         title = "%d s 44.1 kHz 16-bit stereo WAVE, %s (wall)" % (SECONDS, job)
         entry = results.get(name)
@@ -62,7 +68,10 @@ def main():
             continue
         ours = entry["real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
         peer = benchlib.time_argv(["sox", "-D", source, output, *effects], rounds=benchlib.LONG_ROUNDS)
-        note = "longest step %.1f ms" % entry["longest_step_ms"] if "longest_step_ms" in entry else ""
+        unit = benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
+        note = "CPU %.2f s" % (entry["cpu_time"] * unit)
+        if "longest_step_ms" in entry:
+            note += ", longest step %.1f ms" % entry["longest_step_ms"] + floor_note
         benchlib.row(title, ours, peer, goal=1.0, reference_name="sox -D " + " ".join(effects), note=note)
 
     # Alone in its program, so that the resident size is this job's.

@@ -4,7 +4,8 @@
 // and without tails. Reverse is timed apart, as the edit code uses it: blocks read from the end of the file, turned
 // around by the plug-in and written in that order to a new WAVE file. The automatic trim of a file ending in a long
 // silence (SONARIUM_PLUGIN_BENCH_TRIM_INPUT) reports its peak memory: the most the heap grew during the run, and
-// the process's largest resident size. Counters: the longest run step in milliseconds.
+// the process's largest resident size. The same conversion without a plug-in is the floor of them all. Counters:
+// the longest run step in milliseconds.
 
 #include "BenchmarkSupport.h"
 #include "CAudioData.h"
@@ -140,7 +141,8 @@ void sConvertThrough(benchmark::State& state, const std::string& input,
     settings.mDestFolder = output;
     settings.mDitheringOption = 0;
     settings.mExtendAudioForTails = false;
-    settings.mAudioPipeline.mArray.add(makePlugin());
+    if (CAudioPlugin* plugin = makePlugin())
+        settings.mAudioPipeline.mArray.add(plugin);
 
     SMeasures measures;
     for (auto _ : state) {
@@ -157,6 +159,11 @@ void sConvertThrough(benchmark::State& state, const std::string& input,
         state.counters["peak_heap_growth_mb"] = (double) measures.mPeakHeapGrowth / 1048576.0;
         state.counters["max_resident_mb"] = (double) usage.ru_maxrss / 1024.0;
     }
+}
+
+void sNoPlugin(benchmark::State& state)
+{
+    sConvertThrough(state, sInput(), []() -> CAudioPlugin* { return nullptr; }, false);
 }
 
 void sGain(benchmark::State& state)
@@ -312,12 +319,13 @@ void sReverse(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(sGain)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(sInvert)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(sDCOffset)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(sSwapChannels)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(sInsertSilence)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(sFixedTrim)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(sAutomaticTrim)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(sReverse)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(sAutomaticTrimOfLongSilence)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(sNoPlugin)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sGain)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sInvert)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sDCOffset)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sSwapChannels)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sInsertSilence)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sFixedTrim)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sAutomaticTrim)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sReverse)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sAutomaticTrimOfLongSilence)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();

@@ -38,7 +38,8 @@ SError CQFInvertAudioPlugin::process(CAudioDataArray& buffers, const SMPUReadReq
             continue;
         CAudioData& buffer = *buffers.getAudioData(index);
         auto* samples = static_cast<Float32*>(buffer.getBytes());
-        for (UInt32 frame = 0; frame < buffer.getFrameCount(); frame++)
+        UInt32 count = buffer.getFrameCount();
+        for (UInt32 frame = 0; frame < count; frame++)
             samples[frame] = -samples[frame];
     }
     return kNoError;

@@ -26,7 +26,8 @@ public:
             Float32 value = valueFor(index);
             CAudioData& buffer = *buffers.getAudioData(index);
             auto* samples = static_cast<Float32*>(buffer.getBytes());
-            for (UInt32 frame = 0; frame < buffer.getFrameCount(); frame++)
+            UInt32 count = buffer.getFrameCount();
+            for (UInt32 frame = 0; frame < count; frame++)
                 samples[frame] = operation(samples[frame], value);
         }
     }

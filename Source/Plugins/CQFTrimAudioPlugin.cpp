@@ -168,7 +168,8 @@ void CQFTrimAudioPluginInternals::scanForSound(const CAudioData& block)
 {
     const auto* samples = static_cast<const Float32*>(block.getBytes());
     SInt64 preRoll = getSamples(mAuto.mPreRollDur);
-    for (UInt32 frame = 0; frame < block.getFrameCount(); frame++) {
+    UInt32 count = block.getFrameCount();
+    for (UInt32 frame = 0; frame < count; frame++) {
         bool isLoud = false;
         for (UInt16 channel = 0; (channel < mChannels) && !isLoud; channel++)
             isLoud = !(std::fabs(samples[(size_t) frame * mChannels + channel]) < mAuto.mThreshold);
