@@ -1,5 +1,6 @@
 #include "CRunLoopInternals.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,11 +48,18 @@ constinit std::atomic<double> sSetTime(std::numeric_limits<double>::quiet_NaN())
 constinit std::atomic<CRunLoop*> sMainLoop(nullptr);
 constinit std::atomic<CRunLoop*> sMainStandIn(nullptr);
 
+// Cached per thread; a forked child's one thread is another thread than the one it was forked from.
+thread_local pid_t tThreadID = 0;
+
 pid_t sCurrentThreadID()
 {
-    thread_local pid_t sThreadID = gettid();
+    if (tThreadID == 0) {
+        static const int sForkHandler = pthread_atfork(nullptr, nullptr, [] { tThreadID = gettid(); });
+        (void) sForkHandler;
+        tThreadID = gettid();
+    }
 
-    return sThreadID;
+    return tThreadID;
 }
 
 void sRequireLoopThread(const CRunLoopInternals& loop)
