@@ -162,7 +162,11 @@ SError CQFWatermarkAudioPluginInternals::prepareSound(const CQFWatermarkAudioPlu
     mPreparedSound = new CData;
     CAudioTrackMediaInfo soundFormat(nullptr);
     soundFormat = settings.mAudioTrackMediaInfo;
-    CData sound = settings.mAudioData;
+    // A view with a count of references of its own: the stored sound's count belongs to the thread that stores
+    // settings, and a preview pull prepares the sound on another.
+    CData sound = settings.mAudioData.isEmpty()
+            ? CData()
+            : CData(settings.mAudioData.getBytePtr(), settings.mAudioData.getSize(), false);
     CAudioTrackMediaInfo preparedFormat(nullptr);
     preparedFormat = outputFormat;
     preparedFormat.setInterleaved(true);
