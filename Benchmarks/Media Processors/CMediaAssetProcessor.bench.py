@@ -3,7 +3,9 @@ against a peer that converts them one at a time in the same run: to WAVE 44.1 kH
 quality rate with shaped dither, to Apple Lossless against ffmpeg's encoder, normalized by peak to 1.0 against
 sox -D --norm. Per file: the peer's mean wall seconds per file over our batch's wall time / 8 (goal: at least as
 fast). Also reported: the batch's wall time, the cores it used (CPU time / wall time) beside the machine's, and
-the longest run step."""
+per format the longest pass of the main loop (ceiling 20 ms) and the peak memory the parallel batch added per
+worker (ceiling 64 MiB); and the WAVE batch with one worker per core against the same batch with one worker
+(goal: 6x on 8 cores or more)."""
 
 import os
 import subprocess
@@ -51,7 +53,8 @@ def peer_seconds_per_file(folder, make_argv):
 def main():
     folder = make_inputs()
     os.environ["SONARIUM_PROCESSOR_BENCH_INPUTS"] = folder
-    results = benchlib.runs("MediaProcessorsBenchmarks", "sBatchToWave16|sBatchToAppleLossless|sBatchNormalizeByPeak",
+    results = benchlib.runs("MediaProcessorsBenchmarks",
+                            "sBatchToWave16|sBatchToWave16OneWorker|sBatchToAppleLossless|sBatchNormalizeByPeak",
                             repetitions=1)
     results = {name.split("/")[0]: entry for name, entry in results.items()}
     peers = {
@@ -77,6 +80,18 @@ def main():
             wall, cpu / wall if wall > 0 else 0.0, os.cpu_count(), entry.get("longest_step_ms", 0.0))
         benchlib.row("Batch of %d x %d s 48 kHz 24-bit stereo to %s (per file, wall)" % (FILES, SECONDS, jobs[name]),
                      wall / FILES, peer, goal=1.0, reference_name=peer_name, note=note)
+        benchlib.row("Batch to %s: longest main-loop pass" % jobs[name], entry.get("longest_step_ms"), ceiling=20.0,
+                     unit="ms")
+        benchlib.row("Batch to %s: peak memory added per worker" % jobs[name], entry.get("peak_mib_per_worker"),
+                     ceiling=64.0, unit="MiB", note="%d workers" % entry.get("workers", 0))
+    parallel, serial = results.get("sBatchToWave16"), results.get("sBatchToWave16OneWorker")
+    if parallel and serial and not parallel.get("error_occurred") and not serial.get("error_occurred"):
+        cores = len(os.sched_getaffinity(0))
+        benchlib.row("Batch of %d x %d s to %s, one worker per core against one worker (wall)" % (
+                         FILES, SECONDS, jobs["sBatchToWave16"]),
+                     parallel["real_time"], serial["real_time"], goal=6.0 if cores >= 8 else None,
+                     unit=parallel.get("time_unit", "s"), reference_name="one worker",
+                     note="%d cores, %d workers" % (cores, parallel.get("workers", 0)))
 
 
 if __name__ == "__main__":

@@ -2,7 +2,9 @@
 // files (SONARIUM_PROCESSOR_BENCH_INPUTS, a folder of them that the comparison script makes with sox; else eight
 // one-second ones made here) go through one job on the plain main loop, to WAVE 44.1 kHz 16-bit with 'POW2'
 // dither, to Apple Lossless in MP4, and normalized by peak to 1.0 (analysis, then processing) as 24-bit WAVE.
-// The inputs are read once before timing. Counters: the longest run step in milliseconds.
+// Each runs with one worker per core, and the WAVE one again with one worker (the serial order). The inputs are
+// read once before timing. Counters: the longest pass of the main loop in milliseconds, the workers, and the peak
+// of the resident memory the batch added, in MiB per worker.
 
 #include "BenchmarkSupport.h"
 #include "CEvent.h"
@@ -10,6 +12,8 @@
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessor.h"
+#include "CMediaAssetProcessorWorkers.h"
+#include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
@@ -17,10 +21,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -56,9 +64,25 @@ public:
     int mWritten = 0;
 };
 
-// One batch of the eight inputs; false when not every file was written.
-bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets, double& longestStep)
+const SUInt32Pref kThreadsPref("processorMaxThreads", 0);
+
+double sResidentMiB()
 {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0.0, resident = 0.0;
+    statm >> pages >> resident;
+    return resident * (double) ::sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
+}
+
+struct SBatchMeasures {
+    double mLongestPass = 0.0;
+    double mPeakMiB = 0.0;
+};
+
+// One batch of the eight inputs; false when not every file was written.
+bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets, SBatchMeasures& measures)
+{
+    double baseMiB = sResidentMiB();
     Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
     Host::CRunLoop::setMainStandIn(&loop);
     SFinishListener listener;
@@ -69,8 +93,10 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
         while (!listener.mIsFinished) {
             auto start = std::chrono::steady_clock::now();
             loop.runOnePass();
-            longestStep = std::max(longestStep,
-                                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            measures.mLongestPass = std::max(
+                    measures.mLongestPass,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            measures.mPeakMiB = std::max(measures.mPeakMiB, sResidentMiB() - baseMiB);
         }
     }
     loop.runOnePass();
@@ -78,7 +104,8 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
     return listener.mWritten == kFileCount;
 }
 
-void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool normalize)
+// Workers 0: one per core.
+void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool normalize, UInt32 workers)
 {
     CMediaFileBenchmarkSupport::startUp("CMediaAssetProcessorBenchmarks.log");
     if (CMediaFileRegistry::getWriteFileInfoForID(format.mFileTypeID) == nullptr) {
@@ -110,35 +137,46 @@ void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool no
     settings.mNormalizeSettings.mSource = 0;
     settings.mNormalizeSettings.mTargetLevel = 1.0f;
 
-    double longestStep = 0.0;
+    CPreferences::set(kThreadsPref, workers);
+    SBatchMeasures measures;
     for (auto _ : state) {
         state.PauseTiming();
         sRunProgram({"find", std::string(output.getPath().getCString().getBytes()), "-type", "f", "-delete"});
         state.ResumeTiming();
-        if (!sRunBatch(settings, assets, longestStep))
+        if (!sRunBatch(settings, assets, measures))
             state.SkipWithError("a file was not written");
     }
-    state.counters["longest_step_ms"] = longestStep * 1000.0;
+    UInt32 threads = std::min<UInt32>(CMediaAssetProcessorWorkers::getPreferredThreadCount(), kFileCount);
+    CPreferences::remove(kThreadsPref);
+    state.counters["longest_step_ms"] = measures.mLongestPass * 1000.0;
+    state.counters["workers"] = threads;
+    state.counters["peak_mib_per_worker"] = measures.mPeakMiB / threads;
     state.counters["files"] = kFileCount;
 }
 
 void sBatchToWave16(benchmark::State& state)
 {
-    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f}, false);
+    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f}, false, 0);
+}
+
+void sBatchToWave16OneWorker(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f}, false, 1);
 }
 
 void sBatchToAppleLossless(benchmark::State& state)
 {
-    sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false);
+    sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false, 0);
 }
 
 void sBatchNormalizeByPeak(benchmark::State& state)
 {
-    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true);
+    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true, 0);
 }
 
 } // namespace
 
 BENCHMARK(sBatchToWave16)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchToWave16OneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchToAppleLossless)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchNormalizeByPeak)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();

@@ -21,6 +21,7 @@
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessorAsset.h"
 #include "CMediaAssetProcessorItem.h"
+#include "CMediaAssetProcessorWorkers.h"
 #include "CMediaFile.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,8 +90,34 @@ SError CMediaAssetProcessor::createFileWriterFileInfo(CMediaAssetProcessorItem* 
 namespace {
 
 const SUInt32Pref kSilentPref("converterSilent", 0);
-constexpr UInt32 kStepWaiting = 23;
-constexpr UInt32 kStepFinished = 24;
+// The steps of the run, in the order a run passes them; each pass of the main loop does one.
+enum : UInt32 {
+    kStepPreflight = 0,
+    kStepCopyVideo,
+    kStepAcceptAsset,
+    kStepStartRegioning,
+    kStepBuildAutoRegionChain,
+    kStepAutoRegionBlock,
+    kStepNextRecord,
+    kStepSetupDestination,
+    kStepRetainStructure,
+    kStepSetupSplitFiles,
+    kStepBuildItems,
+    kStepCheckSameAsSource,
+    kStepCheckOutputExists,
+    kStepDeleteExistingOutputs,
+    kStepAcceptItems,
+    kStepCheckCollisions,
+    kStepStartItems,
+    kStepAnalyzeItem,
+    kStepAnalyzeBlock,
+    kStepNextAnalysis,
+    kStepProcessItem,
+    kStepProcessBlock,
+    kStepNextItem,
+    kStepWaiting,
+    kStepFinished,
+};
 constexpr Float64 kProgressInterval = 0.1;
 constexpr Float64 kForever = std::numeric_limits<Float64>::infinity();
 constexpr UInt32 kDRMCodec = 'drms';
@@ -141,6 +169,41 @@ CString sLevelText(Float32 level)
             CAudioTrackMediaInfo::sGetLevelAsPercentString(level, 1.0f);
 }
 
+// The phases whose units run on the workers.
+enum class ERunPhase { kNone, kRegioning, kAnalysis, kProcessing };
+
+// A pass waits this long at most for a unit to end, so that it never holds the main loop for long.
+constexpr Float64 kWaitSlice = 0.005;
+
+// One unit of the phase that runs, by the index of its record or item; main thread only. Its work belongs to a
+// worker until it is done.
+struct SUnitRun {
+    std::shared_ptr<SProcessorWork> mWork;
+    SError mLaunchError = kNoError;
+    bool mIsLaunched = false;
+    // Its outcome went to the listener: an output then stays whatever follows.
+    bool mIsPresented = false;
+    Float32 mLength = 0.0f;
+    // How much of its progress the done total holds.
+    Float32 mCounted = 0.0f;
+    // Per output: whether a file of its names was there before the item began.
+    std::vector<bool> mOutputsExisted;
+};
+
+// What a failed or stopped item leaves goes, but never a file that was there before it began.
+void sRemoveLeftovers(CMediaAssetProcessorItem& item, const std::vector<bool>& existed)
+{
+    for (UInt32 index = 0; index < item.mOutputs.getFileWriterFileInfoCount(); index++) {
+        if ((index < existed.size()) && existed[index])
+            continue;
+        CFileWriterFileInfo& output = *item.mOutputs.getFileWriterFileInfoAtIndex(index);
+        // Closed first, or the writer's own removal would find the file gone.
+        if (CMediaFile* file = output.getMediaFile())
+            (void) file->close();
+        (void) output.deleteExistingFiles();
+    }
+}
+
 } // namespace
 
 struct CMediaAssetProcessorInternals {
@@ -183,6 +246,7 @@ struct CMediaAssetProcessorInternals {
     }
     void emptyLists()
     {
+        stopRuns();
         mAssets.removeAll();
         // The asset being set up still holds its items.
         for (CMediaAssetProcessorItem* item : mAssetItems)
@@ -194,23 +258,14 @@ struct CMediaAssetProcessorInternals {
         mCurrentRecord = nullptr;
     }
 
-    // A unit of work begins: the event says which, and the position restarts.
+    // A unit of work begins: the event says which; the position is what the unit has done so far.
     void beginUnit(const CMediaAsset& asset, UInt32 index, UInt32 count, const CTimeInfo& length)
     {
         mProgressEvent.setObjectParameter(CMediaAssetProcessor::kParameterAsset, &asset);
         mProgressEvent.setParameter(CMediaAssetProcessor::kParameterIndex, 'magn', sizeof(index), &index);
         mProgressEvent.setParameter(CMediaAssetProcessor::kParameterCount, 'magn', sizeof(count), &count);
-        mPosition = CTimeInfo(0.0f);
+        mPosition = CTimeInfo((index < mRuns.size()) ? mRuns[index].mCounted : 0.0f);
         mLength = CTimeInfo(length.getSecondCount());
-    }
-    // The position never passes the unit's length, so the done total never overtakes the work planned.
-    void advance(const SMPUReadInfo& info)
-    {
-        Float32 step = std::min(info.mTime.getSecondCount(), mLength.getSecondCount() - mPosition.getSecondCount());
-        if (step <= 0.0f)
-            return;
-        mPosition.addSecondCount(step);
-        mDoneTotal.addSecondCount(step);
     }
     // The rest of the unit counts as done, once; multiple is how often the unit's length was planned.
     void completeUnit(Float32 multiple = 1.0f)
@@ -220,11 +275,87 @@ struct CMediaAssetProcessorInternals {
             mDoneTotal.addSecondCount(rest);
         mPosition = mLength;
     }
-    void blockDone(const SMPUReadInfo& info)
+
+    using FLaunch = SError (*)(CMediaAssetProcessorInternals& internals, UInt32 index, SUnitRun& run);
+
+    void beginPhase(ERunPhase phase, UInt32 count)
     {
-        advance(info);
+        mRunPhase = phase;
+        mRuns.assign(count, SUnitRun());
+        mLaunched = 0;
+    }
+    // Sets up the unit on the main loop and hands its work, if it has any, to the workers.
+    void launch(FLaunch launch, UInt32 index)
+    {
+        SUnitRun& run = mRuns[index];
+        run.mIsLaunched = true;
+        run.mLaunchError = launch(*this, index, run);
+        if (run.mWork)
+            mWorkers.add(run.mWork);
+        mLaunched = index + 1;
+    }
+    SUnitRun& launchHead(FLaunch launcher)
+    {
+        if (!mRuns[mIndex].mIsLaunched)
+            launch(launcher, mIndex);
+        return mRuns[mIndex];
+    }
+    // The next unit starts when a thread is free for it; the units not yet presented hold one each.
+    bool launchNext(FLaunch launcher)
+    {
+        if ((mLaunched >= mRuns.size()) || (mLaunched >= mIndex + mWorkers.getThreadCount()))
+            return false;
+        launch(launcher, mLaunched);
+        return true;
+    }
+    // Every running unit's progress goes into the done total, never past its length; the head's is the position.
+    void countRuns()
+    {
+        for (UInt32 index = mIndex; index < mLaunched; index++) {
+            SUnitRun& run = mRuns[index];
+            Float32 seconds = run.mWork ? std::min(run.mWork->getSeconds(), run.mLength) : 0.0f;
+            if (seconds > run.mCounted) {
+                mDoneTotal.addSecondCount(seconds - run.mCounted);
+                run.mCounted = seconds;
+            }
+        }
+        mPosition = CTimeInfo(std::min(mRuns[mIndex].mCounted, mLength.getSecondCount()));
+    }
+    // One pass of a running phase: the next unit launched, or a short wait for one to end; the head's run once it
+    // has ended, else its progress goes out and null.
+    SUnitRun* stepRuns(FLaunch launcher)
+    {
+        SUnitRun& head = mRuns[mIndex];
+        if (!launchNext(launcher) && !head.mWork->isDone())
+            mWorkers.waitForAnEnd(kWaitSlice);
+        countRuns();
+        if (head.mWork->isDone())
+            return &head;
         MediaAssetProcessorUI::keepProgressSheetShown(*mUIInfo, mOwner);
         sendProgress(false);
+        return nullptr;
+    }
+    // Every worker ends after its block. An item whose outputs the listener has not been given is not kept, and
+    // the log says so, whether it was written, being written or waiting.
+    void stopRuns()
+    {
+        mWorkers.cancel();
+        bool isWriting = (mRunPhase == ERunPhase::kAnalysis) || (mRunPhase == ERunPhase::kProcessing);
+        UInt32 first = (mRunPhase == ERunPhase::kProcessing) ? mIndex : 0;
+        for (UInt32 index = first; isWriting && (index < mItems.getCount()); index++) {
+            CMediaAssetProcessorItem& item = *mItems[index];
+            bool isProcessing = (mRunPhase == ERunPhase::kProcessing) && (index < mRuns.size());
+            if (!item.mProcess || (isProcessing && mRuns[index].mIsPresented))
+                continue;
+            CLogServices::logWarning(CString("Conversion of \"") + item.mName +
+                                             CString("\" stopped, nothing of it is kept"),
+                                     CString::mEmpty, kSourceName, "stop", 0);
+            if (isProcessing && mRuns[index].mIsLaunched)
+                sRemoveLeftovers(item, mRuns[index].mOutputsExisted);
+        }
+        mRunPhase = ERunPhase::kNone;
+        mRuns.clear();
+        mLaunched = 0;
     }
 
     UInt8 mSilent = 0;
@@ -256,8 +387,11 @@ struct CMediaAssetProcessorInternals {
     TPtrArray<CMediaAssetProcessorItem*> mAssetItems{false};
     TPtrArray<CMediaAssetProcessorItem*> mItems{true};
     TPtrArray<CMediaAssetProcessorAsset*> mRecords{true};
-    // Per output of the item being written: whether a file of its names was there before the item began.
-    std::vector<bool> mOutputsExisted;
+    ERunPhase mRunPhase = ERunPhase::kNone;
+    std::vector<SUnitRun> mRuns;
+    // The index of the next unit to launch.
+    UInt32 mLaunched = 0;
+    CMediaAssetProcessorWorkers mWorkers;
     SError mLastError = kNoError;
     UInt32 mIndex = 0;
 };
@@ -272,7 +406,7 @@ void sDropRecord(SInternals& internals)
 {
     delete internals.mCurrentRecord;
     internals.mCurrentRecord = nullptr;
-    internals.mStep = 2;
+    internals.mStep = kStepAcceptAsset;
 }
 
 CString sFormatText(const CFileMediaInfo& file, bool isSource)
@@ -352,7 +486,7 @@ void sPreflightCDTrack(SInternals& internals)
         sDropRecord(internals);
         return;
     }
-    sSetupOutputFormat(internals, record, 2);
+    sSetupOutputFormat(internals, record, kStepAcceptAsset);
 }
 
 void sDoPreflightAsset(SInternals& internals)
@@ -395,7 +529,7 @@ void sDoPreflightAsset(SInternals& internals)
              MediaAssetProcessorUI::cantFindFile, failedName);
         return;
     }
-    sSetupOutputFormat(internals, record, 1);
+    sSetupOutputFormat(internals, record, kStepCopyVideo);
 }
 
 void sDoCopyVideo(SInternals& internals)
@@ -406,14 +540,15 @@ void sDoCopyVideo(SInternals& internals)
         record.mHasVideo = 1;
         *record.mOutputFormat.addVideoTrackMediaInfo() = *first.getVideoTrackMediaInfoAtIndex(0);
     }
-    internals.mStep = 2;
+    internals.mStep = kStepAcceptAsset;
 }
 
 bool sIsAutoRegioned(const CMediaAssetProcessSettings& settings, const CMediaAsset& asset)
 {
-    UInt32 option = settings.mExportRegionsSettings.mOptions & 0xF;
-    return (settings.mExportPortionOption == 2) &&
-            ((option == 3) || ((option == 2) && asset.getMediaFileMetadata().getRegions().isEmpty()));
+    UInt32 option = settings.mExportRegionsSettings.mOptions & kOptionBitsMask;
+    return (settings.mExportPortionOption == kPortionRegions) &&
+            ((option == kRegionsAlwaysMade) ||
+             ((option == kRegionsMadeWhenNone) && asset.getMediaFileMetadata().getRegions().isEmpty()));
 }
 
 void sDoAcceptAsset(SInternals& internals)
@@ -432,7 +567,7 @@ void sDoAcceptAsset(SInternals& internals)
         internals.mWorkTotal.addSecondCount(asset.getDuration().getSecondCount() * times);
     }
     internals.mIndex++;
-    internals.mStep = (internals.mIndex >= internals.mAssets.getCount()) ? 3 : 0;
+    internals.mStep = (internals.mIndex >= internals.mAssets.getCount()) ? kStepStartRegioning : kStepPreflight;
 }
 
 // Automatic regions -------------------------------------------------------------------------------------------
@@ -445,15 +580,17 @@ void sDoStartRegioning(SInternals& internals)
     }
     internals.mIndex = 0;
     const CMediaAssetProcessSettings& settings = internals.settings();
-    if ((settings.mExportPortionOption != 2) || ((settings.mExportRegionsSettings.mOptions & 0xF) == 1)) {
-        internals.mStep = 7;
+    if ((settings.mExportPortionOption != kPortionRegions) ||
+            ((settings.mExportRegionsSettings.mOptions & kOptionBitsMask) == kRegionsOwn)) {
+        internals.mStep = kStepSetupDestination;
         return;
     }
     internals.mStatus = CString("Regioning...");
     internals.mOutputNames = CString();
     UInt32 count = internals.mRecords.getCount();
     internals.mProgressEvent.setParameter(CMediaAssetProcessor::kParameterCount, 'magn', sizeof(count), &count);
-    internals.mStep = 4;
+    internals.beginPhase(ERunPhase::kRegioning, count);
+    internals.mStep = kStepBuildAutoRegionChain;
 }
 
 void sNextRecord(SInternals& internals, UInt32 regionStep)
@@ -464,41 +601,51 @@ void sNextRecord(SInternals& internals, UInt32 regionStep)
         return;
     }
     internals.mIndex = 0;
-    internals.mStep = 7;
+    internals.beginPhase(ERunPhase::kNone, 0);
+    internals.mStep = kStepSetupDestination;
+}
+
+// The record's automatic-region unit runs on a worker, which deletes it at the end; a record without one is
+// passed over.
+SError sLaunchAutoRegion(SInternals& internals, UInt32 index, SUnitRun& run)
+{
+    CMediaAssetProcessorAsset& record = *internals.mRecords[index];
+    if (!record.mAutoRegion || (record.buildAutoRegionChain(internals.settings()) != kNoError))
+        return kNoError;
+    CLogServices::logMessage(CString("Auto Region Chain:"));
+    record.mAutoRegionUnit->logPipeline();
+    run.mLength = record.mAsset->getDuration().getSecondCount();
+    run.mWork = std::make_shared<SProcessorWork>(
+            index, [unit = record.mAutoRegionUnit](SMPUReadInfo& info) { return unit->doAudioWork(info); },
+            [&record](SError) {
+                delete record.mAutoRegionUnit;
+                record.mAutoRegionUnit = nullptr;
+            });
+    return kNoError;
 }
 
 void sDoBuildAutoRegionChain(SInternals& internals)
 {
-    CMediaAssetProcessorAsset& record = internals.currentRecord();
-    if (record.mAutoRegion && (record.buildAutoRegionChain(internals.settings()) == kNoError)) {
-        CLogServices::logMessage(CString("Auto Region Chain:"));
-        record.mAutoRegionUnit->logPipeline();
-        CMediaAsset& asset = *record.mAsset;
-        internals.mCurrentName = asset.getFilenamesAsString();
-        internals.beginUnit(asset, internals.mIndex, internals.mRecords.getCount(), asset.getDuration());
-        internals.mStep = 5;
+    SUnitRun& run = internals.launchHead(sLaunchAutoRegion);
+    if (!run.mWork) {
+        sNextRecord(internals, kStepBuildAutoRegionChain);
         return;
     }
-    delete record.mAutoRegionUnit;
-    record.mAutoRegionUnit = nullptr;
-    sNextRecord(internals, 4);
+    CMediaAsset& asset = *internals.currentRecord().mAsset;
+    internals.mCurrentName = asset.getFilenamesAsString();
+    internals.beginUnit(asset, internals.mIndex, internals.mRecords.getCount(), asset.getDuration());
+    internals.mStep = kStepAutoRegionBlock;
 }
 
 void sDoAutoRegionBlock(SInternals& internals)
 {
-    CMediaAssetProcessorAsset& record = internals.currentRecord();
-    SMPUReadInfo info;
-    SError error = record.mAutoRegionUnit->doAudioWork(info);
-    if (error == kNoError) {
-        internals.blockDone(info);
+    SUnitRun* run = internals.stepRuns(sLaunchAutoRegion);
+    if (run == nullptr)
         return;
-    }
     internals.completeUnit();
-    delete record.mAutoRegionUnit;
-    record.mAutoRegionUnit = nullptr;
-    internals.mStep = 6;
-    if (error == kEndOfDataError) {
-        CMediaAssetArray::sPostMediaAssetUpdated(record.mAsset, &internals.mOwner);
+    internals.mStep = kStepNextRecord;
+    if (run->mWork->getResult() == kEndOfDataError) {
+        CMediaAssetArray::sPostMediaAssetUpdated(internals.currentRecord().mAsset, &internals.mOwner);
         internals.sendProgress(true);
     }
 }
@@ -510,7 +657,7 @@ void sDoSetupDestination(SInternals& internals)
     CMediaAssetProcessorAsset& record = internals.currentRecord();
     internals.mLastError = record.setupDestination(internals.settings());
     if (internals.mLastError == kNoError) {
-        internals.mStep = 8;
+        internals.mStep = kStepRetainStructure;
         return;
     }
     internals.waitFor(MediaAssetProcessorUI::chooseFolder);
@@ -522,14 +669,14 @@ void sDoRetainStructure(SInternals& internals)
     CMediaAssetProcessorAsset& record = internals.currentRecord();
     internals.mLastError = record.retainStructure(internals.settings());
     if (internals.mLastError == kNoError) {
-        internals.mStep = 9;
+        internals.mStep = kStepSetupSplitFiles;
         return;
     }
     sLogError(CString("Destination folder ") + sQuoted(record.mDestFolder.getPath()) + CString(" of ") +
                       sQuoted(record.mAsset->getFilenamesAsString()) + CString(" is outside ") +
                       sQuoted(internals.settings().mDestFolder.getPath()) + CString(", skipping."),
               "sDoRetainStructure");
-    internals.mStep = 14;
+    internals.mStep = kStepAcceptItems;
 }
 
 void sDoSetupSplitFiles(SInternals& internals)
@@ -537,7 +684,7 @@ void sDoSetupSplitFiles(SInternals& internals)
     CMediaAssetProcessorAsset& record = internals.currentRecord();
     internals.mLastError = record.setupSplitFiles(internals.settings());
     if (internals.mLastError == kNoError) {
-        internals.mStep = 10;
+        internals.mStep = kStepBuildItems;
         return;
     }
     UInt16 channels = (record.mOutputTrack != nullptr) ? record.mOutputTrack->getChannelCount() :
@@ -545,7 +692,7 @@ void sDoSetupSplitFiles(SInternals& internals)
     if (internals.mSilent) {
         sLogError(CString("No extension set defined for ") + CString((UInt32) channels) + CString(" channels."),
                   "sDoSetupAssetSplitFiles");
-        internals.mStep = 14;
+        internals.mStep = kStepAcceptItems;
         return;
     }
     CString text((UInt32) channels);
@@ -562,7 +709,7 @@ void sDoBuildItems(SInternals& internals)
     internals.currentRecord().buildOutputItems(settings, extensions, namingMode,
                                                settings.mLimitFilenameLength ? kShortNameLength : kLongNameLength,
                                                internals.mAssetItems, internals.mWorkTotal);
-    internals.mStep = 11;
+    internals.mStep = kStepCheckSameAsSource;
 }
 
 // The names that the query finds among the items' outputs, joined with ", ", and how many it found.
@@ -592,7 +739,7 @@ void sDoSetupAssetCheckIfSourceIsSameAsOutput(SInternals& internals)
                                  });
     if (count == 0) {
         internals.mLastError = kNoError;
-        internals.mStep = 12;
+        internals.mStep = kStepCheckOutputExists;
         return;
     }
     internals.mLastError = kSameAsSourceError;
@@ -601,7 +748,7 @@ void sDoSetupAssetCheckIfSourceIsSameAsOutput(SInternals& internals)
         sLogError(CString(plural ? "Destination files same as source files: " :
                                    "Destination file same as source file: ") + sQuoted(joined) +
                           CString(", skipping"), "sDoSetupAssetCheckIfSourceIsSameAsOutput");
-        internals.mStep = 14;
+        internals.mStep = kStepAcceptItems;
         return;
     }
     internals.waitFor([joined, plural](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
@@ -666,13 +813,13 @@ void sDoSetupAssetCheckIfOutputExists(SInternals& internals)
                                  });
     if (count == 0) {
         internals.mLastError = kNoError;
-        internals.mStep = 14;
+        internals.mStep = kStepAcceptItems;
         return;
     }
     internals.mLastError = kOutputsExistError;
     bool plural = count != 1;
     if (record.mIsCDTrack) {
-        internals.mStep = 13;
+        internals.mStep = kStepDeleteExistingOutputs;
         return;
     }
     if (internals.mSilent) {
@@ -680,12 +827,12 @@ void sDoSetupAssetCheckIfOutputExists(SInternals& internals)
                 (locked ? " exists and is locked, skipping" : " exists, skipping");
         sLogError(CString(plural ? "Destination files " : "Destination file ") + sQuoted(joined) + CString(ending),
                   "sDoSetupAssetCheckIfOutputExists");
-        internals.mStep = 14;
+        internals.mStep = kStepAcceptItems;
         return;
     }
     UInt8 kind = locked ? 1 : 0;
     if (internals.mRememberedSkip[kind] || internals.mRememberedOverwrite[kind]) {
-        internals.mStep = internals.mRememberedSkip[kind] ? 14 : 13;
+        internals.mStep = internals.mRememberedSkip[kind] ? kStepAcceptItems : kStepDeleteExistingOutputs;
         return;
     }
     internals.mAskedLocked = kind;
@@ -708,7 +855,7 @@ void sDoSetupAssetDeleteExistingOutputFiles(SInternals& internals)
             sLogError(CString("Can't delete file ") + sQuoted(failedName) + CString(" error ") +
                               CErrorRegistry::getMessage(internals.mLastError) + CString(", skipping."),
                       "sDoSetupAssetDeleteExistingOutputFiles");
-            internals.mStep = 14;
+            internals.mStep = kStepAcceptItems;
             return;
         }
         internals.waitFor([failedName](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
@@ -716,7 +863,7 @@ void sDoSetupAssetDeleteExistingOutputFiles(SInternals& internals)
         });
         return;
     }
-    internals.mStep = 14;
+    internals.mStep = kStepAcceptItems;
 }
 
 void sDoAcceptItems(SInternals& internals)
@@ -740,7 +887,7 @@ void sDoAcceptItems(SInternals& internals)
     }
     internals.mAssetItems.removeAll();
     internals.mIndex++;
-    internals.mStep = (internals.mIndex < internals.mRecords.getCount()) ? 7 : 15;
+    internals.mStep = (internals.mIndex < internals.mRecords.getCount()) ? kStepSetupDestination : kStepCheckCollisions;
 }
 
 // The first file of every output, compared by the exact bytes of its path, so that equal paths are neighbours.
@@ -757,7 +904,7 @@ void sDoSetupAssetDoDestinationFilesCollide(SInternals& internals)
         if (paths[index] == paths[index - 1])
             collisions.emplace_back(paths[index].c_str());
     if (collisions.empty()) {
-        internals.mStep = 16;
+        internals.mStep = kStepStartItems;
         return;
     }
     if (internals.mSilent) {
@@ -780,7 +927,9 @@ void sDoStartItems(SInternals& internals)
         return;
     }
     internals.mIndex = 0;
-    internals.mStep = internals.settings().mNormalizeEnabled ? 17 : 20;
+    bool analyzes = internals.settings().mNormalizeEnabled;
+    internals.beginPhase(analyzes ? ERunPhase::kAnalysis : ERunPhase::kProcessing, internals.mItems.getCount());
+    internals.mStep = analyzes ? kStepAnalyzeItem : kStepProcessItem;
 }
 
 // A failed set-up, block or completion: one entry, and the item goes.
@@ -796,22 +945,46 @@ void sFailItem(SInternals& internals, CMediaAssetProcessorItem& item, SError err
 
 // Analysis and normalizing -------------------------------------------------------------------------------------
 
+// The item's analysis chain runs on a worker, which deletes the analyzer at the end of the data and tears a failed
+// item down.
+SError sLaunchAnalysis(SInternals& internals, UInt32 index, SUnitRun& run)
+{
+    CMediaAssetProcessorItem& item = *internals.mItems[index];
+    if (!item.mAnalyze || !item.mProcess)
+        return kNoError;
+    SError error = item.buildAnalysisChain(internals.settings());
+    if (error != kNoError)
+        return error;
+    run.mLength = item.mDuration.getSecondCount();
+    run.mWork = std::make_shared<SProcessorWork>(
+            index, [&item](SMPUReadInfo& info) { return item.analyzeBlock(info); },
+            [&item](SError result) {
+                if (result != kEndOfDataError) {
+                    item.tearDown();
+                    return;
+                }
+                delete item.mAnalysisUnit;
+                item.mAnalysisUnit = nullptr;
+            });
+    return kNoError;
+}
+
 void sDoAnalyzeItem(SInternals& internals)
 {
     CMediaAssetProcessorItem& item = internals.currentItem();
-    internals.mStep = 19;
+    internals.mStep = kStepNextAnalysis;
+    SUnitRun& run = internals.launchHead(sLaunchAnalysis);
     if (!item.mAnalyze || !item.mProcess)
         return;
     internals.beginUnit(*item.mAsset->mAsset, internals.mIndex, internals.mItems.getCount(), item.mDuration);
-    SError error = item.buildAnalysisChain(internals.settings());
-    if (error != kNoError) {
-        sFailItem(internals, item, error, 2.0f);
+    if (run.mLaunchError != kNoError) {
+        sFailItem(internals, item, run.mLaunchError, 2.0f);
         return;
     }
     internals.mStatus = CString("Analyzing...");
     internals.mCurrentName = item.mName;
     internals.mOutputNames = CString();
-    internals.mStep = 18;
+    internals.mStep = kStepAnalyzeBlock;
 }
 
 void sStoreLevels(SInternals& internals, CMediaAssetProcessorItem& item)
@@ -832,21 +1005,17 @@ void sStoreLevels(SInternals& internals, CMediaAssetProcessorItem& item)
 
 void sDoAnalyzeBlock(SInternals& internals)
 {
-    CMediaAssetProcessorItem& item = internals.currentItem();
-    SMPUReadInfo info;
-    SError error = item.analyzeBlock(info);
-    if (error == kNoError) {
-        internals.blockDone(info);
+    SUnitRun* run = internals.stepRuns(sLaunchAnalysis);
+    if (run == nullptr)
         return;
-    }
-    internals.mStep = 19;
+    CMediaAssetProcessorItem& item = internals.currentItem();
+    internals.mStep = kStepNextAnalysis;
+    SError error = run->mWork->getResult();
     if (error != kEndOfDataError) {
         sFailItem(internals, item, error, 2.0f);
         return;
     }
     internals.completeUnit();
-    delete item.mAnalysisUnit;
-    item.mAnalysisUnit = nullptr;
     sStoreLevels(internals, item);
     internals.sendProgress(true);
 }
@@ -860,7 +1029,8 @@ void sApplyGains(SInternals& internals, Float32 target)
         item->mGain = (std::isfinite(gain) && (gain > 0.0f)) ? gain : 1.0f;
     }
     internals.mIndex = 0;
-    internals.mStep = 20;
+    internals.beginPhase(ERunPhase::kProcessing, internals.mItems.getCount());
+    internals.mStep = kStepProcessItem;
 }
 
 void sDoAnalyzeItemDone(SInternals& internals)
@@ -928,7 +1098,7 @@ void sDoNextAnalysis(SInternals& internals)
 {
     internals.mIndex++;
     if (internals.mIndex < internals.mItems.getCount()) {
-        internals.mStep = 17;
+        internals.mStep = kStepAnalyzeItem;
         return;
     }
     sDoAnalyzeItemDone(internals);
@@ -936,62 +1106,68 @@ void sDoNextAnalysis(SInternals& internals)
 
 // Processing ---------------------------------------------------------------------------------------------------
 
-// What a failed item leaves goes, but never a file that was there before it began.
-void sRemoveLeftovers(SInternals& internals, CMediaAssetProcessorItem& item)
+// The item's pipeline runs on a worker, which tears it down at the end (the media files stay with the outputs) and
+// removes what a failed or stopped item leaves.
+SError sLaunchProcessing(SInternals& internals, UInt32 index, SUnitRun& run)
 {
-    for (UInt32 index = 0; index < item.mOutputs.getFileWriterFileInfoCount(); index++) {
-        if ((index < internals.mOutputsExisted.size()) && internals.mOutputsExisted[index])
-            continue;
-        CFileWriterFileInfo& output = *item.mOutputs.getFileWriterFileInfoAtIndex(index);
-        // Closed first, or the writer's own removal would find the file gone.
-        if (CMediaFile* file = output.getMediaFile())
-            (void) file->close();
-        (void) output.deleteExistingFiles();
-    }
+    CMediaAssetProcessorItem& item = *internals.mItems[index];
+    if (!item.mProcess)
+        return kNoError;
+    for (UInt32 output = 0; output < item.mOutputs.getFileWriterFileInfoCount(); output++)
+        run.mOutputsExisted.push_back(item.mOutputs.getFileWriterFileInfoAtIndex(output)->anyFileExists());
+    SError error = item.buildProcessPipeline(internals.settings(), *internals.mWriteInfo,
+                                             *internals.mMetadataRegistry);
+    if (error != kNoError)
+        return error;
+    run.mLength = item.mDuration.getSecondCount();
+    run.mWork = std::make_shared<SProcessorWork>(
+            index,
+            [&item](SMPUReadInfo& info) {
+                SMPUReadInfo videoInfo;
+                return item.mOutputUnit->doWork(info, videoInfo);
+            },
+            [&item, existed = run.mOutputsExisted](SError result) {
+                item.tearDown();
+                if (result != kEndOfDataError)
+                    sRemoveLeftovers(item, existed);
+            });
+    return kNoError;
 }
 
 void sDoProcessItem(SInternals& internals)
 {
     CMediaAssetProcessorItem& item = internals.currentItem();
-    internals.mStep = 22;
+    internals.mStep = kStepNextItem;
+    SUnitRun& run = internals.launchHead(sLaunchProcessing);
     if (!item.mProcess)
         return;
-    internals.mOutputsExisted.clear();
-    for (UInt32 index = 0; index < item.mOutputs.getFileWriterFileInfoCount(); index++)
-        internals.mOutputsExisted.push_back(item.mOutputs.getFileWriterFileInfoAtIndex(index)->anyFileExists());
     internals.beginUnit(*item.mAsset->mAsset, internals.mIndex, internals.mItems.getCount(), item.mDuration);
-    SError error = item.buildProcessPipeline(internals.settings(), *internals.mWriteInfo,
-                                             *internals.mMetadataRegistry);
-    if (error != kNoError) {
-        sFailItem(internals, item, error, 1.0f);
-        sRemoveLeftovers(internals, item);
+    if (run.mLaunchError != kNoError) {
+        sFailItem(internals, item, run.mLaunchError, 1.0f);
+        sRemoveLeftovers(item, run.mOutputsExisted);
         return;
     }
     internals.mStatus = CString("Processing...");
     internals.mCurrentName = item.mName;
     internals.mOutputNames = item.mOutputNames;
-    internals.mStep = 21;
+    internals.mStep = kStepProcessBlock;
     internals.send(CMediaAssetProcessor::kKindItemStarted);
 }
 
 void sDoProcessBlock(SInternals& internals)
 {
-    CMediaAssetProcessorItem& item = internals.currentItem();
-    SMPUReadInfo audioInfo, videoInfo;
-    SError error = item.mOutputUnit->doWork(audioInfo, videoInfo);
-    if (error == kNoError) {
-        internals.blockDone(audioInfo);
+    SUnitRun* run = internals.stepRuns(sLaunchProcessing);
+    if (run == nullptr)
         return;
-    }
-    internals.mStep = 22;
+    CMediaAssetProcessorItem& item = internals.currentItem();
+    internals.mStep = kStepNextItem;
+    run->mIsPresented = true;
+    SError error = run->mWork->getResult();
     if (error != kEndOfDataError) {
         sFailItem(internals, item, error, 1.0f);
-        sRemoveLeftovers(internals, item);
         return;
     }
     internals.completeUnit();
-    // The media files stay with the outputs; the pipeline goes before the listener may stop the run.
-    item.tearDown();
     TPtrArray<CMediaFile*> files = item.mOutputs.getMediaFiles();
     CEvent event(CMediaAssetProcessor::kKindItemDone);
     event.setObjectParameter(CMediaAssetProcessor::kParameterAsset, item.mAsset->mAsset);
@@ -1020,7 +1196,7 @@ void sDoNextItem(SInternals& internals)
 {
     internals.mIndex++;
     if (internals.mIndex < internals.mItems.getCount()) {
-        internals.mStep = 20;
+        internals.mStep = kStepProcessItem;
         return;
     }
     sOpenOutputs(internals);
@@ -1031,7 +1207,7 @@ using FStep = void (*)(SInternals& internals);
 
 const FStep kSteps[] = {
         sDoPreflightAsset, sDoCopyVideo, sDoAcceptAsset, sDoStartRegioning, sDoBuildAutoRegionChain,
-        sDoAutoRegionBlock, [](SInternals& internals) { sNextRecord(internals, 4); }, sDoSetupDestination,
+        sDoAutoRegionBlock, [](SInternals& internals) { sNextRecord(internals, kStepBuildAutoRegionChain); }, sDoSetupDestination,
         sDoRetainStructure, sDoSetupSplitFiles, sDoBuildItems, sDoSetupAssetCheckIfSourceIsSameAsOutput,
         sDoSetupAssetCheckIfOutputExists, sDoSetupAssetDeleteExistingOutputFiles, sDoAcceptItems,
         sDoSetupAssetDoDestinationFilesCollide, sDoStartItems, sDoAnalyzeItem, sDoAnalyzeBlock, sDoNextAnalysis,
@@ -1078,7 +1254,7 @@ SError CMediaAssetProcessor::start()
         return kNoError;
     }
 
-    internals.mStep = 0;
+    internals.mStep = kStepPreflight;
     std::fill(std::begin(internals.mRememberedOverwrite), std::end(internals.mRememberedOverwrite), 0);
     std::fill(std::begin(internals.mRememberedSkip), std::end(internals.mRememberedSkip), 0);
     internals.mWriteInfo = CMediaFileRegistry::getWriteFileInfoForID(internals.settings().mFileMediaInfo.getFileTypeID());
@@ -1088,6 +1264,7 @@ SError CMediaAssetProcessor::start()
     internals.mLength = CTimeInfo(0.0f);
     internals.mWorkTotal = CTimeInfo(0.0f);
     internals.mIndex = 0;
+    internals.mWorkers.begin(CMediaAssetProcessorWorkers::getPreferredThreadCount());
     startOrRunNow();
 
     UInt32 count = internals.mAssets.getCount();
@@ -1110,6 +1287,7 @@ bool CMediaAssetProcessor::isProcessing() const
 
 void CMediaAssetProcessor::pause()
 {
+    mInternals->mWorkers.setPaused(true);
     sleepFor(kForever);
 }
 
@@ -1133,6 +1311,8 @@ UInt64 CMediaAssetProcessor::doWork()
     internals.mSilent = CPreferences::getUInt32(kSilentPref, CString::mEmpty) == 1;
     if (internals.mStep >= std::size(kSteps))
         return 0;
+    // A pass comes again only once the job is resumed.
+    internals.mWorkers.setPaused(false);
     SInt32 reportingMode = gErrorReportingMode;
     if (internals.mSilent)
         gErrorReportingMode = 1;
@@ -1148,13 +1328,13 @@ const TPtrArray<CMediaAssetProcessorItem*>& CMediaAssetProcessor::getItems() con
 
 void CMediaAssetProcessor::skipAsset()
 {
-    mInternals->mStep = 2;
+    mInternals->mStep = kStepAcceptAsset;
     mInternals->wake();
 }
 
 void CMediaAssetProcessor::skipItem()
 {
-    mInternals->mStep = 14;
+    mInternals->mStep = kStepAcceptItems;
     mInternals->wake();
 }
 
@@ -1164,7 +1344,7 @@ void CMediaAssetProcessor::skipItemOrStop(UInt32 answer)
         finish(true);
         return;
     }
-    mInternals->mStep = 14;
+    mInternals->mStep = kStepAcceptItems;
     mInternals->wake();
 }
 
@@ -1180,7 +1360,7 @@ void CMediaAssetProcessor::replyToOutputConflict(UInt32 answer, bool remember)
     UInt8& remembered = (answer == kAnswerOverwrite) ? internals.mRememberedOverwrite[internals.mAskedLocked] :
             internals.mRememberedSkip[internals.mAskedLocked];
     remembered = remember;
-    internals.mStep = (answer == kAnswerOverwrite) ? 13 : 14;
+    internals.mStep = (answer == kAnswerOverwrite) ? kStepDeleteExistingOutputs : kStepAcceptItems;
     internals.wake();
 }
 
@@ -1188,10 +1368,10 @@ void CMediaAssetProcessor::replyToChooseFolder(bool cancelled, const CFolderX& f
 {
     SInternals& internals = *mInternals;
     if (cancelled)
-        internals.mStep = 14;
+        internals.mStep = kStepAcceptItems;
     else {
         internals.currentRecord().mDestFolder = folder;
-        internals.mStep = 8;
+        internals.mStep = kStepRetainStructure;
     }
     internals.wake();
 }
@@ -1204,7 +1384,7 @@ void CMediaAssetProcessor::replyToCollision(UInt32 answer)
     }
     if (answer != kAnswerContinue)
         return;
-    mInternals->mStep = 16;
+    mInternals->mStep = kStepStartItems;
     mInternals->wake();
 }
 
@@ -1220,7 +1400,7 @@ void CMediaAssetProcessor::replyToFormatNotSupported(UInt32 answer)
                         *internals.mWriteInfo, record.mOutputTrack->getCodecTypeID()))
                 CAudioCodec::makeLegal(*encoding, *record.mOutputTrack);
         record.boundCodecSettings(internals.settings().mForceSampleRateEnabled);
-        internals.mStep = record.mIsCDTrack ? 2 : 1;
+        internals.mStep = record.mIsCDTrack ? kStepAcceptAsset : kStepCopyVideo;
     } else
         return;
     internals.wake();

@@ -273,7 +273,7 @@ void sPlacePortion(const CExportSpecifiedPortionSettings& portion, const CTimeIn
     start = CTimeInfo(0.0f);
     duration = portion.mDuration;
     bool isLonger = portion.mDuration > length;
-    switch (portion.mOptions & 0xF) {
+    switch (portion.mOptions & kOptionBitsMask) {
         case CExportSpecifiedPortionSettings::kFromStart:
             if (isLonger)
                 duration = length;
@@ -296,9 +296,81 @@ void sPlacePortion(const CExportSpecifiedPortionSettings& portion, const CTimeIn
     }
 }
 
-CString sGetLabel(bool byNumber, UInt32 index, const CString& name)
+// How the items of regions or of loops are named: "Region" or "Loop", by number or by name, the original name first
+// when asked.
+struct SMarkerNaming {
+    const char* mKind;
+    bool mByNumber;
+    bool mIncludeOriginalFilename;
+    const CString& mOriginalFilenameDelimiter;
+    const CString& mText;
+};
+
+// One item per region or loop: the marker's span, named by its label.
+template <typename TMarker>
+void sAddMarkerItems(CMediaAssetProcessorAsset& record, const SOutputNaming& naming, const SMarkerNaming& markerNaming,
+                     const TPtrArray<TMarker*>& markers, bool analyze, TPtrArray<CMediaAssetProcessorItem*>& items,
+                     CTimeInfo& workTotal)
 {
-    return byNumber ? CString(index + 1) : name;
+    CString fileNames = record.mAsset->getFilenamesAsString();
+    CString baseName = markerNaming.mIncludeOriginalFilename ?
+            record.mBaseName + markerNaming.mOriginalFilenameDelimiter : CString();
+    workTotal -= record.mAsset->getDuration();
+    for (UInt32 index = 0; index < markers.getCount(); index++) {
+        const TMarker& marker = *markers[index];
+        auto* item = new CMediaAssetProcessorItem(&record);
+        item->mStart = marker.mStartTime;
+        item->mDuration = marker.mDuration;
+        workTotal += item->mDuration;
+        item->mAnalyze = analyze;
+        CString label = markerNaming.mByNumber ? CString(index + 1) : marker.mName;
+        item->mName = fileNames + CString(", ") + CString(markerNaming.mKind) + CString(": ") + label;
+        sAddOutputs(*item, naming, 1, false, baseName + markerNaming.mText + label);
+        items.add(item);
+    }
+}
+
+CMediaAssetProcessorItem* sMakeWholeItem(CMediaAssetProcessorAsset& record, const CMediaAssetProcessSettings& settings,
+                                         const SOutputNaming& naming)
+{
+    CMediaAsset& asset = *record.mAsset;
+    auto* item = new CMediaAssetProcessorItem(&record);
+    if (!record.mIsCDTrack)
+        item->mDuration = asset.getDuration();
+    if (record.mNeedsAnalysis)
+        item->mAnalyze = 1;
+    else {
+        item->mPeakLevel = asset.getAudioPeakValue(0);
+        item->mRMSLevel = asset.getAudioRMSValue(0);
+    }
+    item->mName = asset.getFilenamesAsString();
+    sAddOutputs(*item, naming, settings.mNamingOption, true, record.mBaseName);
+    return item;
+}
+
+// The portion cut to the asset, with its own fades; the work total trades the asset's length for the portion's.
+CMediaAssetProcessorItem* sMakePortionItem(CMediaAssetProcessorAsset& record,
+                                           const CMediaAssetProcessSettings& settings, const SOutputNaming& naming,
+                                           CTimeInfo& workTotal)
+{
+    const CExportSpecifiedPortionSettings& portion = settings.mExportSpecifiedPortionSettings;
+    const CTimeInfo& length = record.mAsset->getDuration();
+    auto* item = new CMediaAssetProcessorItem(&record);
+    sPlacePortion(portion, length, item->mStart, item->mDuration);
+    workTotal -= length;
+    workTotal += item->mDuration;
+    if (portion.mDoFadeIn && (portion.mFadeInDur.getSecondCount() > 0.0f))
+        item->addFade(portion.mFadeInType, item->mStart,
+                      (portion.mFadeInDur < item->mDuration) ? portion.mFadeInDur : item->mDuration);
+    if (portion.mDoFadeOut && (portion.mFadeOutDur.getSecondCount() > 0.0f)) {
+        CTimeInfo fade = (portion.mFadeOutDur < item->mDuration) ? portion.mFadeOutDur : item->mDuration;
+        item->addFade(portion.mFadeOutType, item->mStart + item->mDuration - fade, fade);
+    }
+    item->mAnalyze = settings.mNormalizeEnabled;
+    item->mName = record.mAsset->getFilenamesAsString() + CString(", Start: ") + sGetTimeText(item->mStart) +
+            CString(", Duration: ") + sGetTimeText(item->mDuration);
+    sAddOutputs(*item, naming, settings.mNamingOption, true, record.mBaseName);
+    return item;
 }
 
 } // namespace
@@ -309,82 +381,29 @@ void CMediaAssetProcessorAsset::buildOutputItems(const CMediaAssetProcessSetting
                                                  CTimeInfo& workTotal)
 {
     SOutputNaming naming{*this, writeExtensions, splitNamingMode, maxLength};
-    CTimeInfo length = mAsset->getDuration();
-    CString fileNames = mAsset->getFilenamesAsString();
     const CMediaFileMetadata& markup = mAsset->getMediaFileMetadata();
-
     switch (settings.mExportPortionOption) {
-        case 0: {
-            auto* item = new CMediaAssetProcessorItem(this);
-            if (!mIsCDTrack)
-                item->mDuration = length;
-            if (mNeedsAnalysis)
-                item->mAnalyze = 1;
-            else {
-                item->mPeakLevel = mAsset->getAudioPeakValue(0);
-                item->mRMSLevel = mAsset->getAudioRMSValue(0);
-            }
-            item->mName = fileNames;
-            sAddOutputs(*item, naming, settings.mNamingOption, true, mBaseName);
-            items.add(item);
+        case kPortionWholeAsset:
+            items.add(sMakeWholeItem(*this, settings, naming));
             break;
-        }
-        case 1: {
-            const CExportSpecifiedPortionSettings& portion = settings.mExportSpecifiedPortionSettings;
-            auto* item = new CMediaAssetProcessorItem(this);
-            sPlacePortion(portion, length, item->mStart, item->mDuration);
-            workTotal -= length;
-            workTotal += item->mDuration;
-            if (portion.mDoFadeIn && (portion.mFadeInDur.getSecondCount() > 0.0f))
-                item->addFade(portion.mFadeInType, item->mStart,
-                              (portion.mFadeInDur < item->mDuration) ? portion.mFadeInDur : item->mDuration);
-            if (portion.mDoFadeOut && (portion.mFadeOutDur.getSecondCount() > 0.0f)) {
-                CTimeInfo fade = (portion.mFadeOutDur < item->mDuration) ? portion.mFadeOutDur : item->mDuration;
-                item->addFade(portion.mFadeOutType, item->mStart + item->mDuration - fade, fade);
-            }
-            item->mAnalyze = settings.mNormalizeEnabled;
-            item->mName = fileNames + CString(", Start: ") + sGetTimeText(item->mStart) + CString(", Duration: ") +
-                    sGetTimeText(item->mDuration);
-            sAddOutputs(*item, naming, settings.mNamingOption, true, mBaseName);
-            items.add(item);
+        case kPortionSpecified:
+            items.add(sMakePortionItem(*this, settings, naming, workTotal));
             break;
-        }
-        case 2: {
+        case kPortionRegions: {
             const CExportRegionsSettings& regions = settings.mExportRegionsSettings;
-            workTotal -= length;
-            for (UInt32 index = 0; index < markup.getRegions().getCount(); index++) {
-                const CRegion& region = *markup.getRegions()[index];
-                auto* item = new CMediaAssetProcessorItem(this);
-                item->mStart = region.mStartTime;
-                item->mDuration = region.mDuration;
-                workTotal += item->mDuration;
-                item->mAnalyze = settings.mNormalizeEnabled;
-                CString label = sGetLabel(((regions.mOptions >> 4) & 0xF) == 1, index, region.mName);
-                item->mName = fileNames + CString(", Region: ") + label;
-                CString baseName = regions.mIncludeOriginalFilename ?
-                        mBaseName + regions.mOriginalFilenameDelimiter : CString();
-                sAddOutputs(*item, naming, 1, false, baseName + regions.mText + label);
-                items.add(item);
-            }
+            SMarkerNaming markerNaming{"Region", ((regions.mOptions >> 4) & kOptionBitsMask) == kLabelByNumber,
+                                       regions.mIncludeOriginalFilename, regions.mOriginalFilenameDelimiter,
+                                       regions.mText};
+            sAddMarkerItems(*this, naming, markerNaming, markup.getRegions(), settings.mNormalizeEnabled, items,
+                            workTotal);
             break;
         }
-        case 3: {
+        case kPortionLoops: {
             const CExportLoopsSettings& loops = settings.mExportLoopsSettings;
-            workTotal -= length;
-            for (UInt32 index = 0; index < markup.getLoops().getCount(); index++) {
-                const CLoop& loop = *markup.getLoops()[index];
-                auto* item = new CMediaAssetProcessorItem(this);
-                item->mStart = loop.mStartTime;
-                item->mDuration = loop.mDuration;
-                workTotal += item->mDuration;
-                item->mAnalyze = settings.mNormalizeEnabled;
-                CString label = sGetLabel((loops.mOptions & 0xF) == 1, index, loop.mName);
-                item->mName = fileNames + CString(", Loop: ") + label;
-                CString baseName = loops.mIncludeOriginalFilename ?
-                        mBaseName + loops.mOriginalFilenameDelimiter : CString();
-                sAddOutputs(*item, naming, 1, false, baseName + loops.mText + label);
-                items.add(item);
-            }
+            SMarkerNaming markerNaming{"Loop", (loops.mOptions & kOptionBitsMask) == kLabelByNumber,
+                                       loops.mIncludeOriginalFilename, loops.mOriginalFilenameDelimiter, loops.mText};
+            sAddMarkerItems(*this, naming, markerNaming, markup.getLoops(), settings.mNormalizeEnabled, items,
+                            workTotal);
             break;
         }
         default:

@@ -30,6 +30,14 @@ constexpr SError kProcessorFormatNotSupportedError = makeError('CONV', 3);
 constexpr SError kProcessorNoSplitFileSetError = makeError('CONV', 6);
 constexpr SError kProcessorOutsideDestinationError = makeError('CONV', 8);
 
+// The settings' "exportPortionOption": which part of each asset becomes output items.
+enum : SInt32 { kPortionWholeAsset = 0, kPortionSpecified = 1, kPortionRegions = 2, kPortionLoops = 3 };
+// The low four bits of the regions' options: which regions are exported.
+enum : UInt32 { kRegionsOwn = 1, kRegionsMadeWhenNone = 2, kRegionsAlwaysMade = 3 };
+// The label bits of the region and loop options that name outputs by the number from 1 (else by the name).
+constexpr UInt32 kLabelByNumber = 1;
+constexpr UInt32 kOptionBitsMask = 0xF;
+
 struct CMediaAssetProcessorAsset {
     // The source files are the asset's files in its library's folder.
     explicit CMediaAssetProcessorAsset(CMediaAsset* asset);

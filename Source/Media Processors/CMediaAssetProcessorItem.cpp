@@ -55,6 +55,23 @@ SError sPrepend(SChain& chain, CMPU* unit, UInt8 bits)
     return kNoError;
 }
 
+// The settings' plug-in chain ahead of the head, run on the item's own copies of the plug-ins.
+SError sPrependPlugins(CMediaAssetProcessorItem& item, const CMediaAssetProcessSettings& settings, SChain& chain)
+{
+    if (item.mPlugins.isEmpty())
+        for (CAudioPlugin* plugin : settings.mAudioPipeline.mArray)
+            item.mPlugins.add(static_cast<CAudioPlugin*>(plugin->duplicate()));
+    if (item.mPlugins.isEmpty())
+        return kNoError;
+    CMPU* destination = chain.mHead;
+    SError error = CProcessingServices::createPluginAudioMPUs(
+            item.mPlugins, settings.mExtendAudioForTails, settings.mExtendAudioForTailsSettings, destination, 0,
+            chain.mBits, chain.mSampleRate, 0.0f, chain.mPendingRate, chain.mChannels, chain.mHead);
+    if (chain.mHead != destination)
+        chain.mPendingRate = 0.0f;
+    return error;
+}
+
 CString sGetPluginNames(const CMediaAssetProcessSettings& settings)
 {
     CString names;
@@ -143,7 +160,7 @@ SError sPrependChannelUnit(SChain& chain, CMediaAsset& asset, CMPU& writer, UInt
 
 CMediaAssetProcessorItem::CMediaAssetProcessorItem(CMediaAssetProcessorAsset* asset)
         : mAnalyze(0), mProcess(1), mAnalysisUnit(nullptr), mAsset(asset), mGainPlugin(nullptr),
-          mOutputUnit(nullptr), mMetadataResolver(nullptr), mGain(1.0f), mPeakLevel(1.0f), mRMSLevel(-1.0f),
+          mPlugins(true), mOutputUnit(nullptr), mMetadataResolver(nullptr), mGain(1.0f), mPeakLevel(1.0f), mRMSLevel(-1.0f),
           mFades(true)
 {
 }
@@ -163,6 +180,7 @@ void CMediaAssetProcessorItem::tearDown()
     mMetadataResolver = nullptr;
     delete mGainPlugin;
     mGainPlugin = nullptr;
+    mPlugins.removeAll();
     mFades.removeAll();
 }
 
@@ -193,7 +211,9 @@ SError CMediaAssetProcessorItem::buildAnalysisChain(const CMediaAssetProcessSett
                  CProcessingServices::calculateProcessingChannels(asset, 0, record.mOutputFormat, 0),
                  CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0, 0.0f), 0.0f};
     UInt16 inputChannels = chain.mChannels;
-    SError error = sPrependShaping(*this, chain);
+    SError error = sPrependPlugins(*this, settings, chain);
+    if (error == kNoError)
+        error = sPrependShaping(*this, chain);
     // Only the mixer: the analysis measures the asset's own channel order.
     if ((error == kNoError) && sIsMixNeeded(chain, asset))
         error = sPrependMixer(chain, asset, inputChannels);
@@ -260,6 +280,8 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
             mGainPlugin = new CQFGainAudioPlugin(gain);
             error = sPrepend(chain, new CPluginAudioMPU(mGainPlugin), chain.mBits);
         }
+        if (error == kNoError)
+            error = sPrependPlugins(*this, settings, chain);
         if (error == kNoError)
             error = sPrependShaping(*this, chain);
         UInt16 settingsMap = (settings.mFileMediaInfo.getAudioTrackMediaInfoCount() > 0) ?

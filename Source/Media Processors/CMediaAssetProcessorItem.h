@@ -9,6 +9,7 @@
 #include "CTimeInfo.h"
 
 class CAudioAnalyzerOutputUnit;
+class CAudioPlugin;
 class CFade;
 class CMediaAssetProcessSettings;
 class CMetadataResolver;
@@ -47,6 +48,8 @@ struct CMediaAssetProcessorItem {
     CFileWriterFileInfos mOutputs;
     CMediaAssetProcessorAsset* mAsset;
     CQFGainAudioPlugin* mGainPlugin;
+    // The item's own copies of the settings' plug-in chain, so that no two pipelines share a plug-in's state.
+    TPtrArray<CAudioPlugin*> mPlugins;
     COutputUnitMPU* mOutputUnit;
     // What the writer's media files read their metadata from, as long as the writer lives.
     CMetadataResolver* mMetadataResolver;

@@ -1,14 +1,18 @@
 #include "CProcessingServices.h"
 
 #include "Assertions.h"
+#include "CAudioPlugin.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CAutoExtenderAudioMPUs.h"
 #include "CConverterAudioMPU.h"
 #include "CFileMediaInfo.h"
 #include "CFileReaderInputUnit.h"
 #include "CFileWriterFileInfo.h"
 #include "CFileWriterOutputUnit.h"
 #include "CFileX.h"
+#include "CExtendAudioForTailsSettings.h"
 #include "CLogServices.h"
+#include "CPluginAudioMPU.h"
 #include "CMediaAsset.h"
 #include "CVideoTrackMediaInfo.h"
 
@@ -124,17 +128,6 @@ SError sConnectThroughConverter(const CAudioTrackMediaInfo& s, const CAudioTrack
     return kNoError;
 }
 
-// Reader outputs that nobody consumes count as released, or the reader and its file would never be freed.
-void sReleaseUnconnectedOutputs(CMPU* reader, UInt32 audioOutput, bool isVideoConnected, UInt32 videoOutput)
-{
-    for (UInt32 output = 0; output < reader->getAudioTrackOutCount(); output++)
-        if (output != audioOutput)
-            CMPU::releaseSource(reader);
-    for (UInt32 output = 0; output < reader->getVideoTrackOutCount(); output++)
-        if (!isVideoConnected || (output != videoOutput))
-            CMPU::releaseSource(reader);
-}
-
 const CAudioTrackMediaInfo& sGetDestinationTrack(const CFileMediaInfo& destination, UInt32 track, const char* method)
 {
     if (track >= destination.getAudioTrackMediaInfoCount())
@@ -174,6 +167,63 @@ SError CProcessingServices::connectAudioMPUs(CMPU* source, UInt32 sourceOutput, 
     AssertFailIf(offered.isEmpty() || accepted.isEmpty());
 
     return sConnectThroughConverter(*offered[0], *accepted[0], sourceSide, destinationSide, defaults);
+}
+
+void CProcessingServices::releaseUnconnectedOutputs(CMPU* reader, UInt32 audioOutput, bool isVideoConnected,
+                                                    UInt32 videoOutput)
+{
+    for (UInt32 output = 0; output < reader->getAudioTrackOutCount(); output++)
+        if (output != audioOutput)
+            CMPU::releaseSource(reader);
+    for (UInt32 output = 0; output < reader->getVideoTrackOutCount(); output++)
+        if (!isVideoConnected || (output != videoOutput))
+            CMPU::releaseSource(reader);
+}
+
+SError CProcessingServices::createPluginAudioMPUs(const TPtrArray<CAudioPlugin*>& plugins, bool extendForTails,
+                                                  const CExtendAudioForTailsSettings& tailSettings,
+                                                  CMPU* destination, UInt32 destinationInput, UInt8 bits,
+                                                  Float32 sampleRate, Float32 sourceSampleRate,
+                                                  Float32 destinationSampleRate, UInt16 channels, CMPU*& head)
+{
+    head = destination;
+    // Links the unit ahead of the last one made, which it becomes.
+    auto prepend = [&](CMPU* unit) {
+        bool intoDestination = (head == destination);
+        SError error = connectAudioMPUs(unit, 0, head, intoDestination ? destinationInput : 0, bits, channels,
+                                        sampleRate, sourceSampleRate,
+                                        intoDestination ? destinationSampleRate : sampleRate);
+        if (error != kNoError) {
+            delete unit;
+            return error;
+        }
+        head = unit;
+        return kNoError;
+    };
+
+    if (extendForTails) {
+        auto* tail = new CAutoExtenderTailAudioMPU(&tailSettings);
+        if (tailSettings.mMode == 0) {
+            CTimeInfo longest;
+            for (CAudioPlugin* plugin : plugins) {
+                CTimeInfo tailTime = plugin->getTailTime();
+                tailTime.setSampleRate(sampleRate);
+                longest = std::max(longest, tailTime);
+            }
+            tail->setTailDuration(longest);
+        }
+        SError error = prepend(tail);
+        if (error != kNoError)
+            return error;
+    }
+    for (UInt32 index = plugins.getCount(); index > 0; index--) {
+        if (!plugins[index - 1]->canProcess())
+            continue;
+        SError error = prepend(new CPluginAudioMPU(plugins[index - 1]));
+        if (error != kNoError)
+            return error;
+    }
+    return extendForTails ? prepend(new CAutoExtenderHeadAudioMPU) : kNoError;
 }
 
 SError CProcessingServices::connectVideoMPUs(CMPU* source, UInt32 sourceOutput, CMPU* destination,
@@ -229,7 +279,7 @@ SError CProcessingServices::createFileReaderInputUnit(CMediaAsset* asset, UInt32
     if (videoDestination != nullptr)
         (void) connectVideoMPUs(reader, videoTrack, videoDestination, videoDestinationInput,
                                 fileInfo->getVideoTrackMediaInfoAtIndex(videoTrack)->getFrameRate());
-    sReleaseUnconnectedOutputs(reader, audioTrack, videoDestination != nullptr, videoTrack);
+    releaseUnconnectedOutputs(reader, audioTrack, videoDestination != nullptr, videoTrack);
     return kNoError;
 }
 

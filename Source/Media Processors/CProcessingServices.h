@@ -13,6 +13,7 @@
 #include "CArray.h"
 #include "CPreferences.h"
 
+class CAudioPlugin;
 class CFileMediaInfo;
 class CFileWriterFileInfos;
 class CFileX;
@@ -22,6 +23,7 @@ class CMPU;
 class CMultiFileMediaInfo;
 class COutputUnitMPU;
 class CString;
+struct CExtendAudioForTailsSettings;
 
 class CProcessingServices {
 public:
@@ -41,11 +43,25 @@ public:
                                             Float32 destinationSampleRate, UInt32 videoTrack,
                                             CMPU* videoDestination, UInt32 videoDestinationInput,
                                             TPtrArray<CFileX*>* files);
+    // After a reader's audio output (and a video output, when connected) found their consumers: its other outputs
+    // count as released, or the reader and its file would never be freed.
+    static void releaseUnconnectedOutputs(CMPU* reader, UInt32 audioOutput, bool isVideoConnected,
+                                          UInt32 videoOutput);
     // One output: a file writer; more: a split-file writer; none: 'Core' 'Parm'. Null with the error on failure.
     static COutputUnitMPU* createFileWriterOutputUnit(CFileMediaInfo* outputInfo, CFileWriterFileInfos* outputs,
                                                       const CString& finderComment, CMediaAsset* asset,
                                                       const CMetadataValueProvider& metadata, UInt32 writeOptions,
                                                       SError& error);
+    // The plug-in chain ahead of the destination, built from the end: [tail extender] <- one plug-in unit per
+    // plug-in that can process <- [head extender]; head receives its first unit, or the destination when nothing
+    // was made. In mode 0 the tail extends by the longest of the plug-ins' tails. The destination rate applies to
+    // the link into the destination only, the processing rate to every other. A failed link deletes the unit just
+    // made; the units already linked stay. The plug-ins and the tail settings must outlive the pipeline.
+    static SError createPluginAudioMPUs(const TPtrArray<CAudioPlugin*>& plugins, bool extendForTails,
+                                        const CExtendAudioForTailsSettings& tailSettings, CMPU* destination,
+                                        UInt32 destinationInput, UInt8 bits, Float32 sampleRate,
+                                        Float32 sourceSampleRate, Float32 destinationSampleRate, UInt16 channels,
+                                        CMPU*& head);
 
     // The larger depth, the destination's when the source's is unknown.
     static UInt8 calculateProcessingBits(const CMultiFileMediaInfo& source, UInt32 sourceTrack,

@@ -77,3 +77,13 @@ void CPluginAudioMPU::reset()
 {
     mInternals->mPlugin->reset();
 }
+
+Float32 CPluginAudioMPU::getMaximumInSampleRate() const
+{
+    return mInternals->mPlugin->getMaximumSampleRate();
+}
+
+Float32 CPluginAudioMPU::getMaximumOutSampleRate() const
+{
+    return mInternals->mPlugin->getMaximumSampleRate();
+}

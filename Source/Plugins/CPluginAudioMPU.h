@@ -22,6 +22,9 @@ public:
     SError readAudioData(UInt32 output, CAudioDataArray& buffers, SMPUReadInfo& info,
                          const SMPUReadRequest& request) override;
     void reset() override;
+    // The plug-in's highest rate, on both sides.
+    Float32 getMaximumInSampleRate() const;
+    Float32 getMaximumOutSampleRate() const;
 
 private:
     CPluginAudioMPUInternals* mInternals;

@@ -7,10 +7,8 @@
 
 #pragma once
 
-#include "CAudioPlugin.h"
 #include "CArray.h"
-
-struct CQFGainAudioPluginInternals;
+#include "CQFAudioPlugin.h"
 
 struct CQFGainAudioPluginChannelInfo {
     Float32 mGain = 1.0f;
@@ -29,39 +27,14 @@ struct CQFGainAudioPluginSettings {
     TPtrArray<CQFGainAudioPluginChannelInfo*> mChannelInfos;
 };
 
-class CQFGainAudioPlugin : public CAudioPlugin {
+class CQFGainAudioPlugin : public TQFAudioPlugin<CQFGainAudioPlugin, CQFGainAudioPluginSettings> {
 public:
-    explicit CQFGainAudioPlugin(const CDictionaryX& settings);
-    explicit CQFGainAudioPlugin(const CQFGainAudioPluginSettings& settings);
-    ~CQFGainAudioPlugin() override;
+    static constexpr const char* kName = "Gain";
 
-    void setSettings(const CQFGainAudioPluginSettings& settings);
+    explicit CQFGainAudioPlugin(const CDictionaryX& settings) : TQFAudioPlugin(settings, false) {}
+    explicit CQFGainAudioPlugin(const CQFGainAudioPluginSettings& settings) : TQFAudioPlugin(settings, false) {}
 
-    OSType getFamilyID() const override { return 'QuFe'; }
-    CString getName() const override;
-    CImageX getFamilyIcon() const override;
-    void reset() override {}
-    bool isAvailable() const override { return true; }
-    CPlugin* createNewInstance() const override;
-    SError loadInstance() override { return kNoError; }
-    CDictionaryX retrieveSettings() override;
-    SError installSettings(const CDictionaryX& settings) override;
-    SError openEditor(SPluginUIInfo& info) override;
-    void closeEditor(SPluginUIInfo& info, bool keepChanges) override;
-
-    void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override;
-    void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override;
-    Float32 getMaximumSampleRate() const override { return 192000.0f; }
-    void setAudioTrackOutFormat(const CAudioTrackMediaInfo& format) override;
-    SError readAndProcessAudioData(const CAudioTrackMediaInfo& inFormat, const CAudioTrackMediaInfo& outFormat,
-                                   CAudioDataArray& buffers, const SMPUReadRequest& request, SMPUReadInfo& info,
-                                   ReadProc readProc, void* context) override;
-
-    // Filled by the interface; empty until then.
-    static void (*sOpenEditorProc)(SPluginUIInfo& info, CQFGainAudioPlugin& plugin);
-    static void (*sCloseEditorProc)(SPluginUIInfo& info, CQFGainAudioPlugin& plugin, bool keepChanges);
-    static void (*sSettingsChangedProc)(CQFGainAudioPlugin& plugin);
-
-private:
-    CQFGainAudioPluginInternals* mInternals;
+protected:
+    SError process(CAudioDataArray& buffers, const SMPUReadRequest& request, SMPUReadInfo& info,
+                   ReadProc readProc, void* context) override;
 };

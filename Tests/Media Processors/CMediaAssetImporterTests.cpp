@@ -25,7 +25,8 @@ using namespace ImportFixtures;
 
 namespace {
 
-class CMediaAssetImporterTests : public ::testing::Test {
+// Named for threads: the importer reads ahead on threads of its own, which the ThreadSanitizer tree checks.
+class CMediaAssetImporterThreadsTests : public ::testing::Test {
 protected:
     void SetUp() override { sStartMediaFileRegistry(); }
 
@@ -55,7 +56,7 @@ std::string sText(const CString& text)
 
 } // namespace
 
-TEST_F(CMediaAssetImporterTests, StartWithoutRecordsFinishesAtOnce)
+TEST_F(CMediaAssetImporterThreadsTests, StartWithoutRecordsFinishesAtOnce)
 {
     mImporter.setup(&mRecorder, 0);
     EXPECT_EQ(mImporter.start(), kNoError);
@@ -65,7 +66,7 @@ TEST_F(CMediaAssetImporterTests, StartWithoutRecordsFinishesAtOnce)
     EXPECT_FALSE(mImporter.CThreadX::isRunning());
 }
 
-TEST_F(CMediaAssetImporterTests, SubfoldersComeFirstAndEachEndsWithItsRecord)
+TEST_F(CMediaAssetImporterThreadsTests, SubfoldersComeFirstAndEachEndsWithItsRecord)
 {
     mFolder.make("Beta");
     mFolder.make("Alpha/Deep");
@@ -93,7 +94,7 @@ TEST_F(CMediaAssetImporterTests, SubfoldersComeFirstAndEachEndsWithItsRecord)
     EXPECT_EQ(library->getTotalMediaAssetCount(), 4u);
 }
 
-TEST_F(CMediaAssetImporterTests, SplitMonoFilesBecomeOneAssetInChannelOrder)
+TEST_F(CMediaAssetImporterThreadsTests, SplitMonoFilesBecomeOneAssetInChannelOrder)
 {
     wave("Gun.R.wav", 1, 3);
     wave("Gun.L.wav", 1, 1);
@@ -118,7 +119,7 @@ TEST_F(CMediaAssetImporterTests, SplitMonoFilesBecomeOneAssetInChannelOrder)
     EXPECT_EQ(sText(assets[2]->getFileMediaInfoAtIndex(0)->getFilename()), "Zed.wav");
 }
 
-TEST_F(CMediaAssetImporterTests, SameBaseNameNotMonoBecomesAnAssetAtOnce)
+TEST_F(CMediaAssetImporterThreadsTests, SameBaseNameNotMonoBecomesAnAssetAtOnce)
 {
     wave("Hit.L.wav");
     wave("Hit.R.wav", 2);
@@ -138,7 +139,7 @@ TEST_F(CMediaAssetImporterTests, SameBaseNameNotMonoBecomesAnAssetAtOnce)
     EXPECT_EQ(sText(assets[1]->getFileMediaInfoAtIndex(0)->getFilename()), "Hit.L.wav");
 }
 
-TEST_F(CMediaAssetImporterTests, KnownFilesMakeNoAssetAndNoEvent)
+TEST_F(CMediaAssetImporterThreadsTests, KnownFilesMakeNoAssetAndNoEvent)
 {
     wave("Same.wav");
     wave("Changed.wav");
@@ -165,7 +166,7 @@ TEST_F(CMediaAssetImporterTests, KnownFilesMakeNoAssetAndNoEvent)
     EXPECT_EQ(mRecorder.mEvents.back().mKind, CMediaAssetImporter::kFinishedKind);
 }
 
-TEST_F(CMediaAssetImporterTests, EmptyChildIsRemovedAndTheTopLibraryStays)
+TEST_F(CMediaAssetImporterThreadsTests, EmptyChildIsRemovedAndTheTopLibraryStays)
 {
     mFolder.make("Empty");
     sWrite(mFolder.mPath + "/Empty/notes.txt", "text");
@@ -178,7 +179,7 @@ TEST_F(CMediaAssetImporterTests, EmptyChildIsRemovedAndTheTopLibraryStays)
     EXPECT_EQ(mRecorder.mEvents[mRecorder.mEvents.size() - 2].mLibrary, library.get());
 }
 
-TEST_F(CMediaAssetImporterTests, ItemsThatAreNotRegularFilesArePassedOver)
+TEST_F(CMediaAssetImporterThreadsTests, ItemsThatAreNotRegularFilesArePassedOver)
 {
     wave("Good.wav");
     wave(".Hidden.wav");
@@ -199,7 +200,7 @@ TEST_F(CMediaAssetImporterTests, ItemsThatAreNotRegularFilesArePassedOver)
     EXPECT_EQ(library->getChildCount(), 0u);
 }
 
-TEST_F(CMediaAssetImporterTests, StopEndsEveryRecordWithoutFinishing)
+TEST_F(CMediaAssetImporterThreadsTests, StopEndsEveryRecordWithoutFinishing)
 {
     mFolder.make("A");
     mFolder.make("B");
@@ -249,7 +250,7 @@ public:
 
 } // namespace
 
-TEST_F(CMediaAssetImporterTests, AHeldReaderParksTheImporterAndNotTheLoop)
+TEST_F(CMediaAssetImporterThreadsTests, AHeldReaderParksTheImporterAndNotTheLoop)
 {
     wave("One.wav");
     auto library = sMakeLibrary(mFolder.mPath);
@@ -297,7 +298,7 @@ void sHoldAllButTheFirstReader()
 
 } // namespace
 
-TEST_F(CMediaAssetImporterTests, TheNextTwoFoldersAreListedWhileAFileIsRead)
+TEST_F(CMediaAssetImporterThreadsTests, TheNextTwoFoldersAreListedWhileAFileIsRead)
 {
     for (const char* name : {"A", "B", "C"})
         mFolder.make(name);
@@ -322,7 +323,7 @@ TEST_F(CMediaAssetImporterTests, TheNextTwoFoldersAreListedWhileAFileIsRead)
     EXPECT_EQ(mRecorder.getAssetNames(), (std::vector<std::string>{"1.wav", "2.wav", "3.wav"}));
 }
 
-TEST_F(CMediaAssetImporterTests, GivenFilesAreImportedInNameOrder)
+TEST_F(CMediaAssetImporterThreadsTests, GivenFilesAreImportedInNameOrder)
 {
     wave("b.wav");
     wave("a.wav");
@@ -357,7 +358,7 @@ public:
 
 } // namespace
 
-TEST_F(CMediaAssetImporterTests, HeadlessFolderImportSendsTheImportedAssets)
+TEST_F(CMediaAssetImporterThreadsTests, HeadlessFolderImportSendsTheImportedAssets)
 {
     wave("One.wav");
     wave("Two.wav");

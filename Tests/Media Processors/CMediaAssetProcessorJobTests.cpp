@@ -11,6 +11,7 @@
 #include "CWAVEMediaFile.h"
 #include "SPipelineFixtures.h"
 #include "SJobHarness.h"
+#include "SProcessorJob.h"
 #include "../Media Info/AssetCollectionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,190 +28,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace JobHarness;
+using namespace ProcessorJob;
 
 namespace {
 
-using P = CMediaAssetProcessor;
-
-const SUInt32Pref kSilentPref("converterSilent", 0);
-
-std::string sReadBytes(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-bool sExists(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0;
-}
-
-// The 16-bit samples of a WAVE file's data chunk.
-std::vector<SInt16> sReadSamples(const std::string& path)
-{
-    std::string bytes = sReadBytes(path);
-    std::vector<SInt16> samples;
-    for (size_t offset = 12; offset + 8 <= bytes.size();) {
-        UInt32 size = (UInt8) bytes[offset + 4] | ((UInt8) bytes[offset + 5] << 8) | ((UInt8) bytes[offset + 6] << 16) |
-                ((UInt32) (UInt8) bytes[offset + 7] << 24);
-        if (bytes.compare(offset, 4, "data") == 0) {
-            for (size_t index = offset + 8; index + 1 < std::min(bytes.size(), offset + 8 + (size_t) size); index += 2)
-                samples.push_back((SInt16) ((UInt8) bytes[index] | ((UInt8) bytes[index + 1] << 8)));
-            break;
-        }
-        offset += 8 + size + (size & 1);
-    }
-    return samples;
-}
-
-int sPeak(const std::vector<SInt16>& samples)
-{
-    int peak = 0;
-    for (SInt16 sample : samples)
-        peak = std::max(peak, std::abs((int) sample));
-    return peak;
-}
-
-std::string sSoxInfo(const std::string& path, const char* option)
-{
-    std::string text;
-    sRunProgram({"sox", "--i", option, path}, &text);
-    return text.substr(0, text.find('\n'));
-}
-
-// A job over assets made in a library folder of their own, writing into "out" below it.
-struct SJob {
-    SJob()
-    {
-        mOutput = CFolderX(mLibrary.mFolder, CString("out"));
-        (void) mOutput.create();
-        std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 0, 44100.0f});
-        mSettings.mFileMediaInfo = *format;
-        mSettings.mDestFolder = mOutput;
-        mSettings.mDitheringOption = 'POW2';
-        mJob = std::make_unique<CMediaAssetProcessor>();
-    }
-    ~SJob()
-    {
-        mJob.reset();
-        CPreferences::remove(kSilentPref);
-    }
-
-    // sox options before the file (also given to the null input, or its own format would be converted), then
-    // the effects.
-    CMediaAsset* addWave(const std::string& name, std::vector<std::string> options, std::vector<std::string> effects)
-    {
-        std::vector<std::string> arguments{"sox", "-D"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back("-n");
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        arguments.push_back(mLibrary.getPath(name));
-        arguments.insert(arguments.end(), effects.begin(), effects.end());
-        EXPECT_EQ(sRunProgram(arguments), 0) << name;
-        CMediaAsset* asset = mLibrary.addAsset({name});
-        EXPECT_NE(asset, nullptr) << name;
-        if (asset != nullptr)
-            mAssets.add(asset);
-        return asset;
-    }
-    CMediaAsset* addTone(const std::string& name, const char* rate = "44100", const char* bits = "16",
-                         const char* channels = "1", const char* seconds = "2", const char* gain = "0.5")
-    {
-        return addWave(name, {"-r", rate, "-b", bits, "-c", channels}, {"synth", seconds, "sine", "440", "vol", gain});
-    }
-    CMediaAsset* addSilence(const std::string& name, const char* rate = "44100", const char* bits = "16",
-                            const char* channels = "1")
-    {
-        // The null input is silence.
-        return addWave(name, {"-r", rate, "-b", bits, "-c", channels}, {"trim", "0", "2"});
-    }
-
-    // The source goes while the listener hears that the first item is written.
-    void removeSourceAtFirstItemDone(const std::string& name)
-    {
-        mListener.mAction = [this, name](const SJobEvent& event) {
-            if ((event.mKind == P::kKindItemDone) && (mListener.of(P::kKindItemDone).size() == 1))
-                std::remove(mLibrary.getPath(name).c_str());
-        };
-    }
-
-    // A track of an audio CD: an asset without files, 2 s long.
-    void addCDTrack(UInt32 number, const char* discName)
-    {
-        auto* track = new CMediaAsset(mLibrary.mLibrary.get());
-        track->setUInt32('DBtr', number);
-        track->setUInt32('DBin', 1);
-        track->setString('DBdt', CString(discName));
-        track->getDuration() = CTimeInfo(2.0f);
-        mAssets.add(track);
-    }
-
-    void start()
-    {
-        SMediaAssetProcessorUIInfo info{nullptr, nullptr, -INFINITY, nullptr};
-        mJob->setup(&info, &mListener, &mSettings, mAssets, CQFMetadataRegistry::sGetShared());
-        EXPECT_EQ(mJob->start(), kNoError);
-    }
-    bool run(int limit = 20000)
-    {
-        start();
-        return finishRun(limit);
-    }
-    bool finishRun(int limit = 20000)
-    {
-        return mStage.pumpUntil([this] { return mListener.hasFinished(); }, limit);
-    }
-    std::string outputPath(const std::string& name) const
-    {
-        return std::string(mOutput.getPath().getCString().getBytes()) + "/" + name;
-    }
-    std::vector<std::string> errors(const std::string& text) const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : SLogRecorder::getErrors())
-            if (line.find(text) != std::string::npos)
-                found.push_back(line);
-        return found;
-    }
-    void setSilent() { CPreferences::set(kSilentPref, 1); }
-    void writeFile(const std::string& path, const std::string& bytes)
-    {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-
-    SJobStage mStage;
-    SScriptedResponder mResponder;
-    SJobListener mListener{mStage};
-    SPipelineLibrary mLibrary;
-    CFolderX mOutput;
-    CMediaAssetProcessSettings mSettings;
-    CMediaAssetArray mAssets;
-    std::unique_ptr<CMediaAssetProcessor> mJob;
+class CMediaAssetProcessorJobThreadsTests : public SWorkerCountTest {
 };
-
-#define SKIP_WITHOUT_SOX()                                                                                          \
-    if (!sHasProgram("sox"))                                                                                        \
-    GTEST_SKIP() << "sox is not installed"
-
-void sExpectTotalsMeet(const SJobListener& listener)
-{
-    std::vector<SJobEvent> progress = listener.of(P::kKindProgress);
-    ASSERT_FALSE(progress.empty());
-    double done = 0.0;
-    for (const SJobEvent& event : progress) {
-        EXPECT_GE(event.mDoneTotal, done - 1e-6);
-        done = event.mDoneTotal;
-    }
-    EXPECT_NEAR(progress.back().mDoneTotal, progress.back().mWorkTotal, 1e-3);
-    EXPECT_EQ(listener.of(P::kKindFinished).size(), 1u);
-    EXPECT_EQ(listener.mEvents.back().mKind, P::kKindFinished);
-}
 
 } // namespace
 
-TEST(CMediaAssetProcessorJobTests, ABatchOfThreeBecomesWave441Sixteen)
+INSTANTIATE_TEST_SUITE_P(Workers, CMediaAssetProcessorJobThreadsTests, testing::Values(1u, 8u));
+
+TEST_P(CMediaAssetProcessorJobThreadsTests, ABatchOfThreeBecomesWave441Sixteen)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -243,7 +72,7 @@ TEST(CMediaAssetProcessorJobTests, ABatchOfThreeBecomesWave441Sixteen)
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, EventsComeInOrderWithThrottledProgress)
+TEST_P(CMediaAssetProcessorJobThreadsTests, EventsComeInOrderWithThrottledProgress)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -277,7 +106,7 @@ TEST(CMediaAssetProcessorJobTests, EventsComeInOrderWithThrottledProgress)
     EXPECT_FALSE(job.mJob->isProcessing());
 }
 
-TEST(CMediaAssetProcessorJobTests, AnEmptyStartSendsOnlyTheEnd)
+TEST_P(CMediaAssetProcessorJobThreadsTests, AnEmptyStartSendsOnlyTheEnd)
 {
     SJob job;
     job.start();
@@ -285,7 +114,7 @@ TEST(CMediaAssetProcessorJobTests, AnEmptyStartSendsOnlyTheEnd)
     EXPECT_FALSE(job.mJob->isProcessing());
 }
 
-TEST(CMediaAssetProcessorJobTests, ANewRunAfterAnUnfinishedOneStillRuns)
+TEST_P(CMediaAssetProcessorJobThreadsTests, ANewRunAfterAnUnfinishedOneStillRuns)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -309,7 +138,7 @@ TEST(CMediaAssetProcessorJobTests, ANewRunAfterAnUnfinishedOneStillRuns)
     EXPECT_FALSE(sExists(job.outputPath("a.wav"))) << "the unfinished output went";
 }
 
-TEST(CMediaAssetProcessorJobTests, ExistingOutputsAreReplacedSkippedOrStopTheRun)
+TEST_P(CMediaAssetProcessorJobThreadsTests, ExistingOutputsAreReplacedSkippedOrStopTheRun)
 {
     SKIP_WITHOUT_SOX();
     struct SCase {
@@ -343,7 +172,7 @@ TEST(CMediaAssetProcessorJobTests, ExistingOutputsAreReplacedSkippedOrStopTheRun
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, StoppingAtTheClippingPromptWritesNothing)
+TEST_P(CMediaAssetProcessorJobThreadsTests, StoppingAtTheClippingPromptWritesNothing)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -360,7 +189,7 @@ TEST(CMediaAssetProcessorJobTests, StoppingAtTheClippingPromptWritesNothing)
     EXPECT_EQ(job.mListener.kinds().substr(job.mListener.kinds().size() - 4), "Pro5");
 }
 
-TEST(CMediaAssetProcessorJobTests, ALockedOutputRemembersItsOwnKind)
+TEST_P(CMediaAssetProcessorJobThreadsTests, ALockedOutputRemembersItsOwnKind)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -382,7 +211,7 @@ TEST(CMediaAssetProcessorJobTests, ALockedOutputRemembersItsOwnKind)
     (void) CFileX(job.mOutput, CString("b.wav"), 0).setLocked(false);
 }
 
-TEST(CMediaAssetProcessorJobTests, AnOutputIntoItsSourceIsNeverWritten)
+TEST_P(CMediaAssetProcessorJobThreadsTests, AnOutputIntoItsSourceIsNeverWritten)
 {
     SKIP_WITHOUT_SOX();
     for (bool silent : {false, true}) {
@@ -405,7 +234,7 @@ TEST(CMediaAssetProcessorJobTests, AnOutputIntoItsSourceIsNeverWritten)
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, ACDTrackNeverReplacesAnotherAssetsFile)
+TEST_P(CMediaAssetProcessorJobThreadsTests, ACDTrackNeverReplacesAnotherAssetsFile)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -452,7 +281,7 @@ CMediaAsset* sAddDescribedAsset(SJob& job, const std::string& name, bool hasAudi
 
 } // namespace
 
-TEST(CMediaAssetProcessorJobTests, SilentModeLogsEachSkippedAssetOnce)
+TEST_P(CMediaAssetProcessorJobThreadsTests, SilentModeLogsEachSkippedAssetOnce)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -475,7 +304,7 @@ TEST(CMediaAssetProcessorJobTests, SilentModeLogsEachSkippedAssetOnce)
     EXPECT_EQ(gErrorReportingMode, 0);
 }
 
-TEST(CMediaAssetProcessorJobTests, CollidingDestinationsStopOrAskOnce)
+TEST_P(CMediaAssetProcessorJobThreadsTests, CollidingDestinationsStopOrAskOnce)
 {
     SKIP_WITHOUT_SOX();
     for (bool silent : {true, false}) {
@@ -510,33 +339,7 @@ TEST(CMediaAssetProcessorJobTests, CollidingDestinationsStopOrAskOnce)
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, AStopMidFileLeavesNothingHalfWritten)
-{
-    SKIP_WITHOUT_SOX();
-    SJob job;
-    job.addTone("a.wav");
-    job.addTone("b.wav", "48000", "24", "2");
-    std::string source = sReadBytes(job.mLibrary.getPath("b.wav"));
-    int secondBlocks = 0;
-    job.mListener.mAction = [&](const SJobEvent& event) {
-        if ((event.mKind == P::kKindProgress) && (job.mListener.of(P::kKindItemDone).size() == 1) &&
-                (++secondBlocks == 3))
-            job.mJob->stop();
-    };
-    job.mStage.mPassStep = 0.2;
-    job.start();
-    ASSERT_TRUE(job.mStage.pumpUntil([&] { return !job.mJob->isProcessing(); }));
-    EXPECT_EQ(secondBlocks, 3);
-    EXPECT_EQ(sSoxInfo(job.outputPath("a.wav"), "-s"), "88200");
-    EXPECT_FALSE(sExists(job.outputPath("b.wav")));
-    EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 1u);
-    EXPECT_EQ(sReadBytes(job.mLibrary.getPath("b.wav")), source);
-    std::string listing;
-    sRunProgram({"ls", "-a", std::string(job.mOutput.getPath().getCString().getBytes())}, &listing);
-    EXPECT_EQ(listing, ".\n..\na.wav\n") << "no temporary is left";
-}
-
-TEST(CMediaAssetProcessorJobTests, APausedRunWritesWhatAnUnpausedOneWrites)
+TEST_P(CMediaAssetProcessorJobThreadsTests, APausedRunWritesWhatAnUnpausedOneWrites)
 {
     SKIP_WITHOUT_SOX();
     std::string outputs[2];
@@ -567,9 +370,12 @@ TEST(CMediaAssetProcessorJobTests, APausedRunWritesWhatAnUnpausedOneWrites)
     EXPECT_EQ(outputs[0], outputs[1]);
 }
 
+// With one worker an item is set up only once the one before it is done, as in the serial order: a source that goes
+// meanwhile fails its item (more workers may have opened it already).
 TEST(CMediaAssetProcessorJobTests, ASourceDeletedDuringTheRunFailsOnlyItsItem)
 {
     SKIP_WITHOUT_SOX();
+    SWorkerCount serial(1);
     SJob job;
     job.addTone("a.wav");
     job.addTone("b.wav");
@@ -630,7 +436,7 @@ struct SFullDiskForSecondFile {
 
 } // namespace
 
-TEST(CMediaAssetProcessorJobTests, AFullDiskFailsOnlyItsFile)
+TEST_P(CMediaAssetProcessorJobThreadsTests, AFullDiskFailsOnlyItsFile)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -648,7 +454,7 @@ TEST(CMediaAssetProcessorJobTests, AFullDiskFailsOnlyItsFile)
     sExpectTotalsMeet(job.mListener);
 }
 
-TEST(CMediaAssetProcessorJobTests, NormalizingGainsAreAlwaysFiniteAndPositive)
+TEST_P(CMediaAssetProcessorJobThreadsTests, NormalizingGainsAreAlwaysFiniteAndPositive)
 {
     SKIP_WITHOUT_SOX();
     struct SCase {
@@ -699,7 +505,7 @@ TEST(CMediaAssetProcessorJobTests, NormalizingGainsAreAlwaysFiniteAndPositive)
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, ClippingIsAskedOrLimitedInSilence)
+TEST_P(CMediaAssetProcessorJobThreadsTests, ClippingIsAskedOrLimitedInSilence)
 {
     SKIP_WITHOUT_SOX();
     for (bool silent : {false, true}) {
@@ -736,7 +542,7 @@ TEST(CMediaAssetProcessorJobTests, ClippingIsAskedOrLimitedInSilence)
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, OnlyWholeAssetsWithoutPlugInsStoreTheirLevels)
+TEST_P(CMediaAssetProcessorJobThreadsTests, OnlyWholeAssetsWithoutPlugInsStoreTheirLevels)
 {
     SKIP_WITHOUT_SOX();
     for (int portion = 0; portion < 2; portion++) {
@@ -760,7 +566,7 @@ TEST(CMediaAssetProcessorJobTests, OnlyWholeAssetsWithoutPlugInsStoreTheirLevels
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, AMissingDestinationAsksForAFolderEvenInSilence)
+TEST_P(CMediaAssetProcessorJobThreadsTests, AMissingDestinationAsksForAFolderEvenInSilence)
 {
     SKIP_WITHOUT_SOX();
     for (bool cancel : {true, false}) {
@@ -784,7 +590,7 @@ TEST(CMediaAssetProcessorJobTests, AMissingDestinationAsksForAFolderEvenInSilenc
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, AnUnsupportedFormatIsBoundedSkippedOrLogged)
+TEST_P(CMediaAssetProcessorJobThreadsTests, AnUnsupportedFormatIsBoundedSkippedOrLogged)
 {
     SKIP_WITHOUT_SOX();
     const SUInt32Pref bound("converterAutoBoundOutputFormat", 1);
@@ -817,7 +623,7 @@ TEST(CMediaAssetProcessorJobTests, AnUnsupportedFormatIsBoundedSkippedOrLogged)
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, ASplitWithoutAnExtensionSetIsAskedOrLogged)
+TEST_P(CMediaAssetProcessorJobThreadsTests, ASplitWithoutAnExtensionSetIsAskedOrLogged)
 {
     SKIP_WITHOUT_SOX();
     for (bool silent : {false, true}) {
@@ -839,7 +645,7 @@ TEST(CMediaAssetProcessorJobTests, ASplitWithoutAnExtensionSetIsAskedOrLogged)
     }
 }
 
-TEST(CMediaAssetProcessorJobTests, OpenWithGetsTheWrittenOutputs)
+TEST_P(CMediaAssetProcessorJobThreadsTests, OpenWithGetsTheWrittenOutputs)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -856,7 +662,7 @@ TEST(CMediaAssetProcessorJobTests, OpenWithGetsTheWrittenOutputs)
     job.mSettings.mOpenWithApp = &application;
     job.addTone("a.wav");
     job.addTone("b.wav");
-    job.removeSourceAtFirstItemDone("b.wav");
+    SFullDiskForSecondFile fullDisk;
     ASSERT_TRUE(job.run());
     job.mSettings.mOpenWithApp = nullptr;
     // The application runs on its own: its record comes when it has.
@@ -865,7 +671,7 @@ TEST(CMediaAssetProcessorJobTests, OpenWithGetsTheWrittenOutputs)
     EXPECT_EQ(sReadBytes(record), job.outputPath("a.wav") + "\n");
 }
 
-TEST(CMediaAssetProcessorJobTests, WithoutAnInterfacePromptsAnswerAsSilenceWould)
+TEST_P(CMediaAssetProcessorJobThreadsTests, WithoutAnInterfacePromptsAnswerAsSilenceWould)
 {
     SKIP_WITHOUT_SOX();
     {
@@ -886,7 +692,7 @@ TEST(CMediaAssetProcessorJobTests, WithoutAnInterfacePromptsAnswerAsSilenceWould
     EXPECT_EQ(cancelled.mListener.of(P::kKindItemDone).size(), 0u) << "a folder choice is cancelled";
 }
 
-TEST(CMediaAssetProcessorJobTests, TheProgressSheetIsShownAtMostEveryTenthOfASecond)
+TEST_P(CMediaAssetProcessorJobThreadsTests, TheProgressSheetIsShownAtMostEveryTenthOfASecond)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -898,7 +704,7 @@ TEST(CMediaAssetProcessorJobTests, TheProgressSheetIsShownAtMostEveryTenthOfASec
     EXPECT_LE(job.mResponder.mSheetShows, passes * 0.03 / 0.1 + 1) << passes;
 }
 
-TEST(CMediaAssetProcessorJobTests, AutomaticRegionsAreFoundThenWritten)
+TEST_P(CMediaAssetProcessorJobThreadsTests, AutomaticRegionsAreFoundThenWritten)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
@@ -942,7 +748,7 @@ TEST(CMediaAssetProcessorJobTests, AutomaticRegionsAreFoundThenWritten)
     sExpectTotalsMeet(job.mListener);
 }
 
-TEST(CMediaAssetProcessorJobTests, ACDTrackOutsideItsRangeIsLoggedAndSkippedInEveryMode)
+TEST_P(CMediaAssetProcessorJobThreadsTests, ACDTrackOutsideItsRangeIsLoggedAndSkippedInEveryMode)
 {
     for (bool silent : {false, true}) {
         SJob job;
@@ -1002,7 +808,7 @@ CMediaAssetLibrary* sAddChild(CMediaAssetLibrary& parent, const char* name, cons
 
 // A database made elsewhere: libraries two levels of ".." below one two folders deep point at the job's own
 // library folder, which holds the destination.
-TEST(CMediaAssetProcessorJobTests, ADatabaseNeverLeadsARetainedStructureOutOfTheDestination)
+TEST_P(CMediaAssetProcessorJobThreadsTests, ADatabaseNeverLeadsARetainedStructureOutOfTheDestination)
 {
     SKIP_WITHOUT_SOX();
     for (bool silent : {true, false}) {
@@ -1041,7 +847,7 @@ TEST(CMediaAssetProcessorJobTests, ADatabaseNeverLeadsARetainedStructureOutOfThe
 }
 
 // A run killed part-way, as by a power cut, leaves no output under its final name, and the next run writes it.
-TEST(CMediaAssetProcessorJobTests, AConversionKilledHalfWayLeavesNoOutputForTheNextRunToSkip)
+TEST_P(CMediaAssetProcessorJobThreadsTests, AConversionKilledHalfWayLeavesNoOutputForTheNextRunToSkip)
 {
     SKIP_WITHOUT_SOX();
     if (!sHasProgram("ffprobe"))

@@ -1,5 +1,6 @@
 #include "CRunLoopInternals.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,19 +48,6 @@ constinit std::atomic<double> sSetTime(std::numeric_limits<double>::quiet_NaN())
 constinit std::atomic<CRunLoop*> sMainLoop(nullptr);
 constinit std::atomic<CRunLoop*> sMainStandIn(nullptr);
 
-pid_t sCurrentThreadID()
-{
-    thread_local pid_t sThreadID = gettid();
-
-    return sThreadID;
-}
-
-void sRequireLoopThread(const CRunLoopInternals& loop)
-{
-    if (sCurrentThreadID() != loop.mThreadID)
-        CRunLoopInternals::fail("a run loop or timer was used off the loop's thread");
-}
-
 // Every live loop, so that setting the clock can wake them all. Never destroyed: loops may outlive static storage.
 struct SLoopRegistry {
     std::mutex mLock;
@@ -71,6 +59,48 @@ SLoopRegistry& sRegistry()
     static SLoopRegistry& sLoopRegistry = *new SLoopRegistry;
 
     return sLoopRegistry;
+}
+
+// Cached per thread. A forked child's one thread is another thread than the one it was forked from: it takes its
+// own id, and the loops of the thread it was forked from become its loops.
+thread_local pid_t tThreadID = 0;
+
+void sForkPrepare()
+{
+    sRegistry().mLock.lock();
+}
+
+void sForkParent()
+{
+    sRegistry().mLock.unlock();
+}
+
+void sForkChild()
+{
+    pid_t parentThreadID = tThreadID;
+    tThreadID = gettid();
+    for (CRunLoopInternals* loop : sRegistry().mLoops) {
+        if ((parentThreadID != 0) && (loop->mThreadID == parentThreadID))
+            loop->mThreadID = tThreadID;
+    }
+    sRegistry().mLock.unlock();
+}
+
+pid_t sCurrentThreadID()
+{
+    if (tThreadID == 0) {
+        static const int sForkHandlers = pthread_atfork(sForkPrepare, sForkParent, sForkChild);
+        (void) sForkHandlers;
+        tThreadID = gettid();
+    }
+
+    return tThreadID;
+}
+
+void sRequireLoopThread(const CRunLoopInternals& loop)
+{
+    if (sCurrentThreadID() != loop.mThreadID)
+        CRunLoopInternals::fail("a run loop or timer was used off the loop's thread");
 }
 
 std::mutex& sMainLock()

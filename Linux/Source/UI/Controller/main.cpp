@@ -1,6 +1,9 @@
 // Program entry of Sonarium. The application shell and its windows are not there yet: the program starts the
-// media engine and says what it is.
+// media engine and the plug-ins and says what it is.
 
+#include "CAudioPluginFamilyImages.h"
+#include "CAudioPluginRegistryFindPluginsThread.h"
+#include "CMacOSApplication.h"
 #include "CMediaStartUp.h"
 #include "CString.h"
 
@@ -8,7 +11,10 @@
 
 int main(int argc, char** argv)
 {
+    CMacOSApplication application;
+    CAudioPluginFamilyImages::load();
     CMediaStartUp::run();
+    CAudioPluginRegistryFindPluginsThread::runOnMainLoop();
 
     CString about = CString("Sonarium ") + CString(SONARIUM_VERSION) +
             CString(": a library of sound files. This build has no window yet; only its foundation is in place.");

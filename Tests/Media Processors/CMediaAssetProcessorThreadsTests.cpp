@@ -1,0 +1,301 @@
+// The conversion job with its items on worker threads: each output and what a listener sees equal to the run with
+// one worker, and a stop that keeps nothing the listener was not given.
+
+#include "CMediaAssetProcessor.h"
+
+#include "CMediaAssetProcessorWorkers.h"
+#include "CWAVEMediaFile.h"
+#include "SProcessorJob.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+using namespace ProcessorJob;
+
+namespace {
+
+// A WAVE file's chunks but those that hold the time of writing or a number unique to each file (the regions' chunk
+// stamps its whole-file entry).
+std::string sWithoutStamps(const std::string& bytes)
+{
+    static const std::set<std::string> sStamped{"bext", "minf", "regn", "umid"};
+    std::string kept = bytes.substr(0, 12);
+    for (size_t offset = 12; offset + 8 <= bytes.size();) {
+        UInt32 size = (UInt8) bytes[offset + 4] | ((UInt8) bytes[offset + 5] << 8) | ((UInt8) bytes[offset + 6] << 16) |
+                ((UInt32) (UInt8) bytes[offset + 7] << 24);
+        std::string code = bytes.substr(offset, 4);
+        size_t end = std::min(bytes.size(), offset + 8 + (size_t) size + (size & 1));
+        kept += sStamped.count(code) ? bytes.substr(offset, 8) : bytes.substr(offset, end - offset);
+        offset = end;
+    }
+    return kept;
+}
+
+// An MP4 file with the creation and modification times of its headers at 0.
+std::string sWithoutTimes(std::string bytes)
+{
+    for (const char* code : {"mvhd", "tkhd", "mdhd"})
+        for (size_t at = bytes.find(code); at != std::string::npos; at = bytes.find(code, at + 4))
+            if ((at + 16 <= bytes.size()) && (bytes[at + 4] == 0))
+                std::fill(bytes.begin() + (long) at + 8, bytes.begin() + (long) at + 16, '\0');
+    return bytes;
+}
+
+std::string sComparable(const std::string& name, const std::string& bytes)
+{
+    return (name.size() > 4) && (name.substr(name.size() - 4) == ".m4a") ? sWithoutTimes(bytes) :
+            sWithoutStamps(bytes);
+}
+
+// What a listener sees of a run: the kinds, the asset and files of each finished item and the unit of each closing
+// progress, repeats once. The done total is not compared: with more workers it counts the others' blocks too.
+std::vector<std::string> sSeen(const SJob& job)
+{
+    std::map<const void*, int> assets;
+    for (UInt32 index = 0; index < job.mAssets.getCount(); index++)
+        assets[job.mAssets[index]] = (int) index;
+    std::vector<std::string> seen;
+    for (const SJobEvent& event : job.mListener.mEvents) {
+        std::string line = EventTestSupport::sCodeText(event.mKind);
+        if (event.mKind == P::kKindProgress) {
+            if (event.mPosition < event.mLength - 1e-6)
+                continue;
+            line += " " + event.mName + " " + event.mStatus + " " + std::to_string(assets[event.mAsset]);
+        }
+        if (event.mKind == P::kKindItemDone) {
+            line += " " + std::to_string(assets[event.mAsset]);
+            for (const std::string& file : event.mFiles)
+                line += " " + file;
+        }
+        if (seen.empty() || (seen.back() != line))
+            seen.push_back(line);
+    }
+    return seen;
+}
+
+struct SMade {
+    std::map<std::string, std::string> mOutputs;
+    std::vector<std::string> mSeen;
+};
+
+enum class ESettings { kWave16, kAppleLossless, kNormalizeByPeak, kPortionWithFades };
+
+void sApply(ESettings which, CMediaAssetProcessSettings& settings)
+{
+    auto format = [&settings](const SOutputFormat& output) { settings.mFileMediaInfo = *sMakeOutputInfo(output); };
+    switch (which) {
+        case ESettings::kWave16:
+            break;
+        case ESettings::kAppleLossless:
+            format(SOutputFormat{'MP4 ', 'alac', 24, 0, 48000.0f});
+            settings.mDitheringOption = 0;
+            break;
+        case ESettings::kNormalizeByPeak:
+            format(SOutputFormat{'WAVE', 'NONE', 24, 0, 48000.0f});
+            settings.mDitheringOption = 0;
+            settings.mNormalizeEnabled = true;
+            settings.mNormalizeSettings.mMethod = 1;
+            settings.mNormalizeSettings.mSource = 0;
+            settings.mNormalizeSettings.mTargetLevel = 1.0f;
+            break;
+        case ESettings::kPortionWithFades: {
+            CExportSpecifiedPortionSettings& portion = settings.mExportSpecifiedPortionSettings;
+            settings.mExportPortionOption = 1;
+            portion.mOptions = CExportSpecifiedPortionSettings::kFromStart;
+            portion.mStart = CTimeInfo(0.25f);
+            portion.mDuration = CTimeInfo(1.0f);
+            portion.mDoFadeIn = true;
+            portion.mFadeInDur = CTimeInfo(0.25f);
+            portion.mDoFadeOut = true;
+            portion.mFadeOutDur = CTimeInfo(0.5f);
+            break;
+        }
+    }
+}
+
+SMade sConvert(ESettings which, UInt32 workers)
+{
+    // The ditherer seeds its noise from std::rand() as the pipelines are made, on the main loop in item order.
+    std::srand(1);
+    SWorkerCount count(workers);
+    SMade made;
+    SJob job;
+    sApply(which, job.mSettings);
+    job.addTone("a.wav", "48000", "24", "2", "1.5");
+    job.addTone("b.wav", "44100", "16", "1", "2", "0.9");
+    job.addWave("c.wav", {"-r", "96000", "-b", "24", "-c", "2"}, {"synth", "1", "sine", "100-9000", "vol", "0.3"});
+    job.addTone("d.wav", "48000", "16", "2", "0.5", "0.2");
+    EXPECT_TRUE(job.run());
+    for (const auto& entry : std::filesystem::directory_iterator(job.outputPath("")))
+        made.mOutputs[entry.path().filename().string()] =
+                sComparable(entry.path().filename().string(), sReadBytes(entry.path().string()));
+    made.mSeen = sSeen(job);
+    sExpectTotalsMeet(job.mListener);
+    return made;
+}
+
+class CMediaAssetProcessorThreadsTests : public testing::TestWithParam<ESettings> {
+};
+
+} // namespace
+
+TEST_P(CMediaAssetProcessorThreadsTests, EightWorkersWriteAndReportWhatOneWorkerDoes)
+{
+    SKIP_WITHOUT_SOX();
+    SMade serial = sConvert(GetParam(), 1);
+    SMade parallel = sConvert(GetParam(), 8);
+    ASSERT_EQ(serial.mOutputs.size(), 4u);
+    ASSERT_EQ(parallel.mOutputs.size(), serial.mOutputs.size());
+    for (const auto& [name, bytes] : serial.mOutputs) {
+        ASSERT_EQ(parallel.mOutputs.count(name), 1u) << name;
+        EXPECT_TRUE(parallel.mOutputs[name] == bytes) << name << " differs";
+    }
+    EXPECT_EQ(parallel.mSeen, serial.mSeen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, CMediaAssetProcessorThreadsTests,
+                         testing::Values(ESettings::kWave16, ESettings::kAppleLossless, ESettings::kNormalizeByPeak,
+                                         ESettings::kPortionWithFades));
+
+namespace {
+
+// The WAVE writer finds its destination refusing every write (a read-only volume) for the fifth file made, the
+// fifth item's (the pipelines are made on the main loop in item order), as the superuser that runs the tests would
+// not find a read-only folder.
+class CReadOnlyWAVEMediaFile : public CWAVEMediaFile {
+public:
+    using CWAVEMediaFile::CWAVEMediaFile;
+
+protected:
+    SError writeAudioData(UInt32, CAudioCodec&, const CAudioData&) override { return makePOSIXError(EROFS); }
+};
+
+struct SReadOnlyFifthOutput {
+    SReadOnlyFifthOutput() : mWriteInfo(*CMediaFileRegistry::getWriteFileInfoForID('WAVE'))
+    {
+        sOriginal() = mWriteInfo.mCreateProc;
+        sCount() = 0;
+        mWriteInfo.mCreateProc = [](const CFileX& file, const CFileMediaInfo& info) -> CMediaFile* {
+            return (++sCount() == 5) ? new CReadOnlyWAVEMediaFile(file, info) : sOriginal()(file, info);
+        };
+    }
+    ~SReadOnlyFifthOutput() { mWriteInfo.mCreateProc = sOriginal(); }
+
+    static MediaFileCreateProc& sOriginal()
+    {
+        static MediaFileCreateProc sProc = nullptr;
+        return sProc;
+    }
+    static int& sCount()
+    {
+        static int sValue = 0;
+        return sValue;
+    }
+
+    CMediaFileWriteInfo& mWriteInfo;
+};
+
+size_t sCountWarnings(const std::string& text)
+{
+    size_t count = 0;
+    for (const std::string& line : SLogRecorder::getWarnings())
+        count += (line.find(text) != std::string::npos) ? 1 : 0;
+    return count;
+}
+
+std::string sItemName(int number)
+{
+    return std::string("t") + (number < 10 ? "0" : "") + std::to_string(number) + ".wav";
+}
+
+class CMediaAssetProcessorStopThreadsTests : public SWorkerCountTest {
+};
+
+} // namespace
+
+TEST_P(CMediaAssetProcessorStopThreadsTests, AStopAfterTheNinthStartsKeepsOnlyTheItemsReported)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.setSilent();
+    for (int number = 1; number <= 16; number++)
+        job.addTone(sItemName(number), "48000", "24", "2", "0.5");
+    SReadOnlyFifthOutput readOnly;
+    int started = 0;
+    job.mListener.mAction = [&](const SJobEvent& event) {
+        if ((event.mKind == P::kKindItemStarted) && (++started == 9))
+            job.mJob->stop();
+    };
+    job.start();
+    ASSERT_TRUE(job.mStage.pumpUntil([&] { return !job.mJob->isProcessing(); }));
+
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(job.outputPath("")))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    std::vector<std::string> whole;
+    for (int number : {1, 2, 3, 4, 6, 7, 8})
+        whole.push_back(sItemName(number));
+    EXPECT_EQ(written, whole) << "nothing else, not even a temporary";
+    for (const std::string& name : whole)
+        EXPECT_EQ(sSoxInfo(job.outputPath(name), "-s"), "22050") << name;
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 7u);
+    EXPECT_TRUE(job.mListener.of(P::kKindFinished).empty());
+
+    EXPECT_EQ(job.errors("Can't convert \"t05.wav\" error ").size(), 1u);
+    for (int number = 9; number <= 16; number++) {
+        std::string text = "Conversion of \"" + sItemName(number) + "\" stopped, nothing of it is kept";
+        EXPECT_EQ(sCountWarnings(text), 1u) << number;
+    }
+    for (int number : {1, 2, 3, 4, 6, 7, 8})
+        EXPECT_EQ(sCountWarnings("\"" + sItemName(number) + "\" stopped"), 0u) << number;
+}
+
+namespace {
+
+std::atomic<int> sHeldBlocks{0};
+
+// The second item's third block waits for the stop, so that the stop comes while it is half written.
+void sHoldSecondItem(UInt32 index, const std::atomic<bool>& cancelled)
+{
+    if ((index != 1) || (++sHeldBlocks < 3))
+        return;
+    while (!cancelled.load())
+        std::this_thread::yield();
+}
+
+} // namespace
+
+TEST_P(CMediaAssetProcessorStopThreadsTests, AStopMidFileLeavesNothingHalfWritten)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.addTone("a.wav");
+    job.addTone("b.wav", "48000", "24", "2");
+    std::string source = sReadBytes(job.mLibrary.getPath("b.wav"));
+    sHeldBlocks = 0;
+    CMediaAssetProcessorWorkers::setBlockHook(sHoldSecondItem);
+    job.mListener.mAction = [&](const SJobEvent& event) {
+        if ((event.mKind == P::kKindProgress) && (job.mListener.of(P::kKindItemDone).size() == 1) &&
+                (sHeldBlocks.load() >= 3))
+            job.mJob->stop();
+    };
+    job.start();
+    bool stopped = job.mStage.pumpUntil([&] { return !job.mJob->isProcessing(); });
+    CMediaAssetProcessorWorkers::setBlockHook(nullptr);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(sSoxInfo(job.outputPath("a.wav"), "-s"), "88200");
+    EXPECT_FALSE(sExists(job.outputPath("b.wav")));
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 1u);
+    EXPECT_EQ(sReadBytes(job.mLibrary.getPath("b.wav")), source);
+    std::string listing;
+    sRunProgram({"ls", "-a", job.outputPath("")}, &listing);
+    EXPECT_EQ(listing, ".\n..\na.wav\n") << "no temporary is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, CMediaAssetProcessorStopThreadsTests, testing::Values(1u, 8u));
