@@ -12,8 +12,8 @@
 #include "CPreferences.h"
 #include "CQFGainAudioPlugin.h"
 #include "XPreferences.h"
-#include "../Media Files/SMediaFileRegistryStartUp.h"
-#include "../Plugins/PluginTestSupport.h"
+#include "../../Media Files/SMediaFileRegistryStartUp.h"
+#include "../../Plugins/PluginTestSupport.h"
 
 #include <gtest/gtest.h>
 
