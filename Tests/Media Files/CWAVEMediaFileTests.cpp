@@ -1288,10 +1288,5 @@ TEST_F(CWAVEMediaFileTests, OpeningForReadingTakesOnlyTheFormatAndTheAudio)
     sRead("metadata first.wav", result);
     ASSERT_TRUE(result.mIsIdentified);
     EXPECT_EQ(result.mSamples, audio);
-    size_t unknownChunkLines = std::count_if(SLogRecorder::getMessages().begin(), SLogRecorder::getMessages().end(),
-                                             [](const std::string& line) {
-                                                 return line.find("WAVE Media File - Unknown chunk: abcd") !=
-                                                        std::string::npos;
-                                             });
-    EXPECT_EQ(unknownChunkLines, 1u);
+    EXPECT_EQ(SLogRecorder::countMessages("WAVE Media File - Unknown chunk: abcd"), 1u);
 }

@@ -7,7 +7,7 @@
 #include "CQFGainAudioPlugin.h"
 #include "CQFInvertAudioPlugin.h"
 #include "TestMPUs.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 

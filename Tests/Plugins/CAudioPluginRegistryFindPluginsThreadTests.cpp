@@ -8,7 +8,7 @@
 #include "CRunLoop.h"
 #include "PluginRegistryTestSupport.h"
 #include "XPreferences.h"
-#include "../Platform/Files/SLogRecorder.h"
+#include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
