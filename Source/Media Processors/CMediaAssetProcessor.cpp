@@ -329,9 +329,9 @@ struct CMediaAssetProcessorInternals {
         if (!launchNext(launcher) && !head.mWork->isDone())
             mWorkers.waitForAnEnd(kWaitSlice);
         countRuns();
+        MediaAssetProcessorUI::keepProgressSheetShown(*mUIInfo, mOwner);
         if (head.mWork->isDone())
             return &head;
-        MediaAssetProcessorUI::keepProgressSheetShown(*mUIInfo, mOwner);
         sendProgress(false);
         return nullptr;
     }

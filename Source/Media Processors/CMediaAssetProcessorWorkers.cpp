@@ -16,10 +16,13 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 const SUInt32Pref kMaxThreadsPref("processorMaxThreads", 0);
+constexpr int kWorkerNiceness = 5;
 
 std::atomic<CMediaAssetProcessorWorkers::FBlockHook> sBlockHook{nullptr};
 
@@ -92,6 +95,8 @@ struct CMediaAssetProcessorWorkersInternals {
         try {
             mThreads.emplace_back([this] {
                 pthread_setname_np(pthread_self(), "Media Asset Pro");
+                // Below the main loop, which must take its pass at once however busy the cores are.
+                (void) ::setpriority(PRIO_PROCESS, (id_t) ::gettid(), kWorkerNiceness);
                 CLogServices::setLogOnlyOnThisThread(true);
                 std::unique_lock<std::mutex> lock(mMutex);
                 while (runNext(lock)) {

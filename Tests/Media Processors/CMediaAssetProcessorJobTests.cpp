@@ -119,14 +119,17 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, ANewRunAfterAnUnfinishedOneStillRuns
     SKIP_WITHOUT_SOX();
     SJob job;
     job.addTone("a.wav", "44100", "16", "1", "4");
+    auto held = std::make_unique<SHeldUnit>(0, 2);
     job.mListener.mAction = [&job](const SJobEvent& event) {
-        if (event.mKind == P::kKindProgress)
+        if ((event.mKind == P::kKindProgress) && SHeldUnit::isHolding())
             job.mJob->pause();
     };
     job.start();
     ASSERT_TRUE(job.mStage.pumpUntil([&job] { return !job.mListener.of(P::kKindProgress).empty(); }, 1000));
     job.mListener.mAction = nullptr;
     job.mListener.mEvents.clear();
+    // The held unit waits for the stop that the new start makes.
+    held.reset();
 
     job.mAssets.removeAll();
     job.addTone("b.wav");

@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <thread>
 
 using namespace ProcessorJob;
 
@@ -256,21 +255,6 @@ TEST_P(CMediaAssetProcessorStopThreadsTests, AStopAfterTheNinthStartsKeepsOnlyTh
         EXPECT_EQ(sCountWarnings("\"" + sItemName(number) + "\" stopped"), 0u) << number;
 }
 
-namespace {
-
-std::atomic<int> sHeldBlocks{0};
-
-// The second item's third block waits for the stop, so that the stop comes while it is half written.
-void sHoldSecondItem(UInt32 index, const std::atomic<bool>& cancelled)
-{
-    if ((index != 1) || (++sHeldBlocks < 3))
-        return;
-    while (!cancelled.load())
-        std::this_thread::yield();
-}
-
-} // namespace
-
 TEST_P(CMediaAssetProcessorStopThreadsTests, AStopMidFileLeavesNothingHalfWritten)
 {
     SKIP_WITHOUT_SOX();
@@ -278,17 +262,14 @@ TEST_P(CMediaAssetProcessorStopThreadsTests, AStopMidFileLeavesNothingHalfWritte
     job.addTone("a.wav");
     job.addTone("b.wav", "48000", "24", "2");
     std::string source = sReadBytes(job.mLibrary.getPath("b.wav"));
-    sHeldBlocks = 0;
-    CMediaAssetProcessorWorkers::setBlockHook(sHoldSecondItem);
+    SHeldUnit held(1, 3);
     job.mListener.mAction = [&](const SJobEvent& event) {
         if ((event.mKind == P::kKindProgress) && (job.mListener.of(P::kKindItemDone).size() == 1) &&
-                (sHeldBlocks.load() >= 3))
+                SHeldUnit::isHolding())
             job.mJob->stop();
     };
     job.start();
-    bool stopped = job.mStage.pumpUntil([&] { return !job.mJob->isProcessing(); });
-    CMediaAssetProcessorWorkers::setBlockHook(nullptr);
-    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(job.mStage.pumpUntil([&] { return !job.mJob->isProcessing(); }));
     EXPECT_EQ(sSoxInfo(job.outputPath("a.wav"), "-s"), "88200");
     EXPECT_FALSE(sExists(job.outputPath("b.wav")));
     EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 1u);

@@ -6,6 +6,7 @@
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessor.h"
+#include "CMediaAssetProcessorWorkers.h"
 #include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
 #include "SJobHarness.h"
@@ -13,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace ProcessorJob {
@@ -33,6 +36,44 @@ inline const SUInt32Pref kThreadsPref("processorMaxThreads", 0);
 struct SWorkerCount {
     explicit SWorkerCount(UInt32 count) { CPreferences::set(kThreadsPref, count); }
     ~SWorkerCount() { CPreferences::remove(kThreadsPref); }
+};
+
+// Holds one unit of the job (by its index) at one of its blocks until the job stops, so that a stop or a new start
+// comes while the unit is half done, however fast the machine is.
+struct SHeldUnit {
+    SHeldUnit(UInt32 index, int block)
+    {
+        sIndex() = index;
+        sBlock() = block;
+        sBlocks() = 0;
+        CMediaAssetProcessorWorkers::setBlockHook(sHold);
+    }
+    ~SHeldUnit() { CMediaAssetProcessorWorkers::setBlockHook(nullptr); }
+    static bool isHolding() { return sBlocks() >= sBlock(); }
+
+private:
+    static void sHold(UInt32 index, const std::atomic<bool>& cancelled)
+    {
+        if ((index != sIndex()) || (++sBlocks() < sBlock()))
+            return;
+        while (!cancelled.load())
+            std::this_thread::yield();
+    }
+    static std::atomic<UInt32>& sIndex()
+    {
+        static std::atomic<UInt32> sValue{0};
+        return sValue;
+    }
+    static std::atomic<int>& sBlock()
+    {
+        static std::atomic<int> sValue{0};
+        return sValue;
+    }
+    static std::atomic<int>& sBlocks()
+    {
+        static std::atomic<int> sValue{0};
+        return sValue;
+    }
 };
 
 // A suite whose tests run once per worker count of the parameter.
