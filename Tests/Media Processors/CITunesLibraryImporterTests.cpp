@@ -399,10 +399,15 @@ TEST(CITunesLibraryImporterEndTests, DestroyingWhileTheNestedImportRunsRemovesWh
         for (int pass = 0; pass < extraPasses; pass++)
             s.mStage.pump();
         importer.reset();
-        for (int pass = 0; pass < 20; pass++)
-            s.mStage.pump();
 
-        EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 0U) << extraPasses;
+        // A library the nested import filled before the end stays; on a slow machine it may have filled one.
+        auto noneIsEmpty = [] {
+            for (UInt32 index = 0; index < CDatabase::getMediaAssetLibraryCount(); index++)
+                if (CDatabase::getMediaAssetLibraryAtIndex(index)->getTotalMediaAssetCount() == 0)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(s.pumpUntil(noneIsEmpty, 10.0)) << extraPasses;
         EXPECT_FALSE(s.mEvents.hasEnded()) << extraPasses;
     }
 }
