@@ -17,6 +17,7 @@
 #include "CQFMetadataRegistry.h"
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
+#include "SProcessorFinishListener.h"
 #include "../../Tests/Media Processors/SPipelineFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -51,19 +52,6 @@ std::string sInputFolder()
     return sMade;
 }
 
-class SFinishListener : public CEventHandler {
-public:
-    SError handleEvent(const CEvent& event) override
-    {
-        mIsFinished = mIsFinished || (event.getKind() == CMediaAssetProcessor::kKindFinished);
-        mWritten += (event.getKind() == CMediaAssetProcessor::kKindItemDone) ? 1 : 0;
-        return kNoError;
-    }
-
-    bool mIsFinished = false;
-    int mWritten = 0;
-};
-
 const SUInt32Pref kThreadsPref("processorMaxThreads", 0);
 
 double sResidentMiB()
@@ -85,7 +73,7 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
     double baseMiB = sResidentMiB();
     Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
     Host::CRunLoop::setMainStandIn(&loop);
-    SFinishListener listener;
+    SProcessorFinishListener listener;
     {
         CMediaAssetProcessor job;
         job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());

@@ -26,6 +26,7 @@
 #include "CQFTrimAudioPlugin.h"
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
+#include "SProcessorFinishListener.h"
 #include "../../Tests/Media Processors/SPipelineFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -74,19 +75,6 @@ const std::string& sTrimInput()
     return sPath;
 }
 
-class SFinishListener : public CEventHandler {
-public:
-    SError handleEvent(const CEvent& event) override
-    {
-        mIsFinished = mIsFinished || (event.getKind() == CMediaAssetProcessor::kKindFinished);
-        mWritten += (event.getKind() == CMediaAssetProcessor::kKindItemDone) ? 1 : 0;
-        return kNoError;
-    }
-
-    bool mIsFinished = false;
-    int mWritten = 0;
-};
-
 struct SMeasures {
     double mLongestStep = 0.0;
     size_t mPeakHeapGrowth = 0;
@@ -97,7 +85,7 @@ bool sConvert(CMediaAssetProcessSettings& settings, const CMediaAssetArray& asse
 {
     Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
     Host::CRunLoop::setMainStandIn(&loop);
-    SFinishListener listener;
+    SProcessorFinishListener listener;
     size_t baseline = CBenchmarkSupport::heapBytes();
     {
         CMediaAssetProcessor job;
