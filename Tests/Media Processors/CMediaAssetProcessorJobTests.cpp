@@ -869,8 +869,10 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, AConversionKilledHalfWayLeavesNoOutp
         pid_t child = fork();
         if (child == 0) {
             close(halfWay[0]);
+            // The unit is held half way, so that a loaded machine cannot finish the file before the kill.
+            SHeldUnit held(0, 160);
             job.mListener.mAction = [&](const SJobEvent& event) {
-                if ((event.mKind != P::kKindProgress) || (event.mPosition < 30.0))
+                if ((event.mKind != P::kKindProgress) || !SHeldUnit::isHolding())
                     return;
                 char byte = 1;
                 (void) !write(halfWay[1], &byte, 1);
