@@ -89,8 +89,9 @@ template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat> void sWriteS
     putUnsignedOf<Bytes, sGetByteOrder(BigEndian)>(bytes, bits);
 }
 
-// One channel of frames between bytes (a sample every stride bytes) and samples (one every sampleStride). Packed
-// runs (stride of one sample both sides) take loops of their own, which the compiler vectorises.
+// One channel of frames between bytes (a sample every stride bytes) and samples (one every sampleStride). Runs of
+// packed bytes take loops of their own, with one channel's samples packed too or every second one (a channel of
+// a stereo pair), which the compiler vectorises.
 template <typename T>
 using FDecodeProc = void (*)(const uint8_t* bytes, uint32_t stride, uint32_t frames, T* samples, uint32_t sampleStride);
 template <typename T>
@@ -98,25 +99,27 @@ using FEncodeProc = void (*)(const T* samples, uint32_t sampleStride, uint32_t f
 
 #define PCM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
-template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat>
-PCM_VECTOR_CLONES void sDecodePacked(const uint8_t* __restrict bytes, size_t count, T* __restrict samples)
+template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat, uint32_t SampleStride>
+PCM_VECTOR_CLONES void sDecodeRun(const uint8_t* __restrict bytes, size_t count, T* __restrict samples)
 {
     for (size_t index = 0; index < count; index++)
-        samples[index] = sReadSample<T, Bytes, BigEndian, IsFloat>(bytes + (index * Bytes));
+        samples[index * SampleStride] = sReadSample<T, Bytes, BigEndian, IsFloat>(bytes + (index * Bytes));
 }
 
-template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat>
-PCM_VECTOR_CLONES void sEncodePacked(const T* __restrict samples, size_t count, uint8_t* __restrict bytes)
+template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat, uint32_t SampleStride>
+PCM_VECTOR_CLONES void sEncodeRun(const T* __restrict samples, size_t count, uint8_t* __restrict bytes)
 {
     for (size_t index = 0; index < count; index++)
-        sWriteSample<T, Bytes, BigEndian, IsFloat>(bytes + (index * Bytes), samples[index]);
+        sWriteSample<T, Bytes, BigEndian, IsFloat>(bytes + (index * Bytes), samples[index * SampleStride]);
 }
 
 template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat>
 void sDecode(const uint8_t* bytes, uint32_t stride, uint32_t frames, T* samples, uint32_t sampleStride)
 {
     if ((stride == Bytes) && (sampleStride == 1))
-        return sDecodePacked<T, Bytes, BigEndian, IsFloat>(bytes, frames, samples);
+        return sDecodeRun<T, Bytes, BigEndian, IsFloat, 1>(bytes, frames, samples);
+    if ((stride == Bytes) && (sampleStride == 2))
+        return sDecodeRun<T, Bytes, BigEndian, IsFloat, 2>(bytes, frames, samples);
     for (uint32_t frame = 0; frame < frames; frame++, bytes += stride, samples += sampleStride)
         *samples = sReadSample<T, Bytes, BigEndian, IsFloat>(bytes);
 }
@@ -125,7 +128,9 @@ template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat>
 void sEncode(const T* samples, uint32_t sampleStride, uint32_t frames, uint8_t* bytes, uint32_t stride)
 {
     if ((stride == Bytes) && (sampleStride == 1))
-        return sEncodePacked<T, Bytes, BigEndian, IsFloat>(samples, frames, bytes);
+        return sEncodeRun<T, Bytes, BigEndian, IsFloat, 1>(samples, frames, bytes);
+    if ((stride == Bytes) && (sampleStride == 2))
+        return sEncodeRun<T, Bytes, BigEndian, IsFloat, 2>(samples, frames, bytes);
     for (uint32_t frame = 0; frame < frames; frame++, bytes += stride, samples += sampleStride)
         sWriteSample<T, Bytes, BigEndian, IsFloat>(bytes, *samples);
 }
@@ -357,7 +362,7 @@ private:
         uint32_t channels = mDestination.mChannelsPerFrame;
         if (mInput.size() < (size_t) frames * channels)
             mInput.resize((size_t) frames * channels);
-        if (decodesFramesWhole()) {
+        if (decodesAsOneRun()) {
             mDecodeProc(static_cast<const uint8_t*>(list.mBuffers[0].mData), mSourceLayout.mBytes, frames * channels,
                         mInput.data(), 1);
             return 0;
@@ -377,7 +382,7 @@ private:
     }
 
     // Interleaved sources whose channels all come through in order are decoded as one run of samples.
-    bool decodesFramesWhole() const
+    bool decodesAsOneRun() const
     {
         if (!sIsInterleaved(mSource) || (mSource.mChannelsPerFrame != mDestination.mChannelsPerFrame))
             return false;
