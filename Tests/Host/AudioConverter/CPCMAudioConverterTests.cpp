@@ -268,7 +268,7 @@ int64_t sReferenceCode(double value, uint32_t bits)
 }
 
 // Floats to encode at a depth: the edges of the float format and of full scale, and each half step between two
-// codes with its neighbours one float below and above, for every code (or, at 24 bits, for thousands of them).
+// codes with its neighbours one float below and above, for every code (or, from 24 bits, for thousands of them).
 std::vector<SValue> sEncodingInputs(uint32_t bits)
 {
     const float infinity = std::numeric_limits<float>::infinity();
@@ -407,7 +407,7 @@ TEST(CPCMAudioConverterTests, EveryEightAndSixteenBitCodeDecodesExactlyAndEncode
 
 TEST(CPCMAudioConverterTests, FloatsEncodeAsTheDoublePrecisionRoundingDoes)
 {
-    for (uint32_t bits : {8u, 16u, 24u}) {
+    for (uint32_t bits : {8u, 16u, 24u, 32u}) {
         std::vector<SValue> inputs = sEncodingInputs(bits);
         for (bool bigEndian : {false, true})
             for (const SArrangement& arrangement : kArrangements) {

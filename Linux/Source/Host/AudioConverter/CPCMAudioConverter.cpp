@@ -46,26 +46,20 @@ template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat> T sReadSampl
     }
 }
 
-// Rounded half up and clipped: floor(value) fits exactly when -2^(bits-1) <= value < 2^(bits-1).
+// Rounded half up and clipped, with the half added in double precision. Without branches, so that loops of it
+// vectorise: NaN fails the lower clip and gives the lowest code, and floor(value) fits exactly once
+// -2^(bits-1) <= value <= 2^(bits-1) - 1.
 template <uint32_t Bytes> int32_t sRoundedCodeOfDouble(double sample)
 {
     constexpr double kScale = (double) (1ull << ((8 * Bytes) - 1));
-    double value = (sample * kScale) + 0.5;
-    int64_t rounded;
-    if (!(value >= -kScale))
-        rounded = (int64_t) -kScale;
-    else if (value >= kScale)
-        rounded = (int64_t) kScale - 1;
-    else {
-        rounded = (int64_t) value;
-        rounded -= ((double) rounded > value) ? 1 : 0;
-    }
-    return (int32_t) rounded;
+    double value = std::min(std::max(-kScale, (sample * kScale) + 0.5), kScale - 1.0);
+    auto whole = (int32_t) value;
+    return whole - (((double) whole > value) ? 1 : 0);
 }
 
-// The same code from single precision without branches, so that loops of it vectorise. Scaling by a power of two
-// is exact, but adding the half could round up (0.49999997 + 0.5 gives 1.0), so the scaled value is clipped first
-// (NaN to the lowest code, as above) and its fraction past the truncated whole decides the rounding.
+// The same code from single precision. Scaling by a power of two is exact, but adding the half could round up
+// (0.49999997 + 0.5 gives 1.0), so the scaled value is clipped first (NaN to the lowest code, as above) and its
+// fraction past the truncated whole decides the rounding.
 template <uint32_t Bytes> int32_t sRoundedCodeOfFloat(float sample)
 {
     static_assert(Bytes < 4, "the highest 32-bit code is not a float");
