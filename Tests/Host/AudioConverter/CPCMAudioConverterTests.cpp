@@ -7,8 +7,10 @@
 #include <cmath>
 #include <map>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace Host;
@@ -193,6 +195,126 @@ std::vector<float> sTone(double frequency, double rate, uint32_t frames, double 
 
 const SLayout kFloat32{32, true, false};
 
+// How a test lays out its channels: how many, one buffer per channel or not, and the converter's channel map
+// (none when empty). Interleaved frames whose channels come in order are converted as one run of samples, the
+// others channel by channel.
+struct SArrangement {
+    uint32_t mChannels;
+    bool mIsNonInterleaved;
+    std::vector<int32_t> mMap;
+};
+
+const SArrangement kArrangements[] = {{1, false, {}}, {2, false, {}}, {2, true, {}}, {2, false, {1, 0}}};
+
+SLayout sArranged(SLayout layout, const SArrangement& arrangement)
+{
+    layout.mIsNonInterleaved = arrangement.mIsNonInterleaved;
+    return layout;
+}
+
+// Interleaved samples converted at one rate between two layouts arranged alike; the samples out, interleaved.
+std::vector<SValue> sConvertValues(const std::vector<SValue>& values, const SLayout& from, const SLayout& to,
+                                   const SArrangement& arrangement)
+{
+    uint32_t channels = arrangement.mChannels;
+    SAudioStreamBasicDescription source = sDescription(sArranged(from, arrangement), channels, 44100.0);
+    SAudioStreamBasicDescription destination = sDescription(sArranged(to, arrangement), channels, 44100.0);
+    uint32_t fromBytes = from.mBits / 8;
+    uint32_t toBytes = to.mBits / 8;
+    SFeeder feeder;
+    feeder.mBytesPerFrame = source.mBytesPerFrame;
+    feeder.mFrames = (uint32_t) (values.size() / channels);
+    feeder.mPiece = 4093;
+    feeder.mBuffers.assign(arrangement.mIsNonInterleaved ? channels : 1,
+                           std::vector<uint8_t>((size_t) feeder.mFrames * source.mBytesPerFrame));
+    for (size_t index = 0; index < values.size(); index++) {
+        size_t buffer = arrangement.mIsNonInterleaved ? index % channels : 0;
+        size_t at = arrangement.mIsNonInterleaved ? index / channels : index;
+        sPutSample(&feeder.mBuffers[buffer][at * fromBytes], from, values[index]);
+    }
+    std::unique_ptr<CAudioConverter> converter = sCreate(source, destination);
+    if (!arrangement.mMap.empty())
+        EXPECT_EQ(converter->setProperty('chmp', (uint32_t) (arrangement.mMap.size() * 4), arrangement.mMap.data()), 0);
+    std::vector<std::vector<uint8_t>> output = sConvertAll(*converter, feeder, destination, 4096);
+    std::vector<SValue> converted;
+    for (size_t index = 0; index < values.size(); index++) {
+        size_t buffer = arrangement.mIsNonInterleaved ? index % channels : 0;
+        size_t at = arrangement.mIsNonInterleaved ? index / channels : index;
+        if ((at + 1) * toBytes > output[buffer].size())
+            break;
+        converted.push_back(sGetSample(&output[buffer][at * toBytes], to));
+    }
+    return converted;
+}
+
+// The input sample that lands at an index of the output, after the arrangement's channel map.
+size_t sMappedIndex(size_t index, const SArrangement& arrangement)
+{
+    if (arrangement.mMap.empty())
+        return index;
+    size_t channels = arrangement.mChannels;
+    return ((index / channels) * channels) + (size_t) arrangement.mMap[index % channels];
+}
+
+// Float to integer as the converter has always done it, in double precision: scaled by 2^(bits-1), half added,
+// floored and clipped; NaN gives the lowest code.
+int64_t sReferenceCode(double value, uint32_t bits)
+{
+    double maximum = std::ldexp(1.0, (int) bits - 1) - 1.0;
+    double minimum = -std::ldexp(1.0, (int) bits - 1);
+    if (std::isnan(value))
+        return (int64_t) minimum;
+    return (int64_t) std::clamp(std::floor((value * std::ldexp(1.0, (int) bits - 1)) + 0.5), minimum, maximum);
+}
+
+// Floats to encode at a depth: the edges of the float format and of full scale, and each half step between two
+// codes with its neighbours one float below and above, for every code (or, from 24 bits, for thousands of them).
+std::vector<SValue> sEncodingInputs(uint32_t bits)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float denormal = std::numeric_limits<float>::denorm_min();
+    const float smallest = std::numeric_limits<float>::min();
+    const float largest = std::numeric_limits<float>::max();
+    std::vector<float> inputs = {0.0f,      -0.0f,      1.0f,        -1.0f,       std::nextafter(1.0f, 2.0f),
+                                 std::nextafter(1.0f, 0.0f), std::nextafter(-1.0f, -2.0f), std::nextafter(-1.0f, 0.0f),
+                                 1.5f,      -2.0f,      1e30f,       -1e30f,      largest,     -largest,
+                                 infinity,  -infinity,  nan,         -nan,        denormal,    -denormal,
+                                 smallest - denormal,    -(smallest - denormal),  smallest,    -smallest,
+                                 0.49999997f, -0.49999997f, 0.5f,    -0.5f};
+    int64_t half = 1ll << (bits - 1);
+    std::vector<int64_t> codes;
+    if (bits <= 16) {
+        for (int64_t code = -half - 1; code <= half; code++)
+            codes.push_back(code);
+    } else {
+        for (int64_t code = -1000; code <= 1000; code++)
+            for (int64_t base : {-half, (int64_t) 0, half - 1000})
+                codes.push_back(base + code);
+        std::mt19937 random(bits);
+        for (int count = 0; count < 5000; count++)
+            codes.push_back(std::uniform_int_distribution<int64_t>(-half, half - 1)(random));
+    }
+    for (int64_t code : codes) {
+        auto tie = (float) std::ldexp((double) (2 * code + 1), -(int) bits);
+        for (float input : {tie, std::nextafter(tie, -infinity), std::nextafter(tie, infinity),
+                            (float) std::ldexp((double) code, 1 - (int) bits)})
+            inputs.push_back(input);
+    }
+    if (inputs.size() % 2 != 0)
+        inputs.push_back(0.25f);
+    std::vector<SValue> values;
+    for (float input : inputs)
+        values.push_back({0, input});
+    return values;
+}
+
+std::string sArrangementName(const SArrangement& arrangement)
+{
+    return std::to_string(arrangement.mChannels) + (arrangement.mIsNonInterleaved ? " split" : " interleaved") +
+           (arrangement.mMap.empty() ? "" : " mapped");
+}
+
 } // namespace
 
 // MARK: Sample formats
@@ -255,6 +377,49 @@ TEST(CPCMAudioConverterTests, FloatToIntegerRoundsToNearestAndClips)
         std::vector<uint8_t> output = sConvertAll(*converter, feeder, destination)[0];
         ASSERT_EQ(output.size(), test.mBits / 8);
         EXPECT_EQ(sGetSample(output.data(), to).mInteger, test.mExpected);
+    }
+}
+
+TEST(CPCMAudioConverterTests, EveryEightAndSixteenBitCodeDecodesExactlyAndEncodesBack)
+{
+    for (const SLayout& layout : {SLayout{8, false, false}, SLayout{16, false, false}, SLayout{16, false, true}})
+        for (const SArrangement& arrangement : kArrangements) {
+            SCOPED_TRACE(testing::Message() << layout.mBits << (layout.mIsBigEndian ? " BE " : " LE ")
+                                            << sArrangementName(arrangement));
+            std::vector<SValue> codes;
+            for (int64_t code = -(1ll << (layout.mBits - 1)); code < (1ll << (layout.mBits - 1)); code++)
+                codes.push_back({code, 0.0});
+            std::vector<SValue> decoded = sConvertValues(codes, layout, kFloat32, arrangement);
+            ASSERT_EQ(decoded.size(), codes.size());
+            for (size_t index = 0; index < codes.size(); index++) {
+                auto expected = (float) std::ldexp((double) codes[sMappedIndex(index, arrangement)].mInteger,
+                                                   1 - (int) layout.mBits);
+                ASSERT_EQ(decoded[index].mFloat, (double) expected) << "sample " << index;
+            }
+            SArrangement unmapped = arrangement;
+            unmapped.mMap.clear();
+            std::vector<SValue> encoded = sConvertValues(decoded, kFloat32, layout, unmapped);
+            ASSERT_EQ(encoded.size(), codes.size());
+            for (size_t index = 0; index < codes.size(); index++)
+                ASSERT_EQ(encoded[index].mInteger, codes[sMappedIndex(index, arrangement)].mInteger) << "sample " << index;
+        }
+}
+
+TEST(CPCMAudioConverterTests, FloatsEncodeAsTheDoublePrecisionRoundingDoes)
+{
+    for (uint32_t bits : {8u, 16u, 24u, 32u}) {
+        std::vector<SValue> inputs = sEncodingInputs(bits);
+        for (bool bigEndian : {false, true})
+            for (const SArrangement& arrangement : kArrangements) {
+                SCOPED_TRACE(testing::Message() << bits << (bigEndian ? " BE " : " LE ") << sArrangementName(arrangement));
+                std::vector<SValue> encoded = sConvertValues(inputs, kFloat32, {bits, false, bigEndian}, arrangement);
+                ASSERT_EQ(encoded.size(), inputs.size());
+                for (size_t index = 0; index < inputs.size(); index++) {
+                    double input = inputs[sMappedIndex(index, arrangement)].mFloat;
+                    ASSERT_EQ(encoded[index].mInteger, sReferenceCode(input, bits))
+                            << "sample " << index << ": " << std::hexfloat << input;
+                }
+            }
     }
 }
 

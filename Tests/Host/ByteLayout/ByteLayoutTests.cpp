@@ -64,6 +64,33 @@ TEST(ByteLayoutTests, NamedWidthsAgreeWithTheGeneralForm)
     EXPECT_EQ(std::vector<uint8_t>(written, written + 3), (std::vector<uint8_t>{0xEF, 0xCD, 0xAB}));
 }
 
+// The widths and orders fixed when compiling read and write what the general form does.
+template <uint32_t ByteCount, EByteOrder Order> void sExpectFixedWidthAgrees()
+{
+    SCOPED_TRACE(testing::Message() << ByteCount << ((Order == EByteOrder::kBigEndian) ? " big" : " little"));
+    const uint8_t bytes[4] = {0x81, 0x02, 0xF3, 0x04};
+    uint32_t value = getUnsignedOf<ByteCount, Order>(bytes);
+    EXPECT_EQ(value, getUnsigned(bytes, ByteCount, Order));
+    uint8_t written[5] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+    putUnsignedOf<ByteCount, Order>(written, value);
+    EXPECT_EQ(std::vector<uint8_t>(written, written + ByteCount), std::vector<uint8_t>(bytes, bytes + ByteCount));
+    EXPECT_EQ(written[ByteCount], 0xAA);
+}
+
+template <EByteOrder Order> void sExpectFixedWidthsAgree()
+{
+    sExpectFixedWidthAgrees<1, Order>();
+    sExpectFixedWidthAgrees<2, Order>();
+    sExpectFixedWidthAgrees<3, Order>();
+    sExpectFixedWidthAgrees<4, Order>();
+}
+
+TEST(ByteLayoutTests, FixedWidthsAgreeWithTheGeneralForm)
+{
+    sExpectFixedWidthsAgree<EByteOrder::kLittleEndian>();
+    sExpectFixedWidthsAgree<EByteOrder::kBigEndian>();
+}
+
 // Sample rates as AIFF files written by other programs hold them.
 TEST(ByteLayoutTests, ExtendedFloatsMatchStoredSampleRates)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace Host {
@@ -31,16 +32,42 @@ constexpr EByteOrder sGetByteOrder(bool bigEndian)
 
 template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat> T sReadSample(const uint8_t* bytes)
 {
-    uint32_t bits = (uint32_t) getUnsigned(bytes, Bytes, sGetByteOrder(BigEndian));
+    uint32_t bits = getUnsignedOf<Bytes, sGetByteOrder(BigEndian)>(bytes);
     if constexpr (IsFloat) {
         float value;
         std::memcpy(&value, &bits, 4);
         return (T) value;
     } else {
         constexpr uint32_t kShift = 32 - (8 * Bytes);
-        constexpr double kScale = 1.0 / (double) (1ull << ((8 * Bytes) - 1));
-        return (T) ((double) ((int32_t) (bits << kShift) >> kShift) * kScale);
+        // Codes of up to 24 bits and their scaled values are exact in single precision.
+        using TScale = std::conditional_t<(Bytes < 4), T, double>;
+        constexpr TScale kScale = (TScale) 1 / (TScale) (1ull << ((8 * Bytes) - 1));
+        return (T) ((TScale) ((int32_t) (bits << kShift) >> kShift) * kScale);
     }
+}
+
+// Rounded half up and clipped, with the half added in double precision. Without branches, so that loops of it
+// vectorise: NaN fails the lower clip and gives the lowest code, and floor(value) fits exactly once
+// -2^(bits-1) <= value <= 2^(bits-1) - 1.
+template <uint32_t Bytes> int32_t sRoundedCodeOfDouble(double sample)
+{
+    constexpr double kScale = (double) (1ull << ((8 * Bytes) - 1));
+    double value = std::min(std::max(-kScale, (sample * kScale) + 0.5), kScale - 1.0);
+    auto whole = (int32_t) value;
+    return whole - (((double) whole > value) ? 1 : 0);
+}
+
+// The same code from single precision. Scaling by a power of two is exact, but adding the half could round up
+// (0.49999997 + 0.5 gives 1.0), so the scaled value is clipped first (NaN to the lowest code, as above) and its
+// fraction past the truncated whole decides the rounding.
+template <uint32_t Bytes> int32_t sRoundedCodeOfFloat(float sample)
+{
+    static_assert(Bytes < 4, "the highest 32-bit code is not a float");
+    constexpr float kScale = (float) (1u << ((8 * Bytes) - 1));
+    float value = std::min(std::max(-kScale, sample * kScale), kScale - 1.0f);
+    auto whole = (int32_t) value;
+    float fraction = value - (float) whole;
+    return whole + ((fraction >= 0.5f) ? 1 : 0) - ((fraction < -0.5f) ? 1 : 0);
 }
 
 template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat> void sWriteSample(uint8_t* bytes, T sample)
@@ -49,33 +76,44 @@ template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat> void sWriteS
     if constexpr (IsFloat) {
         float value = (float) sample;
         std::memcpy(&bits, &value, 4);
-    } else {
-        // Rounded half up and clipped: floor(value) fits exactly when -2^(bits-1) <= value < 2^(bits-1).
-        constexpr double kScale = (double) (1ull << ((8 * Bytes) - 1));
-        double value = ((double) sample * kScale) + 0.5;
-        int64_t rounded;
-        if (!(value >= -kScale))
-            rounded = (int64_t) -kScale;
-        else if (value >= kScale)
-            rounded = (int64_t) kScale - 1;
-        else {
-            rounded = (int64_t) value;
-            rounded -= ((double) rounded > value) ? 1 : 0;
-        }
-        bits = (uint32_t) (int32_t) rounded;
-    }
-    putUnsigned(bytes, bits, Bytes, sGetByteOrder(BigEndian));
+    } else if constexpr (std::is_same_v<T, float> && (Bytes < 4))
+        bits = (uint32_t) sRoundedCodeOfFloat<Bytes>(sample);
+    else
+        bits = (uint32_t) sRoundedCodeOfDouble<Bytes>(sample);
+    putUnsignedOf<Bytes, sGetByteOrder(BigEndian)>(bytes, bits);
 }
 
-// One channel of frames between bytes (a sample every stride bytes) and samples (one every sampleStride).
+// One channel of frames between bytes (a sample every stride bytes) and samples (one every sampleStride). Runs of
+// packed bytes take loops of their own, with one channel's samples packed too or every second one (a channel of
+// a stereo pair), which the compiler vectorises.
 template <typename T>
 using FDecodeProc = void (*)(const uint8_t* bytes, uint32_t stride, uint32_t frames, T* samples, uint32_t sampleStride);
 template <typename T>
 using FEncodeProc = void (*)(const T* samples, uint32_t sampleStride, uint32_t frames, uint8_t* bytes, uint32_t stride);
 
+#define PCM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
+template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat, uint32_t SampleStride>
+PCM_VECTOR_CLONES void sDecodeRun(const uint8_t* __restrict bytes, size_t count, T* __restrict samples)
+{
+    for (size_t index = 0; index < count; index++)
+        samples[index * SampleStride] = sReadSample<T, Bytes, BigEndian, IsFloat>(bytes + (index * Bytes));
+}
+
+template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat, uint32_t SampleStride>
+PCM_VECTOR_CLONES void sEncodeRun(const T* __restrict samples, size_t count, uint8_t* __restrict bytes)
+{
+    for (size_t index = 0; index < count; index++)
+        sWriteSample<T, Bytes, BigEndian, IsFloat>(bytes + (index * Bytes), samples[index * SampleStride]);
+}
+
 template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat>
 void sDecode(const uint8_t* bytes, uint32_t stride, uint32_t frames, T* samples, uint32_t sampleStride)
 {
+    if ((stride == Bytes) && (sampleStride == 1))
+        return sDecodeRun<T, Bytes, BigEndian, IsFloat, 1>(bytes, frames, samples);
+    if ((stride == Bytes) && (sampleStride == 2))
+        return sDecodeRun<T, Bytes, BigEndian, IsFloat, 2>(bytes, frames, samples);
     for (uint32_t frame = 0; frame < frames; frame++, bytes += stride, samples += sampleStride)
         *samples = sReadSample<T, Bytes, BigEndian, IsFloat>(bytes);
 }
@@ -83,6 +121,10 @@ void sDecode(const uint8_t* bytes, uint32_t stride, uint32_t frames, T* samples,
 template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat>
 void sEncode(const T* samples, uint32_t sampleStride, uint32_t frames, uint8_t* bytes, uint32_t stride)
 {
+    if ((stride == Bytes) && (sampleStride == 1))
+        return sEncodeRun<T, Bytes, BigEndian, IsFloat, 1>(samples, frames, bytes);
+    if ((stride == Bytes) && (sampleStride == 2))
+        return sEncodeRun<T, Bytes, BigEndian, IsFloat, 2>(samples, frames, bytes);
     for (uint32_t frame = 0; frame < frames; frame++, bytes += stride, samples += sampleStride)
         sWriteSample<T, Bytes, BigEndian, IsFloat>(bytes, *samples);
 }
@@ -314,6 +356,11 @@ private:
         uint32_t channels = mDestination.mChannelsPerFrame;
         if (mInput.size() < (size_t) frames * channels)
             mInput.resize((size_t) frames * channels);
+        if (decodesAsOneRun()) {
+            mDecodeProc(static_cast<const uint8_t*>(list.mBuffers[0].mData), mSourceLayout.mBytes, frames * channels,
+                        mInput.data(), 1);
+            return 0;
+        }
         for (uint32_t channel = 0; channel < channels; channel++) {
             T* samples = mInput.data() + channel;
             int32_t sourceChannel = mChannelMap[channel];
@@ -328,9 +375,25 @@ private:
         return 0;
     }
 
+    // Interleaved sources whose channels all come through in order are decoded as one run of samples.
+    bool decodesAsOneRun() const
+    {
+        if (!sIsInterleaved(mSource) || (mSource.mChannelsPerFrame != mDestination.mChannelsPerFrame))
+            return false;
+        for (uint32_t channel = 0; channel < mDestination.mChannelsPerFrame; channel++)
+            if (mChannelMap[channel] != (int32_t) channel)
+                return false;
+        return true;
+    }
+
     void encode(const T* samples, uint32_t frames, const SAudioBufferList& data, uint32_t offset) const
     {
         uint32_t channels = mDestination.mChannelsPerFrame;
+        if (sIsInterleaved(mDestination)) {
+            SChannelPlace place = getChannelPlace(mDestination, mDestinationLayout, data, 0, offset);
+            mEncodeProc(samples, 1, frames * channels, place.mBytes, mDestinationLayout.mBytes);
+            return;
+        }
         for (uint32_t channel = 0; channel < channels; channel++) {
             SChannelPlace place = getChannelPlace(mDestination, mDestinationLayout, data, channel, offset);
             mEncodeProc(samples + channel, channels, frames, place.mBytes, place.mStride);

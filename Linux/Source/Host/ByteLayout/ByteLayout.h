@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace Host {
@@ -56,6 +57,33 @@ inline uint64_t getBigEndian64(const uint8_t* bytes)
     std::memcpy(&value, bytes, sizeof(value));
 
     return (std::endian::native == std::endian::big) ? value : __builtin_bswap64(value);
+}
+
+// A sample of 1 to 4 bytes whose width and byte order are known when compiling. Two and four bytes move in one
+// load or store, which lets loops over arrays of samples vectorise.
+template <uint32_t ByteCount, EByteOrder Order> inline uint32_t getUnsignedOf(const uint8_t* bytes)
+{
+    static_assert((ByteCount >= 1) && (ByteCount <= 4));
+    if constexpr ((ByteCount == 2) || (ByteCount == 4)) {
+        std::conditional_t<ByteCount == 2, uint16_t, uint32_t> value;
+        std::memcpy(&value, bytes, ByteCount);
+        if constexpr ((Order == EByteOrder::kBigEndian) != (std::endian::native == std::endian::big))
+            value = (ByteCount == 2) ? __builtin_bswap16(value) : __builtin_bswap32(value);
+        return value;
+    } else
+        return (uint32_t) getUnsigned(bytes, ByteCount, Order);
+}
+
+template <uint32_t ByteCount, EByteOrder Order> inline void putUnsignedOf(uint8_t* bytes, uint32_t value)
+{
+    static_assert((ByteCount >= 1) && (ByteCount <= 4));
+    if constexpr ((ByteCount == 2) || (ByteCount == 4)) {
+        auto word = (std::conditional_t<ByteCount == 2, uint16_t, uint32_t>) value;
+        if constexpr ((Order == EByteOrder::kBigEndian) != (std::endian::native == std::endian::big))
+            word = (ByteCount == 2) ? __builtin_bswap16(word) : __builtin_bswap32(word);
+        std::memcpy(bytes, &word, ByteCount);
+    } else
+        putUnsigned(bytes, value, ByteCount, Order);
 }
 
 inline void putLittleEndian16(uint8_t* bytes, uint16_t value) { putUnsigned(bytes, value, 2, EByteOrder::kLittleEndian); }
