@@ -84,6 +84,12 @@ CBundle::CBundle(const std::string& path, const std::string& executablePath) :
 {
 }
 
+CBundle::~CBundle()
+{
+    if (mHandle != nullptr)
+        ::dlclose(mHandle);
+}
+
 const std::string& CBundle::getPath() const
 {
     return mPath;

@@ -4,8 +4,8 @@
 //
 // The gain kind: 2 inputs and 2 outputs, can replace and can do mono, two parameters; out = in x 4 x parameter 0
 // (0.25 at first); two programs, the second unnamed; version 2400, tail 4410 frames. The other kinds differ from
-// it as their names say. Dispatcher opcode kTestCallHost makes the effect call the host with (index as the
-// opcode, value, pointer, option) and answers what the host answered.
+// it as their names say. Dispatcher opcode kTestCallHost makes the effect call the host, with the index as the
+// opcode, the option as the index, the value and the pointer, and answers what the host answered.
 
 #include "VSTPluginInterface.h"
 
@@ -66,7 +66,7 @@ intptr_t sDispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t valu
 #else
         case kVSTEffectGetVSTVersion: return 2400;
 #endif
-        case kTestCallHost: return test.mHost(effect, index, 0, value, pointer, option);
+        case kTestCallHost: return test.mHost(effect, index, (int32_t) option, value, pointer, 0.0f);
         default: return 0;
     }
 }
