@@ -9,6 +9,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CBundle.h"
 #include "CDictionaryX.h"
+#include "CFilesystemPath.h"
 #include "CMPUSupport.h"
 #include "CNumber.h"
 #include "CMPU.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -47,8 +49,12 @@ protected:
         mRecordPath = std::filesystem::path(std::getenv("TMPDIR")) / (kind + "-record.txt");
         std::filesystem::remove(mRecordPath);
         setenv("SONARIUM_VST_RECORD", mRecordPath.c_str(), 1);
-        std::string path = std::string(SONARIUM_VST_TEST_EFFECTS) + "/" + kind + ".so";
-        mRecords.push_back(CVSTInfoRecord{CString(kind.c_str()), Host::CBundle::create(path)});
+        return makePluginAt(std::string(SONARIUM_VST_TEST_EFFECTS) + "/" + kind + ".so", settings);
+    }
+    std::unique_ptr<CVSTAudioPlugin> makePluginAt(const std::string& path, const CDictionaryX& settings)
+    {
+        CString name = CFilesystemPath(CString(path.c_str())).getLastComponentByDeletingExtension();
+        mRecords.push_back(CVSTInfoRecord{name, Host::CBundle::create(path)});
         return std::make_unique<CVSTAudioPlugin>(&mRecords.back(), mRecords.back().mBundle, settings);
     }
 
@@ -266,4 +272,25 @@ TEST_F(CVSTAudioPluginTests, AnEffectThatCannotBeLoadedLeavesThePluginUnopened)
     plugin.getAudioTrackInFormats(formats);
     EXPECT_EQ(formats.getCount(), 0u);
     EXPECT_EQ(plugin.getTailTime().getSampleCount(), 0u);
+}
+
+// A real equaliser of another maker (the dpf-plugins-vst package) is flat at its defaults.
+TEST_F(CVSTAudioPluginTests, ARealEqualiserPassesAStereoToneAtItsDefaults)
+{
+    const std::string path = "/usr/lib/vst/3BandEQ-vst.so";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    auto plugin = makePluginAt(path, CDictionaryX());
+    std::vector<Float32> left(2048), right(2048);
+    for (size_t frame = 0; frame < left.size(); frame++) {
+        left[frame] = 0.5f * (Float32) std::sin(2.0 * M_PI * 440.0 * (double) frame / 48000.0);
+        right[frame] = 0.25f * (Float32) std::sin(2.0 * M_PI * 1000.0 * (double) frame / 48000.0);
+    }
+    std::vector<std::vector<Float32>> result = sProcess(*plugin, {left, right});
+    ASSERT_EQ(result[0].size(), left.size());
+    ASSERT_EQ(result[1].size(), right.size());
+    for (size_t frame = 0; frame < left.size(); frame++) {
+        ASSERT_NEAR(result[0][frame], left[frame], 1e-4) << frame;
+        ASSERT_NEAR(result[1][frame], right[frame], 1e-4) << frame;
+    }
 }

@@ -188,3 +188,17 @@ TEST(VetrixHangTests, AnEntryThatNeverReturnsEndsWithTheWatchdog)
 }
 
 } // namespace
+
+// Real effects of another maker (the dpf-plugins-vst package): an equaliser with inputs, a synthesizer without.
+TEST(VetrixTests, TheRealEffectsOfThePackageAreJudgedByTheirInputs)
+{
+    const std::string equaliser = "/usr/lib/vst/3BandEQ-vst.so", synthesizer = "/usr/lib/vst/Kars-vst.so";
+    if (!std::filesystem::exists(equaliser) || !std::filesystem::exists(synthesizer))
+        GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    EXPECT_EQ(sExitStatus(sRunVetrix({equaliser}).mStatus), 0);
+    EXPECT_EQ(sReadLog("3BandEQ-vst.so").back(), "\tvalid");
+    EXPECT_EQ(sExitStatus(sRunVetrix({synthesizer}).mStatus), 1);
+    std::vector<std::string> log = sReadLog("Kars-vst.so");
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "\t0 inputs");
+}
