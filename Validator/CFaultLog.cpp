@@ -8,7 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -43,9 +43,10 @@ void CFaultLog::installExceptionHandler(const CFilesystemPath& logPath)
     sExceptionLine = new std::string(makeLine(SUniversalTime::getCurrent(), "Exception Handler - Bad Plugin!!!"));
 
     // A fault from a broken stack needs a stack of its own to run the handler on.
+    static std::vector<char> sStack((size_t) SIGSTKSZ * 4);
     stack_t stack{};
-    stack.ss_size = (size_t) SIGSTKSZ * 4;
-    stack.ss_sp = std::malloc(stack.ss_size);
+    stack.ss_size = sStack.size();
+    stack.ss_sp = sStack.data();
     (void) ::sigaltstack(&stack, nullptr);
     struct sigaction action {};
     action.sa_handler = sExceptionHandler;

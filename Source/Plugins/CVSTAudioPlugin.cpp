@@ -375,23 +375,20 @@ void CVSTAudioPlugin::getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& f
 #ifndef SONARIUM_VST_VALIDATOR
     if (open() != kNoError)
         return;
-    SInt32 inputs = mInternals->mEffect->numInputs;
-    if (inputs == 2)
+    if (mInternals->mEffect->numInputs == 2)
         formats.add(&sGetFormat(true));
-    if ((inputs == 1) || ((inputs == 2) && mInternals->canMono()))
+    if ((mInternals->mEffect->numInputs == 1) || ((mInternals->mEffect->numInputs == 2) && mInternals->canMono()))
         formats.add(&sGetFormat(false));
 #endif
 }
 
+// As the input formats, but an effect that can do mono offers mono output whatever its inputs.
 void CVSTAudioPlugin::getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats)
 {
 #ifndef SONARIUM_VST_VALIDATOR
-    if (open() != kNoError)
-        return;
-    SInt32 inputs = mInternals->mEffect->numInputs;
-    if (inputs == 2)
-        formats.add(&sGetFormat(true));
-    if ((inputs == 1) || mInternals->canMono())
+    getAudioTrackInFormats(formats);
+    if ((mInternals->mEffect != nullptr) && (mInternals->mEffect->numInputs != 1) &&
+        (mInternals->mEffect->numInputs != 2) && mInternals->canMono())
         formats.add(&sGetFormat(false));
 #endif
 }

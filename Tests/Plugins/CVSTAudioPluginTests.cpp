@@ -17,7 +17,7 @@
 #include "SMPUReadRequest.h"
 #include "VSTTestPaths.h"
 #include "../Media Processors/SPluginChainRun.h"
-#include "../Media Processors/TestMPUs.h"
+#include "PluginTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,26 +89,6 @@ protected:
     std::deque<CVSTInfoRecord> mRecords;
 };
 
-// One block of the channels through the plug-in's unit; what came out, per channel.
-std::vector<std::vector<Float32>> sProcess(CAudioPlugin& plugin, const std::vector<std::vector<Float32>>& channels)
-{
-    SMPUEvents events;
-    auto* source = new CTestScriptedSourceMPU("source", events, {STestBlock::sFloats(channels)});
-    auto* unit = new CPluginAudioMPU(&plugin);
-    CAudioTrackMediaInfo format(nullptr);
-    CMPUSupport::setAudioFormat(format, 'fPCM', 32, 48000.0f, (UInt16) channels.size(), false);
-    unit->setAudioTrackInFormat(0, format);
-    unit->setAudioTrackOutFormat(0, format);
-    unit->setAudioTrackInSource(0, source, 0);
-    CTestCaptureSinkMPU sink("sink", events, (UInt32) channels.size());
-    sink.setAudioTrackInSource(0, unit, 0);
-    EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
-    std::vector<std::vector<Float32>> result;
-    for (UInt32 index = 0; index < channels.size(); index++)
-        result.push_back(sink.getAllFloats(index));
-    return result;
-}
-
 // The channel counts of the formats offered.
 std::vector<UInt16> sChannelCounts(const TPtrArray<CAudioTrackMediaInfo*>& formats)
 {
@@ -126,7 +106,7 @@ TEST_F(CVSTAudioPluginTests, TheFirstProcessingCallSwitchesTheEffectOnAndAResetO
     ASSERT_EQ(plugin->open(), kNoError);
     EXPECT_EQ(plugin->getVSTVersion(), 2400);
     EXPECT_EQ(plugin->getDescription(), CString("VST Plugin: Gain v2400 (VST v2.4)"));
-    sProcess(*plugin, {{0.5f}, {0.25f}});
+    sProcessBlock(*plugin, {{0.5f}, {0.25f}}, 48000.0f);
     // Two buffers of 8192 bytes: blocks of 2048 frames. The unit resets the plug-in when it goes.
     EXPECT_EQ(getDispatches(), (std::vector<std::string>{"58 0 0 0", "0 0 0 0", "10 0 0 48000", "11 0 2048 0",
                                                          "12 0 1 0", "71 0 0 0", "72 0 0 0", "12 0 0 0"}));
@@ -140,7 +120,7 @@ TEST_F(CVSTAudioPluginTests, AnEffectAnsweringVersionTwoIsRecordedAs2000AndNever
     auto plugin = makePlugin("OldVersion");
     ASSERT_EQ(plugin->open(), kNoError);
     EXPECT_EQ(plugin->getVSTVersion(), 2000);
-    sProcess(*plugin, {{0.5f}, {0.25f}});
+    sProcessBlock(*plugin, {{0.5f}, {0.25f}}, 48000.0f);
     EXPECT_TRUE(wasSent(0));
     EXPECT_FALSE(wasSent(71));
     EXPECT_FALSE(wasSent(72));
@@ -150,11 +130,11 @@ TEST_F(CVSTAudioPluginTests, StereoPassesExactlyAtTheDefaultGainAndScalesWithPar
 {
     auto plugin = makePlugin("Gain");
     std::vector<Float32> left{0.5f, -0.25f, 0.125f}, right{-1.0f, 0.75f, 0.0f};
-    std::vector<std::vector<Float32>> result = sProcess(*plugin, {left, right});
+    std::vector<std::vector<Float32>> result = sProcessBlock(*plugin, {left, right}, 48000.0f);
     EXPECT_EQ(result[0], left);
     EXPECT_EQ(result[1], right);
     plugin->setParameter(0, 0.5f);
-    result = sProcess(*plugin, {left, right});
+    result = sProcessBlock(*plugin, {left, right}, 48000.0f);
     EXPECT_EQ(result[0], (std::vector<Float32>{1.0f, -0.5f, 0.25f}));
 }
 
@@ -166,7 +146,7 @@ TEST_F(CVSTAudioPluginTests, AMonoCapableEffectIsOfferedMonoAndAMonoEffectOnlyMo
     gain->getAudioTrackOutFormats(out);
     EXPECT_EQ(sChannelCounts(in), (std::vector<UInt16>{2, 1}));
     EXPECT_EQ(sChannelCounts(out), (std::vector<UInt16>{2, 1}));
-    EXPECT_EQ(sProcess(*gain, {{0.5f, -0.5f}})[0], (std::vector<Float32>{0.5f, -0.5f}));
+    EXPECT_EQ(sProcessBlock(*gain, {{0.5f, -0.5f}}, 48000.0f)[0], (std::vector<Float32>{0.5f, -0.5f}));
     EXPECT_EQ(gain->getInputFormat().getChannelCount(), 1);
     EXPECT_EQ(gain->getOutputFormat().getChannelCount(), 1);
 
@@ -176,7 +156,7 @@ TEST_F(CVSTAudioPluginTests, AMonoCapableEffectIsOfferedMonoAndAMonoEffectOnlyMo
     mono->getAudioTrackOutFormats(monoOut);
     EXPECT_EQ(sChannelCounts(monoIn), (std::vector<UInt16>{1}));
     EXPECT_EQ(sChannelCounts(monoOut), (std::vector<UInt16>{1}));
-    EXPECT_EQ(sProcess(*mono, {{0.25f}})[0], (std::vector<Float32>{0.25f}));
+    EXPECT_EQ(sProcessBlock(*mono, {{0.25f}}, 48000.0f)[0], (std::vector<Float32>{0.25f}));
 }
 
 TEST_F(CVSTAudioPluginTests, MoreOutputThanInputChannelsIsRefusedWithoutCallingTheEffect)
@@ -239,7 +219,7 @@ TEST_F(CVSTAudioPluginTests, TheHostCallbackAnswersFromTheLoadedEffect)
     EXPECT_EQ(getRecordLines("product="), (std::vector<std::string>{"product=Sonarium 0.1.0"}));
     EXPECT_EQ(getRecordLines("vendor="), (std::vector<std::string>{"vendor=Quillfen, LLC|1"}));
 
-    sProcess(*plugin, {{0.5f}, {0.25f}});
+    sProcessBlock(*plugin, {{0.5f}, {0.25f}}, 48000.0f);
     EXPECT_EQ(plugin->dispatch(kTestCallHost, 4, 0, nullptr, 1.0f), 0);
     EXPECT_EQ(plugin->dispatch(kTestCallHost, 4, 1, nullptr, 1.0f), 0);
     EXPECT_EQ(plugin->dispatch(kTestCallHost, 4, 0, nullptr, 2.0f), 1);
@@ -286,7 +266,7 @@ TEST_F(CVSTAudioPluginTests, ARealEqualiserPassesAStereoToneAtItsDefaults)
         left[frame] = 0.5f * (Float32) std::sin(2.0 * M_PI * 440.0 * (double) frame / 48000.0);
         right[frame] = 0.25f * (Float32) std::sin(2.0 * M_PI * 1000.0 * (double) frame / 48000.0);
     }
-    std::vector<std::vector<Float32>> result = sProcess(*plugin, {left, right});
+    std::vector<std::vector<Float32>> result = sProcessBlock(*plugin, {left, right}, 48000.0f);
     ASSERT_EQ(result[0].size(), left.size());
     ASSERT_EQ(result[1].size(), right.size());
     for (size_t frame = 0; frame < left.size(); frame++) {
