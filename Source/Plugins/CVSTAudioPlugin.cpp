@@ -195,6 +195,9 @@ struct CVSTAudioPluginInternals {
     // it declares, whatever the track has.
     std::vector<float> mSpareInput;
     std::vector<float> mSpareOutput;
+    // Kept from call to call, so that processing allocates nothing.
+    std::vector<float*> mInputPointers;
+    std::vector<float*> mOutputPointers;
 #ifndef SONARIUM_VST_VALIDATOR
     CAudioTrackMediaInfo mInputFormat{nullptr};
     CAudioTrackMediaInfo mOutputFormat{nullptr};
@@ -373,7 +376,7 @@ void CVSTAudioPlugin::closeEditor(SPluginUIInfo& info, bool keepChanges)
 void CVSTAudioPlugin::getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats)
 {
 #ifndef SONARIUM_VST_VALIDATOR
-    if (open() != kNoError)
+    if (openWithSettings() != kNoError)
         return;
     if (mInternals->mEffect->numInputs == 2)
         formats.add(&sGetFormat(true));
@@ -396,7 +399,7 @@ void CVSTAudioPlugin::getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& 
 CTimeInfo CVSTAudioPlugin::getTailTime() const
 {
     CTimeInfo tail = CTimeInfo::mZero;
-    if (const_cast<CVSTAudioPlugin*>(this)->open() == kNoError)
+    if (const_cast<CVSTAudioPlugin*>(this)->openWithSettings() == kNoError)
         tail.setSampleCount((UInt64) std::max<intptr_t>(mInternals->dispatch(kVSTEffectGetTailSize), 0));
     return tail;
 }
@@ -407,7 +410,7 @@ SError CVSTAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFo
                                                 ReadProc readProc, void* context)
 {
     AssertNotNil(readProc);
-    if (SError error = open(); error != kNoError)
+    if (SError error = openWithSettings(); error != kNoError)
         return error;
     CVSTAudioPluginInternals& internals = *mInternals;
     UInt32 inChannels = inFormat.getChannelCount();
@@ -449,10 +452,14 @@ SError CVSTAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFo
     UInt32 capacityFrames = buffers.getAudioData(0)->getByteCapacity() / 4;
     auto inputCount = (UInt32) std::max<SInt32>(internals.mEffect->numInputs, (SInt32) inChannels);
     auto outputCount = (UInt32) std::max<SInt32>(internals.mEffect->numOutputs, (SInt32) outChannels);
-    internals.mSpareInput.assign(capacityFrames, 0.0f);
-    internals.mSpareOutput.resize(capacityFrames);
-    std::vector<float*> inPointers(inputCount, internals.mSpareInput.data());
-    std::vector<float*> outPointers(outputCount, internals.mSpareOutput.data());
+    if (inputCount > inChannels)
+        internals.mSpareInput.assign(capacityFrames, 0.0f);
+    if (outputCount > outChannels)
+        internals.mSpareOutput.resize(capacityFrames);
+    std::vector<float*>& inPointers = internals.mInputPointers;
+    std::vector<float*>& outPointers = internals.mOutputPointers;
+    inPointers.assign(inputCount, internals.mSpareInput.data());
+    outPointers.assign(outputCount, internals.mSpareOutput.data());
     for (UInt32 index = 0; index < inChannels; index++)
         inPointers[index] = static_cast<float*>(inputs.getAudioData(index)->getBytes());
     for (UInt32 index = 0; index < outChannels; index++) {
@@ -468,6 +475,12 @@ SError CVSTAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFo
     else
         internals.mProcess(internals.mEffect, inPointers.data(), outPointers.data(), (int32_t) frames);
     return kNoError;
+}
+
+SError CVSTAudioPlugin::openWithSettings()
+{
+    SError error = open();
+    return (error == kNoError) ? installSettingsIfNeeded() : error;
 }
 
 intptr_t CVSTAudioPlugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* pointer, Float32 option)

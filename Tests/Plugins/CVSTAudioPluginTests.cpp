@@ -199,6 +199,19 @@ TEST_F(CVSTAudioPluginTests, SettingsSetAsManyParametersAsTheEffectHasAndRoundTr
     EXPECT_EQ(copy->getParameter(1), 0.75f);
 }
 
+TEST_F(CVSTAudioPluginTests, TheSettingsAPluginIsMadeWithReachTheEffectWhenItOpensItselfToProcess)
+{
+    CDictionaryX settings;
+    CArrayX values;
+    values += CNumber(0.5f);
+    values += CNumber(0.0f);
+    settings.setArray(CString("currentSettings"), values);
+    auto plugin = makePlugin("Gain", settings);
+    auto copy = std::unique_ptr<CVSTAudioPlugin>(static_cast<CVSTAudioPlugin*>(plugin->createNewInstance()));
+    EXPECT_EQ(sProcessBlock(*copy, {{0.25f}, {-0.5f}}, 48000.0f),
+              (std::vector<std::vector<Float32>>{{0.5f}, {-1.0f}}));
+}
+
 TEST_F(CVSTAudioPluginTests, AnUnnamedProgramIsNamedByItsIndex)
 {
     auto plugin = makePlugin("Gain");

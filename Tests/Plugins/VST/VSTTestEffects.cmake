@@ -9,7 +9,7 @@ if(NOT TARGET VSTTestEffects)
         add_library(VSTTestEffect${kind} MODULE "${CMAKE_CURRENT_LIST_DIR}/Effects/TestEffect.cpp")
         target_include_directories(VSTTestEffect${kind} PRIVATE "${PROJECT_SOURCE_DIR}/Source/Plugins")
         target_compile_definitions(VSTTestEffect${kind} PRIVATE VST_TEST_EFFECT_${upper})
-        target_compile_options(VSTTestEffect${kind} PRIVATE -fno-sanitize=all -O2 -fvisibility=hidden)
+        target_compile_options(VSTTestEffect${kind} PRIVATE -fno-sanitize=all -O3 -fvisibility=hidden)
         target_link_options(VSTTestEffect${kind} PRIVATE -fno-sanitize=all)
         set_target_properties(VSTTestEffect${kind} PROPERTIES PREFIX "" OUTPUT_NAME "${kind}" SUFFIX ".so"
             LIBRARY_OUTPUT_DIRECTORY "${SONARIUM_VST_TEST_EFFECTS_FOLDER}")
