@@ -26,6 +26,7 @@
 #include "CQFTrimAudioPlugin.h"
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
+#include "PluginConversionBenchmark.h"
 #include "SProcessorFinishListener.h"
 #include "../../Tests/Media Processors/SPipelineFixtures.h"
 
@@ -47,24 +48,7 @@
 
 namespace {
 
-std::string sMadeFile(const char* variable, const char* name, const std::vector<std::string>& synth)
-{
-    if (const char* given = std::getenv(variable))
-        return given;
-    std::string path = CMediaFileBenchmarkSupport::temporaryPath(name);
-    std::vector<std::string> arguments{"sox", "-n", "-b", "16", "-r", "44100", "-c", "2", path};
-    arguments.insert(arguments.end(), synth.begin(), synth.end());
-    sRunProgram(arguments);
-    return path;
-}
-
-const std::string& sInput()
-{
-    static const std::string sPath = sMadeFile(
-            "SONARIUM_PLUGIN_BENCH_INPUT", "plugin-input.wav",
-            {"synth", std::to_string(CBenchmarkSupport::size(600, 1)), "sine", "440", "noise", "vol", "0.5"});
-    return sPath;
-}
+constexpr char kLogName[] = "CQFBuiltInAudioPluginsBenchmarks.log";
 
 const std::string& sTrimInput()
 {
@@ -75,88 +59,14 @@ const std::string& sTrimInput()
     return sPath;
 }
 
-struct SMeasures {
-    double mLongestStep = 0.0;
-    size_t mPeakHeapGrowth = 0;
-};
-
-// One conversion of the file; false when it was not written.
-bool sConvert(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets, SMeasures& measures)
-{
-    Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
-    Host::CRunLoop::setMainStandIn(&loop);
-    SProcessorFinishListener listener;
-    size_t baseline = CBenchmarkSupport::heapBytes();
-    {
-        CMediaAssetProcessor job;
-        job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
-        job.start();
-        while (!listener.mIsFinished) {
-            auto start = std::chrono::steady_clock::now();
-            loop.runOnePass();
-            measures.mLongestStep = std::max(
-                    measures.mLongestStep,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            size_t heap = CBenchmarkSupport::heapBytes();
-            measures.mPeakHeapGrowth = std::max(measures.mPeakHeapGrowth, (heap > baseline) ? heap - baseline : 0);
-        }
-    }
-    loop.runOnePass();
-    Host::CRunLoop::setMainStandIn(nullptr);
-    return listener.mWritten == 1;
-}
-
-void sConvertThrough(benchmark::State& state, const std::string& input,
-                     const std::function<CAudioPlugin*()>& makePlugin, bool reportMemory)
-{
-    CMediaFileBenchmarkSupport::startUp("CQFBuiltInAudioPluginsBenchmarks.log");
-    std::string folder = input.substr(0, input.rfind('/'));
-    std::string name = input.substr(input.rfind('/') + 1);
-    SPipelineLibrary library(CFolderX(CURLCFImplementation(CString(folder.c_str()), true, 0)));
-    CBenchmarkSupport::readFileInBlocks(input.c_str(), 1 << 20);
-    CMediaAsset* asset = library.addAsset({name});
-    if (asset == nullptr) {
-        state.SkipWithError("the input is not a readable WAVE file");
-        return;
-    }
-    CMediaAssetArray assets;
-    assets.add(asset);
-    CFolderX output(*CFolderX::getTemporaryFolder(), CString("plugin-outputs"));
-    (void) output.create();
-    CMediaAssetProcessSettings settings;
-    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f});
-    settings.mFileMediaInfo = *info;
-    settings.mDestFolder = output;
-    settings.mDitheringOption = 0;
-    settings.mExtendAudioForTails = false;
-    if (CAudioPlugin* plugin = makePlugin())
-        settings.mAudioPipeline.mArray.add(plugin);
-
-    SMeasures measures;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sRunProgram({"find", std::string(output.getPath().getCString().getBytes()), "-type", "f", "-delete"});
-        state.ResumeTiming();
-        if (!sConvert(settings, assets, measures))
-            state.SkipWithError("the file was not written");
-    }
-    state.counters["longest_step_ms"] = measures.mLongestStep * 1000.0;
-    if (reportMemory) {
-        struct rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        state.counters["peak_heap_growth_mb"] = (double) measures.mPeakHeapGrowth / 1048576.0;
-        state.counters["max_resident_mb"] = (double) usage.ru_maxrss / 1024.0;
-    }
-}
-
 void sNoPlugin(benchmark::State& state)
 {
-    sConvertThrough(state, sInput(), []() -> CAudioPlugin* { return nullptr; }, false);
+    sConvertThrough(state, kLogName, sInput(), []() -> CAudioPlugin* { return nullptr; }, false);
 }
 
 void sGain(benchmark::State& state)
 {
-    sConvertThrough(state, sInput(), [] {
+    sConvertThrough(state, kLogName, sInput(), [] {
         CQFGainAudioPluginSettings settings;
         settings.mMasterInfo.mGain = 0.5f;
         return new CQFGainAudioPlugin(settings);
@@ -165,13 +75,13 @@ void sGain(benchmark::State& state)
 
 void sInvert(benchmark::State& state)
 {
-    sConvertThrough(state, sInput(), [] { return new CQFInvertAudioPlugin(CQFInvertAudioPluginSettings()); },
+    sConvertThrough(state, kLogName, sInput(), [] { return new CQFInvertAudioPlugin(CQFInvertAudioPluginSettings()); },
                     false);
 }
 
 void sDCOffset(benchmark::State& state)
 {
-    sConvertThrough(state, sInput(), [] {
+    sConvertThrough(state, kLogName, sInput(), [] {
         CQFDCOffsetAudioPluginSettings settings;
         settings.mMasterInfo.mOffset = 0.1f;
         return new CQFDCOffsetAudioPlugin(settings);
@@ -180,19 +90,20 @@ void sDCOffset(benchmark::State& state)
 
 void sSwapChannels(benchmark::State& state)
 {
-    sConvertThrough(state, sInput(),
+    sConvertThrough(state, kLogName, sInput(),
                     [] { return new CQFSwapChannelsAudioPlugin(CQFSwapChannelsAudioPluginSettings()); }, false);
 }
 
 void sInsertSilence(benchmark::State& state)
 {
-    sConvertThrough(state, sInput(),
+    sConvertThrough(state, kLogName, sInput(),
                     [] { return new CQFInsertSilenceAudioPlugin(CQFInsertSilenceAudioPluginSettings()); }, false);
 }
 
 void sFixedTrim(benchmark::State& state)
 {
-    sConvertThrough(state, sInput(), [] { return new CQFTrimAudioPlugin(CQFTrimAudioPluginSettings()); }, false);
+    sConvertThrough(state, kLogName, sInput(), [] { return new CQFTrimAudioPlugin(CQFTrimAudioPluginSettings()); },
+                    false);
 }
 
 CAudioPlugin* sNewAutomaticTrim()
@@ -204,12 +115,12 @@ CAudioPlugin* sNewAutomaticTrim()
 
 void sAutomaticTrim(benchmark::State& state)
 {
-    sConvertThrough(state, sInput(), sNewAutomaticTrim, false);
+    sConvertThrough(state, kLogName, sInput(), sNewAutomaticTrim, false);
 }
 
 void sAutomaticTrimOfLongSilence(benchmark::State& state)
 {
-    sConvertThrough(state, sTrimInput(), sNewAutomaticTrim, true);
+    sConvertThrough(state, kLogName, sTrimInput(), sNewAutomaticTrim, true);
 }
 
 // Where the data chunk of a WAVE file starts and how many bytes it holds; false when there is none.

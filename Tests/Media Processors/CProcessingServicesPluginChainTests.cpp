@@ -6,6 +6,7 @@
 #include "CNotFoundAudioPlugin.h"
 #include "CQFGainAudioPlugin.h"
 #include "CQFInvertAudioPlugin.h"
+#include "SPluginChainRun.h"
 #include "TestMPUs.h"
 #include "SLogRecorder.h"
 
@@ -14,38 +15,6 @@
 #include <algorithm>
 
 namespace {
-
-// Mono 32-bit float at 44100 Hz, the one format both ends offer.
-TPtrArray<CAudioTrackMediaInfo*> sFloatFormats()
-{
-    static const TPtrArray<CAudioTrackMediaInfo*>& sFormats =
-            CMPUSupport::makeFormatTable({CMPUSupport::newAudioFormat('fPCM', 32, 44100.0f, 1, false)});
-    return sFormats;
-}
-
-class CFloatSourceMPU : public CTestScriptedSourceMPU {
-public:
-    CFloatSourceMPU(SMPUEvents& events, UInt32 frames, Float32 value) :
-        CTestScriptedSourceMPU("source", events, sScript(frames, value))
-    {
-    }
-    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackOutFormats(UInt32 output) override { return sFloatFormats(); }
-
-private:
-    static std::vector<STestBlock> sScript(UInt32 frames, Float32 value)
-    {
-        std::vector<STestBlock> script;
-        for (UInt32 done = 0; done < frames; done += 4096)
-            script.push_back(STestBlock::sFloats({std::vector<Float32>(std::min(4096u, frames - done), value)}));
-        return script;
-    }
-};
-
-class CFloatSinkMPU : public CTestCaptureSinkMPU {
-public:
-    explicit CFloatSinkMPU(SMPUEvents& events) : CTestCaptureSinkMPU("sink", events) {}
-    TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 input) override { return sFloatFormats(); }
-};
 
 // A gain plug-in that reports a tail.
 class CTailingGainAudioPlugin : public CQFGainAudioPlugin {
@@ -58,30 +27,6 @@ public:
 
 private:
     Float32 mTail;
-};
-
-struct SChainRun {
-    SChainRun(const TPtrArray<CAudioPlugin*>& plugins, bool extend, UInt32 frames = 10000) : mSink(mEvents)
-    {
-        mResult = CProcessingServices::createPluginAudioMPUs(plugins, extend, mSettings, &mSink, 0, 32, 44100.0f,
-                                                             0.0f, 0.0f, 1, mHead);
-        if ((mResult == kNoError) && (mHead != &mSink)) {
-            mSource = new CFloatSourceMPU(mEvents, frames, 0.5f);
-            mResult = CProcessingServices::connectAudioMPUs(mSource, 0, mHead, 0, 32, 1, 44100.0f, 0.0f, 44100.0f);
-        }
-    }
-    std::vector<Float32> run()
-    {
-        EXPECT_EQ(sRunToEnd(mSink), kEndOfDataError);
-        return mSink.getAllFloats(0);
-    }
-
-    SMPUEvents mEvents;
-    CExtendAudioForTailsSettings mSettings;
-    CFloatSinkMPU mSink;
-    CMPU* mHead = nullptr;
-    CFloatSourceMPU* mSource = nullptr;
-    SError mResult = kNoError;
 };
 
 } // namespace

@@ -114,7 +114,7 @@ TEST(CAudioPluginRegistryTests, FamiliesAndPluginsAreSortedByName)
             families += sText(CAudioPluginRegistry::getAudioPluginFamilyNameAtIndex(index)) + ",";
         printf("%s|%s", families.c_str(), sListPlugins(kTestFamily).c_str());
     });
-    EXPECT_EQ(output, "Alpha,beta,Quillfen,|Broken,Gain 2,gain 9,Gain 10,");
+    EXPECT_EQ(output, "Alpha,beta,Quillfen,VST,|Broken,Gain 2,gain 9,Gain 10,");
 }
 
 TEST(CAudioPluginRegistryTests, UsabilityAndTheEnabledFlagDecideWhatIsCountedAndMade)
@@ -139,7 +139,7 @@ TEST(CAudioPluginRegistryTests, UsabilityAndTheEnabledFlagDecideWhatIsCountedAnd
         printf("%u %u", CAudioPluginRegistry::getAudioPluginInfoCount(kTestFamily),
                CAudioPluginRegistry::getAudioPluginFamilyCount());
     });
-    EXPECT_EQ(output, "4 3 Broken,Gain 2,gain 9,Gain 10(off),|1 1 1 Broken|0 3");
+    EXPECT_EQ(output, "4 3 Broken,Gain 2,gain 9,Gain 10(off),|1 1 1 Broken|0 4");
 }
 
 TEST(CAudioPluginRegistryTests, EmptySettingsTakeTheDefaultSettings)
@@ -213,7 +213,7 @@ TEST(CAudioPluginRegistryTests, SavingWaitsForTheScanAndWritesLiveDefaultsAndPre
             printf(";");
         }
     });
-    EXPECT_EQ(output, "0|TstA:Broken=-1/00,Gain 2=-1/00,gain 9=0.5/11,Gain 10=-1/00,;TstB:;QuFe:;");
+    EXPECT_EQ(output, "0|TstA:Broken=-1/00,Gain 2=-1/00,gain 9=0.5/11,Gain 10=-1/00,;TstB:;QuFe:;VST :;");
 }
 
 TEST(CAudioPluginRegistryTests, PresetsOfKindOneStayInTheRegistryAndOthersGoToThePlugin)

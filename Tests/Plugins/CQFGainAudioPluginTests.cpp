@@ -5,42 +5,17 @@
 #include "CDictionaryX.h"
 #include "CMPUSupport.h"
 #include "CPluginAudioMPU.h"
-#include "../Media Processors/TestMPUs.h"
+#include "PluginTestSupport.h"
 #include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Runs the plug-in over one block of the given channels and answers what came out.
-std::vector<std::vector<Float32>> sProcess(CAudioPlugin& plugin, const std::vector<std::vector<Float32>>& channels)
-{
-    SMPUEvents events;
-    auto* source = new CTestScriptedSourceMPU("source", events, {STestBlock::sFloats(channels)});
-    auto* unit = new CPluginAudioMPU(&plugin);
-    CAudioTrackMediaInfo format(nullptr);
-    CMPUSupport::setAudioFormat(format, 'fPCM', 32, 44100.0f, (UInt16) channels.size(), false);
-    unit->setAudioTrackInFormat(0, format);
-    unit->setAudioTrackOutFormat(0, format);
-    unit->setAudioTrackInSource(0, source, 0);
-    CTestCaptureSinkMPU sink("sink", events, (UInt32) channels.size());
-    sink.setAudioTrackInSource(0, unit, 0);
-    EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
-
-    std::vector<std::vector<Float32>> result;
-    for (UInt32 index = 0; index < channels.size(); index++)
-        result.push_back(sink.getAllFloats(index));
-    return result;
-}
-
-} // namespace
 
 TEST(CQFGainAudioPluginTests, TheMasterGainMultipliesWithoutLimiting)
 {
     CQFGainAudioPluginSettings settings;
     settings.mMasterInfo.mGain = 2.0f;
     CQFGainAudioPlugin plugin(settings);
-    auto result = sProcess(plugin, {{0.75f, -0.25f}, {0.5f, 0.0f}});
+    auto result = sProcessBlock(plugin, {{0.75f, -0.25f}, {0.5f, 0.0f}});
     EXPECT_EQ(result[0], (std::vector<Float32>{1.5f, -0.5f}));
     EXPECT_EQ(result[1], (std::vector<Float32>{1.0f, 0.0f}));
 }
@@ -52,7 +27,7 @@ TEST(CQFGainAudioPluginTests, ChannelGainsLeaveChannelsWithoutAnEntryUnchanged)
     settings.mChannelInfos[0]->mGain = 0.5f;
     settings.mChannelInfos[1]->mGain = 3.0f;
     CQFGainAudioPlugin plugin(settings);
-    auto result = sProcess(plugin, {{1.0f}, {1.0f}, {0.25f}});
+    auto result = sProcessBlock(plugin, {{1.0f}, {1.0f}, {0.25f}});
     EXPECT_EQ(result[0], (std::vector<Float32>{0.5f}));
     EXPECT_EQ(result[1], (std::vector<Float32>{3.0f}));
     EXPECT_EQ(result[2], (std::vector<Float32>{0.25f}));
@@ -64,9 +39,9 @@ TEST(CQFGainAudioPluginTests, ABypassedPluginPassesTheBlockUnchanged)
     settings.mMasterInfo.mGain = 4.0f;
     CQFGainAudioPlugin plugin(settings);
     plugin.setBypass(true);
-    EXPECT_EQ(sProcess(plugin, {{0.125f, 0.25f}})[0], (std::vector<Float32>{0.125f, 0.25f}));
+    EXPECT_EQ(sProcessBlock(plugin, {{0.125f, 0.25f}})[0], (std::vector<Float32>{0.125f, 0.25f}));
     plugin.setBypass(false);
-    EXPECT_EQ(sProcess(plugin, {{0.125f}})[0], (std::vector<Float32>{0.5f}));
+    EXPECT_EQ(sProcessBlock(plugin, {{0.125f}})[0], (std::vector<Float32>{0.5f}));
 }
 
 TEST(CQFGainAudioPluginTests, SettingsHaveTheirDefaultsAndRoundTrip)

@@ -1,9 +1,11 @@
-// Conversions of whole files through the processor with built-in plug-ins in the chain, each checked against what
-// sox makes of the same file.
+// Conversions of whole files through the processor with built-in plug-ins (and the tests' VST gain effect) in the
+// chain, each checked against what sox makes of the same file.
 
 #include "CMediaAssetProcessor.h"
 
 #include "CArrayX.h"
+#include "CBundle.h"
+#include "CNumber.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CNotFoundAudioPlugin.h"
@@ -14,7 +16,9 @@
 #include "CQFSwapChannelsAudioPlugin.h"
 #include "CQFMetadataRegistry.h"
 #include "CQFTrimAudioPlugin.h"
+#include "CVSTAudioPlugin.h"
 #include "SJobHarness.h"
+#include "VSTTestPaths.h"
 #include "../Media Processors/SPipelineFixtures.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +153,18 @@ TEST(PluginChainConversionTests, BuiltInChainsMatchSoxWithinOneStep)
                  chain.add(new CQFTrimAudioPlugin(CQFTrimAudioPluginSettings()));
              },
              {"trim", "2", "-2"}},
+            {"VST gain",
+             [](TPtrArray<CAudioPlugin*>& chain) {
+                 static CVSTInfoRecord sRecord{
+                         CString("Gain"), Host::CBundle::create(std::string(SONARIUM_VST_TEST_EFFECTS) + "/Gain.so")};
+                 // x4 x 0.375.
+                 CArrayX values;
+                 values += CNumber(0.375f);
+                 CDictionaryX settings;
+                 settings.setArray(CString("currentSettings"), values);
+                 chain.add(new CVSTAudioPlugin(&sRecord, sRecord.mBundle, settings));
+             },
+             {"vol", "1.5"}},
     };
     for (const SCase& entry : cases) {
         SChainConversion conversion;

@@ -8,6 +8,8 @@
 #include "CPluginAudioMPU.h"
 #include "../Media Processors/TestMPUs.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,6 +20,29 @@ inline std::vector<UInt8> sFloatBytes(const std::vector<Float32>& samples)
     if (!samples.empty())
         std::memcpy(bytes.data(), samples.data(), bytes.size());
     return bytes;
+}
+
+// One block of the channels (non-interleaved, at the rate) through the plug-in's unit to the end of the source;
+// what came out, per channel.
+inline std::vector<std::vector<Float32>> sProcessBlock(CAudioPlugin& plugin,
+                                                       const std::vector<std::vector<Float32>>& channels,
+                                                       Float32 rate = 44100.0f)
+{
+    SMPUEvents events;
+    auto* source = new CTestScriptedSourceMPU("source", events, {STestBlock::sFloats(channels)});
+    auto* unit = new CPluginAudioMPU(&plugin);
+    CAudioTrackMediaInfo format(nullptr);
+    CMPUSupport::setAudioFormat(format, 'fPCM', 32, rate, (UInt16) channels.size(), false);
+    unit->setAudioTrackInFormat(0, format);
+    unit->setAudioTrackOutFormat(0, format);
+    unit->setAudioTrackInSource(0, source, 0);
+    CTestCaptureSinkMPU sink("sink", events, (UInt32) channels.size());
+    sink.setAudioTrackInSource(0, unit, 0);
+    EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
+    std::vector<std::vector<Float32>> result;
+    for (UInt32 index = 0; index < channels.size(); index++)
+        result.push_back(sink.getAllFloats(index));
+    return result;
 }
 
 // source (one buffer per channel, or one interleaved buffer) -> plug-in unit -> sink.

@@ -27,6 +27,8 @@ void sPointEnvironmentInto(const std::filesystem::path& home)
     static const char* sFolders[][2] = {
             {"XDG_CONFIG_HOME", ".config"}, {"XDG_DATA_HOME", ".local/share"}, {"XDG_STATE_HOME", ".local/state"},
             {"XDG_CACHE_HOME", ".cache"}, {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "tmp"},
+            // No plug-in of the machine is scanned.
+            {"VST_PATH", "vst"},
     };
     setenv("HOME", home.c_str(), 1);
     for (const auto& folder : sFolders) {

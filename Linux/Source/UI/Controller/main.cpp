@@ -5,6 +5,7 @@
 #include "CAudioPluginRegistryFindPluginsThread.h"
 #include "CMacOSApplication.h"
 #include "CMediaStartUp.h"
+#include "CVSTAudioPluginFamily.h"
 #include "CString.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     CMacOSApplication application;
     CAudioPluginFamilyImages::load();
     CMediaStartUp::run();
+    CVSTAudioPluginFamily::setUpForApplication();
     CAudioPluginRegistryFindPluginsThread::runOnMainLoop();
 
     CString about = CString("Sonarium ") + CString(SONARIUM_VERSION) +
