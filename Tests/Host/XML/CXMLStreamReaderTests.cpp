@@ -44,6 +44,26 @@ TEST(CXMLStreamReaderTests, GivesTheNodesOfTheTreeInDocumentOrder)
         EXPECT_EQ(sWalk(document, piece), expected) << piece;
 }
 
+TEST(CXMLStreamReaderTests, JoinsWhatTheTreeJoins)
+{
+    // Adjacent CDATA sections are one node, text split by references to predefined entities is one, and an
+    // element whose only child is whitespace has none.
+    const std::string document = "<r><![CDATA[a]]><![CDATA[b]]> <![CDATA[c]]><e></e><f> \n</f>x&amp;y&#65;<g/></r>";
+    const std::string expected = "2:r 7: 7: 2:e/ 2:f/ 6:x&yA 2:g/ end done";
+    for (size_t piece : {1, 5, 4096})
+        EXPECT_EQ(sWalk(document, piece), expected) << piece;
+}
+
+TEST(CXMLStreamReaderTests, NestingDeeperThanTheTreeTakesIsAnError)
+{
+    std::string deep;
+    for (int i = 0; i < 300; i++)
+        deep += "<a>";
+    for (int i = 0; i < 300; i++)
+        deep += "</a>";
+    EXPECT_NE(sWalk(deep, 4096).find("error"), std::string::npos);
+}
+
 TEST(CXMLStreamReaderTests, ErrorsEndTheWalk)
 {
     EXPECT_EQ(sWalk("<r><a></r>", 3), "2:r 2:a error");

@@ -1,10 +1,12 @@
-// An XML document read one node at a time, in document order, through libxml2's reader, holding no tree: the
-// nodes seen are those CXMLTree would build from the same bytes (same parser rules: no network, no document type
-// definitions loaded, no entities substituted; whitespace-only text and the document type are passed over).
+// An XML document read one node at a time, in document order, through libxml2's push parser and callbacks of our
+// own, holding no tree: the nodes seen are those CXMLTree would build from the same bytes (same parser rules: no
+// network, no document type definitions loaded, no entities substituted; whitespace-only text and the document
+// type are passed over; adjacent text and adjacent CDATA sections are one node each, as the tree joins them).
 // Elements are given as their start and, after their children, their end; every other node as one step.
 //
 // The bytes come from the caller's read procedure in pieces of any size. Any well-formedness error, a failing
-// read or a stop ends the walk with kError, so that a caller can discard what it built.
+// read or a stop ends the walk with kError (after the nodes parsed before it), so that a caller can discard what
+// it built.
 
 #pragma once
 
@@ -13,9 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace Host {
+
+struct CXMLStreamReaderInternals;
 
 class CXMLStreamReader {
 public:
@@ -29,22 +34,18 @@ public:
     CXMLStreamReader& operator=(const CXMLStreamReader&) = delete;
 
     EStep next();
-    // The node of the last kNodeStart: its type, its name as SXMLNode holds it (an element's local name, a text's
-    // text, a processing instruction's target, an entity reference's name, else empty), and whether an element
-    // ends with it (no kElementEnd follows then).
+    // The node of the last kNodeStart, until the next call: its type, its name as SXMLNode holds it (an element's
+    // local name, a text's text, a processing instruction's target, an entity reference's name, else empty), and
+    // whether an element has no children (no kElementEnd follows then).
     SXMLNode::EType getType() const { return mType; }
     std::string_view getName() const { return mName; }
     bool isEmptyElement() const { return mIsEmptyElement; }
 
 private:
-    static int sRead(void* context, char* buffer, int size);
-
-    ReadProc mRead;
-    void* mReader = nullptr;
+    std::unique_ptr<CXMLStreamReaderInternals> mInternals;
     SXMLNode::EType mType = SXMLNode::kOther;
     std::string_view mName;
     bool mIsEmptyElement = false;
-    bool mHasFailed = false;
 };
 
 } // namespace Host
