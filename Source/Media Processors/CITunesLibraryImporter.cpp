@@ -187,9 +187,10 @@ CDictionaryX sLibraryDictionary(const CString& name, const CString& locationKey,
     return dictionary;
 }
 
-CFileX sFileAtPath(const std::string& path)
+// Made with its path: the location is not converted back for each question asked of the file.
+std::unique_ptr<CFileX> sFileAtPath(const std::string& path)
 {
-    return CFileX(CURLCFImplementation(sText(path), false, 0), 0);
+    return std::make_unique<CFileX>(CURLCFImplementation(sText(path), false, 0), path);
 }
 
 // Three or more ASCII letters and digits: all that may enter an artwork path.
@@ -347,10 +348,10 @@ void CITunesLibraryImporterInternals::examineTrack(std::unique_ptr<CDictionaryX>
     CString location;
     std::string path;
     bool isSafe = sGetLocationPath(sGetString(*track, kLocationKey), false, location, path);
-    if (isSafe && !sFileAtPath(path).doesExist()) {
+    if (isSafe && !sFileAtPath(path)->doesExist()) {
         // Names copied from another system may arrive decomposed where this one stores them composed, or back.
         std::string otherPath = Host::CTextNormalization::getOtherForm(path);
-        if (!otherPath.empty() && sFileAtPath(otherPath).doesExist())
+        if (!otherPath.empty() && sFileAtPath(otherPath)->doesExist())
             path = otherPath;
         else
             isSafe = false;
@@ -470,13 +471,19 @@ void CITunesLibraryImporterInternals::groupFolder(const std::string& folder, std
     CArrayX folderTracks;
     TPtrArray<CFileX*> folderFiles(true);
     std::unordered_map<std::string, size_t> byName;
+    // The library's folder is the one the tracks were examined in, unless a library of a like name was taken.
+    std::string folderPath = sUTF8(library->getFolder().getPath());
+    if (folderPath.empty() || (folderPath.back() != '/'))
+        folderPath += '/';
+    bool isExaminedFolder = folder.compare(7, std::string::npos, folderPath) == 0;
     const std::string* previous = nullptr;
     for (const SValidTrack& valid : tracks) {
         // A second track of one file: the file makes one asset, which belongs to the first.
         if ((previous != nullptr) && (valid.mFileName == *previous))
             continue;
         previous = &valid.mFileName;
-        auto file = std::make_unique<CFileX>(library->getFolder(), sText(valid.mFileName), 0);
+        std::unique_ptr<CFileX> file = isExaminedFolder ? sFileAtPath(folderPath + valid.mFileName) :
+                std::make_unique<CFileX>(library->getFolder(), sText(valid.mFileName), 0);
         if (!file->doesExist())
             continue;
         folderFiles.add(file.release());
