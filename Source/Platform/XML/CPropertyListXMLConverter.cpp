@@ -334,7 +334,9 @@ CDictionaryX CPropertyListXMLConverter::readDictionary(CFileX& file, bool (*shou
 {
     UInt64 size = file.getSize();
     UInt64 remaining = (size > file.getPos()) ? size - file.getPos() : 0;
-    Host::CXMLStreamReader reader([&](uint8_t* buffer, size_t count) -> long {
+    CPropertyListXMLConverter converter(kRootDocument);
+    converter.beginNode(CXMLNode::kTypeDocument, std::string_view());
+    Host::CXMLStreamReader::EStep end = Host::CXMLStreamReader::walk([&](uint8_t* buffer, size_t count) -> long {
         if ((shouldStop != nullptr) && shouldStop(userData))
             return -1;
         count = (size_t) std::min<UInt64>(count, remaining);
@@ -342,23 +344,18 @@ CDictionaryX CPropertyListXMLConverter::readDictionary(CFileX& file, bool (*shou
             return -1;
         remaining -= count;
         return (long) count;
+    }, [&](Host::CXMLStreamReader::EStep step, Host::SXMLNode::EType type, std::string_view name,
+            bool isEmptyElement) {
+        if (step == Host::CXMLStreamReader::kNodeStart) {
+            converter.beginNode(type, name);
+            if ((type != Host::SXMLNode::kElement) || isEmptyElement)
+                converter.endNode();
+        } else
+            converter.endNode();
     });
-    CPropertyListXMLConverter converter(kRootDocument);
-    converter.beginNode(CXMLNode::kTypeDocument, std::string_view());
-    for (;;)
-        switch (reader.next()) {
-            case Host::CXMLStreamReader::kNodeStart:
-                converter.beginNode(reader.getType(), reader.getName());
-                if ((reader.getType() != Host::SXMLNode::kElement) || reader.isEmptyElement())
-                    converter.endNode();
-                break;
-            case Host::CXMLStreamReader::kElementEnd:
-                converter.endNode();
-                break;
-            case Host::CXMLStreamReader::kEnd:
-                converter.endNode();
-                return converter.getDictionary();
-            default:
-                return CDictionaryX();
-        }
+    if (end != Host::CXMLStreamReader::kEnd)
+        return CDictionaryX();
+    converter.endNode();
+
+    return converter.getDictionary();
 }

@@ -12,25 +12,20 @@ std::string sWalk(const std::string& bytes, size_t pieceSize, long failAt = -1)
 {
     size_t position = 0;
     long reads = 0;
-    Host::CXMLStreamReader reader([&](uint8_t* buffer, size_t size) -> long {
+    std::string steps;
+    Host::CXMLStreamReader::EStep end = Host::CXMLStreamReader::walk([&](uint8_t* buffer, size_t size) -> long {
         if (reads++ == failAt)
             return -1;
         size_t count = std::min({size, pieceSize, bytes.size() - position});
         bytes.copy((char*) buffer, count, position);
         position += count;
         return (long) count;
+    }, [&](Host::CXMLStreamReader::EStep step, Host::SXMLNode::EType type, std::string_view name, bool isEmpty) {
+        steps += (step == Host::CXMLStreamReader::kNodeStart) ?
+                std::to_string(type) + ":" + std::string(name) + (isEmpty ? "/ " : " ") : std::string("end ");
     });
-    std::string steps;
-    for (;;)
-        switch (reader.next()) {
-            case Host::CXMLStreamReader::kNodeStart:
-                steps += std::to_string(reader.getType()) + ":" + std::string(reader.getName()) +
-                        (reader.isEmptyElement() ? "/ " : " ");
-                break;
-            case Host::CXMLStreamReader::kElementEnd: steps += "end "; break;
-            case Host::CXMLStreamReader::kEnd: return steps + "done";
-            default: return steps + "error";
-        }
+
+    return steps + ((end == Host::CXMLStreamReader::kEnd) ? "done" : "error");
 }
 
 } // namespace

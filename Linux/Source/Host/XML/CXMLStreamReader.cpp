@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 namespace Host {
 
@@ -14,7 +13,6 @@ namespace {
 
 // The options of CXMLTree::parse.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-constexpr size_t kPieceSize = 64 * 1024;
 // The longest text node the tree takes without XML_PARSE_HUGE.
 constexpr size_t kMaximumTextLength = XML_MAX_TEXT_LENGTH;
 
@@ -34,11 +32,12 @@ struct SEvent {
 
 } // namespace
 
-// The parser's callbacks queue the nodes; the last one stays queued until the next arrives or the parse ends, since
-// an element start may still turn out childless, a text may go on and a whitespace-only text is dropped when it
-// ends. So the nodes given do not depend on the size of the pieces.
+// The parser's callbacks hand on each node once the next begins or the parse ends: till then an element start may
+// still turn out childless, a text may go on and a whitespace-only text is dropped when it ends. So the nodes given
+// do not depend on the size of the pieces.
 struct CXMLStreamReaderInternals {
-    explicit CXMLStreamReaderInternals(CXMLStreamReader::ReadProc read) : read(std::move(read)) {}
+    CXMLStreamReaderInternals(const CXMLStreamReader::ReadProc& read, const CXMLStreamReader::NodeProc& node) :
+        read(read), node(node) {}
     ~CXMLStreamReaderInternals();
 
     static CXMLStreamReaderInternals* sGet(void* context);
@@ -51,30 +50,27 @@ struct CXMLStreamReaderInternals {
     static void sProcessingInstruction(void* context, const xmlChar* target, const xmlChar*);
     static void sReference(void* context, const xmlChar* name);
 
+    static int sRead(void* context, char* buffer, int size);
+
     SEvent& push(CXMLStreamReader::EStep step, SXMLNode::EType type);
     // Ends the text being gathered, dropping it when it is whitespace only.
     void endText();
+    void handOn();
     void fail();
-    bool create();
-    void feed();
-    // A node before a text still open waits too: the text may end whitespace only, and an element start before
-    // it without children.
-    bool hasReadyEvent() const { return (head + (isTextOpen ? 2 : 1) < used) || ((head < used) && isFinished); }
+    CXMLStreamReader::EStep parse();
 
-    CXMLStreamReader::ReadProc read;
+    const CXMLStreamReader::ReadProc& read;
+    const CXMLStreamReader::NodeProc& node;
     xmlParserCtxtPtr parser = nullptr;
-    xmlSAXHandler handler{};
-    // events[head, used) are queued; the slots keep their text buffers for reuse.
-    std::vector<SEvent> events;
-    size_t head = 0;
-    size_t used = 0;
+    // The node waiting to be handed on, and the text being gathered after it; their buffers are used again.
+    SEvent pending{};
+    bool hasPending = false;
+    std::string text;
     // The elements open.
     unsigned depth = 0;
     bool isTextOpen = false;
     bool isCDATAOpen = false;
-    bool isFinished = false;
     bool hasFailed = false;
-    std::vector<uint8_t> buffer;
 };
 
 CXMLStreamReaderInternals::~CXMLStreamReaderInternals()
@@ -101,33 +97,55 @@ CXMLStreamReaderInternals* CXMLStreamReaderInternals::sGet(void* context)
 SEvent& CXMLStreamReaderInternals::push(CXMLStreamReader::EStep step, SXMLNode::EType type)
 {
     isCDATAOpen = false;
-    if (used == events.size())
-        events.emplace_back();
-    SEvent& event = events[used++];
-    event.mStep = step;
-    event.mType = type;
-    event.mName.clear();
-    event.mIsEmptyElement = false;
+    handOn();
+    hasPending = true;
+    pending.mStep = step;
+    pending.mType = type;
+    pending.mName.clear();
+    pending.mIsEmptyElement = false;
 
-    return event;
+    return pending;
 }
 
 void CXMLStreamReaderInternals::endText()
 {
-    isCDATAOpen = false;
     if (!isTextOpen)
         return;
     isTextOpen = false;
-    if (sIsWhitespace(events[used - 1].mName))
-        used--;
+    if (!sIsWhitespace(text))
+        std::swap(push(CXMLStreamReader::kNodeStart, SXMLNode::kText).mName, text);
+}
+
+void CXMLStreamReaderInternals::handOn()
+{
+    if (hasPending)
+        node(pending.mStep, pending.mType, pending.mName, pending.mIsEmptyElement);
+    hasPending = false;
 }
 
 void CXMLStreamReaderInternals::fail()
 {
     hasFailed = true;
-    isFinished = true;
-    if (parser != nullptr)
-        xmlStopParser(parser);
+    xmlStopParser(parser);
+}
+
+// The parser looks ahead within what one read gives: the caller's pieces are gathered until the buffer is full.
+int CXMLStreamReaderInternals::sRead(void* context, char* buffer, int size)
+{
+    auto* internals = static_cast<CXMLStreamReaderInternals*>(context);
+    int filled = 0;
+    while (filled < size) {
+        long count = internals->read((uint8_t*) buffer + filled, (size_t) (size - filled));
+        if (count < 0) {
+            internals->hasFailed = true;
+            return -1;
+        }
+        if (count == 0)
+            break;
+        filled += (int) count;
+    }
+
+    return filled;
 }
 
 void CXMLStreamReaderInternals::sStartElement(void* context, const xmlChar* localName, const xmlChar*,
@@ -153,14 +171,12 @@ void CXMLStreamReaderInternals::sEndElement(void* context, const xmlChar*, const
         return;
     internals->depth--;
     internals->endText();
-    // Its start still queued as the last node: it has no children.
-    if (internals->used > internals->head) {
-        SEvent& last = internals->events[internals->used - 1];
-        if ((last.mStep == CXMLStreamReader::kNodeStart) && (last.mType == SXMLNode::kElement) &&
-                !last.mIsEmptyElement) {
-            last.mIsEmptyElement = true;
-            return;
-        }
+    // Its start still waiting: it has no children.
+    SEvent& last = internals->pending;
+    if (internals->hasPending && (last.mStep == CXMLStreamReader::kNodeStart) &&
+            (last.mType == SXMLNode::kElement) && !last.mIsEmptyElement) {
+        last.mIsEmptyElement = true;
+        return;
     }
     internals->push(CXMLStreamReader::kElementEnd, SXMLNode::kOther);
 }
@@ -171,10 +187,11 @@ void CXMLStreamReaderInternals::sCharacters(void* context, const xmlChar* charac
     if (internals == nullptr)
         return;
     if (!internals->isTextOpen) {
-        internals->push(CXMLStreamReader::kNodeStart, SXMLNode::kText);
         internals->isTextOpen = true;
+        internals->isCDATAOpen = false;
+        internals->text.clear();
     }
-    std::string& text = internals->events[internals->used - 1].mName;
+    std::string& text = internals->text;
     if (text.size() + (size_t) length > kMaximumTextLength) {
         internals->fail();
         return;
@@ -217,12 +234,12 @@ void CXMLStreamReaderInternals::sReference(void* context, const xmlChar* name)
     }
 }
 
-// The parser over the first bytes, from which it learns their encoding.
-bool CXMLStreamReaderInternals::create()
+CXMLStreamReader::EStep CXMLStreamReaderInternals::parse()
 {
     static const bool sInitialized = (xmlInitParser(), true);
     (void) sInitialized;
     // The document's own handlers keep its document type and entity declarations; ours take its content.
+    xmlSAXHandler handler;
     xmlSAXVersion(&handler, 2);
     handler.startElementNs = sStartElement;
     handler.endElementNs = sEndElement;
@@ -232,75 +249,23 @@ bool CXMLStreamReaderInternals::create()
     handler.comment = sComment;
     handler.processingInstruction = sProcessingInstruction;
     handler.reference = sReference;
-    buffer.resize(kPieceSize);
-    size_t count = 0;
-    while (count < 4) {
-        long got = read(buffer.data() + count, 4 - count);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        count += (size_t) got;
-    }
-    parser = xmlCreatePushParserCtxt(&handler, nullptr, (const char*) buffer.data(), (int) count, nullptr);
+    // No user data: the callbacks are given the parser context, which tells the document's own from an entity's.
+    parser = xmlCreateIOParserCtxt(&handler, nullptr, sRead, nullptr, this, XML_CHAR_ENCODING_NONE);
     if (parser == nullptr)
-        return false;
+        return CXMLStreamReader::kError;
     xmlCtxtUseOptions(parser, kParseOptions);
     parser->_private = this;
+    int result = xmlParseDocument(parser);
+    endText();
+    handOn();
 
-    return true;
+    return ((result == 0) && (parser->wellFormed != 0) && !hasFailed) ? CXMLStreamReader::kEnd :
+            CXMLStreamReader::kError;
 }
 
-void CXMLStreamReaderInternals::feed()
+CXMLStreamReader::EStep CXMLStreamReader::walk(const ReadProc& read, const NodeProc& node)
 {
-    if ((parser == nullptr) && !create()) {
-        fail();
-        return;
-    }
-    long count = read(buffer.data(), buffer.size());
-    if (count < 0) {
-        fail();
-        return;
-    }
-    // Taken nodes make room.
-    for (size_t i = head; i < used; i++)
-        std::swap(events[i - head], events[i]);
-    used -= head;
-    head = 0;
-    int error = xmlParseChunk(parser, (const char*) buffer.data(), (int) count, count == 0);
-    if (hasFailed)
-        return;
-    if ((error != 0) || (parser->wellFormed == 0)) {
-        fail();
-        return;
-    }
-    if (count == 0) {
-        endText();
-        isFinished = true;
-    }
-}
-
-CXMLStreamReader::CXMLStreamReader(ReadProc read) :
-        mInternals(std::make_unique<CXMLStreamReaderInternals>(std::move(read)))
-{
-}
-
-CXMLStreamReader::~CXMLStreamReader() = default;
-
-CXMLStreamReader::EStep CXMLStreamReader::next()
-{
-    CXMLStreamReaderInternals& internals = *mInternals;
-    while (!internals.hasReadyEvent()) {
-        if (internals.isFinished)
-            return internals.hasFailed ? kError : kEnd;
-        internals.feed();
-    }
-    const SEvent& event = internals.events[internals.head++];
-    mType = event.mType;
-    mName = event.mName;
-    mIsEmptyElement = event.mIsEmptyElement;
-
-    return event.mStep;
+    return CXMLStreamReaderInternals(read, node).parse();
 }
 
 } // namespace Host
