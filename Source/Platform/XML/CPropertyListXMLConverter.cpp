@@ -25,6 +25,8 @@ enum EFrame : UInt8 { kFrameDocument, kFramePlist, kFrameDictionary, kFrameArray
 constexpr UInt32 kMaximumLoggedValues = 100;
 // Keys repeat in every record; distinct keys beyond this many are made anew each time.
 constexpr size_t kMaximumCachedKeys = 4096;
+// A dictionary is made at most this large ahead: one huge record must not size every small one after it.
+constexpr UInt32 kMaximumDictionarySizeHint = 64;
 
 struct SFrame {
     explicit SFrame(EFrame kind) : mKind(kind) {}
@@ -234,7 +236,7 @@ void CPropertyListXMLConverterInternals::endContainer()
     size_t depth = containers.size() - 1;
     if (container.mIsDictionary) {
         dictionarySizes.resize(std::max(dictionarySizes.size(), depth + 1), 0);
-        dictionarySizes[depth] = container.mDictionary->getCount();
+        dictionarySizes[depth] = std::min(container.mDictionary->getCount(), kMaximumDictionarySizeHint);
     }
     if (depth == 0)
         result = std::make_unique<SContainer>(std::move(container));
