@@ -33,7 +33,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -230,7 +229,7 @@ TOptional<CFileX> sFindArtworkFile(const CFolderX& artworkFolder, const char* ca
 
 // What a run step may take on: tracks grouped, playlist items looked up.
 constexpr size_t kTracksPerGroupingStep = 200;
-constexpr UInt32 kItemsPerPlaylistStep = 5000;
+constexpr UInt32 kItemsPerPlaylistStep = 2000;
 
 // A track whose file exists: its dictionary's place in the examined tracks, and the decoded location's file name
 // as UTF-8. Dictionaries are not copied as the tracks are grouped: a copy costs more than all the grouping.
@@ -256,7 +255,6 @@ struct SPlaylistWork {
     CArrayX mItems;
     UInt32 mItemIndex = 0;
     CMediaAssetArray mAssets;
-    std::unordered_set<const CMediaAsset*> mHeld;
 };
 
 std::atomic<void (*)()> sReadHook{nullptr};
@@ -328,6 +326,9 @@ struct CITunesLibraryImporterInternals {
     std::vector<STrackRecord> trackRecords;
     // The first record of each "Track ID".
     std::unordered_map<UInt32, size_t> trackRecordIndex;
+    // By record, the number (from 1) of the last playlist that took its asset: each record has an asset of its
+    // own, and marks leave nothing to free as a long playlist ends.
+    std::vector<UInt32> recordPlaylists;
     // Each queued library's tracks (places in examinedTracks) by file name, the first of each name ('trks' holds
     // them in order).
     std::unordered_map<const CMediaAssetLibrary*, std::unordered_map<std::string, size_t>> folderTrackIndex;
@@ -638,9 +639,11 @@ void CITunesLibraryImporterInternals::takePlaylistItems()
         auto found = trackRecordIndex.find(item.getUInt32(kTrackIDKey, 0));
         if (found == trackRecordIndex.end())
             continue;
-        CMediaAsset* asset = trackRecords[found->second].mAsset;
-        if (playlist.mHeld.insert(asset).second)
-            playlist.mAssets.add(asset);
+        UInt32& taken = recordPlaylists[found->second];
+        if (taken != index + 1) {
+            taken = index + 1;
+            playlist.mAssets.add(trackRecords[found->second].mAsset);
+        }
     }
 }
 
@@ -665,6 +668,7 @@ void CITunesLibraryImporterInternals::doPlaylistStep()
 {
     if (!hasReadPlaylists) {
         hasReadPlaylists = true;
+        recordPlaylists.assign(trackRecords.size(), 0);
         playlists = (root.getValueType(kPlaylistsKey) == CDictionaryImplementation::kValueTypeArray) ?
                 root.getArray(kPlaylistsKey) : CArrayX();
     }
