@@ -326,9 +326,13 @@ struct CITunesLibraryImporterInternals {
     std::vector<STrackRecord> trackRecords;
     // The first record of each "Track ID".
     std::unordered_map<UInt32, size_t> trackRecordIndex;
-    // By record, the number (from 1) of the last playlist that took its asset: each record has an asset of its
-    // own, and marks leave nothing to free as a long playlist ends.
-    std::vector<UInt32> recordPlaylists;
+    // Each record's asset as a number: records of one asset (files of one asset may come from several tracks)
+    // share it.
+    std::vector<size_t> recordAssetNumbers;
+    std::unordered_map<const CMediaAsset*, size_t> assetNumbers;
+    // By asset number, the number (from 1) of the last playlist that took the asset: marks leave nothing to free
+    // as a long playlist ends.
+    std::vector<UInt32> assetPlaylists;
     // Each queued library's tracks (places in examinedTracks) by file name, the first of each name ('trks' holds
     // them in order).
     std::unordered_map<const CMediaAssetLibrary*, std::unordered_map<std::string, size_t>> folderTrackIndex;
@@ -527,6 +531,7 @@ void CITunesLibraryImporterInternals::takeAsset(CMediaAsset* asset)
     if (sIsNumber(track, kTrackIDKey) && (trackRecordIndex.count(trackID) == 0)) {
         trackRecordIndex.emplace(trackID, trackRecords.size());
         trackRecords.push_back(STrackRecord{trackID, asset});
+        recordAssetNumbers.push_back(assetNumbers.emplace(asset, assetNumbers.size()).first->second);
     }
     sCopyFields(track, *asset);
     if (!sIsNumber(track, kArtworkCountKey) || (track.getSInt64(kArtworkCountKey, 0) <= 0))
@@ -639,7 +644,7 @@ void CITunesLibraryImporterInternals::takePlaylistItems()
         auto found = trackRecordIndex.find(item.getUInt32(kTrackIDKey, 0));
         if (found == trackRecordIndex.end())
             continue;
-        UInt32& taken = recordPlaylists[found->second];
+        UInt32& taken = assetPlaylists[recordAssetNumbers[found->second]];
         if (taken != index + 1) {
             taken = index + 1;
             playlist.mAssets.add(trackRecords[found->second].mAsset);
@@ -668,7 +673,7 @@ void CITunesLibraryImporterInternals::doPlaylistStep()
 {
     if (!hasReadPlaylists) {
         hasReadPlaylists = true;
-        recordPlaylists.assign(trackRecords.size(), 0);
+        assetPlaylists.assign(assetNumbers.size(), 0);
         playlists = (root.getValueType(kPlaylistsKey) == CDictionaryImplementation::kValueTypeArray) ?
                 root.getArray(kPlaylistsKey) : CArrayX();
     }
