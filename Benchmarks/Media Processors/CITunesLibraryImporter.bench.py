@@ -127,7 +127,7 @@ def main():
     benchlib.row("Longest main-loop pass while importing the library file", imported.get("longestPassMs"),
                  ceiling=50.0, unit="ms")
     benchlib.row("Longest run step of the importer itself", imported.get("longestOwnStepMs"), ceiling=50.0,
-                 unit="ms", note="its longest step is the one that starts the nested folder import")
+                 unit="ms")
 
 
 if __name__ == "__main__":

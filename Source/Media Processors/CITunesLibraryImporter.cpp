@@ -33,7 +33,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -187,9 +186,10 @@ CDictionaryX sLibraryDictionary(const CString& name, const CString& locationKey,
     return dictionary;
 }
 
-CFileX sFileAtPath(const std::string& path)
+// Made with its path: the location is not converted back for each question asked of the file.
+std::unique_ptr<CFileX> sFileAtPath(const std::string& path)
 {
-    return CFileX(CURLCFImplementation(sText(path), false, 0), 0);
+    return std::make_unique<CFileX>(CURLCFImplementation(sText(path), false, 0), path);
 }
 
 // Three or more ASCII letters and digits: all that may enter an artwork path.
@@ -229,11 +229,12 @@ TOptional<CFileX> sFindArtworkFile(const CFolderX& artworkFolder, const char* ca
 
 // What a run step may take on: tracks grouped, playlist items looked up.
 constexpr size_t kTracksPerGroupingStep = 200;
-constexpr UInt32 kItemsPerPlaylistStep = 5000;
+constexpr UInt32 kItemsPerPlaylistStep = 2000;
 
+// A track whose file exists: its dictionary's place in the examined tracks, and the decoded location's file name
+// as UTF-8. Dictionaries are not copied as the tracks are grouped: a copy costs more than all the grouping.
 struct SValidTrack {
-    CDictionaryX mTrack;
-    // The decoded location's file name, as UTF-8.
+    size_t mTrackIndex;
     std::string mFileName;
 };
 
@@ -254,7 +255,6 @@ struct SPlaylistWork {
     CArrayX mItems;
     UInt32 mItemIndex = 0;
     CMediaAssetArray mAssets;
-    std::unordered_set<const CMediaAsset*> mHeld;
 };
 
 std::atomic<void (*)()> sReadHook{nullptr};
@@ -281,13 +281,14 @@ struct CITunesLibraryImporterInternals {
         send(event);
     }
     void end(SError error);
-    void examineTrack(const CDictionaryX& track);
+    void examineTrack(std::unique_ptr<CDictionaryX> track);
     void doTrackStep();
     CString makeLibraryName(const char* base) const;
     CMediaAssetLibrary* getRootLibrary();
     CMediaAssetLibrary* getFolderLibrary(const std::string& folder);
     void groupFolder(const std::string& folder, std::vector<SValidTrack>& tracks);
-    void queueLibrary(CMediaAssetLibrary* library, CArrayX& folderTracks, TPtrArray<CFileX*>& folderFiles);
+    void queueLibrary(CMediaAssetLibrary* library, CArrayX& folderTracks, TPtrArray<CFileX*>& folderFiles,
+            std::unordered_map<std::string, size_t>& byName);
     void takeAsset(CMediaAsset* asset);
     const CFolderX* getArtworkFolder();
     void loadAlbumArtwork(CMediaAsset& asset, const CDictionaryX& track);
@@ -299,6 +300,8 @@ struct CITunesLibraryImporterInternals {
     void removeEmptyLibraries();
 
     ValidFolders validTracks;
+    // The dictionaries of the valid tracks, their locations decoded.
+    std::vector<std::unique_ptr<CDictionaryX>> examinedTracks;
     // The next folder to group, once all tracks were examined.
     ValidFolders::iterator groupedFolder;
     bool isGrouping = false;
@@ -323,8 +326,16 @@ struct CITunesLibraryImporterInternals {
     std::vector<STrackRecord> trackRecords;
     // The first record of each "Track ID".
     std::unordered_map<UInt32, size_t> trackRecordIndex;
-    // Each queued library's tracks by file name, the first of each name ('trks' holds them in order).
-    std::unordered_map<const CMediaAssetLibrary*, std::unordered_map<std::string, CDictionaryX>> folderTrackIndex;
+    // Each record's asset as a number: records of one asset (files of one asset may come from several tracks)
+    // share it.
+    std::vector<size_t> recordAssetNumbers;
+    std::unordered_map<const CMediaAsset*, size_t> assetNumbers;
+    // By asset number, the number (from 1) of the last playlist that took the asset: marks leave nothing to free
+    // as a long playlist ends.
+    std::vector<UInt32> assetPlaylists;
+    // Each queued library's tracks (places in examinedTracks) by file name, the first of each name ('trks' holds
+    // them in order).
+    std::unordered_map<const CMediaAssetLibrary*, std::unordered_map<std::string, size_t>> folderTrackIndex;
     UInt32 index = 0;
     UInt32 state = kStateStart;
 };
@@ -337,34 +348,36 @@ void CITunesLibraryImporterInternals::end(SError error)
     send(event);
 }
 
-void CITunesLibraryImporterInternals::examineTrack(const CDictionaryX& track)
+void CITunesLibraryImporterInternals::examineTrack(std::unique_ptr<CDictionaryX> track)
 {
     CString location;
     std::string path;
-    bool isSafe = sGetLocationPath(sGetString(track, kLocationKey), false, location, path);
-    if (isSafe && !sFileAtPath(path).doesExist()) {
+    bool isSafe = sGetLocationPath(sGetString(*track, kLocationKey), false, location, path);
+    if (isSafe && !sFileAtPath(path)->doesExist()) {
         // Names copied from another system may arrive decomposed where this one stores them composed, or back.
         std::string otherPath = Host::CTextNormalization::getOtherForm(path);
-        if (!otherPath.empty() && sFileAtPath(otherPath).doesExist())
+        if (!otherPath.empty() && sFileAtPath(otherPath)->doesExist())
             path = otherPath;
         else
             isSafe = false;
     }
     if (!isSafe) {
         CLogServices::logMessage(CString(kLogPrefix) + CString("Not a valid file or file not found: (") +
-                CLogServices::getValueText(sGetString(track, kPersistentIDKey)) + CString(") ") +
+                CLogServices::getValueText(sGetString(*track, kPersistentIDKey)) + CString(") ") +
                 CLogServices::getValueText(location));
         return;
     }
     size_t slash = path.rfind('/');
-    SValidTrack valid{track, path.substr(slash + 1)};
-    valid.mTrack.setString(kLocationKey, sText("file://" + path));
-    validTracks["file://" + path.substr(0, slash + 1)].push_back(std::move(valid));
+    track->setString(kLocationKey, sText("file://" + path));
+    examinedTracks.push_back(std::move(track));
+    validTracks["file://" + path.substr(0, slash + 1)].push_back(SValidTrack{examinedTracks.size() - 1,
+            path.substr(slash + 1)});
 }
 
 void CITunesLibraryImporterInternals::doTrackStep()
 {
     if (index == 0) {
+        examinedTracks.reserve(trackKeys.getCount());
         CString location;
         std::string path;
         musicFolder = sGetLocationPath(sGetString(root, kMusicFolderKey), true, location, path) ? "file://" + path :
@@ -372,11 +385,13 @@ void CITunesLibraryImporterInternals::doTrackStep()
     }
     UInt32 count = trackKeys.getCount();
     if (index < count) {
-        CDictionaryX track = sGetDictionary(tracks, trackKeys[index]);
-        examineTrack(track);
+        // Made in place: a copy of a dictionary costs as much as examining its track.
+        std::unique_ptr<CDictionaryX> track(new CDictionaryX(sGetDictionary(tracks, trackKeys[index])));
+        CString name = sGetString(*track, kNameKey);
+        examineTrack(std::move(track));
         index++;
         CEvent event(CITunesLibraryImporter::kTrackKind);
-        event.setStringParameter(CITunesLibraryImporter::kTrackNameParameter, sGetString(track, kNameKey));
+        event.setStringParameter(CITunesLibraryImporter::kTrackNameParameter, name);
         event.setParameter(CITunesLibraryImporter::kTrackIndexParameter, 'magn', sizeof(UInt32), &index);
         event.setParameter(CITunesLibraryImporter::kTrackCountParameter, 'magn', sizeof(UInt32), &count);
         send(event);
@@ -394,15 +409,15 @@ void CITunesLibraryImporterInternals::doTrackStep()
         return;
     }
     if (groupedFolder != validTracks.end()) {
+        // Grouped folders go at once, so that none is left to free in the step that starts the nested import.
         for (size_t grouped = 0; (groupedFolder != validTracks.end()) && (grouped < kTracksPerGroupingStep);
-                ++groupedFolder) {
+                groupedFolder = validTracks.erase(groupedFolder)) {
             grouped += groupedFolder->second.size();
             groupFolder(groupedFolder->first, groupedFolder->second);
         }
         return;
     }
     // The nested import's start orders its records: a step of its own.
-    validTracks.clear();
     state = kStateImporting;
     importer.start();
     if (state == kStateImporting)
@@ -460,23 +475,31 @@ void CITunesLibraryImporterInternals::groupFolder(const std::string& folder, std
     CMediaAssetLibrary* library = getFolderLibrary(folder);
     CArrayX folderTracks;
     TPtrArray<CFileX*> folderFiles(true);
+    std::unordered_map<std::string, size_t> byName;
+    // The library's folder is the one the tracks were examined in, unless a library of a like name was taken.
+    std::string folderPath = sUTF8(library->getFolder().getPath());
+    if (folderPath.empty() || (folderPath.back() != '/'))
+        folderPath += '/';
+    bool isExaminedFolder = folder.compare(7, std::string::npos, folderPath) == 0;
     const std::string* previous = nullptr;
     for (const SValidTrack& valid : tracks) {
         // A second track of one file: the file makes one asset, which belongs to the first.
         if ((previous != nullptr) && (valid.mFileName == *previous))
             continue;
         previous = &valid.mFileName;
-        CFileX file(library->getFolder(), sText(valid.mFileName), 0);
-        if (!file.doesExist())
+        std::unique_ptr<CFileX> file = isExaminedFolder ? sFileAtPath(folderPath + valid.mFileName) :
+                std::make_unique<CFileX>(library->getFolder(), sText(valid.mFileName), 0);
+        if (!file->doesExist())
             continue;
-        folderFiles.add(new CFileX(file));
-        folderTracks += valid.mTrack;
+        folderFiles.add(file.release());
+        folderTracks += *examinedTracks[valid.mTrackIndex];
+        byName.emplace(valid.mFileName, valid.mTrackIndex);
     }
-    queueLibrary(library, folderTracks, folderFiles);
+    queueLibrary(library, folderTracks, folderFiles, byName);
 }
 
 void CITunesLibraryImporterInternals::queueLibrary(CMediaAssetLibrary* library, CArrayX& folderTracks,
-        TPtrArray<CFileX*>& folderFiles)
+        TPtrArray<CFileX*>& folderFiles, std::unordered_map<std::string, size_t>& byName)
 {
     // Folders between the root and this one get records without files, so that they go when they end up empty.
     for (CMediaAssetLibrary* ancestor = library->getParent(); (ancestor != nullptr) && (ancestor != rootLibrary);
@@ -486,12 +509,7 @@ void CITunesLibraryImporterInternals::queueLibrary(CMediaAssetLibrary* library, 
         folderTrackIndex[ancestor];
         importer.addImportRecord(ancestor, CMediaAssetImporter::kModeRemoveWhenEmpty, nullptr);
     }
-    std::unordered_map<std::string, CDictionaryX>& byName = folderTrackIndex[library];
-    for (UInt32 i = 0; i < folderTracks.getCount(); i++) {
-        CDictionaryX track = folderTracks.getDictionaryAtIndex(i);
-        std::string location = sUTF8(sGetString(track, kLocationKey));
-        byName.emplace(location.substr(location.rfind('/') + 1), track);
-    }
+    folderTrackIndex[library] = std::move(byName);
     library->setArray(kTrackListItemID, folderTracks);
     folderTracks = CArrayX();
     importer.addImportRecord(library, CMediaAssetImporter::kModeRemoveWhenEmpty, &folderFiles);
@@ -508,11 +526,12 @@ void CITunesLibraryImporterInternals::takeAsset(CMediaAsset* asset)
     auto found = library->second.find(sUTF8(asset->getFileMediaInfoAtIndex(0)->getFilename()));
     if (found == library->second.end())
         return;
-    const CDictionaryX& track = found->second;
+    const CDictionaryX& track = *examinedTracks[found->second];
     UInt32 trackID = track.getUInt32(kTrackIDKey, 0);
     if (sIsNumber(track, kTrackIDKey) && (trackRecordIndex.count(trackID) == 0)) {
         trackRecordIndex.emplace(trackID, trackRecords.size());
         trackRecords.push_back(STrackRecord{trackID, asset});
+        recordAssetNumbers.push_back(assetNumbers.emplace(asset, assetNumbers.size()).first->second);
     }
     sCopyFields(track, *asset);
     if (!sIsNumber(track, kArtworkCountKey) || (track.getSInt64(kArtworkCountKey, 0) <= 0))
@@ -625,9 +644,11 @@ void CITunesLibraryImporterInternals::takePlaylistItems()
         auto found = trackRecordIndex.find(item.getUInt32(kTrackIDKey, 0));
         if (found == trackRecordIndex.end())
             continue;
-        CMediaAsset* asset = trackRecords[found->second].mAsset;
-        if (playlist.mHeld.insert(asset).second)
-            playlist.mAssets.add(asset);
+        UInt32& taken = assetPlaylists[recordAssetNumbers[found->second]];
+        if (taken != index + 1) {
+            taken = index + 1;
+            playlist.mAssets.add(trackRecords[found->second].mAsset);
+        }
     }
 }
 
@@ -652,6 +673,7 @@ void CITunesLibraryImporterInternals::doPlaylistStep()
 {
     if (!hasReadPlaylists) {
         hasReadPlaylists = true;
+        assetPlaylists.assign(assetNumbers.size(), 0);
         playlists = (root.getValueType(kPlaylistsKey) == CDictionaryImplementation::kValueTypeArray) ?
                 root.getArray(kPlaylistsKey) : CArrayX();
     }

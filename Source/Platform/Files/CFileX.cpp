@@ -361,9 +361,9 @@ CFolderX CFileX::getParentFolder() const
 
 bool CFileX::doesExist() const
 {
-    std::string path;
+    const std::string* path = nullptr;
 
-    return (getFileObjectPath(*this, path) == kNoError) && (::access(path.c_str(), F_OK) == 0);
+    return (sGetPath(*this, *mInternals, path) == kNoError) && (::access(path->c_str(), F_OK) == 0);
 }
 
 bool CFileX::isLocked() const

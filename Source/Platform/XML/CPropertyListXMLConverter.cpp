@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,8 @@ enum EFrame : UInt8 { kFrameDocument, kFramePlist, kFrameDictionary, kFrameArray
 constexpr UInt32 kMaximumLoggedValues = 100;
 // Keys repeat in every record; distinct keys beyond this many are made anew each time.
 constexpr size_t kMaximumCachedKeys = 4096;
+// A dictionary is made at most this large ahead: one huge record must not size every small one after it.
+constexpr UInt32 kMaximumDictionarySizeHint = 64;
 
 struct SFrame {
     explicit SFrame(EFrame kind) : mKind(kind) {}
@@ -35,12 +38,19 @@ struct SFrame {
     bool mHasFirstChild = false;
 };
 
+// A dictionary or an array being filled; only the one it is exists.
 struct SContainer {
-    explicit SContainer(bool isDictionary) : mIsDictionary(isDictionary) {}
+    SContainer(bool isDictionary, UInt32 capacityHint) : mIsDictionary(isDictionary)
+    {
+        if (isDictionary)
+            mDictionary.emplace(capacityHint);
+        else
+            mArray.emplace();
+    }
 
     bool mIsDictionary;
-    CDictionaryX mDictionary;
-    CArrayX mArray;
+    std::optional<CDictionaryX> mDictionary;
+    std::optional<CArrayX> mArray;
     CString mKey;
 };
 
@@ -67,13 +77,20 @@ struct CPropertyListXMLConverterInternals {
     void log(const CString& message, std::string_view name);
     void beginValue(bool inDictionary, std::string_view name);
     void beginChild(UInt32 type, std::string_view name);
-    void storeInParent(UInt32 itemType, const void* value, std::string_view name);
+    void beginContainer(bool isDictionary);
+    void storeIn(SContainer& parent, UInt32 itemType, const void* value, std::string_view name);
+    void storeInParent(UInt32 itemType, const void* value, std::string_view name)
+            { storeIn(containers.back(), itemType, value, name); }
+    void endContainer();
     void endFrame(SFrame& frame);
 
     CPropertyListXMLConverter::ERoot root;
     std::vector<SFrame> frames;
     std::vector<SContainer> containers;
     std::unordered_map<std::string, CString> keys;
+    // By depth, the size of the last dictionary that ended there: records of a list are alike, and a dictionary
+    // made large enough at once is not rebuilt as it grows.
+    std::vector<UInt32> dictionarySizes;
     // The outermost container, kept when it ends.
     std::unique_ptr<SContainer> result;
     bool hasFoundPlist = false;
@@ -109,13 +126,13 @@ void CPropertyListXMLConverterInternals::beginValue(bool inDictionary, std::stri
         frames.emplace_back(kFrameDate);
     else if (name == "array") {
         frames.emplace_back(kFrameArray);
-        containers.emplace_back(false);
+        beginContainer(false);
     } else if (name == "dict") {
         frames.emplace_back(kFrameDictionary);
-        containers.emplace_back(true);
+        beginContainer(true);
     } else {
         if (inDictionary && ((name == "true") || (name == "false")))
-            containers.back().mDictionary.setBool(containers.back().mKey, name == "true");
+            containers.back().mDictionary->setBool(containers.back().mKey, name == "true");
         else
             log(inDictionary ? CString("converting dict node to dict: unknown value type: ") :
                     CString("converting array node to array: nknown value type: "), name);
@@ -136,7 +153,7 @@ void CPropertyListXMLConverterInternals::beginChild(UInt32 type, std::string_vie
                 if (type == CXMLNode::kTypeElement) {
                     frames.emplace_back(isDocument ? kFramePlist : kFrameDictionary);
                     if (!isDocument)
-                        containers.emplace_back(true);
+                        beginContainer(true);
                     return;
                 }
             }
@@ -172,37 +189,62 @@ void CPropertyListXMLConverterInternals::beginChild(UInt32 type, std::string_vie
     }
 }
 
-void CPropertyListXMLConverterInternals::storeInParent(UInt32 itemType, const void* value,
+void CPropertyListXMLConverterInternals::beginContainer(bool isDictionary)
+{
+    size_t depth = containers.size();
+    containers.emplace_back(isDictionary, (depth < dictionarySizes.size()) ? dictionarySizes[depth] : 0);
+}
+
+void CPropertyListXMLConverterInternals::storeIn(SContainer& parent, UInt32 itemType, const void* value,
         std::string_view name)
 {
-    SContainer& parent = containers.back();
     if (parent.mIsDictionary) {
+        CDictionaryX& dictionary = *parent.mDictionary;
         switch (itemType) {
             case CArrayX::kItemTypeString:
-                parent.mDictionary.setString(parent.mKey, *static_cast<const CString*>(value));
+                dictionary.setString(parent.mKey, *static_cast<const CString*>(value));
                 break;
             case CArrayX::kItemTypeNumber:
-                parent.mDictionary.setNumber(parent.mKey, *static_cast<const CNumber*>(value));
+                dictionary.setNumber(parent.mKey, *static_cast<const CNumber*>(value));
                 break;
             case CArrayX::kItemTypeArray:
-                parent.mDictionary.setArray(parent.mKey, *static_cast<const CArrayX*>(value));
+                dictionary.setArray(parent.mKey, *static_cast<const CArrayX*>(value));
                 break;
             default:
-                parent.mDictionary.setDictionary(parent.mKey, *static_cast<const CDictionaryX*>(value));
+                dictionary.setDictionary(parent.mKey, *static_cast<const CDictionaryX*>(value));
                 break;
         }
         return;
     }
-    if ((parent.mArray.getCount() > 0) && (parent.mArray.getItemType() != (SInt32) itemType)) {
+    CArrayX& array = *parent.mArray;
+    if ((array.getCount() > 0) && (array.getItemType() != (SInt32) itemType)) {
         log(CString("converting array node to array: value of another type: "), name);
         return;
     }
     switch (itemType) {
-        case CArrayX::kItemTypeString: parent.mArray += *static_cast<const CString*>(value); break;
-        case CArrayX::kItemTypeNumber: parent.mArray += *static_cast<const CNumber*>(value); break;
-        case CArrayX::kItemTypeArray: parent.mArray += *static_cast<const CArrayX*>(value); break;
-        default: parent.mArray += *static_cast<const CDictionaryX*>(value); break;
+        case CArrayX::kItemTypeString: array += *static_cast<const CString*>(value); break;
+        case CArrayX::kItemTypeNumber: array += *static_cast<const CNumber*>(value); break;
+        case CArrayX::kItemTypeArray: array += *static_cast<const CArrayX*>(value); break;
+        default: array += *static_cast<const CDictionaryX*>(value); break;
     }
+}
+
+// The parent takes the container itself, not a copy.
+void CPropertyListXMLConverterInternals::endContainer()
+{
+    SContainer& container = containers.back();
+    size_t depth = containers.size() - 1;
+    if (container.mIsDictionary) {
+        dictionarySizes.resize(std::max(dictionarySizes.size(), depth + 1), 0);
+        dictionarySizes[depth] = std::min(container.mDictionary->getCount(), kMaximumDictionarySizeHint);
+    }
+    if (depth == 0)
+        result = std::make_unique<SContainer>(std::move(container));
+    else if (container.mIsDictionary)
+        storeIn(containers[depth - 1], CArrayX::kItemTypeDictionary, &*container.mDictionary, "dict");
+    else
+        storeIn(containers[depth - 1], CArrayX::kItemTypeArray, &*container.mArray, "array");
+    containers.pop_back();
 }
 
 void CPropertyListXMLConverterInternals::endFrame(SFrame& frame)
@@ -228,17 +270,9 @@ void CPropertyListXMLConverterInternals::endFrame(SFrame& frame)
             break;
         }
         case kFrameDictionary:
-        case kFrameArray: {
-            SContainer container = std::move(containers.back());
-            containers.pop_back();
-            if (containers.empty())
-                result = std::make_unique<SContainer>(std::move(container));
-            else if (container.mIsDictionary)
-                storeInParent(CArrayX::kItemTypeDictionary, &container.mDictionary, "dict");
-            else
-                storeInParent(CArrayX::kItemTypeArray, &container.mArray, "array");
+        case kFrameArray:
+            endContainer();
             break;
-        }
         default:
             break;
     }
@@ -262,11 +296,11 @@ void CPropertyListXMLConverter::beginNode(UInt32 type, std::string_view name)
         case kRootDocument: internals.frames.emplace_back(kFrameDocument); break;
         case kRootDictionary:
             internals.frames.emplace_back(kFrameDictionary);
-            internals.containers.emplace_back(true);
+            internals.beginContainer(true);
             break;
         default:
             internals.frames.emplace_back(kFrameArray);
-            internals.containers.emplace_back(false);
+            internals.beginContainer(false);
             break;
     }
 }
@@ -287,14 +321,14 @@ CDictionaryX CPropertyListXMLConverter::getDictionary() const
 {
     const SContainer* result = mInternals->result.get();
 
-    return ((result != nullptr) && result->mIsDictionary) ? result->mDictionary : CDictionaryX();
+    return ((result != nullptr) && result->mIsDictionary) ? *result->mDictionary : CDictionaryX();
 }
 
 CArrayX CPropertyListXMLConverter::getArray() const
 {
     const SContainer* result = mInternals->result.get();
 
-    return ((result != nullptr) && !result->mIsDictionary) ? result->mArray : CArrayX();
+    return ((result != nullptr) && !result->mIsDictionary) ? *result->mArray : CArrayX();
 }
 
 CDictionaryX CPropertyListXMLConverter::readDictionary(CFileX& file, bool (*shouldStop)(void* userData),
@@ -302,7 +336,9 @@ CDictionaryX CPropertyListXMLConverter::readDictionary(CFileX& file, bool (*shou
 {
     UInt64 size = file.getSize();
     UInt64 remaining = (size > file.getPos()) ? size - file.getPos() : 0;
-    Host::CXMLStreamReader reader([&](uint8_t* buffer, size_t count) -> long {
+    CPropertyListXMLConverter converter(kRootDocument);
+    converter.beginNode(CXMLNode::kTypeDocument, std::string_view());
+    Host::CXMLStreamReader::EStep end = Host::CXMLStreamReader::walk([&](uint8_t* buffer, size_t count) -> long {
         if ((shouldStop != nullptr) && shouldStop(userData))
             return -1;
         count = (size_t) std::min<UInt64>(count, remaining);
@@ -310,23 +346,18 @@ CDictionaryX CPropertyListXMLConverter::readDictionary(CFileX& file, bool (*shou
             return -1;
         remaining -= count;
         return (long) count;
+    }, [&](Host::CXMLStreamReader::EStep step, Host::SXMLNode::EType type, std::string_view name,
+            bool isEmptyElement) {
+        if (step == Host::CXMLStreamReader::kNodeStart) {
+            converter.beginNode(type, name);
+            if ((type != Host::SXMLNode::kElement) || isEmptyElement)
+                converter.endNode();
+        } else
+            converter.endNode();
     });
-    CPropertyListXMLConverter converter(kRootDocument);
-    converter.beginNode(CXMLNode::kTypeDocument, std::string_view());
-    for (;;)
-        switch (reader.next()) {
-            case Host::CXMLStreamReader::kNodeStart:
-                converter.beginNode(reader.getType(), reader.getName());
-                if ((reader.getType() != Host::SXMLNode::kElement) || reader.isEmptyElement())
-                    converter.endNode();
-                break;
-            case Host::CXMLStreamReader::kElementEnd:
-                converter.endNode();
-                break;
-            case Host::CXMLStreamReader::kEnd:
-                converter.endNode();
-                return converter.getDictionary();
-            default:
-                return CDictionaryX();
-        }
+    if (end != Host::CXMLStreamReader::kEnd)
+        return CDictionaryX();
+    converter.endNode();
+
+    return converter.getDictionary();
 }

@@ -12,25 +12,20 @@ std::string sWalk(const std::string& bytes, size_t pieceSize, long failAt = -1)
 {
     size_t position = 0;
     long reads = 0;
-    Host::CXMLStreamReader reader([&](uint8_t* buffer, size_t size) -> long {
+    std::string steps;
+    Host::CXMLStreamReader::EStep end = Host::CXMLStreamReader::walk([&](uint8_t* buffer, size_t size) -> long {
         if (reads++ == failAt)
             return -1;
         size_t count = std::min({size, pieceSize, bytes.size() - position});
         bytes.copy((char*) buffer, count, position);
         position += count;
         return (long) count;
+    }, [&](Host::CXMLStreamReader::EStep step, Host::SXMLNode::EType type, std::string_view name, bool isEmpty) {
+        steps += (step == Host::CXMLStreamReader::kNodeStart) ?
+                std::to_string(type) + ":" + std::string(name) + (isEmpty ? "/ " : " ") : std::string("end ");
     });
-    std::string steps;
-    for (;;)
-        switch (reader.next()) {
-            case Host::CXMLStreamReader::kNodeStart:
-                steps += std::to_string(reader.getType()) + ":" + std::string(reader.getName()) +
-                        (reader.isEmptyElement() ? "/ " : " ");
-                break;
-            case Host::CXMLStreamReader::kElementEnd: steps += "end "; break;
-            case Host::CXMLStreamReader::kEnd: return steps + "done";
-            default: return steps + "error";
-        }
+
+    return steps + ((end == Host::CXMLStreamReader::kEnd) ? "done" : "error");
 }
 
 } // namespace
@@ -42,6 +37,26 @@ TEST(CXMLStreamReaderTests, GivesTheNodesOfTheTreeInDocumentOrder)
     const std::string expected = "4:pi 2:r 2:a 6:t&u end 2:b/ 5: 7: 10:e 2:q 6:v end end done";
     for (size_t piece : {1, 7, 4096})
         EXPECT_EQ(sWalk(document, piece), expected) << piece;
+}
+
+TEST(CXMLStreamReaderTests, JoinsWhatTheTreeJoins)
+{
+    // Adjacent CDATA sections are one node, text split by references to predefined entities is one, and an
+    // element whose only child is whitespace has none.
+    const std::string document = "<r><![CDATA[a]]><![CDATA[b]]> <![CDATA[c]]><e></e><f> \n</f>x&amp;y&#65;<g/></r>";
+    const std::string expected = "2:r 7: 7: 2:e/ 2:f/ 6:x&yA 2:g/ end done";
+    for (size_t piece : {1, 5, 4096})
+        EXPECT_EQ(sWalk(document, piece), expected) << piece;
+}
+
+TEST(CXMLStreamReaderTests, NestingDeeperThanTheTreeTakesIsAnError)
+{
+    std::string deep;
+    for (int i = 0; i < 300; i++)
+        deep += "<a>";
+    for (int i = 0; i < 300; i++)
+        deep += "</a>";
+    EXPECT_NE(sWalk(deep, 4096).find("error"), std::string::npos);
 }
 
 TEST(CXMLStreamReaderTests, ErrorsEndTheWalk)

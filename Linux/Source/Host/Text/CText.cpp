@@ -135,8 +135,7 @@ bool sDecodeWide(const uint8_t* bytes, size_t byteCount, ETextEncoding encoding,
 {
     size_t unitSize;
     bool bigEndian, platformOrder;
-    sGetWideForm(encoding, unitSize, bigEndian, platformOrder);
-    if (byteCount % unitSize != 0)
+    if (!sGetWideForm(encoding, unitSize, bigEndian, platformOrder) || (byteCount % unitSize != 0))
         return false;
     if (platformOrder && sHasByteOrderMark(bytes, byteCount, unitSize, bigEndian)) {
         bytes += unitSize;
@@ -634,6 +633,15 @@ const CText* CText::createWithUnits(const char16_t* units, uint32_t count)
 
 const CText* CText::createWithBytes(const void* bytes, size_t byteCount, ETextEncoding encoding)
 {
+    // Plain ASCII, as most texts are, is widened straight into the text.
+    const auto* narrow = (const uint8_t*) bytes;
+    if (((encoding == kTextEncodingUTF8) || (encoding == kTextEncodingASCII)) && (byteCount > 0) &&
+            (byteCount <= UINT32_MAX) && std::all_of(narrow, narrow + byteCount, [](uint8_t c) { return c < 0x80; })) {
+        CText* text = allocate((uint32_t) byteCount);
+        std::copy(narrow, narrow + byteCount, const_cast<char16_t*>(text->getUnits()));
+        text->finishCreating();
+        return text;
+    }
     SUnits units;
     if (!sDecode((const uint8_t*) bytes, byteCount, encoding, units) || (units.size() > UINT32_MAX))
         return nullptr;
