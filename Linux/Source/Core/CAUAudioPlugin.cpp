@@ -229,7 +229,7 @@ struct CAUAudioPluginInternals {
         if (CAUAudioPlugin::sReportErrorProc != nullptr)
             CAUAudioPlugin::sReportErrorProc({plugin, CString(what)});
         else
-            LogErrorCode(error, CString(what));
+            logErrorCode(error, CString(what), __FILE__, "readAndProcessAudioData", __LINE__);
         return error;
     }
     SError setUpRendering(CAUAudioPlugin& plugin, const CAudioTrackMediaInfo& inFormat)
@@ -248,7 +248,8 @@ struct CAUAudioPluginInternals {
         mIsRenderSetUp = true;
         mTimeStamp.mSampleTime = 0.0;
         if (SInt32 status = mUnit->getMaximumFramesPerSlice(mMaximumFrames); status != 0) {
-            LogErrorCode(makeOSStatusError(status), CString("getting max frames"));
+            logErrorCode(makeOSStatusError(status), CString("getting max frames"), __FILE__,
+                         "readAndProcessAudioData", __LINE__);
             return makeOSStatusError(status);
         }
         return kNoError;
@@ -449,6 +450,9 @@ void CAUAudioPlugin::closeEditor(SPluginUIInfo& info, bool keepChanges)
 
 void CAUAudioPlugin::getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats)
 {
+    // A pipeline asks before anything opened the plug-in; the formats are the unit's.
+    if (open() != kNoError)
+        return;
     UInt16 outChannels = mInternals->mOutputFormat.getChannelCount();
     UInt32 first = mInternals->mInFormats.getCount();
     mInternals->addFormats(mInternals->mInFormats, getInChannelMaps(mInternals->mChannelInfos, outChannels));
@@ -458,6 +462,8 @@ void CAUAudioPlugin::getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& fo
 
 void CAUAudioPlugin::getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats)
 {
+    if (open() != kNoError)
+        return;
     for (CAudioTrackMediaInfo* format : mInternals->mOutFormats)
         formats.add(format);
 }
@@ -494,11 +500,14 @@ SError CAUAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFor
     AssertNotNil(readProc);
     AssertFailIf(inFormat.getChannelCount() != outFormat.getChannelCount());
     CAUAudioPluginInternals& internals = *mInternals;
-    if (SError error = open(); error != kNoError)
+    // A pipeline's unit gives stored settings only to a plug-in already open, and a unit opens on its first pull.
+    SError error = open();
+    if (error == kNoError)
+        error = installSettingsIfNeeded();
+    if (error != kNoError)
         return error;
-    if (!internals.mIsRenderSetUp)
-        if (SError error = internals.setUpRendering(*this, inFormat); error != kNoError)
-            return error;
+    if (!internals.mIsRenderSetUp && ((error = internals.setUpRendering(*this, inFormat)) != kNoError))
+        return error;
 
     UInt32 channels = inFormat.getChannelCount();
     if (internals.mInputBuffers == nullptr)
@@ -507,7 +516,7 @@ SError CAUAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFor
     if (input.getAudioData(0)->getFrameCount() == 0) {
         for (UInt32 index = 0; index < input.getAudioDataCount(); index++)
             input.getAudioData(index)->setByteCapacity(internals.mMaximumFrames * 4, true);
-        if (SError error = readProc(context, input, request, info); error != kNoError)
+        if ((error = readProc(context, input, request, info)) != kNoError)
             return error;
     }
 
