@@ -26,7 +26,7 @@
 #include "CQFTrimAudioPlugin.h"
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
-#include "SProcessorFinishListener.h"
+#include "SProcessorConversion.h"
 #include "../../Tests/Media Processors/SPipelineFixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -75,37 +75,6 @@ const std::string& sTrimInput()
     return sPath;
 }
 
-struct SMeasures {
-    double mLongestStep = 0.0;
-    size_t mPeakHeapGrowth = 0;
-};
-
-// One conversion of the file; false when it was not written.
-bool sConvert(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets, SMeasures& measures)
-{
-    Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
-    Host::CRunLoop::setMainStandIn(&loop);
-    SProcessorFinishListener listener;
-    size_t baseline = CBenchmarkSupport::heapBytes();
-    {
-        CMediaAssetProcessor job;
-        job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
-        job.start();
-        while (!listener.mIsFinished) {
-            auto start = std::chrono::steady_clock::now();
-            loop.runOnePass();
-            measures.mLongestStep = std::max(
-                    measures.mLongestStep,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            size_t heap = CBenchmarkSupport::heapBytes();
-            measures.mPeakHeapGrowth = std::max(measures.mPeakHeapGrowth, (heap > baseline) ? heap - baseline : 0);
-        }
-    }
-    loop.runOnePass();
-    Host::CRunLoop::setMainStandIn(nullptr);
-    return listener.mWritten == 1;
-}
-
 void sConvertThrough(benchmark::State& state, const std::string& input,
                      const std::function<CAudioPlugin*()>& makePlugin, bool reportMemory)
 {
@@ -132,12 +101,12 @@ void sConvertThrough(benchmark::State& state, const std::string& input,
     if (CAudioPlugin* plugin = makePlugin())
         settings.mAudioPipeline.mArray.add(plugin);
 
-    SMeasures measures;
+    SProcessorConversionMeasures measures;
     for (auto _ : state) {
         state.PauseTiming();
         sRunProgram({"find", std::string(output.getPath().getCString().getBytes()), "-type", "f", "-delete"});
         state.ResumeTiming();
-        if (!sConvert(settings, assets, measures))
+        if (!sConvertWithProcessor(settings, assets, measures))
             state.SkipWithError("the file was not written");
     }
     state.counters["longest_step_ms"] = measures.mLongestStep * 1000.0;

@@ -10,6 +10,7 @@
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessor.h"
 #include "CQFMetadataRegistry.h"
+#include "LV2AmpSettings.h"
 #include "LV2TestBundles.h"
 #include "SJobHarness.h"
 #include "../../Media Processors/SPipelineFixtures.h"
@@ -56,11 +57,7 @@ std::vector<float> sReadSamples(const std::string& path, bool isFloat)
 const Host::CAudioComponent* sFindAmp()
 {
     sUseLV2TestBundles();
-    for (const Host::CAudioComponent* component = Host::CAudioComponent::findNext(nullptr, {0, 0, 0});
-         component != nullptr; component = Host::CAudioComponent::findNext(component, {0, 0, 0}))
-        if (component->getURI() == kSWHAmpURI)
-            return component;
-    return nullptr;
+    return sFindLV2Component(kSWHAmpURI);
 }
 
 // The amplifier at 6 dB, as its factory preset "Loud" (the test bundle's) sets it.

@@ -14,6 +14,7 @@
 #include "ProgramRunner.h"
 #include "CMPUSupport.h"
 #include "CPluginPreset.h"
+#include "LV2AmpSettings.h"
 #include "LV2TestBundles.h"
 #include "SLogRecorder.h"
 #include "../../Plugins/PluginRegistryTestSupport.h"
@@ -40,26 +41,6 @@ const Host::CAudioComponent* sFindComponent(const std::string& name)
 }
 
 const char* const kAmpName = "Steve Harris: Simple amplifier";
-
-// Settings that set the amplifier's gain, as a saved unit state does.
-CDictionaryX sAmpSettings(const Host::CAudioComponent& amp, double gain)
-{
-    const Host::SAudioComponentDescription& description = amp.getDescription();
-    std::string turtle = std::string("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                                     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                                     "<urn:sonarium-tests:gain> a pset:Preset ; lv2:appliesTo <") +
-            kSWHAmpURI + "> ; lv2:port [ lv2:symbol \"gain\" ; pset:value " + std::to_string(gain) + " ] .\n";
-    CDictionaryX classInfo;
-    classInfo.setUInt32(CString("type"), description.mType);
-    classInfo.setUInt32(CString("subtype"), description.mSubtype);
-    classInfo.setUInt32(CString("manufacturer"), description.mManufacturer);
-    classInfo.setUInt32(CString("version"), 0);
-    classInfo.setString(CString("name"), CString("Gain"));
-    classInfo.setData(CString("data"), CData(turtle.data(), (UInt32) turtle.size()));
-    CDictionaryX settings;
-    settings.setDictionary(CString("currentSettings"), classInfo);
-    return settings;
-}
 
 // The plug-in run directly, as its processing unit runs it, on constant input channels; counts the pulls.
 struct SDirectRun {
@@ -206,7 +187,7 @@ TEST(CAUAudioPluginTests, TheAmplifierOffersMonoAndMakesHalfIntoAlmostOne)
     const Host::CAudioComponent* amp = sFindComponent(kAmpName);
     if (amp == nullptr)
         GTEST_SKIP() << "swh-lv2 is not installed";
-    CAUAudioPlugin plugin(*amp, CString(kAmpName), sAmpSettings(*amp, 6.0));
+    CAUAudioPlugin plugin(*amp, CString(kAmpName), sLV2AmpSettings(*amp, 6.0));
     ASSERT_EQ(plugin.open(), kNoError);
     ASSERT_EQ(plugin.installSettingsIfNeeded(), kNoError);
     TPtrArray<CAudioTrackMediaInfo*> formats;
@@ -264,7 +245,7 @@ TEST(CAUAudioPluginTests, ClassInfoRoundTripsAndTheTestPresetIsFactoryPresetZero
     const Host::CAudioComponent* amp = sFindComponent(kAmpName);
     if (amp == nullptr)
         GTEST_SKIP() << "swh-lv2 is not installed";
-    CAUAudioPlugin loud(*amp, CString(kAmpName), sAmpSettings(*amp, 6.0));
+    CAUAudioPlugin loud(*amp, CString(kAmpName), sLV2AmpSettings(*amp, 6.0));
     ASSERT_EQ(loud.open(), kNoError);
     ASSERT_EQ(loud.installSettingsIfNeeded(), kNoError);
     CDictionaryX saved = loud.retrieveSettings();
@@ -284,7 +265,7 @@ TEST(CAUAudioPluginTests, ClassInfoRoundTripsAndTheTestPresetIsFactoryPresetZero
     SDirectRun fromPreset(preset, {0.5f});
     EXPECT_NEAR(fromPreset.pull()[0], 0.99763f, 1e-5);
 
-    CDictionaryX otherUnits = sAmpSettings(*amp, 6.0);
+    CDictionaryX otherUnits = sLV2AmpSettings(*amp, 6.0);
     CDictionaryX classInfo = otherUnits.getDictionary(CString("currentSettings"));
     classInfo.setUInt32(CString("subtype"), 1);
     otherUnits.setDictionary(CString("currentSettings"), classInfo);

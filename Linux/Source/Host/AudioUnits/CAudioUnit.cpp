@@ -354,8 +354,8 @@ int32_t CAudioUnit::setClassInfo(const CPropertyListDictionary& classInfo)
 
     std::string turtle(reinterpret_cast<const char*>(data->getBytes()), data->getSize());
     SLock lock(mInternals->mWorld.mLock);
-    LilvState* state = lilv_state_new_from_string(mInternals->mWorld.mWorld, &mInternals->mWorld.mMap,
-                                                  turtle.c_str());
+    LilvState* state = !mInternals->mWorld.isStateText(turtle) ? nullptr :
+            lilv_state_new_from_string(mInternals->mWorld.mWorld, &mInternals->mWorld.mMap, turtle.c_str());
     const LilvNode* pluginURI = (state != nullptr) ? lilv_state_get_plugin_uri(state) : nullptr;
     if ((pluginURI == nullptr) || (mInternals->mComponent.getURI() != lilv_node_as_uri(pluginURI))) {
         lilv_state_free(state);

@@ -3,6 +3,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -95,6 +96,7 @@ SLV2World::SLV2World()
     lilv_node_free(pathNode);
     lilv_world_load_all(mWorld);
     addComponents();
+    mSordWorld = sord_world_new();
 }
 
 uint32_t SLV2World::map(const char* uri)
@@ -135,6 +137,34 @@ const std::vector<SLV2Preset>& SLV2World::getPresets(const SLV2Plugin& plugin)
     lilv_node_free(label);
     lilv_node_free(presetClass);
     return plugin.mPresets;
+}
+
+bool SLV2World::isStateText(const std::string& text)
+{
+    // Read as lilv reads a state's text: with the prefixes it declares itself, since its own texts leave them out.
+    SerdNode base = SERD_NODE_NULL;
+    SerdEnv* environment = serd_env_new(&base);
+    const std::pair<const char*, const char*> prefixes[] = {
+            {"atom", LV2_ATOM_PREFIX}, {"lv2", LV2_CORE_PREFIX},  {"pset", LV2_PRESETS_PREFIX},
+            {"rdf", LILV_NS_RDF},      {"rdfs", LILV_NS_RDFS},    {"state", LV2_STATE_PREFIX},
+            {"xsd", LILV_NS_XSD}};
+    for (const auto& [prefix, uri] : prefixes)
+        serd_env_set_prefix_from_strings(environment, reinterpret_cast<const uint8_t*>(prefix),
+                                         reinterpret_cast<const uint8_t*>(uri));
+    SordModel* model = sord_new(mSordWorld, SORD_SPO | SORD_OPS, false);
+    SerdReader* reader = sord_new_reader(model, environment, SERD_TURTLE, nullptr);
+    // lilv reports what it cannot read when it reads the text itself.
+    serd_reader_set_error_sink(reader, [](void*, const SerdError*) { return SERD_SUCCESS; }, nullptr);
+    serd_reader_read_string(reader, reinterpret_cast<const uint8_t*>(text.c_str()));
+    SordNode* type = sord_new_uri(mSordWorld, reinterpret_cast<const uint8_t*>(LILV_NS_RDF "type"));
+    SordNode* preset = sord_new_uri(mSordWorld, reinterpret_cast<const uint8_t*>(LV2_PRESETS__Preset));
+    bool hasPreset = sord_ask(model, nullptr, type, preset, nullptr);
+    sord_node_free(mSordWorld, preset);
+    sord_node_free(mSordWorld, type);
+    serd_reader_free(reader);
+    sord_free(model);
+    serd_env_free(environment);
+    return hasPreset;
 }
 
 std::unique_ptr<SLV2Plugin> SLV2World::newPlugin(const LilvPlugin* lilvPlugin) const

@@ -7,6 +7,7 @@
 #include "CAudioComponent.h"
 
 #include <lilv/lilv.h>
+#include <sord/sord.h>
 #include <lv2/urid/urid.h>
 
 #include <deque>
@@ -50,6 +51,8 @@ struct SLV2World {
     const LV2_Feature* const* getFeatures() const { return mFeatures; }
     // Under mLock.
     const std::vector<SLV2Preset>& getPresets(const SLV2Plugin& plugin);
+    // Whether lilv can take the text as a state: it stops the process on a text without a preset in it. Under mLock.
+    bool isStateText(const std::string& text);
 
     std::mutex mLock;
     LilvWorld* mWorld = nullptr;
@@ -69,6 +72,7 @@ private:
     LV2_Feature mUnmapFeature{};
     const LV2_Feature* mFeatures[3]{};
     std::vector<std::unique_ptr<SLV2Plugin>> mPlugins;
+    SordWorld* mSordWorld = nullptr;
 
     // Plug-ins map while they run, on any thread: a lock of its own.
     std::mutex mURIDLock;
