@@ -32,7 +32,7 @@ const std::string& sLV2Input()
 void sConvertThroughLV2(benchmark::State& state, bool withAmp)
 {
     CMediaFileBenchmarkSupport::startUp("CAUAudioPluginBenchmarks.log");
-    const Host::CAudioComponent* amp = sFindLV2Component(kLV2AmpURI);
+    const Host::CAudioComponent* amp = sFindLV2Component(kSWHAmpURI);
     if (withAmp && (amp == nullptr)) {
         state.SkipWithError("swh-lv2 is not installed");
         return;

@@ -23,6 +23,15 @@ inline bool sHasSWHPlugins()
     return ::access((std::string(kSWHFolder) + "/amp-swh.lv2/manifest.ttl").c_str(), R_OK) == 0;
 }
 
+// A unit state of the amplifier at that gain, in the Turtle that lilv reads.
+inline std::string sLV2AmpGainTurtle(double gain)
+{
+    return std::string("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                       "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                       "<urn:sonarium-tests:gain> a pset:Preset ; lv2:appliesTo <") +
+            kSWHAmpURI + "> ; lv2:port [ lv2:symbol \"gain\" ; pset:value " + std::to_string(gain) + " ] .\n";
+}
+
 inline void sWriteLV2Bundle(const std::string& folder, const std::string& name, const std::string& manifest)
 {
     std::string bundle = folder + "/" + name + ".lv2";

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -234,9 +235,9 @@ struct CAUAudioPluginInternals {
     }
     SError setUpRendering(CAUAudioPlugin& plugin, const CAudioTrackMediaInfo& inFormat)
     {
-        Host::SAudioStreamDescription description{
-                inFormat.getSampleRate(false), Host::SAudioStreamDescription::kFormatLinearPCM, 0x29, 4, 1, 4,
-                inFormat.getChannelCount(), 32};
+        Host::SAudioStreamBasicDescription description{
+                inFormat.getSampleRate(false), Host::CAudioConverter::kFormatLinearPCM, 0x29, 4, 1, 4,
+                inFormat.getChannelCount(), 32, 0};
         if (SInt32 status = mUnit->setStreamFormat(Host::CAudioUnit::kScopeInput, description); status != 0)
             return report(plugin, status, "setting input stream format");
         if (SInt32 status = mUnit->setStreamFormat(Host::CAudioUnit::kScopeOutput, description); status != 0)
@@ -292,7 +293,8 @@ struct CAUAudioPluginInternals {
     TPtrArray<CAudioTrackMediaInfo*> mInFormats{true};
     CAudioTrackMediaInfo mOutputFormat{nullptr};
     TPtrArray<CAudioTrackMediaInfo*> mOutFormats{true};
-    std::vector<Host::SAudioBuffer> mRenderBuffers;
+    // One mono buffer per output channel.
+    std::unique_ptr<Host::CAudioBufferListStorage> mRenderList;
     UInt32 mMaximumFrames = 0;
 };
 
@@ -522,13 +524,14 @@ SError CAUAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFor
 
     UInt32 frames = std::min({input.getAudioData(0)->getFrameCount(), internals.mMaximumFrames,
                               buffers.getAudioData(0)->getByteCapacity() / 4});
-    internals.mRenderBuffers.resize(channels);
+    if ((internals.mRenderList == nullptr) || (internals.mRenderList->get()->mNumberBuffers != channels))
+        internals.mRenderList = std::make_unique<Host::CAudioBufferListStorage>(channels);
+    Host::SAudioBufferList& list = *internals.mRenderList->get();
     for (UInt32 index = 0; index < channels; index++) {
         CAudioData& output = *buffers.getAudioData(index);
         output.setByteCapacity(frames * 4, false);
-        internals.mRenderBuffers[index] = {1, frames * 4, output.getBytes()};
+        list.mBuffers[index] = {1, frames * 4, output.getBytes()};
     }
-    Host::SAudioBufferList list{channels, internals.mRenderBuffers.data()};
     uint32_t flags = 0;
     SInt32 status = internals.mUnit->render(flags, internals.mTimeStamp, 0, frames, list);
     if ((status != 0) && (status != -39)) {
@@ -538,7 +541,7 @@ SError CAUAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFor
 
     for (UInt32 index = 0; index < channels; index++) {
         CAudioData& output = *buffers.getAudioData(index);
-        UInt32 bytes = internals.mRenderBuffers[index].mDataByteSize;
+        UInt32 bytes = list.mBuffers[index].mDataByteSize;
         output.setUsedByteCount(bytes);
         output.setFrameCount(bytes / 4);
         output.setPacketCount(bytes / 4);

@@ -26,9 +26,9 @@ const Host::CAudioComponent* sFindURI(const std::string& uri)
     return nullptr;
 }
 
-Host::SAudioStreamDescription sFloatFormat(uint32_t channels, double rate = 48000.0)
+Host::SAudioStreamBasicDescription sFloatFormat(uint32_t channels, double rate = 48000.0)
 {
-    return {rate, Host::SAudioStreamDescription::kFormatLinearPCM, 0x29, 4, 1, 4, channels, 32};
+    return {rate, Host::CAudioConverter::kFormatLinearPCM, 0x29, 4, 1, 4, channels, 32, 0};
 }
 
 // A unit rendering constant channels, pulled through its callback.
@@ -52,10 +52,10 @@ struct SRenderedUnit {
     std::vector<float> render(uint32_t frames, int32_t* status = nullptr)
     {
         std::vector<std::vector<float>> outputs(mLevels.size(), std::vector<float>(frames, -9.0f));
-        std::vector<Host::SAudioBuffer> buffers;
-        for (std::vector<float>& output : outputs)
-            buffers.push_back({1, frames * 4, output.data()});
-        Host::SAudioBufferList list{(uint32_t) buffers.size(), buffers.data()};
+        Host::CAudioBufferListStorage storage((uint32_t) outputs.size());
+        Host::SAudioBufferList& list = *storage.get();
+        for (size_t channel = 0; channel < outputs.size(); channel++)
+            list.mBuffers[channel] = {1, frames * 4, outputs[channel].data()};
         uint32_t flags = 0;
         int32_t result = mUnit.render(flags, {0.0, Host::SAudioTimeStamp::kSampleTimeValid}, 0, frames, list);
         if (status != nullptr)
@@ -108,10 +108,7 @@ Host::CPropertyListDictionary* sAmpClassInfo(const Host::CAudioComponent& amp, d
 {
     CAudioUnit unit(amp);
     Host::CPropertyListDictionary* preset = nullptr;
-    std::string turtle = std::string("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                                     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                                     "<urn:sonarium-tests:gain> a pset:Preset ; lv2:appliesTo <") +
-            kSWHAmpURI + "> ; lv2:port [ lv2:symbol \"gain\" ; pset:value " + std::to_string(gain) + " ] .\n";
+    std::string turtle = sLV2AmpGainTurtle(gain);
     unit.initialize();
     EXPECT_EQ(unit.copyClassInfo(preset), 0);
     Host::CPropertyListDictionary* classInfo =
@@ -233,7 +230,7 @@ TEST(CAudioUnitTests, FormatsFramesAndStatesThatAreNotServedAreRefused)
     int32_t status = 0;
     rendered.render(16, &status);
     EXPECT_EQ(status, CAudioUnit::kUninitializedError);
-    Host::SAudioStreamDescription interleaved = sFloatFormat(1);
+    Host::SAudioStreamBasicDescription interleaved = sFloatFormat(1);
     interleaved.mFormatFlags = 0x9;
     EXPECT_EQ(rendered.mUnit.setStreamFormat(CAudioUnit::kScopeInput, interleaved),
               CAudioUnit::kFormatNotSupportedError);
@@ -248,8 +245,7 @@ TEST(CAudioUnitTests, FormatsFramesAndStatesThatAreNotServedAreRefused)
     EXPECT_EQ(rendered.mUnit.getMaximumFramesPerSlice(frames), 0);
     EXPECT_EQ(frames, 4096u);
     std::vector<float> output(8192);
-    Host::SAudioBuffer buffer{1, 8192 * 4, output.data()};
-    Host::SAudioBufferList list{1, &buffer};
+    Host::SAudioBufferList list{1, {{1, 8192 * 4, output.data()}}};
     uint32_t flags = 0;
     EXPECT_EQ(rendered.mUnit.render(flags, {0.0, 1}, 0, 4097, list), CAudioUnit::kTooManyFramesToProcessError);
     EXPECT_EQ(rendered.mUnit.render(flags, {0.0, 1}, 1, 16, list), CAudioUnit::kInvalidElementError);

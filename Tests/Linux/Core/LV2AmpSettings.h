@@ -7,10 +7,9 @@
 #include "CData.h"
 #include "CDictionaryX.h"
 #include "CString.h"
+#include "LV2TestBundles.h"
 
 #include <string>
-
-constexpr const char* kLV2AmpURI = "http://plugin.org.uk/swh-plugins/amp";
 
 // Null when the plug-in is not installed.
 inline const Host::CAudioComponent* sFindLV2Component(const std::string& uri)
@@ -25,10 +24,7 @@ inline const Host::CAudioComponent* sFindLV2Component(const std::string& uri)
 inline CDictionaryX sLV2AmpSettings(const Host::CAudioComponent& amp, double gain)
 {
     const Host::SAudioComponentDescription& description = amp.getDescription();
-    std::string turtle = std::string("@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                                     "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                                     "<urn:sonarium-tests:gain> a pset:Preset ; lv2:appliesTo <") +
-            kLV2AmpURI + "> ; lv2:port [ lv2:symbol \"gain\" ; pset:value " + std::to_string(gain) + " ] .\n";
+    std::string turtle = sLV2AmpGainTurtle(gain);
     CDictionaryX classInfo;
     classInfo.setUInt32(CString("type"), description.mType);
     classInfo.setUInt32(CString("subtype"), description.mSubtype);

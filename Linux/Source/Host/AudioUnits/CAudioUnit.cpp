@@ -66,8 +66,7 @@ std::string sGetText(const CText& text)
 struct CAudioUnitInternals {
     CAudioUnitInternals(const CAudioComponent& component) :
         mComponent(component), mPlugin(component.getPlugin()), mWorld(SLV2World::get()),
-        mPortValues(mPlugin.mDefaults), mAtomBuffers(mPlugin.mPortKinds.size()),
-        mInputBuffers(mPlugin.mAudioInputs)
+        mPortValues(mPlugin.mDefaults), mAtomBuffers(mPlugin.mPortKinds.size()), mInputList(mPlugin.mAudioInputs)
     {
         for (size_t index = 0; index < mPlugin.mPortKinds.size(); index++) {
             SLV2Plugin::EPortKind kind = mPlugin.mPortKinds[index];
@@ -193,7 +192,7 @@ struct CAudioUnitInternals {
     std::vector<std::vector<uint64_t>> mAtomBuffers;
     std::vector<uint32_t> mAudioInputPorts;
     std::vector<uint32_t> mAudioOutputPorts;
-    std::vector<SAudioBuffer> mInputBuffers;
+    CAudioBufferListStorage mInputList;
     LilvState* mKeptState = nullptr;
     std::string mPresetName = kUntitled;
     AudioUnitRenderProc mRenderProc = nullptr;
@@ -245,7 +244,7 @@ int32_t CAudioUnit::getSupportedNumChannels(std::vector<SAudioChannelInfo>& info
     return 0;
 }
 
-int32_t CAudioUnit::setStreamFormat(EScope scope, const SAudioStreamDescription& format)
+int32_t CAudioUnit::setStreamFormat(EScope scope, const SAudioStreamBasicDescription& format)
 {
     if ((scope != kScopeInput) && (scope != kScopeOutput))
         return kParameterError;
@@ -253,8 +252,8 @@ int32_t CAudioUnit::setStreamFormat(EScope scope, const SAudioStreamDescription&
         return kInitializedError;
 
     uint32_t channels = (scope == kScopeInput) ? mInternals->mPlugin.mAudioInputs : mInternals->mPlugin.mAudioOutputs;
-    uint32_t flags = SAudioStreamDescription::kFlagIsFloat | SAudioStreamDescription::kFlagIsNonInterleaved;
-    bool isServed = (format.mFormatID == SAudioStreamDescription::kFormatLinearPCM) &&
+    uint32_t flags = CAudioConverter::kFormatFlagIsFloat | CAudioConverter::kFormatFlagIsNonInterleaved;
+    bool isServed = (format.mFormatID == CAudioConverter::kFormatLinearPCM) &&
             ((format.mFormatFlags & flags) == flags) && (format.mBitsPerChannel == 32) &&
             (format.mBytesPerFrame == 4) && (format.mFramesPerPacket == 1) && (format.mBytesPerPacket == 4) &&
             (format.mChannelsPerFrame == channels) && (format.mSampleRate > 0.0);
@@ -383,16 +382,16 @@ int32_t CAudioUnit::render(uint32_t& actionFlags, const SAudioTimeStamp& timeSta
     if (internals.mRenderProc == nullptr)
         return kNoConnectionError;
 
-    for (SAudioBuffer& buffer : internals.mInputBuffers)
-        buffer = {1, 0, nullptr};
-    SAudioBufferList input{(uint32_t) internals.mInputBuffers.size(), internals.mInputBuffers.data()};
+    SAudioBufferList& input = *internals.mInputList.get();
+    for (uint32_t index = 0; index < input.mNumberBuffers; index++)
+        input.mBuffers[index] = {1, 0, nullptr};
     int32_t status = internals.mRenderProc(internals.mRenderContext, actionFlags, timeStamp, 0, frames, input);
     if (status != 0)
         return status;
 
     uint32_t bytes = frames * (uint32_t) sizeof(float);
     for (size_t index = 0; index < internals.mAudioInputPorts.size(); index++) {
-        const SAudioBuffer& buffer = internals.mInputBuffers[index];
+        const SAudioBuffer& buffer = input.mBuffers[index];
         if ((buffer.mData == nullptr) || (buffer.mDataByteSize < bytes))
             return kParameterError;
         lilv_instance_connect_port(internals.mInstance, internals.mAudioInputPorts[index], buffer.mData);

@@ -7,12 +7,14 @@
 // whose "data" holds lilv's Turtle text of the plug-in's port values and own state; a dictionary of another unit
 // answers kInvalidPropertyValueError. Set while uninitialised, it is kept for the next initialize.
 //
-// Both audio sides are 32-bit float, one buffer per channel, with as many channels as the plug-in has audio ports
+// Formats and buffer lists are the audio converter's. Both audio sides are 32-bit float, one buffer per channel, with as many channels as the plug-in has audio ports
 // (SupportedNumChannels holds that one pair). A render of up to kMaximumFramesPerSlice frames pulls its input
 // through the render callback, on the calling thread; it takes no lock and allocates nothing. The other calls run
 // on one thread at a time, never during a render.
 
 #pragma once
+
+#include "CAudioConverter.h"
 
 #include <cstdint>
 #include <string>
@@ -24,34 +26,9 @@ class CAudioComponent;
 class CPropertyListDictionary;
 struct CAudioUnitInternals;
 
-struct SAudioStreamDescription {
-    enum : uint32_t { kFormatLinearPCM = 'lpcm' };
-    enum : uint32_t { kFlagIsFloat = 0x1, kFlagIsPacked = 0x8, kFlagIsNonInterleaved = 0x20 };
-
-    double mSampleRate;
-    uint32_t mFormatID;
-    uint32_t mFormatFlags;
-    uint32_t mBytesPerPacket;
-    uint32_t mFramesPerPacket;
-    uint32_t mBytesPerFrame;
-    uint32_t mChannelsPerFrame;
-    uint32_t mBitsPerChannel;
-};
-
 struct SAudioChannelInfo {
     int16_t mInChannels;
     int16_t mOutChannels;
-};
-
-struct SAudioBuffer {
-    uint32_t mNumberChannels;
-    uint32_t mDataByteSize;
-    void* mData;
-};
-
-struct SAudioBufferList {
-    uint32_t mNumberBuffers;
-    SAudioBuffer* mBuffers;
 };
 
 struct SAudioTimeStamp {
@@ -98,7 +75,7 @@ public:
     int32_t uninitialize();
 
     int32_t getSupportedNumChannels(std::vector<SAudioChannelInfo>& infos) const;
-    int32_t setStreamFormat(EScope scope, const SAudioStreamDescription& format);
+    int32_t setStreamFormat(EScope scope, const SAudioStreamBasicDescription& format);
     int32_t getMaximumFramesPerSlice(uint32_t& frames) const;
     int32_t setRenderCallback(AudioUnitRenderProc proc, void* context);
     int32_t getTailTime(double& seconds) const;

@@ -197,7 +197,8 @@ std::unique_ptr<SLV2Plugin> SLV2World::newPlugin(const LilvPlugin* lilvPlugin) c
         plugin->mPortKinds.push_back(kind);
         plugin->mSymbols.push_back(lilv_node_as_string(lilv_port_get_symbol(lilvPlugin, port)));
         // A missing default starts at the lowest value, else at 0.
-        float value = !std::isnan(defaults[index]) ? defaults[index] : !std::isnan(minimums[index]) ? minimums[index] : 0.0f;
+        float value = !std::isnan(defaults[index]) ? defaults[index] :
+                !std::isnan(minimums[index]) ? minimums[index] : 0.0f;
         plugin->mDefaults.push_back((kind == SLV2Plugin::kPortControlIn) ? value : 0.0f);
     }
     if ((plugin->mAudioInputs == 0) || (plugin->mAudioOutputs == 0))
