@@ -13,6 +13,7 @@
 #include "CPropertyListDictionary.h"
 #include "FuzzHarness.h"
 #include "LV2TestBundles.h"
+#include "../Linux/Core/LV2AmpSettings.h"
 #include "ProgramRunner.h"
 
 #include <fstream>
@@ -60,13 +61,7 @@ std::vector<std::string> sSeeds()
     std::string turtle = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                          "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
                          "<urn:sonarium-tests:kick> a pset:Preset ; lv2:appliesTo <urn:sonarium-tests:events> .\n";
-    CDictionaryX dictionary;
-    dictionary.setUInt32(CString("type"), description.mType);
-    dictionary.setUInt32(CString("subtype"), description.mSubtype);
-    dictionary.setUInt32(CString("manufacturer"), description.mManufacturer);
-    dictionary.setUInt32(CString("version"), 0);
-    dictionary.setString(CString("name"), CString("Kick"));
-    dictionary.setData(CString("data"), CData(turtle.data(), (UInt32) turtle.size()));
+    CDictionaryX dictionary = sLV2ClassInfo(description, "Kick", turtle);
     CData binary = dictionary.getBinaryPropertyListData();
     std::vector<uint8_t> xml;
     Host::CPropertyList::createData(*CDictionaryX::getCFDictionaryRef(dictionary), Host::CPropertyList::kFormatXML,

@@ -121,6 +121,17 @@ CDictionaryX sPresetDictionary(const Host::SAudioComponentDescription& descripti
     return dictionary;
 }
 
+// Saves a user preset of that name, as the interface does (kind 2).
+SError sSavePreset(CAUAudioPlugin& plugin, const Host::CAudioComponent& component, const char* name)
+{
+    CDictionaryX settings;
+    settings.setDictionary(CString("currentSettings"), sPresetDictionary(component.getDescription(), "before"));
+    CDictionaryX presetDictionary;
+    presetDictionary.setString(CString("name"), CString(name));
+    presetDictionary.setDictionary(CString("settings"), settings);
+    return plugin.savePresetToFilesystem(CPluginPreset(2, presetDictionary));
+}
+
 std::string sText(const CString& text)
 {
     return text.getCString().getBytes();
@@ -312,13 +323,7 @@ TEST(CAUAudioPluginTests, SavingAPresetCreatesItsFoldersAndListsIt)
     CFolderX folder(CFolderX(*CFolderX::getUserAudioPresetsFolder(), CString("Sonarium Tests")), CString("Events"));
     ASSERT_FALSE(folder.doesExist());
     CAUAudioPlugin plugin(*events, CString("Sonarium Tests: Events"), CDictionaryX());
-    CDictionaryX settings;
-    settings.setDictionary(CString("currentSettings"), sPresetDictionary(events->getDescription(), "ignored"));
-    CDictionaryX presetDictionary;
-    presetDictionary.setString(CString("name"), CString("Mine"));
-    presetDictionary.setDictionary(CString("settings"), settings);
-    CPluginPreset preset(2, presetDictionary);
-    ASSERT_EQ(plugin.savePresetToFilesystem(preset), kNoError);
+    ASSERT_EQ(sSavePreset(plugin, *events, "Mine"), kNoError);
     EXPECT_TRUE(CFileX(folder, CString("Mine.aupreset"), 0).doesExist());
     TPtrArray<CPluginPreset*> presets = plugin.loadPresetsFromFilesystem();
     ASSERT_EQ(presets.getCount(), 1u);
@@ -330,12 +335,7 @@ TEST(CAUAudioPluginTests, NamesWithSlashesAndDotsStayInsideThePresetsFolder)
     const Host::CAudioComponent* delay = sFindComponent("Acme/..: De/lay");
     ASSERT_NE(delay, nullptr);
     CAUAudioPlugin plugin(*delay, CString("Acme/..: De/lay"), CDictionaryX());
-    CDictionaryX settings;
-    settings.setDictionary(CString("currentSettings"), sPresetDictionary(delay->getDescription(), "x"));
-    CDictionaryX presetDictionary;
-    presetDictionary.setString(CString("name"), CString("a/b"));
-    presetDictionary.setDictionary(CString("settings"), settings);
-    ASSERT_EQ(plugin.savePresetToFilesystem(CPluginPreset(2, presetDictionary)), kNoError);
+    ASSERT_EQ(sSavePreset(plugin, *delay, "a/b"), kNoError);
 
     std::string presets = sPathOf(*CFolderX::getUserAudioPresetsFolder());
     std::string written = presets + "/Acme_../De_lay/a_b.aupreset";
