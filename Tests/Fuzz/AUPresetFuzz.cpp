@@ -26,10 +26,7 @@ const Host::CAudioComponent& sComponent()
 {
     static const Host::CAudioComponent* const sFound = [] {
         sUseLV2TestBundles();
-        const Host::CAudioComponent* component = Host::CAudioComponent::findNext(nullptr, {0, 0, 0});
-        while ((component != nullptr) && (component->getName() != kName))
-            component = Host::CAudioComponent::findNext(component, {0, 0, 0});
-        return component;
+        return sFindLV2Component(kName, true);
     }();
     return *sFound;
 }

@@ -8,6 +8,8 @@
 
 #pragma once
 
+#include "CAudioComponent.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -21,6 +23,16 @@ constexpr const char* kSWHFolder = "/usr/lib/lv2";
 inline bool sHasSWHPlugins()
 {
     return ::access((std::string(kSWHFolder) + "/amp-swh.lv2/manifest.ttl").c_str(), R_OK) == 0;
+}
+
+// The first component of that URI, or of that name; null when there is none.
+inline const Host::CAudioComponent* sFindLV2Component(const std::string& text, bool byName = false)
+{
+    for (const Host::CAudioComponent* component = Host::CAudioComponent::findNext(nullptr, {0, 0, 0});
+         component != nullptr; component = Host::CAudioComponent::findNext(component, {0, 0, 0}))
+        if ((byName ? component->getName() : component->getURI()) == text)
+            return component;
+    return nullptr;
 }
 
 // A unit state of the amplifier at that gain, in the Turtle that lilv reads.

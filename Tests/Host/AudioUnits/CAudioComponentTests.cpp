@@ -25,10 +25,8 @@ std::vector<const CAudioComponent*> sFind(const SAudioComponentDescription& desc
 
 const CAudioComponent* sFindURI(const std::string& uri)
 {
-    for (const CAudioComponent* component : sFind({0, 0, 0}))
-        if (component->getURI() == uri)
-            return component;
-    return nullptr;
+    sUseLV2TestBundles();
+    return sFindLV2Component(uri);
 }
 
 } // namespace

@@ -19,11 +19,7 @@ namespace {
 const Host::CAudioComponent* sFindURI(const std::string& uri)
 {
     sUseLV2TestBundles();
-    for (const Host::CAudioComponent* component = Host::CAudioComponent::findNext(nullptr, {0, 0, 0});
-         component != nullptr; component = Host::CAudioComponent::findNext(component, {0, 0, 0}))
-        if (component->getURI() == uri)
-            return component;
-    return nullptr;
+    return sFindLV2Component(uri);
 }
 
 Host::SAudioStreamBasicDescription sFloatFormat(uint32_t channels, double rate = 48000.0)

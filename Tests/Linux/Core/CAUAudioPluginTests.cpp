@@ -33,11 +33,7 @@ namespace {
 const Host::CAudioComponent* sFindComponent(const std::string& name)
 {
     sUseLV2TestBundles();
-    for (const Host::CAudioComponent* component = Host::CAudioComponent::findNext(nullptr, {0, 0, 0});
-         component != nullptr; component = Host::CAudioComponent::findNext(component, {0, 0, 0}))
-        if (component->getName() == name)
-            return component;
-    return nullptr;
+    return sFindLV2Component(name, true);
 }
 
 const char* const kAmpName = "Steve Harris: Simple amplifier";

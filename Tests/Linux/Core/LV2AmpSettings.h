@@ -11,16 +11,6 @@
 
 #include <string>
 
-// Null when the plug-in is not installed.
-inline const Host::CAudioComponent* sFindLV2Component(const std::string& uri)
-{
-    for (const Host::CAudioComponent* component = Host::CAudioComponent::findNext(nullptr, {0, 0, 0});
-         component != nullptr; component = Host::CAudioComponent::findNext(component, {0, 0, 0}))
-        if (component->getURI() == uri)
-            return component;
-    return nullptr;
-}
-
 // A unit's ClassInfo with that state text.
 inline CDictionaryX sLV2ClassInfo(const Host::SAudioComponentDescription& description, const char* name,
                                   const std::string& turtle)
