@@ -9,19 +9,14 @@
 #include "BenchmarkSupport.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
-#include "CMediaAssetProcessor.h"
-#include "CQFMetadataRegistry.h"
-#include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
-#include "SProcessorFinishListener.h"
+#include "SProcessorConversion.h"
 #include "../../Tests/Media Processors/SPipelineFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -47,39 +42,8 @@ inline const std::string& sInput()
     return sPath;
 }
 
-struct SMeasures {
-    double mLongestStep = 0.0;
-    size_t mPeakHeapGrowth = 0;
-};
-
-// One conversion of the file; false when it was not written.
-inline bool sConvert(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets, SMeasures& measures)
-{
-    Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
-    Host::CRunLoop::setMainStandIn(&loop);
-    SProcessorFinishListener listener;
-    size_t baseline = CBenchmarkSupport::heapBytes();
-    {
-        CMediaAssetProcessor job;
-        job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
-        job.start();
-        while (!listener.mIsFinished) {
-            auto start = std::chrono::steady_clock::now();
-            loop.runOnePass();
-            measures.mLongestStep = std::max(
-                    measures.mLongestStep,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            size_t heap = CBenchmarkSupport::heapBytes();
-            measures.mPeakHeapGrowth = std::max(measures.mPeakHeapGrowth, (heap > baseline) ? heap - baseline : 0);
-        }
-    }
-    loop.runOnePass();
-    Host::CRunLoop::setMainStandIn(nullptr);
-    return listener.mWritten == 1;
-}
-
 inline void sConvertThrough(benchmark::State& state, const char* logName, const std::string& input,
-                     const std::function<CAudioPlugin*()>& makePlugin, bool reportMemory)
+                            const std::function<CAudioPlugin*()>& makePlugin, bool reportMemory)
 {
     CMediaFileBenchmarkSupport::startUp(logName);
     std::string folder = input.substr(0, input.rfind('/'));
@@ -104,12 +68,12 @@ inline void sConvertThrough(benchmark::State& state, const char* logName, const 
     if (CAudioPlugin* plugin = makePlugin())
         settings.mAudioPipeline.mArray.add(plugin);
 
-    SMeasures measures;
+    SProcessorConversionMeasures measures;
     for (auto _ : state) {
         state.PauseTiming();
         sRunProgram({"find", std::string(output.getPath().getCString().getBytes()), "-type", "f", "-delete"});
         state.ResumeTiming();
-        if (!sConvert(settings, assets, measures))
+        if (!sConvertWithProcessor(settings, assets, measures))
             state.SkipWithError("the file was not written");
     }
     state.counters["longest_step_ms"] = measures.mLongestStep * 1000.0;

@@ -187,7 +187,10 @@ TEST(CAudioPluginRegistryFindPluginsThreadsTests, TheHeadlessLaunchSavesTheSeven
         CAudioPluginRegistryFindPluginsThread::runOnMainLoop();
         printf("%s|%s|", sText(log.getMessages().front()).c_str(), sText(log.getMessages().back()).c_str());
         CArrayX families = sGetArrayXPref(SPref("audioPluginFactorySettings64"), CString::mEmpty);
-        CArrayX plugins = families.getDictionaryAtIndex(0).getArray(CString("pluginArray"));
+        CArrayX plugins;
+        for (UInt32 index = 0; index < families.getCount(); index++)
+            if (families.getDictionaryAtIndex(index).getUInt32(CString("familyType"), 0) == 'QuFe')
+                plugins = families.getDictionaryAtIndex(index).getArray(CString("pluginArray"));
         for (UInt32 index = 0; index < plugins.getCount(); index++)
             printf("%s,", plugins.getDictionaryAtIndex(index).getString(CString("name"), CString::mEmpty)
                                   .getCString().getBytes());

@@ -79,6 +79,11 @@ void sRegisterGains()
 // Registers the two test families, runs the first one's init and sorts as the scan does.
 CAudioPluginFamilyInfo& sSetUp()
 {
+    // The hosted families list what this machine has installed: only the built-ins stay beside the test families.
+    TPtrArray<CAudioPluginFamilyInfo*>& families = *CAudioPluginRegistry::getAudioPluginFamilies();
+    for (UInt32 index = families.getCount(); index-- > 0;)
+        if (families[index]->mFamilyType != 'QuFe')
+            families.removeAtIndex(index);
     CAudioPluginRegistry::registerAudioPluginFamily(kOtherFamily, CString("beta"), nullptr, sNoPlugins);
     CAudioPluginRegistry::registerAudioPluginFamily(kTestFamily, CString("Alpha"), nullptr, sRegisterGains);
     sRegisterGains();

@@ -1,0 +1,47 @@
+// One conversion by the batch processor on a plain main loop of its own, as the plug-in benchmarks time it, with
+// the longest run step and the most the heap grew meanwhile.
+
+#pragma once
+
+#include "BenchmarkSupport.h"
+#include "CMediaAssetArray.h"
+#include "CMediaAssetProcessSettings.h"
+#include "CMediaAssetProcessor.h"
+#include "CQFMetadataRegistry.h"
+#include "CRunLoop.h"
+#include "SProcessorFinishListener.h"
+
+#include <algorithm>
+#include <chrono>
+
+struct SProcessorConversionMeasures {
+    double mLongestStep = 0.0;
+    size_t mPeakHeapGrowth = 0;
+};
+
+// False when the file was not written.
+inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets,
+                                  SProcessorConversionMeasures& measures)
+{
+    Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
+    Host::CRunLoop::setMainStandIn(&loop);
+    SProcessorFinishListener listener;
+    size_t baseline = CBenchmarkSupport::heapBytes();
+    {
+        CMediaAssetProcessor job;
+        job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
+        job.start();
+        while (!listener.mIsFinished) {
+            auto start = std::chrono::steady_clock::now();
+            loop.runOnePass();
+            measures.mLongestStep = std::max(
+                    measures.mLongestStep,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            size_t heap = CBenchmarkSupport::heapBytes();
+            measures.mPeakHeapGrowth = std::max(measures.mPeakHeapGrowth, (heap > baseline) ? heap - baseline : 0);
+        }
+    }
+    loop.runOnePass();
+    Host::CRunLoop::setMainStandIn(nullptr);
+    return listener.mWritten == 1;
+}

@@ -1,0 +1,234 @@
+#include "SLV2World.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/core/lv2.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+namespace Host {
+
+namespace {
+
+const char* const kDefaultPath = "~/.lv2:/usr/lib/lv2:/usr/local/lib/lv2";
+
+// What an instance may ask for: the URID map and unmap we give, and promises that cost us nothing (we never
+// process in place, and run on whatever thread pulls).
+const std::set<std::string>& sGetSupportedFeatures()
+{
+    static const std::set<std::string> sFeatures{LV2_URID__map, LV2_URID__unmap, LV2_CORE__isLive,
+                                                 LV2_CORE__hardRTCapable, LV2_CORE__inPlaceBroken};
+    return sFeatures;
+}
+
+// The node's text, empty for none; frees the node.
+std::string sTakeText(LilvNode* node)
+{
+    std::string text = (node != nullptr) ? lilv_node_as_string(node) : "";
+    lilv_node_free(node);
+    return text;
+}
+
+bool sHasOnlySupportedFeatures(const LilvPlugin* plugin)
+{
+    LilvNodes* required = lilv_plugin_get_required_features(plugin);
+    bool supported = true;
+    LILV_FOREACH (nodes, iterator, required)
+        supported = supported &&
+                sGetSupportedFeatures().count(lilv_node_as_uri(lilv_nodes_get(required, iterator))) != 0;
+    lilv_nodes_free(required);
+    return supported;
+}
+
+struct SNodes {
+    explicit SNodes(LilvWorld* world) :
+        mInput(lilv_new_uri(world, LV2_CORE__InputPort)), mAudio(lilv_new_uri(world, LV2_CORE__AudioPort)),
+        mControl(lilv_new_uri(world, LV2_CORE__ControlPort)), mAtom(lilv_new_uri(world, LV2_ATOM__AtomPort)),
+        mOptional(lilv_new_uri(world, LV2_CORE__connectionOptional))
+    {
+    }
+    ~SNodes()
+    {
+        for (LilvNode* node : {mInput, mAudio, mControl, mAtom, mOptional})
+            lilv_node_free(node);
+    }
+
+    LilvNode* mInput;
+    LilvNode* mAudio;
+    LilvNode* mControl;
+    LilvNode* mAtom;
+    LilvNode* mOptional;
+};
+
+} // namespace
+
+SLV2World& SLV2World::get()
+{
+    // Lives as long as the process: units may be destroyed during its exit.
+    static SLV2World* const sWorld = new SLV2World;
+    return *sWorld;
+}
+
+SLV2World::SLV2World()
+{
+    mMap = {this, [](LV2_URID_Map_Handle handle, const char* uri) {
+                return static_cast<SLV2World*>(handle)->map(uri);
+            }};
+    mUnmap = {this, [](LV2_URID_Unmap_Handle handle, LV2_URID urid) {
+                  return static_cast<SLV2World*>(handle)->unmap(urid);
+              }};
+    mMapFeature = {LV2_URID__map, &mMap};
+    mUnmapFeature = {LV2_URID__unmap, &mUnmap};
+    mFeatures[0] = &mMapFeature;
+    mFeatures[1] = &mUnmapFeature;
+    mAtomSequence = map(LV2_ATOM__Sequence);
+    mAtomChunk = map(LV2_ATOM__Chunk);
+    mAtomFloat = map(LV2_ATOM__Float);
+
+    std::lock_guard<std::mutex> lock(mLock);
+    mWorld = lilv_world_new();
+    const char* path = std::getenv("LV2_PATH");
+    LilvNode* pathNode = lilv_new_string(mWorld, (path != nullptr) ? path : kDefaultPath);
+    lilv_world_set_option(mWorld, LILV_OPTION_LV2_PATH, pathNode);
+    lilv_node_free(pathNode);
+    lilv_world_load_all(mWorld);
+    addComponents();
+    mSordWorld = sord_world_new();
+}
+
+uint32_t SLV2World::map(const char* uri)
+{
+    std::lock_guard<std::mutex> lock(mURIDLock);
+    auto found = mURIDs.find(uri);
+    if (found != mURIDs.end())
+        return found->second;
+    mURIs.emplace_back(uri);
+    uint32_t urid = (uint32_t) mURIs.size();
+    mURIDs.emplace(mURIs.back(), urid);
+    return urid;
+}
+
+const char* SLV2World::unmap(uint32_t urid)
+{
+    std::lock_guard<std::mutex> lock(mURIDLock);
+    return ((urid == 0) || (urid > mURIs.size())) ? nullptr : mURIs[urid - 1].c_str();
+}
+
+const std::vector<SLV2Preset>& SLV2World::getPresets(const SLV2Plugin& plugin)
+{
+    if (plugin.mArePresetsRead)
+        return plugin.mPresets;
+    plugin.mArePresetsRead = true;
+    LilvNode* presetClass = lilv_new_uri(mWorld, LV2_PRESETS__Preset);
+    LilvNode* label = lilv_new_uri(mWorld, LILV_NS_RDFS "label");
+    LilvNodes* presets = lilv_plugin_get_related(plugin.mPlugin, presetClass);
+    LILV_FOREACH (nodes, iterator, presets) {
+        const LilvNode* preset = lilv_nodes_get(presets, iterator);
+        lilv_world_load_resource(mWorld, preset);
+        LilvNodes* labels = lilv_world_find_nodes(mWorld, preset, label, nullptr);
+        std::string name = (labels != nullptr) ? lilv_node_as_string(lilv_nodes_get_first(labels)) : "";
+        lilv_nodes_free(labels);
+        plugin.mPresets.push_back({lilv_node_duplicate(preset), name});
+    }
+    lilv_nodes_free(presets);
+    lilv_node_free(label);
+    lilv_node_free(presetClass);
+    return plugin.mPresets;
+}
+
+bool SLV2World::isStateText(const std::string& text)
+{
+    // Read as lilv reads a state's text: with the prefixes it declares itself, since its own texts leave them out.
+    SerdNode base = SERD_NODE_NULL;
+    SerdEnv* environment = serd_env_new(&base);
+    const std::pair<const char*, const char*> prefixes[] = {
+            {"atom", LV2_ATOM_PREFIX}, {"lv2", LV2_CORE_PREFIX},  {"pset", LV2_PRESETS_PREFIX},
+            {"rdf", LILV_NS_RDF},      {"rdfs", LILV_NS_RDFS},    {"state", LV2_STATE_PREFIX},
+            {"xsd", LILV_NS_XSD}};
+    for (const auto& [prefix, uri] : prefixes)
+        serd_env_set_prefix_from_strings(environment, reinterpret_cast<const uint8_t*>(prefix),
+                                         reinterpret_cast<const uint8_t*>(uri));
+    SordModel* model = sord_new(mSordWorld, SORD_SPO | SORD_OPS, false);
+    SerdReader* reader = sord_new_reader(model, environment, SERD_TURTLE, nullptr);
+    // lilv reports what it cannot read when it reads the text itself.
+    serd_reader_set_error_sink(reader, [](void*, const SerdError*) { return SERD_SUCCESS; }, nullptr);
+    serd_reader_read_string(reader, reinterpret_cast<const uint8_t*>(text.c_str()));
+    SordNode* type = sord_new_uri(mSordWorld, reinterpret_cast<const uint8_t*>(LILV_NS_RDF "type"));
+    SordNode* preset = sord_new_uri(mSordWorld, reinterpret_cast<const uint8_t*>(LV2_PRESETS__Preset));
+    bool hasPreset = sord_ask(model, nullptr, type, preset, nullptr);
+    sord_node_free(mSordWorld, preset);
+    sord_node_free(mSordWorld, type);
+    serd_reader_free(reader);
+    sord_free(model);
+    serd_env_free(environment);
+    return hasPreset;
+}
+
+std::unique_ptr<SLV2Plugin> SLV2World::newPlugin(const LilvPlugin* lilvPlugin) const
+{
+    if (!lilv_plugin_verify(lilvPlugin) || !sHasOnlySupportedFeatures(lilvPlugin))
+        return nullptr;
+
+    auto plugin = std::make_unique<SLV2Plugin>();
+    plugin->mPlugin = lilvPlugin;
+    uint32_t portCount = lilv_plugin_get_num_ports(lilvPlugin);
+    std::vector<float> minimums(portCount), maximums(portCount), defaults(portCount);
+    lilv_plugin_get_port_ranges_float(lilvPlugin, minimums.data(), maximums.data(), defaults.data());
+    SNodes nodes(mWorld);
+    for (uint32_t index = 0; index < portCount; index++) {
+        const LilvPort* port = lilv_plugin_get_port_by_index(lilvPlugin, index);
+        bool isInput = lilv_port_is_a(lilvPlugin, port, nodes.mInput);
+        SLV2Plugin::EPortKind kind;
+        if (lilv_port_is_a(lilvPlugin, port, nodes.mAudio)) {
+            kind = isInput ? SLV2Plugin::kPortAudioIn : SLV2Plugin::kPortAudioOut;
+            (isInput ? plugin->mAudioInputs : plugin->mAudioOutputs)++;
+        } else if (lilv_port_is_a(lilvPlugin, port, nodes.mControl)) {
+            kind = isInput ? SLV2Plugin::kPortControlIn : SLV2Plugin::kPortControlOut;
+        } else if (lilv_port_is_a(lilvPlugin, port, nodes.mAtom)) {
+            kind = isInput ? SLV2Plugin::kPortAtomIn : SLV2Plugin::kPortAtomOut;
+        } else if (lilv_port_has_property(lilvPlugin, port, nodes.mOptional)) {
+            kind = SLV2Plugin::kPortUnconnected;
+        } else {
+            return nullptr;
+        }
+        plugin->mPortKinds.push_back(kind);
+        plugin->mSymbols.push_back(lilv_node_as_string(lilv_port_get_symbol(lilvPlugin, port)));
+        // A missing default starts at the lowest value, else at 0.
+        float value = !std::isnan(defaults[index]) ? defaults[index] :
+                !std::isnan(minimums[index]) ? minimums[index] : 0.0f;
+        plugin->mDefaults.push_back((kind == SLV2Plugin::kPortControlIn) ? value : 0.0f);
+    }
+    if ((plugin->mAudioInputs == 0) || (plugin->mAudioOutputs == 0))
+        return nullptr;
+    return plugin;
+}
+
+void SLV2World::addComponents()
+{
+    const LilvPlugins* plugins = lilv_world_get_all_plugins(mWorld);
+    LILV_FOREACH (plugins, iterator, plugins) {
+        std::unique_ptr<SLV2Plugin> plugin = newPlugin(lilv_plugins_get(plugins, iterator));
+        if (plugin == nullptr)
+            continue;
+
+        std::unique_ptr<CAudioComponent> component(new CAudioComponent);
+        component->mIndex = (uint32_t) mComponents.size();
+        component->mURI = lilv_node_as_uri(lilv_plugin_get_uri(plugin->mPlugin));
+        std::string name = sTakeText(lilv_plugin_get_name(plugin->mPlugin));
+        std::string author = sTakeText(lilv_plugin_get_author_name(plugin->mPlugin));
+        component->mName = (name.empty() || author.empty()) ? name : author + ": " + name;
+        bool hasEvents = false;
+        for (SLV2Plugin::EPortKind kind : plugin->mPortKinds)
+            hasEvents = hasEvents || (kind == SLV2Plugin::kPortAtomIn);
+        component->mDescription = {hasEvents ? CAudioComponent::kTypeMusicEffect : CAudioComponent::kTypeEffect,
+                                   CAudioComponent::getHash(component->mURI), CAudioComponent::getHash(author)};
+        component->mPlugin = plugin.get();
+        mPlugins.push_back(std::move(plugin));
+        mComponents.push_back(std::move(component));
+    }
+}
+
+}

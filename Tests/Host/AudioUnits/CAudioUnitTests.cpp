@@ -1,0 +1,251 @@
+#include "CAudioUnit.h"
+
+#include "CAudioComponent.h"
+#include "CPropertyListDictionary.h"
+#include "CPropertyListObject.h"
+#include "LV2TestBundles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+using Host::CAudioUnit;
+
+namespace {
+
+const Host::CAudioComponent* sFindURI(const std::string& uri)
+{
+    sUseLV2TestBundles();
+    return sFindLV2Component(uri);
+}
+
+Host::SAudioStreamBasicDescription sFloatFormat(uint32_t channels, double rate = 48000.0)
+{
+    return {rate, Host::CAudioConverter::kFormatLinearPCM, 0x29, 4, 1, 4, channels, 32, 0};
+}
+
+// A unit rendering constant channels, pulled through its callback.
+struct SRenderedUnit {
+    SRenderedUnit(const Host::CAudioComponent& component, std::vector<float> levels) :
+        mUnit(component), mLevels(std::move(levels))
+    {
+    }
+
+    int32_t setUp()
+    {
+        uint32_t channels = (uint32_t) mLevels.size();
+        if (int32_t status = mUnit.setStreamFormat(CAudioUnit::kScopeInput, sFloatFormat(channels)); status != 0)
+            return status;
+        if (int32_t status = mUnit.setStreamFormat(CAudioUnit::kScopeOutput, sFloatFormat(channels)); status != 0)
+            return status;
+        mUnit.setRenderCallback(sInput, this);
+        return mUnit.initialize();
+    }
+    // The first sample of each channel of a render of that many frames.
+    std::vector<float> render(uint32_t frames, int32_t* status = nullptr)
+    {
+        std::vector<std::vector<float>> outputs(mLevels.size(), std::vector<float>(frames, -9.0f));
+        Host::CAudioBufferListStorage storage((uint32_t) outputs.size());
+        Host::SAudioBufferList& list = *storage.get();
+        for (size_t channel = 0; channel < outputs.size(); channel++)
+            list.mBuffers[channel] = {1, frames * 4, outputs[channel].data()};
+        uint32_t flags = 0;
+        int32_t result = mUnit.render(flags, {0.0, Host::SAudioTimeStamp::kSampleTimeValid}, 0, frames, list);
+        if (status != nullptr)
+            *status = result;
+        std::vector<float> first;
+        for (size_t channel = 0; channel < outputs.size(); channel++) {
+            first.push_back(outputs[channel][0]);
+            EXPECT_EQ(outputs[channel][0], outputs[channel][frames - 1]);
+            EXPECT_EQ(list.mBuffers[channel].mDataByteSize, frames * 4);
+        }
+        return first;
+    }
+
+    static int32_t sInput(void* context, uint32_t&, const Host::SAudioTimeStamp&, uint32_t, uint32_t frames,
+                          Host::SAudioBufferList& data)
+    {
+        auto* unit = static_cast<SRenderedUnit*>(context);
+        unit->mInputs.assign(unit->mLevels.size(), {});
+        for (uint32_t channel = 0; channel < data.mNumberBuffers; channel++) {
+            unit->mInputs[channel].assign(frames, unit->mLevels[channel]);
+            data.mBuffers[channel] = {1, frames * 4, unit->mInputs[channel].data()};
+        }
+        return 0;
+    }
+
+    CAudioUnit mUnit;
+    std::vector<float> mLevels;
+    std::vector<std::vector<float>> mInputs;
+};
+
+const Host::CText* sText(const char* text)
+{
+    return Host::CText::createWithBytes(text, std::strlen(text), Host::kTextEncodingUTF8);
+}
+
+// A copy of the class info with one value replaced.
+Host::CPropertyListDictionary* sWith(const Host::CPropertyListDictionary& classInfo, const char* key,
+                                     const Host::CPropertyListObject* value)
+{
+    Host::CPropertyListDictionary* copy = classInfo.createCopy();
+    const Host::CText* text = sText(key);
+    copy->setObject(*text, *value);
+    text->release();
+    value->release();
+    return copy;
+}
+
+// ClassInfo of the amplifier at that gain, in the Turtle that lilv reads.
+Host::CPropertyListDictionary* sAmpClassInfo(const Host::CAudioComponent& amp, double gain)
+{
+    CAudioUnit unit(amp);
+    Host::CPropertyListDictionary* preset = nullptr;
+    std::string turtle = sLV2AmpGainTurtle(gain);
+    unit.initialize();
+    EXPECT_EQ(unit.copyClassInfo(preset), 0);
+    Host::CPropertyListDictionary* classInfo =
+            sWith(*preset, "data", Host::CPropertyListData::create(turtle.data(), turtle.size()));
+    preset->release();
+    return classInfo;
+}
+
+} // namespace
+
+TEST(CAudioUnitTests, TheAmplifierAtSixDecibelsMakesHalfIntoAlmostOne)
+{
+    const Host::CAudioComponent* amp = sFindURI(kSWHAmpURI);
+    if (amp == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    SRenderedUnit rendered(*amp, {0.5f});
+    Host::CPropertyListDictionary* classInfo = sAmpClassInfo(*amp, 6.0);
+    EXPECT_EQ(rendered.mUnit.setClassInfo(*classInfo), 0);
+    classInfo->release();
+    ASSERT_EQ(rendered.setUp(), 0);
+    EXPECT_NEAR(rendered.render(4096)[0], 0.99763f, 1e-5);
+
+    // The state outlives the instance.
+    EXPECT_EQ(rendered.mUnit.uninitialize(), 0);
+    ASSERT_EQ(rendered.mUnit.initialize(), 0);
+    EXPECT_NEAR(rendered.render(17)[0], 0.99763f, 1e-5);
+}
+
+TEST(CAudioUnitTests, TheStereoToMSMatrixMakesMidAndSide)
+{
+    const Host::CAudioComponent* matrix = sFindURI(kSWHMatrixURI);
+    if (matrix == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    SRenderedUnit rendered(*matrix, {0.5f, 0.25f});
+    std::vector<Host::SAudioChannelInfo> infos;
+    EXPECT_EQ(rendered.mUnit.getSupportedNumChannels(infos), 0);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].mInChannels, 2);
+    EXPECT_EQ(infos[0].mOutChannels, 2);
+    ASSERT_EQ(rendered.setUp(), 0);
+    std::vector<float> output = rendered.render(1024);
+    EXPECT_NEAR(output[0], 0.375f, 1e-6);
+    EXPECT_NEAR(output[1], 0.125f, 1e-6);
+}
+
+TEST(CAudioUnitTests, ClassInfoRoundTripsAndAnotherUnitsIsRefused)
+{
+    const Host::CAudioComponent* amp = sFindURI(kSWHAmpURI);
+    if (amp == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    CAudioUnit unit(*amp);
+    Host::CPropertyListDictionary* classInfo = nullptr;
+    EXPECT_EQ(unit.copyClassInfo(classInfo), CAudioUnit::kUninitializedError);
+    Host::CPropertyListDictionary* loud = sAmpClassInfo(*amp, 6.0);
+    ASSERT_EQ(unit.setClassInfo(*loud), 0);
+    // Kept while uninitialised, and answered from there.
+    ASSERT_EQ(unit.copyClassInfo(classInfo), 0);
+    SRenderedUnit again(*amp, {0.5f});
+    ASSERT_EQ(again.mUnit.setClassInfo(*classInfo), 0);
+    ASSERT_EQ(again.setUp(), 0);
+    EXPECT_NEAR(again.render(64)[0], 0.99763f, 1e-5);
+
+    struct SCase {
+        const char* mKey;
+        const Host::CPropertyListObject* mValue;
+    };
+    const Host::CText* elsewhere = sText("elsewhere");
+    std::string otherTurtle = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                              "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                              "<urn:x> a pset:Preset ; lv2:appliesTo <urn:sonarium-tests:acme-delay> .\n";
+    for (const SCase& entry : {SCase{"subtype", Host::CPropertyListNumber::createSInt64(1)},
+                               SCase{"manufacturer", Host::CPropertyListNumber::createSInt64(2)},
+                               SCase{"type", Host::CPropertyListString::createWithText(*elsewhere)},
+                               SCase{"data", Host::CPropertyListData::create("not turtle ][", 13)},
+                               SCase{"data", Host::CPropertyListData::create(otherTurtle.data(),
+                                                                             otherTurtle.size())}}) {
+        Host::CPropertyListDictionary* other = sWith(*classInfo, entry.mKey, entry.mValue);
+        EXPECT_EQ(unit.setClassInfo(*other), CAudioUnit::kInvalidPropertyValueError) << entry.mKey;
+        other->release();
+    }
+    elsewhere->release();
+    loud->release();
+    classInfo->release();
+}
+
+TEST(CAudioUnitTests, AFactoryPresetOfABundleIsChosenByNumber)
+{
+    const Host::CAudioComponent* amp = sFindURI(kSWHAmpURI);
+    if (amp == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    SRenderedUnit rendered(*amp, {0.5f});
+    std::vector<Host::SAudioUnitPreset> presets;
+    ASSERT_EQ(rendered.mUnit.getFactoryPresets(presets), 0);
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].mNumber, 0);
+    EXPECT_EQ(presets[0].mName, "Loud");
+    EXPECT_EQ(rendered.mUnit.setPresentPreset({1, ""}), CAudioUnit::kInvalidPropertyValueError);
+    ASSERT_EQ(rendered.mUnit.setPresentPreset({0, ""}), 0);
+    ASSERT_EQ(rendered.setUp(), 0);
+    EXPECT_NEAR(rendered.render(256)[0], 0.99763f, 1e-5);
+    Host::CPropertyListDictionary* classInfo = nullptr;
+    ASSERT_EQ(rendered.mUnit.copyClassInfo(classInfo), 0);
+    const Host::CText* key = sText("name");
+    const Host::CPropertyListString* name = classInfo->getObject(*key)->getAs<Host::CPropertyListString>();
+    ASSERT_NE(name, nullptr);
+    const Host::CText* loud = sText("Loud");
+    EXPECT_EQ(name->getText().compare(*loud, 0), 0);
+    loud->release();
+    key->release();
+    classInfo->release();
+}
+
+TEST(CAudioUnitTests, FormatsFramesAndStatesThatAreNotServedAreRefused)
+{
+    const Host::CAudioComponent* amp = sFindURI(kSWHAmpURI);
+    if (amp == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    SRenderedUnit rendered(*amp, {0.5f});
+    int32_t status = 0;
+    rendered.render(16, &status);
+    EXPECT_EQ(status, CAudioUnit::kUninitializedError);
+    Host::SAudioStreamBasicDescription interleaved = sFloatFormat(1);
+    interleaved.mFormatFlags = 0x9;
+    EXPECT_EQ(rendered.mUnit.setStreamFormat(CAudioUnit::kScopeInput, interleaved),
+              CAudioUnit::kFormatNotSupportedError);
+    EXPECT_EQ(rendered.mUnit.setStreamFormat(CAudioUnit::kScopeInput, sFloatFormat(2)),
+              CAudioUnit::kFormatNotSupportedError);
+    EXPECT_EQ(rendered.mUnit.setStreamFormat(CAudioUnit::kScopeOutput, sFloatFormat(1, 44100.0)), 0);
+    EXPECT_EQ(rendered.mUnit.setStreamFormat(CAudioUnit::kScopeInput, sFloatFormat(1, 48000.0)), 0);
+    EXPECT_EQ(rendered.mUnit.initialize(), CAudioUnit::kFormatNotSupportedError);
+    ASSERT_EQ(rendered.setUp(), 0);
+    EXPECT_EQ(rendered.mUnit.setStreamFormat(CAudioUnit::kScopeInput, sFloatFormat(1)), CAudioUnit::kInitializedError);
+    uint32_t frames = 0;
+    EXPECT_EQ(rendered.mUnit.getMaximumFramesPerSlice(frames), 0);
+    EXPECT_EQ(frames, 4096u);
+    std::vector<float> output(8192);
+    Host::SAudioBufferList list{1, {{1, 8192 * 4, output.data()}}};
+    uint32_t flags = 0;
+    EXPECT_EQ(rendered.mUnit.render(flags, {0.0, 1}, 0, 4097, list), CAudioUnit::kTooManyFramesToProcessError);
+    EXPECT_EQ(rendered.mUnit.render(flags, {0.0, 1}, 1, 16, list), CAudioUnit::kInvalidElementError);
+    double tail = -1.0;
+    EXPECT_EQ(rendered.mUnit.getTailTime(tail), 0);
+    EXPECT_EQ(tail, 0.0);
+}
