@@ -477,12 +477,6 @@ SError CVSTAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFo
     return kNoError;
 }
 
-SError CVSTAudioPlugin::openWithSettings()
-{
-    SError error = open();
-    return (error == kNoError) ? installSettingsIfNeeded() : error;
-}
-
 intptr_t CVSTAudioPlugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* pointer, Float32 option)
 {
     AssertNotNil(mInternals->mEffect);

@@ -108,9 +108,5 @@ public:
     static inline CString sValidatorPath;
 
 private:
-    // Where the plug-in opens itself (formats, tail, processing): the settings it was made with go into the
-    // effect once it is loaded, as a pipeline's copy of a plug-in has nobody else to install them.
-    SError openWithSettings();
-
     CVSTAudioPluginInternals* mInternals;
 };

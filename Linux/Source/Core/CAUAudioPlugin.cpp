@@ -502,10 +502,7 @@ SError CAUAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFor
     AssertNotNil(readProc);
     AssertFailIf(inFormat.getChannelCount() != outFormat.getChannelCount());
     CAUAudioPluginInternals& internals = *mInternals;
-    // A pipeline's unit gives stored settings only to a plug-in already open, and a unit opens on its first pull.
-    SError error = open();
-    if (error == kNoError)
-        error = installSettingsIfNeeded();
+    SError error = openWithSettings();
     if (error != kNoError)
         return error;
     if (!internals.mIsRenderSetUp && ((error = internals.setUpRendering(*this, inFormat)) != kNoError))

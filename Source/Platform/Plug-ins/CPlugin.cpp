@@ -88,12 +88,15 @@ SError CPlugin::installSettingsIfNeeded()
     return error;
 }
 
-SError CPlugin::beginEditing(SPluginUIInfo& info)
+SError CPlugin::openWithSettings()
 {
     SError error = open();
-    if (error == kNoError)
-        error = installSettingsIfNeeded();
-    if (error != kNoError)
+    return (error == kNoError) ? installSettingsIfNeeded() : error;
+}
+
+SError CPlugin::beginEditing(SPluginUIInfo& info)
+{
+    if (SError error = openWithSettings(); error != kNoError)
         return error;
     mInternals->mSavedSettings = retrieveSettings();
 

@@ -54,6 +54,9 @@ public:
     // Loads the code the first time only.
     SError open();
     SError installSettingsIfNeeded();
+    // Where a plug-in opens itself (formats, tail, processing, editing): a pipeline's copy of a plug-in has nobody
+    // else to give it the settings it was made with.
+    SError openWithSettings();
     SError beginEditing(SPluginUIInfo& info);
     SError endEditing(SPluginUIInfo& info, bool keepChanges);
 
