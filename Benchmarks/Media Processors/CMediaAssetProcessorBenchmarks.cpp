@@ -2,9 +2,9 @@
 // files (SONARIUM_PROCESSOR_BENCH_INPUTS, a folder of them that the comparison script makes with sox; else eight
 // one-second ones made here) go through one job on the plain main loop, to WAVE 44.1 kHz 16-bit with 'POW2'
 // dither, to Apple Lossless in MP4, and normalized by peak to 1.0 (analysis, then processing) as 24-bit WAVE.
-// Each runs with one worker per core, and the WAVE one again with one worker (the serial order). The inputs are
-// read once before timing. Counters: the longest pass of the main loop in milliseconds, the workers, and the peak
-// of the resident memory the batch added, in MiB per worker.
+// Each runs with one worker per core and again with one worker (the serial order). The inputs are read once before
+// timing. Counters: the longest pass of the main loop in milliseconds, the workers, and the peak of the resident
+// memory the batch added, in MiB per worker.
 
 #include "BenchmarkSupport.h"
 #include "CEvent.h"
@@ -113,7 +113,9 @@ void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool no
         }
         assets.add(asset);
     }
-    CFolderX output(*CFolderX::getTemporaryFolder(), CString("processor-outputs"));
+    // In this run's own folder: another run of the program at the same time must not delete these outputs.
+    CFolderX output(CURLCFImplementation(
+            CString(CMediaFileBenchmarkSupport::temporaryPath("processor-outputs").c_str()), true, 0));
     (void) output.create();
     CMediaAssetProcessSettings settings;
     std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
@@ -157,9 +159,19 @@ void sBatchToAppleLossless(benchmark::State& state)
     sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false, 0);
 }
 
+void sBatchToAppleLosslessOneWorker(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false, 1);
+}
+
 void sBatchNormalizeByPeak(benchmark::State& state)
 {
     sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true, 0);
+}
+
+void sBatchNormalizeByPeakOneWorker(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true, 1);
 }
 
 } // namespace
@@ -167,4 +179,8 @@ void sBatchNormalizeByPeak(benchmark::State& state)
 BENCHMARK(sBatchToWave16)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchToWave16OneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchToAppleLossless)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchToAppleLosslessOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()
+        ->UseRealTime();
 BENCHMARK(sBatchNormalizeByPeak)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchNormalizeByPeakOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()
+        ->UseRealTime();
