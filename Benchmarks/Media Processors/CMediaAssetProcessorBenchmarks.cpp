@@ -28,6 +28,7 @@
 #include <memory>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -85,6 +86,8 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
                     measures.mLongestPass,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             measures.mPeakMiB = std::max(measures.mPeakMiB, sResidentMiB() - baseMiB);
+            // The loop rests between passes as an idle event loop does, which leaves the cores to the workers.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     loop.runOnePass();

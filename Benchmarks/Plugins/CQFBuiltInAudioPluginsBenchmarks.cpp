@@ -43,6 +43,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +100,8 @@ bool sConvert(CMediaAssetProcessSettings& settings, const CMediaAssetArray& asse
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             size_t heap = CBenchmarkSupport::heapBytes();
             measures.mPeakHeapGrowth = std::max(measures.mPeakHeapGrowth, (heap > baseline) ? heap - baseline : 0);
+            // The loop rests between passes as an idle event loop does, which leaves the cores to the workers.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
     loop.runOnePass();
