@@ -64,14 +64,18 @@ def peer_seconds_per_file(folder, make_argv):
     return total / FILES, cpu / FILES
 
 
+def run_batch(name):
+    """One of our batches, with the machine's load average right after it."""
+    results = benchlib.runs("MediaProcessorsBenchmarks", "^%s/" % name, repetitions=1)
+    entries = [entry for run_name, entry in results.items() if run_name.split("/")[0] == name]
+    return (entries[0] if entries else None), os.getloadavg()[0]
+
+
 def main():
     folder = make_inputs()
     os.environ["SONARIUM_PROCESSOR_BENCH_INPUTS"] = folder
     jobs = {"sBatchToWave16": "WAVE 44.1 kHz 16-bit 'POW2'", "sBatchToAppleLossless": "ALAC in MP4",
             "sBatchNormalizeByPeak": "normalize by peak to 1.0"}
-    results = benchlib.runs("MediaProcessorsBenchmarks",
-                            "|".join(name + suffix for name in jobs for suffix in ("", "OneWorker")), repetitions=1)
-    results = {name.split("/")[0]: entry for name, entry in results.items()}
     peers = {
         "sBatchToWave16": ("sox rate -v dither -s", lambda source, out: [
             "sox", "-q", source, "-b", "16", os.path.join(out, "y.wav"), "rate", "-v", "44100", "dither", "-s"]),
@@ -80,19 +84,24 @@ def main():
         "sBatchNormalizeByPeak": ("sox -D --norm", lambda source, out: [
             "sox", "-D", "--norm", source, os.path.join(out, "y.wav")]),
     }
+    results = {}
     for name, (peer_name, make_argv) in peers.items():
+        # Ours one worker, the peer and ours with one worker per core, one after another: a machine shared with
+        # others changes its load by the minute.
+        results[name + "OneWorker"] = run_batch(name + "OneWorker")
         peer, peer_cpu = peer_seconds_per_file(folder, make_argv)
+        results[name] = run_batch(name)
         for suffix, mode in (("OneWorker", "one worker"), ("", "one worker per core")):
             job = "Batch of %d x %d s 48 kHz 24-bit stereo to %s, %s (per file, wall)" % (FILES, SECONDS, jobs[name],
                                                                                            mode)
-            entry = results.get(name + suffix)
+            entry, load = results[name + suffix]
             if entry is None or entry.get("error_occurred"):
                 benchlib.row(job, None, note=(entry or {}).get("error_message", "not run"))
                 continue
             wall = entry["real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
             cpu = entry["cpu_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
             note = "batch wall %.1f s, cores used %.2f of %d, load %.1f, CPU per file %.2f s, peer's %s" % (
-                wall, cpu / wall if wall > 0 else 0.0, os.cpu_count(), os.getloadavg()[0], cpu / FILES,
+                wall, cpu / wall if wall > 0 else 0.0, os.cpu_count(), load, cpu / FILES,
                 "%.2f s" % peer_cpu if peer_cpu is not None else "not measured")
             benchlib.row(job, wall / FILES, peer, goal=1.0, reference_name=peer_name, note=note)
             benchlib.row("Batch to %s, %s: longest main-loop pass" % (jobs[name], mode), entry.get("longest_step_ms"),
@@ -101,15 +110,15 @@ def main():
                 benchlib.row("Batch to %s: peak memory added per worker" % jobs[name],
                              entry.get("peak_mib_per_worker"), ceiling=64.0, unit="MiB",
                              note="%d workers" % entry.get("workers", 0))
-    parallel, serial = results.get("sBatchToWave16"), results.get("sBatchToWave16OneWorker")
+    (parallel, load), (serial, _) = results["sBatchToWave16"], results["sBatchToWave16OneWorker"]
     if parallel and serial and not parallel.get("error_occurred") and not serial.get("error_occurred"):
         cores = len(os.sched_getaffinity(0))
         benchlib.row("Batch of %d x %d s to %s, one worker per core against one worker (wall)" % (
                          FILES, SECONDS, jobs["sBatchToWave16"]),
                      parallel["real_time"], serial["real_time"], goal=6.0 if cores >= 8 else None,
                      unit=parallel.get("time_unit", "s"), reference_name="one worker",
-                     note="%d cores, %d workers, load %.1f" % (cores, parallel.get("workers", 0),
-                                                               os.getloadavg()[0]))
+                     note="%d cores, %d workers, load %.1f" % (cores, parallel.get("workers", 0), load))
+
 
 if __name__ == "__main__":
     main()
