@@ -79,15 +79,19 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
         CMediaAssetProcessor job;
         job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
         job.start();
+        auto sampled = std::chrono::steady_clock::now();
         while (!listener.mIsFinished) {
             auto start = std::chrono::steady_clock::now();
             loop.runOnePass();
-            measures.mLongestPass = std::max(
-                    measures.mLongestPass,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            measures.mPeakMiB = std::max(measures.mPeakMiB, sResidentMiB() - baseMiB);
+            auto end = std::chrono::steady_clock::now();
+            measures.mLongestPass = std::max(measures.mLongestPass, std::chrono::duration<double>(end - start).count());
+            // Every 10 ms: reading the figure costs system calls, which every pass would add up.
+            if (end - sampled >= std::chrono::milliseconds(10)) {
+                measures.mPeakMiB = std::max(measures.mPeakMiB, sResidentMiB() - baseMiB);
+                sampled = end;
+            }
             // The loop rests between passes as an idle event loop does, which leaves the cores to the workers.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     loop.runOnePass();

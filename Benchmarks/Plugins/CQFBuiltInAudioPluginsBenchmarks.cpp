@@ -101,7 +101,7 @@ bool sConvert(CMediaAssetProcessSettings& settings, const CMediaAssetArray& asse
             size_t heap = CBenchmarkSupport::heapBytes();
             measures.mPeakHeapGrowth = std::max(measures.mPeakHeapGrowth, (heap > baseline) ? heap - baseline : 0);
             // The loop rests between passes as an idle event loop does, which leaves the cores to the workers.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     loop.runOnePass();
