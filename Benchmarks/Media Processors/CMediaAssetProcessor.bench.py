@@ -1,13 +1,16 @@
 """A batch of eight ten-minute 48 kHz 24-bit stereo WAVE files through the conversion job on the plain main loop,
 against a peer that converts them one at a time in the same run: to WAVE 44.1 kHz 16-bit against sox's very high
 quality rate with shaped dither, to Apple Lossless against ffmpeg's encoder, normalized by peak to 1.0 against
-sox -D --norm. Per file: the peer's mean wall seconds per file over our batch's wall time / 8 (goal: at least as
-fast). Also reported: the batch's wall time, the cores it used (CPU time / wall time) beside the machine's, and
-per format the longest pass of the main loop (ceiling 20 ms) and the peak memory the parallel batch added per
-worker (ceiling 64 MiB); and the WAVE batch with one worker per core against the same batch with one worker
-(goal: 6x on 8 cores or more)."""
+sox -D --norm. The peer runs at the niceness of the job's workers. Per file, each with one worker (the serial
+order) and with one worker per core: the peer's mean wall seconds per file over our batch's wall time / 8 (goal: at
+least as fast). Also reported: the batch's wall time, the cores it used (CPU time / wall time) beside the machine's
+and its load, the CPU seconds per file of both sides, and per format the longest pass of the main loop (ceiling
+20 ms) and the peak memory the parallel batch added per worker (ceiling 64 MiB); and the WAVE batch with one worker
+per core against the same batch with one worker (goal: 6x on 8 cores or more)."""
 
 import os
+import resource
+import shutil
 import subprocess
 import sys
 
@@ -37,26 +40,42 @@ def make_inputs():
     return folder
 
 
+# The job's workers run at this niceness, below the main loop; the peer runs at it too, so that a machine loaded
+# by others shares itself alike between both sides.
+WORKER_NICENESS = 5
+
+
 def peer_seconds_per_file(folder, make_argv):
-    """The peer's mean wall seconds per file, one file at a time; None when the tool is missing or fails."""
+    """The peer's mean wall and CPU seconds per file, one file at a time; None when the tool is missing or fails."""
     output_folder = os.path.join(benchlib.work_dir(), "processor-peer-output")
     os.makedirs(output_folder, exist_ok=True)
     total = 0.0
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     for index in range(FILES):
-        seconds = benchlib.time_argv(make_argv(os.path.join(folder, "in%d.wav" % index), output_folder), rounds=1)
+        argv = make_argv(os.path.join(folder, "in%d.wav" % index), output_folder)
+        if shutil.which(argv[0]) is None:
+            return None, None
+        seconds = benchlib.time_argv(["nice", "-n", str(WORKER_NICENESS), *argv], rounds=1)
         if seconds is None:
-            return None
+            return None, None
         total += seconds
-    return total / FILES
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return total / FILES, cpu / FILES
+
+
+def run_batch(name):
+    """One of our batches, with the machine's load average right after it."""
+    results = benchlib.runs("MediaProcessorsBenchmarks", "^%s/" % name, repetitions=1)
+    entries = [entry for run_name, entry in results.items() if run_name.split("/")[0] == name]
+    return (entries[0] if entries else None), os.getloadavg()[0]
 
 
 def main():
     folder = make_inputs()
     os.environ["SONARIUM_PROCESSOR_BENCH_INPUTS"] = folder
-    results = benchlib.runs("MediaProcessorsBenchmarks",
-                            "sBatchToWave16|sBatchToWave16OneWorker|sBatchToAppleLossless|sBatchNormalizeByPeak",
-                            repetitions=1)
-    results = {name.split("/")[0]: entry for name, entry in results.items()}
+    jobs = {"sBatchToWave16": "WAVE 44.1 kHz 16-bit 'POW2'", "sBatchToAppleLossless": "ALAC in MP4",
+            "sBatchNormalizeByPeak": "normalize by peak to 1.0"}
     peers = {
         "sBatchToWave16": ("sox rate -v dither -s", lambda source, out: [
             "sox", "-q", source, "-b", "16", os.path.join(out, "y.wav"), "rate", "-v", "44100", "dither", "-s"]),
@@ -65,33 +84,40 @@ def main():
         "sBatchNormalizeByPeak": ("sox -D --norm", lambda source, out: [
             "sox", "-D", "--norm", source, os.path.join(out, "y.wav")]),
     }
-    jobs = {"sBatchToWave16": "WAVE 44.1 kHz 16-bit 'POW2'", "sBatchToAppleLossless": "ALAC in MP4",
-            "sBatchNormalizeByPeak": "normalize by peak to 1.0"}
+    results = {}
     for name, (peer_name, make_argv) in peers.items():
-        entry = results.get(name)
-        if entry is None or entry.get("error_occurred"):
-            benchlib.row("Batch of %d x %d s 48 kHz 24-bit stereo to %s (per file, wall)" % (FILES, SECONDS, jobs[name]),
-                         None, note=(entry or {}).get("error_message", "not run"))
-            continue
-        wall = entry["real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
-        cpu = entry["cpu_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
-        peer = peer_seconds_per_file(folder, make_argv)
-        note = "batch wall %.1f s, cores used %.2f of %d, longest step %.1f ms" % (
-            wall, cpu / wall if wall > 0 else 0.0, os.cpu_count(), entry.get("longest_step_ms", 0.0))
-        benchlib.row("Batch of %d x %d s 48 kHz 24-bit stereo to %s (per file, wall)" % (FILES, SECONDS, jobs[name]),
-                     wall / FILES, peer, goal=1.0, reference_name=peer_name, note=note)
-        benchlib.row("Batch to %s: longest main-loop pass" % jobs[name], entry.get("longest_step_ms"), ceiling=20.0,
-                     unit="ms")
-        benchlib.row("Batch to %s: peak memory added per worker" % jobs[name], entry.get("peak_mib_per_worker"),
-                     ceiling=64.0, unit="MiB", note="%d workers" % entry.get("workers", 0))
-    parallel, serial = results.get("sBatchToWave16"), results.get("sBatchToWave16OneWorker")
+        # Ours one worker, the peer and ours with one worker per core, one after another: a machine shared with
+        # others changes its load by the minute.
+        results[name + "OneWorker"] = run_batch(name + "OneWorker")
+        peer, peer_cpu = peer_seconds_per_file(folder, make_argv)
+        results[name] = run_batch(name)
+        for suffix, mode in (("OneWorker", "one worker"), ("", "one worker per core")):
+            job = "Batch of %d x %d s 48 kHz 24-bit stereo to %s, %s (per file, wall)" % (FILES, SECONDS, jobs[name],
+                                                                                           mode)
+            entry, load = results[name + suffix]
+            if entry is None or entry.get("error_occurred"):
+                benchlib.row(job, None, note=(entry or {}).get("error_message", "not run"))
+                continue
+            wall = entry["real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
+            cpu = entry["cpu_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
+            note = "batch wall %.1f s, cores used %.2f of %d, load %.1f, CPU per file %.2f s, peer's %s" % (
+                wall, cpu / wall if wall > 0 else 0.0, os.cpu_count(), load, cpu / FILES,
+                "%.2f s" % peer_cpu if peer_cpu is not None else "not measured")
+            benchlib.row(job, wall / FILES, peer, goal=1.0, reference_name=peer_name, note=note)
+            benchlib.row("Batch to %s, %s: longest main-loop pass" % (jobs[name], mode), entry.get("longest_step_ms"),
+                         ceiling=20.0, unit="ms")
+            if suffix == "":
+                benchlib.row("Batch to %s: peak memory added per worker" % jobs[name],
+                             entry.get("peak_mib_per_worker"), ceiling=64.0, unit="MiB",
+                             note="%d workers" % entry.get("workers", 0))
+    (parallel, load), (serial, _) = results["sBatchToWave16"], results["sBatchToWave16OneWorker"]
     if parallel and serial and not parallel.get("error_occurred") and not serial.get("error_occurred"):
         cores = len(os.sched_getaffinity(0))
         benchlib.row("Batch of %d x %d s to %s, one worker per core against one worker (wall)" % (
                          FILES, SECONDS, jobs["sBatchToWave16"]),
                      parallel["real_time"], serial["real_time"], goal=6.0 if cores >= 8 else None,
                      unit=parallel.get("time_unit", "s"), reference_name="one worker",
-                     note="%d cores, %d workers" % (cores, parallel.get("workers", 0)))
+                     note="%d cores, %d workers, load %.1f" % (cores, parallel.get("workers", 0), load))
 
 
 if __name__ == "__main__":

@@ -2,9 +2,9 @@
 // files (SONARIUM_PROCESSOR_BENCH_INPUTS, a folder of them that the comparison script makes with sox; else eight
 // one-second ones made here) go through one job on the plain main loop, to WAVE 44.1 kHz 16-bit with 'POW2'
 // dither, to Apple Lossless in MP4, and normalized by peak to 1.0 (analysis, then processing) as 24-bit WAVE.
-// Each runs with one worker per core, and the WAVE one again with one worker (the serial order). The inputs are
-// read once before timing. Counters: the longest pass of the main loop in milliseconds, the workers, and the peak
-// of the resident memory the batch added, in MiB per worker.
+// Each runs with one worker per core and again with one worker (the serial order). The inputs are read once before
+// timing. Counters: the longest pass of the main loop in milliseconds, the workers, and the peak of the resident
+// memory the batch added, in MiB per worker.
 
 #include "BenchmarkSupport.h"
 #include "CEvent.h"
@@ -28,6 +28,7 @@
 #include <memory>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -78,13 +79,19 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
         CMediaAssetProcessor job;
         job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
         job.start();
+        auto sampled = std::chrono::steady_clock::now();
         while (!listener.mIsFinished) {
             auto start = std::chrono::steady_clock::now();
             loop.runOnePass();
-            measures.mLongestPass = std::max(
-                    measures.mLongestPass,
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-            measures.mPeakMiB = std::max(measures.mPeakMiB, sResidentMiB() - baseMiB);
+            auto end = std::chrono::steady_clock::now();
+            measures.mLongestPass = std::max(measures.mLongestPass, std::chrono::duration<double>(end - start).count());
+            // Every 10 ms: reading the figure costs system calls, which every pass would add up.
+            if (end - sampled >= std::chrono::milliseconds(10)) {
+                measures.mPeakMiB = std::max(measures.mPeakMiB, sResidentMiB() - baseMiB);
+                sampled = end;
+            }
+            // The loop rests between passes as an idle event loop does, which leaves the cores to the workers.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     loop.runOnePass();
@@ -113,7 +120,9 @@ void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool no
         }
         assets.add(asset);
     }
-    CFolderX output(*CFolderX::getTemporaryFolder(), CString("processor-outputs"));
+    // In this run's own folder: another run of the program at the same time must not delete these outputs.
+    CFolderX output(CURLCFImplementation(
+            CString(CMediaFileBenchmarkSupport::temporaryPath("processor-outputs").c_str()), true, 0));
     (void) output.create();
     CMediaAssetProcessSettings settings;
     std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
@@ -157,9 +166,19 @@ void sBatchToAppleLossless(benchmark::State& state)
     sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false, 0);
 }
 
+void sBatchToAppleLosslessOneWorker(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false, 1);
+}
+
 void sBatchNormalizeByPeak(benchmark::State& state)
 {
     sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true, 0);
+}
+
+void sBatchNormalizeByPeakOneWorker(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true, 1);
 }
 
 } // namespace
@@ -167,4 +186,8 @@ void sBatchNormalizeByPeak(benchmark::State& state)
 BENCHMARK(sBatchToWave16)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchToWave16OneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchToAppleLossless)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchToAppleLosslessOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()
+        ->UseRealTime();
 BENCHMARK(sBatchNormalizeByPeak)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchNormalizeByPeakOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()
+        ->UseRealTime();

@@ -49,7 +49,6 @@ namespace {
 using STracks = std::vector<std::unique_ptr<SMP4SoundTrack>>;
 
 constexpr UInt32 kAACFramesPerPacket = 1024;
-constexpr UInt32 kCopyPieceSize = 65536;
 // Seconds from 1904-01-01 to 2001-01-01.
 constexpr Float64 kMP4TimeOffset = 3061152000.0;
 
@@ -1243,13 +1242,7 @@ SError CMP4MediaFile::copyEncodedAudio()
 {
     CMP4MediaFileInternals& internals = *mInternals;
     SError error = internals.mTempFile->setPos(CFileX::kPositionFromStart, 0);
-    std::vector<UInt8> piece(kCopyPieceSize);
-    for (UInt64 copied = 0; (error == kNoError) && (copied < internals.mEncodedSize);) {
-        UInt32 count = (UInt32) std::min<UInt64>(kCopyPieceSize, internals.mEncodedSize - copied);
-        error = internals.mTempFile->readData(piece.data(), count);
-        if (error == kNoError)
-            error = write(piece.data(), count);
-        copied += count;
-    }
+    if (error == kNoError)
+        error = writeFrom(*internals.mTempFile, internals.mEncodedSize);
     return error;
 }

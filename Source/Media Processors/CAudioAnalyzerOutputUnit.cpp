@@ -36,18 +36,20 @@ Float32 sRMS(Float64 sumOfSquares, UInt64 sampleCount)
 }
 
 struct CAudioAnalyzerOutputUnitInternals {
-    CAudioAnalyzerOutputUnitInternals() :
-        mWorkBlock(1, 16384), mWaveformOverview(CDictionaryX(), CAudioWaveformOverview::kDefaultSamplesPerBlock)
+    explicit CAudioAnalyzerOutputUnitInternals(bool makesWaveformOverview) :
+        mMakesWaveformOverview(makesWaveformOverview), mWorkBlock(1, 16384),
+        mWaveformOverview(CDictionaryX(), CAudioWaveformOverview::kDefaultSamplesPerBlock)
     {
     }
 
+    bool mMakesWaveformOverview;
     CAudioDataArray mWorkBlock;
     CAudioWaveformOverview mWaveformOverview;
     std::vector<SChannelInfo> mChannelInfos;
 };
 
-CAudioAnalyzerOutputUnit::CAudioAnalyzerOutputUnit() :
-    CAudioOutputUnitMPU(1), mInternals(new CAudioAnalyzerOutputUnitInternals)
+CAudioAnalyzerOutputUnit::CAudioAnalyzerOutputUnit(bool makesWaveformOverview) :
+    CAudioOutputUnitMPU(1), mInternals(new CAudioAnalyzerOutputUnitInternals(makesWaveformOverview))
 {
 }
 
@@ -125,7 +127,8 @@ SError CAudioAnalyzerOutputUnit::doAudioWork(SMPUReadInfo& info)
         channelInfo.mSumOfSquares += sum;
         channelInfo.mFrameCount += frames;
     }
-    mInternals->mWaveformOverview.addFloatSamples(block, channelCount);
+    if (mInternals->mMakesWaveformOverview)
+        mInternals->mWaveformOverview.addFloatSamples(block, channelCount);
 
     return kNoError;
 }

@@ -14,12 +14,13 @@ class CAudioAnalyzerOutputUnit : public CAudioOutputUnitMPU {
 public:
     enum : UInt16 { kAllChannels = 0xFFFF };
 
-    CAudioAnalyzerOutputUnit();
+    // Without the overview the unit measures only the levels, which is all a normalizing job needs.
+    explicit CAudioAnalyzerOutputUnit(bool makesWaveformOverview = true);
     ~CAudioAnalyzerOutputUnit() override;
 
     // Of one channel or of all channels; 0 and 0 before anything was analyzed. Either pointer may be null.
     void getPeakRMSValues(UInt16 channel, Float32* peak, Float32* rms) const;
-    // Owned by the unit.
+    // Owned by the unit; empty when the unit makes none.
     CAudioWaveformOverview* getWaveformOverview() const;
 
     TPtrArray<CAudioTrackMediaInfo*> getAudioTrackInFormats(UInt32 input) override;

@@ -172,7 +172,8 @@ CString sLevelText(Float32 level)
 // The phases whose units run on the workers.
 enum class ERunPhase { kNone, kRegioning, kAnalysis, kProcessing };
 
-// A pass waits this long at most for a unit to end, so that it never holds the main loop for long.
+// While every unit runs and none can be launched, the job's next pass comes this much later: a pass never waits
+// on the workers, which would hold the main loop.
 constexpr Float64 kWaitSlice = 0.005;
 
 // One unit of the phase that runs, by the index of its record or item; main thread only. Its work belongs to a
@@ -321,13 +322,13 @@ struct CMediaAssetProcessorInternals {
         }
         mPosition = CTimeInfo(std::min(mRuns[mIndex].mCounted, mLength.getSecondCount()));
     }
-    // One pass of a running phase: the next unit launched, or a short wait for one to end; the head's run once it
-    // has ended, else its progress goes out and null.
+    // One pass of a running phase: the next unit launched, else the next pass put off by a slice; the head's run
+    // once it has ended, else its progress goes out and null.
     SUnitRun* stepRuns(FLaunch launcher)
     {
         SUnitRun& head = mRuns[mIndex];
         if (!launchNext(launcher) && !head.mWork->isDone())
-            mWorkers.waitForAnEnd(kWaitSlice);
+            mOwner.sleepFor(kWaitSlice);
         countRuns();
         MediaAssetProcessorUI::keepProgressSheetShown(*mUIInfo, mOwner);
         if (head.mWork->isDone())

@@ -206,7 +206,8 @@ SError CMediaAssetProcessorItem::buildAnalysisChain(const CMediaAssetProcessSett
 {
     CMediaAssetProcessorAsset& record = *mAsset;
     CMediaAsset& asset = *record.mAsset;
-    mAnalysisUnit = new CAudioAnalyzerOutputUnit;
+    // The job stores and uses only the levels.
+    mAnalysisUnit = new CAudioAnalyzerOutputUnit(false);
     SChain chain{mAnalysisUnit, CProcessingServices::calculateProcessingBits(asset, 0, record.mOutputFormat, 0),
                  CProcessingServices::calculateProcessingChannels(asset, 0, record.mOutputFormat, 0),
                  CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0, 0.0f), 0.0f};

@@ -6,7 +6,6 @@
 #include "CString.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -59,7 +58,6 @@ struct CMediaAssetProcessorWorkersInternals {
         work->mIsDone.store(true, std::memory_order_release);
         lock.lock();
         mRunning--;
-        mHasEnded = true;
         mEnded.notify_all();
         return true;
     }
@@ -117,7 +115,6 @@ struct CMediaAssetProcessorWorkersInternals {
     std::atomic<bool> mIsCancelled{false};
     std::atomic<bool> mIsPaused{false};
     bool mShouldQuit = false;
-    bool mHasEnded = false;
     UInt32 mRunning = 0;
     UInt32 mThreadCount = 1;
 };
@@ -155,7 +152,6 @@ void CMediaAssetProcessorWorkers::begin(UInt32 threadCount)
     std::lock_guard<std::mutex> lock(mInternals->mMutex);
     mInternals->mIsCancelled.store(false);
     mInternals->mIsPaused.store(false);
-    mInternals->mHasEnded = false;
     mInternals->mThreadCount = std::max<UInt32>(threadCount, 1);
 }
 
@@ -173,14 +169,6 @@ void CMediaAssetProcessorWorkers::add(const std::shared_ptr<SProcessorWork>& wor
             (mInternals->mRunning + mInternals->mQueue.size() > mInternals->mThreads.size()))
         mInternals->addThread();
     mInternals->mWake.notify_one();
-}
-
-void CMediaAssetProcessorWorkers::waitForAnEnd(Float64 seconds)
-{
-    std::unique_lock<std::mutex> lock(mInternals->mMutex);
-    mInternals->mEnded.wait_for(lock, std::chrono::duration<Float64>(seconds),
-                                [this] { return mInternals->mHasEnded; });
-    mInternals->mHasEnded = false;
 }
 
 void CMediaAssetProcessorWorkers::setPaused(bool paused)

@@ -60,8 +60,6 @@ public:
     void begin(UInt32 threadCount);
     UInt32 getThreadCount() const;
     void add(const std::shared_ptr<SProcessorWork>& work);
-    // Waits at most that long for any unit to end (at once when one ended since the last wait).
-    void waitForAnEnd(Float64 seconds);
     // Workers take no block while paused.
     void setPaused(bool paused);
     void cancel();

@@ -17,7 +17,8 @@
 namespace {
 
 struct SAnalysis {
-    explicit SAnalysis(UInt16 channels, CMPU* source)
+    explicit SAnalysis(UInt16 channels, CMPU* source, bool makesWaveformOverview = true) :
+        mAnalyzer(makesWaveformOverview)
     {
         CAudioTrackMediaInfo format(nullptr);
         CMPUSupport::setAudioFormat(format, 'fPCM', 32, 44100.0f, channels, true);
@@ -73,18 +74,22 @@ private:
 
 }
 
+// The levels are the same whether the unit makes the overview or not.
 TEST(CAudioAnalyzerOutputUnitTests, EachChannelAndAllChannelsGetTheirLevels)
 {
-    SMPUEvents events;
-    std::vector<Float32> frames;
-    for (UInt32 frame = 0; frame < 3000; frame++)
-        frames.insert(frames.end(), {0.5f, 0.0f});
-    SAnalysis analysis(2, sNewSource(events, {frames, frames}, 2));
-    EXPECT_EQ(analysis.levels(0), std::make_pair(0.5f, 0.5f));
-    EXPECT_EQ(analysis.levels(1), std::make_pair(0.0f, 0.0f));
-    EXPECT_EQ(analysis.levels(CAudioAnalyzerOutputUnit::kAllChannels).first, 0.5f);
-    EXPECT_NEAR(analysis.levels(CAudioAnalyzerOutputUnit::kAllChannels).second, 0.3536f, 1e-4);
-    EXPECT_EQ(analysis.mAnalyzer.getWaveformOverview()->getBlockCount(), 6000u / 256);
+    for (bool makesOverview : {true, false}) {
+        SMPUEvents events;
+        std::vector<Float32> frames;
+        for (UInt32 frame = 0; frame < 3000; frame++)
+            frames.insert(frames.end(), {0.5f, 0.0f});
+        SAnalysis analysis(2, sNewSource(events, {frames, frames}, 2), makesOverview);
+        EXPECT_EQ(analysis.levels(0), std::make_pair(0.5f, 0.5f)) << makesOverview;
+        EXPECT_EQ(analysis.levels(1), std::make_pair(0.0f, 0.0f)) << makesOverview;
+        EXPECT_EQ(analysis.levels(CAudioAnalyzerOutputUnit::kAllChannels).first, 0.5f) << makesOverview;
+        EXPECT_NEAR(analysis.levels(CAudioAnalyzerOutputUnit::kAllChannels).second, 0.3536f, 1e-4)
+                << makesOverview;
+        EXPECT_EQ(analysis.mAnalyzer.getWaveformOverview()->getBlockCount(), makesOverview ? 6000u / 256 : 0u);
+    }
 }
 
 TEST(CAudioAnalyzerOutputUnitTests, AFullScaleSineAndANegativePeak)

@@ -514,12 +514,15 @@ struct CCoreAudioAudioCodecInternals {
     SError pullAndWrite(UInt32 bufferSize, UInt32 packetsPerPull, CTimeInfo& position, CTimeInfo& trackDuration,
                         bool& delivered)
     {
-        std::vector<UInt8> buffer(bufferSize);
-        std::vector<SAudioStreamPacketDescription> descriptions(packetsPerPull);
+        // Kept from block to block: a new buffer for every block would be allocated and cleared each time.
+        if (mPullBuffer.size() < bufferSize)
+            mPullBuffer.resize(bufferSize);
+        if (mPullDescriptions.size() < packetsPerPull)
+            mPullDescriptions.resize(packetsPerPull);
         while (true) {
             UInt32 packets = packetsPerPull;
-            SAudioBufferList buffers{1, {{mDestination.mChannelsPerFrame, bufferSize, buffer.data()}}};
-            SInt32 status = mConverter->fill(sEncodeInputProc, this, &packets, &buffers, descriptions.data());
+            SAudioBufferList buffers{1, {{mDestination.mChannelsPerFrame, bufferSize, mPullBuffer.data()}}};
+            SInt32 status = mConverter->fill(sEncodeInputProc, this, &packets, &buffers, mPullDescriptions.data());
             if ((status != 0) && (status != (SInt32) kNoInputNow))
                 return makeOSStatusError(status);
             if (packets == 0)
@@ -544,6 +547,8 @@ struct CCoreAudioAudioCodecInternals {
     SAudioStreamBasicDescription mDestination{};
     CAudioData mStaging{kStagingSize};
     std::vector<SAudioStreamPacketDescription> mPacketDescriptions;
+    std::vector<UInt8> mPullBuffer;
+    std::vector<SAudioStreamPacketDescription> mPullDescriptions;
     std::unique_ptr<CCoreAudioCodecDecoder> mReader;
     UInt64 mDecodePosition = 0;
     TOptional<UInt64> mTrackFrames;

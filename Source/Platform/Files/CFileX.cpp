@@ -258,6 +258,46 @@ SError sWriteFully(int descriptor, const UInt8* bytes, UInt64 length)
     return kNoError;
 }
 
+// The descriptor under the stream, after its buffered writes went out, or of a descriptor mode; -1 when the bytes
+// cannot be reached through one.
+int sGetFlushedDescriptor(CFileInternalsX& internals)
+{
+    if (internals.mStream != nullptr)
+        return (std::fflush(internals.mStream) == 0) ? ::fileno(internals.mStream) : -1;
+
+    return internals.mIsBufferedRead ? -1 : internals.mDescriptor;
+}
+
+// Bytes from one descriptor to another within the kernel, at the offsets given, up to length; the count copied.
+// Stops early at the source's end, and where the kernel cannot copy between the two (across file systems, a file
+// opened to append), which leaves the rest to the caller; any other failure is the error.
+SError sCopyInKernel(int input, UInt64 from, int output, UInt64 to, UInt64 length, UInt64& copied, bool& atEnd)
+{
+    copied = 0;
+    atEnd = false;
+    while (copied < length) {
+        loff_t inputOffset = (loff_t) (from + copied);
+        loff_t outputOffset = (loff_t) (to + copied);
+        ssize_t count = ::copy_file_range(input, &inputOffset, output, &outputOffset,
+                                          (size_t) std::min<UInt64>(length - copied, 1ULL << 30), 0);
+        if (count > 0) {
+            copied += (UInt64) count;
+            continue;
+        }
+        if (count == 0) {
+            atEnd = true;
+            return kNoError;
+        }
+        if (errno == EINTR)
+            continue;
+        bool isRefused = (errno == EXDEV) || (errno == EINVAL) || (errno == ENOSYS) || (errno == EOPNOTSUPP) ||
+                         (errno == EBADF);
+        return isRefused ? kNoError : makePOSIXError(errno);
+    }
+
+    return kNoError;
+}
+
 // The file's POSIX path, made once for the object and the copies made of it later.
 SError sGetPath(const CFileX& file, CFileInternalsX& internals, const std::string*& path)
 {
@@ -677,6 +717,37 @@ SError CFileX::write(const void* bytes, UInt64 length)
         error = sWriteFully(mInternals->mDescriptor, static_cast<const UInt8*>(bytes), length);
 
     return (error != kNoError) ? ReportFileError(error, "writing data") : kNoError;
+}
+
+SError CFileX::writeFrom(CFileX& source, UInt64 length)
+{
+    UInt64 from = source.getPos();
+    UInt64 to = getPos();
+    int input = sGetFlushedDescriptor(*source.mInternals);
+    int output = sGetFlushedDescriptor(*mInternals);
+    UInt64 copied = 0;
+    bool atEnd = false;
+    SError error = ((input != -1) && (output != -1)) ? sCopyInKernel(input, from, output, to, length, copied, atEnd)
+                                                     : kNoError;
+    if (error != kNoError)
+        return ReportFileError(error, "copying data");
+    // The streams read and write on from where the kernel left off.
+    error = source.setPos(kPositionFromStart, from + copied);
+    if (error == kNoError)
+        error = setPos(kPositionFromStart, to + copied);
+    if ((error == kNoError) && atEnd)
+        return kEndOfDataError;
+
+    constexpr UInt64 kPieceSize = 1 << 20;
+    std::vector<UInt8> piece((size_t) std::min(kPieceSize, length - std::min(copied, length)));
+    while ((error == kNoError) && (copied < length)) {
+        UInt64 count = std::min<UInt64>(piece.size(), length - copied);
+        error = source.readData(piece.data(), count);
+        if (error == kNoError)
+            error = write(piece.data(), count);
+        copied += count;
+    }
+    return error;
 }
 
 SError CFileX::writeData(const CData& data)

@@ -103,6 +103,9 @@ public:
     // CR, LF and CRLF end a line, and a run of them goes with it; after the last line 'OSSt' -39.
     CString readLine(SError* error);
     SError write(const void* bytes, UInt64 length);
+    // The source's next length bytes, from its position, at this file's position; both positions move on. The
+    // kernel copies them where it can, else they pass through a buffer. A source that ends first gives 'OSSt' -39.
+    SError writeFrom(CFileX& source, UInt64 length);
     SError writeData(const CData& data);
     SError writeString(const CString& text, UInt32 encoding);
     SError setSize(UInt64 size);

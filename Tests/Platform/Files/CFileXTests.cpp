@@ -427,6 +427,34 @@ TEST(CFileXTests, WritesOfEverySizeArriveWholeAndInPlace)
     EXPECT_EQ(readFile(path), expected);
 }
 
+// Whether the kernel copies the bytes (a locked read has a descriptor to give) or a buffer does (a buffered read has
+// none), they arrive whole behind what the stream still buffered, and both positions move on by them.
+TEST(CFileXTests, WriteFromCopiesAnotherFilesBytesInPlace)
+{
+    std::string bytes(3 * 1048576 + 10, 0);
+    for (size_t index = 0; index < bytes.size(); index++)
+        bytes[index] = (char) ((index * 7) ^ (index >> 11));
+    std::string sourcePath = sMakeFile("CFileXWriteFrom", bytes);
+    std::string targetPath = makeTestFolder("CFileXWriteFromTarget") + "/out.bin";
+    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeReadLocked, CFileX::kOpenModeRead}) {
+        CFileX source(makeFileURL(sourcePath), 0);
+        ASSERT_EQ(source.open(mode), kNoError);
+        ASSERT_EQ(source.setPos(CFileX::kPositionFromStart, 7), kNoError);
+        CFileX target(makeFileURL(targetPath), 0);
+        ASSERT_EQ(target.open(CFileX::kOpenModeTemporaryWrite), kNoError);
+        ASSERT_EQ(target.write("HEAD", 4), kNoError);
+        ASSERT_EQ(target.writeFrom(source, bytes.size() - 10), kNoError) << mode;
+        EXPECT_EQ(source.getPos(), bytes.size() - 3) << mode;
+        EXPECT_EQ(target.getPos(), bytes.size() - 6) << mode;
+        ASSERT_EQ(target.write("!", 1), kNoError);
+        EXPECT_EQ(target.close(), kNoError);
+        EXPECT_EQ(readFile(targetPath), "HEAD" + bytes.substr(7, bytes.size() - 10) + "!") << mode;
+
+        ASSERT_EQ(target.open(CFileX::kOpenModeTemporaryWrite), kNoError);
+        EXPECT_EQ(target.writeFrom(source, 4), kEndOfDataError) << mode;
+    }
+}
+
 TEST(CFileXTests, SetSizeCutsWhatTheStreamStillBuffers)
 {
     std::string path = sMakeFile("CFileXSetSize", "");

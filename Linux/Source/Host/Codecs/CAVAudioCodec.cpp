@@ -333,6 +333,10 @@ struct CAVAudioCodecInternals {
     bool mReorders = false;
     // Interleaved frames in the resampler's input form and the layout's order, waiting for a whole packet.
     std::vector<uint8_t> mPending;
+    // When the codec takes our sample type in planes, frames go straight into the planes of the frame being
+    // filled (no resampler, no pending bytes); mFilled frames of it are there.
+    bool mFillsPlanes = false;
+    uint32_t mFilled = 0;
     size_t mSampleSize = 4;
     AVSampleFormat mInputFormat = AV_SAMPLE_FMT_FLT;
     std::vector<uint8_t> mScratch;
@@ -357,6 +361,27 @@ struct CAVAudioCodecInternals {
         AVChannelLayout* channels = const_cast<AVChannelLayout*>(&layout);
         return (swr_alloc_set_opts2(&mResampler, channels, to, rate, channels, from, rate, 0, nullptr) == 0) &&
                (swr_init(mResampler) >= 0);
+    }
+
+    // The frame to fill, with room for that many frames in the codec's form.
+    bool allocateFrame(uint32_t frameCount)
+    {
+        AVFrame& frame = *mFrame;
+        frame.nb_samples = (int) frameCount;
+        frame.format = mContext->sample_fmt;
+        frame.sample_rate = mContext->sample_rate;
+        frame.pts = mNextPTS;
+        return (av_channel_layout_copy(&frame.ch_layout, &mContext->ch_layout) >= 0) &&
+               (av_frame_get_buffer(&frame, 0) >= 0);
+    }
+    // The allocated frame goes to the codec with that many frames in it.
+    bool submitFrame(uint32_t frameCount)
+    {
+        mFrame->nb_samples = (int) frameCount;
+        int status = avcodec_send_frame(mContext, mFrame);
+        av_frame_unref(mFrame);
+        mNextPTS += frameCount;
+        return (status == 0) && drainPackets();
     }
 
     bool drainPackets()
@@ -588,6 +613,8 @@ CAVAudioEncoder* CAVAudioEncoder::create(const SParameters& parameters, EResult&
         default: internals->mInputFormat = AV_SAMPLE_FMT_S32; break;
     }
     internals->mSampleSize = (size_t) av_get_bytes_per_sample(internals->mInputFormat);
+    internals->mFillsPlanes = av_sample_fmt_is_planar(context->sample_fmt) &&
+                              (av_get_planar_sample_fmt(internals->mInputFormat) == context->sample_fmt);
     internals->mOrder = sMakeOrder(parameters.mSpeakers, context->ch_layout);
     internals->mReorders = !sIsIdentity(internals->mOrder);
     if (!internals->makeResampler(context->ch_layout, internals->mInputFormat, context->sample_fmt)) {
@@ -599,8 +626,43 @@ CAVAudioEncoder* CAVAudioEncoder::create(const SParameters& parameters, EResult&
     return encoder;
 }
 
+namespace {
+
+// Our interleaved frames into planes from a frame offset on: our channel c goes to plane order[c].
+template <typename TSample, typename FLoad>
+void sSplit(const uint8_t* source, uint32_t frames, size_t inputSize, const std::vector<uint32_t>& order,
+            uint8_t* const* planes, uint32_t offset, FLoad load)
+{
+    size_t channels = order.size();
+    size_t stride = channels * inputSize;
+    for (size_t channel = 0; channel < channels; channel++) {
+        TSample* target = reinterpret_cast<TSample*>(planes[order[channel]]) + offset;
+        const uint8_t* sample = source + (channel * inputSize);
+        for (uint32_t frame = 0; frame < frames; frame++, sample += stride)
+            target[frame] = load(sample);
+    }
+}
+
+template <typename TSample> TSample sLoad(const uint8_t* sample)
+{
+    TSample value;
+    std::memcpy(&value, sample, sizeof(value));
+    return value;
+}
+
+// 24-bit samples travel as the top bits of 32-bit ones, which is how the lossless encoder reads them.
+int32_t sLoad24(const uint8_t* sample)
+{
+    return (int32_t) (getLittleEndian24(sample) << 8);
+}
+
+} // namespace
+
 CAVAudioCodec::EResult CAVAudioEncoder::send(const void* bytes, uint32_t frameCount)
 {
+    if (mInternals->mFillsPlanes)
+        return fill(static_cast<const uint8_t*>(bytes), frameCount);
+
     CAVAudioCodecInternals& internals = *mInternals;
     size_t channels = internals.mParameters.mChannelCount;
     size_t frameBytes = channels * internals.mSampleSize;
@@ -608,13 +670,11 @@ CAVAudioCodec::EResult CAVAudioEncoder::send(const void* bytes, uint32_t frameCo
     internals.mPending.resize(start + (frameCount * frameBytes));
     uint8_t* target = internals.mPending.data() + start;
 
-    // 24-bit samples travel as the top bits of 32-bit ones, which is how the lossless encoder reads them.
     const uint8_t* source = static_cast<const uint8_t*>(bytes);
     if (internals.mParameters.mBits == 24) {
         internals.mScratch.resize(frameCount * frameBytes);
         for (size_t index = 0; index < frameCount * channels; index++) {
-            const uint8_t* sample = source + (index * 3);
-            uint32_t value = getLittleEndian24(sample) << 8;
+            int32_t value = sLoad24(source + (index * 3));
             std::memcpy(internals.mScratch.data() + (index * 4), &value, 4);
         }
         source = internals.mScratch.data();
@@ -636,14 +696,59 @@ CAVAudioCodec::EResult CAVAudioEncoder::send(const void* bytes, uint32_t frameCo
     return kResultOK;
 }
 
+CAVAudioCodec::EResult CAVAudioEncoder::fill(const uint8_t* bytes, uint32_t frameCount)
+{
+    CAVAudioCodecInternals& internals = *mInternals;
+    uint32_t bits = internals.mParameters.mBits;
+    size_t inputSize = (bits == 24) ? 3 : internals.mSampleSize;
+    size_t inputFrameBytes = internals.mParameters.mChannelCount * inputSize;
+    uint32_t frameSize = (getFrameSize() != 0) ? getFrameSize() : 4096;
+    while (frameCount > 0) {
+        if ((internals.mFilled == 0) && !internals.allocateFrame(frameSize))
+            return kResultFailed;
+        uint32_t count = std::min(frameCount, frameSize - internals.mFilled);
+        uint8_t* const* planes = internals.mFrame->extended_data;
+        if (bits == 24)
+            sSplit<int32_t>(bytes, count, inputSize, internals.mOrder, planes, internals.mFilled, sLoad24);
+        else if (internals.mInputFormat == AV_SAMPLE_FMT_S32)
+            sSplit<int32_t>(bytes, count, inputSize, internals.mOrder, planes, internals.mFilled, sLoad<int32_t>);
+        else if (internals.mInputFormat == AV_SAMPLE_FMT_S16)
+            sSplit<int16_t>(bytes, count, inputSize, internals.mOrder, planes, internals.mFilled, sLoad<int16_t>);
+        else
+            sSplit<float>(bytes, count, inputSize, internals.mOrder, planes, internals.mFilled, sLoad<float>);
+        bytes += count * inputFrameBytes;
+        frameCount -= count;
+        internals.mFilled += count;
+        if (internals.mFilled < frameSize)
+            continue;
+        internals.mFilled = 0;
+        if (!internals.submitFrame(frameSize))
+            return kResultFailed;
+    }
+    return kResultOK;
+}
+
 CAVAudioCodec::EResult CAVAudioEncoder::finish()
 {
     CAVAudioCodecInternals& internals = *mInternals;
+    bool takesShortPackets = (getFrameSize() == 0) ||
+                             ((internals.mContext->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0);
+    if (internals.mFilled != 0) {
+        uint32_t frames = internals.mFilled;
+        internals.mFilled = 0;
+        if (!takesShortPackets) {
+            // Silence to the end of the packet.
+            for (uint32_t plane = 0; plane < internals.mParameters.mChannelCount; plane++)
+                std::memset(internals.mFrame->extended_data[plane] + (frames * internals.mSampleSize), 0,
+                            (getFrameSize() - frames) * internals.mSampleSize);
+            frames = getFrameSize();
+        }
+        if (!internals.submitFrame(frames))
+            return kResultFailed;
+    }
     size_t frameBytes = internals.mParameters.mChannelCount * internals.mSampleSize;
     uint32_t frames = (uint32_t) (internals.mPending.size() / frameBytes);
     if (frames != 0) {
-        bool takesShortPackets = (getFrameSize() == 0) ||
-                                 ((internals.mContext->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0);
         if (!takesShortPackets) {
             frames = getFrameSize();
             internals.mPending.resize(frames * frameBytes, 0);
@@ -673,20 +778,17 @@ bool CAVAudioEncoder::receivePacket(std::vector<uint8_t>& packet, uint32_t& fram
 CAVAudioCodec::EResult CAVAudioEncoder::sendFrames(const uint8_t* bytes, uint32_t frameCount)
 {
     CAVAudioCodecInternals& internals = *mInternals;
-    AVFrame& frame = *internals.mFrame;
-    frame.nb_samples = (int) frameCount;
-    frame.format = internals.mContext->sample_fmt;
-    frame.sample_rate = internals.mContext->sample_rate;
-    frame.pts = internals.mNextPTS;
-    if ((av_channel_layout_copy(&frame.ch_layout, &internals.mContext->ch_layout) < 0) ||
-        (av_frame_get_buffer(&frame, 0) < 0))
+    if (!internals.allocateFrame(frameCount))
         return kResultFailed;
 
-    int converted = swr_convert(internals.mResampler, frame.extended_data, (int) frameCount, &bytes, (int) frameCount);
-    int status = (converted == (int) frameCount) ? avcodec_send_frame(internals.mContext, &frame) : -1;
-    av_frame_unref(&frame);
-    internals.mNextPTS += frameCount;
-    return ((status == 0) && internals.drainPackets()) ? kResultOK : kResultFailed;
+    int converted = swr_convert(internals.mResampler, internals.mFrame->extended_data, (int) frameCount, &bytes,
+                                (int) frameCount);
+    if (converted != (int) frameCount) {
+        av_frame_unref(internals.mFrame);
+        internals.mNextPTS += frameCount;
+        return kResultFailed;
+    }
+    return internals.submitFrame(frameCount) ? kResultOK : kResultFailed;
 }
 
 }

@@ -125,6 +125,8 @@ public:
 private:
     using CAVAudioCodec::CAVAudioCodec;
 
+    // Frames straight into the planes of the packet being filled, when the codec takes our sample type planar.
+    EResult fill(const uint8_t* bytes, uint32_t frameCount);
     EResult sendFrames(const uint8_t* bytes, uint32_t frameCount);
 };
 
