@@ -22,6 +22,7 @@ const SFloat64Pref CCoreAudioPlayerOutputUnit::kReadAheadBufferTimePref(
         "coreAudioPlayerOutputUnitReadAheadBufferTimeSecs", 0.25);
 
 struct CCoreAudioPlayerOutputUnitInternals {
+    const CCoreAudioPlayerOutputUnit* mOwner = nullptr;
     CAudioOutput* mOutput = nullptr;
     SAudioStreamBasicDescription mInputFormat{};
     SAudioStreamBasicDescription mOutputFormat{};
@@ -111,6 +112,11 @@ SInt32 sRenderCallback(void* context, UInt32* actionFlags, UInt32 frameCount, SA
     return 0;
 }
 
+bool sIsReadyForSlice(void* context, UInt32 frameCount)
+{
+    return static_cast<CCoreAudioPlayerOutputUnitInternals*>(context)->mOwner->canRenderSlice(frameCount);
+}
+
 // A time as sample frames of the rate.
 UInt64 sGetFrames(const CTimeInfo& time, Float64 rate)
 {
@@ -131,6 +137,7 @@ CAudioTrackMediaInfo& sSharedInFormat()
 CCoreAudioPlayerOutputUnit::CCoreAudioPlayerOutputUnit() :
     CAudioOutputUnitMPU(1), mInternals(new CCoreAudioPlayerOutputUnitInternals)
 {
+    mInternals->mOwner = this;
 }
 
 CCoreAudioPlayerOutputUnit::~CCoreAudioPlayerOutputUnit()
@@ -216,6 +223,7 @@ void CCoreAudioPlayerOutputUnit::setAudioTrackInFormat(UInt32 input, const CAudi
     }
     internals.mFormatError = kNoError;
     internals.mOutput->setRenderCallback(sRenderCallback, &internals);
+    internals.mOutput->setReadyCallback(sIsReadyForSlice);
 
     internals.mGains.reset(new std::atomic<Float32>[channels]);
     for (UInt32 channel = 0; channel < channels; channel++)

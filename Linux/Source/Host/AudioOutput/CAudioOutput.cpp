@@ -147,7 +147,9 @@ struct CAudioOutputInternals {
         clock_gettime(CLOCK_MONOTONIC, &next);
         while (!mStopRequested.load(std::memory_order_acquire)) {
             if (mIsTestMode) {
-                if (!state.mMode.mGate(state.mMode.mGateContext)) {
+                bool isOpen = (state.mMode.mGate != nullptr) ? state.mMode.mGate(state.mMode.mGateContext)
+                                                             : (mReady != nullptr) && mReady(mContext, kNullSliceFrames);
+                if (!isOpen) {
                     std::this_thread::sleep_for(std::chrono::microseconds(50));
                     continue;
                 }
@@ -167,6 +169,7 @@ struct CAudioOutputInternals {
     PaStream* mStream = nullptr;
     std::string mDeviceName;
     CAudioOutput::RenderProc mProc = nullptr;
+    CAudioOutput::ReadyProc mReady = nullptr;
     void* mContext = nullptr;
     CAudioBufferListStorage* mList = nullptr;
     uint32_t mBufferChannels = 0;
@@ -278,6 +281,11 @@ void CAudioOutput::setRenderCallback(RenderProc proc, void* context)
 {
     mInternals->mProc = proc;
     mInternals->mContext = context;
+}
+
+void CAudioOutput::setReadyCallback(ReadyProc proc)
+{
+    mInternals->mReady = proc;
 }
 
 int32_t CAudioOutput::start()

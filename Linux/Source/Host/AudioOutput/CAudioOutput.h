@@ -34,6 +34,10 @@ public:
     // Returns 0; sets the silence action flag when the slice is silence.
     using RenderProc = int32_t (*)(void* context, uint32_t* actionFlags, uint32_t frameCount, SAudioBufferList* data);
 
+    // Whether the owner of the render procedure has something for a slice of the frames: what the null device in
+    // its test mode waits for when the test gives no gate of its own.
+    using ReadyProc = bool (*)(void* context, uint32_t frameCount);
+
     static bool hasKind(uint32_t kind);
     static int32_t create(uint32_t kind, CAudioOutput** output);
     CAudioOutput(const CAudioOutput&) = delete;
@@ -47,14 +51,15 @@ public:
     SAudioStreamBasicDescription getOutputFormat() const;
     int32_t setInputFormat(const SAudioStreamBasicDescription& format);
     void setRenderCallback(RenderProc proc, void* context);
+    void setReadyCallback(ReadyProc proc);
     uint32_t getMaximumFramesPerSlice() const { return kMaximumFramesPerSlice; }
     int32_t start();
     // Returns once no render call runs any more.
     int32_t stop();
     std::string getDeviceName() const;
 
-    // For tests. A gate says whether the next slice may be played; the null device then plays a slice as soon as
-    // its gate opens, at no pace, in the format given, and keeps (up to the capture frames) what it plays,
+    // For tests. A gate (or, without one, the ready procedure) says whether the next slice may be played; the null
+    // device then plays a slice as soon as it opens, at no pace, in the format given, and keeps (up to the capture frames) what it plays,
     // interleaved, with the action flags of each slice. The capture is read once the device has stopped.
     struct SNullTestMode {
         SAudioStreamBasicDescription mFormat;

@@ -1,0 +1,267 @@
+#include "CMediaAssetPlayer.h"
+
+#include "CAudioOutput.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CEvent.h"
+#include "CEventHandler.h"
+#include "CMediaAssetArray.h"
+#include "CMediaAssetProcessSettings.h"
+#include "MediaAssetPlayerUI.h"
+#include "SEnvironmentScope.h"
+#include "SJobHarness.h"
+#include "SLogRecorder.h"
+#include "SPipelineFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UInt32 kFrames = 24000;
+
+// The kinds that reached the player's handler, in order.
+class SPlayerListener : public CEventHandler {
+public:
+    SError handleEvent(const CEvent& event) override
+    {
+        UInt32 kind = event.getKind();
+        if ((kind == CMediaAssetPlayer::kProgressKind) && !mKinds.empty() && (mKinds.back() == "Ply1"))
+            return kNoError;
+        mKinds.push_back(std::string{(char) (kind >> 24), (char) (kind >> 16), (char) (kind >> 8), (char) kind});
+        return kNoError;
+    }
+    bool hasStopped() const { return std::find(mKinds.begin(), mKinds.end(), "Ply2") != mKinds.end(); }
+
+    std::vector<std::string> mKinds;
+};
+
+// An interface that records the alerts and answers each at once as scripted.
+class SScriptedInterface : public CMediaAssetPlayerUIInterface {
+public:
+    SScriptedInterface() { MediaAssetPlayerUI::setInterface(this); }
+    ~SScriptedInterface() override { MediaAssetPlayerUI::setInterface(nullptr); }
+
+    void retainObjects(const SMediaAssetPlayerUIInfo& info) override {}
+    void releaseObjects(const SMediaAssetPlayerUIInfo& info) override {}
+    void showSheet(const SMediaAssetPlayerUIInfo& info) override {}
+    void hideSheet(const SMediaAssetPlayerUIInfo& info) override {}
+    void showMovieView(const SMediaAssetPlayerUIInfo& info, void* movie) override {}
+    void showAlert(const SMediaAssetPlayerUIInfo& info, CMediaAssetPlayer& player,
+                   const SMediaAssetPlayerPrompt& prompt) override
+    {
+        mAlerts.push_back(std::string(prompt.mKey.getCString().getBytes()) + " " +
+                          prompt.mValue1.getCString().getBytes() + " " + prompt.mValue2.getCString().getBytes());
+        if (prompt.mKey == CString("normalizeWillClip"))
+            player.answerNormalizeWillClip(mClipChoice);
+        else if (prompt.mKey == CString("cantFindFile"))
+            player.continueAfterMissingFile();
+        else
+            player.skipCurrentItem();
+    }
+
+    UInt32 mClipChoice = 2;
+    std::vector<std::string> mAlerts;
+};
+
+// A player on the null device in its test mode, a library (which owns the assets made in it) of WAVE files made
+// by sox, and the main loop.
+struct SPlayerStage {
+    SPlayerStage()
+    {
+        Host::SAudioStreamBasicDescription format = {48000.0, 'lpcm', 1 | 8 | 32, 4, 1, 4, 2, 32, 0};
+        Host::CAudioOutput::SNullTestMode mode = {format, nullptr, nullptr, 4 * kFrames};
+        Host::CAudioOutput::setNullTestMode(&mode);
+        SMediaAssetPlayerUIInfo info = {nullptr, nullptr, nullptr, 0.0};
+        mPlayer.setUIInfo(info, &mListener);
+    }
+    ~SPlayerStage() { Host::CAudioOutput::setNullTestMode(nullptr); }
+
+    CMediaAsset* addWave(const std::string& name, const std::vector<std::string>& synth)
+    {
+        std::vector<std::string> arguments = {"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2",
+                                              mLibrary.getPath(name), "synth", "0.5"};
+        arguments.insert(arguments.end(), synth.begin(), synth.end());
+        EXPECT_EQ(sRunProgram(arguments), 0);
+        return mLibrary.addAsset({name});
+    }
+    bool playToTheEnd()
+    {
+        return (mPlayer.start() == kNoError) && mStage.pumpUntil([this] { return mListener.hasStopped(); });
+    }
+    // What sox reads the file as, 32-bit float interleaved.
+    std::vector<Float32> readWithSox(const std::string& name)
+    {
+        std::string bytes;
+        EXPECT_EQ(sRunProgram({"sox", mLibrary.getPath(name), "-t", "f32", "-"}, &bytes), 0);
+        std::vector<Float32> samples(bytes.size() / 4);
+        memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        return samples;
+    }
+
+    SEnvironmentScope mEnvironment{{{"SONARIUM_AUDIO_OUTPUT", "null"}}};
+    JobHarness::SJobStage mStage;
+    SPipelineLibrary mLibrary;
+    SPlayerListener mListener;
+    CMediaAssetPlayer mPlayer;
+};
+
+std::vector<Float32> sScaled(const std::vector<Float32>& samples, Float32 factor)
+{
+    std::vector<Float32> scaled;
+    for (Float32 sample : samples)
+        scaled.push_back(sample * factor);
+    return scaled;
+}
+
+std::vector<Float32> sCaptured(size_t count)
+{
+    std::vector<Float32> capture = Host::CAudioOutput::getNullCapture();
+    capture.resize(std::min(capture.size(), count));
+    return capture;
+}
+
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AWaveFilePlaysExactlyWhatSoxReads)
+{
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "sine", "660"});
+    ASSERT_NE(asset, nullptr);
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    ASSERT_TRUE(stage.playToTheEnd());
+    std::vector<Float32> expected = stage.readWithSox("in.wav");
+    ASSERT_EQ(expected.size(), 2u * kFrames);
+    EXPECT_EQ(sCaptured(expected.size()), expected);
+    EXPECT_EQ(stage.mListener.mKinds.front(), "Ply5");
+    EXPECT_EQ(stage.mListener.mKinds.back(), "Ply2");
+}
+
+TEST(CMediaAssetPlayerThreadsTests, APeakTargetThatClipsOffersTheLargestThatDoesNotAndPlaysAtIt)
+{
+    for (UInt32 choice : {2u, 1u}) {
+        SPlayerStage stage;
+        SScriptedInterface interface;
+        interface.mClipChoice = choice;
+        CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "vol", "0.5"});
+        ASSERT_NE(asset, nullptr);
+        CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
+        track.setPeakValue(0.5f);
+        track.setRMSValue(0.35f);
+        CMediaAssetProcessSettings settings;
+        settings.mNormalizeEnabled = true;
+        settings.mNormalizeSettings.mMethod = 1;
+        settings.mNormalizeSettings.mSource = 0;
+        settings.mNormalizeSettings.mTargetLevel = 1.2f;
+        stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+        stage.mPlayer.setProcessSettings(&settings);
+        ASSERT_TRUE(stage.playToTheEnd());
+        ASSERT_EQ(interface.mAlerts.size(), 1u);
+        EXPECT_EQ(interface.mAlerts[0], "normalizeWillClip 1.6dB/120.0% 0.0dB/100.0%");
+        std::vector<Float32> expected = stage.readWithSox("in.wav");
+        std::vector<Float32> captured = sCaptured(expected.size());
+        std::vector<Float32> scaled = sScaled(expected, (choice == 2) ? 2.0f : 2.4f);
+        ASSERT_EQ(captured.size(), scaled.size());
+        for (size_t index = 0; index < scaled.size(); index++)
+            ASSERT_FLOAT_EQ(captured[index], scaled[index]) << index << " choice " << choice;
+    }
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AnRMSTargetThatClipsOffersTheItemsRatio)
+{
+    SPlayerStage stage;
+    SScriptedInterface interface;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440"});
+    CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
+    track.setPeakValue(0.8f);
+    track.setRMSValue(0.2f);
+    CMediaAssetProcessSettings settings;
+    settings.mNormalizeEnabled = true;
+    settings.mNormalizeSettings.mMethod = 0;
+    settings.mNormalizeSettings.mSource = 0;
+    settings.mNormalizeSettings.mTargetLevel = 0.5f;
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.setProcessSettings(&settings);
+    ASSERT_TRUE(stage.playToTheEnd());
+    EXPECT_EQ(interface.mAlerts, (std::vector<std::string>{"normalizeWillClip -6.0dB/50.0% -12.0dB/25.0%"}));
+}
+
+TEST(CMediaAssetPlayerThreadsTests, WithoutAnInterfaceTheAlertsAnswerThemselvesOnTheNextPass)
+{
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "vol", "0.5"});
+    CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
+    track.setPeakValue(0.5f);
+    track.setRMSValue(0.35f);
+    CMediaAsset* missing = stage.addWave("gone.wav", {"sine", "220"});
+    std::filesystem::remove(stage.mLibrary.getPath("gone.wav"));
+    CMediaAssetProcessSettings settings;
+    settings.mNormalizeEnabled = true;
+    settings.mNormalizeSettings.mMethod = 1;
+    settings.mNormalizeSettings.mSource = 0;
+    settings.mNormalizeSettings.mTargetLevel = 1.2f;
+    CMediaAssetArray assets(missing, false);
+    assets.add(asset);
+    stage.mPlayer.setMediaAssets(assets);
+    stage.mPlayer.setProcessSettings(&settings);
+    SLogRecorder recorder;
+    ASSERT_TRUE(stage.playToTheEnd());
+    EXPECT_EQ(SLogRecorder::countWarnings("Cannot find the file gone.wav"), 1u);
+    EXPECT_EQ(SLogRecorder::countWarnings("will clip"), 1u);
+    // The missing item was skipped; the other played at the largest target that does not clip.
+    std::vector<Float32> expected = sScaled(stage.readWithSox("in.wav"), 2.0f);
+    std::vector<Float32> captured = sCaptured(expected.size());
+    ASSERT_EQ(captured.size(), expected.size());
+    for (size_t index = 0; index < expected.size(); index++)
+        ASSERT_FLOAT_EQ(captured[index], expected[index]) << index;
+}
+
+TEST(CMediaAssetPlayerThreadsTests, ASilentItemKeepsAFactorOfOne)
+{
+    SPlayerStage stage;
+    CMediaAsset* silent = stage.addWave("silent.wav", {"sine", "440", "vol", "0"});
+    CMediaAsset* loud = stage.addWave("half.wav", {"sine", "440", "vol", "0.5"});
+    silent->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(0.0f);
+    silent->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setRMSValue(0.0f);
+    loud->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(0.5f);
+    loud->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setRMSValue(0.35f);
+    CMediaAssetProcessSettings settings;
+    settings.mNormalizeEnabled = true;
+    settings.mNormalizeSettings.mMethod = 1;
+    settings.mNormalizeSettings.mSource = 1;
+    settings.mNormalizeSettings.mTargetLevel = 1.0f;
+    CMediaAssetArray assets(silent, false);
+    assets.add(loud);
+    stage.mPlayer.setMediaAssets(assets);
+    stage.mPlayer.setProcessSettings(&settings);
+    ASSERT_TRUE(stage.playToTheEnd());
+    // The lowest level is the loud item's own (the silent one counts for nothing): it plays as it is, after the
+    // silent item's 47 slices and the one that found its end.
+    std::vector<Float32> captured = Host::CAudioOutput::getNullCapture();
+    std::vector<Float32> expected = stage.readWithSox("half.wav");
+    for (Float32 sample : captured)
+        ASSERT_FALSE(std::isnan(sample));
+    constexpr size_t kSecondItem = 2 * 48 * 512;
+    ASSERT_GE(captured.size(), kSecondItem + expected.size());
+    for (size_t index = 0; index < kSecondItem; index++)
+        ASSERT_EQ(captured[index], 0.0f) << index;
+    for (size_t index = 0; index < expected.size(); index++)
+        ASSERT_FLOAT_EQ(captured[kSecondItem + index], expected[index]) << index;
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AProtectedAssetNeedsAMovieAndCannotBePlayed)
+{
+    // The file readers identify no video tracks, so a protected codec is what asks for a movie here.
+    SPlayerStage stage;
+    SScriptedInterface interface;
+    CMediaAsset* asset = stage.addWave("protected.wav", {"sine", "440"});
+    asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setCodecTypeID('drms');
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    ASSERT_TRUE(stage.playToTheEnd());
+    EXPECT_EQ(interface.mAlerts, (std::vector<std::string>{"cantPlayAsset protected.wav "}));
+    EXPECT_TRUE(Host::CAudioOutput::getNullCapture().empty());
+}
