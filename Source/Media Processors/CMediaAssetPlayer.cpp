@@ -254,7 +254,7 @@ void CMediaAssetPlayerInternals::buildItemList()
 
 SError CMediaAssetPlayerInternals::checkFiles(CPlayerItem& item)
 {
-    if ((item.mAsset == nullptr) || !item.mFiles.isEmpty() || !item.mIsPlayable)
+    if ((item.mAsset == nullptr) || !item.mIsPlayable)
         return kNoError;
     CMediaAsset& asset = *item.mAsset;
     CMediaAssetLibrary* library = asset.getMediaAssetLibrary();
@@ -262,7 +262,9 @@ SError CMediaAssetPlayerInternals::checkFiles(CPlayerItem& item)
     if ((library == nullptr) || !library->getFolder().doesExist())
         missing = (asset.getFileMediaInfoCount() > 0) ? asset.getFileMediaInfoAtIndex(0)->getFilename() : CString();
     else {
-        item.mFiles = asset.getFiles();
+        // Files made once are looked at again on every run: one may have gone since the last.
+        if (item.mFiles.isEmpty())
+            item.mFiles = asset.getFiles();
         for (CFileX* file : item.mFiles)
             if (missing.isEmpty() && !file->doesExist())
                 missing = file->getName();

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,6 +111,24 @@ struct SPlayerStage {
     CMediaAssetPlayer mPlayer;
 };
 
+// Normalising by the method (1 peak, else RMS) from the source, to the target.
+std::unique_ptr<CMediaAssetProcessSettings> sNormalizing(SInt32 method, SInt32 source, Float32 target)
+{
+    auto settings = std::make_unique<CMediaAssetProcessSettings>();
+    settings->mNormalizeEnabled = true;
+    settings->mNormalizeSettings.mMethod = method;
+    settings->mNormalizeSettings.mSource = source;
+    settings->mNormalizeSettings.mTargetLevel = target;
+    return settings;
+}
+
+void sStoreLevels(CMediaAsset* asset, Float32 peak, Float32 rms)
+{
+    CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
+    track.setPeakValue(peak);
+    track.setRMSValue(rms);
+}
+
 std::vector<Float32> sScaled(const std::vector<Float32>& samples, Float32 factor)
 {
     std::vector<Float32> scaled;
@@ -149,16 +168,10 @@ TEST(CMediaAssetPlayerThreadsTests, APeakTargetThatClipsOffersTheLargestThatDoes
         interface.mClipChoice = choice;
         CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "vol", "0.5"});
         ASSERT_NE(asset, nullptr);
-        CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
-        track.setPeakValue(0.5f);
-        track.setRMSValue(0.35f);
-        CMediaAssetProcessSettings settings;
-        settings.mNormalizeEnabled = true;
-        settings.mNormalizeSettings.mMethod = 1;
-        settings.mNormalizeSettings.mSource = 0;
-        settings.mNormalizeSettings.mTargetLevel = 1.2f;
+        sStoreLevels(asset, 0.5f, 0.35f);
+        std::unique_ptr<CMediaAssetProcessSettings> settings = sNormalizing(1, 0, 1.2f);
         stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
-        stage.mPlayer.setProcessSettings(&settings);
+        stage.mPlayer.setProcessSettings(settings.get());
         ASSERT_TRUE(stage.playToTheEnd());
         ASSERT_EQ(interface.mAlerts.size(), 1u);
         EXPECT_EQ(interface.mAlerts[0], "normalizeWillClip 1.6dB/120.0% 0.0dB/100.0%");
@@ -176,16 +189,10 @@ TEST(CMediaAssetPlayerThreadsTests, AnRMSTargetThatClipsOffersTheItemsRatio)
     SPlayerStage stage;
     SScriptedInterface interface;
     CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440"});
-    CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
-    track.setPeakValue(0.8f);
-    track.setRMSValue(0.2f);
-    CMediaAssetProcessSettings settings;
-    settings.mNormalizeEnabled = true;
-    settings.mNormalizeSettings.mMethod = 0;
-    settings.mNormalizeSettings.mSource = 0;
-    settings.mNormalizeSettings.mTargetLevel = 0.5f;
+    sStoreLevels(asset, 0.8f, 0.2f);
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sNormalizing(0, 0, 0.5f);
     stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
-    stage.mPlayer.setProcessSettings(&settings);
+    stage.mPlayer.setProcessSettings(settings.get());
     ASSERT_TRUE(stage.playToTheEnd());
     EXPECT_EQ(interface.mAlerts, (std::vector<std::string>{"normalizeWillClip -6.0dB/50.0% -12.0dB/25.0%"}));
 }
@@ -194,20 +201,14 @@ TEST(CMediaAssetPlayerThreadsTests, WithoutAnInterfaceTheAlertsAnswerThemselvesO
 {
     SPlayerStage stage;
     CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "vol", "0.5"});
-    CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
-    track.setPeakValue(0.5f);
-    track.setRMSValue(0.35f);
+    sStoreLevels(asset, 0.5f, 0.35f);
     CMediaAsset* missing = stage.addWave("gone.wav", {"sine", "220"});
     std::filesystem::remove(stage.mLibrary.getPath("gone.wav"));
-    CMediaAssetProcessSettings settings;
-    settings.mNormalizeEnabled = true;
-    settings.mNormalizeSettings.mMethod = 1;
-    settings.mNormalizeSettings.mSource = 0;
-    settings.mNormalizeSettings.mTargetLevel = 1.2f;
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sNormalizing(1, 0, 1.2f);
     CMediaAssetArray assets(missing, false);
     assets.add(asset);
     stage.mPlayer.setMediaAssets(assets);
-    stage.mPlayer.setProcessSettings(&settings);
+    stage.mPlayer.setProcessSettings(settings.get());
     SLogRecorder recorder;
     ASSERT_TRUE(stage.playToTheEnd());
     EXPECT_EQ(SLogRecorder::countWarnings("Cannot find the file gone.wav"), 1u);
@@ -225,19 +226,13 @@ TEST(CMediaAssetPlayerThreadsTests, ASilentItemKeepsAFactorOfOne)
     SPlayerStage stage;
     CMediaAsset* silent = stage.addWave("silent.wav", {"sine", "440", "vol", "0"});
     CMediaAsset* loud = stage.addWave("half.wav", {"sine", "440", "vol", "0.5"});
-    silent->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(0.0f);
-    silent->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setRMSValue(0.0f);
-    loud->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setPeakValue(0.5f);
-    loud->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0)->setRMSValue(0.35f);
-    CMediaAssetProcessSettings settings;
-    settings.mNormalizeEnabled = true;
-    settings.mNormalizeSettings.mMethod = 1;
-    settings.mNormalizeSettings.mSource = 1;
-    settings.mNormalizeSettings.mTargetLevel = 1.0f;
+    sStoreLevels(silent, 0.0f, 0.0f);
+    sStoreLevels(loud, 0.5f, 0.35f);
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sNormalizing(1, 1, 1.0f);
     CMediaAssetArray assets(silent, false);
     assets.add(loud);
     stage.mPlayer.setMediaAssets(assets);
-    stage.mPlayer.setProcessSettings(&settings);
+    stage.mPlayer.setProcessSettings(settings.get());
     ASSERT_TRUE(stage.playToTheEnd());
     // The lowest level is the loud item's own (the silent one counts for nothing): it plays as it is, after the
     // silent item's 47 slices and the one that found its end.
@@ -264,4 +259,38 @@ TEST(CMediaAssetPlayerThreadsTests, AProtectedAssetNeedsAMovieAndCannotBePlayed)
     ASSERT_TRUE(stage.playToTheEnd());
     EXPECT_EQ(interface.mAlerts, (std::vector<std::string>{"cantPlayAsset protected.wav "}));
     EXPECT_TRUE(Host::CAudioOutput::getNullCapture().empty());
+}
+
+TEST(CMediaAssetPlayerThreadsTests, LoopingAllOfOneItemLoopsInsideItsPipeline)
+{
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440"});
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.setLoopMode(CMediaAssetPlayer::kPlayerLoopAll);
+    SLogRecorder recorder;
+    ASSERT_EQ(stage.mPlayer.start(), kNoError);
+    // The head comes back to the start once the file has played through: one pass, and still one pipeline.
+    Float32 furthest = 0.0f;
+    ASSERT_TRUE(stage.mStage.pumpUntil([&stage, &furthest] {
+        Float32 head = stage.mPlayer.getPlaybackHead().getSecondCount();
+        furthest = std::max(furthest, head);
+        return (furthest > 0.4f) && (head < 0.3f);
+    }));
+    stage.mPlayer.stopPlaying();
+    EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for: in.wav"), 1u);
+    EXPECT_FALSE(stage.mListener.hasStopped());
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AFileDeletedAfterTheEndOfTheListIsMissedAtTheNextStart)
+{
+    SPlayerStage stage;
+    SScriptedInterface interface;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440"});
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    ASSERT_TRUE(stage.playToTheEnd());
+    EXPECT_TRUE(interface.mAlerts.empty());
+    std::filesystem::remove(stage.mLibrary.getPath("in.wav"));
+    stage.mListener.mKinds.clear();
+    ASSERT_TRUE(stage.playToTheEnd());
+    EXPECT_EQ(interface.mAlerts, (std::vector<std::string>{"cantFindFile in.wav "}));
 }

@@ -78,11 +78,18 @@ UInt64 CCoreAudioPlayerReaderThread::doWork()
         if (state == kReaderStateResetRequested) {
             AudioRingBufferEmpty(internals.mRing);
             setState(kReaderStateIdle);
-        } else if ((state == kReaderStateRunning) && (fillRingBuffer(0.0) == kNoError))
+        } else if ((state == kReaderStateRunning) && (fillRingBuffer(getFirstFillSeconds()) == kNoError))
             continue;
         sleep();
     }
     return 0;
+}
+
+Float64 CCoreAudioPlayerReaderThread::getFirstFillSeconds() const
+{
+    // An empty ring (at the start, or after a seek) gets a block of two slices first, so that the output has
+    // something to play at once rather than after the whole read-ahead has been pulled.
+    return (MirroredRingBufferGetStored(mInternals->mRing->mBuffers[0].ring) == 0) ? 0.02 : 0.0;
 }
 
 void CCoreAudioPlayerReaderThread::sleep()

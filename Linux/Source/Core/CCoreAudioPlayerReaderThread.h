@@ -44,6 +44,7 @@ public:
     AudioRingBufferInfo* getRingBuffer() const;
 
 private:
+    Float64 getFirstFillSeconds() const;
     void sleep();
     void writeEndMarker();
 
