@@ -27,8 +27,9 @@ def make_input():
 def main():
     os.environ["SONARIUM_PLAYER_BENCH_INPUT"] = make_input()
     entries = benchlib.runs("LinuxCoreBenchmarks", "^sPlayer", repetitions=1)
-    load, moves, latency = (entries.get(name, {}) for name in ("sPlayerUnderrunsUnderLoad", "sPlayerHeadMoves",
-                                                                "sPlayerLatency"))
+    # Each runs once: Google Benchmark names them with their iteration count.
+    load, moves, latency = (entries.get(name + "/iterations:1", {}) for name in ("sPlayerUnderrunsUnderLoad",
+                                                                                "sPlayerHeadMoves", "sPlayerLatency"))
     benchlib.row("player underruns, %d s with every core busy" % SECONDS, load.get("underruns"), ceiling=0,
                  unit="underruns", note="goal: none")
     benchlib.row("player underruns, head moves every 10 ms", moves.get("underruns"), ceiling=0, unit="underruns",

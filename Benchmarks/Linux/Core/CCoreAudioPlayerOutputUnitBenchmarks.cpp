@@ -49,6 +49,7 @@ std::pair<std::string, std::string> sInput(int seconds)
 struct SPlayer {
     explicit SPlayer(int seconds)
     {
+        CMediaFileBenchmarkSupport::startUp("CCoreAudioPlayerOutputUnitBenchmarks.log");
         setenv("SONARIUM_AUDIO_OUTPUT", "null", 1);
         auto [folder, name] = sInput(seconds);
         mLibrary = std::make_unique<SPipelineLibrary>(CFolderX(CURLCFImplementation(CString(folder.c_str()), true, 0)));
