@@ -384,6 +384,9 @@ SError CMediaAssetPlayerInternals::setupEditFilePipeline(CPlayerItem& item)
     error = connectPluginChain(head, 32, file.getSampleRate(), channels);
     if (error != kNoError)
         return error;
+    // The whole file, every channel: the play range picks what plays.
+    file.setReadRange(0, file.getDuration().getSampleCount());
+    file.setReadChannels(channels, (UInt32) ((1ULL << channels) - 1));
     auto* reader = new CEditMediaFileReaderInputUnit(&file);
     error = CProcessingServices::connectAudioMPUs(reader, 0, head, 0, 32, channels, file.getSampleRate(), 0.0f, 0.0f);
     if (error != kNoError) {

@@ -1,5 +1,6 @@
 #include "CMediaAssetPlayer.h"
 
+#include "CAudioDisplaySettings.h"
 #include "CAudioOutput.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CEvent.h"
@@ -11,6 +12,7 @@
 #include "SJobHarness.h"
 #include "SLogRecorder.h"
 #include "SPipelineFixtures.h"
+#include "../Media Files/SEditMediaFileFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -293,4 +295,47 @@ TEST(CMediaAssetPlayerThreadsTests, AFileDeletedAfterTheEndOfTheListIsMissedAtTh
     stage.mListener.mKinds.clear();
     ASSERT_TRUE(stage.playToTheEnd());
     EXPECT_EQ(interface.mAlerts, (std::vector<std::string>{"cantFindFile in.wav "}));
+}
+
+TEST(CMediaAssetPlayerThreadsTests, MuteAndSoloSilenceChannelsOfTheEditedFile)
+{
+    struct SCase {
+        UInt16 mChannels;
+        UInt64 mMute;
+        UInt64 mSolo;
+        Float32 mLeft;
+        Float32 mRight;
+    };
+    // The gain of each device channel; a mono file feeds both with its one channel.
+    const SCase cases[] = {
+        {2, 0b00, 0b00, 1, 1}, {2, 0b01, 0b00, 0, 1}, {2, 0b00, 0b01, 1, 0},
+        {2, 0b01, 0b01, 0, 0}, {2, 0b10, 0b11, 1, 0}, {1, 0b00, 0b00, 1, 1},
+        {1, 0b01, 0b00, 0, 0}, {1, 0b00, 0b10, 0, 0},
+    };
+    for (const SCase& testCase : cases) {
+        SPlayerStage stage;
+        CFileMediaInfo info(nullptr);
+        CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
+        track->setChannels(testCase.mChannels);
+        track->setSampleRate(48000.0f);
+        CEditMediaFile file(info);
+        std::vector<Float32> samples(4800 * testCase.mChannels);
+        for (size_t index = 0; index < samples.size(); index++)
+            samples[index] = (Float32) (index + 1) / 16384.0f;
+        ASSERT_EQ(sInsertFrames(file, samples, 0), kNoError);
+        CAudioDisplaySettings display;
+        display.mMuteChannelBitmap = testCase.mMute;
+        display.mSoloChannelBitmap = testCase.mSolo;
+        stage.mPlayer.setEditMediaFile(&file, nullptr, &display, nullptr);
+        ASSERT_TRUE(stage.playToTheEnd());
+        std::vector<Float32> captured = sCaptured(2 * 4800);
+        ASSERT_EQ(captured.size(), 2u * 4800);
+        for (size_t frame = 0; frame < 4800; frame++) {
+            size_t left = frame * testCase.mChannels;
+            size_t right = (testCase.mChannels == 1) ? left : left + 1;
+            ASSERT_EQ(captured[2 * frame], samples[left] * testCase.mLeft) << frame << " mute " << testCase.mMute
+                                                                            << " solo " << testCase.mSolo;
+            ASSERT_EQ(captured[(2 * frame) + 1], samples[right] * testCase.mRight) << frame;
+        }
+    }
 }

@@ -50,9 +50,12 @@ struct CCoreAudioPlayerOutputUnitInternals {
 
 namespace {
 
+// After the state became held: a render call that began before may still be reading the ring, and the block it
+// hands out is released by the next one. The flag and the state are stored and loaded in one order on both sides
+// (sequentially consistent), so either this sees the call inside, or the call sees the held state.
 void sWaitForReleasedBlock(const CCoreAudioPlayerOutputUnitInternals& internals)
 {
-    while (internals.mPendingFrames.load(std::memory_order_acquire) > 0)
+    while ((internals.mInCallback.load() != 0) || (internals.mPendingFrames.load(std::memory_order_acquire) > 0))
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
@@ -77,7 +80,7 @@ void sApplyGains(const CCoreAudioPlayerOutputUnitInternals& internals, UInt32 fr
 SInt32 sRenderCallback(void* context, UInt32* actionFlags, UInt32 frameCount, SAudioBufferList* data)
 {
     CCoreAudioPlayerOutputUnitInternals& internals = *static_cast<CCoreAudioPlayerOutputUnitInternals*>(context);
-    internals.mInCallback.store(1, std::memory_order_release);
+    internals.mInCallback.store(1);
     AudioRingBufferInfo* ring = internals.mReader->getRingBuffer();
     // The block handed out last time is released whatever the state.
     if (internals.mPendingFrames.load(std::memory_order_acquire) > 0) {
@@ -85,7 +88,7 @@ SInt32 sRenderCallback(void* context, UInt32* actionFlags, UInt32 frameCount, SA
         internals.mPendingFrames.store(0, std::memory_order_release);
     }
 
-    if (internals.mState.load(std::memory_order_acquire) == CCoreAudioPlayerOutputUnit::kPlayerStatePlaying) {
+    if (internals.mState.load() == CCoreAudioPlayerOutputUnit::kPlayerStatePlaying) {
         internals.mReader->signalIfSleeping();
         UInt32 flags = 0;
         UInt32 framesRead = 0;
@@ -309,7 +312,7 @@ SError CCoreAudioPlayerOutputUnit::beginPlaybackHeadMove()
     CCoreAudioPlayerOutputUnitInternals& internals = *mInternals;
     AssertNotNil(internals.mReader);
     internals.mSavedState = internals.mState.load();
-    internals.mState.store(kPlayerStateHeld, std::memory_order_release);
+    internals.mState.store(kPlayerStateHeld);
     sWaitForReleasedBlock(internals);
     internals.mReader->setState(CCoreAudioPlayerReaderThread::kReaderStateResetRequested);
     internals.mReader->signal();
@@ -327,7 +330,7 @@ SError CCoreAudioPlayerOutputUnit::setPlaybackHead(const CTimeInfo& time, bool p
     UInt64 frame = sGetFrames(time, internals.mInputFormat.mSampleRate);
     internals.mPlayHead.store(frame, std::memory_order_release);
     resetPipeline();
-    internals.mState.store(kPlayerStateHeld, std::memory_order_release);
+    internals.mState.store(kPlayerStateHeld);
     sWaitForReleasedBlock(internals);
     internals.mReader->reset();
     internals.mReader->setState(CCoreAudioPlayerReaderThread::kReaderStateIdle);
