@@ -3,16 +3,7 @@
 #include "Assertions.h"
 #include "CQuickTimeMovie.h"
 #include "CVideoTrackMediaInfo.h"
-
-namespace {
-
-// Every movie query: the first video track, the last error, a track's duration and its sample references.
-UInt64 sReturnZero(...)
-{
-    return 0;
-}
-
-}
+#include "MovieLayer.h"
 
 struct CEditQuicktimeMovieInputUnitInternals {
     CEditQuicktimeMovieInputUnitInternals(CQuickTimeMovie* movie, CVideoTrackMediaInfo* format) :

@@ -249,7 +249,7 @@ void CMediaAssetAnalyzer::analyzeBlock()
     internals.mLock.lock();
     CMediaAsset* mediaAsset = internals.mIsCurrentAssetRemoved ? nullptr : internals.mCurrentAsset;
     if (mediaAsset != nullptr) {
-        storeResults(*mediaAsset);
+        sStoreResults(*mediaAsset, *mInternals->mAnalyzerUnit, mInternals->mTrackIndex);
         mediaAsset->setModified();
     }
     internals.mLock.unlock();
@@ -266,12 +266,12 @@ void CMediaAssetAnalyzer::analyzeBlock()
         CMediaAssetArray::sPostMediaAssetUpdated(mediaAsset, static_cast<CThreadX*>(this));
 }
 
-void CMediaAssetAnalyzer::storeResults(CMediaAsset& mediaAsset)
+void CMediaAssetAnalyzer::sStoreResults(CMediaAsset& mediaAsset, const CAudioAnalyzerOutputUnit& unit,
+                                        UInt32 trackIndex)
 {
-    const CAudioAnalyzerOutputUnit& unit = *mInternals->mAnalyzerUnit;
     UInt32 fileCount = mediaAsset.getFileMediaInfoCount();
     if (fileCount == 1) {
-        sStoreLevels(*sTrackOf(mediaAsset, mInternals->mTrackIndex), unit, CAudioAnalyzerOutputUnit::kAllChannels);
+        sStoreLevels(*sTrackOf(mediaAsset, trackIndex), unit, CAudioAnalyzerOutputUnit::kAllChannels);
         return;
     }
     // One mono file per channel: channel i's levels belong to file i. A pipeline of another width says nothing

@@ -17,6 +17,7 @@
 
 #include "CThreadX.h"
 
+class CAudioAnalyzerOutputUnit;
 class CMediaAsset;
 class CMediaAssetArray;
 struct CMediaAssetAnalyzerInternals;
@@ -43,9 +44,13 @@ public:
     // False when every track has levels and an overview, or the tracks are protected.
     static bool sNeedsAnalysis(const CMediaAsset& mediaAsset);
 
+    // The levels and overview an analyzer measured over track trackIndex of the asset: an asset of one file gets
+    // those of all channels; an asset of one mono file per channel gets channel i's in file i, and nothing when
+    // the pipeline had another width.
+    static void sStoreResults(CMediaAsset& mediaAsset, const CAudioAnalyzerOutputUnit& unit, UInt32 trackIndex);
+
 private:
     void analyzeBlock();
-    void storeResults(CMediaAsset& mediaAsset);
     void setUpNextTrack();
 
     CMediaAssetAnalyzerInternals* mInternals;

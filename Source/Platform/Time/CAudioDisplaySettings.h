@@ -15,4 +15,9 @@ public:
 
     // The time format word (CTimeInfo) of a horizontal unit; showUnits adds unit suffixes where the unit has them.
     static UInt32 getTimeInfoFlagsForHUnits(UInt32 units, UInt8 showUnits);
+
+    // Of the edited file, bit i for channel i: a muted channel is silent, and while any is soloed so is every
+    // channel that is not.
+    UInt64 mMuteChannelBitmap = 0;
+    UInt64 mSoloChannelBitmap = 0;
 };

@@ -1,0 +1,870 @@
+#include "CMediaAssetPlayer.h"
+
+#include "Assertions.h"
+#include "CAudioAnalyzerOutputUnit.h"
+#include "CAudioDisplaySettings.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CCoreAudioPlayerOutputUnit.h"
+#include "CEditMediaFile.h"
+#include "CEditMediaFileReaderInputUnit.h"
+#include "CEvent.h"
+#include "CFileMediaInfo.h"
+#include "CFileX.h"
+#include "CLogServices.h"
+#include "CMediaAsset.h"
+#include "CMediaAssetAnalyzer.h"
+#include "CMediaAssetArray.h"
+#include "CMediaAssetLibrary.h"
+#include "CMediaAssetProcessSettings.h"
+#include "CProcessingServices.h"
+#include "MediaAssetPlayerUI.h"
+#include "MovieLayer.h"
+
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr Float32 kNotMeasured = -1.0f;
+
+enum : UInt32 {
+    kStepCheckFiles = 0,
+    kStepChooseWork = 1,
+    kStepSetupAnalysis = 2,
+    kStepAnalyse = 3,
+    kStepNextAnalysis = 4,
+    kStepNormalise = 5,
+    kStepSetupItem = 6,
+    kStepPlaying = 7,
+    kStepAdvance = 8,
+    kStepWaitForAnswer = 9,
+};
+
+// A level that can set a factor: silent (0) and unmeasured (-1) items keep 1 and count for nothing.
+bool sIsUsableLevel(Float32 level)
+{
+    return level > 0.0f;
+}
+
+}
+
+// One asset, or the editor's file, with the units that play it while it is set up.
+struct CPlayerItem {
+    CTimeInfo getDuration() const
+    {
+        return (mAsset != nullptr) ? mAsset->getDuration() : mEditFile->getDuration();
+    }
+    void setRange(const CTimeInfo& start, const CTimeInfo& length, bool playNow)
+    {
+        bool isWhole = length.getSecondCount() <= 0.0f;
+        mStart = isWhole ? CTimeInfo(0.0f) : start;
+        mLength = isWhole ? getDuration() : length;
+        if (mAudioUnit != nullptr)
+            mAudioUnit->setPlayRange(mStart, mLength, playNow);
+    }
+    void releasePipeline()
+    {
+        delete mAudioUnit;
+        mAudioUnit = nullptr;
+        delete mAnalyzer;
+        mAnalyzer = nullptr;
+        mIsStarted = false;
+    }
+    // Muted channels are silent, and while any is soloed, every channel that is not.
+    Float32 getChannelSwitch(UInt32 channel) const
+    {
+        if (mDisplaySettings == nullptr)
+            return 1.0f;
+        UInt64 bit = 1ULL << channel;
+        bool isMuted = (mDisplaySettings->mMuteChannelBitmap & bit) != 0;
+        bool isSoloedOut =
+                (mDisplaySettings->mSoloChannelBitmap != 0) && ((mDisplaySettings->mSoloChannelBitmap & bit) == 0);
+        return (isMuted || isSoloedOut) ? 0.0f : 1.0f;
+    }
+    void setGain(Float32 gain)
+    {
+        if (mAudioUnit == nullptr)
+            return;
+        UInt32 channels = mAudioUnit->getAudioTrackInFormats(0)[0]->getChannelCount();
+        UInt32 fileChannels = (mEditFile != nullptr)
+                                      ? mEditFile->getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getChannelCount()
+                                      : channels;
+        for (UInt32 channel = 0; channel < channels; channel++) {
+            // A mono file feeds every device channel with its one channel.
+            UInt32 source = (fileChannels == 1) ? 0 : channel;
+            mAudioUnit->setChannelGain(channel, mGainFactor * gain * getChannelSwitch(source));
+        }
+    }
+
+    Float32 mGainFactor = 1.0f;
+    Float32 mPeak = kNotMeasured;
+    Float32 mRMS = kNotMeasured;
+    bool mIsPlayable = true;
+    bool mIsStarted = false;
+    CAudioAnalyzerOutputUnit* mAnalyzer = nullptr;
+    CCoreAudioPlayerOutputUnit* mAudioUnit = nullptr;
+    CMediaAsset* mAsset = nullptr;
+    CEditMediaFile* mEditFile = nullptr;
+    CString mName;
+    CTimeInfo mStart;
+    CTimeInfo mLength;
+    TPtrArray<CFileX*> mFiles;
+    CAudioDisplaySettings* mDisplaySettings = nullptr;
+    CMediaFileMetadata* mMetadata = nullptr;
+};
+
+struct CMediaAssetPlayerInternals {
+    explicit CMediaAssetPlayerInternals(CMediaAssetPlayer& owner) : mOwner(owner)
+    {
+        mProgressEvent.setMinimumInterval(0.1);
+        mProgressEvent.setObjectParameter(CMediaAssetPlayer::kStatusParameter, &mStatusText);
+        mProgressEvent.setObjectParameter(CMediaAssetPlayer::kItemNameParameter, &mItemName);
+        mProgressEvent.setObjectParameter(CMediaAssetPlayer::kPlayHeadParameter, &mPlayHead);
+        mProgressEvent.setObjectParameter(CMediaAssetPlayer::kAnalysedParameter, &mAnalysed);
+        mProgressEvent.setObjectParameter(CMediaAssetPlayer::kItemLengthParameter, &mItemLength);
+        mProgressEvent.setObjectParameter(CMediaAssetPlayer::kTotalToAnalyseParameter, &mTotalToAnalyse);
+    }
+    ~CMediaAssetPlayerInternals() { MediaAssetPlayerUI::freeInfo(mUIInfo); }
+
+    void send(CEvent& event, bool force = false)
+    {
+        if (mHandler != nullptr)
+            event.send(mHandler, force);
+    }
+    void sendAssetChanged(CMediaAsset* asset)
+    {
+        CEvent event(CMediaAssetPlayer::kAssetChangedKind);
+        event.setObjectParameter(CMediaAssetPlayer::kAssetParameter, asset);
+        send(event);
+    }
+    void sendStopped()
+    {
+        CEvent event(CMediaAssetPlayer::kStoppedKind);
+        send(event);
+    }
+    void setProgressNumbers(UInt32 number, UInt32 count)
+    {
+        mProgressEvent.setParameter(CMediaAssetPlayer::kItemNumberParameter, 'magn', sizeof(number), &number);
+        mProgressEvent.setParameter(CMediaAssetPlayer::kItemCountParameter, 'magn', sizeof(count), &count);
+    }
+    CMediaAsset* getFirstAsset() const { return mAssets.isEmpty() ? nullptr : mAssets[0]; }
+    CPlayerItem& currentItem() const { return *mItems[(size_t) mCurrentIndex]; }
+    bool isNormalising() const { return (mSettings != nullptr) && mSettings->mNormalizeEnabled; }
+    bool hasPluginChain() const { return (mSettings != nullptr) && !mSettings->mAudioPipeline.mArray.isEmpty(); }
+    bool loopsInsideUnit() const
+    {
+        return (mLoopMode == CMediaAssetPlayer::kPlayerLoopCurrent) ||
+               ((mLoopMode == CMediaAssetPlayer::kPlayerLoopAll) && (mItems.size() == 1));
+    }
+    void resetItems()
+    {
+        mOwner.park();
+        mCurrentIndex = 0;
+        mNextIndex = 1;
+        mStep = kStepCheckFiles;
+        mItems.clear();
+        mItemsToAnalyse.clear();
+    }
+
+    void buildItemList();
+    SError checkFiles(CPlayerItem& item);
+    SError setupAnalysisChain(CPlayerItem& item);
+    SError setupForPlay(CPlayerItem& item);
+    SError setupAssetPipeline(CPlayerItem& item);
+    SError setupEditFilePipeline(CPlayerItem& item);
+    SError connectPluginChain(CMPU*& head, UInt8 bits, Float32 rate, UInt16 channels);
+    // The format the processing settings' output asks for, where they ask for one.
+    void getProcessingFormat(CMediaAsset& asset, UInt8& bits, Float32& rate, UInt16& channels) const;
+    void normalise();
+    void applyFactors(Float32 target);
+    void advanceToItem();
+    void ensureItems()
+    {
+        if (mItems.empty())
+            buildItemList();
+    }
+
+    CMediaAssetPlayer& mOwner;
+    CMediaAssetProcessSettings* mSettings = nullptr;
+    CMediaAssetArray mAssets;
+    UInt32 mLoopMode = CMediaAssetPlayer::kPlayerLoopNone;
+    UInt32 mStep = kStepCheckFiles;
+    CEvent mProgressEvent{CMediaAssetPlayer::kProgressKind};
+    CEventHandler* mHandler = nullptr;
+    CString mItemName;
+    CString mStatusText;
+    CTimeInfo mPlayHead;
+    CTimeInfo mAnalysed;
+    CTimeInfo mItemLength;
+    CTimeInfo mTotalToAnalyse;
+    CTimeInfo mRangeStart;
+    CTimeInfo mRangeLength;
+    Float32 mGain = 1.0f;
+    Float32 mTarget = 1.0f;
+    Float32 mLargestTarget = 1.0f;
+    std::vector<std::unique_ptr<CPlayerItem>> mItems;
+    std::vector<CPlayerItem*> mItemsToAnalyse;
+    SInt32 mCurrentIndex = 0;
+    SInt32 mNextIndex = 1;
+    SMediaAssetPlayerUIInfo* mUIInfo = nullptr;
+    CEditMediaFile* mEditFile = nullptr;
+    CAudioDisplaySettings* mDisplaySettings = nullptr;
+    CMediaFileMetadata* mMetadata = nullptr;
+    CMediaAssetPlayer::EAnswer mPendingAnswer = CMediaAssetPlayer::kAnswerNone;
+};
+
+void CMediaAssetPlayerInternals::buildItemList()
+{
+    mTotalToAnalyse = CTimeInfo(0.0f);
+    mItems.clear();
+    mItemsToAnalyse.clear();
+    for (CMediaAsset* asset : mAssets) {
+        auto item = std::make_unique<CPlayerItem>();
+        item->mAsset = asset;
+        item->setRange(mRangeStart, mRangeLength, false);
+        if (isNormalising()) {
+            bool isMeasured = asset->getAudioPeakValue(0) != kNotMeasured;
+            if (hasPluginChain() || !isMeasured) {
+                mItemsToAnalyse.push_back(item.get());
+                mTotalToAnalyse.addSecondCount(asset->getDuration().getSecondCount());
+            } else {
+                item->mPeak = asset->getAudioPeakValue(0);
+                item->mRMS = asset->getAudioRMSValue(0);
+            }
+        }
+        mItems.push_back(std::move(item));
+    }
+    if (mEditFile != nullptr) {
+        auto item = std::make_unique<CPlayerItem>();
+        item->mEditFile = mEditFile;
+        item->mDisplaySettings = mDisplaySettings;
+        item->mMetadata = mMetadata;
+        item->mName = mEditFile->getName();
+        item->setRange(mRangeStart, mRangeLength, false);
+        mItems.push_back(std::move(item));
+    }
+    mStep = kStepCheckFiles;
+    mPlayHead = CTimeInfo(0.0f);
+    mAnalysed = CTimeInfo(0.0f);
+    mCurrentIndex = 0;
+    mNextIndex = 1;
+    setProgressNumbers(0, (UInt32) mItems.size());
+}
+
+SError CMediaAssetPlayerInternals::checkFiles(CPlayerItem& item)
+{
+    if ((item.mAsset == nullptr) || !item.mIsPlayable)
+        return kNoError;
+    CMediaAsset& asset = *item.mAsset;
+    CMediaAssetLibrary* library = asset.getMediaAssetLibrary();
+    CString missing;
+    if ((library == nullptr) || !library->getFolder().doesExist())
+        missing = (asset.getFileMediaInfoCount() > 0) ? asset.getFileMediaInfoAtIndex(0)->getFilename() : CString();
+    else {
+        // Files made once are looked at again on every run: one may have gone since the last.
+        if (item.mFiles.isEmpty())
+            item.mFiles = asset.getFiles();
+        for (CFileX* file : item.mFiles)
+            if (missing.isEmpty() && !file->doesExist())
+                missing = file->getName();
+    }
+    if (missing.isEmpty() && !item.mFiles.isEmpty()) {
+        item.mName = asset.getFilenamesAsString();
+        return kNoError;
+    }
+    item.mFiles.removeAll();
+    item.mIsPlayable = false;
+    mOwner.park();
+    mStep = kStepWaitForAnswer;
+    MediaAssetPlayerUI::showMediaAssetPlayerMissingFileAlert(*mUIInfo, mOwner, missing);
+    return CMediaAssetPlayer::kUnplayableError;
+}
+
+void CMediaAssetPlayerInternals::getProcessingFormat(CMediaAsset& asset, UInt8& bits, Float32& rate,
+                                                     UInt16& channels) const
+{
+    if ((mSettings == nullptr) || (mSettings->mFileMediaInfo.getAudioTrackMediaInfoCount() == 0))
+        return;
+    const CFileMediaInfo& output = mSettings->mFileMediaInfo;
+    // 'AuPl' keeps the format the asset plays in.
+    if (output.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == 'AuPl')
+        return;
+    bits = CProcessingServices::calculateProcessingBits(asset, 0, output, 0);
+    rate = CProcessingServices::calculateProcessingSampleRate(asset, 0, output, 0, 0.0f);
+    channels = CProcessingServices::calculateProcessingChannels(asset, 0, output, 0);
+}
+
+SError CMediaAssetPlayerInternals::connectPluginChain(CMPU*& head, UInt8 bits, Float32 rate, UInt16 channels)
+{
+    if (!hasPluginChain())
+        return kNoError;
+    CMPU* destination = head;
+    return CProcessingServices::createPluginAudioMPUs(mSettings->mAudioPipeline.mArray, mSettings->mExtendAudioForTails,
+                                                      mSettings->mExtendAudioForTailsSettings, destination, 0, bits,
+                                                      rate, 0.0f, 0.0f, channels, head);
+}
+
+SError CMediaAssetPlayerInternals::setupAnalysisChain(CPlayerItem& item)
+{
+    if (!item.mIsPlayable)
+        return CMediaAssetPlayer::kUnplayableError;
+    item.releasePipeline();
+    mItemName = item.mName;
+    CMediaAsset& asset = *item.mAsset;
+    auto* analyzer = new CAudioAnalyzerOutputUnit;
+    UInt8 bits = asset.getAudioBitDepth(0);
+    Float32 rate = asset.getAudioSampleRate(0);
+    UInt16 channels = asset.getAudioChannelCount(0);
+    getProcessingFormat(asset, bits, rate, channels);
+    CMPU* head = analyzer;
+    SError error = connectPluginChain(head, bits, rate, channels);
+    if (error == kNoError)
+        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, head, 0, bits, channels, rate, 0.0f, 0.0f, 0,
+                                                               nullptr, 0, &item.mFiles);
+    if (error != kNoError) {
+        delete analyzer;
+        item.mIsPlayable = false;
+        return error;
+    }
+    CLogServices::logMessage(CString("Asset Analysis Chain:"));
+    analyzer->logPipeline();
+    item.mAnalyzer = analyzer;
+    return kNoError;
+}
+
+SError CMediaAssetPlayerInternals::setupAssetPipeline(CPlayerItem& item)
+{
+    CMediaAsset& asset = *item.mAsset;
+    CLogServices::logMessage(CString("Media Asset Player - Setting up Process Pipeline(s) for: ") +
+                             asset.getFilenamesAsString());
+    const CFileMediaInfo& first = *asset.getFileMediaInfoAtIndex(0);
+    bool hasAudio = first.getAudioTrackMediaInfoCount() > 0;
+    bool isProtected = hasAudio && (first.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == 'drms');
+    if (!hasAudio && (first.getVideoTrackMediaInfoCount() == 0))
+        return CMediaAssetPlayer::kUnplayableError;
+    // Such an item needs the movie of its first file, and the movie layer opens none.
+    if ((first.getVideoTrackMediaInfoCount() > 0) || isProtected) {
+        if (sReturnZero(&first) == 0)
+            return CMediaAssetPlayer::kNeedsMovieError;
+    }
+
+    item.mAudioUnit = new CCoreAudioPlayerOutputUnit;
+    SError error = item.mAudioUnit->setup(asset.getDuration());
+    if (error != kNoError)
+        return error;
+    const CAudioTrackMediaInfo& deviceFormat = *item.mAudioUnit->getAudioTrackInFormats(0)[0];
+    UInt8 bits = deviceFormat.getBitDepth();
+    Float32 rate = deviceFormat.getSampleRate(false);
+    UInt16 channels = deviceFormat.getChannelCount();
+    if (channels == 0xFFFF)
+        channels = asset.getAudioChannelCount(0);
+    getProcessingFormat(asset, bits, rate, channels);
+    CMPU* head = item.mAudioUnit;
+    error = connectPluginChain(head, bits, rate, channels);
+    if (error == kNoError)
+        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, head, 0, bits, channels, rate, 0.0f, 0.0f, 0,
+                                                               nullptr, 0, &item.mFiles);
+    if (error == kNoError)
+        item.mAudioUnit->setPlayRange(item.mStart, item.mLength, false);
+    return error;
+}
+
+SError CMediaAssetPlayerInternals::setupEditFilePipeline(CPlayerItem& item)
+{
+    CEditMediaFile& file = *item.mEditFile;
+    CLogServices::logMessage(CString("Media Asset Player - Setting up Process Pipeline(s) for EditMediaFile: ") +
+                             file.getName());
+    item.mAudioUnit = new CCoreAudioPlayerOutputUnit;
+    SError error = item.mAudioUnit->setup(file.getDuration());
+    if (error != kNoError)
+        return error;
+    UInt16 channels = file.getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getChannelCount();
+    CMPU* head = item.mAudioUnit;
+    error = connectPluginChain(head, 32, file.getSampleRate(), channels);
+    if (error != kNoError)
+        return error;
+    // The whole file, every channel: the play range picks what plays.
+    file.setReadRange(0, file.getDuration().getSampleCount());
+    file.setReadChannels(channels, (UInt32) ((1ULL << channels) - 1));
+    auto* reader = new CEditMediaFileReaderInputUnit(&file);
+    error = CProcessingServices::connectAudioMPUs(reader, 0, head, 0, 32, channels, file.getSampleRate(), 0.0f, 0.0f);
+    if (error != kNoError) {
+        delete reader;
+        return error;
+    }
+    item.mAudioUnit->setPlayRange(item.mStart, item.mLength, false);
+    return kNoError;
+}
+
+SError CMediaAssetPlayerInternals::setupForPlay(CPlayerItem& item)
+{
+    if (!item.mIsPlayable)
+        return CMediaAssetPlayer::kUnplayableError;
+    if (item.mAudioUnit != nullptr)
+        return kNoError;
+    SError error = (item.mAsset != nullptr) ? setupAssetPipeline(item) : setupEditFilePipeline(item);
+    if (error != kNoError) {
+        // The editor's file stays playable: its unit may come up at the next try.
+        if (item.mAsset != nullptr)
+            item.mIsPlayable = false;
+        return error;
+    }
+    CLogServices::logMessage(CString("Media Asset Player - Process Pipeline(s):"));
+    item.mAudioUnit->logPipeline();
+    return kNoError;
+}
+
+void CMediaAssetPlayerInternals::applyFactors(Float32 target)
+{
+    bool byPeak = mSettings->mNormalizeSettings.mMethod == 1;
+    for (const auto& item : mItems) {
+        Float32 level = byPeak ? item->mPeak : item->mRMS;
+        item->mGainFactor = sIsUsableLevel(level) ? target / level : 1.0f;
+    }
+    mStep = kStepSetupItem;
+    mOwner.sleepFor(0.0);
+}
+
+void CMediaAssetPlayerInternals::normalise()
+{
+    const CNormalizeSettings& settings = mSettings->mNormalizeSettings;
+    bool byPeak = settings.mMethod == 1;
+    Float32 lowest = 1.0f, highest = 0.0f, sum = 0.0f;
+    UInt32 count = 0;
+    for (const auto& item : mItems) {
+        Float32 level = byPeak ? item->mPeak : item->mRMS;
+        if (!sIsUsableLevel(level))
+            continue;
+        lowest = std::min(lowest, level);
+        highest = std::max(highest, level);
+        sum += level;
+        count++;
+    }
+    // With no item measured there is nothing to normalise to: every factor stays 1.
+    if ((settings.mSource != 0) && (count == 0)) {
+        applyFactors(0.0f);
+        return;
+    }
+    mTarget = (settings.mSource == 1) ? lowest :
+              (settings.mSource == 2) ? sum / (Float32) count :
+              (settings.mSource == 3) ? highest : settings.mTargetLevel;
+
+    bool clips = false;
+    mLargestTarget = 1.0f;
+    if (byPeak)
+        clips = mTarget > 1.0f;
+    else {
+        Float32 loudest = 0.0f;
+        for (const auto& item : mItems) {
+            if (!sIsUsableLevel(item->mRMS) || !sIsUsableLevel(item->mPeak))
+                continue;
+            Float32 peak = item->mPeak * mTarget / item->mRMS;
+            if (peak > loudest) {
+                loudest = peak;
+                mLargestTarget = item->mRMS / item->mPeak;
+            }
+        }
+        clips = loudest > 1.0f;
+    }
+    if (!clips) {
+        applyFactors(mTarget);
+        return;
+    }
+    if (!mItemsToAnalyse.empty())
+        send(mProgressEvent, true);
+    auto text = [](Float32 level) {
+        return CAudioTrackMediaInfo::sGetLevelAsDecibelString(level, 1.0f) + CString("/") +
+               CAudioTrackMediaInfo::sGetLevelAsPercentString(level, 1.0f);
+    };
+    mStep = kStepWaitForAnswer;
+    mOwner.park();
+    MediaAssetPlayerUI::showMediaAssetPlayerNormalizeWillClipAlert(*mUIInfo, mOwner, text(mTarget),
+                                                                  text(mLargestTarget));
+}
+
+void CMediaAssetPlayerInternals::advanceToItem()
+{
+    if ((mStep == kStepCheckFiles) || mItems.empty())
+        return;
+    MediaAssetPlayerUI::hideMediaAssetPlayerProgressSheet(*mUIInfo);
+    CPlayerItem& released = currentItem();
+    released.releasePipeline();
+    auto count = (SInt32) mItems.size();
+    SInt32 index = mNextIndex;
+    if (mLoopMode == CMediaAssetPlayer::kPlayerLoopAll)
+        index = (mNextIndex == count) ? 0 : (mNextIndex == -1) ? count - 1 : mNextIndex;
+    mPlayHead = released.mStart;
+    if ((index >= 0) && (index < count)) {
+        mCurrentIndex = index;
+        mNextIndex = index + 1;
+        mStep = kStepSetupItem;
+        sendAssetChanged(currentItem().mAsset);
+        mOwner.sleepFor(0.0);
+        return;
+    }
+    mOwner.park();
+    mCurrentIndex = 0;
+    mNextIndex = 1;
+    mStep = kStepCheckFiles;
+    sendAssetChanged(getFirstAsset());
+    sendStopped();
+}
+
+CMediaAssetPlayer::CMediaAssetPlayer() :
+    CThreadX(CString("Media Asset Player"), kFlagCooperative, nullptr), mInternals(new CMediaAssetPlayerInternals(*this))
+{
+    SMediaAssetPlayerUIInfo none = {nullptr, nullptr, nullptr, 0.0};
+    mInternals->mUIInfo = MediaAssetPlayerUI::copyInfo(none);
+}
+
+CMediaAssetPlayer::~CMediaAssetPlayer()
+{
+    stop();
+    delete mInternals;
+}
+
+void CMediaAssetPlayer::setUIInfo(const SMediaAssetPlayerUIInfo& info, CEventHandler* handler)
+{
+    MediaAssetPlayerUI::freeInfo(mInternals->mUIInfo);
+    mInternals->mUIInfo = MediaAssetPlayerUI::copyInfo(info);
+    mInternals->mHandler = handler;
+}
+
+void CMediaAssetPlayer::setMediaAssets(const CMediaAssetArray& assets)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.resetItems();
+    internals.mAssets = assets;
+    internals.mRangeStart = CTimeInfo(0.0f);
+    internals.mRangeLength = CTimeInfo(0.0f);
+    internals.sendAssetChanged(internals.getFirstAsset());
+}
+
+CMediaAssetArray CMediaAssetPlayer::getMediaAssets() const
+{
+    return mInternals->mAssets;
+}
+
+void CMediaAssetPlayer::setProcessSettings(CMediaAssetProcessSettings* settings)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if ((settings == nullptr) && (internals.mSettings == nullptr))
+        return;
+    internals.mSettings = settings;
+    internals.resetItems();
+    internals.sendAssetChanged(internals.getFirstAsset());
+}
+
+void CMediaAssetPlayer::setEditMediaFile(CEditMediaFile* file, CQuickTimeMovie* movie,
+                                         CAudioDisplaySettings* displaySettings, CMediaFileMetadata* metadata)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.resetItems();
+    internals.mAssets.removeAll();
+    internals.mEditFile = file;
+    internals.mDisplaySettings = displaySettings;
+    internals.mMetadata = metadata;
+}
+
+void CMediaAssetPlayer::setLoopMode(UInt32 mode)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.mLoopMode = mode;
+    if (!internals.mItems.empty() && (internals.currentItem().mAudioUnit != nullptr))
+        internals.currentItem().mAudioUnit->setLooping(internals.loopsInsideUnit());
+}
+
+void CMediaAssetPlayer::setPlaybackRange(const CTimeInfo& start, const CTimeInfo& length, bool playNow)
+{
+    mInternals->mRangeStart = start;
+    mInternals->mRangeLength = length;
+    for (const auto& item : mInternals->mItems)
+        item->setRange(start, length, playNow);
+}
+
+void CMediaAssetPlayer::setGain(Float32 gain)
+{
+    mInternals->mGain = gain;
+}
+
+void CMediaAssetPlayer::applyGain()
+{
+    if (!mInternals->mItems.empty())
+        mInternals->currentItem().setGain(mInternals->mGain);
+}
+
+SError CMediaAssetPlayer::start()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (internals.mHandler == nullptr) {
+        AssertNotNil(internals.mHandler);
+        return kParameterError;
+    }
+    internals.ensureItems();
+    if (internals.mItems.empty()) {
+        internals.sendStopped();
+        return kNoError;
+    }
+    sleepFor(0.0);
+    if (!isRunning()) {
+        SError error = CThreadX::start();
+        if (error != kNoError)
+            return error;
+    }
+    if ((internals.mStep == kStepPlaying) && (internals.currentItem().mAudioUnit != nullptr))
+        internals.currentItem().mAudioUnit->resume();
+    return kNoError;
+}
+
+void CMediaAssetPlayer::pause()
+{
+    park();
+    if (!mInternals->mItems.empty() && (mInternals->currentItem().mAudioUnit != nullptr))
+        mInternals->currentItem().mAudioUnit->pause();
+}
+
+void CMediaAssetPlayer::stopPlaying()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.ensureItems();
+    park();
+    internals.mNextIndex = 0;
+    internals.advanceToItem();
+    if (internals.mStep == kStepSetupItem)
+        park();
+}
+
+void CMediaAssetPlayer::playNextItem()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.ensureItems();
+    internals.mNextIndex = internals.mCurrentIndex + ((internals.mLoopMode == kPlayerLoopCurrent) ? 0 : 1);
+    internals.advanceToItem();
+}
+
+void CMediaAssetPlayer::playPreviousItem()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.ensureItems();
+    internals.mNextIndex = internals.mCurrentIndex - ((internals.mLoopMode == kPlayerLoopCurrent) ? 0 : 1);
+    internals.advanceToItem();
+}
+
+void CMediaAssetPlayer::startPlaybackHeadMove()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.ensureItems();
+    AssertFailIf(internals.mItems.empty());
+    CPlayerItem& item = internals.currentItem();
+    if ((internals.checkFiles(item) != kNoError) || (internals.setupForPlay(item) != kNoError))
+        return;
+    applyGain();
+    if (!item.mIsStarted) {
+        item.mAudioUnit->startPlaying(true);
+        item.mIsStarted = true;
+    }
+    item.mAudioUnit->beginPlaybackHeadMove();
+}
+
+void CMediaAssetPlayer::setPlaybackHead(const CTimeInfo& time, bool playNow)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    AssertFailIf(internals.mItems.empty());
+    if (internals.currentItem().mAudioUnit != nullptr)
+        internals.currentItem().mAudioUnit->setPlaybackHead(time, playNow);
+    internals.mPlayHead = time;
+}
+
+void CMediaAssetPlayer::finishPlaybackHeadMove()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    AssertFailIf(internals.mItems.empty());
+    if (internals.currentItem().mAudioUnit != nullptr)
+        internals.currentItem().mAudioUnit->finishPlaybackHeadMove();
+}
+
+CTimeInfo CMediaAssetPlayer::getPlaybackHead() const
+{
+    return mInternals->mPlayHead;
+}
+
+CTimeInfo CMediaAssetPlayer::getCurrentItemDuration()
+{
+    mInternals->ensureItems();
+    return mInternals->mItems.empty() ? CTimeInfo(0.0f) : mInternals->currentItem().getDuration();
+}
+
+void CMediaAssetPlayer::continueAfterMissingFile()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    internals.mStep = (internals.mCurrentIndex == (SInt32) internals.mItems.size()) ? kStepChooseWork : kStepCheckFiles;
+    sleepFor(0.0);
+}
+
+void CMediaAssetPlayer::skipCurrentItem()
+{
+    mInternals->mStep = kStepAdvance;
+    sleepFor(0.0);
+}
+
+void CMediaAssetPlayer::answerNormalizeWillClip(UInt32 choice)
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    if (choice == 0) {
+        internals.mCurrentIndex = 0;
+        internals.sendStopped();
+        return;
+    }
+    internals.applyFactors((choice == 2) ? internals.mLargestTarget : internals.mTarget);
+}
+
+void CMediaAssetPlayer::answerOnNextPass(EAnswer answer)
+{
+    mInternals->mPendingAnswer = answer;
+    sleepFor(0.0);
+}
+
+UInt64 CMediaAssetPlayer::getUnderrunCount() const
+{
+    if (mInternals->mItems.empty() || (mInternals->currentItem().mAudioUnit == nullptr))
+        return 0;
+    return mInternals->currentItem().mAudioUnit->getUnderrunCount();
+}
+
+UInt64 CMediaAssetPlayer::doWork()
+{
+    CMediaAssetPlayerInternals& internals = *mInternals;
+    auto count = (SInt32) internals.mItems.size();
+    switch (internals.mStep) {
+        case kStepCheckFiles:
+            if ((internals.mCurrentIndex < count) &&
+                (internals.checkFiles(*internals.mItems[(size_t) internals.mCurrentIndex]) != kNoError))
+                break;
+            internals.mCurrentIndex++;
+            if (internals.mCurrentIndex >= count)
+                internals.mStep = kStepChooseWork;
+            break;
+        case kStepChooseWork:
+            internals.mCurrentIndex = 0;
+            internals.mNextIndex = 1;
+            internals.mStep = !internals.mItemsToAnalyse.empty() ? kStepSetupAnalysis :
+                              internals.isNormalising()         ? kStepNormalise :
+                                                                  kStepSetupItem;
+            break;
+        case kStepSetupAnalysis: {
+            CPlayerItem& item = *internals.mItemsToAnalyse[(size_t) internals.mCurrentIndex];
+            if (internals.setupAnalysisChain(item) != kNoError) {
+                internals.mStep = kStepNextAnalysis;
+                break;
+            }
+            internals.mStatusText = CString("Analyzing...");
+            internals.setProgressNumbers((UInt32) internals.mCurrentIndex + 1,
+                                         (UInt32) internals.mItemsToAnalyse.size());
+            internals.mPlayHead = CTimeInfo(0.0f);
+            internals.mItemLength = item.getDuration();
+            internals.mStep = kStepAnalyse;
+            break;
+        }
+        case kStepAnalyse: {
+            CPlayerItem& item = *internals.mItemsToAnalyse[(size_t) internals.mCurrentIndex];
+            SMPUReadInfo info;
+            SError error = item.mAnalyzer->doAudioWork(info);
+            if (error == kNoError) {
+                internals.mPlayHead.addSecondCount(info.mTime.getSecondCount());
+                internals.mAnalysed.addSecondCount(info.mTime.getSecondCount());
+                MediaAssetPlayerUI::showMediaAssetPlayerProgressSheet(*internals.mUIInfo);
+                internals.send(internals.mProgressEvent);
+                break;
+            }
+            if (error == kEndOfDataError) {
+                item.mAnalyzer->getPeakRMSValues(CAudioAnalyzerOutputUnit::kAllChannels, &item.mPeak, &item.mRMS);
+                if (!internals.hasPluginChain()) {
+                    CMediaAssetAnalyzer::sStoreResults(*item.mAsset, *item.mAnalyzer, 0);
+                    CMediaAssetArray::sPostMediaAssetUpdated(item.mAsset, static_cast<CThreadX*>(this));
+                }
+            } else
+                internals.mAnalysed.addSecondCount(item.getDuration().getSecondCount() -
+                                                   internals.mPlayHead.getSecondCount());
+            item.releasePipeline();
+            internals.mStep = kStepNextAnalysis;
+            break;
+        }
+        case kStepNextAnalysis:
+            internals.mCurrentIndex++;
+            if (internals.mCurrentIndex >= (SInt32) internals.mItemsToAnalyse.size()) {
+                internals.mCurrentIndex = 0;
+                internals.mNextIndex = 1;
+                internals.mStep = kStepNormalise;
+            } else
+                internals.mStep = kStepSetupAnalysis;
+            break;
+        case kStepNormalise:
+            internals.normalise();
+            return 0;
+        case kStepSetupItem: {
+            MediaAssetPlayerUI::hideMediaAssetPlayerProgressSheet(*internals.mUIInfo);
+            CPlayerItem& item = internals.currentItem();
+            SError error = internals.setupForPlay(item);
+            if (error == kUnplayableError) {
+                internals.mStep = kStepAdvance;
+                break;
+            }
+            if (error != kNoError) {
+                park();
+                internals.mStep = kStepWaitForAnswer;
+                MediaAssetPlayerUI::showMediaAssetPlayerCantPlayAlert(*internals.mUIInfo, *this, item.mName);
+                return 0;
+            }
+            item.mAudioUnit->setLooping(internals.loopsInsideUnit());
+            applyGain();
+            if (item.mAudioUnit->startPlaying(false) != kNoError) {
+                internals.mStep = kStepAdvance;
+                break;
+            }
+            item.mIsStarted = true;
+            internals.mStatusText = CString();
+            internals.mItemName = item.mName;
+            internals.mProgressEvent.setObjectParameter(kAssetParameter, item.mAsset);
+            internals.setProgressNumbers((UInt32) internals.mCurrentIndex + 1, (UInt32) internals.mItems.size());
+            internals.mItemLength = item.getDuration();
+            internals.mPlayHead = item.mStart;
+            internals.mStep = kStepPlaying;
+            break;
+        }
+        case kStepPlaying: {
+            applyGain();
+            CPlayerItem& item = internals.currentItem();
+            SError error = item.mAudioUnit->getPlaybackHead(internals.mPlayHead);
+            internals.send(internals.mProgressEvent);
+            if (error == kNoError) {
+                sleepFor(0.1);
+                return 0;
+            }
+            if ((error == kEndOfDataError) && (internals.mLoopMode == kPlayerLoopCurrent))
+                internals.mNextIndex = internals.mCurrentIndex;
+            if (error != kEndOfDataError)
+                item.mIsPlayable = false;
+            internals.mStep = kStepAdvance;
+            break;
+        }
+        case kStepAdvance:
+            internals.advanceToItem();
+            return 0;
+        case kStepWaitForAnswer: {
+            EAnswer answer = internals.mPendingAnswer;
+            internals.mPendingAnswer = kAnswerNone;
+            if (answer == kAnswerContinueAfterMissingFile)
+                continueAfterMissingFile();
+            else if (answer == kAnswerSkipItem)
+                skipCurrentItem();
+            else if (answer == kAnswerLargestTarget)
+                answerNormalizeWillClip(2);
+            else
+                park();
+            return 0;
+        }
+    }
+    sleepFor(0.0);
+    return 0;
+}
