@@ -119,7 +119,7 @@ TEST(CAudioPluginRegistryTests, FamiliesAndPluginsAreSortedByName)
             families += sText(CAudioPluginRegistry::getAudioPluginFamilyNameAtIndex(index)) + ",";
         printf("%s|%s", families.c_str(), sListPlugins(kTestFamily).c_str());
     });
-    EXPECT_EQ(output, "Alpha,beta,Quillfen,VST,|Broken,Gain 2,gain 9,Gain 10,");
+    EXPECT_EQ(output, "Alpha,beta,Quillfen,|Broken,Gain 2,gain 9,Gain 10,");
 }
 
 TEST(CAudioPluginRegistryTests, UsabilityAndTheEnabledFlagDecideWhatIsCountedAndMade)
@@ -144,7 +144,7 @@ TEST(CAudioPluginRegistryTests, UsabilityAndTheEnabledFlagDecideWhatIsCountedAnd
         printf("%u %u", CAudioPluginRegistry::getAudioPluginInfoCount(kTestFamily),
                CAudioPluginRegistry::getAudioPluginFamilyCount());
     });
-    EXPECT_EQ(output, "4 3 Broken,Gain 2,gain 9,Gain 10(off),|1 1 1 Broken|0 4");
+    EXPECT_EQ(output, "4 3 Broken,Gain 2,gain 9,Gain 10(off),|1 1 1 Broken|0 3");
 }
 
 TEST(CAudioPluginRegistryTests, EmptySettingsTakeTheDefaultSettings)
@@ -218,7 +218,7 @@ TEST(CAudioPluginRegistryTests, SavingWaitsForTheScanAndWritesLiveDefaultsAndPre
             printf(";");
         }
     });
-    EXPECT_EQ(output, "0|TstA:Broken=-1/00,Gain 2=-1/00,gain 9=0.5/11,Gain 10=-1/00,;TstB:;QuFe:;VST :;");
+    EXPECT_EQ(output, "0|TstA:Broken=-1/00,Gain 2=-1/00,gain 9=0.5/11,Gain 10=-1/00,;TstB:;QuFe:;");
 }
 
 TEST(CAudioPluginRegistryTests, PresetsOfKindOneStayInTheRegistryAndOthersGoToThePlugin)
