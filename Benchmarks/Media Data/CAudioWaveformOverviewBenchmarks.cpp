@@ -63,9 +63,23 @@ struct SAudio {
     std::vector<std::unique_ptr<CAudioData>> mBlocks;
 };
 
+// The audio of the size and format, made once: Google Benchmark calls a benchmark again for every repetition and
+// every try at its iteration count, and a benchmark and its reference follow each other with the same audio.
+const SAudio& sAudio(int64_t seconds, UInt32 sampleBytes)
+{
+    static std::unique_ptr<SAudio> sLast;
+    static int64_t sLastSeconds = 0;
+    if ((sLast == nullptr) || (sLastSeconds != seconds) || (sLast->mSampleBytes != sampleBytes)) {
+        sLast.reset();
+        sLast = std::make_unique<SAudio>(seconds, sampleBytes);
+        sLastSeconds = seconds;
+    }
+    return *sLast;
+}
+
 void sOverview(benchmark::State& state, UInt32 sampleBytes)
 {
-    SAudio audio(state.range(0), sampleBytes);
+    const SAudio& audio = sAudio(state.range(0), sampleBytes);
     for (auto _ : state) {
         CAudioWaveformOverview overview(CDictionaryX::mEmpty, CAudioWaveformOverview::kDefaultSamplesPerBlock);
         for (const std::unique_ptr<CAudioData>& block : audio.mBlocks)
@@ -81,7 +95,7 @@ void sOverview(benchmark::State& state, UInt32 sampleBytes)
 // The reference: the extremes of all samples, each read whole.
 template <typename Read> void sMinMax(benchmark::State& state, UInt32 sampleBytes, Read read)
 {
-    SAudio audio(state.range(0), sampleBytes);
+    const SAudio& audio = sAudio(state.range(0), sampleBytes);
     for (auto _ : state) {
         for (const std::unique_ptr<CAudioData>& block : audio.mBlocks) {
             const UInt8* bytes = static_cast<const UInt8*>(block->getBytes());

@@ -1,32 +1,21 @@
-"""MP3 writing: ten minutes of 44.1 kHz 16-bit stereo WAVE read by the WAVE reader and written by the MP3 writer
+"""MP3 writing: five minutes of 44.1 kHz 16-bit stereo WAVE read by the WAVE reader and written by the MP3 writer
 through LAME, at variable bit rate quality 2 (LAME's older routine, like-for-like with lame --vbr-old -V2 -q2) and
 at a constant 128 kbit/s (against lame -b 128); plain lame -V2 is shown beside. One run each (goal: at least 0.95
-of lame's speed; both on one core)."""
+of lame's speed; both on one core). Five minutes, not ten: both sides' times grow in proportion to the length and
+lame starts in milliseconds; SONARIUM_BENCH_SECONDS=600 measures the old length."""
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import benchlib  # noqa: E402
 
-SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-SECONDS = 1 if SMOKE else 600
-
-
-def make_input():
-    """A WAVE made once by sox, a tone on the left and noise on the right."""
-    path = os.path.join(benchlib.work_dir(), "mp3-44k-16bit-stereo-%ds.wav" % SECONDS)
-    if not os.path.exists(path):
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path + ".part.wav", "synth",
-                        str(SECONDS), "sine", "440", "pinknoise", "gain", "-6"], check=True)
-        os.replace(path + ".part.wav", path)
-    return path
+SECONDS = benchlib.seconds(300)
 
 
 def main():
-    wave = make_input()
+    wave = benchlib.tone_and_noise_wave(SECONDS)
     os.environ["SONARIUM_MP3_BENCH_INPUT"] = wave
     figures = benchlib.ours("MediaFilesBenchmarks", "sMP3Write", repetitions=1)
     output = os.path.join(benchlib.work_dir(), "mp3-lame-out.mp3")

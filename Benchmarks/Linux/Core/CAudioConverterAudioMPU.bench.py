@@ -1,28 +1,23 @@
-"""The converter unit alone turning ten minutes of 44.1 kHz 24-bit stereo held in memory into 48 kHz 24-bit,
+"""The converter unit alone turning five minutes of 44.1 kHz 24-bit stereo held in memory into 48 kHz 24-bit,
 against sox doing the same on the raw file at its very high quality without dither (goal: at least sox's speed;
-both use one core)."""
+both use one core). Five minutes, not ten: both times grow in proportion to the length and sox starts in about
+10 ms; SONARIUM_BENCH_SECONDS=600 measures the old length."""
 
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 import benchlib  # noqa: E402
 
-SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-SECONDS = 1 if SMOKE else 600
+SECONDS = benchlib.seconds(300)
 
 
 def make_input():
     """Raw 24-bit stereo made once by sox: a tone on the left and noise on the right."""
-    path = os.path.join(benchlib.work_dir(), "converter-44k-24bit-stereo-%ds.raw" % SECONDS)
-    if not os.path.exists(path):
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "24", "-e", "signed-integer", "-t", "raw",
-                        path + ".part", "synth", str(SECONDS), "sine", "440", "pinknoise", "gain", "-6"],
-                       check=True)
-        os.replace(path + ".part", path)
-    return path
+    return benchlib.sox_input("converter-44k-24bit-stereo-%ds.raw" % SECONDS, (
+        ["-r", "44100", "-c", "2", "-b", "24", "-e", "signed-integer", "-t", "raw"],
+        ["synth", str(SECONDS), "sine", "440", "pinknoise", "gain", "-6"]))
 
 
 def main():
