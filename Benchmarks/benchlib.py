@@ -20,6 +20,11 @@ ROUNDS = int(os.environ.get("SONARIUM_BENCH_ROUNDS", "5"))
 # runs is as steady as that of five, in three fifths of the time.
 LONG_ROUNDS = min(ROUNDS, 3)
 
+# Google Benchmark's least time for a repetition of a benchmark without a fixed iteration count (its own is
+# 0.5 s): a benchmark of milliseconds still runs tens of iterations a repetition, and the scripts of many small
+# benchmarks take half as long.
+MIN_TIME = 0.2
+
 _TIME_UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -81,6 +86,8 @@ def runs(program_name, filter_regex, repetitions=ROUNDS, arguments=(), one_core=
     between cores is then done by one thread."""
     argv = [program(program_name), "--benchmark_filter=" + filter_regex, "--benchmark_format=json",
             "--benchmark_repetitions=%d" % repetitions, "--benchmark_report_aggregates_only=true", *arguments]
+    if not SMOKE:
+        argv.insert(2, "--benchmark_min_time=%g" % MIN_TIME)
     if one_core:
         argv = ["taskset", "--cpu-list", str(min(os.sched_getaffinity(0))), *argv]
     start = time.monotonic()

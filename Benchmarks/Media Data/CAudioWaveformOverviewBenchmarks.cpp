@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,18 +64,11 @@ struct SAudio {
     std::vector<std::unique_ptr<CAudioData>> mBlocks;
 };
 
-// The audio of the size and format, made once: Google Benchmark calls a benchmark again for every repetition and
-// every try at its iteration count, and a benchmark and its reference follow each other with the same audio.
+// The audio of the size and format, made once for a benchmark and its reference, which follow each other.
 const SAudio& sAudio(int64_t seconds, UInt32 sampleBytes)
 {
-    static std::unique_ptr<SAudio> sLast;
-    static int64_t sLastSeconds = 0;
-    if ((sLast == nullptr) || (sLastSeconds != seconds) || (sLast->mSampleBytes != sampleBytes)) {
-        sLast.reset();
-        sLast = std::make_unique<SAudio>(seconds, sampleBytes);
-        sLastSeconds = seconds;
-    }
-    return *sLast;
+    return CBenchmarkSupport::lastMade<SAudio>(std::make_pair(seconds, sampleBytes),
+                                               [&] { return std::make_unique<SAudio>(seconds, sampleBytes); });
 }
 
 void sOverview(benchmark::State& state, UInt32 sampleBytes)
