@@ -16,7 +16,7 @@ import time
 
 SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
 ROUNDS = int(os.environ.get("SONARIUM_BENCH_ROUNDS", "5"))
-# The rounds of a job whose every run takes seconds (a ten-minute input through a codec): the median of three such
+# The rounds of a job whose every run takes seconds (minutes of audio through a codec): the median of three such
 # runs is as steady as that of five, in three fifths of the time.
 LONG_ROUNDS = min(ROUNDS, 3)
 
@@ -167,7 +167,7 @@ def time_argv(argv, rounds=ROUNDS, stdin_path=None):
 
 def interleaved(rounds, *measures):
     """Runs each measure (a function of no arguments giving a dict of figures, a figure None when it failed) once a
-    round, in turn, and gives the median of each figure over the rounds (a figure that failed in a round is left
+    round, in turn, and gives the median of each figure over the rounds (a figure that failed in any round is left
     out). Taken turn by turn, a change in the machine's load slows every side alike; all of our rounds and then all
     of the reference's would put the change between the sides, and their ratio moved by 10 to 20% from run to run."""
     seen = {}

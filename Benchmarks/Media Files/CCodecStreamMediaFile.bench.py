@@ -4,9 +4,10 @@ through the pipeline, and those files decoded (against flac -d to /dev/null and 
 libvorbisfile), with ffmpeg's decoding printed beside (goal: 0.95 of each reference). Both sides are measured in
 CPU time: on a loaded machine wall time counts the waits for a core as much as the work.
 
-Five minutes, not ten: both sides' times grow in proportion to the length (ours by 2.7 ms of CPU a second of FLAC
-level 5 and 12.7 ms of Vorbis q5 at 120 s and at 600 s alike), flac and oggenc start in 5 to 20 ms, and the run
-is 10 minutes shorter; SONARIUM_BENCH_SECONDS=600 measures the old length."""
+The sides take turns round by round, and our decoders read the files flac and oggenc wrote, as theirs do. Five
+minutes, not ten: both sides' times grow in proportion to the length (ours by 2.7 ms of CPU a second of FLAC level 5
+and 12.7 ms of Vorbis q5 at 120 s and at 600 s alike) and flac and oggenc start in 5 to 20 ms, so the ratios stay
+within the spread of two runs at one length, in half the time; SONARIUM_BENCH_SECONDS=600 measures the old length."""
 
 import os
 import shutil
