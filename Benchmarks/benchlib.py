@@ -150,15 +150,6 @@ def cpu_time_argv(argv, rounds=ROUNDS):
     return measured[1] if measured else None
 
 
-def past_start_up(measured, start_up):
-    """A reference tool's time less its start-up (its time on a one-second input); None when either is missing.
-    What a tool takes to start is no part of a figure of ours timed inside a running program, and weighs more the
-    shorter the input."""
-    if measured is None or start_up is None:
-        return None
-    return max(measured - start_up, 0.0)
-
-
 def time_argv(argv, rounds=ROUNDS, stdin_path=None):
     """Median wall time of running a reference tool, or None when the tool is missing or fails."""
     measured = times_argv(argv, rounds, stdin_path)
@@ -189,6 +180,15 @@ def time_call(function, rounds=ROUNDS, clock=time.perf_counter):
         times.append(clock() - start)
     _trace("%s x%d" % (getattr(function, "__qualname__", "call"), rounds), began)
     return statistics.median(times)
+
+
+def row_past_start_up(job, ours, measured, start_up, goal, reference_name):
+    """Reports a row against a reference tool's time less its start-up (its time on a one-second input, shown in the
+    note). What a tool takes to start is no part of a figure of ours timed inside a running program, and weighs more
+    the shorter the input."""
+    reference = max(measured - start_up, 0.0) if (measured is not None and start_up is not None) else None
+    row(job, ours, reference, goal=goal, reference_name=reference_name + ", less its start-up",
+        note="start-up %.3f s" % start_up if start_up is not None else "")
 
 
 def row(job, ours, reference=None, goal=None, ceiling=None, unit="s", reference_name="", note=""):

@@ -50,11 +50,9 @@ def main():
     benchlib.row("WAV 24-bit -> 16-bit, %d s stereo (CPU time)" % SECONDS, figures.get("sNarrow24To16"),
                  figures.get("sox -b 16"), goal=1.0, reference_name="sox -D -b 16")
     for name, codec, _ in ENCODINGS:
-        start_up = figures.get(name + " start-up")
-        benchlib.row("WAV 24-bit to %s packet sink, %d s stereo (CPU time)" % (codec, SECONDS), figures.get(name),
-                     benchlib.past_start_up(figures.get(name + " ffmpeg"), start_up), goal=0.95,
-                     reference_name="ffmpeg -f null, less its start-up",
-                     note="start-up %.3f s" % start_up if start_up is not None else "")
+        benchlib.row_past_start_up("WAV 24-bit to %s packet sink, %d s stereo (CPU time)" % (codec, SECONDS),
+                                   figures.get(name), figures.get(name + " ffmpeg"), figures.get(name + " start-up"),
+                                   0.95, "ffmpeg -f null")
 
 
 if __name__ == "__main__":

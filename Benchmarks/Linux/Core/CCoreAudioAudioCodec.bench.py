@@ -38,11 +38,9 @@ def main():
     figures = benchlib.interleaved(benchlib.LONG_ROUNDS, references,
                                    lambda: benchlib.ours_cpu("LinuxCoreBenchmarks", "sEncode", repetitions=1))
     for name, label, _ in jobs:
-        start_up = figures.get(name + " start-up")
-        benchlib.row("%s encoding, %d s of 44.1 kHz stereo in memory (CPU time)" % (label, SECONDS), figures.get(name),
-                     benchlib.past_start_up(figures.get(name + " ffmpeg"), start_up), goal=0.95,
-                     reference_name="ffmpeg -f null, less its start-up",
-                     note="start-up %.3f s" % start_up if start_up is not None else "")
+        benchlib.row_past_start_up("%s encoding, %d s of 44.1 kHz stereo in memory (CPU time)" % (label, SECONDS),
+                                   figures.get(name), figures.get(name + " ffmpeg"), figures.get(name + " start-up"),
+                                   0.95, "ffmpeg -f null")
 
 
 if __name__ == "__main__":
