@@ -1,10 +1,10 @@
 """The platform codecs' encoders on five minutes of 44.1 kHz 16-bit stereo held in memory (Apple Lossless, AAC at
 256 kbit/s, IMA ADPCM), against ffmpeg encoding the same WAVE file with the same libavcodec encoders to its null
 muxer (goal: at least 0.95 of ffmpeg's speed; both use one core, measured in CPU time: on a loaded machine wall
-time counts the waits for a core as much as the work). ffmpeg's start-up (its CPU time on a one-second input, about
-0.1 s) is taken off its figure: ours is timed inside a running program, and with the start-up left in, the ratio
-grew as the input shortened. With it taken off, five minutes give the ratios of ten in half the time;
-SONARIUM_BENCH_SECONDS=600 measures the old length."""
+time counts the waits for a core as much as the work), the two sides taking turns. ffmpeg's start-up (its CPU time
+on a one-second input, 0.1 to 0.2 s) is taken off its figure: ours is timed inside a running program, and with the
+start-up left in, the ratio grew as the input shortened. With it taken off, five minutes give ratios within the
+spread of two runs at ten minutes, in half the time; SONARIUM_BENCH_SECONDS=600 measures the old length."""
 
 import os
 import sys
