@@ -1,6 +1,7 @@
 """Runs the comparison scripts (*.bench.py under Benchmarks/, or those whose path contains one of the filters),
-prints each row as soon as its script reports it, and at the end one table of them all; the table is also written
-as JSON into the build folder. An interrupt (Ctrl-C) ends the run with the table of the rows measured so far."""
+prints each row as soon as its script reports it, and at the end one table of them all and the minutes each script
+took; the table is also written as JSON into the build folder. An interrupt (Ctrl-C) ends the run with the table of
+the rows measured so far."""
 
 import json
 import os
@@ -23,8 +24,8 @@ def _scripts(filters):
     return sorted(found)
 
 
-def _run(relative, path):
-    """The rows of one script, each as soon as the script prints it."""
+def _run(relative, path, minutes):
+    """The rows of one script, each as soon as the script prints it; the minutes it took go into minutes."""
     print("running %s" % relative, file=sys.stderr, flush=True)
     start = time.monotonic()
     with subprocess.Popen([sys.executable, path], stdout=subprocess.PIPE, text=True) as script:
@@ -40,7 +41,8 @@ def _run(relative, path):
         yield {"job": relative, "ours": None, "reference": None, "ratio": None, "goal": None, "ceiling": None,
                "unit": "", "holds": False, "note": "script failed (%d)" % script.returncode,
                "reference_name": "", "script": relative}
-    print("%s took %.1f min" % (relative, (time.monotonic() - start) / 60), file=sys.stderr, flush=True)
+    minutes[relative] = (time.monotonic() - start) / 60
+    print("%s took %.1f min" % (relative, minutes[relative]), file=sys.stderr, flush=True)
 
 
 def _amount(value, unit):
@@ -85,12 +87,21 @@ def _print_table(rows):
             print("  ".join("-" * width for width in widths))
 
 
+def _print_minutes(minutes):
+    """Where the run's time went, longest first: the scripts together must stay within half an hour."""
+    print("\nminutes per script:")
+    for relative, spent in sorted(minutes.items(), key=lambda pair: -pair[1]):
+        print("  %5.1f  %s" % (spent, relative))
+    print("  %5.1f  all %d scripts" % (sum(minutes.values()), len(minutes)))
+
+
 def main():
     rows = []
+    minutes = {}
     interrupted = False
     try:
         for relative, path in _scripts(sys.argv[1:]):
-            for row in _run(relative, path):
+            for row in _run(relative, path, minutes):
                 rows.append(row)
                 print(" | ".join("%s: %s" % pair if pair[0] != "job" else pair[1]
                                  for pair in zip(HEADINGS, _cells(row))), flush=True)
@@ -98,6 +109,7 @@ def main():
         interrupted = True
     print("\ninterrupted: the rows measured so far\n" if interrupted else "")
     _print_table(rows)
+    _print_minutes(minutes)
     output = os.path.join(benchlib.build_dir(), "bench.json")
     with open(output, "w") as file:
         json.dump(rows, file, indent=1)

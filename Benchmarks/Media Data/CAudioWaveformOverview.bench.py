@@ -7,7 +7,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib
 
-SECONDS = 600
+# The program's sizes: 1 and 600 s, only 1 in a smoke run.
+SECONDS = 1 if benchlib.SMOKE else 600
 figures = benchlib.ours("MediaModelBenchmarks", "^s(Overview|MinMax)(Float|16|24)/%d$" % SECONDS)
 for form, name in (("Float", "32-bit float"), ("16", "16-bit integer"), ("24", "24-bit integer")):
     benchlib.row("overview of 10 min 48 kHz stereo, %s" % name,

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -63,9 +64,16 @@ struct SAudio {
     std::vector<std::unique_ptr<CAudioData>> mBlocks;
 };
 
+// The audio of the size and format, made once for a benchmark and its reference, which follow each other.
+const SAudio& sAudio(int64_t seconds, UInt32 sampleBytes)
+{
+    return CBenchmarkSupport::lastMade<SAudio>(std::make_pair(seconds, sampleBytes),
+                                               [&] { return std::make_unique<SAudio>(seconds, sampleBytes); });
+}
+
 void sOverview(benchmark::State& state, UInt32 sampleBytes)
 {
-    SAudio audio(state.range(0), sampleBytes);
+    const SAudio& audio = sAudio(state.range(0), sampleBytes);
     for (auto _ : state) {
         CAudioWaveformOverview overview(CDictionaryX::mEmpty, CAudioWaveformOverview::kDefaultSamplesPerBlock);
         for (const std::unique_ptr<CAudioData>& block : audio.mBlocks)
@@ -81,7 +89,7 @@ void sOverview(benchmark::State& state, UInt32 sampleBytes)
 // The reference: the extremes of all samples, each read whole.
 template <typename Read> void sMinMax(benchmark::State& state, UInt32 sampleBytes, Read read)
 {
-    SAudio audio(state.range(0), sampleBytes);
+    const SAudio& audio = sAudio(state.range(0), sampleBytes);
     for (auto _ : state) {
         for (const std::unique_ptr<CAudioData>& block : audio.mBlocks) {
             const UInt8* bytes = static_cast<const UInt8*>(block->getBytes());

@@ -3,6 +3,8 @@
 // 16384-byte blocks (FLAC to its integer samples, Vorbis to 16-bit little-endian). The inputs are
 // SONARIUM_STREAM_BENCH_WAVE16 (44.1 kHz 16-bit stereo) and SONARIUM_STREAM_BENCH_WAVE24 (96 kHz 24-bit stereo)
 // when set (the comparison script makes them), else files made here: ten minutes, or one second in a smoke run.
+// The files decoded are SONARIUM_STREAM_BENCH_FLAC16, _OGG16, _FLAC24 and _OGG24 when set (the script gives
+// the reference encoders' files, which the reference decoders read too), else our own encodings of the inputs.
 
 #include "BenchmarkSupport.h"
 #include "CAudioCodec.h"
@@ -37,6 +39,8 @@ constexpr UInt32 kBlockSize = 16384;
 
 struct SInput {
     const char* mVariable;
+    const char* mFLACVariable;
+    const char* mVorbisVariable;
     const char* mName;
     UInt32 mBits;
     UInt32 mSampleRate;
@@ -44,8 +48,10 @@ struct SInput {
 
 // Indexed by the benchmarks' argument.
 constexpr SInput kInputs[] = {
-    {"SONARIUM_STREAM_BENCH_WAVE16", "CCodecStreamMediaFileBenchmarks 16", 16, 44100},
-    {"SONARIUM_STREAM_BENCH_WAVE24", "CCodecStreamMediaFileBenchmarks 24", 24, 96000},
+    {"SONARIUM_STREAM_BENCH_WAVE16", "SONARIUM_STREAM_BENCH_FLAC16", "SONARIUM_STREAM_BENCH_OGG16",
+            "CCodecStreamMediaFileBenchmarks 16", 16, 44100},
+    {"SONARIUM_STREAM_BENCH_WAVE24", "SONARIUM_STREAM_BENCH_FLAC24", "SONARIUM_STREAM_BENCH_OGG24",
+            "CCodecStreamMediaFileBenchmarks 24", 24, 96000},
 };
 
 // The log lines of start-up and of every written file go to a log file, off the results on standard output.
@@ -197,14 +203,19 @@ std::string sOutputPath(UInt32 index, const char* extension)
     return sTemporaryPath(std::string(kInputs[index].mName) + " out." + extension);
 }
 
-// The encoded file a read benchmark decodes, made once.
+// The encoded file a read benchmark decodes: the given one, or our encoding made once.
 const std::string& sEncodedPath(UInt32 index, bool isVorbis)
 {
     static std::string sPaths[2][2];
     std::string& path = sPaths[index][isVorbis ? 1 : 0];
     if (path.empty()) {
-        path = sTemporaryPath(std::string(kInputs[index].mName) + (isVorbis ? " in.ogg" : " in.flac"));
-        sConvert(index, isVorbis ? 'OGG ' : 'FLAC', isVorbis ? 'Vorb' : 'FLAC', path);
+        const char* given = std::getenv(isVorbis ? kInputs[index].mVorbisVariable : kInputs[index].mFLACVariable);
+        if (given != nullptr)
+            path = given;
+        else {
+            path = sTemporaryPath(std::string(kInputs[index].mName) + (isVorbis ? " in.ogg" : " in.flac"));
+            sConvert(index, isVorbis ? 'OGG ' : 'FLAC', isVorbis ? 'Vorb' : 'FLAC', path);
+        }
     }
     return path;
 }

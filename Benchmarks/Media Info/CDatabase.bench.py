@@ -16,6 +16,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import benchlib  # noqa: E402
 
 PROGRAM = "MediaModelBenchmarks"
+# A smoke run's program makes a thousand assets for either size.
+COUNT, MILLION = (1000, 1000) if benchlib.SMOKE else (100000, 1000000)
 
 
 def our_run(name, count, one_core=True):
@@ -33,22 +35,26 @@ def main():
     folder = tempfile.mkdtemp(prefix="sonarium-database-bench-")
     os.environ["SONARIUM_BENCH_FOLDER"] = folder
     try:
-        count = 100000
+        count = COUNT
         save, _ = our_run("sDatabaseSave", count)
         load, _ = our_run("sDatabaseLoad", count)
         with open(os.path.join(folder, "Benchmark Database %d.qfdb" % count), "rb") as stream:
             data = stream.read()
+        # One round each: plistlib takes 10 to 25 s of CPU here, in one thread, within a few percent from round to
+        # round; three rounds cost the run another 1.5 minutes. The load that gives the tree to dump is the round.
+        start = time.process_time()
         root = plistlib.loads(data)
-        dump = benchlib.time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=3,
+        read = time.process_time() - start
+        dump = benchlib.time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=1,
                                   clock=time.process_time)
-        read = benchlib.time_call(lambda: plistlib.loads(data), rounds=3, clock=time.process_time)
         benchlib.row("database save, 100k assets in 10 libraries and 20 sets", save, dump, goal=10.0, ceiling=1.0,
                      reference_name="plistlib.dumps")
         benchlib.row("database load, 100k assets in 10 libraries and 20 sets", load, read, goal=10.0, ceiling=1.0,
                      reference_name="plistlib.loads")
 
-        million = 1000000
-        our_run("sDatabaseSave", million)
+        million = MILLION
+        # Only its file is wanted: on every core.
+        our_run("sDatabaseSave", million, one_core=False)
         load, peak = our_run("sDatabaseLoad", million, one_core=False)
         benchlib.row("database load, 1,000,000 assets (wall, %d cores)" % len(os.sched_getaffinity(0)), load,
                      ceiling=10.0, note="peak %.0f MiB" % peak)

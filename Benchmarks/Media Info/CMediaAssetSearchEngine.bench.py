@@ -1,14 +1,17 @@
 """Searching 10^6 assets (file name, category and description texts, about 78 MB) for twenty queries (common, rare,
 two keys, exclude, phrase, miss), each searched 50 times after one warm-up, against python3's sqlite3 in memory over
-the same rows with the same keys as escaped LIKE patterns (case-insensitive for ASCII, as ours is), timed the same
-way in the same run. Goals: our 95th percentile under 50 ms per query on 8 processors, and the sqlite 95th
-percentile at least 3x ours (ratio = sqlite p95 / ours, wall times: ours spreads over the processors, sqlite runs on
-one). The median CPU times are printed beside them, as a loaded machine distorts wall times of eight threads more
-than those of one. The cold first search, in which every asset folds its texts, is reported apart; the match counts
-must agree, and both processes' peak memory is reported."""
+the same rows with the same keys as escaped LIKE patterns (case-insensitive for ASCII, as ours is), searched 3 times
+after one warm-up in the same run. Goals: our 95th percentile under 50 ms per query on 8 processors, and sqlite's
+time at least 3x ours (ratio = sqlite / ours, wall times: ours spreads over the processors, sqlite runs on one).
+
+sqlite's figure is the median of its 3 runs, not the 95th percentile of 50: a search of sqlite takes 0.1 to 2 s on
+one thread, by the machine's load, so 50 runs of each query cost a run up to 20 minutes. The median is a lower bound
+of the 95th percentile (on a loaded machine sqlite's 95th percentile of 50 runs was up to 1.7x its median), so the
+ratio can only be understated. The median CPU times are printed beside them, as a loaded machine distorts wall
+times of eight threads more than those of one. The cold first search, in which every asset folds its texts, is
+reported apart; the match counts must agree, and both processes' peak memory is reported."""
 
 import json
-import math
 import os
 import resource
 import sqlite3
@@ -21,8 +24,10 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import benchlib
 
 PROGRAM = "MediaModelBenchmarks"
-COUNT = 1000000
+# As many rows as the program makes assets: a thousand in a smoke run.
+COUNT = 1000 if benchlib.SMOKE else 1000000
 RUNS = 50
+SQLITE_RUNS = 3
 GOAL = 3.0
 CEILING = 0.050
 WORDS = ["door", "slam", "rain", "thunder", "wind", "glass", "metal", "crash", "car", "pass", "bird", "song",
@@ -73,12 +78,6 @@ def statement(include, exclude):
     return "SELECT count(*) FROM a WHERE " + " AND ".join(clauses), values
 
 
-def p95(times):
-    """Nearest rank, as the benchmark program computes it."""
-    ordered = sorted(times)
-    return ordered[math.ceil(0.95 * len(ordered)) - 1]
-
-
 def our_figures():
     argv = [benchlib.program(PROGRAM), "--benchmark_filter=^s(Cold)?Search/", "--benchmark_format=json",
             "--benchmark_repetitions=%d" % RUNS, "--benchmark_report_aggregates_only=true"]
@@ -111,16 +110,16 @@ def main():
         sql, values = statement(include, exclude)
         count = db.execute(sql, values).fetchone()[0]
         times, cpu_times = [], []
-        for _ in range(RUNS):
+        for _ in range(SQLITE_RUNS):
             begin, cpu_begin = time.perf_counter(), time.process_time()
             db.execute(sql, values).fetchone()
             times.append(time.perf_counter() - begin)
             cpu_times.append(time.process_time() - cpu_begin)
         entries = ours.get("sSearch/%d" % index, {})
         mine, median = entries.get("p95"), entries.get("median")
-        note = "%d processors; p95 sqlite %.1f ms, ours %s; median sqlite %.1f ms, ours %s" % (
-            processors, p95(times) * 1e3, "%.1f ms" % (mine["seconds"] * 1e3) if mine else "-",
-            statistics.median(times) * 1e3, "%.1f ms" % (median["seconds"] * 1e3) if median else "-")
+        note = "%d processors; p95 ours %s; median sqlite %.1f ms (%d runs, slowest %.1f ms), ours %s" % (
+            processors, "%.1f ms" % (mine["seconds"] * 1e3) if mine else "-", statistics.median(times) * 1e3,
+            SQLITE_RUNS, max(times) * 1e3, "%.1f ms" % (median["seconds"] * 1e3) if median else "-")
         if median:
             sqlite_cpu = statistics.median(cpu_times)
             note += "; median CPU sqlite %.0f ms, ours %.0f ms over all workers (%.2fx); matches ours %d, sqlite %d" % (
@@ -129,7 +128,7 @@ def main():
             if int(median["matches"]) != count:
                 note += " (DIFFER)"
         benchlib.row("Search 10^6 assets, p95, %s query %s" % (kind, query),
-                     mine["seconds"] if mine else None, p95(times), goal=GOAL, ceiling=CEILING,
+                     mine["seconds"] if mine else None, statistics.median(times), goal=GOAL, ceiling=CEILING,
                      reference_name="python3 sqlite3 LIKE in memory", note=note)
     sqlite_peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
     print("peak RSS: ours %d MB, the sqlite script %d MB" % (peak, sqlite_peak), file=sys.stderr)

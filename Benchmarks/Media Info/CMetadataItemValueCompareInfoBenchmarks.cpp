@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,9 +108,16 @@ struct SBench {
     std::vector<UInt32> mNumbers;
 };
 
+// The providers of the size, with or without the genre, made once for the benchmarks that follow each other.
+const SBench& sBench(int64_t count, bool withGenre = true)
+{
+    return CBenchmarkSupport::lastMade<SBench>(std::make_pair(count, withGenre),
+                                               [&] { return std::make_unique<SBench>((UInt32) count, withGenre); });
+}
+
 void sMatchCriteria(benchmark::State& state)
 {
-    SBench bench((UInt32) state.range(0), state.range(2) != 0);
+    const SBench& bench = sBench(state.range(0), state.range(2) != 0);
     UInt32 mode = (UInt32) state.range(1);
     for (auto _ : state)
         benchmark::DoNotOptimize(CMetadataRegistry::getMatchingValueProviders(bench.mProviders, mode,
@@ -121,7 +129,7 @@ BENCHMARK(sMatchCriteria)->ArgsProduct({{CBenchmarkSupport::size(100000, 1000)},
 
 void sMatchCriteriaReference(benchmark::State& state)
 {
-    SBench bench((UInt32) state.range(0), state.range(2) != 0);
+    const SBench& bench = sBench(state.range(0), state.range(2) != 0);
     UInt32 mode = (UInt32) state.range(1);
     for (auto _ : state)
         benchmark::DoNotOptimize(bench.referenceMatch(mode).size());
@@ -132,7 +140,7 @@ BENCHMARK(sMatchCriteriaReference)->ArgsProduct({{CBenchmarkSupport::size(100000
 
 void sSortByTitle(benchmark::State& state)
 {
-    SBench bench((UInt32) state.range(0));
+    const SBench& bench = sBench(state.range(0));
     const CMetadataItem* title = bench.mRegistry.getItem('TIT2');
     for (auto _ : state) {
         CProviders providers = bench.mProviders;
@@ -145,7 +153,7 @@ BENCHMARK(sSortByTitle)->Arg(CBenchmarkSupport::size(100000, 1000))->Unit(benchm
 
 void sSortByTitleReference(benchmark::State& state)
 {
-    SBench bench((UInt32) state.range(0));
+    const SBench& bench = sBench(state.range(0));
     for (auto _ : state) {
         std::vector<CString> titles = bench.mTitles;
         std::sort(titles.begin(), titles.end(), [](const CString& title1, const CString& title2) {

@@ -4,7 +4,7 @@ decoded back (against ffmpeg -i x.m4a -f null -), and 1,000 tagged M4A files ide
 mediainfo --Output=JSON over them all). One run each, but the decoding, which takes about a second, the median of
 SONARIUM_BENCH_ROUNDS (5) on each side; goals 0.95, and 2 for identifying. Each job is compared twice: by wall time,
 and by CPU time of every thread on both sides (both decode Apple Lossless on several threads), which a loaded
-machine disturbs less."""
+machine disturbs less; both from the same runs."""
 
 import os
 import shutil
@@ -15,19 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import benchlib  # noqa: E402
 
-SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-SECONDS = 1 if SMOKE else 600
-FILES = 20 if SMOKE else 1000
-DECODE_ROUNDS = 1 if SMOKE else benchlib.ROUNDS
-
-
-def make_input():
-    path = os.path.join(benchlib.work_dir(), "mp4-44k-16bit-stereo-%ds.wav" % SECONDS)
-    if not os.path.exists(path):
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path + ".part.wav", "synth",
-                        str(SECONDS), "sine", "440", "pinknoise", "gain", "-6"], check=True)
-        os.replace(path + ".part.wav", path)
-    return path
+SECONDS = benchlib.seconds(600)
+FILES = 20 if benchlib.SMOKE else 1000
+DECODE_ROUNDS = 1 if benchlib.SMOKE else benchlib.ROUNDS
 
 
 def make_folder():
@@ -47,7 +37,7 @@ def make_folder():
 
 
 def main():
-    wave = make_input()
+    wave = benchlib.tone_and_noise_wave(SECONDS)
     folder = make_folder()
     os.environ["SONARIUM_MP4_BENCH_INPUT"] = wave
     os.environ["SONARIUM_MP4_BENCH_FOLDER"] = folder
@@ -68,21 +58,23 @@ def main():
         ("sMP4Identify", "%d tagged M4A files identified" % FILES, ["mediainfo", "--Output=JSON", *files], 2.0,
          "mediainfo --Output=JSON"),
     ]
-    for measure, ours, reference in (("wall", benchlib.ours, benchlib.time_argv),
-                                     ("CPU", benchlib.ours_cpu, benchlib.cpu_time_argv)):
-        figures = {}
-        # The encodings first: the decodings read what they wrote.
-        for pattern, rounds in (("sMP4(Encode|Identify)", 1), ("sMP4Decode", DECODE_ROUNDS)):
-            figures.update({name.split("/")[0]: seconds
-                            for name, seconds in ours("MediaProcessorsBenchmarks", pattern, repetitions=rounds).items()})
+    # The encodings first: the decodings read what they wrote.
+    entries = {}
+    for pattern, rounds in (("sMP4(Encode|Identify)", 1), ("sMP4Decode", DECODE_ROUNDS)):
+        entries.update({name.split("/")[0]: entry for name, entry in
+                        benchlib.runs("MediaProcessorsBenchmarks", pattern, repetitions=rounds).items()})
+    measured = {name: benchlib.times_argv(argv, rounds=DECODE_ROUNDS if "Decode" in name else 1)
+                for name, _, argv, _, _ in references}
+    for index, (measure, field) in enumerate((("wall", "real_time"), ("CPU", "cpu_time"))):
         for name, job, argv, goal, reference_name in references:
-            rounds = DECODE_ROUNDS if "Decode" in name else 1
             note = measure + " time"
             if "Encode" in name:
                 note += ", through the pipeline directly, not the processor"
-            if rounds > 1:
-                note += ", median of %d rounds" % rounds
-            benchlib.row(job, figures.get(name), reference(argv, rounds=rounds), goal=goal,
+            if "Decode" in name and DECODE_ROUNDS > 1:
+                note += ", median of %d rounds" % DECODE_ROUNDS
+            entry = entries.get(name)
+            benchlib.row(job, benchlib.entry_seconds(entry, field) if entry else None,
+                         measured[name][index] if measured[name] else None, goal=goal,
                          reference_name=reference_name, note=note)
 
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,4 +32,22 @@ class CBenchmarkSupport {
 
                 // The bytes the process holds in the heap and in the small blocks beside it.
         static  size_t                  heapBytes();
+
+                // A benchmark's set-up (make() gives it as a std::unique_ptr<T>), made again only for another key:
+                // Google Benchmark calls a benchmark anew for every repetition and every try at its iteration
+                // count. One is kept for each T, as the benchmarks of one key run one after another.
+                template <typename T, typename Key, typename Make>
+        static  T&                      lastMade(const Key& key, Make make)
+                                                {
+                                                    static std::optional<Key> sKey;
+                                                    static std::unique_ptr<T> sMade;
+                                                    if (!sKey || (*sKey != key)) {
+                                                        // The last one goes first: set-ups may be large.
+                                                        sMade.reset();
+                                                        sMade = make();
+                                                        sKey = key;
+                                                    }
+
+                                                    return *sMade;
+                                                }
 };

@@ -11,18 +11,13 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspa
 
 import benchlib  # noqa: E402
 
-SMOKE = os.environ.get("SONARIUM_BENCH_SMOKE", "0") not in ("", "0")
-SECONDS = 1 if SMOKE else 600
+SECONDS = benchlib.seconds(600)
 
 
 def make_inputs():
     """The WAVE, its lame -V2 file, and six copies of its lame -b 128 -t file (no tag frame) end to end."""
     folder = benchlib.work_dir()
-    wave = os.path.join(folder, "mp3-44k-16bit-stereo-%ds.wav" % SECONDS)
-    if not os.path.exists(wave):
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave + ".part.wav", "synth",
-                        str(SECONDS), "sine", "440", "pinknoise", "gain", "-6"], check=True)
-        os.replace(wave + ".part.wav", wave)
+    wave = benchlib.tone_and_noise_wave(SECONDS)
     vbr = os.path.join(folder, "mp3-decode-%ds.mp3" % SECONDS)
     if not os.path.exists(vbr):
         subprocess.run(["lame", "--quiet", "-V2", wave, vbr + ".part"], check=True)

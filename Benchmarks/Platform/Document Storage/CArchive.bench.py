@@ -12,6 +12,8 @@ import benchlib  # noqa: E402
 
 CATEGORIES = ["Ambience", "Foley", "Vehicles", "Weapons", "Weather", "Animals", "Crowds", "Music"]
 PROGRAM = "PlatformBenchmarks"
+# A smoke run's program has only the smallest size.
+COUNT, MILLION = (1000, 1000) if benchlib.SMOKE else (100000, 1000000)
 
 
 def asset(index):
@@ -70,14 +72,14 @@ def our_run(name, count):
 
 
 def main():
-    count = 100000
+    count = COUNT
     root = {"assets": [asset(i) for i in range(count)], "version": 7}
+    # CPU times on both sides: the machine may be loaded. One round each: plistlib takes seconds here, in one
+    # thread, within a few percent from round to round; the dump that gives the data to load is the round.
+    start = time.process_time()
     data = plistlib.dumps(root, fmt=plistlib.FMT_BINARY)
-    rounds = 3
-    # CPU times on both sides: the machine may be loaded.
-    dump = benchlib.time_call(lambda: plistlib.dumps(root, fmt=plistlib.FMT_BINARY), rounds=rounds,
-                              clock=time.process_time)
-    load = benchlib.time_call(lambda: walk(plistlib.loads(data)), rounds=rounds, clock=time.process_time)
+    dump = time.process_time() - start
+    load = benchlib.time_call(lambda: walk(plistlib.loads(data)), rounds=1, clock=time.process_time)
 
     write, _ = our_run("sArchiveWrite", count)
     read, _ = our_run("sArchiveRead", count)
@@ -86,8 +88,8 @@ def main():
     benchlib.row("archive open + read every key, 100k records", read, load, goal=10.0, ceiling=0.4,
                  reference_name="plistlib.loads + walk")
 
-    write, write_peak = our_run("sArchiveWrite", 1000000)
-    read, read_peak = our_run("sArchiveRead", 1000000)
+    write, write_peak = our_run("sArchiveWrite", MILLION)
+    read, read_peak = our_run("sArchiveRead", MILLION)
     benchlib.row("archive write, 1,000,000 records", write, ceiling=10.0, note="peak %.0f MiB" % write_peak)
     benchlib.row("archive open + read every key, 1,000,000 records", read, ceiling=10.0,
                  note="peak %.0f MiB" % read_peak)
