@@ -32,12 +32,6 @@ struct SFuzzSeedFolder {
 
     std::string path(const std::string& name) const { return mFolder.mPath + "/" + name; }
 
-    CFileX write(const std::string& name, const uint8_t* data, size_t size) const
-    {
-        ImportFixtures::sWrite(path(name), std::string((const char*) data, size));
-        return CFileX(ImportFixtures::sFolder(mFolder.mPath), CString(name.c_str()), 0);
-    }
-
     // The output's bytes after the program ran; none when it failed or is missing.
     std::string make(const std::vector<std::string>& arguments, const std::string& output) const
     {

@@ -9,11 +9,15 @@
 
 namespace {
 
+// Built with one copy of the payload: the wrapping is most of a round's own work.
 std::string sAtom(UInt32 type, const std::string& payload)
 {
-    Host::SPayloadBuilder atom(Host::EByteOrder::kBigEndian);
-    atom.u32((UInt32) (8 + payload.size())).fourCharCode(type).bytes(payload.data(), payload.size());
-    return std::string(atom.mBytes.begin(), atom.mBytes.end());
+    UInt8 header[8];
+    Host::putBigEndian32(header, (UInt32) (8 + payload.size()));
+    Host::putFourCharCode(header + 4, type);
+    std::string atom;
+    atom.reserve(8 + payload.size());
+    return atom.append((const char*) header, 8).append(payload);
 }
 
 // The payload inside the smallest file that reaches it.
