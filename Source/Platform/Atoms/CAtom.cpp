@@ -141,7 +141,7 @@ struct SAtomReadContext {
 // CAtom
 
 struct CAtomInternals {
-    CAtomInternals(OSType type, CAtom::SwapProc swapProc, const TOptional<CByteSource>& source, UInt32 dataByteOrder,
+    CAtomInternals(OSType type, CAtom::SwapProc swapProc, const CByteSource* source, UInt32 dataByteOrder,
             UInt64 dataOffset, UInt64 dataSize) :
             mDataByteOrder(dataByteOrder), mSwapProc(swapProc), mSource(source),
             mType(type), mDataOffset(dataOffset), mDataSize(dataSize) {}
@@ -149,7 +149,7 @@ struct CAtomInternals {
     // Once: a failed load is not tried again.
     SError load()
     {
-        if (mData.hasValue() || !mSource.hasValue() || (mLoadError != kNoError))
+        if (mData.hasValue() || (mSource == nullptr) || (mLoadError != kNoError))
             return mLoadError;
         // A buffer holds at most 4 GiB - 1 bytes.
         if (mDataSize > UINT32_MAX)
@@ -179,7 +179,7 @@ struct CAtomInternals {
     CAtom::SwapProc mSwapProc;
     TOptional<CData> mData;
     // Where the data of an atom read is; none for atoms built for writing.
-    TOptional<CByteSource> mSource;
+    const CByteSource* mSource;
     OSType mType;
     UInt64 mDataOffset;
     UInt64 mDataSize;
@@ -210,12 +210,12 @@ CAtom* SAtomReadContext::makeAtom(OSType parentType, const SAtomHeader& header, 
 }
 
 CAtom::CAtom(OSType type, SwapProc swapProc) :
-        mInternals(new CAtomInternals(type, swapProc, TOptional<CByteSource>(), kByteOrderLittleEndian, 0, 0))
+        mInternals(new CAtomInternals(type, swapProc, nullptr, kByteOrderLittleEndian, 0, 0))
 {
 }
 
 CAtom::CAtom(OSType type, UInt64 dataSize, const CByteSource& source, UInt32 byteOrder, UInt64 dataOffset) :
-        mInternals(new CAtomInternals(type, nullptr, source, byteOrder, dataOffset, dataSize))
+        mInternals(new CAtomInternals(type, nullptr, &source, byteOrder, dataOffset, dataSize))
 {
 }
 
@@ -386,6 +386,8 @@ struct CAtomTreeInternals {
     TPtrArray<CAtom*> mAtoms{true};
     TPtrArray<SAtomContainerInfo*> mContainerTable{true};
     std::vector<SAtomSizeRepair> mSizeRepairs;
+    // What the atoms' data is loaded from.
+    TOptional<CByteSource> mSource;
 };
 
 CAtomTree::CAtomTree() :
@@ -412,10 +414,12 @@ SError CAtomTree::parse(CFileX* file, UInt32 byteOrder)
     return (error != kNoError) ? error : parse(CByteSource(file), byteOrder);
 }
 
-SError CAtomTree::parse(const CByteSource& source, UInt32 byteOrder)
+SError CAtomTree::parse(const CByteSource& bytes, UInt32 byteOrder)
 {
     mInternals->mAtoms.removeAll();
     mInternals->mSizeRepairs.clear();
+    mInternals->mSource = bytes;
+    const CByteSource& source = *mInternals->mSource;
     UInt64 fileSize = source.getSize();
     SAtomReadContext context{mInternals->mContainerTable, source, byteOrder, 0, &mInternals->mSizeRepairs};
     for (UInt64 start = 0; fileSize - start >= kHeaderSize;) {

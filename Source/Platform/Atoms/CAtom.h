@@ -53,7 +53,8 @@ public:
 
     // For writing: no data yet, data byte order 1.
     CAtom(OSType type, SwapProc swapProc);
-    // For reading: the data stays in the file or memory, which must stay open or alive while data is loaded.
+    // For reading: the data stays in the file or memory, which must stay open or alive, as must the source, while
+    // data is loaded.
     CAtom(OSType type, UInt64 dataSize, const CByteSource& source, UInt32 byteOrder, UInt64 dataOffset);
     virtual ~CAtom();
     CAtom(const CAtom&) = delete;
@@ -127,7 +128,8 @@ public:
     // Replaces the atoms of an earlier parse. Opens a closed file as a read stream; an open one is read from its
     // start. 'Atom' 0 keeps the atoms read before the fault.
     SError parse(CFileX* file, UInt32 byteOrder);
-    // The bytes of an open file or of memory, which stay open or alive while atom data is loaded.
+    // The bytes of an open file or of memory, which stay open or alive while atom data is loaded; the tree keeps
+    // the source.
     SError parse(const CByteSource& source, UInt32 byteOrder);
 
     UInt32 getAtomCount() const;
