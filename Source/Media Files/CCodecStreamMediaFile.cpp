@@ -148,7 +148,7 @@ bool CCodecStreamMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& info,
     return sIdentifyStream(sGetDecodeCallbacks(internals), info, codecIDs, isOgg, fileTypeID);
 }
 
-bool CCodecStreamMediaFile::sIdentify(const CMediaFileByteSource& source, CFileMediaInfo& info,
+bool CCodecStreamMediaFile::sIdentify(const CByteSource& source, CFileMediaInfo& info,
                                       std::initializer_list<UInt32> codecIDs, bool isOgg, UInt32 fileTypeID)
 {
     const std::vector<UInt8> noCodecData;

@@ -12,7 +12,7 @@
 
 #include <initializer_list>
 
-class CMediaFileByteSource;
+class CByteSource;
 class CMediaFileMetadata;
 struct CCodecStreamMediaFileInternals;
 
@@ -37,7 +37,7 @@ public:
                           bool isOgg, UInt32 fileTypeID);
     // The same over the bytes of a file or of memory, read as the chunk readers' decode callbacks read: a seek
     // stops at either end.
-    static bool sIdentify(const CMediaFileByteSource& source, CFileMediaInfo& info,
+    static bool sIdentify(const CByteSource& source, CFileMediaInfo& info,
                           std::initializer_list<UInt32> codecIDs, bool isOgg, UInt32 fileTypeID);
     // The bits per second of a written file: its size in bits over its duration, truncated.
     static UInt32 sGetBitRate(UInt64 fileSize, Float32 sampleRate, UInt64 sampleCount);

@@ -16,7 +16,7 @@ bool CFLACMediaFile::sIsFLACFile(const CFileX& file, CFileMediaInfo& info, CMedi
     return sIdentify(file, info, {CFLACAudioCodec::kCodecID}, false, kFileTypeID);
 }
 
-bool CFLACMediaFile::sIsFLACFile(const CMediaFileByteSource& source, CFileMediaInfo& info,
+bool CFLACMediaFile::sIsFLACFile(const CByteSource& source, CFileMediaInfo& info,
                                  CMediaFileMetadata& markup)
 {
     return sIdentify(source, info, {CFLACAudioCodec::kCodecID}, false, kFileTypeID);

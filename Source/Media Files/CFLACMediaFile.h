@@ -11,5 +11,5 @@ public:
     CFLACMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo);
 
     static bool sIsFLACFile(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
-    static bool sIsFLACFile(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    static bool sIsFLACFile(const CByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
 };

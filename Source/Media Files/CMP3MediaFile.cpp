@@ -76,10 +76,10 @@ bool CMP3MediaFile::sIsMP3File(const CFileX& file, CFileMediaInfo& info, CMediaF
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
 
-    return sIsMP3File(CMediaFileByteSource(&reader), info, markup);
+    return sIsMP3File(CByteSource(&reader), info, markup);
 }
 
-bool CMP3MediaFile::sIsMP3File(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup)
+bool CMP3MediaFile::sIsMP3File(const CByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup)
 {
     UInt64 fileSize = source.getSize();
     SMediaFileDataRange range{source, 0, fileSize, 0, UINT64_MAX, &kNoCodecData};

@@ -10,7 +10,7 @@
 
 #include "CMediaFile.h"
 
-class CMediaFileByteSource;
+class CByteSource;
 class CMediaFileMetadata;
 struct CMP3MediaFileInternals;
 
@@ -31,7 +31,7 @@ public:
     // The identify procedure: leaves the markup untouched.
     static bool sIsMP3File(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
     // The same over the bytes of a file or of memory.
-    static bool sIsMP3File(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    static bool sIsMP3File(const CByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
 
 protected:
     SError prepareForRead(UInt32 track, CAudioCodec& codec) override;

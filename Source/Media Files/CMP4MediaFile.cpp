@@ -6,6 +6,7 @@
 #include "CAudioCodecRegistry.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CByteSource.h"
 #include "CData.h"
 #include "CFolderX.h"
 #include "CLogServices.h"
@@ -27,14 +28,21 @@ struct SMP4SoundTrack {
     // The edit list's media time: frames the decoder drops, not the track's.
     UInt32 mFramesToDrop = 0;
     TPtrArray<SAudioPacketLocationInfo*> mPackets{true};
-    CFileX* mFile = nullptr;
+    // The tracks' bytes, and where the decoder reads next.
+    const CByteSource* mSource = nullptr;
+    UInt64 mPosition = 0;
+};
+
+struct CMP4SoundTracksInternals {
+    std::vector<std::unique_ptr<SMP4SoundTrack>> mTracks;
+    TOptional<CByteSource> mSource;
 };
 
 struct CMP4MediaFileInternals {
     explicit CMP4MediaFileInternals(CMP4MediaFile& owner) : mOwner(owner) {}
 
     CMP4MediaFile& mOwner;
-    std::vector<std::unique_ptr<SMP4SoundTrack>> mTracks;
+    CMP4SoundTracks mTracks;
     // Writing: the encoder's cookie, the hidden file of its packets and one record per block.
     CData mCodecData;
     std::unique_ptr<CFileX> mTempFile;
@@ -670,11 +678,11 @@ void sLogSizeRepairs(const CAtomTree& tree)
     }
 }
 
-SError sReadMP4Atoms(CFileX& file, CFileMediaInfo* info, STracks* tracks)
+SError sReadMP4Atoms(const CByteSource& source, CFileMediaInfo* info, STracks* tracks)
 {
     CAtomTree tree;
     sAddMP4ContainerInfos(tree, info != nullptr);
-    if ((tree.parse(&file, CAtom::kByteOrderBigEndian) != kNoError) || (tree.getAtomCount() == 0) ||
+    if ((tree.parse(source, CAtom::kByteOrderBigEndian) != kNoError) || (tree.getAtomCount() == 0) ||
         (tree.getAtomAtIndex(0)->getType() != 'ftyp'))
         return kMediaFileUnknownTypeError;
     CAtom* moovAtom = tree.findAtom('moov');
@@ -685,7 +693,7 @@ SError sReadMP4Atoms(CFileX& file, CFileMediaInfo* info, STracks* tracks)
         sLogSizeRepairs(tree);
 
     const auto& moov = *static_cast<CAtomContainer*>(moovAtom);
-    SMovie movie{0, 0.0, file.getSize(), &tree, &moov};
+    SMovie movie{0, 0.0, source.getSize(), &tree, &moov};
     for (UInt32 index = 0; index < moov.getAtomCount(); index++) {
         CAtom* atom = moov.getAtomAtIndex(index);
         if (atom->getType() == 'mvhd')
@@ -717,7 +725,7 @@ SMP4SoundTrack& sTrack(void* userData)
 // The file: every packet the table places must lie inside it.
 UInt64 sGetSize(void* userData)
 {
-    return sTrack(userData).mFile->getSize();
+    return sTrack(userData).mSource->getSize();
 }
 
 CData sGetCodecData(void* userData)
@@ -733,22 +741,31 @@ TPtrArray<SAudioPacketInfo*> sGetPacketTable(void* userData)
     return table;
 }
 
+// From the end, the offset is how far back.
 SError sSeek(void* userData, SInt32 whence, SInt64 offset)
 {
-    CFileX& file = *sTrack(userData).mFile;
-    if (whence == 2)
-        return file.setPos(CFileX::kPositionFromEnd, (UInt64) -offset);
-
-    return file.setPos((whence == 1) ? CFileX::kPositionFromCurrent : CFileX::kPositionFromStart, (UInt64) offset);
+    SMP4SoundTrack& track = sTrack(userData);
+    SInt64 position = (whence == 2) ? (SInt64) track.mSource->getSize() - offset :
+                      (whence == 1) ? (SInt64) track.mPosition + offset : offset;
+    if (position < 0)
+        return makePOSIXError(EINVAL);
+    track.mPosition = (UInt64) position;
+    return kNoError;
 }
 
-// Exactly the block's capacity: the codec asks for one packet at a time.
+// Exactly the block's capacity: the codec asks for one packet at a time. Every read seeks, since the tracks of a
+// file share it.
 SError sRead(void* userData, CAudioData& audioData)
 {
-    SError error = sTrack(userData).mFile->readData(audioData.getBytes(), audioData.getByteCapacity());
-    if (error == kNoError)
-        audioData.setUsedByteCount(audioData.getByteCapacity());
-    return error;
+    SMP4SoundTrack& track = sTrack(userData);
+    UInt64 filePosition = UINT64_MAX;
+    SError error = track.mSource->read(track.mPosition, audioData.getBytes(), audioData.getByteCapacity(),
+                                       filePosition);
+    if (error != kNoError)
+        return error;
+    track.mPosition += audioData.getByteCapacity();
+    audioData.setUsedByteCount(audioData.getByteCapacity());
+    return kNoError;
 }
 
 // MARK: Writing
@@ -992,7 +1009,12 @@ bool CMP4MediaFile::sIsMP4File(const CFileX& file, CFileMediaInfo& info, CMediaF
 {
     CFileX reader(file);
 
-    return sReadMP4Atoms(reader, &info, nullptr) == kNoError;
+    return (reader.open(CFileX::kOpenModeRead) == kNoError) && sIsMP4File(CByteSource(&reader), info, markup);
+}
+
+bool CMP4MediaFile::sIsMP4File(const CByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup)
+{
+    return sReadMP4Atoms(source, &info, nullptr) == kNoError;
 }
 
 // MARK: Reading
@@ -1003,22 +1025,55 @@ SError CMP4MediaFile::prepareForRead()
     if (isWriting())
         return kParameterError;
 
-    mInternals->mTracks.clear();
-    SError error = sReadMP4Atoms(*this, nullptr, &mInternals->mTracks);
+    SError error = isOpen() ? kNoError : open(CFileX::kOpenModeRead);
+    if (error == kNoError)
+        error = mInternals->mTracks.read(CByteSource(this));
 
     return (error != kNoError) ? error : CMediaFile::prepareForRead();
 }
 
 SError CMP4MediaFile::prepareForRead(UInt32 track, CAudioCodec& codec)
 {
-    if (track >= mInternals->mTracks.size())
+    if (track >= mInternals->mTracks.getCount())
         return kMediaFileCouldNotReadAudioTrackError;
 
+    mInternals->mTracks.setUpDecoding(track, codec);
+    return kNoError;
+}
+
+CMP4SoundTracks::CMP4SoundTracks() :
+    mInternals(new CMP4SoundTracksInternals)
+{
+}
+
+CMP4SoundTracks::~CMP4SoundTracks()
+{
+    delete mInternals;
+}
+
+SError CMP4SoundTracks::read(const CByteSource& source)
+{
+    mInternals->mTracks.clear();
+    mInternals->mSource = source;
+    SError error = sReadMP4Atoms(source, nullptr, &mInternals->mTracks);
+    for (const std::unique_ptr<SMP4SoundTrack>& track : mInternals->mTracks)
+        track->mSource = &*mInternals->mSource;
+
+    return error;
+}
+
+UInt32 CMP4SoundTracks::getCount() const
+{
+    return (UInt32) mInternals->mTracks.size();
+}
+
+void CMP4SoundTracks::setUpDecoding(UInt32 track, CAudioCodec& codec)
+{
+    AssertFailUnless(track < getCount());
     SMP4SoundTrack& soundTrack = *mInternals->mTracks[track];
-    soundTrack.mFile = this;
+    soundTrack.mPosition = 0;
     codec.setFramesToDrop(soundTrack.mFramesToDrop);
     codec.setDecodeCallbacks({sGetSize, sGetCodecData, sGetPacketTable, sSeek, nullptr, sRead, &soundTrack});
-    return kNoError;
 }
 
 SError CMP4MediaFile::readAudioData(UInt32 track, CAudioCodec& codec, CAudioData& audioData,

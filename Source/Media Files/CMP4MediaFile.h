@@ -16,9 +16,31 @@
 #include "CMediaFile.h"
 
 class CAtom;
+class CByteSource;
 class CMediaFileMetadata;
 struct CMP4MediaFileInternals;
+struct CMP4SoundTracksInternals;
 struct SMP4MovieAtoms;
+
+// The sound tracks of an MP4 file's bytes, in the file or in memory (as the fuzz loops read them): each keeps its
+// codec data and packet table, and a decoder set up here reads the track's packets from the bytes while the
+// tracks and the bytes live.
+class CMP4SoundTracks {
+public:
+    CMP4SoundTracks();
+    ~CMP4SoundTracks();
+    CMP4SoundTracks(const CMP4SoundTracks&) = delete;
+    CMP4SoundTracks& operator=(const CMP4SoundTracks&) = delete;
+
+    // Replaces the tracks read before; 'MFil' 1 when the bytes hold no movie.
+    SError read(const CByteSource& source);
+    UInt32 getCount() const;
+    // The codec's decode callbacks over the track's packets, and the priming frames it drops.
+    void setUpDecoding(UInt32 track, CAudioCodec& codec);
+
+private:
+    CMP4SoundTracksInternals* mInternals;
+};
 
 class CMP4MediaFile : public CMediaFile {
 public:
@@ -37,6 +59,7 @@ public:
     SError completeWriting(UInt32& nameIndex) override;
 
     static bool sIsMP4File(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    static bool sIsMP4File(const CByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
 
 protected:
     SError prepareForRead(UInt32 track, CAudioCodec& codec) override;

@@ -1,41 +1,11 @@
 #include "CMediaFileBytes.h"
 
-#include "ByteLayout.h"
 #include "CAudioData.h"
 #include "CData.h"
 #include "CLogServices.h"
 #include "MetadataTextFields.h"
 
 #include <algorithm>
-#include <cstring>
-
-UInt64 CMediaFileByteSource::getSize() const
-{
-    return (mFile != nullptr) ? mFile->getSize() : mSize;
-}
-
-CString CMediaFileByteSource::getName() const
-{
-    return (mFile != nullptr) ? mFile->getName() : CString::mEmpty;
-}
-
-SError CMediaFileByteSource::read(UInt64 position, void* buffer, UInt64 count, UInt64& filePosition) const
-{
-    if (mFile == nullptr) {
-        // A range may claim more than the memory holds, as one may claim more than a file holds.
-        if ((position > mSize) || (count > mSize - position))
-            return kEndOfDataError;
-        if (count != 0)
-            std::memcpy(buffer, mBytes + position, count);
-        return kNoError;
-    }
-    SError error = (position == filePosition) ? kNoError : mFile->setPos(CFileX::kPositionFromStart, position);
-    if (error == kNoError)
-        error = mFile->readData(buffer, count);
-    filePosition = (error == kNoError) ? position + count : UINT64_MAX;
-
-    return error;
-}
 
 bool CMediaFileBytes::isInSource(UInt64 position, UInt64 count) const
 {
@@ -73,17 +43,6 @@ void CMediaFileBytes::noteRepairedSize(UInt32 code, UInt64 sizeFound, UInt64 siz
 bool CMediaFileBytes::isValidUTF8(const UInt8* bytes, size_t count)
 {
     return sIsValidUTF8(bytes, count);
-}
-
-UInt64 CMediaFileBytes::getBigEndian(const UInt8* bytes, UInt32 byteCount)
-{
-    return Host::getUnsigned(bytes, byteCount, Host::EByteOrder::kBigEndian);
-}
-
-void CMediaFileBytes::putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount)
-{
-    bytes.resize(bytes.size() + byteCount);
-    Host::putUnsigned(bytes.data() + bytes.size() - byteCount, value, byteCount, Host::EByteOrder::kBigEndian);
 }
 
 namespace {

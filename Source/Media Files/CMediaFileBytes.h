@@ -6,30 +6,11 @@
 #pragma once
 
 #include "CAudioCodec.h"
+#include "CByteSource.h"
 #include "CFileX.h"
 #include "CString.h"
 
 #include <vector>
-
-// Where a reader's bytes come from: an open file, or a block of memory that outlives every read. A file converts
-// to one, so a reader over a file names just the file.
-class CMediaFileByteSource {
-public:
-    CMediaFileByteSource(CFileX* file) : mFile(file) {}
-    CMediaFileByteSource(const UInt8* bytes, UInt64 size) : mBytes(bytes), mSize(size) {}
-
-    // A file's size is what is on disk.
-    UInt64 getSize() const;
-    CString getName() const;
-    // The count of bytes at the position, which the caller has checked are there. The file position is where the
-    // file stands (UINT64_MAX when not known): a read from there needs no seek. It is where the file stands after.
-    SError read(UInt64 position, void* buffer, UInt64 count, UInt64& filePosition) const;
-
-private:
-    CFileX* mFile = nullptr;
-    const UInt8* mBytes = nullptr;
-    UInt64 mSize = 0;
-};
 
 class CMediaFileBytes {
 public:
@@ -45,7 +26,7 @@ public:
     }
 
     UInt64 getSize() const { return mSize; }
-    const CMediaFileByteSource& getSource() const { return mSource; }
+    const CByteSource& getSource() const { return mSource; }
     bool read(UInt64 position, void* buffer, UInt64 count);
     // Nothing is allocated for bytes that are not there.
     bool read(UInt64 position, UInt64 count, std::vector<UInt8>& bytes);
@@ -58,14 +39,11 @@ public:
     void noteRepairedSize(UInt32 code, UInt64 sizeFound, UInt64 sizeUsed) const;
 
     static bool isValidUTF8(const UInt8* bytes, size_t count);
-    // Big-endian numbers of up to eight bytes.
-    static UInt64 getBigEndian(const UInt8* bytes, UInt32 byteCount);
-    static void putBigEndian(std::vector<UInt8>& bytes, UInt64 value, UInt32 byteCount);
 
 private:
     bool isInSource(UInt64 position, UInt64 count) const;
 
-    CMediaFileByteSource mSource;
+    CByteSource mSource;
     UInt64 mSize;
     // Where the file stands before the first read; UINT64_MAX when not known.
     UInt64 mPosition;
@@ -76,7 +54,7 @@ private:
 
 // A codec reads the audio through these callbacks; positions are from the range's start.
 struct SMediaFileDataRange {
-    CMediaFileByteSource mFile;
+    CByteSource mFile;
     UInt64 mStart;
     UInt64 mSize;
     UInt64 mPosition;

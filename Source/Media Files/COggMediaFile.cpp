@@ -38,7 +38,7 @@ bool COggMediaFile::sIsOggFile(const CFileX& file, CFileMediaInfo& info, CMediaF
     return sIdentify(file, info, kOggCodecIDs, true, kFileTypeID);
 }
 
-bool COggMediaFile::sIsOggFile(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup)
+bool COggMediaFile::sIsOggFile(const CByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup)
 {
     char signature[4];
     UInt64 filePosition = UINT64_MAX;

@@ -13,5 +13,5 @@ public:
     COggMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo);
 
     static bool sIsOggFile(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
-    static bool sIsOggFile(const CMediaFileByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    static bool sIsOggFile(const CByteSource& source, CFileMediaInfo& info, CMediaFileMetadata& markup);
 };

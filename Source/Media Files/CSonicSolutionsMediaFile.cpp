@@ -80,37 +80,31 @@ bool sWalkChunk(CMediaFileBytes& bytes, UInt64 position, UInt32 code, UInt64 siz
     }
 }
 
-struct SDataRange {
-    UInt64 mStart;
-    UInt64 mSize;
-};
+} // namespace
 
-// The audio behind the first 'SSND' header and its offset; 'MFil' 4 without one, or with an offset past it.
-SError sFindSoundData(CMediaFileBytes& bytes, SDataRange& range)
+SError CSonicSolutionsMediaFile::sFindSoundData(CMediaFileBytes& bytes, UInt64& start, UInt64& size)
 {
     for (UInt64 position = 12; position + 8 <= bytes.getSize();) {
         UInt8 header[kSoundDataHeaderSize];
         if (!bytes.read(position, header, 8))
             break;
-        UInt64 size = getBigEndian32(header + 4);
+        UInt64 chunkSize = getBigEndian32(header + 4);
         if (getFourCharCode(header) == 'SSND') {
             if (!bytes.read(position, header, kSoundDataHeaderSize))
                 break;
             UInt64 offset = getBigEndian32(header + 8);
-            if (offset + 8 > size)
+            if (offset + 8 > chunkSize)
                 break;
-            range.mStart = position + kSoundDataHeaderSize + offset;
+            start = position + kSoundDataHeaderSize + offset;
             // A chunk cut short by the file's end gives the audio that is there.
-            range.mSize = std::min<UInt64>(size - offset - 8, bytes.getSize() - std::min(range.mStart, bytes.getSize()));
+            size = std::min<UInt64>(chunkSize - offset - 8, bytes.getSize() - std::min(start, bytes.getSize()));
             return kNoError;
         }
-        position += 8 + size + (size & 1);
+        position += 8 + chunkSize + (chunkSize & 1);
     }
 
     return kMediaFileCouldNotReadAudioTrackError;
 }
-
-} // namespace
 
 struct CSonicSolutionsMediaFileInternals {
     SBytes mCodecData;
@@ -135,6 +129,12 @@ bool CSonicSolutionsMediaFile::sIdentify(const CFileX& file, CFileMediaInfo& inf
     if (reader.open(CFileX::kOpenModeRead) != kNoError)
         return false;
     CMediaFileBytes bytes(reader);
+    return sIdentifyFromBytes(bytes, info, markup);
+}
+
+bool CSonicSolutionsMediaFile::sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info,
+                                                  CMediaFileMetadata& markup)
+{
     UInt8 header[12];
     if (!bytes.read(0, header, 12) || !sIsForm(header))
         return false;
@@ -162,12 +162,10 @@ SError CSonicSolutionsMediaFile::prepareForRead()
     UInt8 header[12];
     if (!bytes.read(0, header, 12))
         return kMediaFileCouldNotReadAudioTrackError;
-    SDataRange range{0, 0};
-    error = sFindSoundData(bytes, range);
+    SMediaFileDataRange& range = mInternals->mDataRange;
+    error = sFindSoundData(bytes, range.mStart, range.mSize);
     if (error != kNoError)
         return error;
-    mInternals->mDataRange.mStart = range.mStart;
-    mInternals->mDataRange.mSize = range.mSize;
     error = setPos(CFileX::kPositionFromStart, range.mStart);
     if (error != kNoError)
         return error;

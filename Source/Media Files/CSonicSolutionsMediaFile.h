@@ -8,6 +8,7 @@
 
 #include "CMediaFile.h"
 
+class CMediaFileBytes;
 class CMediaFileMetadata;
 struct CSonicSolutionsMediaFileInternals;
 
@@ -24,6 +25,11 @@ public:
 
     // Fills one audio track of the info from 'COMM' where it can, and answers false.
     static bool sIdentify(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    // The same from bytes already at hand, a file's or a block of memory's (the fuzz entries).
+    static bool sIdentifyFromBytes(CMediaFileBytes& bytes, CFileMediaInfo& info, CMediaFileMetadata& markup);
+    // The audio's bytes behind the first 'SSND' header and its offset; 'MFil' 4 without one, or with an offset
+    // past it.
+    static SError sFindSoundData(CMediaFileBytes& bytes, UInt64& start, UInt64& size);
 
 protected:
     SError prepareForRead(UInt32 track, CAudioCodec& codec) override;

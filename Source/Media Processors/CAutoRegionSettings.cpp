@@ -3,6 +3,7 @@
 #include "CArrayX.h"
 #include "CDictionary.h"
 #include "CDictionaryX.h"
+#include "SettingsDictionaryFields.h"
 
 namespace {
 
@@ -29,19 +30,7 @@ const CString kSuffixTypeKey("suffixType");
 const CString kNamingMethodKey("namingMethod");
 const CString kRegionNamesKey("regionNames");
 
-// What differs between the two dictionary kinds: times, texts, name lists and the setters.
-CTimeInfo sGetTime(const CDictionary& dictionary, const CString& key, Float32 defaultSeconds)
-{
-    const CDictionary& time = dictionary.getDictionary(key);
-    return (time.getKeyCount() > 0) ? CTimeInfo(time) : CTimeInfo(defaultSeconds);
-}
-
-CTimeInfo sGetTime(const CDictionaryX& dictionary, const CString& key, Float32 defaultSeconds)
-{
-    CDictionaryX time = dictionary.getDictionary(key);
-    return (time.getCount() > 0) ? CTimeInfo(time) : CTimeInfo(defaultSeconds);
-}
-
+// What differs between the two dictionary kinds beyond the shared fields: the name list.
 TNArray<CString> sGetNames(const CDictionary& dictionary)
 {
     return TNArray<CString>(dictionary.getArrayOfStrings(kRegionNamesKey, TNArray<CString>()));
@@ -54,32 +43,6 @@ TNArray<CString> sGetNames(const CDictionaryX& dictionary)
     for (UInt32 index = 0; index < array.getCount(); index++)
         names.add(array.getStringAtIndex(index));
     return names;
-}
-
-void sSet(CDictionary& dictionary, const CString& key, bool value) { dictionary.set(key, value); }
-void sSet(CDictionary& dictionary, const CString& key, UInt32 value) { dictionary.set(key, value); }
-void sSet(CDictionary& dictionary, const CString& key, Float32 value) { dictionary.set(key, value); }
-void sSet(CDictionary& dictionary, const CString& key, const CString& value) { dictionary.set(key, value); }
-void sSet(CDictionary& dictionary, const CString& key, const CTimeInfo& value)
-{
-    dictionary.set(key, value.getCDictionary());
-}
-void sSet(CDictionary& dictionary, const CString& key, const TNArray<CString>& value) { dictionary.set(key, value); }
-
-void sSet(CDictionaryX& dictionary, const CString& key, bool value) { dictionary.setBool(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, UInt32 value) { dictionary.setUInt32(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, Float32 value) { dictionary.setFloat32(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, const CString& value) { dictionary.setString(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, const CTimeInfo& value)
-{
-    dictionary.setDictionary(key, value.getDictionary());
-}
-void sSet(CDictionaryX& dictionary, const CString& key, const TNArray<CString>& value)
-{
-    CArrayX array;
-    for (const CString& name : value)
-        array += name;
-    dictionary.setArray(key, array);
 }
 
 template <typename Dictionary> void sRead(CAutoRegionSettings& settings, const Dictionary& dictionary)
@@ -95,11 +58,11 @@ template <typename Dictionary> void sRead(CAutoRegionSettings& settings, const D
     settings.mContentString = dictionary.getString(kContentStringKey, defaults.mContentString);
     settings.mPrefixString = dictionary.getString(kPrefixStringKey, defaults.mPrefixString);
     settings.mSuffixString = dictionary.getString(kSuffixStringKey, defaults.mSuffixString);
-    settings.mFadeInDur = sGetTime(dictionary, kFadeInDurationKey, 1.0f);
-    settings.mFadeOutDur = sGetTime(dictionary, kFadeOutDurationKey, 1.0f);
-    settings.mMinSilenceDur = sGetTime(dictionary, kMinSilenceDurationKey, 1.0f);
-    settings.mPostRollDur = sGetTime(dictionary, kPostRollDurationKey, 0.5f);
-    settings.mPreRollDur = sGetTime(dictionary, kPreRollDurationKey, 0.5f);
+    settings.mFadeInDur = sGetTime(dictionary, kFadeInDurationKey, CTimeInfo(1.0f));
+    settings.mFadeOutDur = sGetTime(dictionary, kFadeOutDurationKey, CTimeInfo(1.0f));
+    settings.mMinSilenceDur = sGetTime(dictionary, kMinSilenceDurationKey, CTimeInfo(1.0f));
+    settings.mPostRollDur = sGetTime(dictionary, kPostRollDurationKey, CTimeInfo(0.5f));
+    settings.mPreRollDur = sGetTime(dictionary, kPreRollDurationKey, CTimeInfo(0.5f));
     settings.mThreshold = dictionary.getFloat32(kThresholdKey, defaults.mThreshold);
     settings.mContentType = (SInt32) dictionary.getUInt32(kContentTypeKey, (UInt32) defaults.mContentType);
     settings.mPrefixType = (SInt32) dictionary.getUInt32(kPrefixTypeKey, (UInt32) defaults.mPrefixType);

@@ -2,6 +2,7 @@
 
 #include "CDictionary.h"
 #include "CDictionaryX.h"
+#include "SettingsDictionaryFields.h"
 
 namespace {
 
@@ -16,34 +17,6 @@ const CString kFadeOutDurationKey("fadeOutDuration");
 const CString kPostRollDurationKey("postRollDuration");
 const CString kPreRollDurationKey("preRollDuration");
 const CString kThresholdKey("threshold");
-
-// What differs between the two dictionary kinds: times and the setters.
-CTimeInfo sGetTime(const CDictionary& dictionary, const CString& key, const CTimeInfo& defaultTime)
-{
-    const CDictionary& time = dictionary.getDictionary(key);
-    return (time.getKeyCount() > 0) ? CTimeInfo(time) : defaultTime;
-}
-
-CTimeInfo sGetTime(const CDictionaryX& dictionary, const CString& key, const CTimeInfo& defaultTime)
-{
-    CDictionaryX time = dictionary.getDictionary(key);
-    return (time.getCount() > 0) ? CTimeInfo(time) : defaultTime;
-}
-
-void sSet(CDictionary& dictionary, const CString& key, bool value) { dictionary.set(key, value); }
-void sSet(CDictionary& dictionary, const CString& key, UInt32 value) { dictionary.set(key, value); }
-void sSet(CDictionary& dictionary, const CString& key, Float32 value) { dictionary.set(key, value); }
-void sSet(CDictionary& dictionary, const CString& key, const CTimeInfo& value)
-{
-    dictionary.set(key, value.getCDictionary());
-}
-void sSet(CDictionaryX& dictionary, const CString& key, bool value) { dictionary.setBool(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, UInt32 value) { dictionary.setUInt32(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, Float32 value) { dictionary.setFloat32(key, value); }
-void sSet(CDictionaryX& dictionary, const CString& key, const CTimeInfo& value)
-{
-    dictionary.setDictionary(key, value.getDictionary());
-}
 
 template <typename TDictionary> void sRead(CAutoTrimSettings& settings, const TDictionary& dictionary)
 {

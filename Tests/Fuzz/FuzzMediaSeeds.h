@@ -1,5 +1,5 @@
-// What the media families share: seeds written by outside programs from one short tone, inputs written to a file
-// for the readers that read files only, and identifying and decoding a little of a track from memory.
+// What the media families share: seeds written by outside programs from one short tone, and identifying and
+// decoding a little of a track from memory.
 
 #pragma once
 
@@ -32,12 +32,6 @@ struct SFuzzSeedFolder {
 
     std::string path(const std::string& name) const { return mFolder.mPath + "/" + name; }
 
-    CFileX write(const std::string& name, const uint8_t* data, size_t size) const
-    {
-        ImportFixtures::sWrite(path(name), std::string((const char*) data, size));
-        return CFileX(ImportFixtures::sFolder(mFolder.mPath), CString(name.c_str()), 0);
-    }
-
     // The output's bytes after the program ran; none when it failed or is missing.
     std::string make(const std::vector<std::string>& arguments, const std::string& output) const
     {
@@ -57,6 +51,19 @@ struct SFuzzSeedFolder {
     ImportFixtures::STemporaryFolder mFolder;
 };
 
+// A few blocks from a decoder set up to read, up to the first failure or the end: the bytes they hold.
+inline UInt64 sDecodeBlocks(CAudioCodec& decoder)
+{
+    UInt64 decoded = 0;
+    for (int block = 0; block < 8; block++) {
+        CAudioData audioData(16384);
+        if (decoder.decode(audioData, SMPUReadRequest::getDefault()) != kNoError)
+            break;
+        decoded += audioData.getUsedByteCount();
+    }
+    return decoded;
+}
+
 // A few blocks of the identified track as its codec decodes them through the callbacks.
 inline void sDecodeSome(const CFileMediaInfo& info, const SAudioCodecDecodeCallbacks& callbacks)
 {
@@ -72,20 +79,26 @@ inline void sDecodeSome(const CFileMediaInfo& info, const SAudioCodecDecodeCallb
     if ((decoder->canIDStream() == 0) ||
         (decoder->setupForDecode(track, CAudioCodec::kInfoDuration, nullptr) != kNoError))
         return;
-    for (int block = 0; block < 8; block++) {
-        CAudioData audioData(16384);
-        if (decoder->decode(audioData, SMPUReadRequest::getDefault()) != kNoError)
-            return;
-    }
+    sDecodeBlocks(*decoder);
 }
 
-using SMemoryIdentifyProc = bool (*)(const CMediaFileByteSource& source, CFileMediaInfo& info,
+using SMemoryIdentifyProc = bool (*)(const CByteSource& source, CFileMediaInfo& info,
                                      CMediaFileMetadata& markup);
+
+// The bytes identified by the procedure from memory: what reads the stream's headers and tags, apart from the
+// decoders, which take most of a round that decodes.
+template <SMemoryIdentifyProc tIdentify>
+void sIdentifyInMemory(const uint8_t* data, size_t size)
+{
+    CFileMediaInfo info(nullptr);
+    CMediaFileMetadata markup;
+    tIdentify(CByteSource(data, size), info, markup);
+}
 
 // The bytes identified by the procedure, and a few blocks of what it found decoded, all from memory.
 inline void sIdentifyAndDecode(const uint8_t* data, size_t size, SMemoryIdentifyProc identify)
 {
-    CMediaFileByteSource source(data, size);
+    CByteSource source(data, size);
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata markup;
     if (!identify(source, info, markup))

@@ -1,5 +1,5 @@
 // Any bytes as the payload of an MP4 file's 'ilst' atom (under 'moov' 'udta' 'meta'): its items are read into
-// the file's values, without harm. The atom tree reads files only, so each input goes through a file.
+// the file's values from memory, without harm.
 
 #include "ByteLayout.h"
 #include "CMP4MediaFile.h"
@@ -9,13 +9,15 @@
 
 namespace {
 
-const SFuzzSeedFolder* sSeeds = nullptr;
-
+// Built with one copy of the payload: the wrapping is most of a round's own work.
 std::string sAtom(UInt32 type, const std::string& payload)
 {
-    Host::SPayloadBuilder atom(Host::EByteOrder::kBigEndian);
-    atom.u32((UInt32) (8 + payload.size())).fourCharCode(type).bytes(payload.data(), payload.size());
-    return std::string(atom.mBytes.begin(), atom.mBytes.end());
+    UInt8 header[8];
+    Host::putBigEndian32(header, (UInt32) (8 + payload.size()));
+    Host::putFourCharCode(header + 4, type);
+    std::string atom;
+    atom.reserve(8 + payload.size());
+    return atom.append((const char*) header, 8).append(payload);
 }
 
 // The payload inside the smallest file that reaches it.
@@ -30,11 +32,11 @@ std::string sFileAround(const std::string& ilst)
 void sReadItems(const uint8_t* data, size_t size)
 {
     std::string around = sFileAround(std::string((const char*) data, size));
-    CFileX file = sSeeds->write("input.m4a", (const uint8_t*) around.data(), around.size());
+    CByteSource source((const UInt8*) around.data(), around.size());
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata markup;
     // No track: never identified, but the items are read on the way.
-    EXPECT_FALSE(CMP4MediaFile::sIsMP4File(file, info, markup));
+    EXPECT_FALSE(CMP4MediaFile::sIsMP4File(source, info, markup));
 }
 
 // The 'ilst' payload of a file that one holds.
@@ -54,7 +56,6 @@ std::string sItemsOf(const std::string& file)
 TEST(Fuzz, MP4Metadata)
 {
     SFuzzSeedFolder seeds;
-    sSeeds = &seeds;
     std::string tone = seeds.path("tone.wav");
     sRunFuzzFamily({"MP4Metadata", sReadItems,
                     SFuzzSeedFolder::sMade({
@@ -64,6 +65,5 @@ TEST(Fuzz, MP4Metadata)
                                                  "-metadata", "genre=Foley", "-metadata", "date=2026",
                                                  seeds.path("items.m4a")}, "items.m4a")),
                     }),
-                    1000});
-    sSeeds = nullptr;
+                    2000});
 }

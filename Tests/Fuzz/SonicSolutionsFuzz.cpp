@@ -1,8 +1,9 @@
-// Any bytes as a Sonic Solutions sound file: identification declines, and a reader given the type walks the
-// chunks and reads the audio, without harm. Both read files only, so each input goes through a file.
+// Any bytes as a Sonic Solutions sound file in memory: identification declines, and the audio a reader given the
+// type finds is decoded, without harm.
 
+#include "CAIFFMediaFile.h"
+#include "CAudioCodecRegistry.h"
 #include "CMediaFileMetadata.h"
-#include "CMediaFileRegistry.h"
 #include "CSonicSolutionsMediaFile.h"
 #include "FuzzHarness.h"
 #include "FuzzMediaSeeds.h"
@@ -10,20 +11,27 @@
 
 namespace {
 
-const SFuzzSeedFolder* sSeeds = nullptr;
 // What a library record of the type holds for the first seed: its AIFF identification under the type.
 const CFileMediaInfo* sSonicInfo = nullptr;
 
 void sReadSonicSolutions(const uint8_t* data, size_t size)
 {
-    CFileX file = sSeeds->write("sonic fuzz", data, size);
+    CMediaFileBytes bytes(data, size, CString("sonic fuzz"));
     CFileMediaInfo identified(nullptr);
     CMediaFileMetadata markup;
-    EXPECT_FALSE(CSonicSolutionsMediaFile::sIdentify(file, identified, markup));
-    std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file, *sSonicInfo));
-    if ((reader != nullptr) && (reader->prepareForRead() == kNoError)) {
-        EXPECT_LE(sReadAllAudio(*reader).size(), size);
-    }
+    EXPECT_FALSE(CSonicSolutionsMediaFile::sIdentifyFromBytes(bytes, identified, markup));
+    const std::vector<UInt8> noCodecData;
+    SMediaFileDataRange range{bytes.getSource(), 0, 0, 0, UINT64_MAX, &noCodecData};
+    if (CSonicSolutionsMediaFile::sFindSoundData(bytes, range.mStart, range.mSize) != kNoError)
+        return;
+    // As the reader sets up its decoder.
+    std::unique_ptr<CAudioCodec> decoder(CAudioCodecRegistry::createDecoder('NONE'));
+    decoder->setDecodeCallbacks(range.getCallbacks());
+    TPtrArray<CAudioTrackMediaInfo*> forms =
+            decoder->getDecodingAudioTrackMediaInfos(*sSonicInfo->getAudioTrackMediaInfoAtIndex(0));
+    if (!forms.isEmpty())
+        decoder->setDecodingAudioTrackMediaInfo(*forms.getItemAt(0));
+    EXPECT_LE(sDecodeBlocks(*decoder), size);
 }
 
 std::string sString(const SBytes& bytes)
@@ -44,14 +52,12 @@ TEST(Fuzz, SonicSolutions)
             seeds.make({"sox", seeds.path("tone.wav"), "-t", "aiff", seeds.path("sox.aiff"), "trim", "0", "0.01"},
                        "sox.aiff"),
     });
-    CFileX first = seeds.write("first", (const uint8_t*) seedList[0].data(), seedList[0].size());
+    CMediaFileBytes first((const UInt8*) seedList[0].data(), seedList[0].size(), CString("first"));
     CFileMediaInfo info(nullptr);
     CMediaFileMetadata markup;
-    ASSERT_TRUE(CMediaFileRegistry::canIDFile(first, info, markup));
+    ASSERT_TRUE(CAIFFMediaFile::sIdentifyFromBytes(first, info, markup));
     info.setFileTypeID(CSonicSolutionsMediaFile::kFileTypeID);
-    sSeeds = &seeds;
     sSonicInfo = &info;
-    sRunFuzzFamily({"SonicSolutions", sReadSonicSolutions, seedList, 1000});
+    sRunFuzzFamily({"SonicSolutions", sReadSonicSolutions, seedList, 2000});
     sSonicInfo = nullptr;
-    sSeeds = nullptr;
 }

@@ -71,7 +71,7 @@ TEST(CCodecStreamMediaFileTests, BytesInMemoryAreIdentifiedAsTheirFile)
         ASSERT_TRUE(fromFile.mIsIdentified) << kind.mName;
         CFileMediaInfo fromMemory(nullptr);
         CMediaFileMetadata markup;
-        CMediaFileByteSource source(bytes.data(), bytes.size());
+        CByteSource source(bytes.data(), bytes.size());
         bool isIdentified = (kind.mFileTypeID == 'FLAC') ? CFLACMediaFile::sIsFLACFile(source, fromMemory, markup)
                                                          : COggMediaFile::sIsOggFile(source, fromMemory, markup);
         ASSERT_TRUE(isIdentified) << kind.mName;
@@ -84,7 +84,7 @@ TEST(CCodecStreamMediaFileTests, BytesInMemoryAreIdentifiedAsTheirFile)
         EXPECT_EQ(track.getBitRate(), fromFile.getTrack().getBitRate()) << kind.mName;
         // Cut short, the bytes are refused as the file would be.
         CFileMediaInfo cut(nullptr);
-        CMediaFileByteSource head(bytes.data(), 3);
+        CByteSource head(bytes.data(), 3);
         EXPECT_FALSE((kind.mFileTypeID == 'FLAC') ? CFLACMediaFile::sIsFLACFile(head, cut, markup)
                                                   : COggMediaFile::sIsOggFile(head, cut, markup)) << kind.mName;
         file.remove();

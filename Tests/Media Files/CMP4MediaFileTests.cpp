@@ -2,6 +2,7 @@
 
 #include "CAudioCodec.h"
 #include "CAudioCodecRegistry.h"
+#include "CByteSource.h"
 #include "CMP4MediaFileSettings.h"
 #include "SMP4Fixtures.h"
 #include "SUniversalTime.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -78,11 +80,53 @@ SFixtures::SIdentified sIdentifyBytes(const SBytes& bytes)
     return SFixtures::sIdentify(file.mFile);
 }
 
-// The packet table and the cookie that track's decoder is given.
+// The packet table and the cookie that track's decoder is given, the frames it drops, and the bytes it reads at
+// each packet's place (the first few) and from the end.
 struct SDecoderView {
     std::vector<SAudioPacketLocationInfo> mPackets;
     SBytes mCookie;
+    UInt32 mFramesToDrop = 0;
+    UInt64 mDataSize = 0;
+    std::vector<SBytes> mPacketBytes;
+
+    bool operator==(const SDecoderView& other) const
+    {
+        auto fields = [](const SAudioPacketLocationInfo& packet) {
+            return std::make_tuple(packet.mFrameCount, packet.mByteCount, packet.mByteOffset);
+        };
+        return std::equal(mPackets.begin(), mPackets.end(), other.mPackets.begin(), other.mPackets.end(),
+                          [&](const auto& one, const auto& two) { return fields(one) == fields(two); }) &&
+               (mCookie == other.mCookie) && (mFramesToDrop == other.mFramesToDrop) &&
+               (mDataSize == other.mDataSize) && (mPacketBytes == other.mPacketBytes);
+    }
 };
+
+SBytes sReadAt(CAudioCodec& codec, SInt32 whence, SInt64 offset, UInt32 count)
+{
+    SBytes bytes(std::max<UInt32>(count, 1));
+    CAudioData block(bytes.data(), count, 0, 0, 0);
+    if ((codec.seek(whence, offset) != kNoError) || (codec.read(block) != kNoError))
+        return SBytes();
+    bytes.resize(count);
+    return bytes;
+}
+
+SDecoderView sDecoderView(CAudioCodec& codec)
+{
+    SDecoderView view;
+    for (SAudioPacketInfo* packet : codec.getPacketTable())
+        view.mPackets.push_back(*packet);
+    CData cookie = codec.getMagicCookie();
+    const auto* start = static_cast<const UInt8*>(cookie.getBytePtr());
+    view.mCookie.assign(start, start + cookie.getSize());
+    view.mFramesToDrop = codec.getFramesToDrop();
+    view.mDataSize = codec.getDataSize();
+    for (size_t index = 0; index < std::min<size_t>(view.mPackets.size(), 4); index++)
+        view.mPacketBytes.push_back(sReadAt(codec, 0, (SInt64) view.mPackets[index].mByteOffset,
+                                            view.mPackets[index].mByteCount));
+    view.mPacketBytes.push_back(sReadAt(codec, 2, 4, 4));
+    return view;
+}
 
 std::vector<SDecoderView> sDecoderViews(const SBytes& bytes)
 {
@@ -93,14 +137,22 @@ std::vector<SDecoderView> sDecoderViews(const SBytes& bytes)
         return views;
     std::unique_ptr<CMediaFile> reader(CMediaFileRegistry::createReadMediaFile(file.mFile, *identified.mInfo));
     EXPECT_EQ(reader->prepareForRead(), kNoError);
-    for (UInt32 track = 0; reader->getAudioCodec(track) != nullptr; track++) {
-        SDecoderView view;
-        for (SAudioPacketInfo* packet : reader->getAudioCodec(track)->getPacketTable())
-            view.mPackets.push_back(*packet);
-        CData cookie = reader->getAudioCodec(track)->getMagicCookie();
-        const auto* start = static_cast<const UInt8*>(cookie.getBytePtr());
-        view.mCookie.assign(start, start + cookie.getSize());
-        views.push_back(view);
+    for (UInt32 track = 0; reader->getAudioCodec(track) != nullptr; track++)
+        views.push_back(sDecoderView(*reader->getAudioCodec(track)));
+    return views;
+}
+
+// The same from the bytes in memory.
+std::vector<SDecoderView> sDecoderViewsInMemory(const SBytes& bytes)
+{
+    CMP4SoundTracks tracks;
+    std::vector<SDecoderView> views;
+    if (tracks.read(CByteSource(bytes.data(), bytes.size())) != kNoError)
+        return views;
+    for (UInt32 track = 0; track < tracks.getCount(); track++) {
+        CStandInCodec codec;
+        tracks.setUpDecoding(track, codec);
+        views.push_back(sDecoderView(codec));
     }
     return views;
 }
@@ -783,6 +835,47 @@ TEST(CMP4MediaFileTests, WritersOfOneTickBothFinish)
     for (CFileX& file : planted) {
         EXPECT_EQ(SFixtures::sReadBytes(file), (SBytes{1, 2, 3}));
         file.remove();
+    }
+}
+
+TEST(CMP4MediaFileTests, BytesInMemoryAreIdentifiedAndDecodedAsTheirFileIs)
+{
+    SMP4::STrack alac;
+    alac.mFormat = 'alac';
+    alac.mCodecAtom = SMP4::sALACAtom(16, 2, 44100);
+    alac.mEditMediaTime = 10;
+    SFragmentMaker fragment = [](UInt64 moof, UInt64 data) {
+        return SMP4::sFragment({SMP4::sJoin({SMP4::sTrackFragmentHeader(0x18, 1, 0, 1024, 10),
+                                             SMP4::sRun(0xC05, 2, (SInt32) (data - moof), {{0, 5}, {0, 7}})})});
+    };
+    SBytes aac = SMP4::sFile({SMP4::STrack()}, SBytes(64, 1));
+    struct { const char* mName; SBytes mBytes; } cases[] = {
+        {"AAC", aac},
+        {"Apple Lossless with an edit list", SMP4::sFile({alac})},
+        {"two tracks", SMP4::sFile({SMP4::STrack(), alac})},
+        {"fragments", sFragmentedFile(SMP4::sFragmentedTrack(), {{1, 1024, 0}}, {{fragment, 20}, {fragment, 20}})},
+        {"cut short", SBytes(aac.begin(), aac.end() - 40)},
+        {"no movie", SMP4::sAtom('ftyp', {'M', '4', 'A', ' '})},
+    };
+    for (const auto& test : cases) {
+        SFixtures::SIdentified fromFile = sIdentifyBytes(test.mBytes);
+        CFileMediaInfo fromMemory(nullptr);
+        CMediaFileMetadata markup;
+        EXPECT_EQ(CMP4MediaFile::sIsMP4File(CByteSource(test.mBytes.data(), test.mBytes.size()), fromMemory, markup),
+                  fromFile.mIsIdentified) << test.mName;
+        ASSERT_EQ(fromMemory.getAudioTrackMediaInfoCount(), fromFile.mInfo->getAudioTrackMediaInfoCount())
+                << test.mName;
+        for (UInt32 track = 0; track < fromMemory.getAudioTrackMediaInfoCount(); track++) {
+            CAudioTrackMediaInfo& memory = *fromMemory.getAudioTrackMediaInfoAtIndex(track);
+            CAudioTrackMediaInfo& file = *fromFile.mInfo->getAudioTrackMediaInfoAtIndex(track);
+            EXPECT_EQ(memory.getCodecTypeID(), file.getCodecTypeID()) << test.mName;
+            EXPECT_EQ(memory.getSampleRate(false), file.getSampleRate(false)) << test.mName;
+            EXPECT_EQ(memory.getChannels(), file.getChannels()) << test.mName;
+            EXPECT_EQ(memory.getDuration().getSampleCount(), file.getDuration().getSampleCount()) << test.mName;
+        }
+        std::vector<SDecoderView> views = sDecoderViewsInMemory(test.mBytes);
+        if (fromFile.mIsIdentified)
+            EXPECT_TRUE(views == sDecoderViews(test.mBytes)) << test.mName;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "CAACAudioCodecEncodingSettings.h"
 
+#include "ByteLayout.h"
 #include "CAudioCodec.h"
 #include "CAudioCodecEncodingSettings.h"
 #include "CAudioTrackMediaInfo.h"
@@ -41,40 +42,29 @@ const SBitRateRow kLDRows[] = {
         {true, {}, {64, 80, 96, 112, 128, 144, 160, 192, 224, 320}},
 };
 
-UInt32 sReadBigEndian32(const UInt8* bytes)
-{
-    return ((UInt32) bytes[0] << 24) | ((UInt32) bytes[1] << 16) | ((UInt32) bytes[2] << 8) | bytes[3];
-}
-
-void sWriteBigEndian32(UInt8* bytes, UInt32 value)
-{
-    for (UInt32 index = 0; index < 4; index++)
-        bytes[index] = (UInt8) (value >> (24 - (8 * index)));
-}
-
 void sReadSettings(CAACLCAudioCodecEncodingSettings& settings, const CData& data)
 {
     settings = CAACLCAudioCodecEncodingSettings();
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     UInt32 size = data.getSize();
     if ((size >= kBlobSize) && (bytes[0] == 2)) {
-        settings.mBitRateControlMode = (SInt32) sReadBigEndian32(bytes + 4);
-        settings.mBitRate = (SInt32) sReadBigEndian32(bytes + 8);
-        settings.mQuality = sReadBigEndian32(bytes + 12);
+        settings.mBitRateControlMode = (SInt32) Host::getBigEndian32(bytes + 4);
+        settings.mBitRate = (SInt32) Host::getBigEndian32(bytes + 8);
+        settings.mQuality = Host::getBigEndian32(bytes + 12);
     } else if ((size >= kVersion1Size) && (bytes[0] == 1)) {
         // The first layout kept the quality before the bit rate.
-        settings.mBitRateControlMode = (SInt32) sReadBigEndian32(bytes + 4);
-        settings.mQuality = sReadBigEndian32(bytes + 8);
-        settings.mBitRate = (SInt32) sReadBigEndian32(bytes + 12);
+        settings.mBitRateControlMode = (SInt32) Host::getBigEndian32(bytes + 4);
+        settings.mQuality = Host::getBigEndian32(bytes + 8);
+        settings.mBitRate = (SInt32) Host::getBigEndian32(bytes + 12);
     }
 }
 
 CData sWriteSettings(const CAACLCAudioCodecEncodingSettings& settings)
 {
     UInt8 bytes[kBlobSize] = {2};
-    sWriteBigEndian32(bytes + 4, (UInt32) settings.mBitRateControlMode);
-    sWriteBigEndian32(bytes + 8, (UInt32) settings.mBitRate);
-    sWriteBigEndian32(bytes + 12, settings.mQuality);
+    Host::putBigEndian32(bytes + 4, (UInt32) settings.mBitRateControlMode);
+    Host::putBigEndian32(bytes + 8, (UInt32) settings.mBitRate);
+    Host::putBigEndian32(bytes + 12, settings.mQuality);
     return CData(bytes, kBlobSize);
 }
 

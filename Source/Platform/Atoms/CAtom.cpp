@@ -3,6 +3,7 @@
 #include "Assertions.h"
 #include "ByteLayout.h"
 #include "CArray.h"
+#include "CByteSource.h"
 #include "CData.h"
 #include "CFileX.h"
 
@@ -63,18 +64,18 @@ struct SAtomHeader {
     UInt64 getEnd(UInt64 limit) const { return (mSize > limit - mStart) ? limit : mStart + mSize; }
 };
 
-// At the file's position, which is the header's start.
-SError sReadHeader(CFileX& file, UInt32 byteOrder, UInt64 start, SAtomHeader& header)
+SError sReadHeader(const CByteSource& source, UInt32 byteOrder, UInt64 start, SAtomHeader& header)
 {
     UInt8 bytes[kExtendedHeaderSize];
-    SError error = file.readData(bytes, kHeaderSize);
+    UInt64 filePosition = UINT64_MAX;
+    SError error = source.read(start, bytes, kHeaderSize, filePosition);
     if (error != kNoError)
         return error;
 
     header = {start, Host::getUnsigned(bytes, 4, sGetByteOrder(byteOrder)), kHeaderSize,
             (OSType) Host::getUnsigned(bytes + 4, 4, sGetByteOrder(byteOrder))};
     if (header.mSize == kExtendedSizeMarker) {
-        error = file.readData(bytes + kHeaderSize, 8);
+        error = source.read(start + kHeaderSize, bytes + kHeaderSize, 8, filePosition);
         header.mSize = Host::getUnsigned(bytes + kHeaderSize, 8, sGetByteOrder(byteOrder));
         header.mHeaderSize = kExtendedHeaderSize;
     }
@@ -102,10 +103,9 @@ struct SAtomReadContext {
     // A failure ends the scan and keeps the children read so far: a reading constructor has no error result.
     void readChildren(TPtrArray<CAtom*>& children, OSType parentType, UInt64 start, UInt64 end) const
     {
-        while ((start <= end) && (end - start >= kHeaderSize) &&
-               (mFile->setPos(CFileX::kPositionFromStart, start) == kNoError)) {
+        while ((start <= end) && (end - start >= kHeaderSize)) {
             SAtomHeader header;
-            if ((sReadHeader(*mFile, mByteOrder, start, header) != kNoError) || (header.getDataOffset() > end))
+            if ((sReadHeader(mSource, mByteOrder, start, header) != kNoError) || (header.getDataOffset() > end))
                 return;
             // Size 0 is how the published format marks the last atom, running to the end of its parent.
             bool isToEnd = (header.mSize == 0) && (header.mHeaderSize == kHeaderSize);
@@ -129,7 +129,7 @@ struct SAtomReadContext {
     }
 
     const TPtrArray<SAtomContainerInfo*>& mContainerTable;
-    CFileX* mFile;
+    const CByteSource& mSource;
     UInt32 mByteOrder;
     // Of the atoms made here: 0 at the top level.
     UInt32 mDepth;
@@ -141,23 +141,22 @@ struct SAtomReadContext {
 // CAtom
 
 struct CAtomInternals {
-    CAtomInternals(OSType type, CAtom::SwapProc swapProc, CFileX* file, UInt32 dataByteOrder, UInt64 dataOffset,
-            UInt64 dataSize) :
-            mDataByteOrder(dataByteOrder), mSwapProc(swapProc), mFile(file),
+    CAtomInternals(OSType type, CAtom::SwapProc swapProc, const CByteSource* source, UInt32 dataByteOrder,
+            UInt64 dataOffset, UInt64 dataSize) :
+            mDataByteOrder(dataByteOrder), mSwapProc(swapProc), mSource(source),
             mType(type), mDataOffset(dataOffset), mDataSize(dataSize) {}
 
     // Once: a failed load is not tried again.
     SError load()
     {
-        if (mData.hasValue() || (mFile == nullptr) || (mLoadError != kNoError))
+        if (mData.hasValue() || (mSource == nullptr) || (mLoadError != kNoError))
             return mLoadError;
         // A buffer holds at most 4 GiB - 1 bytes.
-        mLoadError = (mDataSize > UINT32_MAX) ? kParameterError :
-                     mFile->setPos(CFileX::kPositionFromStart, mDataOffset);
-        if (mLoadError != kNoError)
-            return mLoadError;
+        if (mDataSize > UINT32_MAX)
+            return mLoadError = kParameterError;
         CData data((UInt32) mDataSize);
-        mLoadError = mFile->readData(data.getMutableBytePtr(), mDataSize);
+        UInt64 filePosition = UINT64_MAX;
+        mLoadError = mSource->read(mDataOffset, data.getMutableBytePtr(), mDataSize, filePosition);
         if (mLoadError == kNoError)
             mData = data;
 
@@ -179,7 +178,8 @@ struct CAtomInternals {
     UInt32 mDataByteOrder;
     CAtom::SwapProc mSwapProc;
     TOptional<CData> mData;
-    CFileX* mFile;
+    // Where the data of an atom read is; none for atoms built for writing.
+    const CByteSource* mSource;
     OSType mType;
     UInt64 mDataOffset;
     UInt64 mDataSize;
@@ -197,9 +197,9 @@ CAtom* SAtomReadContext::makeAtom(OSType parentType, const SAtomHeader& header, 
     }
     CAtom* atom = nullptr;
     if (info == nullptr)
-        atom = new CAtom(header.mType, end - dataOffset, mFile, mByteOrder, dataOffset);
+        atom = new CAtom(header.mType, end - dataOffset, mSource, mByteOrder, dataOffset);
     else {
-        SAtomReadContext childContext{mContainerTable, mFile, mByteOrder, mDepth + 1, mRepairs};
+        SAtomReadContext childContext{mContainerTable, mSource, mByteOrder, mDepth + 1, mRepairs};
         atom = new CAtomContainer(header.mType, end - dataOffset, dataOffset, info->mExtraHeaderSize,
                                   childContext);
         mIsTooDeep = mIsTooDeep || childContext.mIsTooDeep;
@@ -214,8 +214,8 @@ CAtom::CAtom(OSType type, SwapProc swapProc) :
 {
 }
 
-CAtom::CAtom(OSType type, UInt64 dataSize, CFileX* file, UInt32 byteOrder, UInt64 dataOffset) :
-        mInternals(new CAtomInternals(type, nullptr, file, byteOrder, dataOffset, dataSize))
+CAtom::CAtom(OSType type, UInt64 dataSize, const CByteSource& source, UInt32 byteOrder, UInt64 dataOffset) :
+        mInternals(new CAtomInternals(type, nullptr, &source, byteOrder, dataOffset, dataSize))
 {
 }
 
@@ -304,16 +304,16 @@ CAtomContainer::CAtomContainer(OSType type, SwapProc swapProc) :
 {
 }
 
-CAtomContainer::CAtomContainer(OSType type, UInt64 dataSize, CFileX* file, UInt32 byteOrder, UInt64 dataOffset,
-        UInt32 extraHeaderSize, const TPtrArray<SAtomContainerInfo*>& containerTable) :
+CAtomContainer::CAtomContainer(OSType type, UInt64 dataSize, const CByteSource& source, UInt32 byteOrder,
+        UInt64 dataOffset, UInt32 extraHeaderSize, const TPtrArray<SAtomContainerInfo*>& containerTable) :
         CAtomContainer(type, dataSize, dataOffset, extraHeaderSize,
-                       SAtomReadContext{containerTable, file, byteOrder, 1})
+                       SAtomReadContext{containerTable, source, byteOrder, 1})
 {
 }
 
 CAtomContainer::CAtomContainer(OSType type, UInt64 dataSize, UInt64 dataOffset, UInt32 extraHeaderSize,
         const SAtomReadContext& childContext) :
-        CAtom(type, std::min<UInt64>(extraHeaderSize, dataSize), childContext.mFile, childContext.mByteOrder,
+        CAtom(type, std::min<UInt64>(extraHeaderSize, dataSize), childContext.mSource, childContext.mByteOrder,
               dataOffset),
         mInternals(new CAtomContainerInternals)
 {
@@ -386,6 +386,8 @@ struct CAtomTreeInternals {
     TPtrArray<CAtom*> mAtoms{true};
     TPtrArray<SAtomContainerInfo*> mContainerTable{true};
     std::vector<SAtomSizeRepair> mSizeRepairs;
+    // What the atoms' data is loaded from.
+    TOptional<CByteSource> mSource;
 };
 
 CAtomTree::CAtomTree() :
@@ -407,14 +409,22 @@ SError CAtomTree::parse(CFileX* file, UInt32 byteOrder)
 {
     mInternals->mAtoms.removeAll();
     mInternals->mSizeRepairs.clear();
-    SError error = file->isOpen() ? file->setPos(CFileX::kPositionFromStart, 0) : file->open(CFileX::kOpenModeRead);
-    if (error != kNoError)
-        return error;
-    UInt64 fileSize = file->getSize();
-    SAtomReadContext context{mInternals->mContainerTable, file, byteOrder, 0, &mInternals->mSizeRepairs};
+    SError error = file->isOpen() ? kNoError : file->open(CFileX::kOpenModeRead);
+
+    return (error != kNoError) ? error : parse(CByteSource(file), byteOrder);
+}
+
+SError CAtomTree::parse(const CByteSource& bytes, UInt32 byteOrder)
+{
+    mInternals->mAtoms.removeAll();
+    mInternals->mSizeRepairs.clear();
+    mInternals->mSource = bytes;
+    const CByteSource& source = *mInternals->mSource;
+    UInt64 fileSize = source.getSize();
+    SAtomReadContext context{mInternals->mContainerTable, source, byteOrder, 0, &mInternals->mSizeRepairs};
     for (UInt64 start = 0; fileSize - start >= kHeaderSize;) {
         SAtomHeader header;
-        error = sReadHeader(*file, byteOrder, start, header);
+        SError error = sReadHeader(source, byteOrder, start, header);
         if (error != kNoError)
             return error;
         if (!header.isSizeValid() || (header.getDataOffset() > fileSize))
@@ -424,9 +434,6 @@ SError CAtomTree::parse(CFileX* file, UInt32 byteOrder)
         if (context.mIsTooDeep)
             return kAtomSizeError;
         start = end;
-        error = (fileSize - start >= kHeaderSize) ? file->setPos(CFileX::kPositionFromStart, start) : kNoError;
-        if (error != kNoError)
-            return error;
     }
 
     return kNoError;

@@ -1,6 +1,7 @@
 // Atom trees of QuickTime and MP4 files: each atom is a size and a four-character type followed by its data, and
-// the types that the caller registers as containers hold further atoms. A tree read from a file holds only the
-// headers; an atom's data is loaded on first use. Atoms built for writing compute their sizes when written.
+// the types that the caller registers as containers hold further atoms. A tree read from a file or from memory
+// holds only the headers; an atom's data is loaded on first use. Atoms built for writing compute their sizes when
+// written.
 //
 // Byte orders: 1 is little-endian, any other value big-endian (MP4 files use 0). Header fields follow the given
 // order; data bytes change order only through the swap procedure set on the atom.
@@ -13,6 +14,7 @@
 
 #include "SError.h"
 
+class CByteSource;
 class CData;
 class CFileX;
 template <typename T> class TPtrArray;
@@ -51,8 +53,9 @@ public:
 
     // For writing: no data yet, data byte order 1.
     CAtom(OSType type, SwapProc swapProc);
-    // For reading: the data stays in the file, which must stay open while data is loaded.
-    CAtom(OSType type, UInt64 dataSize, CFileX* file, UInt32 byteOrder, UInt64 dataOffset);
+    // For reading: the data stays in the file or memory, which must stay open or alive, as must the source, while
+    // data is loaded.
+    CAtom(OSType type, UInt64 dataSize, const CByteSource& source, UInt32 byteOrder, UInt64 dataOffset);
     virtual ~CAtom();
     CAtom(const CAtom&) = delete;
     CAtom& operator=(const CAtom&) = delete;
@@ -87,7 +90,7 @@ private:
 class CAtomContainer : public CAtom {
 public:
     CAtomContainer(OSType type, SwapProc swapProc);
-    CAtomContainer(OSType type, UInt64 dataSize, CFileX* file, UInt32 byteOrder, UInt64 dataOffset,
+    CAtomContainer(OSType type, UInt64 dataSize, const CByteSource& source, UInt32 byteOrder, UInt64 dataOffset,
                    UInt32 extraHeaderSize, const TPtrArray<SAtomContainerInfo*>& containerTable);
     ~CAtomContainer() override;
 
@@ -125,6 +128,9 @@ public:
     // Replaces the atoms of an earlier parse. Opens a closed file as a read stream; an open one is read from its
     // start. 'Atom' 0 keeps the atoms read before the fault.
     SError parse(CFileX* file, UInt32 byteOrder);
+    // The bytes of an open file or of memory, which stay open or alive while atom data is loaded; the tree keeps
+    // the source.
+    SError parse(const CByteSource& source, UInt32 byteOrder);
 
     UInt32 getAtomCount() const;
     CAtom* getAtomAtIndex(UInt32 index) const;

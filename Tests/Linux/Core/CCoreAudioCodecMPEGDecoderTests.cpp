@@ -476,7 +476,7 @@ TEST_F(CCoreAudioCodecMPEGDecoderTests, BytesInMemoryAreIdentifiedAsTheirFile)
         ASSERT_NE(fromFile, nullptr);
         CFileMediaInfo fromMemory(nullptr);
         CMediaFileMetadata markup;
-        ASSERT_TRUE(CMP3MediaFile::sIsMP3File(CMediaFileByteSource(bytes.data(), bytes.size()), fromMemory, markup));
+        ASSERT_TRUE(CMP3MediaFile::sIsMP3File(CByteSource(bytes.data(), bytes.size()), fromMemory, markup));
         EXPECT_EQ(fromMemory.getFileTypeID(), fromFile->getFileTypeID());
         EXPECT_EQ(fromMemory.getString('TIT2'), fromFile->getString('TIT2'));
         CAudioTrackMediaInfo& track = *fromMemory.getAudioTrackMediaInfoAtIndex(0);

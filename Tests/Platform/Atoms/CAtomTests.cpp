@@ -2,6 +2,7 @@
 
 #include "../Files/FilesTestSupport.h"
 #include "CArray.h"
+#include "CByteSource.h"
 #include "CData.h"
 #include "CFileX.h"
 #include "FatalPathExpectations.h"
@@ -107,7 +108,61 @@ UInt64 sLoadAll(CAtom* atom)
     return sum;
 }
 
+// The tree as text: each atom's type, place, size, data and children, then the cut sizes.
+std::string sDescribe(CAtom* atom)
+{
+    const void* data = atom->getData();
+    std::string text = sBigEndian(atom->getType(), 4) + "@" + std::to_string(atom->getStart()) + "+" +
+                       std::to_string(atom->getDataOffset()) + ":" + std::to_string(atom->getDataSize()) + "=" +
+                       ((data != nullptr) ? sBytes(data, atom->getDataSize()) : "(none)");
+    if (CAtomContainer* container = sContainer(atom)) {
+        text += "[";
+        for (UInt32 index = 0; index < container->getAtomCount(); index++)
+            text += sDescribe(container->getAtomAtIndex(index)) + ";";
+        text += "]";
+    }
+    return text;
+}
+
+std::string sDescribe(const CAtomTree& tree, SError error)
+{
+    std::string text = std::to_string(error) + ":";
+    for (UInt32 index = 0; index < tree.getAtomCount(); index++)
+        text += sDescribe(tree.getAtomAtIndex(index)) + ";";
+    for (UInt32 index = 0; index < tree.getSizeRepairCount(); index++) {
+        const SAtomSizeRepair& repair = tree.getSizeRepairAtIndex(index);
+        text += " cut " + sBigEndian(repair.mType, 4) + "@" + std::to_string(repair.mStart) + " " +
+                std::to_string(repair.mSizeFound) + ">" + std::to_string(repair.mSizeUsed);
+    }
+    return text;
+}
+
 } // namespace
+
+TEST(CAtomTests, ATreeReadFromMemoryIsTheTreeReadFromTheFileOfTheBytes)
+{
+    std::string dref = sAtom('dref', std::string(8, '\0') + sAtom('url ', std::string("\0\0\0\1", 4)));
+    struct { const char* mName; std::string mBytes; } cases[] = {
+        {"plain atoms and a tail", sAtom('ftyp', "M4A ") + sAtom('mdat', std::string(20, 'x')) + "7 bytes"},
+        {"containers with an extra header", sAtom('moov', sAtom('dinf', dref) + sAtom('free', "ab"))},
+        {"a size past the file", sAtom('ftyp', "") + sHeader(1000, 'mdat') + std::string(10, 'x')},
+        {"a child past its parent", sAtom('moov', sHeader(100, 'free') + std::string(8, 't'))},
+        {"an extended size", sAtom('ftyp', "") + sHeader(1, 'mdat') + sBigEndian(26, 8) + std::string(10, 'x')},
+        {"a top-level size too small", sAtom('ftyp', "isom") + sHeader(7, 'mdat') + "data"},
+        {"a header cut short", sAtom('ftyp', "isom") + sHeader(1, 'mdat') + "abc"},
+        {"nothing", std::string()},
+    };
+    for (const auto& test : cases) {
+        SAtomFile file("CAtomMemory", test.mBytes);
+        CAtomTree fromFile;
+        sAddMP4Containers(fromFile);
+        SError fileError = fromFile.parse(&file.mFile, 0);
+        CAtomTree fromMemory;
+        sAddMP4Containers(fromMemory);
+        SError memoryError = fromMemory.parse(CByteSource((const UInt8*) test.mBytes.data(), test.mBytes.size()), 0);
+        EXPECT_EQ(sDescribe(fromMemory, memoryError), sDescribe(fromFile, fileError)) << test.mName;
+    }
+}
 
 TEST(CAtomTests, TopLevelAtomsAreReadWithoutTheirData)
 {
