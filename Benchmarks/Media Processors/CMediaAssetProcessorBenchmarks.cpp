@@ -120,10 +120,7 @@ void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool no
         }
         assets.add(asset);
     }
-    // In this run's own folder: another run of the program at the same time must not delete these outputs.
-    CFolderX output(CURLCFImplementation(
-            CString(CMediaFileBenchmarkSupport::temporaryPath("processor-outputs").c_str()), true, 0));
-    (void) output.create();
+    CFolderX output = CMediaFileBenchmarkSupport::outputFolder("processor-outputs");
     CMediaAssetProcessSettings settings;
     std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
     settings.mFileMediaInfo = *info;

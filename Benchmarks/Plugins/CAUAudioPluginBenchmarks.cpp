@@ -48,8 +48,7 @@ void sConvertThroughLV2(benchmark::State& state, bool withAmp)
     }
     CMediaAssetArray assets;
     assets.add(asset);
-    CFolderX output(*CFolderX::getTemporaryFolder(), CString("lv2-outputs"));
-    (void) output.create();
+    CFolderX output = CMediaFileBenchmarkSupport::outputFolder("lv2-outputs");
     CMediaAssetProcessSettings settings;
     std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 32, 1, 48000.0f});
     settings.mFileMediaInfo = *info;

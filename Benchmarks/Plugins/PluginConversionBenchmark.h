@@ -57,10 +57,7 @@ inline void sConvertThrough(benchmark::State& state, const char* logName, const 
     }
     CMediaAssetArray assets;
     assets.add(asset);
-    // In this run's own folder: another run of the program at the same time must not delete these outputs.
-    CFolderX output(CURLCFImplementation(
-            CString(CMediaFileBenchmarkSupport::temporaryPath("plugin-outputs").c_str()), true, 0));
-    (void) output.create();
+    CFolderX output = CMediaFileBenchmarkSupport::outputFolder("plugin-outputs");
     CMediaAssetProcessSettings settings;
     std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f});
     settings.mFileMediaInfo = *info;

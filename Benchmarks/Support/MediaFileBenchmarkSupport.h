@@ -37,6 +37,15 @@ class CMediaFileBenchmarkSupport {
                                                 {
                                                     return CBenchmarkSupport::temporaryFolder() + "/" + name;
                                                 }
+                // A folder of this run's own, made: another run of the program at the same time must not delete
+                // what is written there.
+        static  CFolderX                outputFolder(const char* name)
+                                                {
+                                                    CFolderX folder(CURLCFImplementation(
+                                                            CString(temporaryPath(name).c_str()), true, 0));
+                                                    (void) folder.create();
+                                                    return folder;
+                                                }
 
                 // The log goes to a file of that name, as in the application; the registries start. The first
                 // call's name holds for the program.
