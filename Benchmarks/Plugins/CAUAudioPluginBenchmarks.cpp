@@ -5,9 +5,8 @@
 
 #include "CAUAudioPlugin.h"
 #include "MediaFileBenchmarkSupport.h"
-#include "SProcessorConversion.h"
+#include "PluginConversionBenchmark.h"
 #include "../../Tests/Linux/Core/LV2AmpSettings.h"
-#include "../../Tests/Media Processors/SPipelineFixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,43 +30,18 @@ const std::string& sLV2Input()
 
 void sConvertThroughLV2(benchmark::State& state, bool withAmp)
 {
-    CMediaFileBenchmarkSupport::startUp("CAUAudioPluginBenchmarks.log");
+    const char* logName = "CAUAudioPluginBenchmarks.log";
+    CMediaFileBenchmarkSupport::startUp(logName);
     const Host::CAudioComponent* amp = sFindLV2Component(kSWHAmpURI);
     if (withAmp && (amp == nullptr)) {
         state.SkipWithError("swh-lv2 is not installed");
         return;
     }
-    const std::string& input = sLV2Input();
-    std::string folder = input.substr(0, input.rfind('/'));
-    SPipelineLibrary library(CFolderX(CURLCFImplementation(CString(folder.c_str()), true, 0)));
-    CBenchmarkSupport::readFileInBlocks(input.c_str(), 1 << 20);
-    CMediaAsset* asset = library.addAsset({input.substr(input.rfind('/') + 1)});
-    if (asset == nullptr) {
-        state.SkipWithError("the input is not a readable WAVE file");
-        return;
-    }
-    CMediaAssetArray assets;
-    assets.add(asset);
-    CFolderX output = CMediaFileBenchmarkSupport::outputFolder("lv2-outputs");
-    CMediaAssetProcessSettings settings;
-    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 32, 1, 48000.0f});
-    settings.mFileMediaInfo = *info;
-    settings.mDestFolder = output;
-    settings.mDitheringOption = 0;
-    settings.mExtendAudioForTails = false;
-    if (withAmp)
-        settings.mAudioPipeline.mArray.add(
-                new CAUAudioPlugin(*amp, CString(amp->getName().c_str()), sLV2AmpSettings(*amp, 6.0)));
-
-    SProcessorConversionMeasures measures;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sRunProgram({"find", std::string(output.getPath().getCString().getBytes()), "-type", "f", "-delete"});
-        state.ResumeTiming();
-        if (!sConvertWithProcessor(settings, assets, measures))
-            state.SkipWithError("the file was not written");
-    }
-    state.counters["longest_step_ms"] = measures.mLongestStep * 1000.0;
+    auto makePlugin = [withAmp, amp]() -> CAudioPlugin* {
+        return withAmp ? new CAUAudioPlugin(*amp, CString(amp->getName().c_str()), sLV2AmpSettings(*amp, 6.0)) :
+                         nullptr;
+    };
+    sConvertThrough(state, logName, sLV2Input(), makePlugin, false, {'WAVE', 'NONE', 32, 1, 48000.0f});
 }
 
 void sLV2NoPlugin(benchmark::State& state)

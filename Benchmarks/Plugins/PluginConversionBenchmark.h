@@ -43,7 +43,8 @@ inline const std::string& sInput()
 }
 
 inline void sConvertThrough(benchmark::State& state, const char* logName, const std::string& input,
-                            const std::function<CAudioPlugin*()>& makePlugin, bool reportMemory)
+                            const std::function<CAudioPlugin*()>& makePlugin, bool reportMemory,
+                            const SOutputFormat& format = {'WAVE', 'NONE', 16, 2, 44100.0f})
 {
     CMediaFileBenchmarkSupport::startUp(logName);
     std::string folder = input.substr(0, input.rfind('/'));
@@ -59,7 +60,7 @@ inline void sConvertThrough(benchmark::State& state, const char* logName, const 
     assets.add(asset);
     CFolderX output = CMediaFileBenchmarkSupport::outputFolder("plugin-outputs");
     CMediaAssetProcessSettings settings;
-    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f});
+    std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(format);
     settings.mFileMediaInfo = *info;
     settings.mDestFolder = output;
     settings.mDitheringOption = 0;
