@@ -7,6 +7,7 @@
 #include "CString.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -14,6 +15,8 @@ constexpr UInt32 kQOffset = CCDManager::kSectorBytes;
 constexpr UInt32 kSectorWithQBytes = Host::COpticalDrive::kSectorWithQBytes;
 
 struct SState {
+    // The conversion job runs its pipelines on worker threads: one CD read at a time, whichever thread asks.
+    std::recursive_mutex mMutex;
     std::unique_ptr<Host::COpticalDrive> mDrive;
     SCDTrackTable mTable;
 };
@@ -130,6 +133,7 @@ void CCDManager::parseTOC(const UInt8* bytes, size_t size, SCDTrackTable& table,
 
 SError CCDManager::readAudioCDTOC(UInt8& firstTrack, UInt8& lastTrack)
 {
+    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
     CLogServices::logMessage(CString("CD Manager - Reading disc TOC."));
     firstTrack = lastTrack = 0;
     // A track of the previous disc must not answer for this one.
@@ -153,6 +157,7 @@ SError CCDManager::readAudioCDTOC(UInt8& firstTrack, UInt8& lastTrack)
 
 SError CCDManager::ejectDisc()
 {
+    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
     CLogServices::logMessage(CString("CD Manager - Ejecting disc."));
     for (auto& record : sState().mTable.mTracks)
         record.reset();
@@ -177,6 +182,7 @@ bool CCDManager::isAudioCDFileSystem(UInt16 fileSystemID)
 
 SError CCDManager::getIndexStart(UInt8 track, UInt8 index, UInt32& sector)
 {
+    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
     SCDTrackInfo* record = sTrack(track);
     if ((record == nullptr) || (index == 0))
         return kInvalidTrackError;
@@ -197,6 +203,7 @@ SError CCDManager::getIndexStart(UInt8 track, UInt8 index, UInt32& sector)
 
 SError CCDManager::getIndexEnd(UInt8 track, UInt8 index, UInt32& sector)
 {
+    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
     SCDTrackInfo* record = sTrack(track);
     if ((record == nullptr) || (index == 0))
         return kInvalidTrackError;
@@ -240,6 +247,7 @@ UInt32 CCDManager::findIndexBoundary(const SCDTrackInfo& track, UInt8 k, UInt32 
 
 SError CCDManager::getAudioData(SCDReadRequest& request)
 {
+    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
     if (sState().mDrive == nullptr)
         return kNoCDError;
     SCDTrackInfo* record = sTrack(request.mTrackNumber);

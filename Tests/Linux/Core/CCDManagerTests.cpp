@@ -1,33 +1,10 @@
 #include "CCDManager.h"
-#include "CDImages.h"
-#include "CDiscMonitor.h"
-#include "COpticalDrive.h"
+#include "SInsertedCD.h"
 #include "SLogRecorder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Puts an image in the stand-in drive and reads its table of contents; ejects it at the end.
-struct SInsertedDisc {
-    explicit SInsertedDisc(const SCDImage& image, const std::string& name = "disc")
-    {
-        Host::CDiscMonitor::insertImage(sWriteCDImage(mFolder.mPath, name, image));
-        Host::CDiscMonitor::pollNow();
-        mError = CCDManager::readAudioCDTOC(mFirst, mLast);
-    }
-    ~SInsertedDisc()
-    {
-        CCDManager::ejectDisc();
-        Host::CDiscMonitor::pollNow();
-        Host::COpticalDrive::setDamagedQSector(-1);
-    }
-
-    SCDScratchFolder mFolder;
-    SError mError;
-    UInt8 mFirst = 0;
-    UInt8 mLast = 0;
-};
 
 // Reads the whole index through requests of the given size; answers the bytes, or the first error.
 SError sReadIndex(UInt8 track, UInt8 index, UInt32 requestBytes, std::vector<UInt8>& bytes)
@@ -55,7 +32,7 @@ SError sReadIndex(UInt8 track, UInt8 index, UInt32 requestBytes, std::vector<UIn
 
 TEST(CCDManagerTests, DiscAGivesItsTracksAndIndexBounds)
 {
-    SInsertedDisc disc(sDiscA());
+    SInsertedCD disc(sDiscA());
     ASSERT_EQ(disc.mError, kNoError);
     EXPECT_EQ(disc.mFirst, 1);
     EXPECT_EQ(disc.mLast, 3);
@@ -82,7 +59,7 @@ TEST(CCDManagerTests, DiscAGivesItsTracksAndIndexBounds)
 
 TEST(CCDManagerTests, AnIndexStartFoundBeforeItsEndIsTheSame)
 {
-    SInsertedDisc disc(sDiscA());
+    SInsertedCD disc(sDiscA());
     UInt32 start = 0, end = 0;
     ASSERT_EQ(CCDManager::getIndexStart(3, 2, start), kNoError);
     ASSERT_EQ(CCDManager::getIndexEnd(3, 1, end), kNoError);
@@ -92,7 +69,7 @@ TEST(CCDManagerTests, AnIndexStartFoundBeforeItsEndIsTheSame)
 
 TEST(CCDManagerTests, OneDamagedQIsOutvoted)
 {
-    SInsertedDisc disc(sDiscA());
+    SInsertedCD disc(sDiscA());
     // The search of track 1's index 1 reads sector 210 as its fourth middle sector.
     Host::COpticalDrive::setDamagedQSector(210);
     UInt32 end = 0;
@@ -113,7 +90,7 @@ TEST(CCDManagerTests, AnIndexReadsEverySectorUpToItsEnd)
         SCDImage image = sEvenDisc(3, 1000);
         if (row.mHasIndex2)
             image.mTracks[1].mIndexes.emplace_back(2, 1500);
-        SInsertedDisc disc(image);
+        SInsertedCD disc(image);
         ASSERT_EQ(disc.mError, kNoError);
         for (UInt32 requestBytes : {11760u, 2352u * 7 + 100}) {
             std::vector<UInt8> bytes;
@@ -131,7 +108,7 @@ TEST(CCDManagerTests, TheTableOfContentsKeepsOnlyThisDiscsAudioTracks)
     SCDImage dataFirst = sDiscA();
     dataFirst.mTracks[0].mMode = "MODE1/2352";
     {
-        SInsertedDisc disc(dataFirst);
+        SInsertedCD disc(dataFirst);
         EXPECT_EQ(disc.mError, kNoError);
         EXPECT_EQ(disc.mFirst, 2);
         EXPECT_EQ(disc.mLast, 3);
@@ -142,17 +119,17 @@ TEST(CCDManagerTests, TheTableOfContentsKeepsOnlyThisDiscsAudioTracks)
     }
     {
         SCDImage dataOnly{"", {{"MODE1/2352", {{1, 0}}}}, 300};
-        SInsertedDisc disc(dataOnly);
+        SInsertedCD disc(dataOnly);
         EXPECT_EQ(disc.mError, CCDManager::kNotAudioCDError);
         EXPECT_EQ(disc.mFirst, 0);
     }
-    SInsertedDisc twelve(sEvenDisc(12, 100), "twelve");
+    SInsertedCD twelve(sEvenDisc(12, 100), "twelve");
     ASSERT_EQ(twelve.mLast, 12);
     UInt32 start = 0;
     EXPECT_EQ(CCDManager::getIndexStart(11, 1, start), kNoError);
     CCDManager::ejectDisc();
     Host::CDiscMonitor::pollNow();
-    SInsertedDisc ten(sEvenDisc(10, 100), "ten");
+    SInsertedCD ten(sEvenDisc(10, 100), "ten");
     ASSERT_EQ(ten.mLast, 10);
     EXPECT_EQ(CCDManager::getIndexStart(11, 1, start), CCDManager::kInvalidTrackError);
 }
@@ -160,7 +137,7 @@ TEST(CCDManagerTests, TheTableOfContentsKeepsOnlyThisDiscsAudioTracks)
 TEST(CCDManagerTests, NothingReadsAfterTheEjectOrWithoutADisc)
 {
     {
-        SInsertedDisc disc(sDiscA());
+        SInsertedCD disc(sDiscA());
         ASSERT_EQ(disc.mError, kNoError);
         EXPECT_EQ(CCDManager::ejectDisc(), kNoError);
         std::vector<UInt8> buffer(2352);
@@ -184,7 +161,7 @@ TEST(CCDManagerTests, ASectorPastTheImagesEndIsAReadError)
     // The BIN ends inside track 2; the lead-out comes after track 3's start, as the sheet says.
     SCDImage image = sEvenDisc(3, 100);
     image.mBinSectorCount = 150;
-    SInsertedDisc disc(image);
+    SInsertedCD disc(image);
     ASSERT_EQ(disc.mError, kNoError);
     std::vector<UInt8> bytes;
     SLogRecorder log;
