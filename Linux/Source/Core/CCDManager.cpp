@@ -139,11 +139,12 @@ SError CCDManager::readAudioCDTOC(UInt8& firstTrack, UInt8& lastTrack)
     // A track of the previous disc must not answer for this one.
     for (auto& record : sState().mTable.mTracks)
         record.reset();
-    if (sState().mDrive == nullptr) {
-        SError error = sOpenDrive();
-        if (error != kNoError)
-            return error;
-    }
+    // The drive is opened again for every table of contents: the one open may hold another disc's (an image
+    // swapped for another, or a disc changed without an eject).
+    sState().mDrive.reset();
+    SError error = sOpenDrive();
+    if (error != kNoError)
+        return error;
     std::vector<uint8_t> bytes = sState().mDrive->readFullTOC();
     if (bytes.empty()) {
         LogErrorCode(makePOSIXError(EIO), CString("Unable to read disc TOC with error"));

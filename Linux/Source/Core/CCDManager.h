@@ -59,8 +59,8 @@ public:
     static constexpr UInt32 kSectorBytes = 2352;
     static constexpr UInt32 kFramesPerSector = 588;
 
-    // Opens the drive of the mounted audio CD when none is open, and replaces the whole track table with the disc's
-    // audio tracks; first and last are 0 when there is none.
+    // Opens the drive of the mounted audio CD and replaces the whole track table with the disc's audio tracks;
+    // first and last are 0 when there is none.
     static SError readAudioCDTOC(UInt8& firstTrack, UInt8& lastTrack);
     // Clears the table, closes the drive and ejects every audio-CD volume.
     static SError ejectDisc();

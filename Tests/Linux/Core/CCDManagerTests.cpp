@@ -132,6 +132,14 @@ TEST(CCDManagerTests, TheTableOfContentsKeepsOnlyThisDiscsAudioTracks)
     SInsertedCD ten(sEvenDisc(10, 100), "ten");
     ASSERT_EQ(ten.mLast, 10);
     EXPECT_EQ(CCDManager::getIndexStart(11, 1, start), CCDManager::kInvalidTrackError);
+    // A disc changed without an eject is read afresh.
+    SInsertedCD other(sEvenDisc(4, 50), "other");
+    Host::CDiscMonitor::removeImage(twelve.mFolder.mPath + "/twelve.cue");
+    Host::CDiscMonitor::removeImage(ten.mFolder.mPath + "/ten.cue");
+    Host::CDiscMonitor::pollNow();
+    UInt8 first = 0, last = 0;
+    ASSERT_EQ(CCDManager::readAudioCDTOC(first, last), kNoError);
+    EXPECT_EQ(last, 4);
 }
 
 TEST(CCDManagerTests, NothingReadsAfterTheEjectOrWithoutADisc)
