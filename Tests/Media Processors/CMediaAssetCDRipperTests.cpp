@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace JobHarness;
 
 namespace {
@@ -59,13 +61,16 @@ public:
                               const CString& current) override
     {
         mPrompts.push_back("confirmDifferentDisc:" + sText(inserted) + ":" + sText(current));
-        ripper.replyToDifferentDisc(mChoice);
+        if (mAnswers)
+            ripper.replyToDifferentDisc(mChoice);
     }
     void endAttachedSheet(void*) override { mPrompts.push_back("endAttachedSheet"); }
 
     static std::string sText(const CString& text) { return text.getCString().getBytes(); }
 
     UInt32 mChoice = 2;
+    // False: the alert stays up.
+    bool mAnswers = true;
     std::vector<std::string> mPrompts;
 };
 
@@ -241,4 +246,64 @@ TEST(CMediaAssetCDRipperTests, AnUnnamedDiscConfirmedRipsAsTheCurrentOne)
     EXPECT_EQ(library.readAIFF("Birds_01_01.aif"), sDiscSamples(0, 100));
     CCDManager::ejectDisc();
     Host::CDiscMonitor::pollNow();
+}
+
+TEST(CMediaAssetCDRipperTests, TwoUnnamedDiscsInOneLibraryKeepEachOthersFiles)
+{
+    SJobStage stage;
+    SRipperLibrary library;
+    library.mAssets.removeAll();
+    library.addTracks("Audio CD", 1);
+    SCDScratchFolder folder;
+    SRipperEvents events;
+    // A leftover of an interrupted rip, with no asset, is replaced.
+    std::ofstream(library.mLibrary.getPath("Audio CD_01_01.aif"), std::ios::binary) << "stray";
+    {
+        CMediaAssetCDRipper ripper(library.mAssets, nullptr, nullptr, &events);
+        sInsert(sWriteCDImage(folder.mPath, "first", sEvenDisc(1, 100)), stage);
+        ASSERT_TRUE(stage.pumpUntil([&] { return events.count(CMediaAssetCDRipper::kKindAllRipped) == 1; }, 20000));
+    }
+    EXPECT_EQ(library.readAIFF("Audio CD_01_01.aif"), sDiscSamples(0, 100));
+    CMediaAsset* first = library.mAssets[0];
+    ASSERT_EQ(first->getFileMediaInfoCount(), 1u);
+
+    library.mAssets.removeAll();
+    library.addTracks("Audio CD", 1);
+    {
+        CMediaAssetCDRipper ripper(library.mAssets, nullptr, nullptr, &events);
+        sInsert(sWriteCDImage(folder.mPath, "second", sEvenDisc(1, 50)), stage);
+        ASSERT_TRUE(stage.pumpUntil([&] { return events.count(CMediaAssetCDRipper::kKindAllRipped) == 2; }, 20000));
+    }
+    EXPECT_EQ(library.readAIFF("Audio CD_01_01.aif"), sDiscSamples(0, 100)) << "the first disc's file stays";
+    EXPECT_EQ(library.readAIFF("Audio CD_01_01 2.aif"), sDiscSamples(0, 50));
+}
+
+TEST(CMediaAssetCDRipperTests, StoppingOrRemovingTheDiscReturnsToWaiting)
+{
+    SJobStage stage;
+    SRipperLibrary library;
+    SCDScratchFolder folder;
+    SRipperEvents events;
+    CMediaAssetCDRipper ripper(library.mAssets, nullptr, nullptr, &events);
+    std::string birds = sWriteCDImage(folder.mPath, "birds", sEvenDisc(2, 100, "Birds"));
+    sInsert(birds, stage);
+    ASSERT_EQ(ripper.getState(), (UInt32) CMediaAssetCDRipper::kStateRipping);
+    ripper.stopRipping();
+    EXPECT_EQ(ripper.getState(), (UInt32) CMediaAssetCDRipper::kStateWaiting);
+    for (int pass = 0; pass < 50; pass++)
+        stage.pump();
+    EXPECT_EQ(events.count(CMediaAssetCDRipper::kKindAllRipped), 0u);
+    EXPECT_TRUE(library.mLibrary.getNames().empty()) << "no partial file";
+    ASSERT_EQ(ripper.getDiscNames().getCount(), 2u);
+
+    SRipperPrompts prompts;
+    prompts.mAnswers = false;
+    sInsert(sWriteCDImage(folder.mPath, "ocean", sDiscA()), stage);
+    ASSERT_EQ(prompts.mPrompts.size(), 1u);
+    size_t changes = events.count(CMediaAssetCDRipper::kKindStateChanged);
+    Host::CDiscMonitor::removeImage(folder.mPath + "/ocean.cue");
+    Host::CDiscMonitor::pollNow();
+    stage.pump();
+    EXPECT_EQ(events.count(CMediaAssetCDRipper::kKindStateChanged), changes + 1);
+    EXPECT_EQ(prompts.mPrompts.back(), "endAttachedSheet");
 }
