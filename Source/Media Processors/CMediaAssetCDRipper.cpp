@@ -3,6 +3,7 @@
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CCDManager.h"
+#include "CCDMetadataImporter.h"
 #include "CDRipperWindow.h"
 #include "CData.h"
 #include "CDictionaryX.h"
@@ -28,10 +29,10 @@
 namespace {
 
 const SPref kRipFormatPref("CDRipFileFormat");
-constexpr UInt32 kCDNameItemID = 'DBdi';
-constexpr UInt32 kCDTrackIndexItemID = 'DBdt';
-constexpr UInt32 kCDTrackItemID = 'DBtr';
-constexpr UInt32 kCDIndexItemID = 'DBin';
+constexpr OSType kCDNameItemID = CCDMetadataImporter::kCDNameItemID;
+constexpr OSType kCDTrackIndexItemID = CCDMetadataImporter::kCDTrackIndexItemID;
+constexpr OSType kCDTrackItemID = CCDMetadataImporter::kCDTrackItemID;
+constexpr OSType kCDIndexItemID = CCDMetadataImporter::kCDIndexItemID;
 // A prompt's answer posted to the ripper itself.
 constexpr OSType kKindReply = 'CDRa';
 constexpr OSType kParameterPrompt = 'CDRp';
