@@ -307,3 +307,33 @@ TEST(CMediaAssetCDRipperTests, StoppingOrRemovingTheDiscReturnsToWaiting)
     EXPECT_EQ(events.count(CMediaAssetCDRipper::kKindStateChanged), changes + 1);
     EXPECT_EQ(prompts.mPrompts.back(), "endAttachedSheet");
 }
+
+TEST(CMediaAssetCDRipperTests, ADiscNamedLikeAPathRipsInsideItsLibrary)
+{
+    SJobStage stage;
+    CPreferences::set(CDatabase::kAnalyzeInBackgroundPref, 0);
+    // The folder the CD metadata importer gives a disc named "../x".
+    CFolderX root = SPipelineLibrary::sNewFolder();
+    CFolderX folder(root, CString(".._x"));
+    ASSERT_EQ(folder.create(), kNoError);
+    SPipelineLibrary library(folder);
+    auto* asset = new CMediaAsset(library.mLibrary.get());
+    asset->setString('DBdi', CString("../x"));
+    asset->setString('DBdt', CString("../x_01_01"));
+    asset->setUInt16('DBtr', 1);
+    asset->setUInt16('DBin', 1);
+    SCDScratchFolder images;
+    SRipperEvents events;
+    {
+        CMediaAssetCDRipper ripper(CMediaAssetArray(asset, false), nullptr, nullptr, &events);
+        sInsert(sWriteCDImage(images.mPath, "x", sEvenDisc(1, 40, "../x")), stage);
+        ASSERT_TRUE(stage.pumpUntil([&] { return events.count(CMediaAssetCDRipper::kKindAllRipped) == 1; }, 20000));
+    }
+    // "/" is written as "_", and a name's first "." too, so that no output is hidden.
+    EXPECT_EQ(library.getNames(), std::vector<std::string>{"_._x_01_01.aif"});
+    std::vector<std::string> rootNames;
+    for (const auto& entry : std::filesystem::directory_iterator(root.getPath().getCString().getBytes()))
+        rootNames.push_back(entry.path().filename().string());
+    EXPECT_EQ(rootNames, std::vector<std::string>{".._x"}) << "nothing outside the library";
+    CPreferences::remove(CDatabase::kAnalyzeInBackgroundPref);
+}
