@@ -15,6 +15,7 @@
 #include "CMediaAsset.h"
 #include "CMediaInfoMetadataItems.h"
 #include "CMountWatcher.h"
+#include "CDiscMonitor.h"
 #include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
 #include "CReadArchive.h"
@@ -865,9 +866,17 @@ void CDatabase::rebuildMediaAssetList()
 void CDatabase::startWatchingVolumes()
 {
     static std::unique_ptr<Host::CMountWatcher> sWatcher;
+    static std::unique_ptr<Host::CDiscMonitor> sDiscMonitor;
     if (!sWatcher)
         sWatcher = std::make_unique<Host::CMountWatcher>([](int kind, void*) {
             CEvent(kVolumeEventClass, (OSType) kind).postToRegisteredHandlers(nullptr);
+        }, nullptr);
+    // Audio CDs mount no file system here: the disc monitor gives each disc a volume of its own.
+    if (!sDiscMonitor)
+        sDiscMonitor = std::make_unique<Host::CDiscMonitor>([](int kind, SInt16 reference, void*) {
+            CEvent event(kVolumeEventClass, (OSType) kind);
+            event.setParameter(kVolumeReferenceParameter, 'shor', sizeof(reference), &reference);
+            event.postToRegisteredHandlers(nullptr);
         }, nullptr);
 }
 

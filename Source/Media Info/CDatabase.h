@@ -89,6 +89,8 @@ public:
     static constexpr OSType kVolumeEventClass = 'vol ';
     static constexpr OSType kVolumeMountedKind = 1;
     static constexpr OSType kVolumeUnmountedKind = 2;
+    // SInt16 ('shor'): the volume of an audio CD that came or went (Host::CDiscMonitor).
+    static constexpr OSType kVolumeReferenceParameter = 'vRef';
 
     static const SUInt32Pref kConfirmRemoveAssetsPref;
     static const SUInt32Pref kAnalyzeInBackgroundPref;
@@ -166,7 +168,8 @@ public:
     static void stopBackgroundAnalysis();
     static void setBackgroundAnalysisFromPreferences();
     // From now on mounts and unmounts post the volume events ('vol ' 1 and 2), which refresh every library's
-    // availability and send 'LiUp' for each top-level one. The start-up load starts it.
+    // availability and send 'LiUp' for each top-level one; an audio CD's also carry its volume reference. The
+    // start-up load starts it.
     static void startWatchingVolumes();
     static void importMetadata();
     static void importITunesLibrary();

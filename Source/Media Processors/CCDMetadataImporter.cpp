@@ -24,10 +24,10 @@ namespace {
 
 constexpr OSType kIgnoredItemID = 'IGNR';
 constexpr OSType kLibraryNameItemID = 'LNam';
-constexpr OSType kCDNameItemID = 'DBdi';
-constexpr OSType kCDTrackItemID = 'DBtr';
-constexpr OSType kCDIndexItemID = 'DBin';
-constexpr OSType kCDTrackIndexItemID = 'DBdt';
+constexpr OSType kCDNameItemID = CCDMetadataImporter::kCDNameItemID;
+constexpr OSType kCDTrackItemID = CCDMetadataImporter::kCDTrackItemID;
+constexpr OSType kCDIndexItemID = CCDMetadataImporter::kCDIndexItemID;
+constexpr OSType kCDTrackIndexItemID = CCDMetadataImporter::kCDTrackIndexItemID;
 constexpr OSType kLibraryAddedKind = 'LiAD';
 constexpr OSType kLibraryParameter = 'MALi';
 constexpr SInt32 kNoColumn = -1;

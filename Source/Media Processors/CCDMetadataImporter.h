@@ -27,6 +27,11 @@ struct CCDMetadataImporterInternals;
 class CCDMetadataImporter : public CThreadX {
 public:
     // After each row (at most every 0.1 s), and once more when the table ends.
+    // The items of a CD asset: the disc's name, its "name_track_index" key, the track and index numbers.
+    static constexpr OSType kCDNameItemID = 'DBdi';
+    static constexpr OSType kCDTrackIndexItemID = 'DBdt';
+    static constexpr OSType kCDTrackItemID = 'DBtr';
+    static constexpr OSType kCDIndexItemID = 'DBin';
     static constexpr OSType kProgressKind = 'CDI1';
     // The run ended: the end of the table, a read error, a table that does not open or a folder not made.
     static constexpr OSType kFinishedKind = 'CDI2';

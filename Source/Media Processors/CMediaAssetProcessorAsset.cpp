@@ -17,6 +17,7 @@
 #include "CMediaFileRegistry.h"
 #include "COutputFileName.h"
 #include "CPreferences.h"
+#include "CAudioCDReaderInputUnit.h"
 #include "CProcessingServices.h"
 #include "CSplitAudioFileRegistry.h"
 #include "SMediaFormatSettingsUIInfo.h"
@@ -27,8 +28,6 @@
 namespace {
 
 const SUInt32Pref kAutoBoundOutputFormatPref("converterAutoBoundOutputFormat", 1);
-// The CD reader is not hosted here: a CD track has no disc record to read.
-constexpr SError kNoDiscRecordError = makeError('CDMa', 2);
 
 CString sGetTimeText(const CTimeInfo& time)
 {
@@ -105,16 +104,17 @@ SError CMediaAssetProcessorAsset::setupOutputFormat(const CMediaAssetProcessSett
     if (mOutputTrack == nullptr)
         return kNoError;
 
+    // A CD track has no file to describe it: its source is the disc's audio, 16-bit stereo at 44100 Hz.
     if (mOutputTrack->getBitDepth() == 0)
-        mOutputTrack->setBitDepth(mAsset->getAudioBitDepth(0));
+        mOutputTrack->setBitDepth(mIsCDTrack ? 16 : mAsset->getAudioBitDepth(0));
     mOutputSampleRate = CAudioTrackMediaInfo::sResolveSampleRate(mOutputTrack->getSampleRate(false),
-                                                                 mAsset->getAudioSampleRate(0));
+                                                                 mIsCDTrack ? 44100.0f : mAsset->getAudioSampleRate(0));
     bool forcesOutputRate = settings.mForceSampleRateEnabled && (settings.mForceSampleRateOption == 1);
     mOutputTrack->setSampleRate(forcesOutputRate ?
             CAudioTrackMediaInfo::sResolveSampleRate(settings.mForceSampleRateSampleRate, mOutputSampleRate) :
             mOutputSampleRate);
     if (mOutputTrack->getChannels() == 0)
-        mOutputTrack->setChannels(mAsset->getAudioChannelMap(-1));
+        mOutputTrack->setChannels(mIsCDTrack ? 2 : mAsset->getAudioChannelMap(-1));
 
     const CAudioCodecEncodingSettings* encoding =
             CMediaFileRegistry::getAudioCodecEncodingSettingsForCodecID(writeInfo, mOutputTrack->getCodecTypeID());
@@ -415,8 +415,16 @@ SError CMediaAssetProcessorAsset::connectInput(CMPU* destination, UInt32 destina
                                                UInt16 channels, Float32 sampleRate, Float32 sourceSampleRate,
                                                Float32 destinationSampleRate, CMPU* videoDestination)
 {
-    if (mIsCDTrack)
-        return kNoDiscRecordError;
+    if (mIsCDTrack) {
+        auto* reader = new CAudioCDReaderInputUnit;
+        SError error = reader->setup(mCDTrackNumber, mCDIndexNumber);
+        if (error == kNoError)
+            error = CProcessingServices::connectAudioMPUs(reader, 0, destination, destinationInput, bits, channels,
+                                                          sampleRate, sourceSampleRate, destinationSampleRate);
+        if (error != kNoError)
+            delete reader;
+        return error;
+    }
 
     return CProcessingServices::createFileReaderInputUnit(mAsset, 0, destination, destinationInput, bits, channels,
                                                           sampleRate, sourceSampleRate, destinationSampleRate, 0,

@@ -4,6 +4,7 @@
 #include "CAudioCodecRegistry.h"
 #include "CAudioPlugin.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CCDManager.h"
 #include "CChannelRemapperAudioMPU.h"
 #include "CDitheringAudioMPU.h"
 #include "CFadesAudioMPU.h"
@@ -14,6 +15,7 @@
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
 #include "CMetadataResolver.h"
+#include "CMPUSupport.h"
 #include "CMixerAudioMPU.h"
 #include "CPluginAudioMPU.h"
 #include "CPortionAudioMPU.h"
@@ -28,8 +30,6 @@ namespace {
 const SUInt32Pref kProcessingInfoInCommentPref("converterProcessingInfoInFinderCommen", 0);
 constexpr UInt32 kFinderCommentItem = 'FlFC';
 constexpr UInt16 kAllChannels = 0xFFFF;
-// The CD reader is not hosted here: a CD track has no disc record to read.
-constexpr SError kNoDiscRecordError = makeError('CDMa', 2);
 
 // Where each new unit goes: ahead of the head, in the pipeline's working format.
 struct SChain {
@@ -156,6 +156,20 @@ SError sPrependChannelUnit(SChain& chain, CMediaAsset& asset, CMPU& writer, UInt
     return sPrepend(chain, remapper, chain.mBits);
 }
 
+// A CD track's item lasts its index on the disc.
+SError sMeasureCDTrack(const CMediaAssetProcessorAsset& record, CTimeInfo& duration)
+{
+    UInt32 start, end;
+    SError error = CCDManager::getIndexStart(record.mCDTrackNumber, record.mCDIndexNumber, start);
+    if (error == kNoError)
+        error = CCDManager::getIndexEnd(record.mCDTrackNumber, record.mCDIndexNumber, end);
+    if (error != kNoError)
+        return error;
+    duration = CMPUSupport::makeSamples((UInt64) ((end > start) ? end - start : 0) * CCDManager::kFramesPerSector,
+                                        44100.0f);
+    return kNoError;
+}
+
 } // namespace
 
 CMediaAssetProcessorItem::CMediaAssetProcessorItem(CMediaAssetProcessorAsset* asset)
@@ -243,8 +257,11 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
 {
     CMediaAssetProcessorAsset& record = *mAsset;
     CMediaAsset& asset = *record.mAsset;
-    if (record.mIsCDTrack)
-        return kNoDiscRecordError;
+    if (record.mIsCDTrack) {
+        SError error = sMeasureCDTrack(record, mDuration);
+        if (error != kNoError)
+            return error;
+    }
 
     CString comment = sGetFinderComment(settings, record);
     CString failedName;

@@ -145,8 +145,10 @@ TEST(CMediaAssetProcessorAssetTests, TheAutoRegionChainReplacesTheAssetsRegions)
 TEST(CMediaAssetProcessorAssetTests, AnAutoRegionChainWithoutInputIsDeleted)
 {
     SPipelineLibrary library;
-    // No files: a CD track, which has no reader here.
+    // No files: a CD track, with no disc in the drive.
     auto* asset = new CMediaAsset(library.mLibrary.get());
+    asset->setUInt16('DBtr', 1);
+    asset->setUInt16('DBin', 1);
     CMediaAssetProcessorAsset record(asset);
     EXPECT_EQ(record.buildAutoRegionChain(CMediaAssetProcessSettings()), makeError('CDMa', 2));
     EXPECT_EQ(record.mAutoRegionUnit, nullptr);

@@ -506,11 +506,14 @@ TEST(CMediaAssetProcessorTests, AnotherChannelOrderOfTheSettingsGetsTheRemapper)
     }
 }
 
-TEST(CMediaAssetProcessorTests, ACDTrackFailsAtSetUpAndRemovesNothing)
+TEST(CMediaAssetProcessorTests, ACDTrackWithoutADiscFailsAtSetUpAndRemovesNothing)
 {
     SPipelineLibrary library;
-    // No files: a track of an audio CD, which has no reader here.
-    CMediaAssetProcessorAsset record(new CMediaAsset(library.mLibrary.get()));
+    // No files: a track of an audio CD, with no disc in the drive.
+    auto* asset = new CMediaAsset(library.mLibrary.get());
+    asset->setUInt16('DBtr', 1);
+    asset->setUInt16('DBin', 1);
+    CMediaAssetProcessorAsset record(asset);
     ASSERT_TRUE(record.mIsCDTrack);
     CMediaAssetProcessSettings settings;
     std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{});

@@ -1,0 +1,322 @@
+#include "COpticalDrive.h"
+
+#include "CCueSheetIndexes.h"
+
+#include <cdio/cdio.h>
+#include <cdio/cdtext.h>
+#include <cdio/logging.h>
+#include <cdio/mmc.h>
+#include <cdio/mmc_ll_cmds.h>
+#include <cdio/paranoia/cdda.h>
+#include <cdio/paranoia/paranoia.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace Host {
+
+namespace {
+
+std::atomic<int64_t> sDamagedQSector{-1};
+// Paranoia's callback has no user data; reads run on one thread at a time per drive.
+thread_local bool sParanoiaSkipped = false;
+
+void sParanoiaCallback(long, paranoia_cb_mode_t mode)
+{
+    if (mode == PARANOIA_CB_SKIP)
+        sParanoiaSkipped = true;
+}
+
+uint8_t sBCD(uint32_t value)
+{
+    return (uint8_t) (((value / 10) % 10) << 4 | (value % 10));
+}
+
+// Minutes, seconds and frames of a count of frames.
+void sPutMSF(uint8_t* bytes, uint32_t address, bool bcd)
+{
+    uint32_t values[] = {address / 4500, (address / 75) % 60, address % 75};
+    for (int i = 0; i < 3; i++)
+        bytes[i] = bcd ? sBCD(values[i]) : (uint8_t) values[i];
+}
+
+uint16_t sQCRC(const uint8_t* bytes)
+{
+    uint16_t crc = 0;
+    for (int i = 0; i < 10; i++) {
+        crc ^= (uint16_t) (bytes[i] << 8);
+        for (int bit = 0; bit < 8; bit++)
+            crc = (uint16_t) ((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    return (uint16_t) ~crc;
+}
+
+bool sIsCueSheet(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& character : end)
+        character = (char) std::tolower((unsigned char) character);
+    return end == ".cue";
+}
+
+struct STrack {
+    int mNumber;
+    uint32_t mStart;
+    uint32_t mEnd;
+    // The first sector of index 0 (the start when there is no pregap).
+    uint32_t mPregap;
+    bool mIsData;
+};
+
+} // namespace
+
+struct COpticalDriveInternals {
+    CdIo_t* mCdio = nullptr;
+    bool mIsImage = false;
+    bool mForcesParanoia = false;
+    cdrom_drive_t* mCdda = nullptr;
+    cdrom_paranoia_t* mParanoia = nullptr;
+    std::vector<STrack> mTracks;
+    uint32_t mLeadOut = 0;
+    std::unique_ptr<CCueSheetIndexes> mIndexes;
+
+    ~COpticalDriveInternals()
+    {
+        if (mParanoia != nullptr)
+            cdio_paranoia_free(mParanoia);
+        if (mCdda != nullptr)
+            cdio_cddap_close_no_free_cdio(mCdda);
+        if (mCdio != nullptr)
+            cdio_destroy(mCdio);
+    }
+
+    void readTrackList()
+    {
+        track_t first = cdio_get_first_track_num(mCdio);
+        track_t count = cdio_get_num_tracks(mCdio);
+        if ((first == CDIO_INVALID_TRACK) || (count == CDIO_INVALID_TRACK))
+            return;
+        lsn_t leadOut = cdio_get_track_lsn(mCdio, CDIO_CDROM_LEADOUT_TRACK);
+        mLeadOut = (leadOut < 0) ? 0 : (uint32_t) leadOut;
+        for (int number = first; number < first + count; number++) {
+            lsn_t start = cdio_get_track_lsn(mCdio, (track_t) number);
+            if (start < 0)
+                return;
+            if (!mTracks.empty())
+                mTracks.back().mEnd = (uint32_t) start;
+            // libcdio's pregaps of a sheet whose tracks share one file are not the sheet's: its INDEX 00 tells.
+            int64_t pregap = 0;
+            bool hasPregap = mIndexes->getOffsetFromIndex1(number, 0, pregap);
+            mTracks.push_back(STrack{number, (uint32_t) start, mLeadOut,
+                    (hasPregap && (pregap < 0) && (-pregap <= start)) ? (uint32_t) (start + pregap) : (uint32_t) start,
+                    cdio_get_track_format(mCdio, (track_t) number) != TRACK_FORMAT_AUDIO});
+        }
+    }
+
+    std::vector<uint8_t> makeTOC() const
+    {
+        std::vector<uint8_t> bytes(4, 0);
+        auto add = [&](uint8_t control, uint8_t point, uint32_t sector, uint8_t pmin) {
+            uint8_t descriptor[11] = {1, (uint8_t) (0x10 | control), 0, point};
+            if (point == 0xA0 || point == 0xA1)
+                descriptor[8] = pmin;
+            else
+                sPutMSF(descriptor + 8, sector + 150, false);
+            bytes.insert(bytes.end(), descriptor, descriptor + 11);
+        };
+        if (mTracks.empty())
+            return {};
+        add(mTracks.front().mIsData ? 4 : 0, 0xA0, 0, (uint8_t) mTracks.front().mNumber);
+        add(mTracks.back().mIsData ? 4 : 0, 0xA1, 0, (uint8_t) mTracks.back().mNumber);
+        add(mTracks.back().mIsData ? 4 : 0, 0xA2, mLeadOut, 0);
+        for (const STrack& track : mTracks)
+            add(track.mIsData ? 4 : 0, (uint8_t) track.mNumber, track.mStart, 0);
+        size_t length = bytes.size() - 2;
+        bytes[0] = (uint8_t) (length >> 8);
+        bytes[1] = (uint8_t) length;
+        bytes[2] = bytes[3] = 1;
+        return bytes;
+    }
+
+    std::vector<uint8_t> readDriveTOC() const
+    {
+        std::vector<uint8_t> bytes(COpticalDrive::kTOCBytes, 0);
+        mmc_cdb_t cdb = {{0}};
+        CDIO_MMC_SET_COMMAND(cdb.field, CDIO_MMC_GPCMD_READ_TOC);
+        cdb.field[1] = 0x02;
+        cdb.field[2] = 0x02;
+        cdb.field[6] = 1;
+        CDIO_MMC_SET_READ_LENGTH16(cdb.field, COpticalDrive::kTOCBytes);
+        if (mmc_run_cmd(mCdio, 10000, &cdb, SCSI_MMC_DATA_READ, COpticalDrive::kTOCBytes, bytes.data()) != 0)
+            return {};
+        return bytes;
+    }
+
+    int readParanoid(uint32_t sector, uint32_t count, uint8_t* dest)
+    {
+        if (mParanoia == nullptr) {
+            mCdda = cdio_cddap_identify_cdio(mCdio, CDDA_MESSAGE_FORGETIT, nullptr);
+            if ((mCdda == nullptr) || (cdio_cddap_open(mCdda) != 0))
+                return EIO;
+            mParanoia = cdio_paranoia_init(mCdda);
+            if (mParanoia == nullptr)
+                return EIO;
+            cdio_paranoia_modeset(mParanoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+        }
+        cdio_paranoia_seek(mParanoia, (int32_t) sector, SEEK_SET);
+        for (uint32_t i = 0; i < count; i++) {
+            sParanoiaSkipped = false;
+            int16_t* samples = cdio_paranoia_read_limited(mParanoia, sParanoiaCallback, 20);
+            if ((samples == nullptr) || sParanoiaSkipped)
+                return EIO;
+            std::memcpy(dest + (size_t) i * COpticalDrive::kSectorBytes, samples, COpticalDrive::kSectorBytes);
+        }
+        return 0;
+    }
+
+    const STrack* findTrack(uint32_t sector) const
+    {
+        // A pregap lies inside the previous track's sectors and belongs to the following one.
+        for (auto track = mTracks.rbegin(); track != mTracks.rend(); ++track)
+            if (sector >= track->mPregap)
+                return (sector < track->mEnd) ? &*track : nullptr;
+        return nullptr;
+    }
+
+    // The formatted Q of an image's sector, as a drive reports it.
+    void makeQ(uint32_t sector, uint8_t* q) const
+    {
+        std::memset(q, 0, COpticalDrive::kQBytes);
+        const STrack* track = findTrack(sector);
+        if (track == nullptr)
+            return;
+        int index = (sector < track->mStart) ? 0 : 1;
+        for (int k = 2; (index != 0) && (k <= mIndexes->getLastIndex(track->mNumber)); k++) {
+            int64_t offset = 0;
+            if (mIndexes->getOffsetFromIndex1(track->mNumber, k, offset) && (offset > 0) && ((int64_t) sector >= (int64_t) track->mStart + offset))
+                index = k;
+        }
+        if ((int64_t) sector == sDamagedQSector.load())
+            index = (index == 9) ? 8 : index + 1;
+        q[0] = (uint8_t) ((track->mIsData ? 0x40 : 0) | 1);
+        q[1] = sBCD((uint32_t) track->mNumber);
+        q[2] = sBCD((uint32_t) index);
+        uint32_t relative = (sector < track->mStart) ? track->mStart - sector : sector - track->mStart;
+        sPutMSF(q + 3, relative, true);
+        sPutMSF(q + 7, sector + 150, true);
+        uint16_t crc = sQCRC(q);
+        q[10] = (uint8_t) (crc >> 8);
+        q[11] = (uint8_t) crc;
+    }
+};
+
+COpticalDrive::COpticalDrive() : mInternals(new COpticalDriveInternals) {}
+
+COpticalDrive::~COpticalDrive()
+{
+    delete mInternals;
+}
+
+std::unique_ptr<COpticalDrive> COpticalDrive::open(const std::string& path)
+{
+    std::unique_ptr<COpticalDrive> drive(new COpticalDrive);
+    COpticalDriveInternals& internals = *drive->mInternals;
+    internals.mIsImage = sIsCueSheet(path);
+    // libcdio's own log handler ends the process on an error message (a sheet that does not parse).
+    static const bool sIsQuiet = (cdio_log_set_handler([](cdio_log_level_t, const char*) {}), true);
+    (void) sIsQuiet;
+    internals.mCdio = internals.mIsImage ? cdio_open_cue(path.c_str()) : cdio_open(path.c_str(), DRIVER_DEVICE);
+    if (internals.mCdio == nullptr)
+        return nullptr;
+    std::string text;
+    if (internals.mIsImage) {
+        std::ifstream sheet(path, std::ios::binary);
+        std::ostringstream contents;
+        contents << sheet.rdbuf();
+        text = contents.str();
+    }
+    internals.mIndexes = std::make_unique<CCueSheetIndexes>(text);
+    internals.readTrackList();
+    return drive;
+}
+
+bool COpticalDrive::isImage() const
+{
+    return mInternals->mIsImage;
+}
+
+std::vector<uint8_t> COpticalDrive::readFullTOC() const
+{
+    if (!mInternals->mIsImage) {
+        std::vector<uint8_t> bytes = mInternals->readDriveTOC();
+        if (!bytes.empty())
+            return bytes;
+    }
+    return mInternals->makeTOC();
+}
+
+int COpticalDrive::readAudioSectors(uint32_t sector, uint32_t count, uint8_t* dest)
+{
+    if (!mInternals->mIsImage || mInternals->mForcesParanoia)
+        return mInternals->readParanoid(sector, count, dest);
+    if ((uint64_t) sector + count > mInternals->mLeadOut)
+        return EIO;
+    return (cdio_read_audio_sectors(mInternals->mCdio, dest, (lsn_t) sector, count) == DRIVER_OP_SUCCESS) ? 0 :
+                                                                                                        EIO;
+}
+
+int COpticalDrive::readSectorsWithQ(uint32_t sector, uint32_t count, uint8_t* dest)
+{
+    if (!mInternals->mIsImage)
+        return (mmc_read_cd(mInternals->mCdio, dest, (lsn_t) sector, CDIO_MMC_READ_TYPE_CDDA, false, false, 0, true,
+                        false, 0, 2, (uint16_t) kSectorWithQBytes, count) == DRIVER_OP_SUCCESS) ? 0 : EIO;
+    for (uint32_t i = 0; i < count; i++) {
+        uint8_t* block = dest + (size_t) i * kSectorWithQBytes;
+        int error = readAudioSectors(sector + i, 1, block);
+        if (error != 0)
+            return error;
+        mInternals->makeQ(sector + i, block + kSectorBytes);
+    }
+    return 0;
+}
+
+bool COpticalDrive::getCDTextTitle(std::string& title) const
+{
+    cdtext_t* text = cdio_get_cdtext(mInternals->mCdio);
+    const char* found = (text == nullptr) ? nullptr : cdtext_get_const(text, CDTEXT_FIELD_TITLE, 0);
+    if (found == nullptr)
+        return false;
+    title = found;
+    return true;
+}
+
+int COpticalDrive::eject()
+{
+    if (mInternals->mIsImage)
+        return 0;
+    // Paranoia reads through the libcdio handle that a successful eject frees.
+    if (mInternals->mParanoia != nullptr)
+        cdio_paranoia_free(mInternals->mParanoia);
+    if (mInternals->mCdda != nullptr)
+        cdio_cddap_close_no_free_cdio(mInternals->mCdda);
+    mInternals->mParanoia = nullptr;
+    mInternals->mCdda = nullptr;
+    return (cdio_eject_media(&mInternals->mCdio) == DRIVER_OP_SUCCESS) ? 0 : EIO;
+}
+
+void COpticalDrive::setForcesParanoia(bool forces)
+{
+    mInternals->mForcesParanoia = forces;
+}
+
+void COpticalDrive::setDamagedQSector(int64_t sector)
+{
+    sDamagedQSector = sector;
+}
+
+} // namespace Host

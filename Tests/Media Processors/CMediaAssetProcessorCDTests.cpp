@@ -1,0 +1,71 @@
+#include "SInsertedCD.h"
+#include "SProcessorJob.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace ProcessorJob;
+
+namespace {
+
+class CMediaAssetProcessorCDThreadsTests : public SWorkerCountTest {
+};
+
+// The 16-bit samples of the disc's sectors [start, end), as the image stores them.
+std::vector<SInt16> sDiscSamples(UInt32 start, UInt32 end)
+{
+    std::vector<SInt16> samples;
+    for (UInt32 sector = start; sector < end; sector++)
+        samples.insert(samples.end(), 2 * CCDManager::kFramesPerSector, (SInt16) sector);
+    return samples;
+}
+
+std::vector<std::string> sNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Workers, CMediaAssetProcessorCDThreadsTests, testing::Values(1u, 8u));
+
+TEST_P(CMediaAssetProcessorCDThreadsTests, TheTracksOfTheDiscInTheDriveConvertSectorForSector)
+{
+    SInsertedCD disc(sDiscA());
+    ASSERT_EQ(disc.mError, kNoError);
+    SJob job;
+    job.mSettings.mDitheringOption = 0;
+    for (UInt32 track = 1; track <= 3; track++)
+        job.addCDTrack(track, ("Ocean_0" + std::to_string(track)).c_str());
+    ASSERT_TRUE(job.run());
+    EXPECT_TRUE(job.errors("Can't convert").empty()) << testing::PrintToString(SLogRecorder::getErrors());
+    std::vector<std::string> names = sNames(std::string(job.mOutput.getPath().getCString().getBytes()));
+    ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+    const std::pair<UInt32, UInt32> bounds[] = {{0, 225}, {375, 675}, {675, 750}};
+    for (size_t i = 0; i < 3; i++) {
+        std::vector<SInt16> samples = sReadSamples(job.outputPath(names[i]));
+        EXPECT_EQ(samples.size(), (bounds[i].second - bounds[i].first) * 2 * CCDManager::kFramesPerSector);
+        EXPECT_TRUE(samples == sDiscSamples(bounds[i].first, bounds[i].second)) << names[i];
+    }
+}
+
+TEST_P(CMediaAssetProcessorCDThreadsTests, ATrackPastTheImagesEndFailsAndLeavesNoFile)
+{
+    SCDImage image = sEvenDisc(3, 100);
+    image.mBinSectorCount = 150;
+    SInsertedCD disc(image);
+    SJob job;
+    job.setSilent();
+    job.addCDTrack(1, "Short_01");
+    job.addCDTrack(2, "Short_02");
+    ASSERT_TRUE(job.run());
+    std::vector<std::string> names = sNames(std::string(job.mOutput.getPath().getCString().getBytes()));
+    ASSERT_EQ(names.size(), 1u) << testing::PrintToString(names);
+    EXPECT_EQ(sReadSamples(job.outputPath(names[0])), sDiscSamples(0, 100));
+    EXPECT_FALSE(job.errors("Read Error").empty() && job.errors("reading from disc").empty());
+}
