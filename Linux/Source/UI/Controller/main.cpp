@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     CAudioPluginRegistryFindPluginsThread::runOnMainLoop();
 
     CString about = CString("Sonarium ") + CString(SONARIUM_VERSION) +
-            CString(": a library of sound files. This build has no window yet; only its foundation is in place.");
+            CString(": a library of sound files. This build has no window yet; only its engine is in place.");
     std::puts(about.getCString());
 
     return 0;
