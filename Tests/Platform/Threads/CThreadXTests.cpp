@@ -181,6 +181,9 @@ TEST_F(CThreadXTests, PostsProgressAndOneEndedEventForARealThread)
     mMain.runPass();
     EXPECT_EQ(handler.takeKinds(), "");
     EXPECT_EQ(job.mCalls, 1);
+    // The thread lets go of the job just after it posts its end, which a loaded machine can deliver first.
+    for (int wait = 0; job.isRunning() && (wait < 10000); wait++)
+        usleep(1000);
     EXPECT_FALSE(job.isRunning());
 }
 
