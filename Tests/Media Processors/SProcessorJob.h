@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -201,14 +202,23 @@ struct SJob {
         mJob->setup(&info, &mListener, &mSettings, mAssets, CQFMetadataRegistry::sGetShared());
         EXPECT_EQ(mJob->start(), kNoError);
     }
-    bool run(int limit = 20000)
+    bool run()
     {
         start();
-        return finishRun(limit);
+        return finishRun();
     }
-    bool finishRun(int limit = 20000)
+    // Bounded by the wall clock, not by passes, and resting a little after each pass as a real loop waits for its
+    // timers: while every unit runs on a worker a pass returns at once, and a loaded machine needs many of them.
+    bool finishRun(double seconds = 300.0)
     {
-        return mStage.pumpUntil([this] { return mListener.hasFinished(); }, limit);
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!mListener.hasFinished()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            mStage.pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return true;
     }
     std::string outputPath(const std::string& name) const
     {
