@@ -48,7 +48,7 @@ struct SFuzzSeedFolder {
         return seeds;
     }
 
-    ImportFixtures::STemporaryFolder mFolder;
+    STemporaryFolder mFolder;
 };
 
 // A few blocks from a decoder set up to read, up to the first failure or the end: the bytes they hold.

@@ -13,7 +13,7 @@
 
 inline std::vector<std::string> sPropertyListSeeds()
 {
-    ImportFixtures::STemporaryFolder folder;
+    STemporaryFolder folder;
     const char* script =
             "import datetime, plistlib, sys\n"
             "small = {'name': 'Tone', 'count': 3, 'rate': 44100.5, 'on': True, 'off': False, 'bytes': b'\\x00\\x01',\n"

@@ -285,7 +285,7 @@ public:
     }
 
     JobHarness::SJobStage mStage{0.01};
-    ImportFixtures::STemporaryFolder mFolder;
+    STemporaryFolder mFolder;
     SEventRecorder mEvents;
     std::string mMusic;
 };

@@ -14,6 +14,7 @@
 #include "CRunLoop.h"
 #include "CString.h"
 #include "CURLCFImplementation.h"
+#include "STemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,29 +29,6 @@
 #include <vector>
 
 namespace ImportFixtures {
-
-// A new folder under $TMPDIR, removed with its contents at the end.
-struct STemporaryFolder {
-    STemporaryFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string((base != nullptr) ? base : "/tmp") + "/import-XXXXXX";
-        mPath = mkdtemp(pattern.data());
-    }
-    ~STemporaryFolder()
-    {
-        std::error_code error;
-        std::filesystem::permissions(mPath, std::filesystem::perms::owner_all, error);
-        std::filesystem::remove_all(mPath, error);
-    }
-    std::string make(const std::string& relativePath) const
-    {
-        std::filesystem::create_directories(mPath + "/" + relativePath);
-        return mPath + "/" + relativePath;
-    }
-
-    std::string mPath;
-};
 
 inline void sPut(std::string& bytes, uint64_t value, int count)
 {

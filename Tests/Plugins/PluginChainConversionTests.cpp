@@ -18,6 +18,7 @@
 #include "CQFTrimAudioPlugin.h"
 #include "CVSTAudioPlugin.h"
 #include "SJobHarness.h"
+#include "../Media Processors/SProcessorJob.h"
 #include "VSTTestPaths.h"
 #include "../Media Processors/SPipelineFixtures.h"
 
@@ -32,25 +33,7 @@ using namespace JobHarness;
 
 namespace {
 
-// The 16-bit samples of a WAVE file's data chunk.
-std::vector<SInt16> sReadSamples(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    std::vector<SInt16> samples;
-    for (size_t offset = 12; offset + 8 <= bytes.size();) {
-        UInt32 size = (UInt8) bytes[offset + 4] | ((UInt8) bytes[offset + 5] << 8) |
-                ((UInt8) bytes[offset + 6] << 16) | ((UInt32) (UInt8) bytes[offset + 7] << 24);
-        if (bytes.compare(offset, 4, "data") == 0) {
-            for (size_t index = offset + 8; index + 1 < std::min(bytes.size(), offset + 8 + (size_t) size);
-                 index += 2)
-                samples.push_back((SInt16) ((UInt8) bytes[index] | ((UInt8) bytes[index + 1] << 8)));
-            break;
-        }
-        offset += 8 + size + (size & 1);
-    }
-    return samples;
-}
+using namespace ProcessorJob;
 
 // The largest difference, or -1 when the lengths differ.
 int sLargestDifference(const std::vector<SInt16>& left, const std::vector<SInt16>& right)
@@ -64,30 +47,17 @@ int sLargestDifference(const std::vector<SInt16>& left, const std::vector<SInt16
 }
 
 // Converts a 6 s stereo tone (different in each channel) to 16-bit WAVE through the plug-ins.
-struct SChainConversion {
+struct SChainConversion : SJob {
     SChainConversion()
     {
-        mOutput = CFolderX(mLibrary.mFolder, CString("out"));
-        (void) mOutput.create();
-        std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f});
-        mSettings.mFileMediaInfo = *format;
-        mSettings.mDestFolder = mOutput;
+        mSettings.mFileMediaInfo = *sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f});
         mSettings.mDitheringOption = 0;
         // sox keeps no tails; a DC offset would never fall silent.
         mSettings.mExtendAudioForTails = false;
-        EXPECT_EQ(sRunProgram({"sox", "-D", "-r", "44100", "-b", "16", "-c", "2", "-n", mLibrary.getPath("in.wav"),
-                               "synth", "6", "sine", "440", "sine", "660", "vol", "0.5"}),
-                  0);
-        mAssets.add(mLibrary.addAsset({"in.wav"}));
+        addWave("in.wav", {"-r", "44100", "-b", "16", "-c", "2"}, {"synth", "6", "sine", "440", "sine", "660", "vol",
+                                                                   "0.5"});
     }
 
-    bool run()
-    {
-        SMediaAssetProcessorUIInfo info{nullptr, nullptr, -INFINITY, nullptr};
-        mJob.setup(&info, &mListener, &mSettings, mAssets, CQFMetadataRegistry::sGetShared());
-        EXPECT_EQ(mJob.start(), kNoError);
-        return mStage.pumpUntil([this] { return mListener.hasFinished(); });
-    }
     std::vector<SInt16> reference(const std::vector<std::string>& effects)
     {
         std::vector<std::string> arguments{"sox", "-D", mLibrary.getPath("in.wav"), mLibrary.getPath("ref.wav")};
@@ -95,19 +65,7 @@ struct SChainConversion {
         EXPECT_EQ(sRunProgram(arguments), 0);
         return sReadSamples(mLibrary.getPath("ref.wav"));
     }
-    std::vector<SInt16> output() const
-    {
-        return sReadSamples(std::string(mOutput.getPath().getCString().getBytes()) + "/in.wav");
-    }
-
-    SJobStage mStage;
-    SScriptedResponder mResponder;
-    SJobListener mListener{mStage};
-    SPipelineLibrary mLibrary;
-    CFolderX mOutput;
-    CMediaAssetProcessSettings mSettings;
-    CMediaAssetArray mAssets;
-    CMediaAssetProcessor mJob;
+    std::vector<SInt16> output() const { return sReadSamples(outputPath("in.wav")); }
 };
 
 } // namespace

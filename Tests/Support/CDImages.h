@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "STemporaryFolder.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,18 +87,7 @@ inline std::string sWriteCDImage(const std::string& folder, const std::string& n
     return cuePath;
 }
 
-// A new folder under $TMPDIR, removed with its contents at the end.
-struct SCDScratchFolder {
-    SCDScratchFolder()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string((base != nullptr) ? base : "/tmp") + "/cd-XXXXXX";
-        mPath = mkdtemp(pattern.data());
-    }
-    ~SCDScratchFolder()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(mPath, error);
-    }
-    std::string mPath;
+// CD tests name their folders so.
+struct SCDScratchFolder : STemporaryFolder {
+    SCDScratchFolder() : STemporaryFolder("cd") {}
 };

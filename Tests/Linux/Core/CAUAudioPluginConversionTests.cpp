@@ -13,6 +13,7 @@
 #include "LV2AmpSettings.h"
 #include "LV2TestBundles.h"
 #include "SJobHarness.h"
+#include "../../Media Processors/SProcessorJob.h"
 #include "../../Media Processors/SPipelineFixtures.h"
 
 #include <gtest/gtest.h>
@@ -68,44 +69,22 @@ CAUAudioPlugin* sNewLoudAmp(const Host::CAudioComponent& amp)
     return new CAUAudioPlugin(amp, CString(kAmpName), settings);
 }
 
-struct SAmpConversion {
+// A mono 48 kHz float tone of the given sox effects, converted to 32-bit WAVE through one plug-in.
+struct SAmpConversion : ProcessorJob::SJob {
     explicit SAmpConversion(const std::vector<std::string>& synth)
     {
-        mOutput = CFolderX(mLibrary.mFolder, CString("out"));
-        (void) mOutput.create();
-        std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 32, 1, 48000.0f});
-        mSettings.mFileMediaInfo = *format;
-        mSettings.mDestFolder = mOutput;
+        mSettings.mFileMediaInfo = *sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 32, 1, 48000.0f});
         mSettings.mDitheringOption = 0;
         mSettings.mExtendAudioForTails = false;
-        std::vector<std::string> arguments{"sox", "-D", "-n", "-r", "48000", "-c", "1", "-e", "floating-point",
-                                           "-b", "32", mLibrary.getPath("in.wav")};
-        arguments.insert(arguments.end(), synth.begin(), synth.end());
-        EXPECT_EQ(sRunProgram(arguments), 0);
-        mAssets.add(mLibrary.addAsset({"in.wav"}));
+        addWave("in.wav", {"-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32"}, synth);
     }
 
     bool run(CAudioPlugin* plugin)
     {
         mSettings.mAudioPipeline.mArray.add(plugin);
-        SMediaAssetProcessorUIInfo info{nullptr, nullptr, -INFINITY, nullptr};
-        mJob.setup(&info, &mListener, &mSettings, mAssets, CQFMetadataRegistry::sGetShared());
-        EXPECT_EQ(mJob.start(), kNoError);
-        return mStage.pumpUntil([this] { return mListener.hasFinished(); });
+        return SJob::run();
     }
-    std::vector<float> output() const
-    {
-        return sReadSamples(std::string(mOutput.getPath().getCString().getBytes()) + "/in.wav", false);
-    }
-
-    SJobStage mStage;
-    SScriptedResponder mResponder;
-    SJobListener mListener{mStage};
-    SPipelineLibrary mLibrary;
-    CFolderX mOutput;
-    CMediaAssetProcessSettings mSettings;
-    CMediaAssetArray mAssets;
-    CMediaAssetProcessor mJob;
+    std::vector<float> output() const { return sReadSamples(outputPath("in.wav"), false); }
 };
 
 } // namespace
