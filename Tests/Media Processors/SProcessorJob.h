@@ -207,8 +207,7 @@ struct SJob {
         start();
         return finishRun();
     }
-    // Bounded by the wall clock, not by passes, and resting a little after each pass as a real loop waits for its
-    // timers: while every unit runs on a worker a pass returns at once, and a loaded machine needs many of them.
+    // Bounded by the wall clock, not by passes: a loaded machine needs many of them.
     bool finishRun(double seconds = 300.0)
     {
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -216,7 +215,6 @@ struct SJob {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             mStage.pump();
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         return true;
     }

@@ -15,10 +15,12 @@
 #include "../Platform/Events/EventTestSupport.h"
 #include "SLogRecorder.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace JobHarness {
@@ -50,11 +52,14 @@ class SJobStage {
 public:
     explicit SJobStage(double passStep = 0.05) : mPassStep(passStep) {}
 
+    // A pass rests a little after it runs, as a real loop waits for its timers: a job whose workers run returns
+    // from its pass at once, and a pass count alone would then not give a loaded machine's workers time to end.
     void pump()
     {
         mClock.advance(mPassStep);
         mScope.runPass();
         mPasses++;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     // False when the limit of passes came first.
     bool pumpUntil(const std::function<bool()>& condition, int limit = 100000)
