@@ -370,7 +370,9 @@ struct STrackReading {
         if (!stsd.has(80))
             return false;
         UInt32 childSize = Host::getBigEndian32(stsd.mBytes + 44);
-        if ((Host::getBigEndian32(stsd.mBytes + 48) != 'alac') || (childSize < 36) || (childSize > stsd.mSize - 44))
+        // A track without a rate has no duration and cannot be played.
+        if ((Host::getBigEndian32(stsd.mBytes + 48) != 'alac') || (childSize < 36) || (childSize > stsd.mSize - 44) ||
+            (Host::getBigEndian32(stsd.mBytes + 76) == 0))
             return false;
         if (mTrack != nullptr) {
             const UInt8 frma[12] = {0, 0, 0, 12, 'f', 'r', 'm', 'a', 'a', 'l', 'a', 'c'};

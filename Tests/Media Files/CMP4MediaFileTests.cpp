@@ -351,6 +351,10 @@ TEST(CMP4MediaFileTests, TablesThatDisagreeLeaveTheTrackOut)
                  t.mCodecAtom = SMP4::sALACAtom(16, 2, 44100);
                  t.mCodecAtom[3] = 200;
              }},
+            {"ALAC at no sample rate", [](SMP4::STrack& t) {
+                 t.mFormat = 'alac';
+                 t.mCodecAtom = SMP4::sALACAtom(16, 2, 0);
+             }},
     };
     for (const auto& [name, change] : cases) {
         SMP4::STrack track;
