@@ -46,10 +46,9 @@ struct SAssetGathering {
 
     void appendAll(const CMediaAssetArray& mediaAssets)
     {
-        for (CMediaAsset* mediaAsset : mediaAssets) {
-            mAssets.add(mediaAsset);
+        mAssets.addFrom(mediaAssets);
+        for (CMediaAsset* mediaAsset : mediaAssets)
             mSeen.insert(mediaAsset);
-        }
     }
 
     void appendNew(const CMediaAssetArray& mediaAssets)
@@ -90,6 +89,21 @@ template <typename T> TPtrArray<T*> sCollectionsOfKind(const CSMLItem::Items& it
         if (item->getItemType() == kind)
             collections.add(static_cast<T*>(item->getCollection()));
     return collections;
+}
+
+// At most the number of assets the selection update takes from the row.
+UInt32 sSelectedAssetCount(const CSMLItem& item)
+{
+    switch (item.getItemType()) {
+        case CSMLItem::kKindLibrary:
+            return item.isOpened() ? item.getCollection()->getMediaAssetCount() :
+                    static_cast<const CSMLItemLibrary&>(item).getLibrary()->getTotalMediaAssetCount();
+        case CSMLItem::kKindSet:
+            return item.isOpened() ? item.getCollection()->getMediaAssetCount() :
+                    static_cast<const CSMLItemSet&>(item).getSet()->getTotalMediaAssetCount();
+        default:
+            return (item.getCollection() != nullptr) ? item.getCollection()->getMediaAssetCount() : 0;
+    }
 }
 
 void sSetMarkOfDescendants(const CSMLItem& item, bool marked, CSMLItem::Items& changed)
@@ -408,8 +422,7 @@ void CSearchMasterListCoreInternals::updateSelection()
     countSelection();
     UInt32 expectedCount = 0;
     for (CSMLItem* item : mSelection)
-        if (item->getCollection() != nullptr)
-            expectedCount += item->getCollection()->getMediaAssetCount();
+        expectedCount += sSelectedAssetCount(*item);
     SAssetGathering gathering(expectedCount);
     for (CSMLItem* item : mSelection)
         switch (item->getItemType()) {

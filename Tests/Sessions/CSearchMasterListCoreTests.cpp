@@ -859,3 +859,32 @@ TEST_F(CSearchMasterListCoreTests, TheOutlineMayCallBackWhileItHearsTheList)
     CDatabase::removeMediaAssetLibrary(foley);
     EXPECT_EQ(heading(0).getChildren().getCount(), 1u);
 }
+
+TEST_F(CSearchMasterListCoreTests, ALibraryWhoseParentHasNoRowBringsTheWholeBranch)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    list();
+    CMediaAssetLibrary* attic = sAddChild(foley, "Attic");
+    CMediaAssetLibrary* boxes = sAddChild(attic, "Boxes");
+    sAddChild(boxes, "Letters");
+    sSendCollectionEvent('LiAD', boxes);
+    ASSERT_EQ(row(0, {0}).getChildren().getCount(), 1u);
+    EXPECT_EQ(list().getItemObject(row(0, {0, 0})), attic);
+    EXPECT_EQ(list().getItemObject(row(0, {0, 0, 0})), boxes);
+    EXPECT_EQ(row(0, {0, 0, 0, 0}).getItemType(), CSMLItem::kKindLibrary);
+    // The branch hangs below a collapsed row: only that row is redisplayed.
+    ASSERT_EQ(mOutline.kinds(), std::vector<OSType>{kRedisplay});
+    EXPECT_EQ(mOutline.mHeard[0].mItems, std::vector<CSMLItem*>{&row(0, {0})});
+    // The same event again finds the rows in place.
+    sSendCollectionEvent('LiAD', attic);
+    EXPECT_EQ(row(0, {0}).getChildren().getCount(), 1u);
+
+    // A top-level library whose rows are missing altogether gets them under the heading.
+    CMediaAssetLibrary* archive = sAddLibrary("Archive");
+    CMediaAssetLibrary* tapes = sAddChild(archive, "Tapes");
+    mOutline.mHeard.clear();
+    sSendCollectionEvent('LiAD', tapes);
+    EXPECT_EQ(list().getItemObject(row(0, {1, 0})), tapes);
+    EXPECT_EQ(mOutline.kinds(), (std::vector<OSType>{kReload, kExpand}));
+    EXPECT_EQ(mOutline.mHeard[0].mItem, &heading(0));
+}
