@@ -66,14 +66,6 @@ CString sWithToolTip(const CString& text, UInt32 flags, const char* toolTip)
     return ((flags & CSMLItem::kDisplayToolTip) != 0) ? text + CString(toolTip) : text;
 }
 
-// Set and smart-set rows restore by ID when the dictionary has one, else by name.
-bool sMatchesSet(const CMediaAssetSet& set, const CDictionaryX& dictionary)
-{
-    if (dictionary.containsKey(kUniqueIDKey))
-        return dictionary.getString(kUniqueIDKey, CString()) == set.getUniqueID();
-    return dictionary.getString(kNameKey, CString()) == set.getName();
-}
-
 } // namespace
 
 struct CSMLItemInternals {
@@ -411,9 +403,14 @@ CSMLItem::Items* CSMLItemLibrary::getChildArray()
 
 // CSMLItemSet
 
-CSMLItemSet::CSMLItemSet(CMediaAssetSet* set) : CSMLItem(set, false, true), mInternals(new CSMLItemContainerInternals())
+CSMLItemSet::CSMLItemSet(CMediaAssetSet* set) : CSMLItemSet(set, true)
 {
-    for (UInt32 i = 0; i < set->getChildCount(); i++)
+}
+
+CSMLItemSet::CSMLItemSet(CMediaAssetSet* set, bool withChildRows) :
+        CSMLItem(set, false, true), mInternals(new CSMLItemContainerInternals())
+{
+    for (UInt32 i = 0; withChildRows && (i < set->getChildCount()); i++)
         mInternals->mChildren.add(new CSMLItemSet(set->getChildAtIndex(i)));
 }
 
@@ -486,7 +483,10 @@ CDictionaryX CSMLItemSet::getAsDictionary(const Items& selection) const
 
 bool CSMLItemSet::matchesDictionary(const CDictionaryX& dictionary) const
 {
-    return sMatchesSet(*getSet(), dictionary);
+    // By ID when the dictionary has one, else by name.
+    if (dictionary.containsKey(kUniqueIDKey))
+        return dictionary.getString(kUniqueIDKey, CString()) == getSet()->getUniqueID();
+    return dictionary.getString(kNameKey, CString()) == getSet()->getName();
 }
 
 void CSMLItemSet::setFromDictionary(const CDictionaryX& dictionary, Items& selection)
@@ -502,18 +502,18 @@ CSMLItem::Items* CSMLItemSet::getChildArray()
 
 // CSMLItemSmartSet
 
-CSMLItemSmartSet::CSMLItemSmartSet(CMediaAssetSet* set) : CSMLItem(set, false, true)
+CSMLItemSmartSet::CSMLItemSmartSet(CMediaAssetSet* set) : CSMLItemSet(set, false)
 {
-}
-
-CMediaAssetSet* CSMLItemSmartSet::getSet() const
-{
-    return static_cast<CMediaAssetSet*>(getCollection());
 }
 
 UInt32 CSMLItemSmartSet::getItemType() const
 {
     return kKindSmartSet;
+}
+
+const CSMLItem::Items& CSMLItemSmartSet::getChildren() const
+{
+    return sNoChildren();
 }
 
 CString CSMLItemSmartSet::getDisplayValue(UInt32 flags, const CImageX*& icon, UInt32& button1,
@@ -525,53 +525,14 @@ CString CSMLItemSmartSet::getDisplayValue(UInt32 flags, const CImageX*& icon, UI
     return ((flags & kDisplayEditing) != 0) ? getSet()->getName() : getSet()->getDisplayName(true, false);
 }
 
-bool CSMLItemSmartSet::isNameEditable() const
-{
-    return true;
-}
-
-void CSMLItemSmartSet::setName(const CString& name)
-{
-    getSet()->setName(name);
-}
-
-UInt32 CSMLItemSmartSet::getSpecialCellType() const
-{
-    return sSearchableCellType(*this);
-}
-
 CString CSMLItemSmartSet::getSpecialCellToolTip() const
 {
     return CString("Toggle including this Smart Set in new searches.");
 }
 
-CString CSMLItemSmartSet::getComment() const
+CSMLItem::Items* CSMLItemSmartSet::getChildArray()
 {
-    return getSet()->getString(kSetCommentItemID);
-}
-
-void CSMLItemSmartSet::setComment(const CString& comment)
-{
-    getSet()->setString(kSetCommentItemID, comment);
-}
-
-CDictionaryX CSMLItemSmartSet::getAsDictionary(const Items& selection) const
-{
-    CDictionaryX dictionary = CSMLItem::getAsDictionary(selection);
-    dictionary.setString(kUniqueIDKey, getSet()->getUniqueID());
-    addSearchableState(dictionary);
-    return dictionary;
-}
-
-bool CSMLItemSmartSet::matchesDictionary(const CDictionaryX& dictionary) const
-{
-    return sMatchesSet(*getSet(), dictionary);
-}
-
-void CSMLItemSmartSet::setFromDictionary(const CDictionaryX& dictionary, Items& selection)
-{
-    CSMLItem::setFromDictionary(dictionary, selection);
-    setSearchableState(dictionary);
+    return nullptr;
 }
 
 // CSMLItemBin

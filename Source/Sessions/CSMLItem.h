@@ -181,29 +181,24 @@ public:
     void setFromDictionary(const CDictionaryX& dictionary, Items& selection) override;
     Items* getChildArray() override;
 
+protected:
+    CSMLItemSet(CMediaAssetSet* set, bool withChildRows);
+
 private:
     CSMLItemContainerInternals* mInternals;
 };
 
-// A top-level smart set; no children.
-class CSMLItemSmartSet : public CSMLItem {
+// A top-level smart set: a set row without children.
+class CSMLItemSmartSet : public CSMLItemSet {
 public:
     // Closed and searchable.
     explicit CSMLItemSmartSet(CMediaAssetSet* set);
 
-    CMediaAssetSet* getSet() const;
-
     UInt32 getItemType() const override;
+    const Items& getChildren() const override;
     CString getDisplayValue(UInt32 flags, const CImageX*& icon, UInt32& button1, UInt32& button2) const override;
-    bool isNameEditable() const override;
-    void setName(const CString& name) override;
-    UInt32 getSpecialCellType() const override;
     CString getSpecialCellToolTip() const override;
-    CString getComment() const override;
-    void setComment(const CString& comment) override;
-    CDictionaryX getAsDictionary(const Items& selection) const override;
-    bool matchesDictionary(const CDictionaryX& dictionary) const override;
-    void setFromDictionary(const CDictionaryX& dictionary, Items& selection) override;
+    Items* getChildArray() override;
 };
 
 class CSMLItemBin : public CSMLItem {

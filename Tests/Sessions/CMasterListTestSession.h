@@ -53,11 +53,7 @@ public:
     void removeMediaAssetsFromBins(const CMediaAssetArray& mediaAssets,
             const TPtrArray<CMediaAssetBin*>& bins) override
     {
-        for (CMediaAssetBin* bin : bins) {
-            bin->removeMediaAssets(mediaAssets);
-            send(kBinChangedKind, kBinParameter, bin);
-        }
-        setDirty(true);
+        removeMediaAssetsFrom(mediaAssets, bins, kBinChangedKind, kBinParameter);
     }
 
     UInt32 getRecentSearchCount() const override { return mRecentSearches.getCount(); }
@@ -79,9 +75,16 @@ public:
     void removeMediaAssetsFromRecentSearches(const CMediaAssetArray& mediaAssets,
             const TPtrArray<CMediaAssetRecentSearch*>& recentSearches) override
     {
-        for (CMediaAssetRecentSearch* recentSearch : recentSearches) {
-            recentSearch->removeMediaAssets(mediaAssets);
-            send(kRecentSearchChangedKind, kRecentSearchParameter, recentSearch);
+        removeMediaAssetsFrom(mediaAssets, recentSearches, kRecentSearchChangedKind, kRecentSearchParameter);
+    }
+
+    template <typename T>
+    void removeMediaAssetsFrom(const CMediaAssetArray& mediaAssets, const TPtrArray<T*>& collections, OSType kind,
+            OSType parameter)
+    {
+        for (T* collection : collections) {
+            collection->removeMediaAssets(mediaAssets);
+            send(kind, parameter, collection);
         }
         setDirty(true);
     }
