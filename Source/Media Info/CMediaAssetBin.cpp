@@ -55,6 +55,11 @@ const CString& CMediaAssetBin::getName() const
     return mInternals->mName;
 }
 
+void CMediaAssetBin::setName(const CString& name)
+{
+    mInternals->mName = name;
+}
+
 const CString& CMediaAssetBin::getComment() const
 {
     return mInternals->mComment;

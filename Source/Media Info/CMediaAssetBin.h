@@ -20,6 +20,8 @@ public:
 
     const CString& getUniqueID() const;
     const CString& getName() const;
+    // Leaves the modified flag alone, as setComment does.
+    void setName(const CString& name);
     const CString& getComment() const;
     // Leaves the modified flag alone.
     void setComment(const CString& comment);
