@@ -51,6 +51,12 @@ bool sIsUsableLevel(Float32 level)
 
 // One asset, or the editor's file, with the units that play it while it is set up.
 struct CPlayerItem {
+    CPlayerItem() = default;
+    CPlayerItem(const CPlayerItem&) = delete;
+    CPlayerItem& operator=(const CPlayerItem&) = delete;
+    // An item dropped while it plays stops its device first.
+    ~CPlayerItem() { releasePipeline(); }
+
     CTimeInfo getDuration() const
     {
         return (mAsset != nullptr) ? mAsset->getDuration() : mEditFile->getDuration();
@@ -70,6 +76,17 @@ struct CPlayerItem {
         delete mAnalyzer;
         mAnalyzer = nullptr;
         mIsStarted = false;
+    }
+    // A unit started held by a head move goes on from where the move left it.
+    SError start()
+    {
+        if (mIsStarted) {
+            mAudioUnit->resume();
+            return kNoError;
+        }
+        SError error = mAudioUnit->startPlaying(false);
+        mIsStarted = error == kNoError;
+        return error;
     }
     // Muted channels are silent, and while any is soloed, every channel that is not.
     Float32 getChannelSwitch(UInt32 channel) const
@@ -818,11 +835,10 @@ UInt64 CMediaAssetPlayer::doWork()
             }
             item.mAudioUnit->setLooping(internals.loopsInsideUnit());
             applyGain();
-            if (item.mAudioUnit->startPlaying(false) != kNoError) {
+            if (item.start() != kNoError) {
                 internals.mStep = kStepAdvance;
                 break;
             }
-            item.mIsStarted = true;
             internals.mStatusText = CString();
             internals.mItemName = item.mName;
             internals.mProgressEvent.setObjectParameter(kAssetParameter, item.mAsset);

@@ -16,10 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <filesystem>
+#include <iterator>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,20 +31,87 @@ namespace {
 
 constexpr UInt32 kFrames = 24000;
 
-// The kinds that reached the player's handler, in order.
+std::string sKindText(UInt32 kind)
+{
+    return std::string{(char) (kind >> 24), (char) (kind >> 16), (char) (kind >> 8), (char) kind};
+}
+
+// One event as the player's handler got it, with the values its parameters pointed at then.
+struct SPlayerEvent {
+    std::string mKind;
+    double mTime = 0.0;
+    const void* mAsset = nullptr;
+    UInt32 mNumber = 0;
+    UInt32 mCount = 0;
+    std::string mName;
+    std::string mStatus;
+    double mHead = 0.0;
+    double mLength = 0.0;
+    double mAnalysed = 0.0;
+    double mTotal = 0.0;
+};
+
+// What reached the player's handler, in order: the kinds (a run of progress events as one) and every event.
 class SPlayerListener : public CEventHandler {
 public:
+    explicit SPlayerListener(const JobHarness::SJobClock& clock) : mClock(clock) {}
+
     SError handleEvent(const CEvent& event) override
     {
-        UInt32 kind = event.getKind();
-        if ((kind == CMediaAssetPlayer::kProgressKind) && !mKinds.empty() && (mKinds.back() == "Ply1"))
-            return kNoError;
-        mKinds.push_back(std::string{(char) (kind >> 24), (char) (kind >> 16), (char) (kind >> 8), (char) kind});
+        using P = CMediaAssetPlayer;
+        SPlayerEvent copy;
+        copy.mKind = sKindText(event.getKind());
+        copy.mTime = mClock.now();
+        if (event.hasParameter(P::kAssetParameter))
+            copy.mAsset = event.getObjectParameter(P::kAssetParameter);
+        if (event.getKind() == P::kProgressKind) {
+            auto text = [&event](OSType name) {
+                return JobHarness::sText(*static_cast<const CString*>(event.getObjectParameter(name)));
+            };
+            auto seconds = [&event](OSType name) {
+                return (double) static_cast<const CTimeInfo*>(event.getObjectParameter(name))->getSecondCount();
+            };
+            event.getParameter(P::kItemNumberParameter, 'magn', sizeof(copy.mNumber), &copy.mNumber);
+            event.getParameter(P::kItemCountParameter, 'magn', sizeof(copy.mCount), &copy.mCount);
+            copy.mName = text(P::kItemNameParameter);
+            copy.mStatus = text(P::kStatusParameter);
+            copy.mHead = seconds(P::kPlayHeadParameter);
+            copy.mLength = seconds(P::kItemLengthParameter);
+            copy.mAnalysed = seconds(P::kAnalysedParameter);
+            copy.mTotal = seconds(P::kTotalToAnalyseParameter);
+        }
+        mEvents.push_back(copy);
+        if ((copy.mKind != "Ply1") || mKinds.empty() || (mKinds.back() != "Ply1"))
+            mKinds.push_back(copy.mKind);
         return kNoError;
     }
     bool hasStopped() const { return std::find(mKinds.begin(), mKinds.end(), "Ply2") != mKinds.end(); }
+    std::vector<SPlayerEvent> of(const std::string& kind) const
+    {
+        std::vector<SPlayerEvent> found;
+        std::copy_if(mEvents.begin(), mEvents.end(), std::back_inserter(found),
+                     [&kind](const SPlayerEvent& event) { return event.mKind == kind; });
+        return found;
+    }
 
+    const JobHarness::SJobClock& mClock;
     std::vector<std::string> mKinds;
+    std::vector<SPlayerEvent> mEvents;
+};
+
+// Lets the null device play only the slices the test hands out.
+struct SSliceGate {
+    static bool sIsOpen(void* context)
+    {
+        std::atomic<int>& permits = static_cast<SSliceGate*>(context)->mPermits;
+        int left = permits.load();
+        while (left > 0)
+            if (permits.compare_exchange_weak(left, left - 1))
+                return true;
+        return false;
+    }
+
+    std::atomic<int> mPermits{0};
 };
 
 // An interface that records the alerts and answers each at once as scripted.
@@ -76,14 +147,24 @@ public:
 struct SPlayerStage {
     SPlayerStage()
     {
-        Host::SAudioStreamBasicDescription format = {48000.0, 'lpcm', 1 | 8 | 32, 4, 1, 4, 2, 32, 0};
-        Host::CAudioOutput::SNullTestMode mode = {format, nullptr, nullptr, 4 * kFrames};
-        Host::CAudioOutput::setNullTestMode(&mode);
+        Host::CAudioOutput::setNullTestMode(&mMode);
         SMediaAssetPlayerUIInfo info = {nullptr, nullptr, nullptr, 0.0};
         mPlayer.setUIInfo(info, &mListener);
     }
-    ~SPlayerStage() { Host::CAudioOutput::setNullTestMode(nullptr); }
+    // The device goes before its test mode.
+    ~SPlayerStage()
+    {
+        mPlayer.setMediaAssets(CMediaAssetArray());
+        Host::CAudioOutput::setNullTestMode(nullptr);
+    }
 
+    // From here each slice waits for a permit of the gate.
+    void useGate()
+    {
+        mMode.mGate = &SSliceGate::sIsOpen;
+        mMode.mGateContext = &mGate;
+        Host::CAudioOutput::setNullTestMode(&mMode);
+    }
     CMediaAsset* addWave(const std::string& name, const std::vector<std::string>& synth)
     {
         std::vector<std::string> arguments = {"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2",
@@ -96,6 +177,14 @@ struct SPlayerStage {
     {
         return (mPlayer.start() == kNoError) && mStage.pumpUntil([this] { return mListener.hasStopped(); });
     }
+    // Until the item's pipeline was set up the count of times, and the pass that started it ran.
+    bool pumpUntilSetUp(const std::string& name, size_t count = 1)
+    {
+        std::string text = "Setting up Process Pipeline(s) for: " + name;
+        bool isSetUp = mStage.pumpUntil([&text, count] { return SLogRecorder::countMessages(text) >= count; });
+        mStage.pump();
+        return isSetUp;
+    }
     // What sox reads the file as, 32-bit float interleaved.
     std::vector<Float32> readWithSox(const std::string& name)
     {
@@ -106,10 +195,13 @@ struct SPlayerStage {
         return samples;
     }
 
+    Host::CAudioOutput::SNullTestMode mMode = {{48000.0, 'lpcm', 1 | 8 | 32, 4, 1, 4, 2, 32, 0}, nullptr, nullptr,
+                                               4 * kFrames};
+    SSliceGate mGate;
     SEnvironmentScope mEnvironment{{{"SONARIUM_AUDIO_OUTPUT", "null"}}};
     JobHarness::SJobStage mStage;
     SPipelineLibrary mLibrary;
-    SPlayerListener mListener;
+    SPlayerListener mListener{mStage.mClock};
     CMediaAssetPlayer mPlayer;
 };
 
@@ -338,4 +430,260 @@ TEST(CMediaAssetPlayerThreadsTests, MuteAndSoloSilenceChannelsOfTheEditedFile)
             ASSERT_EQ(captured[(2 * frame) + 1], samples[right] * testCase.mRight) << frame;
         }
     }
+}
+
+TEST(CMediaAssetPlayerThreadsTests, ProgressCarriesTheItemNumbersAndTheBoundValuesAtMostEveryTenthOfASecond)
+{
+    SPlayerStage stage;
+    stage.useGate();
+    CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
+    CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
+    CMediaAssetArray assets(first, false);
+    assets.add(second);
+    stage.mPlayer.setMediaAssets(assets);
+    // Two slices a pass: each item plays over some 24 passes of 0.05 s.
+    ASSERT_EQ(stage.mPlayer.start(), kNoError);
+    ASSERT_TRUE(stage.mStage.pumpUntil([&stage] {
+        stage.mGate.mPermits = 2;
+        return stage.mListener.hasStopped();
+    }));
+    std::vector<SPlayerEvent> progress = stage.mListener.of("Ply1");
+    ASSERT_GE(progress.size(), 4u);
+    std::set<UInt32> numbers;
+    for (size_t index = 0; index < progress.size(); index++) {
+        const SPlayerEvent& event = progress[index];
+        ASSERT_TRUE((event.mNumber == 1) || (event.mNumber == 2)) << index;
+        numbers.insert(event.mNumber);
+        EXPECT_EQ(event.mCount, 2u) << index;
+        EXPECT_EQ(event.mAsset, (event.mNumber == 1) ? first : second) << index;
+        EXPECT_EQ(event.mName, (event.mNumber == 1) ? "a.wav" : "b.wav") << index;
+        EXPECT_EQ(event.mStatus, "") << index;
+        EXPECT_FLOAT_EQ(event.mLength, 0.5) << index;
+        EXPECT_GE(event.mHead, 0.0) << index;
+        EXPECT_LE(event.mHead, 0.5) << index;
+        if (index == 0)
+            continue;
+        const SPlayerEvent& previous = progress[index - 1];
+        // The harness clock, not the machine's: a pass is 0.05 s.
+        EXPECT_GT(event.mTime - previous.mTime, 0.1 - 1e-6) << index;
+        EXPECT_GE(event.mNumber, previous.mNumber) << index;
+        if (event.mNumber == previous.mNumber)
+            EXPECT_GE(event.mHead, previous.mHead) << index;
+    }
+    EXPECT_EQ(numbers, (std::set<UInt32>{1, 2}));
+}
+
+TEST(CMediaAssetPlayerThreadsTests, NextPreviousAndStopMoveThroughTheItemsByTheLoopMode)
+{
+    enum EAction { kNext, kPrevious, kStop };
+    struct SCase {
+        UInt32 mLoopMode;
+        EAction mAction;
+        // The item set up after the action ("" for none) and the count of its set-ups by then.
+        std::string mSetUp;
+        size_t mSetUpCount;
+        bool mStops;
+    };
+    const SCase cases[] = {
+        {CMediaAssetPlayer::kPlayerLoopNone, kNext, "b.wav", 1, false},
+        {CMediaAssetPlayer::kPlayerLoopCurrent, kNext, "a.wav", 2, false},
+        {CMediaAssetPlayer::kPlayerLoopNone, kPrevious, "", 0, true},
+        {CMediaAssetPlayer::kPlayerLoopAll, kPrevious, "b.wav", 1, false},
+        {CMediaAssetPlayer::kPlayerLoopCurrent, kPrevious, "a.wav", 2, false},
+        {CMediaAssetPlayer::kPlayerLoopNone, kStop, "", 0, false},
+    };
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(testing::Message() << "loop " << testCase.mLoopMode << " action " << testCase.mAction);
+        SPlayerStage stage;
+        stage.useGate();
+        CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
+        CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
+        CMediaAssetArray assets(first, false);
+        assets.add(second);
+        stage.mPlayer.setMediaAssets(assets);
+        stage.mPlayer.setLoopMode(testCase.mLoopMode);
+        ASSERT_EQ(stage.mPlayer.start(), kNoError);
+        ASSERT_TRUE(stage.pumpUntilSetUp("a.wav"));
+        stage.mListener.mEvents.clear();
+        if (testCase.mAction == kNext)
+            stage.mPlayer.playNextItem();
+        else if (testCase.mAction == kPrevious)
+            stage.mPlayer.playPreviousItem();
+        else
+            stage.mPlayer.stopPlaying();
+        if (!testCase.mSetUp.empty())
+            ASSERT_TRUE(stage.pumpUntilSetUp(testCase.mSetUp, testCase.mSetUpCount));
+        for (int pass = 0; pass < 10; pass++)
+            stage.mStage.pump();
+        std::vector<SPlayerEvent> changes = stage.mListener.of("Ply5");
+        ASSERT_EQ(changes.size(), 1u);
+        CMediaAsset* expected = (testCase.mSetUp == "b.wav") ? second : first;
+        EXPECT_EQ(changes[0].mAsset, expected);
+        EXPECT_EQ(stage.mListener.of("Ply2").size(), testCase.mStops ? 1u : 0u);
+        EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for: a.wav"),
+                  (testCase.mSetUp == "a.wav") ? 2u : 1u);
+    }
+}
+
+TEST(CMediaAssetPlayerThreadsTests, StopRestsOnTheFirstItemAndTheNextStartPlaysIt)
+{
+    SPlayerStage stage;
+    stage.useGate();
+    CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
+    CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
+    CMediaAssetArray assets(first, false);
+    assets.add(second);
+    stage.mPlayer.setMediaAssets(assets);
+    ASSERT_EQ(stage.mPlayer.start(), kNoError);
+    ASSERT_TRUE(stage.pumpUntilSetUp("a.wav"));
+    stage.mPlayer.playNextItem();
+    ASSERT_TRUE(stage.pumpUntilSetUp("b.wav"));
+    stage.mListener.mEvents.clear();
+    stage.mPlayer.stopPlaying();
+    for (int pass = 0; pass < 10; pass++)
+        stage.mStage.pump();
+    // Resting: nothing set up, and the first asset shown.
+    EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for: a.wav"), 1u);
+    std::vector<SPlayerEvent> changes = stage.mListener.of("Ply5");
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].mAsset, first);
+    EXPECT_TRUE(stage.mListener.of("Ply2").empty());
+    ASSERT_EQ(stage.mPlayer.start(), kNoError);
+    ASSERT_TRUE(stage.pumpUntilSetUp("a.wav", 2));
+    EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for: b.wav"), 1u);
+    // The whole of the first item, then the second.
+    stage.mGate.mPermits = 1000000;
+    ASSERT_TRUE(stage.mStage.pumpUntil([&stage] { return stage.mListener.hasStopped(); }));
+    EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for: b.wav"), 2u);
+}
+
+namespace {
+
+// Interleaved samples from the frame on.
+std::vector<Float32> sFromFrame(const std::vector<Float32>& samples, size_t frame, UInt32 channels = 2)
+{
+    return std::vector<Float32>(samples.begin() + (std::ptrdiff_t) (frame * channels), samples.end());
+}
+
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AHeadMoveBeforeTheStartPlaysFromTheNewTime)
+{
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "sine", "660"});
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.startPlaybackHeadMove();
+    stage.mPlayer.setPlaybackHead(CTimeInfo(0.25f), false);
+    stage.mPlayer.finishPlaybackHeadMove();
+    EXPECT_FLOAT_EQ(stage.mPlayer.getPlaybackHead().getSecondCount(), 0.25f);
+    ASSERT_TRUE(stage.playToTheEnd());
+    // One pipeline: the start goes on with the one the move set up, from the frame it moved to.
+    EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for: in.wav"), 1u);
+    std::vector<Float32> expected = sFromFrame(stage.readWithSox("in.wav"), 12000);
+    EXPECT_EQ(sCaptured(expected.size()), expected);
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AScrubBeforeTheStartPlaysSnippetsAndTheStartGoesOnFromTheLastOne)
+{
+    // Sweeps: no stretch of the file repeats another.
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "300-3000", "sine", "500-5000"});
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.startPlaybackHeadMove();
+    for (Float32 seconds : {0.1f, 0.3f})
+        stage.mPlayer.setPlaybackHead(CTimeInfo(seconds), true);
+    stage.mPlayer.finishPlaybackHeadMove();
+    EXPECT_FLOAT_EQ(stage.mPlayer.getPlaybackHead().getSecondCount(), 0.3f);
+    ASSERT_TRUE(stage.playToTheEnd());
+    // The last snippet's 0.1 s goes on, seamlessly, to the end of the file.
+    std::vector<Float32> expected = sFromFrame(stage.readWithSox("in.wav"), 19200);
+    std::vector<Float32> captured = Host::CAudioOutput::getNullCapture();
+    EXPECT_NE(std::search(captured.begin(), captured.end(), expected.begin(), expected.end()), captured.end());
+    EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for: in.wav"), 1u);
+}
+
+namespace {
+
+// Every name in the program's temporary folder, hidden ones too, and in the folders under it.
+std::set<std::string> sTemporaryNames()
+{
+    std::set<std::string> names;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(JobHarness::sText(CFolderX::getTemporaryFolder()->getPath())))
+        names.insert(entry.path().string());
+    return names;
+}
+
+}
+
+TEST(CMediaAssetPlayerThreadsTests, NothingIsLeftInTheTemporaryFolderAfterPlayStopAndDestroy)
+{
+    SPlayerStage stage;
+    CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
+    CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
+    CMediaAssetArray assets(first, false);
+    assets.add(second);
+    std::set<std::string> before = sTemporaryNames();
+    {
+        CMediaAssetPlayer player;
+        SMediaAssetPlayerUIInfo info = {nullptr, nullptr, nullptr, 0.0};
+        player.setUIInfo(info, &stage.mListener);
+        player.setMediaAssets(assets);
+        ASSERT_EQ(player.start(), kNoError);
+        ASSERT_TRUE(stage.mStage.pumpUntil([&stage] { return stage.mListener.hasStopped(); }));
+        EXPECT_EQ(sTemporaryNames(), before);
+        ASSERT_EQ(player.start(), kNoError);
+        ASSERT_TRUE(stage.pumpUntilSetUp("a.wav", 2));
+        player.stopPlaying();
+        EXPECT_EQ(sTemporaryNames(), before);
+        ASSERT_EQ(player.start(), kNoError);
+        ASSERT_TRUE(stage.pumpUntilSetUp("a.wav", 3));
+    }
+    EXPECT_EQ(sTemporaryNames(), before);
+}
+
+TEST(CMediaAssetPlayerThreadsTests, ItemsWithoutStoredLevelsAreAnalysedAndPlayNormalised)
+{
+    SPlayerStage stage;
+    CMediaAsset* known = stage.addWave("known.wav", {"sine", "440", "vol", "0.5"});
+    CMediaAsset* measured = stage.addWave("quiet.wav", {"sine", "440", "vol", "0.2"});
+    sStoreLevels(known, 0.5f, 0.35f);
+    std::vector<Float32> quiet = stage.readWithSox("quiet.wav");
+    Float32 peak = 0.0f;
+    for (Float32 sample : quiet)
+        peak = std::max(peak, std::fabs(sample));
+    // Peaks, from the loudest item: the quiet one comes up to the known one's 0.5.
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sNormalizing(1, 3, 1.0f);
+    CMediaAssetArray assets(known, false);
+    assets.add(measured);
+    stage.mPlayer.setMediaAssets(assets);
+    stage.mPlayer.setProcessSettings(settings.get());
+    ASSERT_TRUE(stage.playToTheEnd());
+
+    // Only the item without levels was analysed, and its levels are stored now.
+    EXPECT_EQ(SLogRecorder::countMessages("Asset Analysis Chain:"), 1u);
+    EXPECT_FLOAT_EQ(measured->getAudioPeakValue(0), peak);
+    EXPECT_GT(measured->getAudioRMSValue(0), 0.0f);
+    std::vector<SPlayerEvent> analysing;
+    for (const SPlayerEvent& event : stage.mListener.of("Ply1"))
+        if (event.mStatus == "Analyzing...")
+            analysing.push_back(event);
+    ASSERT_FALSE(analysing.empty());
+    for (const SPlayerEvent& event : analysing) {
+        EXPECT_EQ(event.mNumber, 1u);
+        EXPECT_EQ(event.mCount, 1u);
+        EXPECT_FLOAT_EQ(event.mTotal, 0.5);
+        EXPECT_FLOAT_EQ(event.mLength, 0.5);
+        EXPECT_LE(event.mAnalysed, 0.5);
+    }
+    // Each item fills 48 slices: 47, the last part silence, and the one that found its end.
+    constexpr size_t kSecondItem = 2 * 48 * 512;
+    std::vector<Float32> captured = Host::CAudioOutput::getNullCapture();
+    std::vector<Float32> loud = stage.readWithSox("known.wav");
+    std::vector<Float32> louder = sScaled(quiet, 0.5f / peak);
+    ASSERT_GE(captured.size(), kSecondItem + louder.size());
+    for (size_t index = 0; index < loud.size(); index++)
+        ASSERT_EQ(captured[index], loud[index]) << index;
+    for (size_t index = 0; index < louder.size(); index++)
+        ASSERT_FLOAT_EQ(captured[kSecondItem + index], louder[index]) << index;
 }
