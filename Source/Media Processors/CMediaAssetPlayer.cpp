@@ -9,14 +9,22 @@
 #include "CEditMediaFileReaderInputUnit.h"
 #include "CEvent.h"
 #include "CFileMediaInfo.h"
+#include "CFadesAudioMPU.h"
 #include "CFileX.h"
+#include "CFolderX.h"
+#include "CConverterAudioMPU.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetAnalyzer.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetLibrary.h"
 #include "CMediaAssetProcessSettings.h"
+#include "CMediaFile.h"
+#include "CMediaFileMetadata.h"
+#include "CMediaFileRegistry.h"
+#include "CMixerAudioMPU.h"
 #include "CProcessingServices.h"
+#include "CStagedOutputFile.h"
 #include "MediaAssetPlayerUI.h"
 #include "MovieLayer.h"
 
@@ -45,6 +53,69 @@ enum : UInt32 {
 bool sIsUsableLevel(Float32 level)
 {
     return level > 0.0f;
+}
+
+// Where each new unit of an item's pipeline goes: ahead of the head, in the pipeline's working format.
+struct SPlayerChain {
+    CMPU* mHead;
+    UInt8 mBits;
+    Float32 mSampleRate;
+    UInt16 mChannels;
+};
+
+// Connects the unit ahead of the head, which it becomes; a failed link deletes the unit.
+SError sPrepend(SPlayerChain& chain, CMPU* unit)
+{
+    SError error = CProcessingServices::connectAudioMPUs(unit, 0, chain.mHead, 0, chain.mBits, chain.mChannels,
+                                                         chain.mSampleRate, 0.0f, 0.0f);
+    if (error != kNoError) {
+        delete unit;
+        return error;
+    }
+    chain.mHead = unit;
+    return kNoError;
+}
+
+// A stereo asset played mono is mixed down first: the reader then gives the asset's own channels.
+SError sPrependMixer(SPlayerChain& chain, CMediaAsset& asset, UInt16& readerChannels)
+{
+    readerChannels = chain.mChannels;
+    if (!CMixerAudioMPU::sIsMixNeeded(asset.getAudioChannelMap(-1), chain.mChannels))
+        return kNoError;
+    readerChannels = asset.getAudioChannelCount(-1);
+    return sPrepend(chain, new CMixerAudioMPU(asset.getAudioChannelMap(-1), chain.mChannels));
+}
+
+bool sIsSameFormat(const CAudioTrackMediaInfo& one, const CAudioTrackMediaInfo& other)
+{
+    return (one.getCodecTypeID() == other.getCodecTypeID()) && (one.getBitDepth() == other.getBitDepth()) &&
+           (one.getSampleRate(false) == other.getSampleRate(false)) && (one.getChannels() == other.getChannels());
+}
+
+// The track format the output's writer would be handed. The writer is prepared on a file of a unique name in
+// the temporary folder, which goes at once with the writer.
+SError sGetWriterFormat(CMediaAsset& asset, const CFileMediaInfo& output, CAudioTrackMediaInfo& format)
+{
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID(output.getFileTypeID());
+    AssertNotNil(writeInfo);
+    if (writeInfo == nullptr)
+        return kParameterError;
+    CStagedOutputFile probe;
+    SError error = probe.create(*CFolderX::getTemporaryFolder());
+    if (error != kNoError)
+        return error;
+    std::unique_ptr<CMediaFile> writer(CMediaFileRegistry::createWriteMediaFile(*writeInfo, probe.getFile(), output));
+    AssertNotNil(writer.get());
+    if (writer == nullptr)
+        return kParameterError;
+    writer->setMediaAsset(&asset, &asset, 0);
+    error = writer->prepareForWrite();
+    if (error != kNoError)
+        return error;
+    TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
+    if (!formats.isEmpty())
+        format = *formats[0];
+    return kNoError;
 }
 
 }
@@ -190,9 +261,13 @@ struct CMediaAssetPlayerInternals {
     SError setupForPlay(CPlayerItem& item);
     SError setupAssetPipeline(CPlayerItem& item);
     SError setupEditFilePipeline(CPlayerItem& item);
-    SError connectPluginChain(CMPU*& head, UInt8 bits, Float32 rate, UInt16 channels);
-    // The format the processing settings' output asks for, where they ask for one.
-    void getProcessingFormat(CMediaAsset& asset, UInt8& bits, Float32& rate, UInt16& channels) const;
+    SError connectPluginChain(SPlayerChain& chain);
+    // The output the processing settings ask for and the format the chain processes in for it; false when they
+    // ask for none.
+    bool getOutputFormat(CMediaAsset& asset, CFileMediaInfo& output, SPlayerChain& chain) const;
+    // What the output file would hold is what plays: its track format, as its writer would take it, converted
+    // in front of the player unit.
+    SError connectWrittenFormat(CMediaAsset& asset, const CFileMediaInfo& output, SPlayerChain& chain) const;
     void normalise();
     void applyFactors(Float32 target);
     void advanceToItem();
@@ -298,28 +373,57 @@ SError CMediaAssetPlayerInternals::checkFiles(CPlayerItem& item)
     return CMediaAssetPlayer::kUnplayableError;
 }
 
-void CMediaAssetPlayerInternals::getProcessingFormat(CMediaAsset& asset, UInt8& bits, Float32& rate,
-                                                     UInt16& channels) const
+bool CMediaAssetPlayerInternals::getOutputFormat(CMediaAsset& asset, CFileMediaInfo& output, SPlayerChain& chain) const
 {
     if ((mSettings == nullptr) || (mSettings->mFileMediaInfo.getAudioTrackMediaInfoCount() == 0))
-        return;
-    const CFileMediaInfo& output = mSettings->mFileMediaInfo;
-    // 'AuPl' keeps the format the asset plays in.
-    if (output.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == 'AuPl')
-        return;
-    bits = CProcessingServices::calculateProcessingBits(asset, 0, output, 0);
-    rate = CProcessingServices::calculateProcessingSampleRate(asset, 0, output, 0, 0.0f);
-    channels = CProcessingServices::calculateProcessingChannels(asset, 0, output, 0);
+        return false;
+    // 'AuPl' plays in the player's own format.
+    if (mSettings->mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == 'AuPl')
+        return false;
+    output = mSettings->mFileMediaInfo;
+    CAudioTrackMediaInfo& track = *output.getAudioTrackMediaInfoAtIndex(0);
+    if (track.getBitDepth() == 0)
+        track.setBitDepth(asset.getAudioBitDepth(0));
+    if (track.getSampleRate(false) == 0.0f)
+        track.setSampleRate(asset.getAudioSampleRate(0));
+    if (track.getChannels() == 0)
+        track.setChannels(asset.getAudioChannelMap(-1));
+    chain.mBits = CProcessingServices::calculateProcessingBits(asset, 0, output, 0);
+    chain.mSampleRate = CProcessingServices::calculateProcessingSampleRate(asset, 0, output, 0, 0.0f);
+    chain.mChannels = CProcessingServices::calculateProcessingChannels(asset, 0, output, 0);
+    return true;
 }
 
-SError CMediaAssetPlayerInternals::connectPluginChain(CMPU*& head, UInt8 bits, Float32 rate, UInt16 channels)
+SError CMediaAssetPlayerInternals::connectWrittenFormat(CMediaAsset& asset, const CFileMediaInfo& output,
+                                                        SPlayerChain& chain) const
+{
+    CAudioTrackMediaInfo written(nullptr);
+    written = *output.getAudioTrackMediaInfoAtIndex(0);
+    if (output.getFileTypeID() != 0) {
+        SError error = sGetWriterFormat(asset, output, written);
+        if (error != kNoError)
+            return error;
+    }
+    const CAudioTrackMediaInfo& device = *chain.mHead->getAudioTrackInFormats(0)[0];
+    if (sIsSameFormat(written, device))
+        return kNoError;
+    auto* converter = new CConverterAudioMPU;
+    SError error = converter->setup(written, device);
+    if (error != kNoError) {
+        delete converter;
+        return error;
+    }
+    return sPrepend(chain, converter);
+}
+
+SError CMediaAssetPlayerInternals::connectPluginChain(SPlayerChain& chain)
 {
     if (!hasPluginChain())
         return kNoError;
-    CMPU* destination = head;
-    return CProcessingServices::createPluginAudioMPUs(mSettings->mAudioPipeline.mArray, mSettings->mExtendAudioForTails,
-                                                      mSettings->mExtendAudioForTailsSettings, destination, 0, bits,
-                                                      rate, 0.0f, 0.0f, channels, head);
+    CMPU* destination = chain.mHead;
+    return CProcessingServices::createPluginAudioMPUs(
+            mSettings->mAudioPipeline.mArray, mSettings->mExtendAudioForTails, mSettings->mExtendAudioForTailsSettings,
+            destination, 0, chain.mBits, chain.mSampleRate, 0.0f, 0.0f, chain.mChannels, chain.mHead);
 }
 
 SError CMediaAssetPlayerInternals::setupAnalysisChain(CPlayerItem& item)
@@ -330,14 +434,17 @@ SError CMediaAssetPlayerInternals::setupAnalysisChain(CPlayerItem& item)
     mItemName = item.mName;
     CMediaAsset& asset = *item.mAsset;
     auto* analyzer = new CAudioAnalyzerOutputUnit;
-    UInt8 bits = asset.getAudioBitDepth(0);
-    Float32 rate = asset.getAudioSampleRate(0);
-    UInt16 channels = asset.getAudioChannelCount(0);
-    getProcessingFormat(asset, bits, rate, channels);
-    CMPU* head = analyzer;
-    SError error = connectPluginChain(head, bits, rate, channels);
+    SPlayerChain chain{analyzer, asset.getAudioBitDepth(0), asset.getAudioSampleRate(0),
+                       asset.getAudioChannelCount(0)};
+    CFileMediaInfo output(nullptr);
+    getOutputFormat(asset, output, chain);
+    UInt16 readerChannels = chain.mChannels;
+    SError error = connectPluginChain(chain);
     if (error == kNoError)
-        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, head, 0, bits, channels, rate, 0.0f, 0.0f, 0,
+        error = sPrependMixer(chain, asset, readerChannels);
+    if (error == kNoError)
+        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, chain.mHead, 0, chain.mBits,
+                                                               readerChannels, chain.mSampleRate, 0.0f, 0.0f, 0,
                                                                nullptr, 0, &item.mFiles);
     if (error != kNoError) {
         delete analyzer;
@@ -371,16 +478,21 @@ SError CMediaAssetPlayerInternals::setupAssetPipeline(CPlayerItem& item)
     if (error != kNoError)
         return error;
     const CAudioTrackMediaInfo& deviceFormat = *item.mAudioUnit->getAudioTrackInFormats(0)[0];
-    UInt8 bits = deviceFormat.getBitDepth();
-    Float32 rate = deviceFormat.getSampleRate(false);
-    UInt16 channels = deviceFormat.getChannelCount();
-    if (channels == 0xFFFF)
-        channels = asset.getAudioChannelCount(0);
-    getProcessingFormat(asset, bits, rate, channels);
-    CMPU* head = item.mAudioUnit;
-    error = connectPluginChain(head, bits, rate, channels);
+    SPlayerChain chain{item.mAudioUnit, deviceFormat.getBitDepth(), deviceFormat.getSampleRate(false),
+                       deviceFormat.getChannelCount()};
+    if (chain.mChannels == 0xFFFF)
+        chain.mChannels = asset.getAudioChannelCount(0);
+    CFileMediaInfo output(nullptr);
+    if (getOutputFormat(asset, output, chain))
+        error = connectWrittenFormat(asset, output, chain);
+    UInt16 readerChannels = chain.mChannels;
     if (error == kNoError)
-        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, head, 0, bits, channels, rate, 0.0f, 0.0f, 0,
+        error = connectPluginChain(chain);
+    if (error == kNoError)
+        error = sPrependMixer(chain, asset, readerChannels);
+    if (error == kNoError)
+        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, chain.mHead, 0, chain.mBits,
+                                                               readerChannels, chain.mSampleRate, 0.0f, 0.0f, 0,
                                                                nullptr, 0, &item.mFiles);
     if (error == kNoError)
         item.mAudioUnit->setPlayRange(item.mStart, item.mLength, false);
@@ -397,19 +509,18 @@ SError CMediaAssetPlayerInternals::setupEditFilePipeline(CPlayerItem& item)
     if (error != kNoError)
         return error;
     UInt16 channels = file.getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getChannelCount();
-    CMPU* head = item.mAudioUnit;
-    error = connectPluginChain(head, 32, file.getSampleRate(), channels);
+    SPlayerChain chain{item.mAudioUnit, 32, file.getSampleRate(), channels};
+    error = connectPluginChain(chain);
+    if ((error == kNoError) && (item.mMetadata != nullptr) && !item.mMetadata->getFades().isEmpty())
+        error = sPrepend(chain, new CFadesAudioMPU(item.mMetadata->getFades()));
     if (error != kNoError)
         return error;
     // The whole file, every channel: the play range picks what plays.
     file.setReadRange(0, file.getDuration().getSampleCount());
     file.setReadChannels(channels, (UInt32) ((1ULL << channels) - 1));
-    auto* reader = new CEditMediaFileReaderInputUnit(&file);
-    error = CProcessingServices::connectAudioMPUs(reader, 0, head, 0, 32, channels, file.getSampleRate(), 0.0f, 0.0f);
-    if (error != kNoError) {
-        delete reader;
+    error = sPrepend(chain, new CEditMediaFileReaderInputUnit(&file));
+    if (error != kNoError)
         return error;
-    }
     item.mAudioUnit->setPlayRange(item.mStart, item.mLength, false);
     return kNoError;
 }

@@ -7,6 +7,8 @@
 #include "CEventHandler.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
+#include "CMediaFileMetadata.h"
+#include "CMPUSupport.h"
 #include "MediaAssetPlayerUI.h"
 #include "SEnvironmentScope.h"
 #include "SJobHarness.h"
@@ -25,6 +27,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -213,6 +216,14 @@ std::unique_ptr<CMediaAssetProcessSettings> sNormalizing(SInt32 method, SInt32 s
     settings->mNormalizeSettings.mMethod = method;
     settings->mNormalizeSettings.mSource = source;
     settings->mNormalizeSettings.mTargetLevel = target;
+    return settings;
+}
+
+// Settings that preview an output of the format, nothing else.
+std::unique_ptr<CMediaAssetProcessSettings> sOutputting(const SOutputFormat& format)
+{
+    auto settings = std::make_unique<CMediaAssetProcessSettings>();
+    settings->mFileMediaInfo = *sMakeOutputInfo(format);
     return settings;
 }
 
@@ -618,28 +629,35 @@ std::set<std::string> sTemporaryNames()
 
 TEST(CMediaAssetPlayerThreadsTests, NothingIsLeftInTheTemporaryFolderAfterPlayStopAndDestroy)
 {
-    SPlayerStage stage;
-    CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
-    CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
-    CMediaAssetArray assets(first, false);
-    assets.add(second);
-    std::set<std::string> before = sTemporaryNames();
-    {
-        CMediaAssetPlayer player;
-        SMediaAssetPlayerUIInfo info = {nullptr, nullptr, nullptr, 0.0};
-        player.setUIInfo(info, &stage.mListener);
-        player.setMediaAssets(assets);
-        ASSERT_EQ(player.start(), kNoError);
-        ASSERT_TRUE(stage.mStage.pumpUntil([&stage] { return stage.mListener.hasStopped(); }));
+    // Without settings, and with an output whose writer tells the format it takes.
+    for (bool withOutput : {false, true}) {
+        SCOPED_TRACE(withOutput);
+        SPlayerStage stage;
+        CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
+        CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
+        CMediaAssetArray assets(first, false);
+        assets.add(second);
+        std::unique_ptr<CMediaAssetProcessSettings> settings = sOutputting({'WAVE', 'NONE', 24, 2, 44100.0f});
+        std::set<std::string> before = sTemporaryNames();
+        {
+            CMediaAssetPlayer player;
+            SMediaAssetPlayerUIInfo info = {nullptr, nullptr, nullptr, 0.0};
+            player.setUIInfo(info, &stage.mListener);
+            player.setMediaAssets(assets);
+            player.setProcessSettings(withOutput ? settings.get() : nullptr);
+            ASSERT_EQ(player.start(), kNoError);
+            ASSERT_TRUE(stage.mStage.pumpUntil([&stage] { return stage.mListener.hasStopped(); }));
+            EXPECT_EQ(sTemporaryNames(), before);
+            ASSERT_EQ(player.start(), kNoError);
+            ASSERT_TRUE(stage.pumpUntilSetUp("a.wav", 2));
+            player.stopPlaying();
+            EXPECT_EQ(sTemporaryNames(), before);
+            ASSERT_EQ(player.start(), kNoError);
+            ASSERT_TRUE(stage.pumpUntilSetUp("a.wav", 3));
+        }
         EXPECT_EQ(sTemporaryNames(), before);
-        ASSERT_EQ(player.start(), kNoError);
-        ASSERT_TRUE(stage.pumpUntilSetUp("a.wav", 2));
-        player.stopPlaying();
-        EXPECT_EQ(sTemporaryNames(), before);
-        ASSERT_EQ(player.start(), kNoError);
-        ASSERT_TRUE(stage.pumpUntilSetUp("a.wav", 3));
+        EXPECT_EQ(SLogRecorder::countMessages("Media Asset Player - Process Pipeline(s):"), 4u);
     }
-    EXPECT_EQ(sTemporaryNames(), before);
 }
 
 TEST(CMediaAssetPlayerThreadsTests, ItemsWithoutStoredLevelsAreAnalysedAndPlayNormalised)
@@ -686,4 +704,87 @@ TEST(CMediaAssetPlayerThreadsTests, ItemsWithoutStoredLevelsAreAnalysedAndPlayNo
         ASSERT_EQ(captured[index], loud[index]) << index;
     for (size_t index = 0; index < louder.size(); index++)
         ASSERT_FLOAT_EQ(captured[kSecondItem + index], louder[index]) << index;
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AnOutputFormatIsHeardAsTheFileWouldHoldIt)
+{
+    // 8 bits: every sample played is one of the 256 levels of the file.
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "sine", "660"});
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sOutputting({'WAVE', 'NONE', 8, 2, 48000.0f});
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.setProcessSettings(settings.get());
+    ASSERT_TRUE(stage.playToTheEnd());
+    std::vector<Float32> expected = stage.readWithSox("in.wav");
+    std::vector<Float32> captured = sCaptured(expected.size());
+    ASSERT_EQ(captured.size(), expected.size());
+    size_t different = 0;
+    for (size_t index = 0; index < captured.size(); index++) {
+        Float32 level = captured[index] * 128.0f;
+        ASSERT_EQ(level, std::round(level)) << index;
+        ASSERT_NEAR(captured[index], expected[index], 1.0f / 128.0f) << index;
+        different += (captured[index] != expected[index]) ? 1 : 0;
+    }
+    EXPECT_GT(different, captured.size() / 2);
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AMonoOutputMixesAStereoAssetDownAndPlaysItOnBothChannels)
+{
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "sine", "660"});
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sOutputting({'WAVE', 'NONE', 16, 1, 48000.0f});
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.setProcessSettings(settings.get());
+    ASSERT_TRUE(stage.playToTheEnd());
+    std::vector<Float32> source = stage.readWithSox("in.wav");
+    std::vector<Float32> captured = sCaptured(source.size());
+    ASSERT_EQ(captured.size(), source.size());
+    for (size_t frame = 0; frame < kFrames; frame++) {
+        ASSERT_EQ(captured[2 * frame], captured[(2 * frame) + 1]) << frame;
+        // The mean, at the 16 bits of the file.
+        ASSERT_NEAR(captured[2 * frame], (source[2 * frame] + source[(2 * frame) + 1]) / 2.0f, 1.01f / 32768.0f)
+                << frame;
+    }
+    EXPECT_EQ(SLogRecorder::countMessages("Asset Analysis Chain:"), 0u);
+}
+
+TEST(CMediaAssetPlayerThreadsTests, TheEditedFilePlaysWithItsFades)
+{
+    SPlayerStage stage;
+    CFileMediaInfo info(nullptr);
+    CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
+    track->setChannels(2);
+    track->setSampleRate(48000.0f);
+    CEditMediaFile file(info);
+    std::vector<Float32> samples(2 * 9600, 0.5f);
+    ASSERT_EQ(sInsertFrames(file, samples, 0), kNoError);
+    CMediaFileMetadata metadata;
+    // In over the first 0.05 s on both channels; out over the last 0.05 s on the right one.
+    for (auto [type, start, bitmap] : {std::tuple{CFade::kTypeLinearIn, 0ULL, 3ULL},
+                                       std::tuple{CFade::kTypeLogarithmic1Out, 7200ULL, 2ULL}}) {
+        auto* fade = new CFade;
+        fade->mType = type;
+        fade->mStartTime = CMPUSupport::makeSamples(start, 48000.0f);
+        fade->mDuration = CMPUSupport::makeSamples(2400, 48000.0f);
+        fade->mChannelBitmap = bitmap;
+        fade->mChannelCount = 2;
+        metadata.getEditableFades().add(fade);
+    }
+    stage.mPlayer.setEditMediaFile(&file, nullptr, nullptr, &metadata);
+    ASSERT_TRUE(stage.playToTheEnd());
+    // Each channel by the fades of its bit.
+    std::vector<Float32> expected = samples;
+    for (UInt32 channel = 0; channel < 2; channel++) {
+        std::vector<Float32> mono(9600, 0.5f);
+        for (const CFade* fade : metadata.getFades())
+            if ((fade->mChannelBitmap & (1ULL << channel)) != 0)
+                fade->applyToSamples(mono.data(), 9600, 0, 1);
+        for (size_t frame = 0; frame < 9600; frame++)
+            expected[(2 * frame) + channel] = mono[frame];
+    }
+    ASSERT_NE(expected, samples);
+    std::vector<Float32> captured = sCaptured(expected.size());
+    ASSERT_EQ(captured.size(), expected.size());
+    for (size_t index = 0; index < expected.size(); index++)
+        ASSERT_FLOAT_EQ(captured[index], expected[index]) << index;
 }
