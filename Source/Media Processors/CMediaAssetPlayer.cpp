@@ -24,6 +24,7 @@
 #include "CMediaFileRegistry.h"
 #include "CMixerAudioMPU.h"
 #include "CProcessingServices.h"
+#include "CQuicktimeMoviePlayerOutputUnit.h"
 #include "CStagedOutputFile.h"
 #include "MediaAssetPlayerUI.h"
 #include "MovieLayer.h"
@@ -144,19 +145,59 @@ struct CPlayerItem {
     {
         delete mAudioUnit;
         mAudioUnit = nullptr;
+        delete mMovieUnit;
+        mMovieUnit = nullptr;
         delete mAnalyzer;
         mAnalyzer = nullptr;
         mIsStarted = false;
     }
-    // A unit started held by a head move goes on from where the move left it.
+    // Units started held by a head move go on from where the move left them.
     SError start()
     {
         if (mIsStarted) {
-            mAudioUnit->resume();
+            resume();
             return kNoError;
         }
-        SError error = mAudioUnit->startPlaying(false);
+        SError error = startUnits(false);
         mIsStarted = error == kNoError;
+        return error;
+    }
+    SError startUnits(bool held)
+    {
+        SError error = (mMovieUnit != nullptr) ? mMovieUnit->startPlaying(held) : kNoError;
+        if ((error == kNoError) && (mAudioUnit != nullptr))
+            error = mAudioUnit->startPlaying(held);
+        return error;
+    }
+    void pause()
+    {
+        if (mAudioUnit != nullptr)
+            mAudioUnit->pause();
+        if (mMovieUnit != nullptr)
+            mMovieUnit->pause();
+    }
+    void resume()
+    {
+        if (mAudioUnit != nullptr)
+            mAudioUnit->resume();
+        if (mMovieUnit != nullptr)
+            mMovieUnit->resume();
+    }
+    void setPlaybackHead(const CTimeInfo& time, bool playNow)
+    {
+        if (mAudioUnit != nullptr)
+            mAudioUnit->setPlaybackHead(time, playNow);
+        if (mMovieUnit != nullptr)
+            mMovieUnit->setPlaybackHead(time, playNow);
+    }
+    // The audio unit's head, with the movie kept at the same time; the movie's own without audio.
+    SError getPlaybackHead(CTimeInfo& time)
+    {
+        if (mAudioUnit == nullptr)
+            return mMovieUnit->continuePlaying(time);
+        SError error = mAudioUnit->getPlaybackHead(time);
+        if (mMovieUnit != nullptr)
+            mMovieUnit->setPlaybackHead(time, false);
         return error;
     }
     // Muted channels are silent, and while any is soloed, every channel that is not.
@@ -172,6 +213,8 @@ struct CPlayerItem {
     }
     void setGain(Float32 gain)
     {
+        if (mMovieUnit != nullptr)
+            mMovieUnit->setGain(gain * mGainFactor);
         if (mAudioUnit == nullptr)
             return;
         UInt32 channels = mAudioUnit->getAudioTrackInFormats(0)[0]->getChannelCount();
@@ -192,6 +235,9 @@ struct CPlayerItem {
     bool mIsStarted = false;
     CAudioAnalyzerOutputUnit* mAnalyzer = nullptr;
     CCoreAudioPlayerOutputUnit* mAudioUnit = nullptr;
+    CQuicktimeMoviePlayerOutputUnit* mMovieUnit = nullptr;
+    // Borrowed: only the editor's file comes with one.
+    CQuickTimeMovie* mMovie = nullptr;
     CMediaAsset* mAsset = nullptr;
     CEditMediaFile* mEditFile = nullptr;
     CString mName;
@@ -301,6 +347,7 @@ struct CMediaAssetPlayerInternals {
     SInt32 mNextIndex = 1;
     SMediaAssetPlayerUIInfo* mUIInfo = nullptr;
     CEditMediaFile* mEditFile = nullptr;
+    CQuickTimeMovie* mMovie = nullptr;
     CAudioDisplaySettings* mDisplaySettings = nullptr;
     CMediaFileMetadata* mMetadata = nullptr;
     CMediaAssetPlayer::EAnswer mPendingAnswer = CMediaAssetPlayer::kAnswerNone;
@@ -330,6 +377,7 @@ void CMediaAssetPlayerInternals::buildItemList()
     if (mEditFile != nullptr) {
         auto item = std::make_unique<CPlayerItem>();
         item->mEditFile = mEditFile;
+        item->mMovie = mMovie;
         item->mDisplaySettings = mDisplaySettings;
         item->mMetadata = mMetadata;
         item->mName = mEditFile->getName();
@@ -504,6 +552,12 @@ SError CMediaAssetPlayerInternals::setupEditFilePipeline(CPlayerItem& item)
     CEditMediaFile& file = *item.mEditFile;
     CLogServices::logMessage(CString("Media Asset Player - Setting up Process Pipeline(s) for EditMediaFile: ") +
                              file.getName());
+    if (item.mMovie != nullptr) {
+        item.mMovieUnit = new CQuicktimeMoviePlayerOutputUnit;
+        SError error = item.mMovieUnit->setup(item.mMovie, false);
+        if (error != kNoError)
+            return error;
+    }
     item.mAudioUnit = new CCoreAudioPlayerOutputUnit;
     SError error = item.mAudioUnit->setup(file.getDuration());
     if (error != kNoError)
@@ -529,7 +583,7 @@ SError CMediaAssetPlayerInternals::setupForPlay(CPlayerItem& item)
 {
     if (!item.mIsPlayable)
         return CMediaAssetPlayer::kUnplayableError;
-    if (item.mAudioUnit != nullptr)
+    if ((item.mAudioUnit != nullptr) || (item.mMovieUnit != nullptr))
         return kNoError;
     SError error = (item.mAsset != nullptr) ? setupAssetPipeline(item) : setupEditFilePipeline(item);
     if (error != kNoError) {
@@ -539,7 +593,10 @@ SError CMediaAssetPlayerInternals::setupForPlay(CPlayerItem& item)
         return error;
     }
     CLogServices::logMessage(CString("Media Asset Player - Process Pipeline(s):"));
-    item.mAudioUnit->logPipeline();
+    for (COutputUnitMPU* unit : {static_cast<COutputUnitMPU*>(item.mAudioUnit),
+                                 static_cast<COutputUnitMPU*>(item.mMovieUnit)})
+        if (unit != nullptr)
+            unit->logPipeline();
     return kNoError;
 }
 
@@ -616,6 +673,7 @@ void CMediaAssetPlayerInternals::advanceToItem()
     if ((mStep == kStepCheckFiles) || mItems.empty())
         return;
     MediaAssetPlayerUI::hideMediaAssetPlayerProgressSheet(*mUIInfo);
+    MediaAssetPlayerUI::setQuickTimeMovieUI(*mUIInfo, nullptr);
     CPlayerItem& released = currentItem();
     released.releasePipeline();
     auto count = (SInt32) mItems.size();
@@ -663,6 +721,7 @@ void CMediaAssetPlayer::setMediaAssets(const CMediaAssetArray& assets)
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
     internals.resetItems();
+    MediaAssetPlayerUI::setQuickTimeMovieUI(*internals.mUIInfo, nullptr);
     internals.mAssets = assets;
     internals.mRangeStart = CTimeInfo(0.0f);
     internals.mRangeLength = CTimeInfo(0.0f);
@@ -691,6 +750,7 @@ void CMediaAssetPlayer::setEditMediaFile(CEditMediaFile* file, CQuickTimeMovie* 
     internals.resetItems();
     internals.mAssets.removeAll();
     internals.mEditFile = file;
+    internals.mMovie = movie;
     internals.mDisplaySettings = displaySettings;
     internals.mMetadata = metadata;
 }
@@ -740,16 +800,16 @@ SError CMediaAssetPlayer::start()
         if (error != kNoError)
             return error;
     }
-    if ((internals.mStep == kStepPlaying) && (internals.currentItem().mAudioUnit != nullptr))
-        internals.currentItem().mAudioUnit->resume();
+    if (internals.mStep == kStepPlaying)
+        internals.currentItem().resume();
     return kNoError;
 }
 
 void CMediaAssetPlayer::pause()
 {
     park();
-    if (!mInternals->mItems.empty() && (mInternals->currentItem().mAudioUnit != nullptr))
-        mInternals->currentItem().mAudioUnit->pause();
+    if (!mInternals->mItems.empty())
+        mInternals->currentItem().pause();
 }
 
 void CMediaAssetPlayer::stopPlaying()
@@ -787,20 +847,19 @@ void CMediaAssetPlayer::startPlaybackHeadMove()
     CPlayerItem& item = internals.currentItem();
     if ((internals.checkFiles(item) != kNoError) || (internals.setupForPlay(item) != kNoError))
         return;
+    MediaAssetPlayerUI::setQuickTimeMovieUI(*internals.mUIInfo, item.mMovie);
     applyGain();
-    if (!item.mIsStarted) {
-        item.mAudioUnit->startPlaying(true);
-        item.mIsStarted = true;
-    }
-    item.mAudioUnit->beginPlaybackHeadMove();
+    if (!item.mIsStarted)
+        item.mIsStarted = item.startUnits(true) == kNoError;
+    if (item.mAudioUnit != nullptr)
+        item.mAudioUnit->beginPlaybackHeadMove();
 }
 
 void CMediaAssetPlayer::setPlaybackHead(const CTimeInfo& time, bool playNow)
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
     AssertFailIf(internals.mItems.empty());
-    if (internals.currentItem().mAudioUnit != nullptr)
-        internals.currentItem().mAudioUnit->setPlaybackHead(time, playNow);
+    internals.currentItem().setPlaybackHead(time, playNow);
     internals.mPlayHead = time;
 }
 
@@ -944,7 +1003,9 @@ UInt64 CMediaAssetPlayer::doWork()
                 MediaAssetPlayerUI::showMediaAssetPlayerCantPlayAlert(*internals.mUIInfo, *this, item.mName);
                 return 0;
             }
-            item.mAudioUnit->setLooping(internals.loopsInsideUnit());
+            MediaAssetPlayerUI::setQuickTimeMovieUI(*internals.mUIInfo, item.mMovie);
+            if (item.mAudioUnit != nullptr)
+                item.mAudioUnit->setLooping(internals.loopsInsideUnit());
             applyGain();
             if (item.start() != kNoError) {
                 internals.mStep = kStepAdvance;
@@ -962,7 +1023,7 @@ UInt64 CMediaAssetPlayer::doWork()
         case kStepPlaying: {
             applyGain();
             CPlayerItem& item = internals.currentItem();
-            SError error = item.mAudioUnit->getPlaybackHead(internals.mPlayHead);
+            SError error = item.getPlaybackHead(internals.mPlayHead);
             internals.send(internals.mProgressEvent);
             if (error == kNoError) {
                 sleepFor(0.1);

@@ -7,6 +7,7 @@
 #include "CEventHandler.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
+#include "CQuickTimeMovie.h"
 #include "CMediaFileMetadata.h"
 #include "CMPUSupport.h"
 #include "MediaAssetPlayerUI.h"
@@ -127,7 +128,7 @@ public:
     void releaseObjects(const SMediaAssetPlayerUIInfo& info) override {}
     void showSheet(const SMediaAssetPlayerUIInfo& info) override {}
     void hideSheet(const SMediaAssetPlayerUIInfo& info) override {}
-    void showMovieView(const SMediaAssetPlayerUIInfo& info, void* movie) override {}
+    void showMovieView(const SMediaAssetPlayerUIInfo& info, void* movie) override { mMovieViews.push_back(movie); }
     void showAlert(const SMediaAssetPlayerUIInfo& info, CMediaAssetPlayer& player,
                    const SMediaAssetPlayerPrompt& prompt) override
     {
@@ -143,6 +144,7 @@ public:
 
     UInt32 mClipChoice = 2;
     std::vector<std::string> mAlerts;
+    std::vector<void*> mMovieViews;
 };
 
 // A player on the null device in its test mode, a library (which owns the assets made in it) of WAVE files made
@@ -787,4 +789,32 @@ TEST(CMediaAssetPlayerThreadsTests, TheEditedFilePlaysWithItsFades)
     ASSERT_EQ(captured.size(), expected.size());
     for (size_t index = 0; index < expected.size(); index++)
         ASSERT_FLOAT_EQ(captured[index], expected[index]) << index;
+}
+
+TEST(CMediaAssetPlayerThreadsTests, TheEditedFilesMovieGetsAUnitAndTheViewButNoPictureWhileTheSoundPlays)
+{
+    for (bool withInterface : {false, true}) {
+        SCOPED_TRACE(withInterface);
+        SPlayerStage stage;
+        std::unique_ptr<SScriptedInterface> interface(withInterface ? new SScriptedInterface : nullptr);
+        CFileMediaInfo info(nullptr);
+        CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
+        track->setChannels(2);
+        track->setSampleRate(48000.0f);
+        CEditMediaFile file(info);
+        std::vector<Float32> samples(2 * 4800);
+        for (size_t index = 0; index < samples.size(); index++)
+            samples[index] = (Float32) (index + 1) / 16384.0f;
+        ASSERT_EQ(sInsertFrames(file, samples, 0), kNoError);
+        CQuickTimeMovie movie;
+        stage.mPlayer.setEditMediaFile(&file, &movie, nullptr, nullptr);
+        ASSERT_TRUE(stage.playToTheEnd());
+        EXPECT_EQ(SLogRecorder::countMessages("Quicktime Movie Player Output Unit"), 1u);
+        EXPECT_EQ(sCaptured(samples.size()), samples);
+        // The view shows the movie while it plays and hides after; only a window says why there is no picture.
+        EXPECT_EQ(SLogRecorder::countErrors("Video playback unavailable in this version of the application."),
+                  withInterface ? 1u : 0u);
+        if (withInterface)
+            EXPECT_EQ(interface->mMovieViews, (std::vector<void*>{&movie, nullptr}));
+    }
 }
