@@ -4,15 +4,15 @@
 #include "CAudioAnalyzerOutputUnit.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CConverterAudioMPU.h"
 #include "CCoreAudioPlayerOutputUnit.h"
 #include "CEditMediaFile.h"
 #include "CEditMediaFileReaderInputUnit.h"
 #include "CEvent.h"
-#include "CFileMediaInfo.h"
 #include "CFadesAudioMPU.h"
+#include "CFileMediaInfo.h"
 #include "CFileX.h"
 #include "CFolderX.h"
-#include "CConverterAudioMPU.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetAnalyzer.h"
@@ -587,9 +587,11 @@ SError CMediaAssetPlayerInternals::setupForPlay(CPlayerItem& item)
         return kNoError;
     SError error = (item.mAsset != nullptr) ? setupAssetPipeline(item) : setupEditFilePipeline(item);
     if (error != kNoError) {
-        // The editor's file stays playable: its unit may come up at the next try.
+        // The editor's file stays playable: its units may come up at the next try, made afresh.
         if (item.mAsset != nullptr)
             item.mIsPlayable = false;
+        else
+            item.releasePipeline();
         return error;
     }
     CLogServices::logMessage(CString("Media Asset Player - Process Pipeline(s):"));

@@ -94,7 +94,7 @@ void MediaAssetPlayerUI::setQuickTimeMovieUI(SMediaAssetPlayerUIInfo& info, CQui
         return;
     if (movie != nullptr)
         CLogServices::logError(CString("Video playback unavailable in this version of the application."),
-                               CString("when creating QTMovie"), "CMediaAssetPlayerUI", "setQuickTimeMovieUI",
+                               CString("creating QTMovie"), "CMediaAssetPlayerUI", "setQuickTimeMovieUI",
                                __LINE__);
     sInterface->showMovieView(info, movie);
 }

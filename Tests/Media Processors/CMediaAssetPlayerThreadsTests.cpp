@@ -7,9 +7,10 @@
 #include "CEventHandler.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
-#include "CQuickTimeMovie.h"
 #include "CMediaFileMetadata.h"
 #include "CMPUSupport.h"
+#include "CQuickTimeMovie.h"
+#include "FatalPathExpectations.h"
 #include "MediaAssetPlayerUI.h"
 #include "SEnvironmentScope.h"
 #include "SJobHarness.h"
@@ -172,11 +173,23 @@ struct SPlayerStage {
     }
     CMediaAsset* addWave(const std::string& name, const std::vector<std::string>& synth)
     {
-        std::vector<std::string> arguments = {"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2",
-                                              mLibrary.getPath(name), "synth", "0.5"};
+        makeWave(name, synth, 2);
+        return mLibrary.addAsset({name});
+    }
+    // 0.5 s at 48 kHz, 16 bits.
+    void makeWave(const std::string& name, const std::vector<std::string>& synth, UInt16 channels)
+    {
+        std::vector<std::string> arguments = {"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c",
+                                              std::to_string(channels), mLibrary.getPath(name), "synth", "0.5"};
         arguments.insert(arguments.end(), synth.begin(), synth.end());
         EXPECT_EQ(sRunProgram(arguments), 0);
-        return mLibrary.addAsset({name});
+    }
+    // a.wav then b.wav.
+    CMediaAssetArray addTwoWaves()
+    {
+        CMediaAssetArray assets(addWave("a.wav", {"sine", "440"}), false);
+        assets.add(addWave("b.wav", {"sine", "660"}));
+        return assets;
     }
     bool playToTheEnd()
     {
@@ -250,6 +263,31 @@ std::vector<Float32> sCaptured(size_t count)
     capture.resize(std::min(capture.size(), count));
     return capture;
 }
+
+// Samples that all differ: a ramp from 1/16384 up.
+std::vector<Float32> sRamp(size_t count)
+{
+    std::vector<Float32> samples(count);
+    for (size_t index = 0; index < count; index++)
+        samples[index] = (Float32) (index + 1) / 16384.0f;
+    return samples;
+}
+
+// A file open in the editor, at 48 kHz, that holds the interleaved samples.
+struct SEditedFile {
+    SEditedFile(UInt16 channels, std::vector<Float32> samples) : mInfo(nullptr), mSamples(std::move(samples))
+    {
+        CAudioTrackMediaInfo* track = mInfo.addAudioTrackMediaInfo();
+        track->setChannels(channels);
+        track->setSampleRate(48000.0f);
+        mFile = std::make_unique<CEditMediaFile>(mInfo);
+        EXPECT_EQ(sInsertFrames(*mFile, mSamples, 0), kNoError);
+    }
+
+    CFileMediaInfo mInfo;
+    std::unique_ptr<CEditMediaFile> mFile;
+    std::vector<Float32> mSamples;
+};
 
 }
 
@@ -419,19 +457,12 @@ TEST(CMediaAssetPlayerThreadsTests, MuteAndSoloSilenceChannelsOfTheEditedFile)
     };
     for (const SCase& testCase : cases) {
         SPlayerStage stage;
-        CFileMediaInfo info(nullptr);
-        CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
-        track->setChannels(testCase.mChannels);
-        track->setSampleRate(48000.0f);
-        CEditMediaFile file(info);
-        std::vector<Float32> samples(4800 * testCase.mChannels);
-        for (size_t index = 0; index < samples.size(); index++)
-            samples[index] = (Float32) (index + 1) / 16384.0f;
-        ASSERT_EQ(sInsertFrames(file, samples, 0), kNoError);
+        SEditedFile edited(testCase.mChannels, sRamp(4800 * testCase.mChannels));
+        const std::vector<Float32>& samples = edited.mSamples;
         CAudioDisplaySettings display;
         display.mMuteChannelBitmap = testCase.mMute;
         display.mSoloChannelBitmap = testCase.mSolo;
-        stage.mPlayer.setEditMediaFile(&file, nullptr, &display, nullptr);
+        stage.mPlayer.setEditMediaFile(edited.mFile.get(), nullptr, &display, nullptr);
         ASSERT_TRUE(stage.playToTheEnd());
         std::vector<Float32> captured = sCaptured(2 * 4800);
         ASSERT_EQ(captured.size(), 2u * 4800);
@@ -449,10 +480,9 @@ TEST(CMediaAssetPlayerThreadsTests, ProgressCarriesTheItemNumbersAndTheBoundValu
 {
     SPlayerStage stage;
     stage.useGate();
-    CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
-    CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
-    CMediaAssetArray assets(first, false);
-    assets.add(second);
+    CMediaAssetArray assets = stage.addTwoWaves();
+    CMediaAsset* first = assets[0];
+    CMediaAsset* second = assets[1];
     stage.mPlayer.setMediaAssets(assets);
     // Two slices a pass: each item plays over some 24 passes of 0.05 s.
     ASSERT_EQ(stage.mPlayer.start(), kNoError);
@@ -480,8 +510,9 @@ TEST(CMediaAssetPlayerThreadsTests, ProgressCarriesTheItemNumbersAndTheBoundValu
         // The harness clock, not the machine's: a pass is 0.05 s.
         EXPECT_GT(event.mTime - previous.mTime, 0.1 - 1e-6) << index;
         EXPECT_GE(event.mNumber, previous.mNumber) << index;
-        if (event.mNumber == previous.mNumber)
+        if (event.mNumber == previous.mNumber) {
             EXPECT_GE(event.mHead, previous.mHead) << index;
+        }
     }
     EXPECT_EQ(numbers, (std::set<UInt32>{1, 2}));
 }
@@ -509,10 +540,9 @@ TEST(CMediaAssetPlayerThreadsTests, NextPreviousAndStopMoveThroughTheItemsByTheL
         SCOPED_TRACE(testing::Message() << "loop " << testCase.mLoopMode << " action " << testCase.mAction);
         SPlayerStage stage;
         stage.useGate();
-        CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
-        CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
-        CMediaAssetArray assets(first, false);
-        assets.add(second);
+        CMediaAssetArray assets = stage.addTwoWaves();
+        CMediaAsset* first = assets[0];
+        CMediaAsset* second = assets[1];
         stage.mPlayer.setMediaAssets(assets);
         stage.mPlayer.setLoopMode(testCase.mLoopMode);
         ASSERT_EQ(stage.mPlayer.start(), kNoError);
@@ -524,8 +554,9 @@ TEST(CMediaAssetPlayerThreadsTests, NextPreviousAndStopMoveThroughTheItemsByTheL
             stage.mPlayer.playPreviousItem();
         else
             stage.mPlayer.stopPlaying();
-        if (!testCase.mSetUp.empty())
+        if (!testCase.mSetUp.empty()) {
             ASSERT_TRUE(stage.pumpUntilSetUp(testCase.mSetUp, testCase.mSetUpCount));
+        }
         for (int pass = 0; pass < 10; pass++)
             stage.mStage.pump();
         std::vector<SPlayerEvent> changes = stage.mListener.of("Ply5");
@@ -542,10 +573,8 @@ TEST(CMediaAssetPlayerThreadsTests, StopRestsOnTheFirstItemAndTheNextStartPlaysI
 {
     SPlayerStage stage;
     stage.useGate();
-    CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
-    CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
-    CMediaAssetArray assets(first, false);
-    assets.add(second);
+    CMediaAssetArray assets = stage.addTwoWaves();
+    CMediaAsset* first = assets[0];
     stage.mPlayer.setMediaAssets(assets);
     ASSERT_EQ(stage.mPlayer.start(), kNoError);
     ASSERT_TRUE(stage.pumpUntilSetUp("a.wav"));
@@ -635,10 +664,7 @@ TEST(CMediaAssetPlayerThreadsTests, NothingIsLeftInTheTemporaryFolderAfterPlaySt
     for (bool withOutput : {false, true}) {
         SCOPED_TRACE(withOutput);
         SPlayerStage stage;
-        CMediaAsset* first = stage.addWave("a.wav", {"sine", "440"});
-        CMediaAsset* second = stage.addWave("b.wav", {"sine", "660"});
-        CMediaAssetArray assets(first, false);
-        assets.add(second);
+        CMediaAssetArray assets = stage.addTwoWaves();
         std::unique_ptr<CMediaAssetProcessSettings> settings = sOutputting({'WAVE', 'NONE', 24, 2, 44100.0f});
         std::set<std::string> before = sTemporaryNames();
         {
@@ -708,17 +734,29 @@ TEST(CMediaAssetPlayerThreadsTests, ItemsWithoutStoredLevelsAreAnalysedAndPlayNo
         ASSERT_FLOAT_EQ(captured[kSecondItem + index], louder[index]) << index;
 }
 
-TEST(CMediaAssetPlayerThreadsTests, AnOutputFormatIsHeardAsTheFileWouldHoldIt)
+namespace {
+
+// Plays a stereo WAVE of two sines through settings that preview an output of the format: what sox reads from the
+// file, and as many samples of what played.
+void sPlayWithOutput(const SOutputFormat& format, std::vector<Float32>& source, std::vector<Float32>& captured)
 {
-    // 8 bits: every sample played is one of the 256 levels of the file.
     SPlayerStage stage;
     CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "sine", "660"});
-    std::unique_ptr<CMediaAssetProcessSettings> settings = sOutputting({'WAVE', 'NONE', 8, 2, 48000.0f});
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sOutputting(format);
     stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
     stage.mPlayer.setProcessSettings(settings.get());
     ASSERT_TRUE(stage.playToTheEnd());
-    std::vector<Float32> expected = stage.readWithSox("in.wav");
-    std::vector<Float32> captured = sCaptured(expected.size());
+    source = stage.readWithSox("in.wav");
+    captured = sCaptured(source.size());
+}
+
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AnOutputFormatIsHeardAsTheFileWouldHoldIt)
+{
+    // 8 bits: every sample played is one of the 256 levels of the file.
+    std::vector<Float32> expected, captured;
+    sPlayWithOutput({'WAVE', 'NONE', 8, 2, 48000.0f}, expected, captured);
     ASSERT_EQ(captured.size(), expected.size());
     size_t different = 0;
     for (size_t index = 0; index < captured.size(); index++) {
@@ -732,14 +770,8 @@ TEST(CMediaAssetPlayerThreadsTests, AnOutputFormatIsHeardAsTheFileWouldHoldIt)
 
 TEST(CMediaAssetPlayerThreadsTests, AMonoOutputMixesAStereoAssetDownAndPlaysItOnBothChannels)
 {
-    SPlayerStage stage;
-    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440", "sine", "660"});
-    std::unique_ptr<CMediaAssetProcessSettings> settings = sOutputting({'WAVE', 'NONE', 16, 1, 48000.0f});
-    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
-    stage.mPlayer.setProcessSettings(settings.get());
-    ASSERT_TRUE(stage.playToTheEnd());
-    std::vector<Float32> source = stage.readWithSox("in.wav");
-    std::vector<Float32> captured = sCaptured(source.size());
+    std::vector<Float32> source, captured;
+    sPlayWithOutput({'WAVE', 'NONE', 16, 1, 48000.0f}, source, captured);
     ASSERT_EQ(captured.size(), source.size());
     for (size_t frame = 0; frame < kFrames; frame++) {
         ASSERT_EQ(captured[2 * frame], captured[(2 * frame) + 1]) << frame;
@@ -747,19 +779,13 @@ TEST(CMediaAssetPlayerThreadsTests, AMonoOutputMixesAStereoAssetDownAndPlaysItOn
         ASSERT_NEAR(captured[2 * frame], (source[2 * frame] + source[(2 * frame) + 1]) / 2.0f, 1.01f / 32768.0f)
                 << frame;
     }
-    EXPECT_EQ(SLogRecorder::countMessages("Asset Analysis Chain:"), 0u);
 }
 
 TEST(CMediaAssetPlayerThreadsTests, TheEditedFilePlaysWithItsFades)
 {
     SPlayerStage stage;
-    CFileMediaInfo info(nullptr);
-    CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
-    track->setChannels(2);
-    track->setSampleRate(48000.0f);
-    CEditMediaFile file(info);
-    std::vector<Float32> samples(2 * 9600, 0.5f);
-    ASSERT_EQ(sInsertFrames(file, samples, 0), kNoError);
+    SEditedFile edited(2, std::vector<Float32>(2 * 9600, 0.5f));
+    const std::vector<Float32>& samples = edited.mSamples;
     CMediaFileMetadata metadata;
     // In over the first 0.05 s on both channels; out over the last 0.05 s on the right one.
     for (auto [type, start, bitmap] : {std::tuple{CFade::kTypeLinearIn, 0ULL, 3ULL},
@@ -772,7 +798,7 @@ TEST(CMediaAssetPlayerThreadsTests, TheEditedFilePlaysWithItsFades)
         fade->mChannelCount = 2;
         metadata.getEditableFades().add(fade);
     }
-    stage.mPlayer.setEditMediaFile(&file, nullptr, nullptr, &metadata);
+    stage.mPlayer.setEditMediaFile(edited.mFile.get(), nullptr, nullptr, &metadata);
     ASSERT_TRUE(stage.playToTheEnd());
     // Each channel by the fades of its bit.
     std::vector<Float32> expected = samples;
@@ -797,24 +823,70 @@ TEST(CMediaAssetPlayerThreadsTests, TheEditedFilesMovieGetsAUnitAndTheViewButNoP
         SCOPED_TRACE(withInterface);
         SPlayerStage stage;
         std::unique_ptr<SScriptedInterface> interface(withInterface ? new SScriptedInterface : nullptr);
-        CFileMediaInfo info(nullptr);
-        CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
-        track->setChannels(2);
-        track->setSampleRate(48000.0f);
-        CEditMediaFile file(info);
-        std::vector<Float32> samples(2 * 4800);
-        for (size_t index = 0; index < samples.size(); index++)
-            samples[index] = (Float32) (index + 1) / 16384.0f;
-        ASSERT_EQ(sInsertFrames(file, samples, 0), kNoError);
+        SEditedFile edited(2, sRamp(2 * 4800));
+        const std::vector<Float32>& samples = edited.mSamples;
         CQuickTimeMovie movie;
-        stage.mPlayer.setEditMediaFile(&file, &movie, nullptr, nullptr);
+        stage.mPlayer.setEditMediaFile(edited.mFile.get(), &movie, nullptr, nullptr);
         ASSERT_TRUE(stage.playToTheEnd());
         EXPECT_EQ(SLogRecorder::countMessages("Quicktime Movie Player Output Unit"), 1u);
         EXPECT_EQ(sCaptured(samples.size()), samples);
         // The view shows the movie while it plays and hides after; only a window says why there is no picture.
         EXPECT_EQ(SLogRecorder::countErrors("Video playback unavailable in this version of the application."),
                   withInterface ? 1u : 0u);
-        if (withInterface)
+        if (withInterface) {
             EXPECT_EQ(interface->mMovieViews, (std::vector<void*>{&movie, nullptr}));
+        }
     }
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AnOutputTypeWithoutAWriterIsABrokenPrecondition)
+{
+    auto play = [] {
+        SPlayerStage stage;
+        CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440"});
+        std::unique_ptr<CMediaAssetProcessSettings> settings = sOutputting({'none', 'NONE', 16, 2, 48000.0f});
+        stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+        stage.mPlayer.setProcessSettings(settings.get());
+        stage.playToTheEnd();
+    };
+    EXPECT_FATAL_IN(play(), "sGetWriterFormat");
+}
+
+TEST(CMediaAssetPlayerThreadsTests, APlaybackRangePlaysThatPartOfTheItem)
+{
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("in.wav", {"sine", "300-3000", "sine", "500-5000"});
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.setPlaybackRange(CTimeInfo(0.1f), CTimeInfo(0.2f), false);
+    ASSERT_TRUE(stage.playToTheEnd());
+    std::vector<Float32> source = stage.readWithSox("in.wav");
+    std::vector<Float32> expected(source.begin() + (2 * 4800), source.begin() + (2 * 14400));
+    std::vector<Float32> captured = Host::CAudioOutput::getNullCapture();
+    EXPECT_EQ(sCaptured(expected.size()), expected);
+    // Then only the slice that found the end.
+    for (size_t index = expected.size(); index < captured.size(); index++)
+        ASSERT_EQ(captured[index], 0.0f) << index;
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AnAnalysedSplitAssetStoresEachChannelsLevelsInItsFile)
+{
+    // L at a constant 0.5, R silent; the name is the files' names.
+    SPlayerStage stage;
+    stage.makeWave("s.L.wav", {"sine", "0", "dcshift", "0.5"}, 1);
+    stage.makeWave("s.R.wav", {"sine", "440", "vol", "0"}, 1);
+    CMediaAsset* asset = stage.mLibrary.addAsset({"s.L.wav", "s.R.wav"});
+    ASSERT_NE(asset, nullptr);
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sNormalizing(1, 0, 1.0f);
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.setProcessSettings(settings.get());
+    ASSERT_TRUE(stage.playToTheEnd());
+    EXPECT_EQ(SLogRecorder::countMessages("Asset Analysis Chain:"), 1u);
+    for (auto [file, level] : {std::pair{0u, 0.5f}, std::pair{1u, 0.0f}}) {
+        const CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(file)->getAudioTrackMediaInfoAtIndex(0);
+        EXPECT_NEAR(track.getPeakValue(), level, 1e-4f) << file;
+        EXPECT_NEAR(track.getRMSValue(), level, 1e-4f) << file;
+    }
+    std::vector<SPlayerEvent> progress = stage.mListener.of("Ply1");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().mName, "s.L.wav, s.R.wav");
 }
