@@ -191,6 +191,14 @@ struct SPlayerStage {
         assets.add(addWave("b.wav", {"sine", "660"}));
         return assets;
     }
+    // The two waves to play, each slice waiting for a permit of the gate.
+    CMediaAssetArray playTwoWavesGated()
+    {
+        useGate();
+        CMediaAssetArray assets = addTwoWaves();
+        mPlayer.setMediaAssets(assets);
+        return assets;
+    }
     bool playToTheEnd()
     {
         return (mPlayer.start() == kNoError) && mStage.pumpUntil([this] { return mListener.hasStopped(); });
@@ -479,11 +487,9 @@ TEST(CMediaAssetPlayerThreadsTests, MuteAndSoloSilenceChannelsOfTheEditedFile)
 TEST(CMediaAssetPlayerThreadsTests, ProgressCarriesTheItemNumbersAndTheBoundValuesAtMostEveryTenthOfASecond)
 {
     SPlayerStage stage;
-    stage.useGate();
-    CMediaAssetArray assets = stage.addTwoWaves();
+    CMediaAssetArray assets = stage.playTwoWavesGated();
     CMediaAsset* first = assets[0];
     CMediaAsset* second = assets[1];
-    stage.mPlayer.setMediaAssets(assets);
     // Two slices a pass: each item plays over some 24 passes of 0.05 s.
     ASSERT_EQ(stage.mPlayer.start(), kNoError);
     ASSERT_TRUE(stage.mStage.pumpUntil([&stage] {
@@ -539,11 +545,9 @@ TEST(CMediaAssetPlayerThreadsTests, NextPreviousAndStopMoveThroughTheItemsByTheL
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(testing::Message() << "loop " << testCase.mLoopMode << " action " << testCase.mAction);
         SPlayerStage stage;
-        stage.useGate();
-        CMediaAssetArray assets = stage.addTwoWaves();
+        CMediaAssetArray assets = stage.playTwoWavesGated();
         CMediaAsset* first = assets[0];
         CMediaAsset* second = assets[1];
-        stage.mPlayer.setMediaAssets(assets);
         stage.mPlayer.setLoopMode(testCase.mLoopMode);
         ASSERT_EQ(stage.mPlayer.start(), kNoError);
         ASSERT_TRUE(stage.pumpUntilSetUp("a.wav"));
@@ -572,10 +576,8 @@ TEST(CMediaAssetPlayerThreadsTests, NextPreviousAndStopMoveThroughTheItemsByTheL
 TEST(CMediaAssetPlayerThreadsTests, StopRestsOnTheFirstItemAndTheNextStartPlaysIt)
 {
     SPlayerStage stage;
-    stage.useGate();
-    CMediaAssetArray assets = stage.addTwoWaves();
+    CMediaAssetArray assets = stage.playTwoWavesGated();
     CMediaAsset* first = assets[0];
-    stage.mPlayer.setMediaAssets(assets);
     ASSERT_EQ(stage.mPlayer.start(), kNoError);
     ASSERT_TRUE(stage.pumpUntilSetUp("a.wav"));
     stage.mPlayer.playNextItem();
