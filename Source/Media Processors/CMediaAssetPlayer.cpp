@@ -4,19 +4,28 @@
 #include "CAudioAnalyzerOutputUnit.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CConverterAudioMPU.h"
 #include "CCoreAudioPlayerOutputUnit.h"
 #include "CEditMediaFile.h"
 #include "CEditMediaFileReaderInputUnit.h"
 #include "CEvent.h"
+#include "CFadesAudioMPU.h"
 #include "CFileMediaInfo.h"
 #include "CFileX.h"
+#include "CFolderX.h"
 #include "CLogServices.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetAnalyzer.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetLibrary.h"
 #include "CMediaAssetProcessSettings.h"
+#include "CMediaFile.h"
+#include "CMediaFileMetadata.h"
+#include "CMediaFileRegistry.h"
+#include "CMixerAudioMPU.h"
 #include "CProcessingServices.h"
+#include "CQuicktimeMoviePlayerOutputUnit.h"
+#include "CStagedOutputFile.h"
 #include "MediaAssetPlayerUI.h"
 #include "MovieLayer.h"
 
@@ -47,10 +56,79 @@ bool sIsUsableLevel(Float32 level)
     return level > 0.0f;
 }
 
+// Where each new unit of an item's pipeline goes: ahead of the head, in the pipeline's working format.
+struct SPlayerChain {
+    CMPU* mHead;
+    UInt8 mBits;
+    Float32 mSampleRate;
+    UInt16 mChannels;
+};
+
+// Connects the unit ahead of the head, which it becomes; a failed link deletes the unit.
+SError sPrepend(SPlayerChain& chain, CMPU* unit)
+{
+    SError error = CProcessingServices::connectAudioMPUs(unit, 0, chain.mHead, 0, chain.mBits, chain.mChannels,
+                                                         chain.mSampleRate, 0.0f, 0.0f);
+    if (error != kNoError) {
+        delete unit;
+        return error;
+    }
+    chain.mHead = unit;
+    return kNoError;
+}
+
+// A stereo asset played mono is mixed down first: the reader then gives the asset's own channels.
+SError sPrependMixer(SPlayerChain& chain, CMediaAsset& asset, UInt16& readerChannels)
+{
+    readerChannels = chain.mChannels;
+    if (!CMixerAudioMPU::sIsMixNeeded(asset.getAudioChannelMap(-1), chain.mChannels))
+        return kNoError;
+    readerChannels = asset.getAudioChannelCount(-1);
+    return sPrepend(chain, new CMixerAudioMPU(asset.getAudioChannelMap(-1), chain.mChannels));
+}
+
+bool sIsSameFormat(const CAudioTrackMediaInfo& one, const CAudioTrackMediaInfo& other)
+{
+    return (one.getCodecTypeID() == other.getCodecTypeID()) && (one.getBitDepth() == other.getBitDepth()) &&
+           (one.getSampleRate(false) == other.getSampleRate(false)) && (one.getChannels() == other.getChannels());
+}
+
+// The track format the output's writer would be handed. The writer is prepared on a file of a unique name in
+// the temporary folder, which goes at once with the writer.
+SError sGetWriterFormat(CMediaAsset& asset, const CFileMediaInfo& output, CAudioTrackMediaInfo& format)
+{
+    CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID(output.getFileTypeID());
+    AssertNotNil(writeInfo);
+    if (writeInfo == nullptr)
+        return kParameterError;
+    CStagedOutputFile probe;
+    SError error = probe.create(*CFolderX::getTemporaryFolder());
+    if (error != kNoError)
+        return error;
+    std::unique_ptr<CMediaFile> writer(CMediaFileRegistry::createWriteMediaFile(*writeInfo, probe.getFile(), output));
+    AssertNotNil(writer.get());
+    if (writer == nullptr)
+        return kParameterError;
+    writer->setMediaAsset(&asset, &asset, 0);
+    error = writer->prepareForWrite();
+    if (error != kNoError)
+        return error;
+    TPtrArray<CAudioTrackMediaInfo*> formats = writer->getEncodingAudioTrackMediaInfos(0);
+    if (!formats.isEmpty())
+        format = *formats[0];
+    return kNoError;
+}
+
 }
 
 // One asset, or the editor's file, with the units that play it while it is set up.
 struct CPlayerItem {
+    CPlayerItem() = default;
+    CPlayerItem(const CPlayerItem&) = delete;
+    CPlayerItem& operator=(const CPlayerItem&) = delete;
+    // An item dropped while it plays stops its device first.
+    ~CPlayerItem() { releasePipeline(); }
+
     CTimeInfo getDuration() const
     {
         return (mAsset != nullptr) ? mAsset->getDuration() : mEditFile->getDuration();
@@ -67,9 +145,60 @@ struct CPlayerItem {
     {
         delete mAudioUnit;
         mAudioUnit = nullptr;
+        delete mMovieUnit;
+        mMovieUnit = nullptr;
         delete mAnalyzer;
         mAnalyzer = nullptr;
         mIsStarted = false;
+    }
+    // Units started held by a head move go on from where the move left them.
+    SError start()
+    {
+        if (mIsStarted) {
+            resume();
+            return kNoError;
+        }
+        SError error = startUnits(false);
+        mIsStarted = error == kNoError;
+        return error;
+    }
+    SError startUnits(bool held)
+    {
+        SError error = (mMovieUnit != nullptr) ? mMovieUnit->startPlaying(held) : kNoError;
+        if ((error == kNoError) && (mAudioUnit != nullptr))
+            error = mAudioUnit->startPlaying(held);
+        return error;
+    }
+    void pause()
+    {
+        if (mAudioUnit != nullptr)
+            mAudioUnit->pause();
+        if (mMovieUnit != nullptr)
+            mMovieUnit->pause();
+    }
+    void resume()
+    {
+        if (mAudioUnit != nullptr)
+            mAudioUnit->resume();
+        if (mMovieUnit != nullptr)
+            mMovieUnit->resume();
+    }
+    void setPlaybackHead(const CTimeInfo& time, bool playNow)
+    {
+        if (mAudioUnit != nullptr)
+            mAudioUnit->setPlaybackHead(time, playNow);
+        if (mMovieUnit != nullptr)
+            mMovieUnit->setPlaybackHead(time, playNow);
+    }
+    // The audio unit's head, with the movie kept at the same time; the movie's own without audio.
+    SError getPlaybackHead(CTimeInfo& time)
+    {
+        if (mAudioUnit == nullptr)
+            return mMovieUnit->continuePlaying(time);
+        SError error = mAudioUnit->getPlaybackHead(time);
+        if (mMovieUnit != nullptr)
+            mMovieUnit->setPlaybackHead(time, false);
+        return error;
     }
     // Muted channels are silent, and while any is soloed, every channel that is not.
     Float32 getChannelSwitch(UInt32 channel) const
@@ -84,6 +213,8 @@ struct CPlayerItem {
     }
     void setGain(Float32 gain)
     {
+        if (mMovieUnit != nullptr)
+            mMovieUnit->setGain(gain * mGainFactor);
         if (mAudioUnit == nullptr)
             return;
         UInt32 channels = mAudioUnit->getAudioTrackInFormats(0)[0]->getChannelCount();
@@ -104,6 +235,9 @@ struct CPlayerItem {
     bool mIsStarted = false;
     CAudioAnalyzerOutputUnit* mAnalyzer = nullptr;
     CCoreAudioPlayerOutputUnit* mAudioUnit = nullptr;
+    CQuicktimeMoviePlayerOutputUnit* mMovieUnit = nullptr;
+    // Borrowed: only the editor's file comes with one.
+    CQuickTimeMovie* mMovie = nullptr;
     CMediaAsset* mAsset = nullptr;
     CEditMediaFile* mEditFile = nullptr;
     CString mName;
@@ -173,9 +307,13 @@ struct CMediaAssetPlayerInternals {
     SError setupForPlay(CPlayerItem& item);
     SError setupAssetPipeline(CPlayerItem& item);
     SError setupEditFilePipeline(CPlayerItem& item);
-    SError connectPluginChain(CMPU*& head, UInt8 bits, Float32 rate, UInt16 channels);
-    // The format the processing settings' output asks for, where they ask for one.
-    void getProcessingFormat(CMediaAsset& asset, UInt8& bits, Float32& rate, UInt16& channels) const;
+    SError connectPluginChain(SPlayerChain& chain);
+    // The output the processing settings ask for and the format the chain processes in for it; false when they
+    // ask for none.
+    bool getOutputFormat(CMediaAsset& asset, CFileMediaInfo& output, SPlayerChain& chain) const;
+    // What the output file would hold is what plays: its track format, as its writer would take it, converted
+    // in front of the player unit.
+    SError connectWrittenFormat(CMediaAsset& asset, const CFileMediaInfo& output, SPlayerChain& chain) const;
     void normalise();
     void applyFactors(Float32 target);
     void advanceToItem();
@@ -209,6 +347,7 @@ struct CMediaAssetPlayerInternals {
     SInt32 mNextIndex = 1;
     SMediaAssetPlayerUIInfo* mUIInfo = nullptr;
     CEditMediaFile* mEditFile = nullptr;
+    CQuickTimeMovie* mMovie = nullptr;
     CAudioDisplaySettings* mDisplaySettings = nullptr;
     CMediaFileMetadata* mMetadata = nullptr;
     CMediaAssetPlayer::EAnswer mPendingAnswer = CMediaAssetPlayer::kAnswerNone;
@@ -238,6 +377,7 @@ void CMediaAssetPlayerInternals::buildItemList()
     if (mEditFile != nullptr) {
         auto item = std::make_unique<CPlayerItem>();
         item->mEditFile = mEditFile;
+        item->mMovie = mMovie;
         item->mDisplaySettings = mDisplaySettings;
         item->mMetadata = mMetadata;
         item->mName = mEditFile->getName();
@@ -281,28 +421,57 @@ SError CMediaAssetPlayerInternals::checkFiles(CPlayerItem& item)
     return CMediaAssetPlayer::kUnplayableError;
 }
 
-void CMediaAssetPlayerInternals::getProcessingFormat(CMediaAsset& asset, UInt8& bits, Float32& rate,
-                                                     UInt16& channels) const
+bool CMediaAssetPlayerInternals::getOutputFormat(CMediaAsset& asset, CFileMediaInfo& output, SPlayerChain& chain) const
 {
     if ((mSettings == nullptr) || (mSettings->mFileMediaInfo.getAudioTrackMediaInfoCount() == 0))
-        return;
-    const CFileMediaInfo& output = mSettings->mFileMediaInfo;
-    // 'AuPl' keeps the format the asset plays in.
-    if (output.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == 'AuPl')
-        return;
-    bits = CProcessingServices::calculateProcessingBits(asset, 0, output, 0);
-    rate = CProcessingServices::calculateProcessingSampleRate(asset, 0, output, 0, 0.0f);
-    channels = CProcessingServices::calculateProcessingChannels(asset, 0, output, 0);
+        return false;
+    // 'AuPl' plays in the player's own format.
+    if (mSettings->mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == 'AuPl')
+        return false;
+    output = mSettings->mFileMediaInfo;
+    CAudioTrackMediaInfo& track = *output.getAudioTrackMediaInfoAtIndex(0);
+    if (track.getBitDepth() == 0)
+        track.setBitDepth(asset.getAudioBitDepth(0));
+    if (track.getSampleRate(false) == 0.0f)
+        track.setSampleRate(asset.getAudioSampleRate(0));
+    if (track.getChannels() == 0)
+        track.setChannels(asset.getAudioChannelMap(-1));
+    chain.mBits = CProcessingServices::calculateProcessingBits(asset, 0, output, 0);
+    chain.mSampleRate = CProcessingServices::calculateProcessingSampleRate(asset, 0, output, 0, 0.0f);
+    chain.mChannels = CProcessingServices::calculateProcessingChannels(asset, 0, output, 0);
+    return true;
 }
 
-SError CMediaAssetPlayerInternals::connectPluginChain(CMPU*& head, UInt8 bits, Float32 rate, UInt16 channels)
+SError CMediaAssetPlayerInternals::connectWrittenFormat(CMediaAsset& asset, const CFileMediaInfo& output,
+                                                        SPlayerChain& chain) const
+{
+    CAudioTrackMediaInfo written(nullptr);
+    written = *output.getAudioTrackMediaInfoAtIndex(0);
+    if (output.getFileTypeID() != 0) {
+        SError error = sGetWriterFormat(asset, output, written);
+        if (error != kNoError)
+            return error;
+    }
+    const CAudioTrackMediaInfo& device = *chain.mHead->getAudioTrackInFormats(0)[0];
+    if (sIsSameFormat(written, device))
+        return kNoError;
+    auto* converter = new CConverterAudioMPU;
+    SError error = converter->setup(written, device);
+    if (error != kNoError) {
+        delete converter;
+        return error;
+    }
+    return sPrepend(chain, converter);
+}
+
+SError CMediaAssetPlayerInternals::connectPluginChain(SPlayerChain& chain)
 {
     if (!hasPluginChain())
         return kNoError;
-    CMPU* destination = head;
-    return CProcessingServices::createPluginAudioMPUs(mSettings->mAudioPipeline.mArray, mSettings->mExtendAudioForTails,
-                                                      mSettings->mExtendAudioForTailsSettings, destination, 0, bits,
-                                                      rate, 0.0f, 0.0f, channels, head);
+    CMPU* destination = chain.mHead;
+    return CProcessingServices::createPluginAudioMPUs(
+            mSettings->mAudioPipeline.mArray, mSettings->mExtendAudioForTails, mSettings->mExtendAudioForTailsSettings,
+            destination, 0, chain.mBits, chain.mSampleRate, 0.0f, 0.0f, chain.mChannels, chain.mHead);
 }
 
 SError CMediaAssetPlayerInternals::setupAnalysisChain(CPlayerItem& item)
@@ -313,14 +482,17 @@ SError CMediaAssetPlayerInternals::setupAnalysisChain(CPlayerItem& item)
     mItemName = item.mName;
     CMediaAsset& asset = *item.mAsset;
     auto* analyzer = new CAudioAnalyzerOutputUnit;
-    UInt8 bits = asset.getAudioBitDepth(0);
-    Float32 rate = asset.getAudioSampleRate(0);
-    UInt16 channels = asset.getAudioChannelCount(0);
-    getProcessingFormat(asset, bits, rate, channels);
-    CMPU* head = analyzer;
-    SError error = connectPluginChain(head, bits, rate, channels);
+    SPlayerChain chain{analyzer, asset.getAudioBitDepth(0), asset.getAudioSampleRate(0),
+                       asset.getAudioChannelCount(0)};
+    CFileMediaInfo output(nullptr);
+    getOutputFormat(asset, output, chain);
+    UInt16 readerChannels = chain.mChannels;
+    SError error = connectPluginChain(chain);
     if (error == kNoError)
-        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, head, 0, bits, channels, rate, 0.0f, 0.0f, 0,
+        error = sPrependMixer(chain, asset, readerChannels);
+    if (error == kNoError)
+        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, chain.mHead, 0, chain.mBits,
+                                                               readerChannels, chain.mSampleRate, 0.0f, 0.0f, 0,
                                                                nullptr, 0, &item.mFiles);
     if (error != kNoError) {
         delete analyzer;
@@ -354,16 +526,21 @@ SError CMediaAssetPlayerInternals::setupAssetPipeline(CPlayerItem& item)
     if (error != kNoError)
         return error;
     const CAudioTrackMediaInfo& deviceFormat = *item.mAudioUnit->getAudioTrackInFormats(0)[0];
-    UInt8 bits = deviceFormat.getBitDepth();
-    Float32 rate = deviceFormat.getSampleRate(false);
-    UInt16 channels = deviceFormat.getChannelCount();
-    if (channels == 0xFFFF)
-        channels = asset.getAudioChannelCount(0);
-    getProcessingFormat(asset, bits, rate, channels);
-    CMPU* head = item.mAudioUnit;
-    error = connectPluginChain(head, bits, rate, channels);
+    SPlayerChain chain{item.mAudioUnit, deviceFormat.getBitDepth(), deviceFormat.getSampleRate(false),
+                       deviceFormat.getChannelCount()};
+    if (chain.mChannels == 0xFFFF)
+        chain.mChannels = asset.getAudioChannelCount(0);
+    CFileMediaInfo output(nullptr);
+    if (getOutputFormat(asset, output, chain))
+        error = connectWrittenFormat(asset, output, chain);
+    UInt16 readerChannels = chain.mChannels;
     if (error == kNoError)
-        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, head, 0, bits, channels, rate, 0.0f, 0.0f, 0,
+        error = connectPluginChain(chain);
+    if (error == kNoError)
+        error = sPrependMixer(chain, asset, readerChannels);
+    if (error == kNoError)
+        error = CProcessingServices::createFileReaderInputUnit(&asset, 0, chain.mHead, 0, chain.mBits,
+                                                               readerChannels, chain.mSampleRate, 0.0f, 0.0f, 0,
                                                                nullptr, 0, &item.mFiles);
     if (error == kNoError)
         item.mAudioUnit->setPlayRange(item.mStart, item.mLength, false);
@@ -375,24 +552,29 @@ SError CMediaAssetPlayerInternals::setupEditFilePipeline(CPlayerItem& item)
     CEditMediaFile& file = *item.mEditFile;
     CLogServices::logMessage(CString("Media Asset Player - Setting up Process Pipeline(s) for EditMediaFile: ") +
                              file.getName());
+    if (item.mMovie != nullptr) {
+        item.mMovieUnit = new CQuicktimeMoviePlayerOutputUnit;
+        SError error = item.mMovieUnit->setup(item.mMovie, false);
+        if (error != kNoError)
+            return error;
+    }
     item.mAudioUnit = new CCoreAudioPlayerOutputUnit;
     SError error = item.mAudioUnit->setup(file.getDuration());
     if (error != kNoError)
         return error;
     UInt16 channels = file.getFileMediaInfo().getAudioTrackMediaInfoAtIndex(0)->getChannelCount();
-    CMPU* head = item.mAudioUnit;
-    error = connectPluginChain(head, 32, file.getSampleRate(), channels);
+    SPlayerChain chain{item.mAudioUnit, 32, file.getSampleRate(), channels};
+    error = connectPluginChain(chain);
+    if ((error == kNoError) && (item.mMetadata != nullptr) && !item.mMetadata->getFades().isEmpty())
+        error = sPrepend(chain, new CFadesAudioMPU(item.mMetadata->getFades()));
     if (error != kNoError)
         return error;
     // The whole file, every channel: the play range picks what plays.
     file.setReadRange(0, file.getDuration().getSampleCount());
     file.setReadChannels(channels, (UInt32) ((1ULL << channels) - 1));
-    auto* reader = new CEditMediaFileReaderInputUnit(&file);
-    error = CProcessingServices::connectAudioMPUs(reader, 0, head, 0, 32, channels, file.getSampleRate(), 0.0f, 0.0f);
-    if (error != kNoError) {
-        delete reader;
+    error = sPrepend(chain, new CEditMediaFileReaderInputUnit(&file));
+    if (error != kNoError)
         return error;
-    }
     item.mAudioUnit->setPlayRange(item.mStart, item.mLength, false);
     return kNoError;
 }
@@ -401,17 +583,22 @@ SError CMediaAssetPlayerInternals::setupForPlay(CPlayerItem& item)
 {
     if (!item.mIsPlayable)
         return CMediaAssetPlayer::kUnplayableError;
-    if (item.mAudioUnit != nullptr)
+    if ((item.mAudioUnit != nullptr) || (item.mMovieUnit != nullptr))
         return kNoError;
     SError error = (item.mAsset != nullptr) ? setupAssetPipeline(item) : setupEditFilePipeline(item);
     if (error != kNoError) {
-        // The editor's file stays playable: its unit may come up at the next try.
+        // The editor's file stays playable: its units may come up at the next try, made afresh.
         if (item.mAsset != nullptr)
             item.mIsPlayable = false;
+        else
+            item.releasePipeline();
         return error;
     }
     CLogServices::logMessage(CString("Media Asset Player - Process Pipeline(s):"));
-    item.mAudioUnit->logPipeline();
+    for (COutputUnitMPU* unit : {static_cast<COutputUnitMPU*>(item.mAudioUnit),
+                                 static_cast<COutputUnitMPU*>(item.mMovieUnit)})
+        if (unit != nullptr)
+            unit->logPipeline();
     return kNoError;
 }
 
@@ -488,6 +675,7 @@ void CMediaAssetPlayerInternals::advanceToItem()
     if ((mStep == kStepCheckFiles) || mItems.empty())
         return;
     MediaAssetPlayerUI::hideMediaAssetPlayerProgressSheet(*mUIInfo);
+    MediaAssetPlayerUI::setQuickTimeMovieUI(*mUIInfo, nullptr);
     CPlayerItem& released = currentItem();
     released.releasePipeline();
     auto count = (SInt32) mItems.size();
@@ -535,6 +723,7 @@ void CMediaAssetPlayer::setMediaAssets(const CMediaAssetArray& assets)
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
     internals.resetItems();
+    MediaAssetPlayerUI::setQuickTimeMovieUI(*internals.mUIInfo, nullptr);
     internals.mAssets = assets;
     internals.mRangeStart = CTimeInfo(0.0f);
     internals.mRangeLength = CTimeInfo(0.0f);
@@ -563,6 +752,7 @@ void CMediaAssetPlayer::setEditMediaFile(CEditMediaFile* file, CQuickTimeMovie* 
     internals.resetItems();
     internals.mAssets.removeAll();
     internals.mEditFile = file;
+    internals.mMovie = movie;
     internals.mDisplaySettings = displaySettings;
     internals.mMetadata = metadata;
 }
@@ -612,16 +802,16 @@ SError CMediaAssetPlayer::start()
         if (error != kNoError)
             return error;
     }
-    if ((internals.mStep == kStepPlaying) && (internals.currentItem().mAudioUnit != nullptr))
-        internals.currentItem().mAudioUnit->resume();
+    if (internals.mStep == kStepPlaying)
+        internals.currentItem().resume();
     return kNoError;
 }
 
 void CMediaAssetPlayer::pause()
 {
     park();
-    if (!mInternals->mItems.empty() && (mInternals->currentItem().mAudioUnit != nullptr))
-        mInternals->currentItem().mAudioUnit->pause();
+    if (!mInternals->mItems.empty())
+        mInternals->currentItem().pause();
 }
 
 void CMediaAssetPlayer::stopPlaying()
@@ -659,20 +849,19 @@ void CMediaAssetPlayer::startPlaybackHeadMove()
     CPlayerItem& item = internals.currentItem();
     if ((internals.checkFiles(item) != kNoError) || (internals.setupForPlay(item) != kNoError))
         return;
+    MediaAssetPlayerUI::setQuickTimeMovieUI(*internals.mUIInfo, item.mMovie);
     applyGain();
-    if (!item.mIsStarted) {
-        item.mAudioUnit->startPlaying(true);
-        item.mIsStarted = true;
-    }
-    item.mAudioUnit->beginPlaybackHeadMove();
+    if (!item.mIsStarted)
+        item.mIsStarted = item.startUnits(true) == kNoError;
+    if (item.mAudioUnit != nullptr)
+        item.mAudioUnit->beginPlaybackHeadMove();
 }
 
 void CMediaAssetPlayer::setPlaybackHead(const CTimeInfo& time, bool playNow)
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
     AssertFailIf(internals.mItems.empty());
-    if (internals.currentItem().mAudioUnit != nullptr)
-        internals.currentItem().mAudioUnit->setPlaybackHead(time, playNow);
+    internals.currentItem().setPlaybackHead(time, playNow);
     internals.mPlayHead = time;
 }
 
@@ -816,13 +1005,14 @@ UInt64 CMediaAssetPlayer::doWork()
                 MediaAssetPlayerUI::showMediaAssetPlayerCantPlayAlert(*internals.mUIInfo, *this, item.mName);
                 return 0;
             }
-            item.mAudioUnit->setLooping(internals.loopsInsideUnit());
+            MediaAssetPlayerUI::setQuickTimeMovieUI(*internals.mUIInfo, item.mMovie);
+            if (item.mAudioUnit != nullptr)
+                item.mAudioUnit->setLooping(internals.loopsInsideUnit());
             applyGain();
-            if (item.mAudioUnit->startPlaying(false) != kNoError) {
+            if (item.start() != kNoError) {
                 internals.mStep = kStepAdvance;
                 break;
             }
-            item.mIsStarted = true;
             internals.mStatusText = CString();
             internals.mItemName = item.mName;
             internals.mProgressEvent.setObjectParameter(kAssetParameter, item.mAsset);
@@ -835,7 +1025,7 @@ UInt64 CMediaAssetPlayer::doWork()
         case kStepPlaying: {
             applyGain();
             CPlayerItem& item = internals.currentItem();
-            SError error = item.mAudioUnit->getPlaybackHead(internals.mPlayHead);
+            SError error = item.getPlaybackHead(internals.mPlayHead);
             internals.send(internals.mProgressEvent);
             if (error == kNoError) {
                 sleepFor(0.1);

@@ -1,6 +1,7 @@
 // Auditions media assets, or the file open in the editor, through the audio device: one pipeline per item (reader,
-// the plug-in chain of the processing settings, the normalising factor as a gain) ending in the player unit. A
-// co-operative job, one step per main-loop pass, parked while idle or while an alert waits for the user. It walks
+// the mix-down of a stereo asset played mono, the plug-in chain of the processing settings, their output format
+// as its file would hold it, the normalising factor as a gain; for the editor's file its fades) ending in the
+// player unit. The editor's movie gets the movie unit beside it, which plays no picture here. A co-operative job, one step per main-loop pass, parked while idle or while an alert waits for the user. It walks
 // the items with loop modes (loop all with one item loops inside the unit, seamlessly), and supports next,
 // previous, pause, stop and dragging of the play head with audible scrubbing.
 //

@@ -87,3 +87,14 @@ void MediaAssetPlayerUI::hideMediaAssetPlayerProgressSheet(SMediaAssetPlayerUIIn
     if (sInterface != nullptr)
         sInterface->hideSheet(info);
 }
+
+void MediaAssetPlayerUI::setQuickTimeMovieUI(SMediaAssetPlayerUIInfo& info, CQuickTimeMovie* movie)
+{
+    if (sInterface == nullptr)
+        return;
+    if (movie != nullptr)
+        CLogServices::logError(CString("Video playback unavailable in this version of the application."),
+                               CString("creating QTMovie"), "CMediaAssetPlayerUI", "setQuickTimeMovieUI",
+                               __LINE__);
+    sInterface->showMovieView(info, movie);
+}

@@ -4,12 +4,16 @@
 // installed interface each alert's message is logged as a warning and the player takes the answer that lets it go
 // on, on its next pass: the missing file continueAfterMissingFile, the item that cannot play skipCurrentItem, the
 // normalising that would clip answerNormalizeWillClip(2); the sheet and the movie view do nothing.
+//
+// There is no video playback: an item's movie never shows its picture. The movie view shows the movie's image
+// in its place, and the log says why.
 
 #pragma once
 
 #include "CString.h"
 
 class CMediaAssetPlayer;
+class CQuickTimeMovie;
 
 // What the player's window hands the player: the object that shows and hides its sheet, its window and movie
 // view, and when the progress sheet was last shown. The player keeps a copy, during which the interface keeps the
@@ -68,5 +72,7 @@ void showMediaAssetPlayerNormalizeWillClipAlert(SMediaAssetPlayerUIInfo& info, C
 // Shows the sheet when more than 0.1 s passed since the time stored in the info, and stores the time.
 void showMediaAssetPlayerProgressSheet(SMediaAssetPlayerUIInfo& info);
 void hideMediaAssetPlayerProgressSheet(SMediaAssetPlayerUIInfo& info);
+// Shows the movie view for the movie about to play, hides it for none.
+void setQuickTimeMovieUI(SMediaAssetPlayerUIInfo& info, CQuickTimeMovie* movie);
 
 } // namespace MediaAssetPlayerUI
