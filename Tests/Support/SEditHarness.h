@@ -7,6 +7,7 @@
 
 #include "CAudioEditAction.h"
 #include "CAudioEditActionUI.h"
+#include "CAudioEditSession.h"
 #include "CEditMediaFile.h"
 #include "CEvent.h"
 #include "CEventHandler.h"
@@ -186,5 +187,31 @@ public:
     std::vector<SEditEvent> mEvents;
     std::function<void(const CEvent&)> mAction;
 };
+
+// The window over a session: it records the events the session hands on and settles each action's end as the
+// window does, noting when it would close.
+class SEditWindow : public SEditListener {
+public:
+    SEditWindow(const SJobStage& stage, CAudioEditSession& session) : SEditListener(stage), mSession(session)
+    {
+        session.setEventHandler(this);
+    }
+
+    SError handleEvent(const CEvent& event) override
+    {
+        SEditListener::handleEvent(event);
+        if (mSession.settleActionEnd(event))
+            mClosed = true;
+        return kNoError;
+    }
+
+    CAudioEditSession& mSession;
+    bool mClosed = false;
+};
+
+inline std::string sName(const CString* name)
+{
+    return (name == nullptr) ? std::string("(none)") : sText(*name);
+}
 
 } // namespace EditHarness
