@@ -720,9 +720,13 @@ void CAudioEditSessionInternals::recordField(UInt32 field)
     mLastSelectionField = field;
 }
 
+// Typed times never reach past the content (an empty file keeps an empty selection).
 void CAudioEditSessionInternals::storeSelection(SInt64 start, SInt64 duration)
 {
     Float32 rate = getRate();
+    SInt64 end = sSamplesAt(getDuration(), rate);
+    start = std::clamp<SInt64>(start, 0, end);
+    duration = std::clamp<SInt64>(duration, 0, end - start);
     mAudioDisplaySettings.mSelectionStartTime = sSamples(start, rate);
     mAudioDisplaySettings.mSelectionDuration = sSamples(duration, rate);
     mAudioDisplaySettings.mPlayHeadCurrentTime = mAudioDisplaySettings.mSelectionStartTime;
