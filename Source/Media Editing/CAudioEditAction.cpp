@@ -710,6 +710,11 @@ SError CAudioEditAction::pasteSamplesStep(UInt32& status)
     return kNoError;
 }
 
+void* CAudioEditAction::getUserData() const
+{
+    return mInternals->mUserData;
+}
+
 SAudioEditActionStepInfo& CAudioEditAction::getStepInfo()
 {
     return mInternals->mStepInfo;

@@ -171,6 +171,8 @@ public:
     // in the others); completes the writing after the last.
     SError pasteSamplesStep(UInt32& status);
 
+    // The subclass's internals, as handed to the constructor.
+    void* getUserData() const;
     SAudioEditActionStepInfo& getStepInfo();
     SAudioEditActionContext* getContext() const;
     const SAudioEditInfo& getEditInfo() const;

@@ -5,6 +5,7 @@
 #include "CAudioAnalyzerOutputUnit.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditAction.h"
+#include "CAudioEditActionImport.h"
 #include "CAudioEditSessionStateInfo.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
@@ -218,7 +219,7 @@ CAudioEditSessionInternals::~CAudioEditSessionInternals()
     if (mInitialState != nullptr)
         collect(mInitialState->getEditMediaFile());
 
-    delete mMediaAsset;
+    // The library owns the working asset.
     delete mMediaAssetLibrary;
     delete mRunningAction;
     stopAnalysis();
@@ -350,6 +351,28 @@ CAudioEditSession::CAudioEditSession() :
                                                   kNewDocumentSampleRate))
 {
     saveUndoState(CString());
+}
+
+CAudioEditSession::CAudioEditSession(const CFileX& file, bool isSessionFile) :
+        mInternals(new CAudioEditSessionInternals(*this, nullptr, isSessionFile ? nullptr : &file,
+                                                  kNewDocumentChannels, kNewDocumentSampleRate))
+{
+    if (isSessionFile) {
+        setFile(file);
+        return;
+    }
+    CAudioEditSessionInternals& internals = *mInternals;
+    setRunningAction(new CAudioEditActionImportFile(file, internals.mMediaAsset,
+                                                    &internals.mProcessSettings.mFileMediaInfo,
+                                                    &internals.mActionContext), false);
+}
+
+CAudioEditSession::CAudioEditSession(CMediaAsset* asset) :
+        mInternals(new CAudioEditSessionInternals(*this, asset, nullptr, asset->getAudioChannelMap(0),
+                                                  asset->getAudioSampleRate(0)))
+{
+    setRunningAction(new CAudioEditActionImportAsset(asset, &mInternals->mActionContext), false);
+    CEvent::registerHandler(kAssetsRemoved, this);
 }
 
 CAudioEditSession::~CAudioEditSession()
