@@ -325,6 +325,7 @@ CAudioEditAction::~CAudioEditAction()
 {
     if (mInternals->mSheetShown)
         CAudioEditActionUI::hideProgressSheet(mInternals->mContext->mUIInfo);
+    CAudioEditActionUI::forgetRequests(mInternals->mUserData);
     CThreadX::stop();
     delete mInternals;
 }

@@ -1,10 +1,31 @@
 #include "CAudioEditActionUI.h"
 
 #include "CLogServices.h"
+#include "COneShotTimer.h"
+
+#include <map>
 
 namespace {
 
 CAudioEditActionUIInterface* sInterface = nullptr;
+
+// The cancels that wait for the next pass, by their user data. Main thread only.
+std::multimap<void*, FAudioEditActionCompletionProc>& sPendingCancels()
+{
+    static std::multimap<void*, FAudioEditActionCompletionProc> sPending;
+    return sPending;
+}
+
+void sDeliverCancel(UInt64 value)
+{
+    auto* userData = reinterpret_cast<void*>(value);
+    auto found = sPendingCancels().find(userData);
+    if (found == sPendingCancels().end())
+        return;
+    FAudioEditActionCompletionProc completion = found->second;
+    sPendingCancels().erase(found);
+    completion(userData, 1);
+}
 
 void sUpdate(SAudioEditActionUIInfo* info, EAudioEditViewUpdate update, const CTimeInfo* start = nullptr,
              const CTimeInfo* duration = nullptr, CEditMediaFile* file = nullptr)
@@ -96,6 +117,26 @@ void CAudioEditActionUI::updateWaveformViewWindowChanged(SAudioEditActionUIInfo*
 void CAudioEditActionUI::setWaveformEditMediaFile(SAudioEditActionUIInfo* info, CEditMediaFile* file)
 {
     sUpdate(info, EAudioEditViewUpdate::kWaveformEditMediaFile, nullptr, nullptr, file);
+}
+
+void CAudioEditActionUI::showSheet(SAudioEditActionUIInfo* info, const CString& unit,
+                                   FAudioEditActionCompletionProc completion, void* userData)
+{
+    if (info != nullptr) {
+        info->mCompletionProc = completion;
+        info->mCompletionProcUserData = userData;
+    }
+    if (sInterface != nullptr) {
+        sInterface->showSheet(info, unit, completion, userData);
+        return;
+    }
+    sPendingCancels().emplace(userData, completion);
+    COneShotTimer::sFireOnce(sDeliverCancel, reinterpret_cast<UInt64>(userData), 0.0);
+}
+
+void CAudioEditActionUI::forgetRequests(void* userData)
+{
+    sPendingCancels().erase(userData);
 }
 
 void CAudioEditActionUI::showAlert(SAudioEditActionUIInfo* info, const CString& table, const CString& key,

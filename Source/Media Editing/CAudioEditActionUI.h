@@ -60,6 +60,10 @@ public:
     // A window-modal alert of the strings table by its key prefix, "<FILENAME>" replaced by the names; no answer.
     virtual void showAlert(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
                            const CString& names) = 0;
+    // A settings sheet or prompt of an interface unit ("AudioEditActionAutoTrimUI"); its answer goes to the
+    // completion procedure stored in the info.
+    virtual void showSheet(SAudioEditActionUIInfo* info, const CString& unit, FAudioEditActionCompletionProc completion,
+                           void* userData) = 0;
     // Times are null for the notices without them, the file for those without one.
     virtual void updateViews(SAudioEditActionUIInfo* info, EAudioEditViewUpdate update, const CTimeInfo* start,
                              const CTimeInfo* duration, CEditMediaFile* file) = 0;
@@ -90,6 +94,13 @@ public:
     static void updateWaveformMediaFileMetadataChanged(SAudioEditActionUIInfo* info);
     static void updateWaveformViewWindowChanged(SAudioEditActionUIInfo* info);
     static void setWaveformEditMediaFile(SAudioEditActionUIInfo* info, CEditMediaFile* file);
+
+    // Stores the completion procedure and its user data in the info and shows the unit's sheet; without an
+    // interface the user cancels (answer 1) on the next pass.
+    static void showSheet(SAudioEditActionUIInfo* info, const CString& unit, FAudioEditActionCompletionProc completion,
+                          void* userData);
+    // A pending answer to a request with this user data is dropped (its action goes).
+    static void forgetRequests(void* userData);
 
     // The alert of a strings table's key prefix ("cantFindFile"), with the names for "<FILENAME>".
     static void showAlert(SAudioEditActionUIInfo* info, const CString& table, const CString& key,

@@ -1,4 +1,5 @@
 #include "CAudioEditAction.h"
+#include "CAudioEditActionUI.h"
 #include "CClipboard.h"
 #include "CData.h"
 #include "CDictionaryX.h"
@@ -485,4 +486,72 @@ TEST(CAudioEditActionTests, AFailedDeleteChangesNothing)
               kNoError);
     EXPECT_EQ(item->mTime.getSampleCount(), 8u);
     EXPECT_EQ(context.mFile->getDuration().getSampleCount(), 10u);
+}
+
+// MARK: Sheets
+
+namespace {
+
+// Asks a sheet in its first step; the answer finishes or fails the action.
+FTestStep sAskingStep(CTestAction** action)
+{
+    return [action](SAudioEditActionStepInfo&, UInt32& status) {
+        CAudioEditActionUI::showSheet((*action)->getContext()->mUIInfo, CString("AudioEditActionTestUI"),
+                                      [](void* userData, UInt32 answer) {
+            auto* self = static_cast<CTestAction*>(userData);
+            if (answer != 0) {
+                self->finishWithFailure();
+                return;
+            }
+            self->setStepProc([](SAudioEditActionContext*, SAudioEditActionStepInfo&, void*, UInt32& next) {
+                next = CAudioEditAction::kStatusFinished;
+                return kNoError;
+            }, CString(), nullptr);
+        }, *action);
+        status = CAudioEditAction::kStatusWaiting;
+        return kNoError;
+    };
+}
+
+} // namespace
+
+TEST(CAudioEditActionTests, ASheetAnswersThroughItsCompletion)
+{
+    for (UInt32 answer : {0u, 1u}) {
+        SActionStage stage;
+        stage.mUI.script({answer});
+        stage.start(FTestStep());
+        stage.mAction->mStep = sAskingStep(&stage.mAction);
+        ASSERT_TRUE(stage.mStage.pumpUntil([&] { return stage.mListener.hasEnded(); }, 10));
+        EXPECT_EQ(stage.mListener.mEvents[0].mKind, (answer == 0) ? 'AEA1' : 'AEA2');
+        ASSERT_EQ(stage.mUI.of("ask").size(), 1u);
+        EXPECT_EQ(stage.mUI.of("ask")[0].mKey, "AudioEditActionTestUI");
+    }
+}
+
+TEST(CAudioEditActionTests, WithoutAnInterfaceASheetIsCancelledOnTheNextPass)
+{
+    SJobStage stage;
+    SEditListener listener(stage);
+    SEditContext context;
+    context.mContext.mEventHandler = &listener;
+    CTestAction* action = new CTestAction(&context.mContext, FTestStep());
+    action->mStep = sAskingStep(&action);
+    listener.mAction = [&](const CEvent&) {
+        delete action;
+        action = nullptr;
+    };
+    ASSERT_TRUE(stage.pumpUntil([&] { return listener.hasEnded(); }, 5));
+    EXPECT_EQ(listener.mEvents[0].mKind, CAudioEditAction::kFailedKind);
+    EXPECT_EQ(action, nullptr);
+
+    // An action that goes while its cancel waits is not touched.
+    action = new CTestAction(&context.mContext, FTestStep());
+    action->mStep = sAskingStep(&action);
+    stage.pump();
+    delete action;
+    action = nullptr;
+    stage.pump();
+    stage.pump();
+    EXPECT_EQ(listener.mEvents.size(), 1u);
 }

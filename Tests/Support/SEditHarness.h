@@ -90,6 +90,12 @@ public:
         mRequests.push_back(request);
     }
 
+    void showSheet(SAudioEditActionUIInfo*, const CString& unit, FAudioEditActionCompletionProc completion,
+                   void* userData) override
+    {
+        ask(sText(unit), completion, userData);
+    }
+
     // A question of a sheet: answered on a later pass with the next scripted answer.
     void ask(const std::string& key, FAudioEditActionCompletionProc completion, void* userData)
     {
