@@ -497,13 +497,17 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
     CEditMediaFile& file = internals.getFile();
     UInt16 fileChannels = file.getChannels();
     if (info.mSamples == nullptr) {
-        UInt64 byteCount = (UInt64) step.mChannelCount * step.mTotalCount * 4;
+        // Only channels the file has are copied, whatever count the selection claims.
+        UInt64 bitmap = (step.mChannelCount == fileChannels) ? sAllChannelsBitmap(fileChannels) :
+                (step.mChannelBitmap & sAllChannelsBitmap(fileChannels));
+        auto channels = (UInt16) std::popcount(bitmap);
+        UInt64 byteCount = (UInt64) channels * step.mTotalCount * 4;
         if (byteCount > std::numeric_limits<UInt32>::max())
             return kMediaFileExceedsMaximumSizeError;
         info.mSamples = new CData((UInt32) byteCount);
         info.mSampleRate = file.getSampleRate();
-        info.mChannelCount = step.mChannelCount;
-        info.mChannelBitmap = step.mChannelBitmap;
+        info.mChannelCount = channels;
+        info.mChannelBitmap = bitmap;
         internals.mEditInfoByteOffset = 0;
     }
     if (step.mDoneCount >= step.mTotalCount) {

@@ -26,6 +26,7 @@
 #include "CQFMetadataRegistry.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -295,6 +296,11 @@ void CAudioEditSessionInternals::rescaleTimes()
                             &settings.mViewWindowStartTime, &settings.mViewWindowDuration,
                             &settings.mPlayHeadCurrentTime})
         time->setSampleRate(rate);
+    // A new layout keeps the selected channels it still has, or selects them all.
+    UInt64 channels = sAllChannelsBitmap(getFile().getChannels());
+    UInt64 selected = settings.mSelectionChannelBitmap & channels;
+    settings.mSelectionChannelBitmap = (selected != 0) ? selected : channels;
+    settings.mSelectionChannelCount = (UInt16) std::popcount(settings.mSelectionChannelBitmap);
 }
 
 // MARK: Analysis

@@ -113,6 +113,9 @@ TEST(CAudioEditActionImportTests, AMonoFilesMarkersReachTheMarkup)
         times.push_back(marker->mTime.getSampleCount());
     EXPECT_EQ(times, (std::vector<UInt64>{10, 20, 30}));
     EXPECT_EQ(stage.file().getChannels(), 1);
+    // The selection keeps to the channel the file has.
+    EXPECT_EQ(stage.mSession.getAudioDisplaySettings()->mSelectionChannelCount, 1);
+    EXPECT_EQ(stage.mSession.getAudioDisplaySettings()->mSelectionChannelBitmap, 1u);
     EXPECT_EQ(stage.file().getDuration().getSampleCount(), 100u);
 }
 

@@ -279,6 +279,18 @@ TEST(CAudioEditActionTests, EditInfoOfOneChannelHoldsOnlyItAndSilenceAsZeros)
     EXPECT_NE(read.find(" 44100.0 1 2 be800000000000000000000000000000\n"), std::string::npos) << read;
 }
 
+TEST(CAudioEditActionTests, EditInfoCopiesOnlyChannelsTheFileHas)
+{
+    SEditContext context(1);
+    sFill(context, {0.5f, -0.25f});
+    context.mSettings.mSelectionStartTime = context.samples(0);
+    context.mSettings.mSelectionDuration = context.samples(2);
+    context.mSettings.mSelectionChannelCount = 2;
+    context.mSettings.mSelectionChannelBitmap = 3;
+    std::string read = sReadWithPlistlib(sCopy(context, CAudioEditAction::kRangeSelectionChannels));
+    EXPECT_NE(read.find(" 44100.0 1 1 3f000000be800000\n"), std::string::npos) << read;
+}
+
 TEST(CAudioEditActionTests, UnreadableEditInfoIsRefused)
 {
     struct SCase {

@@ -121,22 +121,7 @@ public:
     std::vector<SEditRequest> mRequests;
 
 private:
-    struct SPending {
-        std::shared_ptr<bool> mAlive;
-        std::function<void()> mReply;
-    };
-
-    static void sDeliver(void* userData)
-    {
-        std::unique_ptr<SPending> pending(static_cast<SPending*>(userData));
-        if (*pending->mAlive)
-            pending->mReply();
-    }
-
-    void later(std::function<void()> reply)
-    {
-        Host::CRunLoop::getMain().post(sDeliver, new SPending{mAlive, std::move(reply)});
-    }
+    void later(std::function<void()> reply) { JobHarness::sReplyLater(mAlive, std::move(reply)); }
 
     const SJobStage& mStage;
     std::deque<UInt32> mAnswers;
