@@ -220,9 +220,9 @@ CAudioEditSessionInternals::~CAudioEditSessionInternals()
     if (mInitialState != nullptr)
         collect(mInitialState->getEditMediaFile());
 
-    // The library owns the working asset.
-    delete mMediaAssetLibrary;
+    // The action first: an import reads the working asset, which the library owns.
     delete mRunningAction;
+    delete mMediaAssetLibrary;
     stopAnalysis();
     delete mRedoState;
     delete mInitialState;

@@ -102,6 +102,21 @@ TEST(CAudioEditActionImportTests, AHeadlessFileSessionSettlesItsOwnInitialState)
     EXPECT_EQ(session.getAudioEditActionContext()->mEditMediaFile->getDuration().getSampleCount(), 8820u);
 }
 
+// Its action goes with it and never runs.
+TEST(CAudioEditActionImportTests, ASessionDestroyedBeforeItsImportRanStopsIt)
+{
+    STemporaryFolder folder("import");
+    sSoxNoise(folder.mPath + "/short.wav", "44100", "2", "16", "1");
+    SJobStage stage;
+    SScriptedEditUI ui(stage);
+    auto session = std::make_unique<CAudioEditSession>(sFileAt(folder, "short.wav"), false);
+    EXPECT_TRUE(session->hasRunningAction());
+    session.reset();
+    stage.pump();
+    stage.pump();
+    EXPECT_TRUE(ui.mRequests.empty());
+}
+
 TEST(CAudioEditActionImportTests, AMonoFilesMarkersReachTheMarkup)
 {
     STemporaryFolder folder("import");
