@@ -791,3 +791,20 @@ void CEditMediaFile::restoreState(const SEditMediaFileState& state)
     mInternals->mReadRangeLength = state.mReadRangeLength;
     mInternals->mReadPosition = state.mReadPosition;
 }
+
+bool CEditMediaFile::matchesState(const SEditMediaFileState& state) const
+{
+    if (state.mSampleRate != getSampleRate())
+        return false;
+    const CEditPieceTable& pieces = mInternals->mPieces;
+    const SEditSegment* segment = state.mSegments;
+    for (size_t index = 0; index < pieces.getCount(); index++, segment = segment->mNext) {
+        const SEditSegment& piece = pieces.getAt(index);
+        if ((segment == nullptr) || (piece.mKind != segment->mKind) || (piece.mLength != segment->mLength))
+            return false;
+        if ((piece.mKind == SEditSegment::kKindData) &&
+            ((piece.mBlock != segment->mBlock) || (piece.mOffset != segment->mOffset)))
+            return false;
+    }
+    return segment == nullptr;
+}

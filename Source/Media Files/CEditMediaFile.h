@@ -116,6 +116,8 @@ public:
 
     void saveState(SEditMediaFileState& state) const;
     void restoreState(const SEditMediaFileState& state);
+    // Whether the sound is still the one the state saved: the same pieces at the same rate (the read state aside).
+    bool matchesState(const SEditMediaFileState& state) const;
 
 private:
     CEditMediaFileInternals* mInternals;

@@ -169,6 +169,21 @@ public:
     std::function<void(const SJobEvent&)> mAction;
 };
 
+// Runs the reply on the next pass of the main loop, unless the flag's owner (a scripted interface) went first.
+inline void sReplyLater(const std::shared_ptr<bool>& alive, std::function<void()> reply)
+{
+    struct SPending {
+        std::shared_ptr<bool> mAlive;
+        std::function<void()> mReply;
+    };
+    auto deliver = [](void* userData) {
+        std::unique_ptr<SPending> pending(static_cast<SPending*>(userData));
+        if (*pending->mAlive)
+            pending->mReply();
+    };
+    Host::CRunLoop::getMain().post(deliver, new SPending{alive, std::move(reply)});
+}
+
 // The answers a user may give.
 enum class EAnswer { kReplace, kReplaceAndRemember, kSkip, kSkipAndRemember, kStop, kContinue, kKeepTarget,
                      kLimitedTarget, kFolder, kCancel, kOK };
@@ -228,18 +243,6 @@ public:
     int mSheetHides = 0;
 
 private:
-    struct SPending {
-        std::shared_ptr<bool> mAlive;
-        std::function<void()> mReply;
-    };
-
-    static void sDeliver(void* userData)
-    {
-        std::unique_ptr<SPending> pending(static_cast<SPending*>(userData));
-        if (*pending->mAlive)
-            pending->mReply();
-    }
-
     void answerLater(CMediaAssetProcessor& job, const std::string& key)
     {
         if (mAnswers.empty()) {
@@ -249,8 +252,7 @@ private:
         EAnswer answer = mAnswers.front();
         mAnswers.pop_front();
         CFolderX folder = mFolder;
-        auto* pending = new SPending{mAlive, [&job, key, answer, folder] { sReply(job, key, answer, folder); }};
-        Host::CRunLoop::getMain().post(sDeliver, pending);
+        sReplyLater(mAlive, [&job, key, answer, folder] { sReply(job, key, answer, folder); });
     }
 
     static void sReply(CMediaAssetProcessor& job, const std::string& key, EAnswer answer, const CFolderX& folder)

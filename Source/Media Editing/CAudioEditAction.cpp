@@ -1,0 +1,736 @@
+#include "CAudioEditAction.h"
+
+#include "Assertions.h"
+#include "CAudioData.h"
+#include "CAudioDisplaySettings.h"
+#include "CAudioEditActionUI.h"
+#include "CArrayX.h"
+#include "CClipboard.h"
+#include "CData.h"
+#include "CDictionaryX.h"
+#include "CDocumentContext.h"
+#include "CEditMediaFile.h"
+#include "CErrorRegistry.h"
+#include "CEvent.h"
+#include "CMediaFileMetadata.h"
+#include "SUniversalTime.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+const CString CAudioEditAction::mEditInfoTypeIdentifier("org.sonarium.audioeditInfo");
+
+namespace {
+
+constexpr Float64 kFirstSlice = 1.0;
+constexpr Float64 kLaterSlice = 1.0 / 12.0;
+constexpr UInt32 kPasteBufferSize = 16384;
+constexpr UInt64 kMaxEditInfoChannels = 64;
+
+const CString kSampleRateKey("sampleRate");
+const CString kChannelCountKey("channelCount");
+const CString kChannelBitmapKey("channelBitmap");
+const CString kSamplesKey("samples");
+const CString kMetaInfoKey("metaInfo");
+const CString kMovieKey("movie");
+const CString kFadesKey("fades");
+const CString kLoopsKey("loops");
+const CString kMarkersKey("markers");
+const CString kRegionsKey("regions");
+
+struct SErrorMessagesRegistration {
+    SErrorMessagesRegistration()
+    {
+        CErrorRegistry::registerMessage(CAudioEditAction::kCancelledError, CString("Audio edit action cancelled"));
+        CErrorRegistry::registerMessage(CAudioEditAction::kNoEditInfoError, CString("No readable audio edit data"));
+        CErrorRegistry::registerMessage(CAudioEditAction::kEmptyClipboardError,
+                                        CString("No audio edit data on the clipboard"));
+    }
+} sErrorMessagesRegistration;
+
+// The stored samples are big-endian words; the working file's are in host order.
+void sSwapWords(const void* source, void* destination, UInt64 byteCount)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        std::memmove(destination, source, byteCount);
+    } else {
+        const auto* in = static_cast<const UInt8*>(source);
+        auto* out = static_cast<UInt8*>(destination);
+        for (UInt64 offset = 0; offset + 4 <= byteCount; offset += 4) {
+            UInt32 word;
+            std::memcpy(&word, in + offset, 4);
+            word = __builtin_bswap32(word);
+            std::memcpy(out + offset, &word, 4);
+        }
+    }
+}
+
+UInt64 sAllChannelsBitmap(UInt16 channelCount)
+{
+    return (channelCount >= 64) ? ~0ULL : ((1ULL << channelCount) - 1);
+}
+
+// A time's sample count at the file's rate, whatever its form.
+UInt64 sSamplesAt(const CTimeInfo& time, Float32 sampleRate)
+{
+    CTimeInfo copy = time;
+    copy.setSampleRate(sampleRate);
+    return copy.getSampleCount();
+}
+
+CTimeInfo sSamples(UInt64 count, Float32 sampleRate)
+{
+    return CTimeInfo(CTimeInfo::kFormatSamples, count, sampleRate);
+}
+
+void sAddSamples(CTimeInfo& time, SInt64 delta, Float32 sampleRate)
+{
+    if (time.getSampleRate() == 0.0f)
+        time.setSampleRate(sampleRate);
+    time.addSampleCount(delta);
+}
+
+bool sOverlaps(const CTimeInfo& start, const CTimeInfo& duration, const CTimeInfo& itemStart,
+               const CTimeInfo& itemDuration)
+{
+    return ((start + duration) > itemStart) && ((itemStart + itemDuration) > start);
+}
+
+// From the last item to the first, so that removing keeps the walk right.
+template <typename T, typename FStart, typename FDuration>
+void sRemoveOverlapping(const TPtrArray<T*>& items, const CTimeInfo& start, const CTimeInfo& duration,
+                        FStart itemStart, FDuration itemDuration, void (CMediaFileMetadata::*remove)(T*),
+                        CMediaFileMetadata& metadata)
+{
+    for (UInt32 index = items.getCount(); index > 0; index--) {
+        T* item = items[index - 1];
+        if (sOverlaps(start, duration, itemStart(*item), itemDuration(*item)))
+            (metadata.*remove)(item);
+    }
+}
+
+template <typename T, typename FTime>
+void sOffset(const TPtrArray<T*>& items, const CTimeInfo& position, bool strictlyAfter, SInt64 delta,
+             Float32 sampleRate, FTime itemTime)
+{
+    for (T* item : items) {
+        CTimeInfo& time = itemTime(*item);
+        if (strictlyAfter ? (time > position) : (time >= position))
+            sAddSamples(time, delta, sampleRate);
+    }
+}
+
+void sRemoveMetaInfoInRange(SAudioEditActionContext& context, const CTimeInfo& start, const CTimeInfo& duration)
+{
+    CMediaFileMetadata& metadata = *context.mMediaFileMetadata;
+    auto startOf = [](const auto& item) { return item.mStartTime; };
+    auto durationOf = [](const auto& item) { return item.mDuration; };
+    sRemoveOverlapping(metadata.getFades(), start, duration, startOf, durationOf, &CMediaFileMetadata::removeFade,
+                       metadata);
+    sRemoveOverlapping(metadata.getLoops(), start, duration, startOf, durationOf, &CMediaFileMetadata::removeLoop,
+                       metadata);
+    sRemoveOverlapping(metadata.getMarkers(), start, duration, [](const CMarker& item) { return item.mTime; },
+                       [](const CMarker&) { return CTimeInfo(); }, &CMediaFileMetadata::removeMarker, metadata);
+    sRemoveOverlapping(metadata.getRegions(), start, duration, startOf, durationOf,
+                       &CMediaFileMetadata::removeRegion, metadata);
+    CTimeInfo& playHead = context.mAudioDisplaySettings->mPlayHeadCurrentTime;
+    if (sOverlaps(start, duration, playHead, sSamples(1, context.mEditMediaFile->getSampleRate())))
+        playHead = start;
+}
+
+// The play head moves only when strictly after the position.
+void sOffsetMetaInfo(SAudioEditActionContext& context, const CTimeInfo& position, bool strictlyAfter, SInt64 delta)
+{
+    CMediaFileMetadata& metadata = *context.mMediaFileMetadata;
+    Float32 rate = context.mEditMediaFile->getSampleRate();
+    auto startOf = [](auto& item) -> CTimeInfo& { return item.mStartTime; };
+    sOffset(metadata.getFades(), position, strictlyAfter, delta, rate, startOf);
+    sOffset(metadata.getLoops(), position, strictlyAfter, delta, rate, startOf);
+    sOffset(metadata.getMarkers(), position, strictlyAfter, delta, rate,
+            [](CMarker& item) -> CTimeInfo& { return item.mTime; });
+    sOffset(metadata.getRegions(), position, strictlyAfter, delta, rate, startOf);
+    CTimeInfo& playHead = context.mAudioDisplaySettings->mPlayHeadCurrentTime;
+    if (playHead > position)
+        sAddSamples(playHead, delta, rate);
+}
+
+// Where an element keeps its start (or time) and how long it is.
+CTimeInfo& sTimeOf(CFade& item) { return item.mStartTime; }
+CTimeInfo& sTimeOf(CLoop& item) { return item.mStartTime; }
+CTimeInfo& sTimeOf(CMarker& item) { return item.mTime; }
+CTimeInfo& sTimeOf(CRegion& item) { return item.mStartTime; }
+CTimeInfo sLengthOf(const CFade& item) { return item.mDuration; }
+CTimeInfo sLengthOf(const CLoop& item) { return item.mDuration; }
+CTimeInfo sLengthOf(const CMarker&) { return CTimeInfo(); }
+CTimeInfo sLengthOf(const CRegion& item) { return item.mDuration; }
+
+// Copies of the elements overlapping the range, relative to its start, under the key of the markup info.
+template <typename T>
+void sCopyOverlapping(const TPtrArray<T*>& items, const CTimeInfo& start, const CTimeInfo& duration,
+                      const CString& key, CDictionaryX*& metaInfo)
+{
+    CArrayX array;
+    CDocumentContext documentContext;
+    for (T* item : items) {
+        if (!sOverlaps(start, duration, sTimeOf(*item), sLengthOf(*item)))
+            continue;
+        T copy(*item);
+        sTimeOf(copy) -= start;
+        array += copy.getAsDictionary(documentContext);
+    }
+    if (array.getCount() == 0)
+        return;
+    if (metaInfo == nullptr)
+        metaInfo = new CDictionaryX;
+    metaInfo->setArray(key, array);
+}
+
+template <typename T>
+void sAddElements(const CDictionaryX& metaInfo, const CString& key, const CTimeInfo& offset,
+                  CMediaFileMetadata& metadata, void (CMediaFileMetadata::*add)(T*))
+{
+    CArrayX array = metaInfo.getArray(key);
+    for (UInt32 index = 0; index < array.getCount(); index++) {
+        auto* item = new T(array.getDictionaryAtIndex(index));
+        sTimeOf(*item) += offset;
+        (metadata.*add)(item);
+    }
+}
+
+} // namespace
+
+SAudioEditInfo::~SAudioEditInfo()
+{
+    delete mSamples;
+    delete mMovieData;
+    delete mMetaInfo;
+    delete mSource;
+}
+
+struct CAudioEditActionInternals {
+    CAudioEditActionInternals(CAudioEditAction& owner, SAudioEditActionContext* context) : mOwner(owner),
+            mContext(context)
+    {
+        mStepInfo.mAction = &owner;
+        if ((context != nullptr) && (context->mEditMediaFile != nullptr)) {
+            mStepInfo.mChannelCount = context->mEditMediaFile->getChannels();
+            mStepInfo.mChannelBitmap = sAllChannelsBitmap(mStepInfo.mChannelCount);
+        }
+    }
+    ~CAudioEditActionInternals() { delete mPasteBuffer; }
+
+    CEditMediaFile& getFile() const { return *mContext->mEditMediaFile; }
+    Float32 getRate() const { return getFile().getSampleRate(); }
+    void sendFailure()
+    {
+        CEvent event(CAudioEditAction::kFailedKind);
+        event.send(mContext->mEventHandler);
+    }
+    void sendFinished();
+    void showProgressSheet();
+    static void sCancelProgress(void* userData)
+    {
+        static_cast<CAudioEditActionInternals*>(userData)->mOwner.finishWithFailure();
+    }
+    SError readEditInfo(bool withSamples);
+
+    CAudioEditAction& mOwner;
+    bool mFirstSliceDone = false;
+    SAudioEditActionContext* mContext;
+    SAudioEditActionStepInfo mStepInfo;
+    SAudioEditInfo mEditInfo;
+    AudioEditActionStepProc mStepProc = nullptr;
+    CAudioData* mPasteBuffer = nullptr;
+    CString mStatusText;
+    UInt64 mEditInfoByteOffset = 0;
+    void* mUserData = nullptr;
+    // The read "channelCount" and "sampleRate" as stored, checked before anything uses them.
+    UInt64 mReadChannelCount = 0;
+    Float64 mReadSampleRate = 0.0;
+    bool mSheetShown = false;
+    // Inside doWork: a failure waits for the end of the pass, and a new step stops a wait.
+    bool mInPass = false;
+    bool mFailurePending = false;
+    bool mStepSetInCall = false;
+};
+
+void CAudioEditActionInternals::sendFinished()
+{
+    const SAudioEditActionStepInfo& info = mStepInfo;
+    const std::pair<OSType, bool> flags[] = {
+            {CAudioEditAction::kSamplesChangedParameter, info.mSamplesChanged},
+            {CAudioEditAction::kDurationChangedParameter, info.mDurationChanged},
+            {CAudioEditAction::kSampleRateChangedParameter, info.mSampleRateChanged},
+            {CAudioEditAction::kMetaInfoChangedParameter, info.mMetaInfoChanged},
+            {CAudioEditAction::kResetPlaybackParameter, info.mResetPlayback},
+            {CAudioEditAction::kSelectionChangedParameter, info.mSelectionChanged},
+            {CAudioEditAction::kContentSavedParameter, info.mContentSaved},
+    };
+    CEvent event(CAudioEditAction::kFinishedKind);
+    for (const auto& [name, flag] : flags) {
+        UInt32 value = flag ? 1 : 0;
+        event.setParameter(name, 'magn', sizeof(value), &value);
+    }
+    event.send(mContext->mEventHandler);
+}
+
+void CAudioEditActionInternals::showProgressSheet()
+{
+    SAudioEditActionProgressUIInfo progress{(SInt64) mStepInfo.mDoneCount, (SInt64) mStepInfo.mTotalCount,
+                                            sCancelProgress, &mStatusText, this};
+    mSheetShown = true;
+    CAudioEditActionUI::showProgressSheet(mContext->mUIInfo, progress);
+}
+
+// The fault checks of outside data: whole frames of 1 to 64 channels at a finite rate above 0.
+SError CAudioEditActionInternals::readEditInfo(bool withSamples)
+{
+    SAudioEditInfo& info = mEditInfo;
+    if (info.mSource == nullptr)
+        return CAudioEditAction::kNoEditInfoError;
+    if ((mReadChannelCount == 0) || (mReadChannelCount > kMaxEditInfoChannels) || !std::isfinite(mReadSampleRate) ||
+        (mReadSampleRate <= 0.0))
+        return CAudioEditAction::kNoEditInfoError;
+    if (info.mSamples == nullptr) {
+        CData stored = info.mSource->getData(kSamplesKey);
+        if ((stored.getSize() % (4 * mReadChannelCount)) != 0)
+            return CAudioEditAction::kNoEditInfoError;
+        if (!withSamples)
+            return kNoError;
+        info.mSamples = new CData(stored.getSize());
+        sSwapWords(stored.getBytePtr(), info.mSamples->getMutableBytePtr(), stored.getSize());
+    }
+    return kNoError;
+}
+
+CAudioEditAction::CAudioEditAction() : CThreadX(CString("Audio Edit Action"), kFlagCooperative, nullptr),
+        mInternals(new CAudioEditActionInternals(*this, nullptr))
+{
+}
+
+CAudioEditAction::CAudioEditAction(SAudioEditActionContext* context, AudioEditActionStepProc stepProc,
+                                   const CString& statusText, void* userData) :
+        CThreadX(CString("Audio Edit Action"), kFlagCooperative, nullptr),
+        mInternals(new CAudioEditActionInternals(*this, context))
+{
+    mInternals->mStepProc = stepProc;
+    mInternals->mStatusText = statusText;
+    mInternals->mUserData = userData;
+    CThreadX::start();
+}
+
+CAudioEditAction::~CAudioEditAction()
+{
+    if (mInternals->mSheetShown)
+        CAudioEditActionUI::hideProgressSheet(mInternals->mContext->mUIInfo);
+    CAudioEditActionUI::forgetRequests(mInternals->mUserData);
+    CThreadX::stop();
+    delete mInternals;
+}
+
+UInt64 CAudioEditAction::doWork()
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    Float64 deadline = SUniversalTime::getCurrent() + (internals.mFirstSliceDone ? kLaterSlice : kFirstSlice);
+    internals.mInPass = true;
+    internals.mFailurePending = false;
+    SError error = kNoError;
+    UInt32 status = kStatusContinue;
+    do {
+        status = kStatusContinue;
+        internals.mStepSetInCall = false;
+        error = internals.mStepProc(internals.mContext, internals.mStepInfo, internals.mUserData, status);
+    } while ((error == kNoError) && !internals.mFailurePending && (status == kStatusContinue) &&
+             (SUniversalTime::getCurrent() < deadline));
+    internals.mInPass = false;
+    // Each send is the last thing: the receiver deletes the action.
+    if ((error != kNoError) || internals.mFailurePending) {
+        internals.sendFailure();
+        return 0;
+    }
+    internals.mFirstSliceDone = true;
+    switch (status) {
+        case kStatusFinished:
+            sleepUntil(std::numeric_limits<Float64>::infinity());
+            internals.sendFinished();
+            return 0;
+        case kStatusWaiting:
+            if (internals.mSheetShown) {
+                internals.mSheetShown = false;
+                CAudioEditActionUI::hideProgressSheet(internals.mContext->mUIInfo);
+            }
+            // A sheet answered inside its own call has set the next step already.
+            if (!internals.mStepSetInCall)
+                sleepUntil(std::numeric_limits<Float64>::infinity());
+            return 0;
+        case kStatusContinue:
+            internals.showProgressSheet();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CAudioEditAction::setStepProc(AudioEditActionStepProc stepProc, const CString& statusText, void* userData)
+{
+    mInternals->mStepProc = stepProc;
+    mInternals->mStepInfo.mDoneCount = 0;
+    mInternals->mStatusText = statusText;
+    mInternals->mUserData = userData;
+    mInternals->mStepSetInCall = true;
+    sleepFor(0.0);
+}
+
+void CAudioEditAction::finishWithFailure()
+{
+    if (mInternals->mInPass)
+        mInternals->mFailurePending = true;
+    else
+        mInternals->sendFailure();
+}
+
+void CAudioEditAction::setRange(UInt32 kind)
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    const CAudioDisplaySettings& settings = *internals.mContext->mAudioDisplaySettings;
+    if (kind > kRangeAllSelectionChannels)
+        return;
+    bool isSelection = (kind == kRangeSelection) || (kind == kRangeSelectionChannels);
+    CTimeInfo duration = internals.getFile().getDuration();
+    setRangeToItem(kRangeItem + (kind % 2), isSelection ? settings.mSelectionStartTime : CTimeInfo(),
+                   isSelection ? settings.mSelectionDuration : duration);
+}
+
+void CAudioEditAction::setRangeToItem(UInt32 kind, const CTimeInfo& start, const CTimeInfo& duration)
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    if ((kind < kRangeSelection) || (kind > kRangeItemSelectionChannels))
+        return;
+    SAudioEditActionStepInfo& info = internals.mStepInfo;
+    Float32 rate = internals.getRate();
+    info.mPosition = sSamplesAt(start, rate);
+    info.mTotalCount = sSamplesAt(duration, rate);
+    if ((kind % 2) == 1) {
+        info.mChannelCount = internals.mContext->mAudioDisplaySettings->mSelectionChannelCount;
+        info.mChannelBitmap = internals.mContext->mAudioDisplaySettings->mSelectionChannelBitmap;
+    } else {
+        info.mChannelCount = internals.getFile().getChannels();
+        info.mChannelBitmap = sAllChannelsBitmap(info.mChannelCount);
+    }
+}
+
+bool CAudioEditAction::isRangeAllChannels() const
+{
+    return mInternals->mStepInfo.mChannelBitmap == sAllChannelsBitmap(mInternals->getFile().getChannels());
+}
+
+// MARK: Markup
+
+SError CAudioEditAction::deleteSamples(const CTimeInfo& start, const CTimeInfo& duration,
+                                       SAudioEditActionContext* context, bool adjustMetaInfo, bool adjustViewWindow,
+                                       bool updateViews)
+{
+    CEditMediaFile& file = *context->mEditMediaFile;
+    Float32 rate = file.getSampleRate();
+    UInt64 startSamples = sSamplesAt(start, rate);
+    UInt64 durationSamples = sSamplesAt(duration, rate);
+    SError error = file.deleteSamples(startSamples, durationSamples);
+    if (error != kNoError)
+        return error;
+    CTimeInfo fileDuration = file.getDuration();
+    if (adjustMetaInfo) {
+        sRemoveMetaInfoInRange(*context, start, duration);
+        // An item exactly at the start keeps its time.
+        if (startSamples < fileDuration.getSampleCount())
+            sOffsetMetaInfo(*context, start, true, -(SInt64) durationSamples);
+    }
+    if (adjustViewWindow) {
+        CAudioDisplaySettings& settings = *context->mAudioDisplaySettings;
+        if (settings.mViewWindowDuration > fileDuration) {
+            settings.mViewWindowStartTime = sSamples(0, rate);
+            settings.mViewWindowDuration = fileDuration;
+        } else if ((settings.mViewWindowStartTime + settings.mViewWindowDuration) > fileDuration) {
+            settings.mViewWindowStartTime = fileDuration - settings.mViewWindowDuration;
+        } else if ((settings.mViewWindowStartTime > start) && (settings.mViewWindowStartTime < (start + duration))) {
+            settings.mViewWindowStartTime = start;
+        }
+    }
+    if (updateViews) {
+        CAudioEditActionUI::updateOverviewSamplesRemoved(context->mUIInfo, start, duration);
+        CAudioEditActionUI::updateWaveformSamplesRemoved(context->mUIInfo, start, duration);
+    }
+    return kNoError;
+}
+
+void CAudioEditAction::removeMetaInfoInRange(const CTimeInfo& start, const CTimeInfo& duration)
+{
+    sRemoveMetaInfoInRange(*mInternals->mContext, start, duration);
+}
+
+void CAudioEditAction::offsetMetaInfo(const CTimeInfo& position, SInt64 delta)
+{
+    sOffsetMetaInfo(*mInternals->mContext, position, false, delta);
+}
+
+// MARK: Copy and paste
+
+void CAudioEditAction::extractSelectionMetaInfo()
+{
+    SAudioEditActionContext& context = *mInternals->mContext;
+    const CMediaFileMetadata& metadata = *context.mMediaFileMetadata;
+    const CTimeInfo& start = context.mAudioDisplaySettings->mSelectionStartTime;
+    const CTimeInfo& duration = context.mAudioDisplaySettings->mSelectionDuration;
+    CDictionaryX*& metaInfo = mInternals->mEditInfo.mMetaInfo;
+    sCopyOverlapping(metadata.getFades(), start, duration, kFadesKey, metaInfo);
+    sCopyOverlapping(metadata.getLoops(), start, duration, kLoopsKey, metaInfo);
+    sCopyOverlapping(metadata.getMarkers(), start, duration, kMarkersKey, metaInfo);
+    sCopyOverlapping(metadata.getRegions(), start, duration, kRegionsKey, metaInfo);
+}
+
+SError CAudioEditAction::copySamplesStep(UInt32& status)
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    SAudioEditActionStepInfo& step = internals.mStepInfo;
+    SAudioEditInfo& info = internals.mEditInfo;
+    CEditMediaFile& file = internals.getFile();
+    UInt16 fileChannels = file.getChannels();
+    if (info.mSamples == nullptr) {
+        // Only channels the file has are copied, whatever count the selection claims.
+        UInt64 bitmap = (step.mChannelCount == fileChannels) ? sAllChannelsBitmap(fileChannels) :
+                (step.mChannelBitmap & sAllChannelsBitmap(fileChannels));
+        auto channels = (UInt16) std::popcount(bitmap);
+        UInt64 byteCount = (UInt64) channels * step.mTotalCount * 4;
+        if (byteCount > std::numeric_limits<UInt32>::max())
+            return kMediaFileExceedsMaximumSizeError;
+        info.mSamples = new CData((UInt32) byteCount);
+        info.mSampleRate = file.getSampleRate();
+        info.mChannelCount = channels;
+        info.mChannelBitmap = bitmap;
+        internals.mEditInfoByteOffset = 0;
+    }
+    if (step.mDoneCount >= step.mTotalCount) {
+        status = kStatusFinished;
+        return kNoError;
+    }
+    bool isSilence = false;
+    const Float32* frames = nullptr;
+    UInt64 count = 0;
+    SError error = file.getSamplePointer(step.mPosition, isSilence, frames, count);
+    if (error != kNoError)
+        return error;
+    count = std::min(count, step.mTotalCount - step.mDoneCount);
+    auto* out = static_cast<Float32*>(info.mSamples->getMutableBytePtr()) + internals.mEditInfoByteOffset / 4;
+    UInt64 written = 0;
+    if (step.mChannelCount == fileChannels) {
+        written = count * fileChannels;
+        if (isSilence)
+            std::memset(out, 0, written * 4);
+        else
+            std::memcpy(out, frames, written * 4);
+    } else {
+        for (UInt64 frame = 0; frame < count; frame++)
+            for (UInt16 channel = 0; channel < fileChannels; channel++)
+                if ((channel < 64) && ((step.mChannelBitmap >> channel) & 1))
+                    out[written++] = isSilence ? 0.0f : frames[frame * fileChannels + channel];
+    }
+    step.mPosition += count;
+    step.mDoneCount += count;
+    internals.mEditInfoByteOffset += written * 4;
+    if (step.mDoneCount >= step.mTotalCount)
+        status = kStatusFinished;
+    return kNoError;
+}
+
+SError CAudioEditAction::copyToCData(CData& data)
+{
+    const SAudioEditInfo& info = mInternals->mEditInfo;
+    AssertNotNil(info.mSamples);
+    CDictionaryX dictionary;
+    dictionary.setFloat32(kSampleRateKey, info.mSampleRate);
+    dictionary.setUInt16(kChannelCountKey, info.mChannelCount);
+    dictionary.setUInt64(kChannelBitmapKey, info.mChannelBitmap);
+    if (info.mMetaInfo != nullptr)
+        dictionary.setDictionary(kMetaInfoKey, *info.mMetaInfo);
+    // Swapped into a copy: the samples stay in host order, so the info may be written again.
+    CData stored(info.mSamples->getSize());
+    sSwapWords(info.mSamples->getBytePtr(), stored.getMutableBytePtr(), info.mSamples->getSize());
+    dictionary.setData(kSamplesKey, stored);
+    data = dictionary.getBinaryPropertyListData();
+    return kNoError;
+}
+
+SError CAudioEditAction::copyToClipboard()
+{
+    CData data;
+    SError error = copyToCData(data);
+    if (error != kNoError)
+        return error;
+    return CClipboard::putDataOnClipboard(data, mEditInfoTypeIdentifier, CClipboard::mClipboardName);
+}
+
+SError CAudioEditAction::pasteFromClipboard()
+{
+    CData data = CClipboard::getClipboardDataForUTI(mEditInfoTypeIdentifier, CClipboard::mClipboardName);
+    if (data.isEmpty())
+        return kEmptyClipboardError;
+    return setEditInfoFromCData(data);
+}
+
+SError CAudioEditAction::setEditInfoFromCData(const CData& data)
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    SAudioEditInfo& info = internals.mEditInfo;
+    delete info.mSource;
+    delete info.mSamples;
+    info.mSamples = nullptr;
+    info.mSource = new CDictionaryX(data);
+    // Read wide, so that no stored value wraps into a valid one.
+    internals.mReadSampleRate = info.mSource->getFloat64(kSampleRateKey, 0.0);
+    internals.mReadChannelCount = info.mSource->getUInt64(kChannelCountKey, 0);
+    info.mSampleRate = (Float32) internals.mReadSampleRate;
+    info.mChannelCount = (UInt16) std::min<UInt64>(internals.mReadChannelCount, 0xFFFF);
+    info.mChannelBitmap = info.mSource->getUInt64(kChannelBitmapKey, 0);
+    return kNoError;
+}
+
+SError CAudioEditAction::extractMetaInfo(CMediaFileMetadata& metadata, const CTimeInfo& offset)
+{
+    SAudioEditInfo& info = mInternals->mEditInfo;
+    AssertNotNil(info.mSource);
+    if (info.mMetaInfo == nullptr) {
+        if (!info.mSource->containsKey(kMetaInfoKey))
+            return kNoError;
+        info.mMetaInfo = new CDictionaryX(info.mSource->getDictionary(kMetaInfoKey));
+    }
+    sAddElements(*info.mMetaInfo, kFadesKey, offset, metadata, &CMediaFileMetadata::addFade);
+    sAddElements(*info.mMetaInfo, kLoopsKey, offset, metadata, &CMediaFileMetadata::addLoop);
+    sAddElements(*info.mMetaInfo, kMarkersKey, offset, metadata, &CMediaFileMetadata::addMarker);
+    sAddElements(*info.mMetaInfo, kRegionsKey, offset, metadata, &CMediaFileMetadata::addRegion);
+    return kNoError;
+}
+
+CQuickTimeMovie* CAudioEditAction::extractQuickTimeMovie()
+{
+    AssertNotNil(mInternals->mEditInfo.mSource);
+    return nullptr;
+}
+
+SError CAudioEditAction::clearEditInfoMovie()
+{
+    delete mInternals->mEditInfo.mMovieData;
+    mInternals->mEditInfo.mMovieData = nullptr;
+    return kNoError;
+}
+
+SError CAudioEditAction::getEditInfoFormat(Float32* sampleRate, UInt16* channelCount, UInt64* channelBitmap,
+                                           UInt64* frameCount)
+{
+    SError error = mInternals->readEditInfo(frameCount != nullptr);
+    if (error != kNoError)
+        return error;
+    const SAudioEditInfo& info = mInternals->mEditInfo;
+    if (sampleRate != nullptr)
+        *sampleRate = info.mSampleRate;
+    if (channelCount != nullptr)
+        *channelCount = info.mChannelCount;
+    if (channelBitmap != nullptr)
+        *channelBitmap = info.mChannelBitmap;
+    if (frameCount != nullptr)
+        *frameCount = info.mSamples->getSize() / info.mChannelCount / 4;
+    return kNoError;
+}
+
+SError CAudioEditAction::getEditInfoSamples(const Float32** samples, UInt64* byteCount, Float32* sampleRate,
+                                            UInt16* channelCount, UInt64* channelBitmap)
+{
+    bool withSamples = (samples != nullptr) || (byteCount != nullptr);
+    SError error = getEditInfoFormat(sampleRate, channelCount, channelBitmap, nullptr);
+    if ((error == kNoError) && withSamples)
+        error = mInternals->readEditInfo(true);
+    if (error != kNoError)
+        return error;
+    const CData& stored = *mInternals->mEditInfo.mSamples;
+    if (samples != nullptr)
+        *samples = static_cast<const Float32*>(stored.getBytePtr());
+    if (byteCount != nullptr)
+        *byteCount = stored.getSize();
+    return kNoError;
+}
+
+SError CAudioEditAction::pasteSamplesStep(UInt32& status)
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    SAudioEditActionStepInfo& step = internals.mStepInfo;
+    CEditMediaFile& file = internals.getFile();
+    UInt16 fileChannels = file.getChannels();
+    if (internals.mPasteBuffer == nullptr)
+        internals.mPasteBuffer = new CAudioData(kPasteBufferSize);
+    const Float32* samples = nullptr;
+    UInt64 byteCount = 0;
+    SError error = getEditInfoSamples(&samples, &byteCount, nullptr, nullptr, nullptr);
+    if (error != kNoError)
+        return error;
+    CAudioData& buffer = *internals.mPasteBuffer;
+    UInt64 remaining = byteCount - internals.mEditInfoByteOffset;
+    const Float32* in = samples + internals.mEditInfoByteOffset / 4;
+    auto* out = static_cast<Float32*>(buffer.getBytes());
+    UInt64 frames = 0;
+    if (step.mChannelCount == fileChannels) {
+        UInt64 frameBytes = (UInt64) fileChannels * 4;
+        frames = std::min<UInt64>(remaining, kPasteBufferSize) / frameBytes;
+        if (frames > 0)
+            std::memcpy(out, in, frames * frameBytes);
+        internals.mEditInfoByteOffset += frames * frameBytes;
+    } else {
+        frames = std::min<UInt64>(kPasteBufferSize / (fileChannels * 4ULL), remaining / step.mChannelCount / 4);
+        UInt64 taken = 0;
+        for (UInt64 frame = 0; frame < frames; frame++)
+            for (UInt16 channel = 0; channel < fileChannels; channel++)
+                *out++ = ((channel < 64) && ((step.mChannelBitmap >> channel) & 1)) ? in[taken++] : 0.0f;
+        internals.mEditInfoByteOffset += taken * 4;
+    }
+    step.mDoneCount += frames;
+    buffer.setUsedByteCount((UInt32) (frames * fileChannels * 4));
+    buffer.setFrameCount((UInt32) frames);
+    buffer.setPacketCount((UInt32) frames);
+    if (frames > 0) {
+        error = file.writeAudioData(0, buffer);
+        if (error != kNoError)
+            return error;
+    }
+    // A remainder shorter than one frame of the pasted channels cannot be placed.
+    if ((frames > 0) && (byteCount - internals.mEditInfoByteOffset >= (UInt64) step.mChannelCount * 4))
+        return kNoError;
+    UInt32 nameIndex = 0;
+    error = file.completeWriting(nameIndex);
+    if (error != kNoError)
+        return error;
+    step.mSamplesChanged = true;
+    step.mDurationChanged = true;
+    step.mResetPlayback = true;
+    step.mSelectionChanged = true;
+    status = kStatusFinished;
+    return kNoError;
+}
+
+void* CAudioEditAction::getUserData() const
+{
+    return mInternals->mUserData;
+}
+
+SAudioEditActionStepInfo& CAudioEditAction::getStepInfo()
+{
+    return mInternals->mStepInfo;
+}
+
+SAudioEditActionContext* CAudioEditAction::getContext() const
+{
+    return mInternals->mContext;
+}
+
+const SAudioEditInfo& CAudioEditAction::getEditInfo() const
+{
+    return mInternals->mEditInfo;
+}

@@ -1,0 +1,149 @@
+// The document behind one audio editor window: the content in a working file, its markup, the view state, the
+// processing settings used to write it out, the undo history, and a background measurement of the working file's
+// peak and RMS level. It runs at most one edit action at a time and hears its end ("AEA1", "AEA2"), which it hands
+// on to its listener (the window), with "AES1" when the analysis starts or ends. Without a listener (headless) it
+// settles each action's end itself, as the window does.
+//
+// Main thread only; the actions and the analysis run as co-operative jobs of the main loop.
+
+#pragma once
+
+#include "CArrayX.h"
+#include "CSession.h"
+#include "CTimeInfo.h"
+
+class CAudioDisplaySettings;
+class CAudioEditAction;
+class CFade;
+class CFileX;
+class CLoop;
+class CMarker;
+class CMediaAsset;
+class CMediaAssetProcessSettings;
+class CMediaFileMetadata;
+class CRegion;
+struct CAudioEditSessionInternals;
+struct SAudioEditActionContext;
+
+class CAudioEditSession : public CSession {
+public:
+    static constexpr OSType kAnalysisKind = 'AES1';
+
+    // "snef" once the shell sets it; empty before.
+    static CString sFileExtension;
+    // Older or sibling edit-session extensions that are still opened.
+    static CArrayX sLegacyFileExtensions;
+
+    // A new, empty document of 2 channels at 44100 Hz with its initial state.
+    CAudioEditSession();
+    // A session file waits for startLoad; any other file is imported into a new working file.
+    CAudioEditSession(const CFileX& file, bool isSessionFile);
+    // Edits a library asset on a copy of its description; hears when the database removes it ("AsRm").
+    explicit CAudioEditSession(CMediaAsset* asset);
+    // Stops its action and its analysis; frees each working file once.
+    ~CAudioEditSession() override;
+
+    SError handleEvent(const CEvent& event) override;
+    void setEventHandler(CEventHandler* eventHandler) override;
+    // Documents are read and written by the load and save actions.
+    SError readFromFile() override;
+    SError writeToFile() override;
+    CString getFileExtension() const override;
+    // With the working asset's file names in brackets.
+    CString getName() const override;
+
+    // The window's bookkeeping of an action's end: the initial state after the first success, the modified flag,
+    // and after a failure the undoable action's state discarded (restored when the action changed the content).
+    // Answers whether the window must close (the action that was to fill the document failed).
+    bool settleActionEnd(const CEvent& event);
+
+    CAudioDisplaySettings* getAudioDisplaySettings();
+    CMediaFileMetadata* getMediaFileMetadata();
+    CMediaAssetProcessSettings* getMediaAssetProcessSettings();
+    void setMediaAssetProcessSettings(const CMediaAssetProcessSettings& settings);
+    SAudioEditActionContext* getAudioEditActionContext();
+    CMediaAsset* getMediaAsset() const;
+    CMediaAsset* getOriginalMediaAsset() const;
+    bool hasRunningAction() const;
+    bool isRunningActionUndoable() const;
+    // -1.0 while not measured.
+    void getPeakAndRMS(Float32* peak, Float32* rms) const;
+    // The original asset, or one of the same library folder sharing a file name with the working asset.
+    bool isEditingMediaAsset(const CMediaAsset* asset) const;
+
+    // Unless forced, nothing when both values are known; restarts a running analysis.
+    void startPeakAndRMSAnalysis(bool force);
+    void stopPeakAndRMSAnalysis();
+
+    static bool isSessionFileExtension(const CString& extension);
+    static void addLegacySessionFileExtension(const CString& extension);
+
+    // What every factory does before it makes its action: false (a warning logged) while an action runs;
+    // otherwise the analysis is stopped when asked and, for an undo name, the undo state saved.
+    bool prepareForAction(bool stopAnalysis, const CString* undoName);
+    // The action made after prepareForAction; the session owns it until its end.
+    void setRunningAction(CAudioEditAction* action, bool undoable);
+    // The scope an action gets: the selection variant passes its own scope (1 or 0) when the selection is not
+    // empty, every other case the entire content (2).
+    UInt32 getActionScope(bool onSelection, UInt32 selectionScope) const;
+
+    // Markup shortcuts: each saves its undo state and works at once; the caller redraws.
+    void makeFade(UInt32 fadeType);
+    void removeFade(CFade* fade);
+    void removeLoop(CLoop* loop);
+    void removeMarker(CMarker* marker);
+    void removeRegion(CRegion* region);
+
+    // Undo and redo.
+    void saveUndoState(const CString& name);
+    bool hasInitialState() const;
+    // Null when there is none.
+    const CString* getUndoName() const;
+    const CString* getRedoName() const;
+    // Needs an undo state: the last one, or with revertToOriginal the first, emptying the list.
+    void undo(bool revertToOriginal);
+    // Needs a redo state.
+    void redo();
+    // Drops the last undo state; when the failed action changed the content first, that state is restored
+    // (without a redo state) and the answer is true: the window redraws as after an undo. Nothing on an empty list.
+    bool discardLastUndoState();
+
+    // Texts of the working file and the selection, in the session's horizontal units.
+    CString getDurationString() const;
+    CString getSampleRateString() const;
+    void getSelectionTimeStrings(CString& start, CString& end, CString& duration) const;
+
+    void setHorizontalUnits(SInt32 units);
+    // Also the app-wide default.
+    void setVerticalUnits(SInt32 units);
+    void toggleDisplayFades();
+    void toggleDisplayLoops();
+    void toggleDisplayMarkers();
+    void toggleDisplayRegions();
+    void toggleSnapToGrid();
+    void toggleSnapToZeroCrossing();
+
+    // A channel count of 0xFFFF selects every channel; the play head goes to the start.
+    void setSelection(const CTimeInfo& start, const CTimeInfo& duration, UInt16 channelCount, UInt64 channelBitmap);
+    void resetSelection();
+    void selectAll();
+    // The item becomes the selection and the view is centred on it.
+    void setSelectionToFade(const CFade& fade);
+    void setSelectionToLoop(const CLoop& loop);
+    void setSelectionToRegion(const CRegion& region);
+    void setSelectionBetweenMarkers(const CMarker& first, const CMarker& second);
+    // The typed field keeps the one typed before it as its anchor.
+    void setSelectionStartFromString(const CString& text);
+    void setSelectionEndFromString(const CString& text);
+    void setSelectionDurationFromString(const CString& text);
+
+    void setViewWindow(const CTimeInfo& start, const CTimeInfo& duration);
+    // By start time, wrapping around; none while regions are hidden or there are none.
+    CRegion* getPreviousRegion() const;
+    CRegion* getNextRegion() const;
+    // A play head at or past the end goes to 0; the working file reads everything from its start.
+    void prepareForPlayback();
+
+private:
+    CAudioEditSessionInternals* mInternals;
+};
