@@ -1,0 +1,129 @@
+#include "CSessionDocument.h"
+
+#include "CDictionaryX.h"
+#include "CDocumentContext.h"
+#include "CErrorRegistry.h"
+#include "CFileX.h"
+#include "CFolderX.h"
+#include "CReadArchive.h"
+#include "CRecentItemsRegistry.h"
+#include "CSession.h"
+#include "CString.h"
+#include "CWriteArchive.h"
+#include "SUniversalTime.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr const char* kTemporaryName = ".tempSave";
+constexpr UInt16 kPermissionBits = 07777;
+
+// Anything of that name, a dangling link included.
+bool sIsTaken(const CFileX& file)
+{
+    SFileXStatus status;
+    return file.getStatus(status) == kNoError;
+}
+
+SError sWriteArchive(const CFileX& target, UInt32 options, CSessionDocument::StoreProc storeProc, void* userData,
+        CString& failedStep)
+{
+    CWriteArchive archive(target, options, CSessionDocument::kReferenceWidthCode);
+    SError error = archive.open();
+    if (error != kNoError) {
+        failedStep = CString("opening write archive");
+        return error;
+    }
+
+    CDocumentContext context(archive);
+    storeProc(*archive.getRootDictionary(), context, userData);
+    error = archive.close();
+    if (error != kNoError)
+        failedStep = CString("closing archive");
+    return error;
+}
+
+// The temporary file takes the document's place with the document's permission bits, or goes.
+SError sReplace(const CFileX& document, CFileX& temporary)
+{
+    SError error = temporary.setPermissions(document.getPermissions() & kPermissionBits);
+    if (error == kNoError) {
+        CFileX replaced(document);
+        error = replaced.replaceContentsWith(temporary);
+    }
+    if (error != kNoError)
+        temporary.remove();
+    return error;
+}
+
+} // namespace
+
+SError CSessionDocument::openForReading(const CFileX& file, std::unique_ptr<CReadArchive>& archive,
+        CString& failedStep)
+{
+    registerErrorMessages();
+    if (!file.doesExist()) {
+        failedStep = CString("reading from file");
+        return kSessionFileDoesNotExistError;
+    }
+
+    auto opened = std::make_unique<CReadArchive>(file);
+    SError error = opened->open();
+    if (error != kNoError) {
+        failedStep = CString("opening read archive");
+        return error;
+    }
+    archive = std::move(opened);
+    return kNoError;
+}
+
+void CSessionDocument::finishReading(CSession& session)
+{
+    CRecentItemsRegistry::addItem(kRecentItemsCategory, session.getFile());
+    session.setDirty(false);
+}
+
+SError CSessionDocument::write(CSession& session, StoreProc storeProc, void* userData, CString& failedStep)
+{
+    CFileX document = session.getFile();
+    bool replacesDocument = document.doesExist();
+    CFileX target = replacesDocument ? chooseTemporaryFile(document) : document;
+    // The temporary file is made here and now, never through something that took its name meanwhile.
+    SError error = sWriteArchive(target, replacesDocument ? CWriteArchive::kOptionCreateNew : 0, storeProc,
+            userData, failedStep);
+    if (error != kNoError)
+        return error;
+
+    if (replacesDocument) {
+        error = sReplace(document, target);
+        if (error != kNoError) {
+            failedStep = CString("replacing contents with temp file");
+            return error;
+        }
+    }
+
+    session.setFile(document);
+    CRecentItemsRegistry::addItem(kRecentItemsCategory, document);
+    session.setDirty(false);
+    return kNoError;
+}
+
+CFileX CSessionDocument::chooseTemporaryFile(const CFileX& document)
+{
+    CFolderX folder = document.getParentFolder();
+    CString name(kTemporaryName);
+    CFileX file(folder, name, 0);
+    // Counting up from the time, rather than asking for the time again, ends at once when a second holds several.
+    for (SInt64 seconds = (SInt64) SUniversalTime::getCurrent(); sIsTaken(file); seconds++)
+        file = CFileX(folder, name + CString(seconds), 0);
+    return file;
+}
+
+void CSessionDocument::registerErrorMessages()
+{
+    static std::once_flag sOnce;
+    std::call_once(sOnce, [] {
+        CErrorRegistry::registerMessage(kSessionFileDoesNotExistError, CString("session file does not exist"));
+    });
+}

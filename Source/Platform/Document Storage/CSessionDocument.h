@@ -1,0 +1,51 @@
+// Reading and saving the document of a session, the same way for every kind of session.
+//
+// Saving an existing document writes a new file in the document's folder, named ".tempSave" (or ".tempSave"
+// followed by the time in whole seconds, counting up while such a name is taken), created anew and owner-only,
+// then given the document's permission bits and put in the document's place in one step. A session that keeps the
+// document's read archive goes on reading the old bytes. A document that does not exist yet is written where it
+// is to be. Whatever fails leaves the document's bytes as they were, no new file behind, and the session
+// modified. After a save the session holds its file open for reading again, the file heads the recent documents
+// and the session is unmodified.
+//
+// Each operation names the step that failed, for the session to log as its own.
+
+#pragma once
+
+#include "SError.h"
+
+#include <memory>
+
+class CDictionaryX;
+class CDocumentContext;
+class CFileX;
+class CReadArchive;
+class CSession;
+class CString;
+
+constexpr SError kSessionFileDoesNotExistError = makeError('Sess', 1);
+
+class CSessionDocument {
+public:
+    // The recent-items category of session documents.
+    static constexpr OSType kRecentItemsCategory = 'Docs';
+    // Session documents take references of 3 bytes.
+    static constexpr UInt32 kReferenceWidthCode = 2;
+
+    using StoreProc = void (*)(CDictionaryX& root, const CDocumentContext& context, void* userData);
+
+    // An open archive of the file, or kSessionFileDoesNotExistError ("reading from file") or the archive's own
+    // error ("opening read archive"); the caller's archive is left alone on failure.
+    static SError openForReading(const CFileX& file, std::unique_ptr<CReadArchive>& archive, CString& failedStep);
+    // After a successful read: the recent documents and the modified flag.
+    static void finishReading(CSession& session);
+
+    // Saves the session's file with what the procedure stores into the root; the steps that may fail are
+    // "opening write archive", "closing archive" and "replacing contents with temp file".
+    static SError write(CSession& session, StoreProc storeProc, void* userData, CString& failedStep);
+
+    // The file a save of this existing document writes first.
+    static CFileX chooseTemporaryFile(const CFileX& document);
+
+    static void registerErrorMessages();
+};
