@@ -29,6 +29,7 @@ namespace {
 
 const CString kLibrariesKey("libraries");
 const CString kProcessSettingsKey("DBMediaObjectConvertSettings");
+const CString kLibraryLocationPathKey("locationPath");
 constexpr OSType kSenderParameter = 'SECN';
 constexpr Float64 kForever = INFINITY;
 
@@ -178,7 +179,10 @@ CMediaAssetLibrary* CAudioConvertSessionInternals::findLibraryForFolder(const CF
 
 CMediaAssetLibrary* CAudioConvertSessionInternals::addLibrary(const CFolderX& folder)
 {
-    auto* library = new CMediaAssetLibrary(nullptr, CDictionaryX(), CMediaAssetLibrary::kModeResolveBookmark);
+    // Made at its folder: a library without one reports that it has no location.
+    CDictionaryX location;
+    location.setString(kLibraryLocationPathKey, folder.getPath());
+    auto* library = new CMediaAssetLibrary(nullptr, location, CMediaAssetLibrary::kModeResolveBookmark);
     library->setLocation(folder);
     mLibraries.add(library);
     return library;
