@@ -8,6 +8,7 @@
 #include "CEvent.h"
 #include "CEventHandler.h"
 #include "CFileX.h"
+#include "CFolderX.h"
 #include "CRecentItemsRegistry.h"
 #include "CSearchSession.h"
 #include "CSessionDocument.h"
@@ -136,6 +137,9 @@ protected:
     SSessionTest()
     {
         sStartMediaFileRegistry();
+        // Where processing settings send their outputs by default.
+        if (!CFolderX::getDesktopFolder()->doesExist())
+            CFolderX(*CFolderX::getDesktopFolder()).create();
         CRecentItemsRegistry::registerCategory(CSessionDocument::kRecentItemsCategory, CString("Documents"));
         CRecentItemsRegistry::clearCategory(CSessionDocument::kRecentItemsCategory);
         static bool sAreExtensionsSet = [] {
