@@ -106,7 +106,7 @@ struct CAudioConvertSessionInternals {
     SError relay(const CEvent& event) const;
 
     CAudioConvertSession& mSession;
-    std::unique_ptr<CReadArchive> mReadArchive;
+    std::unique_ptr<SSessionReadArchive> mReadArchive;
     std::unique_ptr<CMediaAssetAnalyzer> mAnalyzer;
     CMediaAssetImporter mImporter;
     CMediaAssetProcessor mProcessor;
@@ -306,7 +306,7 @@ void CAudioConvertSession::setEventHandler(CEventHandler* eventHandler)
 
 SError CAudioConvertSession::readFromFile()
 {
-    std::unique_ptr<CReadArchive> archive;
+    std::unique_ptr<SSessionReadArchive> archive;
     CString failedStep;
     // A document that does not read leaves the session as it was, so that no save can replace it by an empty one.
     SError error = CSessionDocument::openForReading(getFile(), archive, failedStep);
@@ -315,7 +315,7 @@ SError CAudioConvertSession::readFromFile()
         return error;
     }
 
-    mInternals->read(*archive->getRootDictionary());
+    mInternals->read(*archive->mArchive.getRootDictionary());
     // Values of the settings come from the archive: it lives as long as they may.
     mInternals->mReadArchive = std::move(archive);
     validateProcessSettings(mInternals->mSettings);

@@ -111,7 +111,7 @@ struct CSearchSessionInternals {
     static void store(CDictionaryX& root, const CDocumentContext& context, void* userData);
 
     CSearchSession& mSession;
-    std::unique_ptr<CReadArchive> mReadArchive;
+    std::unique_ptr<SSessionReadArchive> mReadArchive;
     TPtrArray<CMediaAssetBin*> mBins;
     CMediaAssetBin* mCurrentBin = nullptr;
     TPtrArray<CMediaAssetRecentSearch*> mRecentSearches;
@@ -211,7 +211,7 @@ SError CSearchSession::handleEvent(const CEvent& event)
 
 SError CSearchSession::readFromFile()
 {
-    std::unique_ptr<CReadArchive> archive;
+    std::unique_ptr<SSessionReadArchive> archive;
     CString failedStep;
     // A document that does not read leaves the session as it was, so that no save can replace it by an empty one.
     SError error = CSessionDocument::openForReading(getFile(), archive, failedStep);
@@ -220,7 +220,7 @@ SError CSearchSession::readFromFile()
         return error;
     }
 
-    mInternals->read(*archive->getRootDictionary());
+    mInternals->read(*archive->mArchive.getRootDictionary());
     // Values of the settings come from the archive: it lives as long as they may.
     mInternals->mReadArchive = std::move(archive);
     validateProcessSettings();

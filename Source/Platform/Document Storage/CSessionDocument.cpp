@@ -5,6 +5,7 @@
 #include "CErrorRegistry.h"
 #include "CFileX.h"
 #include "CFolderX.h"
+#include "CArchive.h"
 #include "CReadArchive.h"
 #include "CRecentItemsRegistry.h"
 #include "CSession.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kTemporaryName = ".tempSave";
 constexpr UInt16 kPermissionBits = 07777;
+constexpr UInt64 kMaximumDocumentSize = 0xFFFFFFFFULL;
 
 // Anything of that name, a dangling link included.
 bool sIsTaken(const CFileX& file)
@@ -57,9 +59,26 @@ SError sReplace(const CFileX& document, CFileX& temporary)
     return error;
 }
 
+// The whole file; a size that no byte buffer holds is no document.
+SError sReadBytes(const CFileX& file, CData& bytes)
+{
+    CFileX reader(file);
+    SError error = reader.open(CFileX::kOpenModeRead);
+    if (error != kNoError)
+        return error;
+    UInt64 size = reader.getSize();
+    if (size > kMaximumDocumentSize) {
+        reader.close();
+        return kArchiveUnknownFormatError;
+    }
+    bytes = reader.readData(size, &error);
+    reader.close();
+    return error;
+}
+
 } // namespace
 
-SError CSessionDocument::openForReading(const CFileX& file, std::unique_ptr<CReadArchive>& archive,
+SError CSessionDocument::openForReading(const CFileX& file, std::unique_ptr<SSessionReadArchive>& archive,
         CString& failedStep)
 {
     registerErrorMessages();
@@ -68,8 +87,11 @@ SError CSessionDocument::openForReading(const CFileX& file, std::unique_ptr<CRea
         return kSessionFileDoesNotExistError;
     }
 
-    auto opened = std::make_unique<CReadArchive>(file);
-    SError error = opened->open();
+    CData bytes;
+    SError error = sReadBytes(file, bytes);
+    auto opened = std::make_unique<SSessionReadArchive>(bytes);
+    if (error == kNoError)
+        error = opened->mArchive.open();
     if (error != kNoError) {
         failedStep = CString("opening read archive");
         return error;

@@ -8,20 +8,31 @@
 // modified. After a save the session holds its file open for reading again, the file heads the recent documents
 // and the session is unmodified.
 //
+// A document is read from a copy of its bytes, which the session holds as long as it holds the values read: no
+// file stays open or locked for it, so another session may open the same document meanwhile.
+//
 // Each operation names the step that failed, for the session to log as its own.
 
 #pragma once
 
-#include "SError.h"
+#include "CData.h"
+#include "CReadArchive.h"
 
 #include <memory>
 
 class CDictionaryX;
 class CDocumentContext;
 class CFileX;
-class CReadArchive;
 class CSession;
 class CString;
+
+// The bytes of a document and the archive over them.
+struct SSessionReadArchive {
+    explicit SSessionReadArchive(const CData& bytes) : mBytes(bytes), mArchive(mBytes) {}
+
+    CData mBytes;
+    CReadArchive mArchive;
+};
 
 constexpr SError kSessionFileDoesNotExistError = makeError('Sess', 1);
 
@@ -34,9 +45,10 @@ public:
 
     using StoreProc = void (*)(CDictionaryX& root, const CDocumentContext& context, void* userData);
 
-    // An open archive of the file, or kSessionFileDoesNotExistError ("reading from file") or the archive's own
-    // error ("opening read archive"); the caller's archive is left alone on failure.
-    static SError openForReading(const CFileX& file, std::unique_ptr<CReadArchive>& archive, CString& failedStep);
+    // An open archive of the file, or kSessionFileDoesNotExistError ("reading from file") or the error of reading
+    // the file or of opening the archive ("opening read archive"); the caller's archive is left alone on failure.
+    static SError openForReading(const CFileX& file, std::unique_ptr<SSessionReadArchive>& archive,
+            CString& failedStep);
     // After a successful read: the recent documents and the modified flag.
     static void finishReading(CSession& session);
 

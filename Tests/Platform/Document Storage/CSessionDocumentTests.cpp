@@ -58,14 +58,14 @@ public:
 
     std::string text() const
     {
-        return mArchive ? std::string(mArchive->getRootDictionary()->getString(CString("text"), CString()).getCString())
+        return mArchive ? std::string(mArchive->mArchive.getRootDictionary()->getString(CString("text"), CString()).getCString())
                         : std::string();
     }
 
     std::string mText = "new";
     bool mIsLarge = false;
     CString mFailedStep;
-    std::unique_ptr<CReadArchive> mArchive;
+    std::unique_ptr<SSessionReadArchive> mArchive;
 
 private:
     static void sStore(CDictionaryX& root, const CDocumentContext& context, void* userData)
@@ -238,4 +238,20 @@ TEST(CSessionDocumentTests, ReadingNamesWhatFailed)
         EXPECT_TRUE(session.isDirty());
         EXPECT_EQ(SRecentDocuments::first(), "");
     }
+}
+
+TEST(CSessionDocumentTests, TwoSessionsReadOneDocumentAtOnce)
+{
+    STemporaryFolder folder;
+    std::string path = folder.mPath + "/Shared.snsf";
+    sSave(sDocument("shared"), path);
+    CTextSession first(sFileAt(path)), second(sFileAt(path));
+    ASSERT_EQ(first.readFromFile(), kNoError);
+    ASSERT_EQ(second.readFromFile(), kNoError);
+    EXPECT_EQ(second.text(), "shared");
+    // The first one's save leaves what the second one read as it was.
+    first.mText = "changed";
+    ASSERT_EQ(first.writeToFile(), kNoError);
+    EXPECT_EQ(second.text(), "shared");
+    EXPECT_EQ(first.text(), "shared");
 }
