@@ -15,6 +15,7 @@
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessor.h"
 #include "CRegionSpotter.h"
+#include "RegionSpotterUI.h"
 #include "SessionTestSupport.h"
 #include "XPreferences.h"
 
@@ -348,4 +349,67 @@ TEST_F(CAudioConvertSessionTests, TheExtensionsAreCompared)
         EXPECT_TRUE(CAudioConvertSession::isSessionFileExtension(CString(extension))) << extension;
     for (const char* extension : {"SNCF", "snsf", "", "sncf "})
         EXPECT_FALSE(CAudioConvertSession::isSessionFileExtension(CString(extension))) << extension;
+}
+
+TEST_F(CAudioConvertSessionTests, SavedLibrariesSettingsAndWindowKeysReadBackEqual)
+{
+    TPtrArray<CFileX*> files(true);
+    for (const char* name : {"a/1.wav", "a/2.wav", "b/3.wav"})
+        files.add(new CFileX(sFileAt(wave(name))));
+    std::string document = path("Convert.sncf");
+    CAudioConvertSession session(sFileAt(document));
+    SSessionListener listener;
+    session.addFiles(files);
+    import(session, listener);
+    session.getProcessSettings().mNamingOption = 3;
+    session.getProcessSettings().mNormalizeEnabled = true;
+    CDictionaryX window;
+    window.setString(CString("windowFrame"), CString("{{5, 5}, {700, 500}}"));
+    session.setSettings(window);
+    ASSERT_EQ(session.writeToFile(), kNoError);
+    EXPECT_FALSE(session.isDirty());
+    EXPECT_EQ(sWitnessRootKeys(document), "DBMediaObjectConvertSettings libraries windowFrame");
+    EXPECT_EQ(sFirstRecentDocument(), "Convert.sncf");
+
+    CAudioConvertSession read(sFileAt(document));
+    ASSERT_EQ(read.readFromFile(), kNoError);
+    EXPECT_FALSE(read.isDirty());
+    ASSERT_EQ(read.getLibraries().getCount(), 2u);
+    for (UInt32 i = 0; i < 2; i++) {
+        const CMediaAssetLibrary& original = *session.getLibraries()[i];
+        const CMediaAssetLibrary& copy = *read.getLibraries()[i];
+        EXPECT_EQ(sFileNames(copy), sFileNames(original));
+        EXPECT_EQ(sText(copy.getFolderPath()), sText(original.getFolderPath()));
+        EXPECT_EQ(sText(copy.getName()), sText(original.getName()));
+    }
+    EXPECT_TRUE(read.getProcessSettings() == session.getProcessSettings());
+    EXPECT_EQ(read.getSettings().getCount(), 1u);
+    EXPECT_EQ(sText(read.getSettings().getString(CString("windowFrame"), CString())), "{{5, 5}, {700, 500}}");
+    // What was read is queued for analysis, which finds the levels measured and stored already.
+    EXPECT_EQ(read.getMediaAssets().getCount(), 3u);
+}
+
+TEST_F(CAudioConvertSessionTests, JobsWithNothingToDoFinishThroughTheListenerAndReleaseTheAnalysis)
+{
+    CAudioConvertSession session;
+    SSessionListener listener;
+    session.setEventHandler(&listener);
+    EXPECT_EQ(session.startProcessing(nullptr, CMediaAssetArray(), nullptr), kNoError);
+    EXPECT_EQ(listener.count(CMediaAssetProcessor::kKindFinished), 1u);
+    EXPECT_FALSE(session.isProcessing());
+    SRegionSpotterUIInfo info = {nullptr, nullptr};
+    session.startRegionSpotting(info, kRegionSpotterDestinationProTools, 0, CMediaAssetArray());
+    ASSERT_TRUE(mLoop.runUntil([&] { return listener.count(CRegionSpotter::kFinishedKind) == 1; }, 10.0));
+    EXPECT_FALSE(session.isRegionSpotting());
+    session.startImport();
+    EXPECT_EQ(listener.count(CMediaAssetImporter::kFinishedKind), 1u);
+    EXPECT_FALSE(session.isImporting());
+
+    // The analysis is free again: a file imported and not yet measured is analysed.
+    TPtrArray<CFileX*> files(true);
+    files.add(new CFileX(sFileAt(wave("late.wav"))));
+    session.addFiles(files);
+    import(session, listener);
+    analyse(listener);
+    EXPECT_EQ(listener.count(CMediaAssetAnalyzer::kTrackStartedKind), 1u);
 }
