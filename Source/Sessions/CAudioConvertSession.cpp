@@ -18,7 +18,6 @@
 #include "CReadArchive.h"
 #include "CRegionSpotter.h"
 #include "CSessionDocument.h"
-#include "SSessionFileExtensions.h"
 #include "SessionProcessSettings.h"
 #include "XPreferences.h"
 
@@ -40,12 +39,6 @@ constexpr UInt64 sCustomEvent(OSType kind)
 
 constexpr UInt64 kRegisteredEvents[] = {sCustomEvent(CMediaAssetArray::kAssetsUpdatedKind),
         sCustomEvent(CAudioConvertSession::kAnalysisSettingChangedKind)};
-
-SSessionFileExtensions& sExtensions()
-{
-    static SSessionFileExtensions sExtensions;
-    return sExtensions;
-}
 
 bool sIsAnalysisEnabled()
 {
@@ -101,7 +94,8 @@ struct CAudioConvertSessionInternals {
     CMediaAssetLibrary* findLibraryForFolder(const CFolderX& folder) const;
     CMediaAssetLibrary* addLibrary(const CFolderX& folder);
     void noteAssetsUpdated(const CEvent& event);
-    void read(const CDictionaryX& root);
+    void readRoot(const CDictionaryX& root);
+    static void read(const CDictionaryX& root, void* userData);
     static void store(CDictionaryX& root, const CDocumentContext& context, void* userData);
     SError relay(const CEvent& event) const;
 
@@ -202,7 +196,14 @@ void CAudioConvertSessionInternals::noteAssetsUpdated(const CEvent& event)
     queueForAnalysis(updated);
 }
 
-void CAudioConvertSessionInternals::read(const CDictionaryX& root)
+void CAudioConvertSessionInternals::read(const CDictionaryX& root, void* userData)
+{
+    auto& internals = *static_cast<CAudioConvertSessionInternals*>(userData);
+    internals.readRoot(root);
+    CAudioConvertSession::validateProcessSettings(internals.mSettings);
+}
+
+void CAudioConvertSessionInternals::readRoot(const CDictionaryX& root)
 {
     CArrayX libraries = root.getArray(kLibrariesKey);
     if (libraries.getItemType() == CArrayX::kItemTypeDictionary)
@@ -306,21 +307,12 @@ void CAudioConvertSession::setEventHandler(CEventHandler* eventHandler)
 
 SError CAudioConvertSession::readFromFile()
 {
-    std::unique_ptr<SSessionReadArchive> archive;
     CString failedStep;
     // A document that does not read leaves the session as it was, so that no save can replace it by an empty one.
-    SError error = CSessionDocument::openForReading(getFile(), archive, failedStep);
-    if (error != kNoError) {
+    SError error = CSessionDocument::read(*this, mInternals->mReadArchive, CAudioConvertSessionInternals::read, mInternals, failedStep);
+    if (error != kNoError)
         LogErrorCode(error, failedStep);
-        return error;
-    }
-
-    mInternals->read(*archive->mArchive.getRootDictionary());
-    // Values of the settings come from the archive: it lives as long as they may.
-    mInternals->mReadArchive = std::move(archive);
-    validateProcessSettings(mInternals->mSettings);
-    CSessionDocument::finishReading(*this);
-    return kNoError;
+    return error;
 }
 
 SError CAudioConvertSession::writeToFile()
@@ -506,26 +498,6 @@ void CAudioConvertSession::stopRegionSpotting()
 {
     mInternals->mSpotter.cancel();
     mInternals->releaseAnalysis();
-}
-
-void CAudioConvertSession::setSessionFileExtension(const CString& extension)
-{
-    sExtensions().mExtension = extension;
-}
-
-const CString& CAudioConvertSession::getSessionFileExtension()
-{
-    return sExtensions().mExtension;
-}
-
-void CAudioConvertSession::addLegacySessionFileExtension(const CString& extension)
-{
-    sExtensions().mLegacyExtensions.add(extension);
-}
-
-bool CAudioConvertSession::isSessionFileExtension(const CString& extension)
-{
-    return sExtensions().matches(extension);
 }
 
 void CAudioConvertSession::postAnalysisSettingChanged()

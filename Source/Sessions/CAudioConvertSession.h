@@ -18,6 +18,7 @@
 
 #include "CPreferences.h"
 #include "CSession.h"
+#include "SSessionFileExtensions.h"
 
 class CFileX;
 class CFolderX;
@@ -30,7 +31,7 @@ struct CAudioConvertSessionInternals;
 struct SMediaAssetProcessorUIInfo;
 struct SRegionSpotterUIInfo;
 
-class CAudioConvertSession : public CSession {
+class CAudioConvertSession : public CSession, public TSessionFileExtensions<CAudioConvertSession> {
 public:
     static constexpr OSType kAnalysisSettingChangedKind = 'ACSa';
 
@@ -87,11 +88,6 @@ public:
     void resumeRegionSpotting();
     void stopRegionSpotting();
 
-    // Class-wide: set by the application at launch, empty until then.
-    static void setSessionFileExtension(const CString& extension);
-    static const CString& getSessionFileExtension();
-    static void addLegacySessionFileExtension(const CString& extension);
-    static bool isSessionFileExtension(const CString& extension);
     static void postAnalysisSettingChanged();
     static void validateProcessSettings(CMediaAssetProcessSettings& settings);
 

@@ -18,7 +18,6 @@
 #include "CReadArchive.h"
 #include "CRegionSpotter.h"
 #include "CSessionDocument.h"
-#include "SSessionFileExtensions.h"
 #include "SessionProcessSettings.h"
 #include "XPreferences.h"
 
@@ -31,12 +30,6 @@ const CString kCurrentBinKey("currentMediaAssetBinUniqueKey");
 const CString kRecentSearchesKey("mediaAssetRecentSearches");
 const CString kCopySettingsKey("DBMediaObjectCopySettings");
 const CString kProcessSettingsKey("DBMediaObjectProcessSettings");
-
-SSessionFileExtensions& sExtensions()
-{
-    static SSessionFileExtensions sExtensions;
-    return sExtensions;
-}
 
 CArrayX sGetDictionaries(const CDictionaryX& root, const CString& key)
 {
@@ -107,7 +100,8 @@ struct CSearchSessionInternals {
     }
 
     void addDefaultBin();
-    void read(const CDictionaryX& root);
+    void readRoot(const CDictionaryX& root);
+    static void read(const CDictionaryX& root, void* userData);
     static void store(CDictionaryX& root, const CDocumentContext& context, void* userData);
 
     CSearchSession& mSession;
@@ -128,7 +122,14 @@ void CSearchSessionInternals::addDefaultBin()
     mBins.add(mCurrentBin);
 }
 
-void CSearchSessionInternals::read(const CDictionaryX& root)
+void CSearchSessionInternals::read(const CDictionaryX& root, void* userData)
+{
+    auto& internals = *static_cast<CSearchSessionInternals*>(userData);
+    internals.readRoot(root);
+    internals.mSession.validateProcessSettings();
+}
+
+void CSearchSessionInternals::readRoot(const CDictionaryX& root)
 {
     mBins.removeAll();
     mCurrentBin = nullptr;
@@ -211,21 +212,12 @@ SError CSearchSession::handleEvent(const CEvent& event)
 
 SError CSearchSession::readFromFile()
 {
-    std::unique_ptr<SSessionReadArchive> archive;
     CString failedStep;
     // A document that does not read leaves the session as it was, so that no save can replace it by an empty one.
-    SError error = CSessionDocument::openForReading(getFile(), archive, failedStep);
-    if (error != kNoError) {
+    SError error = CSessionDocument::read(*this, mInternals->mReadArchive, CSearchSessionInternals::read, mInternals, failedStep);
+    if (error != kNoError)
         LogErrorCode(error, failedStep);
-        return error;
-    }
-
-    mInternals->read(*archive->mArchive.getRootDictionary());
-    // Values of the settings come from the archive: it lives as long as they may.
-    mInternals->mReadArchive = std::move(archive);
-    validateProcessSettings();
-    CSessionDocument::finishReading(*this);
-    return kNoError;
+    return error;
 }
 
 SError CSearchSession::writeToFile()
@@ -439,26 +431,6 @@ void CSearchSession::resumeRegionSpotting()
 void CSearchSession::stopRegionSpotting()
 {
     mInternals->mSpotter.cancel();
-}
-
-void CSearchSession::setSessionFileExtension(const CString& extension)
-{
-    sExtensions().mExtension = extension;
-}
-
-const CString& CSearchSession::getSessionFileExtension()
-{
-    return sExtensions().mExtension;
-}
-
-void CSearchSession::addLegacySessionFileExtension(const CString& extension)
-{
-    sExtensions().mLegacyExtensions.add(extension);
-}
-
-bool CSearchSession::isSessionFileExtension(const CString& extension)
-{
-    return sExtensions().matches(extension);
 }
 
 void CSearchSession::notifySearchSettingsChanged()

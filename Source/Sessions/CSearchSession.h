@@ -17,6 +17,7 @@
 
 #include "CPreferences.h"
 #include "CSession.h"
+#include "SSessionFileExtensions.h"
 
 class CDictionaryX;
 class CFileX;
@@ -30,7 +31,7 @@ struct CSearchSessionInternals;
 struct SMediaAssetProcessorUIInfo;
 struct SRegionSpotterUIInfo;
 
-class CSearchSession : public CSession {
+class CSearchSession : public CSession, public TSessionFileExtensions<CSearchSession> {
 public:
     static constexpr OSType kBinAddedKind = 'SS01';
     static constexpr OSType kBinChangedKind = 'SS02';
@@ -104,11 +105,6 @@ public:
     void resumeRegionSpotting();
     void stopRegionSpotting();
 
-    // Class-wide: set by the application at launch, empty until then.
-    static void setSessionFileExtension(const CString& extension);
-    static const CString& getSessionFileExtension();
-    static void addLegacySessionFileExtension(const CString& extension);
-    static bool isSessionFileExtension(const CString& extension);
     // 'SeSa' to its registered handlers, without a sender.
     static void notifySearchSettingsChanged();
 

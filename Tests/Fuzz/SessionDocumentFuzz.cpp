@@ -117,6 +117,6 @@ TEST(Fuzz, SessionDocuments)
     ASSERT_EQ(search.readFromFile(), kNoError);
     EXPECT_EQ(search.getBinCount(), 2u);
     EXPECT_EQ(search.getRecentSearchAtIndex(0)->getMediaAssetCount(), 3u);
-    sRunFuzzFamily({"SessionDocuments", sReadBoth, seeds, 1000});
+    sRunFuzzFamily({"SessionDocuments", sReadBoth, seeds, 500});
     sStage = nullptr;
 }

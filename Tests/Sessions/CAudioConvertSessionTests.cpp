@@ -75,8 +75,21 @@ CDictionaryX sLibraryAt(const std::string& path)
     return dictionary;
 }
 
+using SLibraryEnds = std::vector<std::pair<OSType, const CMediaAssetLibrary*>>;
+
+// The importer's end events of each library, as they reach the listener.
+void sRecordLibraryEnds(SSessionListener& listener, SLibraryEnds& ends)
+{
+    listener.mOnEvent = [&ends](const CEvent& event) {
+        if ((event.getKind() == CMediaAssetImporter::kLibraryEndedKind) ||
+                (event.getKind() == CMediaAssetImporter::kExistingLibraryEndedKind))
+            ends.push_back({event.getKind(), static_cast<const CMediaAssetLibrary*>(
+                    event.getObjectParameter(CMediaAssetImporter::kLibraryParameter))});
+    };
+}
+
 // The importer's end events of each library, as "folder:kind".
-std::vector<std::string> sLibraryEnds(const std::vector<std::pair<OSType, const CMediaAssetLibrary*>>& ends)
+std::vector<std::string> sLibraryEnds(const SLibraryEnds& ends)
 {
     std::vector<std::string> texts;
     for (const auto& [kind, library] : ends)
@@ -96,13 +109,8 @@ TEST_F(CAudioConvertSessionTests, ConsecutiveFilesOfOneFolderMakeOneLibraryOfJus
 
     CAudioConvertSession session;
     SSessionListener listener;
-    std::vector<std::pair<OSType, const CMediaAssetLibrary*>> ends;
-    listener.mOnEvent = [&](const CEvent& event) {
-        if ((event.getKind() == CMediaAssetImporter::kLibraryEndedKind) ||
-                (event.getKind() == CMediaAssetImporter::kExistingLibraryEndedKind))
-            ends.push_back({event.getKind(), static_cast<const CMediaAssetLibrary*>(
-                    event.getObjectParameter(CMediaAssetImporter::kLibraryParameter))});
-    };
+    SLibraryEnds ends;
+    sRecordLibraryEnds(listener, ends);
     session.addFiles(files);
     EXPECT_TRUE(session.isDirty());
     import(session, listener);
@@ -127,13 +135,8 @@ TEST_F(CAudioConvertSessionTests, AFolderOfALibraryIsRefreshedAndTheOthersOfTheC
     wave("Ambience/wind.wav");
     CAudioConvertSession session;
     SSessionListener listener;
-    std::vector<std::pair<OSType, const CMediaAssetLibrary*>> ends;
-    listener.mOnEvent = [&](const CEvent& event) {
-        if ((event.getKind() == CMediaAssetImporter::kLibraryEndedKind) ||
-                (event.getKind() == CMediaAssetImporter::kExistingLibraryEndedKind))
-            ends.push_back({event.getKind(), static_cast<const CMediaAssetLibrary*>(
-                    event.getObjectParameter(CMediaAssetImporter::kLibraryParameter))});
-    };
+    SLibraryEnds ends;
+    sRecordLibraryEnds(listener, ends);
     TPtrArray<CFolderX*> first(true);
     first.add(new CFolderX(ImportFixtures::sFolder(path("Foley"))));
     session.addFolders(first);

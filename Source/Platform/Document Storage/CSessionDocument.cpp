@@ -106,6 +106,20 @@ void CSessionDocument::finishReading(CSession& session)
     session.setDirty(false);
 }
 
+SError CSessionDocument::read(CSession& session, std::unique_ptr<SSessionReadArchive>& heldArchive,
+        ReadProc readProc, void* userData, CString& failedStep)
+{
+    std::unique_ptr<SSessionReadArchive> archive;
+    SError error = openForReading(session.getFile(), archive, failedStep);
+    if (error != kNoError)
+        return error;
+
+    readProc(*archive->mArchive.getRootDictionary(), userData);
+    heldArchive = std::move(archive);
+    finishReading(session);
+    return kNoError;
+}
+
 SError CSessionDocument::write(CSession& session, StoreProc storeProc, void* userData, CString& failedStep)
 {
     CFileX document = session.getFile();

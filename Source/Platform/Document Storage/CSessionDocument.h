@@ -43,6 +43,7 @@ public:
     // Session documents take references of 3 bytes.
     static constexpr UInt32 kReferenceWidthCode = 2;
 
+    using ReadProc = void (*)(const CDictionaryX& root, void* userData);
     using StoreProc = void (*)(CDictionaryX& root, const CDocumentContext& context, void* userData);
 
     // An open archive of the file, or kSessionFileDoesNotExistError ("reading from file") or the error of reading
@@ -51,6 +52,10 @@ public:
             CString& failedStep);
     // After a successful read: the recent documents and the modified flag.
     static void finishReading(CSession& session);
+    // Both: the procedure takes what it needs from the root, and the archive then replaces the one held, whose
+    // values the procedure replaced. Nothing changes when the file does not open.
+    static SError read(CSession& session, std::unique_ptr<SSessionReadArchive>& heldArchive, ReadProc readProc,
+            void* userData, CString& failedStep);
 
     // Saves the session's file with what the procedure stores into the root; the steps that may fail are
     // "opening write archive", "closing archive" and "replacing contents with temp file".
