@@ -234,6 +234,16 @@ CString CSearchSession::getFileExtension() const
     return getSessionFileExtension();
 }
 
+const void* CSearchSession::getEventSender() const
+{
+    return this;
+}
+
+void CSearchSession::setDirty(bool dirty)
+{
+    CSession::setDirty(dirty);
+}
+
 UInt32 CSearchSession::getBinCount() const
 {
     return mInternals->mBins.getCount();

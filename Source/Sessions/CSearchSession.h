@@ -16,6 +16,7 @@
 #pragma once
 
 #include "CPreferences.h"
+#include "CSearchMasterListSession.h"
 #include "CSession.h"
 #include "SSessionFileExtensions.h"
 
@@ -31,15 +32,10 @@ struct CSearchSessionInternals;
 struct SMediaAssetProcessorUIInfo;
 struct SRegionSpotterUIInfo;
 
-class CSearchSession : public CSession, public TSessionFileExtensions<CSearchSession> {
+class CSearchSession : public CSession, public CSearchMasterListSession, public TSessionFileExtensions<CSearchSession> {
 public:
-    static constexpr OSType kBinAddedKind = 'SS01';
-    static constexpr OSType kBinChangedKind = 'SS02';
-    static constexpr OSType kRecentSearchAddedKind = 'SS03';
-    static constexpr OSType kRecentSearchChangedKind = 'SS04';
+    // The bin and recent-search events are the master list's (CSearchMasterListSession).
     static constexpr OSType kSearchSettingsChangedKind = 'SeSa';
-    static constexpr OSType kBinParameter = 'MABi';
-    static constexpr OSType kRecentSearchParameter = 'MARS';
 
     static const SPref kLastProcessSettingsPref;
     // Alias data of a folder.
@@ -58,27 +54,32 @@ public:
     SError writeToFile() override;
     CString getFileExtension() const override;
 
-    UInt32 getBinCount() const;
-    CMediaAssetBin* getBinAtIndex(UInt32 index) const;
+    // The session itself.
+    const void* getEventSender() const override;
+    void setDirty(bool dirty) override;
+
+    UInt32 getBinCount() const override;
+    CMediaAssetBin* getBinAtIndex(UInt32 index) const override;
     // Appended, not current.
-    CMediaAssetBin* addBin(const CString& name);
+    CMediaAssetBin* addBin(const CString& name) override;
     // Deletes the bin; the first remaining bin becomes current when it was, and when it was the last one a new
-    // "Default Bin" takes its place.
-    void removeBin(CMediaAssetBin* bin);
-    CMediaAssetBin* getCurrentBin() const;
-    void setCurrentBin(CMediaAssetBin* bin);
+    // "Default Bin" takes its place ('SS01').
+    void removeBin(CMediaAssetBin* bin) override;
+    CMediaAssetBin* getCurrentBin() const override;
+    void setCurrentBin(CMediaAssetBin* bin) override;
     void addMediaAssetsToCurrentBin(const CMediaAssetArray& mediaAssets);
     void removeMediaAssetsFromCurrentBin(const CMediaAssetArray& mediaAssets);
     // 'SS02' for each bin; modified only when an asset went.
-    void removeMediaAssetsFromBins(const CMediaAssetArray& mediaAssets, const TPtrArray<CMediaAssetBin*>& bins);
+    void removeMediaAssetsFromBins(const CMediaAssetArray& mediaAssets,
+            const TPtrArray<CMediaAssetBin*>& bins) override;
 
-    UInt32 getRecentSearchCount() const;
-    CMediaAssetRecentSearch* getRecentSearchAtIndex(UInt32 index) const;
+    UInt32 getRecentSearchCount() const override;
+    CMediaAssetRecentSearch* getRecentSearchAtIndex(UInt32 index) const override;
     CMediaAssetRecentSearch* addRecentSearch(const CString& searchString, const CMediaAssetArray& mediaAssets);
-    void removeRecentSearch(CMediaAssetRecentSearch* recentSearch);
+    void removeRecentSearch(CMediaAssetRecentSearch* recentSearch) override;
     // 'SS04' for each recent search; modified only when an asset went.
     void removeMediaAssetsFromRecentSearches(const CMediaAssetArray& mediaAssets,
-            const TPtrArray<CMediaAssetRecentSearch*>& recentSearches);
+            const TPtrArray<CMediaAssetRecentSearch*>& recentSearches) override;
 
     // The stored form of the copier's settings, kept as read.
     const CDictionaryX& getCopySettings() const;
