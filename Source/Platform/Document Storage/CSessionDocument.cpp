@@ -1,0 +1,165 @@
+#include "CSessionDocument.h"
+
+#include "CDictionaryX.h"
+#include "CDocumentContext.h"
+#include "CErrorRegistry.h"
+#include "CFileX.h"
+#include "CFolderX.h"
+#include "CArchive.h"
+#include "CReadArchive.h"
+#include "CRecentItemsRegistry.h"
+#include "CSession.h"
+#include "CString.h"
+#include "CWriteArchive.h"
+#include "SUniversalTime.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr const char* kTemporaryName = ".tempSave";
+constexpr UInt16 kPermissionBits = 07777;
+constexpr UInt64 kMaximumDocumentSize = 0xFFFFFFFFULL;
+
+// Anything of that name, a dangling link included.
+bool sIsTaken(const CFileX& file)
+{
+    SFileXStatus status;
+    return file.getStatus(status) == kNoError;
+}
+
+SError sWriteArchive(const CFileX& target, UInt32 options, CSessionDocument::StoreProc storeProc, void* userData,
+        CString& failedStep)
+{
+    CWriteArchive archive(target, options, CSessionDocument::kReferenceWidthCode);
+    SError error = archive.open();
+    if (error != kNoError) {
+        failedStep = CString("opening write archive");
+        return error;
+    }
+
+    CDocumentContext context(archive);
+    storeProc(*archive.getRootDictionary(), context, userData);
+    error = archive.close();
+    if (error != kNoError)
+        failedStep = CString("closing archive");
+    return error;
+}
+
+// The temporary file takes the document's place with the document's permission bits, or goes.
+SError sReplace(const CFileX& document, CFileX& temporary)
+{
+    SError error = temporary.setPermissions(document.getPermissions() & kPermissionBits);
+    if (error == kNoError) {
+        CFileX replaced(document);
+        error = replaced.replaceContentsWith(temporary);
+    }
+    if (error != kNoError)
+        temporary.remove();
+    return error;
+}
+
+// The whole file; a size that no byte buffer holds is no document.
+SError sReadBytes(const CFileX& file, CData& bytes)
+{
+    CFileX reader(file);
+    SError error = reader.open(CFileX::kOpenModeRead);
+    if (error != kNoError)
+        return error;
+    UInt64 size = reader.getSize();
+    if (size > kMaximumDocumentSize) {
+        reader.close();
+        return kArchiveUnknownFormatError;
+    }
+    bytes = reader.readData(size, &error);
+    reader.close();
+    return error;
+}
+
+} // namespace
+
+SError CSessionDocument::openForReading(const CFileX& file, std::unique_ptr<SSessionReadArchive>& archive,
+        CString& failedStep)
+{
+    registerErrorMessages();
+    if (!file.doesExist()) {
+        failedStep = CString("reading from file");
+        return kSessionFileDoesNotExistError;
+    }
+
+    CData bytes;
+    SError error = sReadBytes(file, bytes);
+    auto opened = std::make_unique<SSessionReadArchive>(bytes);
+    if (error == kNoError)
+        error = opened->mArchive.open();
+    if (error != kNoError) {
+        failedStep = CString("opening read archive");
+        return error;
+    }
+    archive = std::move(opened);
+    return kNoError;
+}
+
+void CSessionDocument::finishReading(CSession& session)
+{
+    CRecentItemsRegistry::addItem(kRecentItemsCategory, session.getFile());
+    session.setDirty(false);
+}
+
+SError CSessionDocument::read(CSession& session, std::unique_ptr<SSessionReadArchive>& heldArchive,
+        ReadProc readProc, void* userData, CString& failedStep)
+{
+    std::unique_ptr<SSessionReadArchive> archive;
+    SError error = openForReading(session.getFile(), archive, failedStep);
+    if (error != kNoError)
+        return error;
+
+    readProc(*archive->mArchive.getRootDictionary(), userData);
+    heldArchive = std::move(archive);
+    finishReading(session);
+    return kNoError;
+}
+
+SError CSessionDocument::write(CSession& session, StoreProc storeProc, void* userData, CString& failedStep)
+{
+    CFileX document = session.getFile();
+    bool replacesDocument = document.doesExist();
+    CFileX target = replacesDocument ? chooseTemporaryFile(document) : document;
+    // The temporary file is made here and now, never through something that took its name meanwhile.
+    SError error = sWriteArchive(target, replacesDocument ? CWriteArchive::kOptionCreateNew : 0, storeProc,
+            userData, failedStep);
+    if (error != kNoError)
+        return error;
+
+    if (replacesDocument) {
+        error = sReplace(document, target);
+        if (error != kNoError) {
+            failedStep = CString("replacing contents with temp file");
+            return error;
+        }
+    }
+
+    session.setFile(document);
+    CRecentItemsRegistry::addItem(kRecentItemsCategory, document);
+    session.setDirty(false);
+    return kNoError;
+}
+
+CFileX CSessionDocument::chooseTemporaryFile(const CFileX& document)
+{
+    CFolderX folder = document.getParentFolder();
+    CString name(kTemporaryName);
+    CFileX file(folder, name, 0);
+    // Counting up from the time, rather than asking for the time again, ends at once when a second holds several.
+    for (SInt64 seconds = (SInt64) SUniversalTime::getCurrent(); sIsTaken(file); seconds++)
+        file = CFileX(folder, name + CString(seconds), 0);
+    return file;
+}
+
+void CSessionDocument::registerErrorMessages()
+{
+    static std::once_flag sOnce;
+    std::call_once(sOnce, [] {
+        CErrorRegistry::registerMessage(kSessionFileDoesNotExistError, CString("session file does not exist"));
+    });
+}
