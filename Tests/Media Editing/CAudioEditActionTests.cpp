@@ -22,7 +22,11 @@ namespace {
 
 // The stage with a listener that deletes the action as the session does, inside the delivery.
 struct SActionStage {
-    SActionStage() { mContext.mContext.mEventHandler = &mListener; }
+    SActionStage()
+    {
+        mContext.mContext.mEventHandler = &mListener;
+        mStage.mClock.stop();
+    }
     void start(FTestStep step)
     {
         mAction = new CTestAction(&mContext.mContext, std::move(step));

@@ -31,20 +31,29 @@ inline std::string sText(const CString& text)
 }
 
 // The loops' clock and the universal time move together: events throttle by one, jobs sleep by the other.
+// A stopped clock holds the universal time too, for tests whose outcome hangs on time sliced by it: a stall of
+// the machine then changes nothing. The clock runs again when it goes.
 class SJobClock {
 public:
     SJobClock() { set(EventTestSupport::kStartTime); }
+    ~SJobClock() { SUniversalTime::setCurrent(mNow); }
     void set(double time)
     {
         mNow = time;
         Host::CRunLoop::setCurrentTime(time);
-        SUniversalTime::setCurrent(time);
+        SUniversalTime::setCurrent(time, mIsStopped);
     }
     void advance(double seconds) { set(mNow + seconds); }
+    void stop()
+    {
+        mIsStopped = true;
+        set(mNow);
+    }
     double now() const { return mNow; }
 
 private:
     double mNow = 0.0;
+    bool mIsStopped = false;
 };
 
 // The main loop of the test; each pass moves the clock on by the step first.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +35,20 @@ TEST(SUniversalTimeTests, ContinuesFromASetTime)
     EXPECT_GE(current, 1000.0);
     EXPECT_LT(current, 1060.0);
     EXPECT_NEAR(SUniversalTime::getCurrent(), sGetSystemTime(), 1.0);
+}
+
+TEST(SUniversalTimeTests, AStoppedClockStandsUntilSetAgain)
+{
+    SUniversalTime::setCurrent(1000.0, true);
+    usleep(20000);
+    Float64 stopped = SUniversalTime::getCurrent();
+    SUniversalTime::setCurrent(2000.0);
+    usleep(20000);
+    Float64 running = SUniversalTime::getCurrent();
+    SUniversalTime::setCurrent(sGetSystemTime());
+
+    EXPECT_EQ(stopped, 1000.0);
+    EXPECT_GT(running, 2000.0);
 }
 
 TEST(SUniversalTimeTests, ConvertsSystemTimeStamps)
