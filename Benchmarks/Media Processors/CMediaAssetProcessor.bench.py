@@ -4,8 +4,9 @@ quality rate with shaped dither, to Apple Lossless against ffmpeg's encoder, nor
 sox -D --norm. The peer runs at the niceness of the job's workers. Per file, each with one worker (the serial
 order) and with one worker per core: the peer's mean wall seconds per file over our batch's wall time / 8 (goal: at
 least as fast). Also reported: the batch's wall time, the cores it used (CPU time / wall time) beside the machine's
-and its load, the CPU seconds per file of both sides, and per format the longest pass of the main loop (ceiling
-20 ms) and the peak memory the parallel batch added per worker (ceiling 64 MiB); and the WAVE batch with one worker
+and its load, the CPU seconds per file of both sides, the seconds our threads waited, runnable, for a core (what
+a machine shared with others takes from the batch), and per format the longest pass of the main loop (ceiling
+20 ms, with the main thread's own CPU time in its longest pass beside it) and the peak memory the parallel batch added per worker (ceiling 64 MiB); and the WAVE batch with one worker
 per core against the same batch with one worker (goal: 6x on 8 cores or more)."""
 
 import os
@@ -100,12 +101,14 @@ def main():
                 continue
             wall = entry["real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
             cpu = entry["cpu_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")]
-            note = "batch wall %.1f s, cores used %.2f of %d, load %.1f, CPU per file %.2f s, peer's %s" % (
-                wall, cpu / wall if wall > 0 else 0.0, os.cpu_count(), load, cpu / FILES,
-                "%.2f s" % peer_cpu if peer_cpu is not None else "not measured")
+            note = ("batch wall %.1f s, cores used %.2f of %d, load %.1f, waited for a core %.1f s, CPU per file %.2f s, "
+                    "peer's %s") % (wall, cpu / wall if wall > 0 else 0.0, os.cpu_count(), load,
+                                    entry.get("run_delay_s", 0.0), cpu / FILES,
+                                    "%.2f s" % peer_cpu if peer_cpu is not None else "not measured")
             benchlib.row(job, wall / FILES, peer, goal=1.0, reference_name=peer_name, note=note)
             benchlib.row("Batch to %s, %s: longest main-loop pass" % (jobs[name], mode), entry.get("longest_step_ms"),
-                         ceiling=20.0, unit="ms")
+                         ceiling=20.0, unit="ms",
+                         note="on the main thread's CPU at most %.1f ms" % entry.get("longest_step_cpu_ms", 0.0))
             if suffix == "":
                 benchlib.row("Batch to %s: peak memory added per worker" % jobs[name],
                              entry.get("peak_mib_per_worker"), ceiling=64.0, unit="MiB",
@@ -117,7 +120,11 @@ def main():
                          FILES, SECONDS, jobs["sBatchToWave16"]),
                      parallel["real_time"], serial["real_time"], goal=6.0 if cores >= 8 else None,
                      unit=parallel.get("time_unit", "s"), reference_name="one worker",
-                     note="%d cores, %d workers, load %.1f" % (cores, parallel.get("workers", 0), load))
+                     note="%d cores, %d workers, load %.1f, cores used %.2f against %.2f, waited for a core %.1f s "
+                          "against %.1f s" % (cores, parallel.get("workers", 0), load,
+                                              parallel["cpu_time"] / parallel["real_time"],
+                                              serial["cpu_time"] / serial["real_time"],
+                                              parallel.get("run_delay_s", 0.0), serial.get("run_delay_s", 0.0)))
 
 
 if __name__ == "__main__":

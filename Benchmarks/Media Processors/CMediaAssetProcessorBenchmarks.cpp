@@ -3,8 +3,10 @@
 // one-second ones made here) go through one job on the plain main loop, to WAVE 44.1 kHz 16-bit with 'POW2'
 // dither, to Apple Lossless in MP4, and normalized by peak to 1.0 (analysis, then processing) as 24-bit WAVE.
 // Each runs with one worker per core and again with one worker (the serial order). The inputs are read once before
-// timing. Counters: the longest pass of the main loop in milliseconds, the workers, and the peak of the resident
-// memory the batch added, in MiB per worker.
+// timing. Counters: the longest pass of the main loop in milliseconds, by the wall clock and by the main thread's
+// own CPU time (what a loaded machine adds to the first is the wait for a core), the workers, the peak of the
+// resident memory the batch added, in MiB per worker, and the seconds the process's threads waited, runnable, for a
+// core during the batch (the scheduler's run delay), which tells a machine shared with others from a limit of ours.
 
 #include "BenchmarkSupport.h"
 #include "CEvent.h"
@@ -25,8 +27,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -63,9 +67,31 @@ double sResidentMiB()
     return resident * (double) ::sysconf(_SC_PAGESIZE) / (1024.0 * 1024.0);
 }
 
+// The seconds every thread of the process has waited, runnable, for a core.
+double sRunDelaySeconds()
+{
+    double total = 0.0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream schedstat(entry.path() / "schedstat");
+        unsigned long long onCore = 0, waited = 0;
+        if (schedstat >> onCore >> waited)
+            total += (double) waited / 1e9;
+    }
+    return total;
+}
+
+double sThreadCPUSeconds()
+{
+    timespec time{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return (double) time.tv_sec + (double) time.tv_nsec / 1e9;
+}
+
 struct SBatchMeasures {
     double mLongestPass = 0.0;
+    double mLongestPassCPU = 0.0;
     double mPeakMiB = 0.0;
+    double mRunDelay = 0.0;
 };
 
 // One batch of the eight inputs; false when not every file was written.
@@ -78,12 +104,16 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
     {
         CMediaAssetProcessor job;
         job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
+        // The workers live as long as the job: their waits are all counted below.
+        double runDelay = sRunDelaySeconds();
         job.start();
         auto sampled = std::chrono::steady_clock::now();
         while (!listener.mIsFinished) {
             auto start = std::chrono::steady_clock::now();
+            double startCPU = sThreadCPUSeconds();
             loop.runOnePass();
             auto end = std::chrono::steady_clock::now();
+            measures.mLongestPassCPU = std::max(measures.mLongestPassCPU, sThreadCPUSeconds() - startCPU);
             measures.mLongestPass = std::max(measures.mLongestPass, std::chrono::duration<double>(end - start).count());
             // Every 10 ms: reading the figure costs system calls, which every pass would add up.
             if (end - sampled >= std::chrono::milliseconds(10)) {
@@ -93,6 +123,7 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
             // The loop rests between passes as an idle event loop does, which leaves the cores to the workers.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        measures.mRunDelay += sRunDelaySeconds() - runDelay;
     }
     loop.runOnePass();
     Host::CRunLoop::setMainStandIn(nullptr);
@@ -143,6 +174,8 @@ void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool no
     UInt32 threads = std::min<UInt32>(CMediaAssetProcessorWorkers::getPreferredThreadCount(), kFileCount);
     CPreferences::remove(kThreadsPref);
     state.counters["longest_step_ms"] = measures.mLongestPass * 1000.0;
+    state.counters["longest_step_cpu_ms"] = measures.mLongestPassCPU * 1000.0;
+    state.counters["run_delay_s"] = measures.mRunDelay / (double) std::max<int64_t>(state.iterations(), 1);
     state.counters["workers"] = threads;
     state.counters["peak_mib_per_worker"] = measures.mPeakMiB / threads;
     state.counters["files"] = kFileCount;

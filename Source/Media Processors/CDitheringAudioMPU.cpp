@@ -153,9 +153,10 @@ template <typename Generator> struct SInlineNoise {
 }
 
 struct CDitheringAudioMPUInternals {
-    CDitheringAudioMPUInternals(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate) :
+    CDitheringAudioMPUInternals(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate,
+                                UInt32 seed) :
         mInputFormat(nullptr), mOutputFormat(nullptr), mDitherType(ditherType),
-        mGeneratorState(0x9E3779B97F4A7C15ULL ^ (UInt64) std::rand()), mLocalBlock(1, 16384)
+        mGeneratorState(0x9E3779B97F4A7C15ULL ^ (UInt64) seed), mLocalBlock(1, 16384)
     {
         CMPUSupport::setAudioFormat(mInputFormat, 'NONE', sourceBits, sampleRate, 0xFFFF, true);
         mInputFormat.setBigEndian(false);
@@ -265,7 +266,13 @@ template <typename Noise> void CDitheringAudioMPUInternals::shape(const SShaping
 }
 
 CDitheringAudioMPU::CDitheringAudioMPU(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate) :
-    CAudioMPU(1, 1), mInternals(new CDitheringAudioMPUInternals(ditherType, sourceBits, targetBits, sampleRate))
+    CDitheringAudioMPU(ditherType, sourceBits, targetBits, sampleRate, (UInt32) std::rand())
+{
+}
+
+CDitheringAudioMPU::CDitheringAudioMPU(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate,
+                                       UInt32 seed) :
+    CAudioMPU(1, 1), mInternals(new CDitheringAudioMPUInternals(ditherType, sourceBits, targetBits, sampleRate, seed))
 {
 }
 

@@ -15,7 +15,10 @@ public:
     // The next uniform integer from 0 to 2^31 - 1.
     using RandomProc = UInt32 (*)(void* userData);
 
+    // The generator seeded from std::rand().
     CDitheringAudioMPU(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate);
+    // Seeded as given (a seed drawn ahead, where the order of draws is known).
+    CDitheringAudioMPU(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate, UInt32 seed);
     ~CDitheringAudioMPU() override;
 
     static bool sIsDitheringNeeded(UInt32 ditherType, UInt8 sourceBits, UInt8 targetBits, Float32 sampleRate);

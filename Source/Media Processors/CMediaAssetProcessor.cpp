@@ -322,6 +322,20 @@ struct CMediaAssetProcessorInternals {
         }
         mPosition = CTimeInfo(std::min(mRuns[mIndex].mCounted, mLength.getSecondCount()));
     }
+    // The head once its worker has set it up (or failed to), with what the set-up reported made now, in item
+    // order; else the pass launches the next unit or puts the next pass off by a slice, and answers null.
+    SUnitRun* setUpHead(FLaunch launcher)
+    {
+        SUnitRun& head = launchHead(launcher);
+        if (head.mWork && !head.mWork->isSetUp() && !head.mWork->isDone()) {
+            if (!launchNext(launcher))
+                mOwner.sleepFor(kWaitSlice);
+            return nullptr;
+        }
+        if (head.mWork)
+            head.mWork->makeReports();
+        return &head;
+    }
     // One pass of a running phase: the next unit launched, else the next pass put off by a slice; the head's run
     // once it has ended, else its progress goes out and null.
     SUnitRun* stepRuns(FLaunch launcher)
@@ -341,6 +355,9 @@ struct CMediaAssetProcessorInternals {
     void stopRuns()
     {
         mWorkers.cancel();
+        for (UInt32 index = mIndex; index < mLaunched; index++)
+            if (mRuns[index].mWork)
+                mRuns[index].mWork->makeReports();
         bool isWriting = (mRunPhase == ERunPhase::kAnalysis) || (mRunPhase == ERunPhase::kProcessing);
         UInt32 first = (mRunPhase == ERunPhase::kProcessing) ? mIndex : 0;
         for (UInt32 index = first; isWriting && (index < mItems.getCount()); index++) {
@@ -606,18 +623,25 @@ void sNextRecord(SInternals& internals, UInt32 regionStep)
     internals.mStep = kStepSetupDestination;
 }
 
-// The record's automatic-region unit runs on a worker, which deletes it at the end; a record without one is
-// passed over.
+// The record's automatic-region unit is built and run on a worker, which deletes it at the end; a record without
+// one, or whose chain cannot be built, is passed over.
 SError sLaunchAutoRegion(SInternals& internals, UInt32 index, SUnitRun& run)
 {
     CMediaAssetProcessorAsset& record = *internals.mRecords[index];
-    if (!record.mAutoRegion || (record.buildAutoRegionChain(internals.settings()) != kNoError))
+    if (!record.mAutoRegion)
         return kNoError;
-    CLogServices::logMessage(CString("Auto Region Chain:"));
-    record.mAutoRegionUnit->logPipeline();
     run.mLength = record.mAsset->getDuration().getSecondCount();
     run.mWork = std::make_shared<SProcessorWork>(
-            index, [unit = record.mAutoRegionUnit](SMPUReadInfo& info) { return unit->doAudioWork(info); },
+            index,
+            [&record, &settings = internals.settings()] {
+                SError error = record.buildAutoRegionChain(settings);
+                if (error != kNoError)
+                    return error;
+                CLogServices::logMessage(CString("Auto Region Chain:"));
+                record.mAutoRegionUnit->logPipeline();
+                return kNoError;
+            },
+            [&record](SMPUReadInfo& info) { return record.mAutoRegionUnit->doAudioWork(info); },
             [&record](SError) {
                 delete record.mAutoRegionUnit;
                 record.mAutoRegionUnit = nullptr;
@@ -627,8 +651,10 @@ SError sLaunchAutoRegion(SInternals& internals, UInt32 index, SUnitRun& run)
 
 void sDoBuildAutoRegionChain(SInternals& internals)
 {
-    SUnitRun& run = internals.launchHead(sLaunchAutoRegion);
-    if (!run.mWork) {
+    SUnitRun* run = internals.setUpHead(sLaunchAutoRegion);
+    if (run == nullptr)
+        return;
+    if (!run->mWork || !run->mWork->isSetUp()) {
         sNextRecord(internals, kStepBuildAutoRegionChain);
         return;
     }
@@ -946,19 +972,17 @@ void sFailItem(SInternals& internals, CMediaAssetProcessorItem& item, SError err
 
 // Analysis and normalizing -------------------------------------------------------------------------------------
 
-// The item's analysis chain runs on a worker, which deletes the analyzer at the end of the data and tears a failed
-// item down.
+// The item's analysis chain is built and run on a worker, which deletes the analyzer at the end of the data and
+// tears a failed item down.
 SError sLaunchAnalysis(SInternals& internals, UInt32 index, SUnitRun& run)
 {
     CMediaAssetProcessorItem& item = *internals.mItems[index];
     if (!item.mAnalyze || !item.mProcess)
         return kNoError;
-    SError error = item.buildAnalysisChain(internals.settings());
-    if (error != kNoError)
-        return error;
     run.mLength = item.mDuration.getSecondCount();
     run.mWork = std::make_shared<SProcessorWork>(
-            index, [&item](SMPUReadInfo& info) { return item.analyzeBlock(info); },
+            index, [&item, &settings = internals.settings()] { return item.buildAnalysisChain(settings); },
+            [&item](SMPUReadInfo& info) { return item.analyzeBlock(info); },
             [&item](SError result) {
                 if (result != kEndOfDataError) {
                     item.tearDown();
@@ -970,16 +994,26 @@ SError sLaunchAnalysis(SInternals& internals, UInt32 index, SUnitRun& run)
     return kNoError;
 }
 
+// The error of a head that failed before its blocks: on the main loop or in its worker's set-up.
+SError sGetSetupError(const SUnitRun& run)
+{
+    if (run.mLaunchError != kNoError)
+        return run.mLaunchError;
+    return (run.mWork && !run.mWork->isSetUp()) ? run.mWork->getResult() : kNoError;
+}
+
 void sDoAnalyzeItem(SInternals& internals)
 {
     CMediaAssetProcessorItem& item = internals.currentItem();
+    SUnitRun* run = internals.setUpHead(sLaunchAnalysis);
+    if (run == nullptr)
+        return;
     internals.mStep = kStepNextAnalysis;
-    SUnitRun& run = internals.launchHead(sLaunchAnalysis);
     if (!item.mAnalyze || !item.mProcess)
         return;
     internals.beginUnit(*item.mAsset->mAsset, internals.mIndex, internals.mItems.getCount(), item.mDuration);
-    if (run.mLaunchError != kNoError) {
-        sFailItem(internals, item, run.mLaunchError, 2.0f);
+    if (SError error = sGetSetupError(*run); error != kNoError) {
+        sFailItem(internals, item, error, 2.0f);
         return;
     }
     internals.mStatus = CString("Analyzing...");
@@ -1107,8 +1141,8 @@ void sDoNextAnalysis(SInternals& internals)
 
 // Processing ---------------------------------------------------------------------------------------------------
 
-// The item's pipeline runs on a worker, which tears it down at the end (the media files stay with the outputs) and
-// removes what a failed or stopped item leaves.
+// The item's pipeline is built (its files made, its sources opened) and run on a worker, which tears it down at
+// the end (the media files stay with the outputs) and removes what a failed or stopped item leaves.
 SError sLaunchProcessing(SInternals& internals, UInt32 index, SUnitRun& run)
 {
     CMediaAssetProcessorItem& item = *internals.mItems[index];
@@ -1116,13 +1150,16 @@ SError sLaunchProcessing(SInternals& internals, UInt32 index, SUnitRun& run)
         return kNoError;
     for (UInt32 output = 0; output < item.mOutputs.getFileWriterFileInfoCount(); output++)
         run.mOutputsExisted.push_back(item.mOutputs.getFileWriterFileInfoAtIndex(output)->anyFileExists());
-    SError error = item.buildProcessPipeline(internals.settings(), *internals.mWriteInfo,
-                                             *internals.mMetadataRegistry);
+    SError error = item.prepareProcess(internals.settings());
     if (error != kNoError)
         return error;
     run.mLength = item.mDuration.getSecondCount();
     run.mWork = std::make_shared<SProcessorWork>(
             index,
+            [&item, &settings = internals.settings(), &writeInfo = *internals.mWriteInfo,
+             &registry = *internals.mMetadataRegistry] {
+                return item.buildProcessPipeline(settings, writeInfo, registry);
+            },
             [&item](SMPUReadInfo& info) {
                 SMPUReadInfo videoInfo;
                 return item.mOutputUnit->doWork(info, videoInfo);
@@ -1135,17 +1172,19 @@ SError sLaunchProcessing(SInternals& internals, UInt32 index, SUnitRun& run)
     return kNoError;
 }
 
+// A failed set-up's leftovers went on its worker; one that failed on the main loop had made nothing yet.
 void sDoProcessItem(SInternals& internals)
 {
     CMediaAssetProcessorItem& item = internals.currentItem();
+    SUnitRun* run = internals.setUpHead(sLaunchProcessing);
+    if (run == nullptr)
+        return;
     internals.mStep = kStepNextItem;
-    SUnitRun& run = internals.launchHead(sLaunchProcessing);
     if (!item.mProcess)
         return;
     internals.beginUnit(*item.mAsset->mAsset, internals.mIndex, internals.mItems.getCount(), item.mDuration);
-    if (run.mLaunchError != kNoError) {
-        sFailItem(internals, item, run.mLaunchError, 1.0f);
-        sRemoveLeftovers(item, run.mOutputsExisted);
+    if (SError error = sGetSetupError(*run); error != kNoError) {
+        sFailItem(internals, item, error, 1.0f);
         return;
     }
     internals.mStatus = CString("Processing...");

@@ -5,10 +5,11 @@
 // sent at once from inside the step (a listener must not delete the job there); questions go to the user through
 // MediaAssetProcessorUI, and the job waits for the reply.
 //
-// The blocks run on worker threads (preference "processorMaxThreads": 0, the default, one per core; 1 one item at
-// a time, in the serial order): the main loop sets each unit up, a worker drives it to its end, and the main loop
-// reports the units in item order, so that the listener and the log see what a serial run would show. A pass never
-// encodes, decodes or waits for more than a few milliseconds. Pausing holds the workers too; stopping ends every
+// The units of work run on worker threads (preference "processorMaxThreads": 0, the default, one per core; 1 one
+// item at a time, in the serial order): the main loop asks every question and settles every name first, a worker
+// builds the unit (making and opening its files) and drives it to its end, and the main loop reports the units in
+// item order, what their set-up logged included, so that the listener and the log see what a serial run would show.
+// A pass never opens, creates or removes a media file, encodes, decodes or waits for more than a few milliseconds. Pausing holds the workers too; stopping ends every
 // unit after its current block and keeps no output that the listener was not given.
 //
 // Events (class 'Cust'): kKindStarted with kParameterStartText; kKindItemStarted; kKindProgress (throttled to one

@@ -25,6 +25,8 @@
 #include "SGregorianDate.h"
 #include "SUniversalTime.h"
 
+#include <cstdlib>
+
 namespace {
 
 const SUInt32Pref kProcessingInfoInCommentPref("converterProcessingInfoInFinderCommen", 0);
@@ -170,11 +172,25 @@ SError sMeasureCDTrack(const CMediaAssetProcessorAsset& record, CTimeInfo& durat
     return kNoError;
 }
 
+// The bits the processing runs at, and whether the writer's track needs dither from them.
+UInt8 sGetProcessingBits(const CMediaAssetProcessorAsset& record)
+{
+    return CProcessingServices::calculateProcessingBits(*record.mAsset, 0, record.mOutputFormat, 0);
+}
+
+bool sIsDitheringNeeded(const CMediaAssetProcessorAsset& record, const CMediaAssetProcessSettings& settings)
+{
+    const CAudioTrackMediaInfo* track = record.mOutputTrack;
+    return (track != nullptr) &&
+            CDitheringAudioMPU::sIsDitheringNeeded(settings.mDitheringOption, sGetProcessingBits(record),
+                                                   track->getBitDepth(), track->getSampleRate(false));
+}
+
 } // namespace
 
 CMediaAssetProcessorItem::CMediaAssetProcessorItem(CMediaAssetProcessorAsset* asset)
         : mAnalyze(0), mProcess(1), mAnalysisUnit(nullptr), mAsset(asset), mGainPlugin(nullptr),
-          mPlugins(true), mOutputUnit(nullptr), mMetadataResolver(nullptr), mGain(1.0f), mPeakLevel(1.0f), mRMSLevel(-1.0f),
+          mPlugins(true), mOutputUnit(nullptr), mMetadataResolver(nullptr), mDitherSeed(0), mGain(1.0f), mPeakLevel(1.0f), mRMSLevel(-1.0f),
           mFades(true)
 {
 }
@@ -251,18 +267,24 @@ SError CMediaAssetProcessorItem::analyzeBlock(SMPUReadInfo& info)
     return error;
 }
 
+SError CMediaAssetProcessorItem::prepareProcess(const CMediaAssetProcessSettings& settings)
+{
+    if (mAsset->mIsCDTrack) {
+        SError error = sMeasureCDTrack(*mAsset, mDuration);
+        if (error != kNoError)
+            return error;
+    }
+    if (sIsDitheringNeeded(*mAsset, settings))
+        mDitherSeed = (UInt32) std::rand();
+    return kNoError;
+}
+
 SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSettings& settings,
                                                       const CMediaFileWriteInfo& writeInfo,
                                                       const CMetadataRegistry& metadataRegistry)
 {
     CMediaAssetProcessorAsset& record = *mAsset;
     CMediaAsset& asset = *record.mAsset;
-    if (record.mIsCDTrack) {
-        SError error = sMeasureCDTrack(record, mDuration);
-        if (error != kNoError)
-            return error;
-    }
-
     CString comment = sGetFinderComment(settings, record);
     CString failedName;
     SError error = mOutputs.deleteExistingFiles(failedName);
@@ -280,7 +302,7 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
     mOutputNames = mOutputs.getFileNames();
 
     const CAudioTrackMediaInfo* outputTrack = record.mOutputTrack;
-    SChain chain{mOutputUnit, CProcessingServices::calculateProcessingBits(asset, 0, record.mOutputFormat, 0),
+    SChain chain{mOutputUnit, sGetProcessingBits(record),
                  CProcessingServices::calculateProcessingChannels(asset, 0, settings.mFileMediaInfo, 0),
                  CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0,
                                                                     record.mOutputSampleRate),
@@ -288,10 +310,10 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
     UInt16 inputChannels = chain.mChannels;
     if (outputTrack != nullptr) {
         UInt8 outputBits = outputTrack->getBitDepth();
-        Float32 outputRate = outputTrack->getSampleRate(false);
-        if (CDitheringAudioMPU::sIsDitheringNeeded(settings.mDitheringOption, chain.mBits, outputBits, outputRate))
+        if (sIsDitheringNeeded(record, settings))
             error = sPrepend(chain, new CDitheringAudioMPU(settings.mDitheringOption, chain.mBits, outputBits,
-                                                           outputRate), outputBits);
+                                                           outputTrack->getSampleRate(false), mDitherSeed),
+                             outputBits);
         if ((error == kNoError) && settings.mNormalizeEnabled) {
             CQFGainAudioPluginSettings gain;
             gain.mMasterInfo.mGain = mGain;

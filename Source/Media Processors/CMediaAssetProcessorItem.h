@@ -37,8 +37,11 @@ struct CMediaAssetProcessorItem {
     SError buildAnalysisChain(const CMediaAssetProcessSettings& settings);
     // One block; at the end of data the item takes the analyzer's peak and RMS over all channels.
     SError analyzeBlock(SMPUReadInfo& info);
-    // The writer of the item's outputs and the units ahead of it, back to the input. The settings and the
-    // registry must outlive the pipeline: its files read their metadata through them.
+    // What the processing takes from the main loop before its pipeline is built on a worker: a CD track's length,
+    // and the ditherer's seed, drawn from std::rand() in item order, so that every run makes the same noise.
+    SError prepareProcess(const CMediaAssetProcessSettings& settings);
+    // The writer of the item's outputs and the units ahead of it, back to the input, after prepareProcess. The
+    // settings and the registry must outlive the pipeline: its files read their metadata through them.
     SError buildProcessPipeline(const CMediaAssetProcessSettings& settings, const CMediaFileWriteInfo& writeInfo,
                                 const CMetadataRegistry& metadataRegistry);
 
@@ -57,6 +60,7 @@ struct CMediaAssetProcessorItem {
     CString mOutputNames;
     CTimeInfo mDuration;
     CTimeInfo mStart;
+    UInt32 mDitherSeed;
     Float32 mGain;
     Float32 mPeakLevel;
     Float32 mRMSLevel;

@@ -34,11 +34,24 @@ UInt32 sGetCoreCount()
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+void sKeepReport(CLogServices::EReportKind kind, const CString& text, void* work)
+{
+    static_cast<SProcessorWork*>(work)->mReports.push_back(SProcessorWork::SReport{kind, text});
+}
+
 } // namespace
 
-SProcessorWork::SProcessorWork(UInt32 index, FBlock block, FEnd end)
-        : mIndex(index), mBlock(std::move(block)), mEnd(std::move(end))
+SProcessorWork::SProcessorWork(UInt32 index, FSetup setup, FBlock block, FEnd end)
+        : mIndex(index), mSetup(std::move(setup)), mBlock(std::move(block)), mEnd(std::move(end))
 {
+}
+
+void SProcessorWork::makeReports()
+{
+    std::vector<SReport> reports;
+    reports.swap(mReports);
+    for (const SReport& report : reports)
+        CLogServices::report(report.mKind, report.mText);
 }
 
 struct CMediaAssetProcessorWorkersInternals {
@@ -52,14 +65,37 @@ struct CMediaAssetProcessorWorkersInternals {
         mQueue.pop_front();
         mRunning++;
         lock.unlock();
-        SError result = run(*work);
+        // A failed set-up's end is part of what the main loop reports for it.
+        CLogServices::setCaptureOnThisThread(sKeepReport, work.get());
+        SError result = setUp(*work);
+        if (result == kNoError) {
+            CLogServices::setCaptureOnThisThread(nullptr, nullptr);
+            result = run(*work);
+        }
         work->mEnd(result);
+        CLogServices::setCaptureOnThisThread(nullptr, nullptr);
         work->mResult = result;
         work->mIsDone.store(true, std::memory_order_release);
         lock.lock();
         mRunning--;
         mEnded.notify_all();
         return true;
+    }
+
+    SError setUp(SProcessorWork& work)
+    {
+        if (!waitWhilePaused())
+            return kProcessorCancelledError;
+        SError error = kNoError;
+        if (work.mSetup) {
+            // Set-ups take turns, as when the main loop made every pipeline: making one copies format tables and
+            // fills in the codecs' form answers, which all pipelines of the process share.
+            std::lock_guard<std::mutex> turn(mSetupMutex);
+            error = work.mSetup();
+        }
+        if (error == kNoError)
+            work.mIsSetUp.store(true, std::memory_order_release);
+        return error;
     }
 
     SError run(SProcessorWork& work)
@@ -108,6 +144,7 @@ struct CMediaAssetProcessorWorkersInternals {
     using FBlockHook = CMediaAssetProcessorWorkers::FBlockHook;
 
     std::mutex mMutex;
+    std::mutex mSetupMutex;
     std::condition_variable mWake;
     std::condition_variable mEnded;
     std::deque<std::shared_ptr<SProcessorWork>> mQueue;

@@ -8,7 +8,6 @@
 #include "CMediaFileMetadata.h"
 #include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
-#include "CWAVEMediaFile.h"
 #include "SPipelineFixtures.h"
 #include "SJobHarness.h"
 #include "SProcessorJob.h"
@@ -395,50 +394,6 @@ TEST(CMediaAssetProcessorJobTests, ASourceDeletedDuringTheRunFailsOnlyItsItem)
     sExpectTotalsMeet(job.mListener);
 }
 
-namespace {
-
-// The WAVE writer on a disk that fills up at its third block, as a write to /dev/full fails.
-class CFullDiskWAVEMediaFile : public CWAVEMediaFile {
-public:
-    using CWAVEMediaFile::CWAVEMediaFile;
-
-    static CMediaFile* sCreate(const CFileX& file, const CFileMediaInfo& info)
-    {
-        return new CFullDiskWAVEMediaFile(file, info);
-    }
-
-protected:
-    SError writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData) override
-    {
-        if (++mBlocks == 3)
-            return makePOSIXError(ENOSPC);
-        return CWAVEMediaFile::writeAudioData(track, codec, audioData);
-    }
-
-private:
-    int mBlocks = 0;
-};
-
-// The WAVE type writes through the full disk for the second file made while it lasts.
-struct SFullDiskForSecondFile {
-    SFullDiskForSecondFile() : mWriteInfo(*CMediaFileRegistry::getWriteFileInfoForID('WAVE'))
-    {
-        sOriginal() = mWriteInfo.mCreateProc;
-        sCount() = 0;
-        mWriteInfo.mCreateProc = [](const CFileX& file, const CFileMediaInfo& info) {
-            return (++sCount() == 2) ? CFullDiskWAVEMediaFile::sCreate(file, info) : sOriginal()(file, info);
-        };
-    }
-    ~SFullDiskForSecondFile() { mWriteInfo.mCreateProc = sOriginal(); }
-
-    static MediaFileCreateProc& sOriginal() { static MediaFileCreateProc sProc = nullptr; return sProc; }
-    static int& sCount() { static int sValue = 0; return sValue; }
-
-    CMediaFileWriteInfo& mWriteInfo;
-};
-
-} // namespace
-
 TEST_P(CMediaAssetProcessorJobThreadsTests, AFullDiskFailsOnlyItsFile)
 {
     SKIP_WITHOUT_SOX();
@@ -446,7 +401,7 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, AFullDiskFailsOnlyItsFile)
     job.addTone("a.wav");
     job.addTone("b.wav");
     job.addTone("c.wav");
-    SFullDiskForSecondFile fullDisk;
+    SFailingWAVEOutput fullDisk("b.wav", 3, ENOSPC);
     ASSERT_TRUE(job.run());
     std::vector<std::string> entries = job.errors("Can't convert \"b.wav\" error ");
     ASSERT_EQ(entries.size(), 1u);
@@ -665,7 +620,7 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, OpenWithGetsTheWrittenOutputs)
     job.mSettings.mOpenWithApp = &application;
     job.addTone("a.wav");
     job.addTone("b.wav");
-    SFullDiskForSecondFile fullDisk;
+    SFailingWAVEOutput fullDisk("b.wav", 3, ENOSPC);
     ASSERT_TRUE(job.run());
     job.mSettings.mOpenWithApp = nullptr;
     // The application runs on its own: its record comes when it has.

@@ -526,8 +526,7 @@ TEST(CMediaAssetProcessorTests, ACDTrackWithoutADiscFailsAtSetUpAndRemovesNothin
     CMediaAssetProcessorItem item(&record);
     item.mOutputs.setFolder(library.mFolder);
     item.mOutputs.addFileWriterFileInfo()->addFileName(CString("Track 1.wav"));
-    EXPECT_EQ(item.buildProcessPipeline(settings, *writeInfo, *CQFMetadataRegistry::sGetShared()),
-              makeError('CDMa', 2));
+    EXPECT_EQ(item.prepareProcess(settings), makeError('CDMa', 2));
     EXPECT_EQ(item.mOutputUnit, nullptr);
     EXPECT_TRUE(library.getFile("Track 1.wav").doesExist()) << "nothing is removed before the set-up can run";
     EXPECT_EQ(item.buildAnalysisChain(settings), makeError('CDMa', 2));

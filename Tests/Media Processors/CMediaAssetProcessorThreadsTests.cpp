@@ -4,7 +4,6 @@
 #include "CMediaAssetProcessor.h"
 
 #include "CMediaAssetProcessorWorkers.h"
-#include "CWAVEMediaFile.h"
 #include "SProcessorJob.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 
 using namespace ProcessorJob;
@@ -119,7 +119,7 @@ void sApply(ESettings which, CMediaAssetProcessSettings& settings)
 
 SMade sConvert(ESettings which, UInt32 workers)
 {
-    // The ditherer seeds its noise from std::rand() as the pipelines are made, on the main loop in item order.
+    // Each ditherer's seed is drawn from std::rand() on the main loop in item order, whichever worker builds it.
     std::srand(1);
     SWorkerCount count(workers);
     SMade made;
@@ -163,42 +163,6 @@ INSTANTIATE_TEST_SUITE_P(Settings, CMediaAssetProcessorThreadsTests,
 
 namespace {
 
-// The WAVE writer finds its destination refusing every write (a read-only volume) for the fifth file made, the
-// fifth item's (the pipelines are made on the main loop in item order), as the superuser that runs the tests would
-// not find a read-only folder.
-class CReadOnlyWAVEMediaFile : public CWAVEMediaFile {
-public:
-    using CWAVEMediaFile::CWAVEMediaFile;
-
-protected:
-    SError writeAudioData(UInt32, CAudioCodec&, const CAudioData&) override { return makePOSIXError(EROFS); }
-};
-
-struct SReadOnlyFifthOutput {
-    SReadOnlyFifthOutput() : mWriteInfo(*CMediaFileRegistry::getWriteFileInfoForID('WAVE'))
-    {
-        sOriginal() = mWriteInfo.mCreateProc;
-        sCount() = 0;
-        mWriteInfo.mCreateProc = [](const CFileX& file, const CFileMediaInfo& info) -> CMediaFile* {
-            return (++sCount() == 5) ? new CReadOnlyWAVEMediaFile(file, info) : sOriginal()(file, info);
-        };
-    }
-    ~SReadOnlyFifthOutput() { mWriteInfo.mCreateProc = sOriginal(); }
-
-    static MediaFileCreateProc& sOriginal()
-    {
-        static MediaFileCreateProc sProc = nullptr;
-        return sProc;
-    }
-    static int& sCount()
-    {
-        static int sValue = 0;
-        return sValue;
-    }
-
-    CMediaFileWriteInfo& mWriteInfo;
-};
-
 size_t sCountWarnings(const std::string& text)
 {
     size_t count = 0;
@@ -224,7 +188,7 @@ TEST_P(CMediaAssetProcessorStopThreadsTests, AStopAfterTheNinthStartsKeepsOnlyTh
     job.setSilent();
     for (int number = 1; number <= 16; number++)
         job.addTone(sItemName(number), "48000", "24", "2", "0.5");
-    SReadOnlyFifthOutput readOnly;
+    SFailingWAVEOutput readOnly("t05.wav", 1, EROFS);
     int started = 0;
     job.mListener.mAction = [&](const SJobEvent& event) {
         if ((event.mKind == P::kKindItemStarted) && (++started == 9))
@@ -280,3 +244,67 @@ TEST_P(CMediaAssetProcessorStopThreadsTests, AStopMidFileLeavesNothingHalfWritte
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CMediaAssetProcessorStopThreadsTests, testing::Values(1u, 8u));
+
+namespace {
+
+// What the log procedures and a listener got from a run of four items whose second fails in its set-up, and the
+// files left in the destination.
+struct SReports {
+    std::vector<std::string> mMessages, mWarnings, mErrors, mSeen;
+    std::set<std::string> mOutputs;
+};
+
+SReports sConvertWithFailedSetUp(UInt32 workers)
+{
+    SWorkerCount count(workers);
+    SJob job;
+    job.setSilent();
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"})
+        job.addTone(name);
+    SFailingWAVEOutput refused("b.wav", 0, EACCES);
+    SLogRecorder log;
+    EXPECT_TRUE(job.run());
+    // Without the time of each report and the run's own folder.
+    std::string folder = job.mLibrary.mFolder.getPath().getCString().getBytes();
+    auto plain = [&folder](const std::vector<std::string>& lines) {
+        static const std::regex sTime("^[A-Za-z]+ [0-9]+, [0-9]+ [0-9]+:[0-9]+ ?[APap][Mm] ");
+        std::vector<std::string> kept;
+        for (std::string line : lines) {
+            for (size_t at = line.find(folder); at != std::string::npos; at = line.find(folder))
+                line.replace(at, folder.size(), "<library>");
+            kept.push_back(std::regex_replace(line, sTime, ""));
+        }
+        return kept;
+    };
+    SReports reports{plain(SLogRecorder::getMessages()), plain(SLogRecorder::getWarnings()),
+                     plain(SLogRecorder::getErrors()), sSeen(job), {}};
+    for (const auto& entry : std::filesystem::directory_iterator(job.outputPath("")))
+        reports.mOutputs.insert(entry.path().filename().string());
+    return reports;
+}
+
+} // namespace
+
+// The pipelines are built on the workers, in any order; what their set-up reports reaches the log procedures on the
+// main loop in item order, and a failed one is reported, and leaves nothing, as the serial run does.
+TEST(CMediaAssetProcessorSetUpThreadsTests, AFailedSetUpOnAWorkerIsReportedAsTheSerialRunReportsIt)
+{
+    SKIP_WITHOUT_SOX();
+    SReports serial = sConvertWithFailedSetUp(1);
+    SReports parallel = sConvertWithFailedSetUp(8);
+    EXPECT_EQ(serial.mOutputs, (std::set<std::string>{"a.wav", "c.wav", "d.wav"})) << "nothing of b, not a temporary";
+    EXPECT_EQ(parallel.mOutputs, serial.mOutputs);
+    size_t failures = 0;
+    for (const std::string& line : serial.mErrors)
+        failures += (line.find("Can't convert \"b.wav\" error ") != std::string::npos) ? 1 : 0;
+    EXPECT_EQ(failures, 1u) << testing::PrintToString(serial.mErrors);
+    std::vector<std::string> setUps;
+    for (const std::string& line : serial.mMessages)
+        if (size_t at = line.find("Setting up Process Pipeline(s) for: "); at != std::string::npos)
+            setUps.push_back(line.substr(at + 36));
+    EXPECT_EQ(setUps, (std::vector<std::string>{"a.wav", "b.wav", "c.wav", "d.wav"}));
+    EXPECT_EQ(parallel.mMessages, serial.mMessages);
+    EXPECT_EQ(parallel.mWarnings, serial.mWarnings);
+    EXPECT_EQ(parallel.mErrors, serial.mErrors);
+    EXPECT_EQ(parallel.mSeen, serial.mSeen);
+}

@@ -8,7 +8,9 @@
 #include "CMediaAssetProcessor.h"
 #include "CMediaAssetProcessorWorkers.h"
 #include "CPreferences.h"
+#include "CMediaFileRegistry.h"
 #include "CQFMetadataRegistry.h"
+#include "CWAVEMediaFile.h"
 #include "SJobHarness.h"
 #include "SPipelineFixtures.h"
 
@@ -75,6 +77,65 @@ private:
         static std::atomic<int> sValue{0};
         return sValue;
     }
+};
+
+// While it lasts, the WAVE type writes the named asset's output as a failing destination would (a full disk, a
+// read-only volume): from the given block on with the POSIX error, or at block 0 as the file is prepared, in the
+// item's set-up. The others write as usual. The file knows its asset once it is made, so the failure belongs to
+// the item whichever worker makes its file first.
+struct SFailingWAVEOutput {
+    SFailingWAVEOutput(const char* assetName, int block, int error)
+            : mWriteInfo(*CMediaFileRegistry::getWriteFileInfoForID('WAVE'))
+    {
+        sState() = SState{mWriteInfo.mCreateProc, assetName, block, error};
+        mWriteInfo.mCreateProc = [](const CFileX& file, const CFileMediaInfo& info) -> CMediaFile* {
+            return new CFailingWAVEMediaFile(file, info);
+        };
+    }
+    ~SFailingWAVEOutput() { mWriteInfo.mCreateProc = sState().mOriginal; }
+
+private:
+    struct SState {
+        MediaFileCreateProc mOriginal;
+        std::string mAssetName;
+        int mBlock;
+        int mError;
+    };
+    class CFailingWAVEMediaFile : public CWAVEMediaFile {
+    public:
+        using CWAVEMediaFile::CWAVEMediaFile;
+        using CWAVEMediaFile::prepareForWrite;
+
+        SError prepareForWrite() override
+        {
+            return (isFailing() && (sState().mBlock == 0)) ? makePOSIXError(sState().mError) :
+                    CWAVEMediaFile::prepareForWrite();
+        }
+
+    protected:
+        SError writeAudioData(UInt32 track, CAudioCodec& codec, const CAudioData& audioData) override
+        {
+            return (isFailing() && (++mBlocks >= sState().mBlock)) ? makePOSIXError(sState().mError) :
+                    CWAVEMediaFile::writeAudioData(track, codec, audioData);
+        }
+
+    private:
+        bool isFailing() const
+        {
+            return (getMediaAsset() != nullptr) &&
+                    (getMediaAsset()->getFilenamesAsString().getCString().getBytes() == sState().mAssetName);
+        }
+
+        int mBlocks = 0;
+    };
+
+    static SState& sState()
+    {
+        static SState sValue;
+        return sValue;
+    }
+
+    CMediaFileWriteInfo& mWriteInfo;
 };
 
 // A suite whose tests run once per worker count of the parameter.

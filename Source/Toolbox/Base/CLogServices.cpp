@@ -27,6 +27,17 @@ std::atomic<bool> sAlertReportingSuppressed(false);
 thread_local UInt32 sReportDepth = 0;
 thread_local bool sIsInFatalPath = false;
 thread_local bool sIsLogOnly = false;
+thread_local CLogServices::FCaptureProc sCaptureProc = nullptr;
+thread_local void* sCaptureUserData = nullptr;
+
+// True when the report went to the thread's capture instead.
+bool sIsCaptured(CLogServices::EReportKind kind, const CString& text)
+{
+    if ((sCaptureProc == nullptr) || sIsInFatalPath)
+        return false;
+    sCaptureProc(kind, text, sCaptureUserData);
+    return true;
+}
 
 struct SReportScope {
     SReportScope() { sReportDepth++; }
@@ -160,6 +171,8 @@ CString sEscape(const CString& text, bool isValue)
 
 void CLogServices::logMessage(const CString& text)
 {
+    if (sIsCaptured(EReportKind::kMessage, text))
+        return;
     SReportScope scope;
     CString timestamp = sGetTimestamp();
     CString message = getEscapedText(text);
@@ -185,11 +198,15 @@ void CLogServices::logError(const CString& text, const CString& when, const char
 
 void CLogServices::logWarningText(const CString& line)
 {
+    if (sIsCaptured(EReportKind::kWarning, line))
+        return;
     sLogBlock(CString("*** WARNING ***"), line, false);
 }
 
 void CLogServices::logErrorText(const CString& line)
 {
+    if (sIsCaptured(EReportKind::kError, line))
+        return;
     sLogBlock(CString("*** ERROR ***"), line, true);
 }
 
@@ -260,6 +277,27 @@ void CLogServices::writeToLogFile(const CString& text)
 void CLogServices::setLogOnlyOnThisThread(bool logOnly)
 {
     sIsLogOnly = logOnly;
+}
+
+void CLogServices::setCaptureOnThisThread(FCaptureProc proc, void* userData)
+{
+    sCaptureProc = proc;
+    sCaptureUserData = userData;
+}
+
+void CLogServices::report(EReportKind kind, const CString& text)
+{
+    switch (kind) {
+        case EReportKind::kMessage:
+            logMessage(text);
+            break;
+        case EReportKind::kWarning:
+            logWarningText(text);
+            break;
+        case EReportKind::kError:
+            logErrorText(text);
+            break;
+    }
 }
 
 bool CLogServices::isAlertReportingSuppressed()

@@ -45,6 +45,16 @@ public:
     // steps of the main thread, which decide themselves where their reports go).
     static void setLogOnlyOnThisThread(bool logOnly);
 
+    // The calling thread's messages, warnings and errors go to the procedure alone, neither written nor passed on,
+    // until it is set to null (a thread that works ahead for the main thread, which makes the reports itself with
+    // report(), where and in the order that doing the work there would have made them). The fatal path is never
+    // held back.
+    enum class EReportKind { kMessage, kWarning, kError };
+    using FCaptureProc = void (*)(EReportKind kind, const CString& text, void* userData);
+    static void setCaptureOnThisThread(FCaptureProc proc, void* userData);
+    // A captured report made: logMessage, logWarningText or logErrorText with the text.
+    static void report(EReportKind kind, const CString& text);
+
     // Read from any thread.
     static bool isAlertReportingSuppressed();
     static void setAlertReportingSuppressed(bool suppressed);

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -142,6 +143,45 @@ TEST(CLogServicesTests, CallsListenersInOrderWithTheBlockTimestamp)
     EXPECT_EQ(lines[12].substr(0, 2), "W:");
     EXPECT_EQ(lines[13].substr(0, 2), "M:");
     EXPECT_TRUE(lines[13].ends_with(" m"));
+}
+
+// A thread's captured reports are neither written nor passed on until they are made again, on another thread, in
+// the order they came, as the reports they were.
+TEST(CLogServicesTests, ACapturedThreadsReportsGoOutOnlyWhenMade)
+{
+    SChildResult result = sRunInChild([] {
+        CLogServices::addErrorProc(sRecord, (void*) "E");
+        CLogServices::addWarningProc(sRecord, (void*) "W");
+        CLogServices::addMessageProc(sRecord, (void*) "M");
+        using EKind = CLogServices::EReportKind;
+        std::vector<std::pair<EKind, CString>> kept;
+        std::thread worker([&kept] {
+            CLogServices::setCaptureOnThisThread(
+                    [](EKind kind, const CString& text, void* list) {
+                        static_cast<std::vector<std::pair<EKind, CString>>*>(list)->emplace_back(kind, text);
+                    },
+                    &kept);
+            CLogServices::logMessage(CString("first"));
+            logErrorCode(kParameterError, CString(), "CThing.cpp", "run", 3);
+            CLogServices::logWarning(CString("w"), CString(), "CThing.cpp", "run", 0);
+            CLogServices::setCaptureOnThisThread(nullptr, nullptr);
+        });
+        worker.join();
+        printf("held %zu, received %zu\n", kept.size(), sReceived().size());
+        fflush(stdout);
+        for (const auto& [kind, text] : kept)
+            CLogServices::report(kind, text);
+        for (const auto& line : sReceived())
+            printf("%s\n", line.substr(0, 2).c_str());
+        fflush(stdout);
+    });
+    std::vector<std::string> lines = sLines(result.mOutput);
+    ASSERT_FALSE(lines.empty()) << result.mOutput;
+    EXPECT_EQ(lines[0], "held 3, received 0") << "nothing went out while captured";
+    ASSERT_GE(lines.size(), 4U) << result.mOutput;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()), (std::vector<std::string>{"M:", "E:", "W:"}));
+    EXPECT_NE(result.mOutput.find("CThing.cpp - error \"Domain: 'Core', Error: 'Parm'\", in run(), line: 3"),
+              std::string::npos) << "the block is written when made";
 }
 
 TEST(CLogServicesTests, FatalPathLogsBlockAndBacktraceThenAborts)
