@@ -60,7 +60,12 @@ public:
     SError handleEvent(const CEvent& event) override
     {
         mIsFinished = mIsFinished || (event.getKind() == CMediaAssetCopier::kKindFinished);
-        mCopied += (event.getKind() == CMediaAssetCopier::kKindProgress) ? 1 : 0;
+        if (event.getKind() != CMediaAssetCopier::kKindProgress)
+            return kNoError;
+        // A file that takes several passes also reports its bytes so far; only its whole copy reports none.
+        UInt64 fileBytesDone = 0;
+        event.getParameter(CMediaAssetCopier::kParameterFileBytesDone, 'ucom', sizeof(fileBytesDone), &fileBytesDone);
+        mCopied += (fileBytesDone == 0) ? 1 : 0;
         return kNoError;
     }
 

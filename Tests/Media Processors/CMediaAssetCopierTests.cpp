@@ -18,6 +18,7 @@
 #include "../Support/ChildProcess.h"
 #include "../Support/FatalPathExpectations.h"
 #include "../Media Files/SMediaFileRegistryStartUp.h"
+#include "ImportFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -36,18 +37,9 @@
 #include <vector>
 
 using namespace JobHarness;
+using namespace ImportFixtures;
 
 namespace {
-
-CFolderX sFolder(const std::string& path)
-{
-    return CFolderX(CURLCFImplementation(CString(path.c_str()), true, 0));
-}
-
-void sWrite(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string sRead(const std::string& path)
 {
@@ -94,7 +86,7 @@ CDictionaryX sLibraryDictionary(const std::string& path)
 struct SCopierFixture {
     SCopierFixture() : mSource(mFolder.make("library")), mDestination(mFolder.make("destination"))
     {
-        mLibrary = std::make_unique<CMediaAssetLibrary>(nullptr, sLibraryDictionary(mSource), 0);
+        mLibrary = sMakeLibrary(mSource);
         mSettings.mDestFolder = sFolder(mDestination);
     }
 
