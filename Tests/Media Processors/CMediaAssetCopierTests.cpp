@@ -489,17 +489,37 @@ TEST(CMediaAssetCopier, ADestinationThatCannotBeDeletedEndsTheJob)
 
 TEST(CMediaAssetCopier, OverwritingASourceSkipsOrStops)
 {
-    for (EAnswer answer : {EAnswer::kSkip, EAnswer::kStop}) {
+    struct SCase {
+        EAnswer mAnswer;
+        std::vector<std::string> mFiles;
+        const char* mKey;
+        const char* mValue;
+        const char* mKinds;
+    };
+    const SCase cases[] = {
+            {EAnswer::kSkip, {"a.wav"}, "overwritingSourceFile", "a.wav", "Cpy1 Cpy2 Cpy3"},
+            {EAnswer::kStop, {"a.wav"}, "overwritingSourceFile", "a.wav", "Cpy1 Cpy3"},
+            {EAnswer::kSkip, {"x.L.wav", "x.R.wav"}, "overwritingSourceFiles", "x.L.wav, x.R.wav", "Cpy1 Cpy2 Cpy3"},
+    };
+    for (const SCase& test : cases) {
         SScriptedCopierResponder responder;
-        responder.script({answer});
+        responder.script({test.mAnswer});
         SCopierFixture fixture;
-        fixture.addFile("a.wav", "a");
+        for (const std::string& name : test.mFiles)
+            sWrite(fixture.mSource + "/" + name, name);
+        fixture.addAsset(*fixture.mLibrary, test.mFiles);
+        // A later asset in another library: its copy still goes in.
+        std::string other = fixture.mFolder.make("other");
+        std::unique_ptr<CMediaAssetLibrary> library = sMakeLibrary(other);
+        sWrite(other + "/b.wav", "b");
+        fixture.addAsset(*library, {"b.wav"});
         fixture.mSettings.mDestFolder = sFolder(fixture.mSource);
-        fixture.addAsset(*fixture.mLibrary, {});
         ASSERT_TRUE(fixture.run());
-        EXPECT_EQ(responder.keys(), std::vector<std::string>{"overwritingSourceFile"});
-        EXPECT_EQ(sRead(fixture.mSource + "/a.wav"), "a");
-        EXPECT_EQ(fixture.mListener.of(CMediaAssetCopier::kKindProgress).size(), 0u);
+        EXPECT_EQ(responder.keys(), std::vector<std::string>{test.mKey});
+        EXPECT_EQ(responder.mPrompts[0].mValue, test.mValue);
+        EXPECT_EQ(sKinds(fixture.mListener), test.mKinds);
+        for (const std::string& name : test.mFiles)
+            EXPECT_EQ(sRead(fixture.mSource + "/" + name), name);
     }
 }
 
@@ -644,49 +664,67 @@ TEST(CMediaAssetCopier, StoppingMidFileLeavesNoTemporaryFile)
     EXPECT_FALSE(fixture.mListener.hasFinished());
 }
 
-TEST(CMediaAssetCopier, ASparseFileBeyondFourGigabytesStaysSparseWithExactCounts)
+// 5 GiB of which two words are data.
+void sMakeSparse(const std::string& path)
 {
-    SCopierFixture fixture;
-    std::string source = fixture.mSource + "/sparse.wav";
-    constexpr off_t kSize = 5368709120LL;
-    int descriptor = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ASSERT_NE(descriptor, -1);
     ASSERT_EQ(::pwrite(descriptor, "RIFF", 4, 0), 4);
     ASSERT_EQ(::pwrite(descriptor, "data", 4, (off_t) 4300000000LL), 4);
-    ASSERT_EQ(::ftruncate(descriptor, kSize), 0);
+    ASSERT_EQ(::ftruncate(descriptor, (off_t) 5368709120LL), 0);
     ::close(descriptor);
-    if (sExtents(source).size() != 2)
-        GTEST_SKIP() << "the temporary folder's filesystem does not report holes (SEEK_HOLE)";
-    ASSERT_EQ(Host::CResourceFork::replace(source, {7, 7}), 0);
-    ASSERT_EQ(::setxattr(source.c_str(), "user.xdg.comment", "big", 3, 0), 0);
-    uint64_t forkSize = 0;
-    ASSERT_EQ(Host::CResourceFork::getSize(source, forkSize), 0);
-    fixture.addAsset(*fixture.mLibrary, {"sparse.wav"});
-    ASSERT_TRUE(fixture.run());
+}
 
-    std::vector<SCopierEvent> progress = fixture.mListener.of(CMediaAssetCopier::kKindProgress);
-    ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.back().mFileSize, 5368709120ULL + forkSize);
-    EXPECT_EQ(progress.back().mByteCount, 5368709120ULL + forkSize);
-    std::string copy = fixture.destination("sparse.wav");
+// Equal to its source, and as sparse.
+void sExpectSparseCopy(const std::string& source, const std::string& copy)
+{
     struct stat status;
     ASSERT_EQ(::stat(copy.c_str(), &status), 0);
-    EXPECT_EQ(status.st_size, kSize);
+    EXPECT_EQ(status.st_size, 5368709120LL);
     EXPECT_LT((uint64_t) status.st_blocks * 512, 64u << 20);
     EXPECT_EQ(sExtents(copy), sExtents(source));
     char bytes[5] = {};
     int input = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_EQ(::pread(input, bytes, 4, (off_t) 4300000000LL), 4);
+    EXPECT_EQ(::pread(input, bytes, 4, (off_t) 4300000000LL), 4);
     EXPECT_STREQ(bytes, "data");
-    ASSERT_EQ(::pread(input, bytes, 4, 0), 4);
+    EXPECT_EQ(::pread(input, bytes, 4, 0), 4);
     EXPECT_STREQ(bytes, "RIFF");
     ::close(input);
+}
+
+TEST(CMediaAssetCopier, ASparseFileBeyondFourGigabytesStaysSparseWithExactCounts)
+{
+    SCopierFixture fixture;
+    std::string plain = fixture.mSource + "/sparse.wav", forked = fixture.mSource + "/sparse.sd2";
+    sMakeSparse(plain);
+    sMakeSparse(forked);
+    if (sExtents(plain).size() != 2)
+        GTEST_SKIP() << "the temporary folder's filesystem does not report holes (SEEK_HOLE)";
+    // The second has a resource fork and a comment, which follow it.
+    ASSERT_EQ(Host::CResourceFork::replace(forked, {7, 7}), 0);
+    ASSERT_EQ(::setxattr(forked.c_str(), "user.xdg.comment", "big", 3, 0), 0);
+    uint64_t forkSize = 0;
+    ASSERT_EQ(Host::CResourceFork::getSize(forked, forkSize), 0);
+    ASSERT_GT(forkSize, 0u);
+    fixture.addAsset(*fixture.mLibrary, {"sparse.wav"});
+    fixture.addAsset(*fixture.mLibrary, {"sparse.sd2"});
+    ASSERT_TRUE(fixture.run());
+
+    std::vector<SCopierEvent> progress = fixture.mListener.of(CMediaAssetCopier::kKindProgress);
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[0].mFileSize, 5368709120ULL);
+    EXPECT_EQ(progress[1].mFileSize, 5368709120ULL + forkSize);
+    EXPECT_EQ(progress[1].mBytesDone, 5368709120ULL);
+    EXPECT_EQ(progress[1].mByteCount, 2 * 5368709120ULL + forkSize);
+    sExpectSparseCopy(plain, fixture.destination("sparse.wav"));
+    sExpectSparseCopy(forked, fixture.destination("sparse.sd2"));
     std::vector<uint8_t> fork;
-    ASSERT_EQ(Host::CResourceFork::read(copy, fork), 0);
+    ASSERT_EQ(Host::CResourceFork::read(fixture.destination("sparse.sd2"), fork), 0);
     EXPECT_EQ(fork, (std::vector<uint8_t>{7, 7}));
     char comment[4] = {};
-    EXPECT_EQ(::getxattr(copy.c_str(), "user.xdg.comment", comment, 3), 3);
+    EXPECT_EQ(::getxattr(fixture.destination("sparse.sd2").c_str(), "user.xdg.comment", comment, 3), 3);
     EXPECT_STREQ(comment, "big");
+    EXPECT_EQ(sNames(fixture.mDestination), (std::vector<std::string>{"._sparse.sd2", "sparse.sd2", "sparse.wav"}));
 }
 
 TEST(CMediaAssetCopier, RegistryNamesNeverLeaveTheDestination)
