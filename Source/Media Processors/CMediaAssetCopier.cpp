@@ -22,6 +22,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // One file of an item: where it is, where its copy goes (null until named) and what it counts.
@@ -104,6 +105,15 @@ CString sJoin(const std::vector<CString>& texts)
     for (const CString& text : texts)
         joined += (joined.isEmpty() ? CString::mEmpty : CString(", ")) + text;
     return joined;
+}
+
+// The same location, or another path to the same file (a link on the way to the destination folder).
+bool sIsSameFile(const CFileX& file1, const CFileX& file2)
+{
+    struct stat status1, status2;
+    return (file1 == file2) || ((::stat(sPathOf(file1).c_str(), &status1) == 0) &&
+                                (::stat(sPathOf(file2).c_str(), &status2) == 0) &&
+                                (status1.st_dev == status2.st_dev) && (status1.st_ino == status2.st_ino));
 }
 
 // A name stored in the database that is absolute or walks up or sideways names no file of the library folder.
@@ -338,7 +348,7 @@ void sDoCheckSources(SInternals& internals)
 {
     std::vector<CString> names;
     for (CMediaAssetCopierItemFileInfo* info : internals.currentItem().mFiles)
-        if (*info->mDestination == *info->mSource)
+        if (sIsSameFile(*info->mDestination, *info->mSource))
             names.push_back(info->mSource->getName());
     if (names.empty()) {
         internals.mStep = kStepCheckConflicts;

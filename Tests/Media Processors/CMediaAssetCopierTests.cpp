@@ -513,7 +513,10 @@ TEST(CMediaAssetCopier, OverwritingASourceSkipsOrStops)
         std::unique_ptr<CMediaAssetLibrary> library = sMakeLibrary(other);
         sWrite(other + "/b.wav", "b");
         fixture.addAsset(*library, {"b.wav"});
-        fixture.mSettings.mDestFolder = sFolder(fixture.mSource);
+        // Through a link: another path to the same files.
+        std::string link = fixture.mFolder.mPath + "/link";
+        ASSERT_EQ(::symlink(fixture.mSource.c_str(), link.c_str()), 0);
+        fixture.mSettings.mDestFolder = sFolder(link);
         ASSERT_TRUE(fixture.run());
         EXPECT_EQ(responder.keys(), std::vector<std::string>{test.mKey});
         EXPECT_EQ(responder.mPrompts[0].mValue, test.mValue);

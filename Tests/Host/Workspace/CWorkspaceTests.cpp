@@ -559,3 +559,15 @@ TEST(CWorkspaceFileCopy, CopyItemKeepsHolesToo)
     file.read(end.data(), 3);
     EXPECT_EQ(end, "abc");
 }
+
+TEST(CWorkspaceFileCopy, AnEmptyFileIsWholeAtOnce)
+{
+    std::string folder = sMakeFolder("file-copy-empty");
+    sWrite(folder + "/in", "");
+    CWorkspace::CFileCopy copy;
+    ASSERT_EQ(copy.begin(folder + "/in", folder + "/out"), 0);
+    EXPECT_EQ(sCopyInSteps(copy, 0), 1);
+    ASSERT_EQ(copy.finish(), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/out"));
+    EXPECT_EQ(std::filesystem::file_size(folder + "/out"), 0u);
+}
