@@ -208,9 +208,8 @@ struct CMediaAssetCopierInternals {
     UInt64 mBytesDone = 0;
     UInt64 mCurrentFileSize = 0;
     UInt64 mTotalBytes = 0;
-    // The file being copied, between its first and its last pass.
+    // The file being copied, open between its first and its last pass.
     Host::CWorkspace::CFileCopy mCopy;
-    bool mIsCopying = false;
 };
 
 namespace {
@@ -444,48 +443,43 @@ void sDoNextFile(SInternals& internals)
 void sFailCopy(SInternals& internals, CMediaAssetCopierItem& item, int error)
 {
     internals.mCopy.abort();
-    internals.mIsCopying = false;
     CLogServices::logError(CString("Can't copy file ") + sQuoted(internals.mCurrentSourceName) + CString(" error ") +
                                    CErrorRegistry::getMessage(makePOSIXError(error)),
                            CString::mEmpty, kSourceName, "sDoCopyFile", 0);
     internals.countFile(item);
 }
 
-// The first pass of a file shows the sheet and opens the copy; every pass moves a bounded piece of it.
+// The sheet, the counts before the file, and its copy opened.
+int sBeginCopy(SInternals& internals, const CMediaAssetCopierItemFileInfo& info)
+{
+    CMediaAssetCopierUI::showProgressSheet(*internals.mUIInfo, internals.mOwner);
+    internals.setUInt32(CMediaAssetCopier::kParameterFilesDone, internals.mFilesDone);
+    internals.setUInt64(CMediaAssetCopier::kParameterFileBytesDone, 0);
+    internals.setUInt64(CMediaAssetCopier::kParameterBytesDone, internals.mBytesDone);
+    internals.setUInt64(CMediaAssetCopier::kParameterFileSize, internals.mCurrentFileSize);
+    return internals.mCopy.begin(sPathOf(*info.mSource), sPathOf(*info.mDestination));
+}
+
+// The first pass of a file begins it; every pass moves a bounded piece of it, and the last one gives it its name.
 void sDoCopyFile(SInternals& internals)
 {
     CMediaAssetCopierItem& item = internals.currentItem();
     CMediaAssetCopierItemFileInfo& info = *item.mFiles[item.mNextFile];
-    if (!internals.mIsCopying) {
-        CMediaAssetCopierUI::showProgressSheet(*internals.mUIInfo, internals.mOwner);
-        internals.setUInt32(CMediaAssetCopier::kParameterFilesDone, internals.mFilesDone);
-        internals.setUInt64(CMediaAssetCopier::kParameterFileBytesDone, 0);
-        internals.setUInt64(CMediaAssetCopier::kParameterBytesDone, internals.mBytesDone);
-        internals.setUInt64(CMediaAssetCopier::kParameterFileSize, internals.mCurrentFileSize);
-        int error = internals.mCopy.begin(sPathOf(*info.mSource), sPathOf(*info.mDestination));
-        if (error != 0) {
-            sFailCopy(internals, item, error);
-            return;
-        }
-        internals.mIsCopying = true;
-    }
+    int error = internals.mCopy.isOpen() ? 0 : sBeginCopy(internals, info);
     bool isDone = false;
-    int error = internals.mCopy.copy(CMediaAssetCopier::kBytesPerStep, isDone);
-    if (error != 0) {
-        sFailCopy(internals, item, error);
-        return;
-    }
-    if (!isDone) {
+    if (error == 0)
+        error = internals.mCopy.copy(CMediaAssetCopier::kBytesPerStep, isDone);
+    if ((error == 0) && !isDone) {
         internals.setUInt64(CMediaAssetCopier::kParameterFileBytesDone, internals.mCopy.getBytesCopied());
         internals.mProgressEvent.send(internals.mListener);
         return;
     }
-    error = internals.mCopy.finish();
+    if (error == 0)
+        error = internals.mCopy.finish();
     if (error != 0) {
         sFailCopy(internals, item, error);
         return;
     }
-    internals.mIsCopying = false;
     info.mIsCopied = true;
     internals.setUInt64(CMediaAssetCopier::kParameterFileBytesDone, 0);
     internals.countFile(item);
@@ -565,7 +559,6 @@ SError CMediaAssetCopier::start()
     internals.mBytesDone = 0;
     internals.mCurrentFileSize = 0;
     internals.mTotalBytes = 0;
-    internals.mIsCopying = false;
     for (int kind = 0; kind < 2; kind++)
         internals.mReplaceForAll[kind] = internals.mSkipForAll[kind] = false;
     startOrRunNow();

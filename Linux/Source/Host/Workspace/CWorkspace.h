@@ -49,6 +49,8 @@ public:
         int finish();
         void abort();
 
+        // Between a begin and its finish or abort.
+        bool isOpen() const { return mOutput != -1; }
         // The source's size and how much of it is in so far, holes included.
         uint64_t getSize() const { return mSize; }
         uint64_t getBytesCopied() const { return mOffset; }
