@@ -307,9 +307,10 @@ CString sMakeCopyName(const SInternals& internals, const CMediaAssetCopierItem& 
     const CMediaAssetCopierSettings& settings = internals.settings();
     bool spacesDisallowed = CNamingOptionsRegistry::isSpacesDisallowed();
     SInt32 option = settings.mNamingOption;
-    if (option < kFirstRegistryNamingOption)
+    if ((option >= 1) && (option < kFirstRegistryNamingOption))
         return COutputFileName::make(sourceName, CString::mEmpty, spacesDisallowed);
-    if ((UInt32) (option - kFirstRegistryNamingOption) >= CNamingOptionsRegistry::getNamingOptionCount()) {
+    if ((option < 1) ||
+            ((UInt32) (option - kFirstRegistryNamingOption) >= CNamingOptionsRegistry::getNamingOptionCount())) {
         logErrorCode(kParameterError, CString("invalid naming option"), __FILE__, "sDoSetupItemSetupDestinationFiles",
                      __LINE__);
         return COutputFileName::make(sourceName, CString::mEmpty, spacesDisallowed);

@@ -26,7 +26,8 @@ struct CMediaAssetCopierSettings {
     bool mRetainStructure;
     // Names made by a naming option are limited to 31 characters instead of 255.
     bool mLimitFilenameLength;
-    // 1-3: the source file's name; 4 + n: option n of the naming options registry.
+    // 1-3: the source file's name; 4 + n: option n of the naming options registry; any other value is logged as
+    // invalid and keeps the source file's name.
     SInt32 mNamingOption;
     bool mOpenWithEnabled;
     // An entry of the open-with registry, not owned; null when the registry is empty.

@@ -564,8 +564,8 @@ TEST(CMediaAssetCopier, NamingOptionsPickTheCopysName)
         const char* mName;
         size_t mErrors;
     };
-    for (const SCase& test : {SCase{1, "a b_c.wav", 0}, SCase{2, "a b_c.wav", 0}, SCase{3, "a b_c.wav", 0},
-                              SCase{4, "a b_c_1.wav", 0}, SCase{5, "a b_c.wav", 1}}) {
+    for (const SCase& test : {SCase{0, "a b_c.wav", 1}, SCase{1, "a b_c.wav", 0}, SCase{2, "a b_c.wav", 0},
+                              SCase{3, "a b_c.wav", 0}, SCase{4, "a b_c_1.wav", 0}, SCase{5, "a b_c.wav", 1}}) {
         SCopierFixture fixture;
         fixture.addFile("a b:c.wav", "x");
         fixture.mSettings.mNamingOption = test.mOption;
