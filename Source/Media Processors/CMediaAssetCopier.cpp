@@ -18,6 +18,7 @@
 #include "CResourceFork.h"
 #include "CWorkspace.h"
 #include "MediaAssetProcessorUI.h"
+#include "SUniversalTime.h"
 
 #include <iterator>
 #include <limits>
@@ -82,6 +83,9 @@ enum : UInt32 {
 
 constexpr Float64 kProgressInterval = 0.1;
 constexpr Float64 kForever = std::numeric_limits<Float64>::infinity();
+// A step copies pieces of this size until it has copied its bytes or taken this long.
+constexpr UInt64 kPieceBytes = 1024 * 1024;
+constexpr Float64 kStepSeconds = 0.01;
 constexpr UInt32 kShortNameLength = 31;
 constexpr UInt32 kLongNameLength = 255;
 // Naming options 1-3 keep the source's name; 4 + n is option n of the registry.
@@ -450,6 +454,18 @@ void sFailCopy(SInternals& internals, CMediaAssetCopierItem& item, int error)
     internals.countFile(item);
 }
 
+// Up to the bytes of a step, a piece at a time; a step whose pieces took long ends early, so that a busy disk or a
+// loaded machine holds the main loop for one piece, not for the whole step.
+int sCopyPieces(Host::CWorkspace::CFileCopy& copy, bool& isDone)
+{
+    Float64 start = SUniversalTime::getCurrent();
+    int error = 0;
+    for (UInt64 copied = 0; (error == 0) && !isDone && (copied < CMediaAssetCopier::kBytesPerStep) &&
+            (SUniversalTime::getCurrent() - start < kStepSeconds); copied += kPieceBytes)
+        error = copy.copy(kPieceBytes, isDone);
+    return error;
+}
+
 // The sheet, the counts before the file, and its copy opened.
 int sBeginCopy(SInternals& internals, const CMediaAssetCopierItemFileInfo& info)
 {
@@ -469,7 +485,7 @@ void sDoCopyFile(SInternals& internals)
     int error = internals.mCopy.isOpen() ? 0 : sBeginCopy(internals, info);
     bool isDone = false;
     if (error == 0)
-        error = internals.mCopy.copy(CMediaAssetCopier::kBytesPerStep, isDone);
+        error = sCopyPieces(internals.mCopy, isDone);
     if ((error == 0) && !isDone) {
         internals.setUInt64(CMediaAssetCopier::kParameterFileBytesDone, internals.mCopy.getBytesCopied());
         internals.mProgressEvent.send(internals.mListener);

@@ -121,14 +121,14 @@ int sCopyRange(int input, int output, uint64_t offset, uint64_t count, bool& isI
 }
 
 // From offset on, up to budget bytes of data; the holes between are passed over (a filesystem that knows none
-// shows the whole file as data). The output is given its size at the end, which keeps a hole there too.
+// shows the whole file as data). A hole at the end is kept by giving the output its size.
 int sCopyExtents(int input, int output, uint64_t size, uint64_t& offset, uint64_t budget, bool& isInKernel)
 {
     for (int extent = 0; (offset < size) && (budget > 0) && (extent < kMaximumExtentsPerCall); extent++) {
         off_t data = ::lseek(input, (off_t) offset, SEEK_DATA);
         if ((data < 0) && (errno == ENXIO)) {
             offset = size;
-            break;
+            return (::ftruncate(output, (off_t) size) == 0) ? 0 : errno;
         }
         if (data < 0)
             data = (off_t) offset;
@@ -143,8 +143,6 @@ int sCopyExtents(int input, int output, uint64_t size, uint64_t& offset, uint64_
         offset += count;
         budget -= count;
     }
-    if ((offset >= size) && (::ftruncate(output, (off_t) size) != 0))
-        return errno;
 
     return 0;
 }
@@ -575,7 +573,6 @@ int CWorkspace::CFileCopy::begin(const std::string& source, const std::string& d
         abort();
         return error;
     }
-    ::posix_fadvise(mInput, 0, 0, POSIX_FADV_SEQUENTIAL);
     mSource = source;
     mDestination = destination;
     mSize = (uint64_t) status.st_size;
