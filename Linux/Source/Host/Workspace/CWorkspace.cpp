@@ -147,6 +147,17 @@ int sCopyExtents(int input, int output, uint64_t size, uint64_t& offset, uint64_
     return 0;
 }
 
+int sCopyWhole(int input, int output, uint64_t size)
+{
+    uint64_t offset = 0;
+    bool isInKernel = true;
+    int error = 0;
+    while ((error == 0) && (offset < size))
+        error = sCopyExtents(input, output, size, offset, UINT64_MAX, isInKernel);
+
+    return error;
+}
+
 // The source's comment, permission bits and times; the times last, since every change before them moves them.
 int sCopyAttributes(int input, int output)
 {
@@ -194,12 +205,7 @@ int sCopyToTemporary(const std::string& source, const std::string& folder, std::
     SDescriptor output(sMakeTemporary(folder, temporary));
     if (output.mDescriptor == -1)
         return errno;
-    uint64_t offset = 0;
-    bool isInKernel = true;
-    int error = 0;
-    while ((error == 0) && (offset < (uint64_t) status.st_size))
-        error = sCopyExtents(input.mDescriptor, output.mDescriptor, (uint64_t) status.st_size, offset, UINT64_MAX,
-                             isInKernel);
+    int error = sCopyWhole(input.mDescriptor, output.mDescriptor, (uint64_t) status.st_size);
     if (error == 0)
         error = sCopyAttributes(input.mDescriptor, output.mDescriptor);
     if ((error == 0) && (::close(output.mDescriptor) != 0))
@@ -223,15 +229,10 @@ bool sCopyFile(const std::string& source, const std::string& destination, const 
     if (output.mDescriptor == -1)
         return sFail(sGetWriteErrorCode(errno), errorCode);
 
-    uint64_t offset = 0;
-    bool isInKernel = true;
-    while (offset < (uint64_t) status.st_size) {
-        int error = sCopyExtents(input.mDescriptor, output.mDescriptor, (uint64_t) status.st_size, offset, UINT64_MAX,
-                                 isInKernel);
-        if (error != 0)
-            return sFail(((error == EIO) || (error == ENODATA)) ? sGetReadErrorCode(error) : sGetWriteErrorCode(error),
-                         errorCode);
-    }
+    int error = sCopyWhole(input.mDescriptor, output.mDescriptor, (uint64_t) status.st_size);
+    if (error != 0)
+        return sFail(((error == EIO) || (error == ENODATA)) ? sGetReadErrorCode(error) : sGetWriteErrorCode(error),
+                     errorCode);
     struct timespec times[2] = {status.st_atim, status.st_mtim};
     ::futimens(output.mDescriptor, times);
     if (::close(output.mDescriptor) != 0) {
