@@ -47,7 +47,7 @@ public:
     // The answers the reply functions take.
     enum : UInt32 { kAnswerReplace = 1, kAnswerSkip = 2, kAnswerStop = 3 };
 
-    // The most bytes of one file that one pass copies.
+    // The most bytes of one file that one pass copies; a pass whose copying took 10 ms ends sooner.
     static constexpr UInt64 kBytesPerStep = 8 * 1024 * 1024;
 
     CMediaAssetCopier();
