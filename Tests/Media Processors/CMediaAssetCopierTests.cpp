@@ -414,6 +414,9 @@ TEST(CMediaAssetCopier, RemembersApplyToAllPerKindOfConflict)
     ::chmod(fixture.destination("d.wav").c_str(), 0444);
     ASSERT_TRUE(fixture.run());
     EXPECT_EQ(responder.keys(), (std::vector<std::string>{"fileAlreadyExists", "fileIsLocked"}));
+    // Each prompt hides the sheet; each copied file shows it.
+    EXPECT_EQ(responder.mSheetHides, 2);
+    EXPECT_EQ(responder.mSheetShows, 2);
     EXPECT_EQ(responder.mPrompts[0].mValue, "a.wav");
     EXPECT_EQ(responder.mPrompts[1].mValue, "c.wav");
     EXPECT_EQ(sRead(fixture.destination("a.wav")), "new a.wav");
