@@ -296,3 +296,154 @@ private:
 };
 
 } // namespace JobHarness
+
+// The copier's stand-ins: a listener that copies each of its events as delivered and a scripted responder for its
+// prompts, answering on the next pass as the processor's does.
+#include "CMediaAssetCopier.h"
+#include "CMediaAssetCopierUI.h"
+
+namespace JobHarness {
+
+struct SCopierEvent {
+    OSType mKind = 0;
+    int mPass = 0;
+    std::string mStartText;
+    UInt32 mFilesDone = 0, mFileCount = 0;
+    UInt64 mFileBytesDone = 0, mFileSize = 0, mBytesDone = 0, mByteCount = 0;
+    std::string mSourceName, mDestinationName;
+};
+
+class SCopierListener : public CEventHandler {
+public:
+    explicit SCopierListener(const SJobStage& stage) : mStage(stage) {}
+
+    SError handleEvent(const CEvent& event) override
+    {
+        using C = CMediaAssetCopier;
+        SCopierEvent copy;
+        copy.mKind = event.getKind();
+        copy.mPass = mStage.mPasses;
+        if (copy.mKind == C::kKindStarted)
+            copy.mStartText = sText(*static_cast<const CString*>(event.getObjectParameter(C::kParameterStartText)));
+        if (copy.mKind == C::kKindProgress) {
+            event.getParameter(C::kParameterFilesDone, 'magn', sizeof(UInt32), &copy.mFilesDone);
+            event.getParameter(C::kParameterFileCount, 'magn', sizeof(UInt32), &copy.mFileCount);
+            event.getParameter(C::kParameterFileBytesDone, 'ucom', sizeof(UInt64), &copy.mFileBytesDone);
+            event.getParameter(C::kParameterFileSize, 'ucom', sizeof(UInt64), &copy.mFileSize);
+            event.getParameter(C::kParameterBytesDone, 'ucom', sizeof(UInt64), &copy.mBytesDone);
+            event.getParameter(C::kParameterByteCount, 'ucom', sizeof(UInt64), &copy.mByteCount);
+            copy.mSourceName = sText(*static_cast<const CString*>(event.getObjectParameter(C::kParameterSourceName)));
+            copy.mDestinationName =
+                    sText(*static_cast<const CString*>(event.getObjectParameter(C::kParameterDestinationName)));
+        }
+        mEvents.push_back(copy);
+        return kNoError;
+    }
+
+    std::vector<SCopierEvent> of(OSType kind) const
+    {
+        std::vector<SCopierEvent> found;
+        for (const SCopierEvent& event : mEvents)
+            if (event.mKind == kind)
+                found.push_back(event);
+        return found;
+    }
+    bool hasFinished() const { return !of(CMediaAssetCopier::kKindFinished).empty(); }
+
+    const SJobStage& mStage;
+    std::vector<SCopierEvent> mEvents;
+};
+
+class SScriptedCopierResponder : public CMediaAssetCopierUIInterface {
+public:
+    SScriptedCopierResponder() { CMediaAssetCopierUI::setInterface(this); }
+    ~SScriptedCopierResponder() override
+    {
+        CMediaAssetCopierUI::setInterface(nullptr);
+        *mAlive = false;
+    }
+
+    void script(std::initializer_list<EAnswer> answers) { mAnswers.insert(mAnswers.end(), answers); }
+    void scriptFolder(const CFolderX& folder)
+    {
+        mAnswers.push_back(EAnswer::kFolder);
+        mFolder = folder;
+    }
+    std::vector<std::string> keys() const
+    {
+        std::vector<std::string> keys;
+        for (const SPromptRecord& prompt : mPrompts)
+            keys.push_back(prompt.mKey);
+        return keys;
+    }
+
+    void showAlert(const SMediaAssetProcessorUIInfo&, CMediaAssetCopier& copier,
+                   const SMediaAssetProcessorPrompt& prompt) override
+    {
+        std::string key = sText(prompt.mKey);
+        mPrompts.push_back({key, sText(prompt.mValue), ""});
+        answerLater(copier, key);
+    }
+    void showChooseFolder(const SMediaAssetProcessorUIInfo&, CMediaAssetCopier& copier) override
+    {
+        mPrompts.push_back({"chooseFolder", "", ""});
+        answerLater(copier, "chooseFolder");
+    }
+    void showProgressSheet(const SMediaAssetProcessorUIInfo&) override { mSheetShows++; }
+    void hideProgressSheet(const SMediaAssetProcessorUIInfo&) override { mSheetHides++; }
+
+    std::vector<SPromptRecord> mPrompts;
+    int mSheetShows = 0;
+    int mSheetHides = 0;
+
+private:
+    struct SPending {
+        std::shared_ptr<bool> mAlive;
+        std::function<void()> mReply;
+    };
+
+    static void sDeliver(void* userData)
+    {
+        std::unique_ptr<SPending> pending(static_cast<SPending*>(userData));
+        if (*pending->mAlive)
+            pending->mReply();
+    }
+
+    void answerLater(CMediaAssetCopier& copier, const std::string& key)
+    {
+        if (mAnswers.empty()) {
+            ADD_FAILURE() << "unscripted prompt " << key;
+            return;
+        }
+        EAnswer answer = mAnswers.front();
+        mAnswers.pop_front();
+        CFolderX folder = mFolder;
+        auto* pending = new SPending{mAlive, [&copier, key, answer, folder] { sReply(copier, key, answer, folder); }};
+        Host::CRunLoop::getMain().post(sDeliver, pending);
+    }
+
+    static void sReply(CMediaAssetCopier& copier, const std::string& key, EAnswer answer, const CFolderX& folder)
+    {
+        using C = CMediaAssetCopier;
+        bool remember = (answer == EAnswer::kReplaceAndRemember) || (answer == EAnswer::kSkipAndRemember);
+        UInt32 choice = (answer == EAnswer::kStop) ? C::kAnswerStop :
+                ((answer == EAnswer::kReplace) || (answer == EAnswer::kReplaceAndRemember)) ? C::kAnswerReplace :
+                C::kAnswerSkip;
+        if (key == "cantFindFile")
+            copier.replyToCantFindFile();
+        else if (key == "cantDeleteFile")
+            copier.replyToCantDeleteFile();
+        else if ((key == "overwritingSourceFile") || (key == "overwritingSourceFiles"))
+            copier.replyToOverwritingSource(choice);
+        else if (key == "chooseFolder")
+            copier.replyToChooseDestinationFolder(answer != EAnswer::kFolder, folder);
+        else
+            copier.replyToFileConflict(choice, remember);
+    }
+
+    std::deque<EAnswer> mAnswers;
+    CFolderX mFolder;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+} // namespace JobHarness

@@ -1,6 +1,7 @@
 #include "CWorkspace.h"
 
 #include "CPOSIXDescriptor.h"
+#include "CResourceFork.h"
 #include "CXDGFolders.h"
 #include "CURLObject.h"
 
@@ -18,6 +19,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +79,146 @@ struct SDescriptor {
     int mDescriptor;
 };
 
+// The most extents one call walks: a badly fragmented sparse file must not make one call long.
+constexpr int kMaximumExtentsPerCall = 1024;
+constexpr size_t kCopyBufferSize = 1 << 20;
+constexpr const char* kCommentAttributeName = "user.xdg.comment";
+constexpr const char* kTemporaryNamePattern = "/.sonarium-copy-XXXXXX";
+
+// The count bytes at offset, to the same offset of the output: in the kernel until it refuses the pair (another
+// filesystem, a kernel without it), then through a buffer. A source that ends early is ENODATA.
+int sCopyRange(int input, int output, uint64_t offset, uint64_t count, bool& isInKernel)
+{
+    std::vector<char> buffer;
+    while (count > 0) {
+        ssize_t moved;
+        if (isInKernel) {
+            loff_t from = (loff_t) offset, to = (loff_t) offset;
+            moved = ::copy_file_range(input, &from, output, &to, (size_t) std::min<uint64_t>(count, 1ULL << 30), 0);
+            if ((moved < 0) && ((errno == EXDEV) || (errno == EINVAL) || (errno == ENOSYS) ||
+                                (errno == EOPNOTSUPP) || (errno == EBADF))) {
+                isInKernel = false;
+                continue;
+            }
+        } else {
+            buffer.resize(kCopyBufferSize);
+            moved = ::pread(input, buffer.data(), (size_t) std::min<uint64_t>(count, buffer.size()), (off_t) offset);
+            if ((moved > 0) && ((::lseek(output, (off_t) offset, SEEK_SET) < 0) ||
+                                !CPOSIXDescriptor::writeAll(output, buffer.data(), (size_t) moved)))
+                return errno;
+        }
+        if ((moved < 0) && (errno == EINTR))
+            continue;
+        if (moved < 0)
+            return errno;
+        if (moved == 0)
+            return ENODATA;
+        offset += (uint64_t) moved;
+        count -= (uint64_t) moved;
+    }
+
+    return 0;
+}
+
+// From offset on, up to budget bytes of data; the holes between are passed over (a filesystem that knows none
+// shows the whole file as data). A hole at the end is kept by giving the output its size.
+int sCopyExtents(int input, int output, uint64_t size, uint64_t& offset, uint64_t budget, bool& isInKernel)
+{
+    for (int extent = 0; (offset < size) && (budget > 0) && (extent < kMaximumExtentsPerCall); extent++) {
+        off_t data = ::lseek(input, (off_t) offset, SEEK_DATA);
+        if ((data < 0) && (errno == ENXIO)) {
+            offset = size;
+            return (::ftruncate(output, (off_t) size) == 0) ? 0 : errno;
+        }
+        if (data < 0)
+            data = (off_t) offset;
+        off_t hole = ::lseek(input, data, SEEK_HOLE);
+        if ((hole <= data) || ((uint64_t) hole > size))
+            hole = (off_t) size;
+        offset = std::min<uint64_t>((uint64_t) data, size);
+        uint64_t count = std::min<uint64_t>((uint64_t) hole - offset, budget);
+        int error = sCopyRange(input, output, offset, count, isInKernel);
+        if (error != 0)
+            return error;
+        offset += count;
+        budget -= count;
+    }
+
+    return 0;
+}
+
+int sCopyWhole(int input, int output, uint64_t size)
+{
+    uint64_t offset = 0;
+    bool isInKernel = true;
+    int error = 0;
+    while ((error == 0) && (offset < size))
+        error = sCopyExtents(input, output, size, offset, UINT64_MAX, isInKernel);
+
+    return error;
+}
+
+// The source's comment, permission bits and times; the times last, since every change before them moves them.
+int sCopyAttributes(int input, int output)
+{
+    struct stat status;
+    if (::fstat(input, &status) != 0)
+        return errno;
+    std::vector<char> comment(4096);
+    ssize_t length = ::fgetxattr(input, kCommentAttributeName, comment.data(), comment.size());
+    if ((length < 0) && (errno == ERANGE)) {
+        length = ::fgetxattr(input, kCommentAttributeName, nullptr, 0);
+        comment.resize((size_t) std::max<ssize_t>(length, 0));
+        length = ::fgetxattr(input, kCommentAttributeName, comment.data(), comment.size());
+    }
+    if ((length >= 0) && (::fsetxattr(output, kCommentAttributeName, comment.data(), (size_t) length, 0) != 0) &&
+            (errno != ENOTSUP))
+        return errno;
+    if (::fchmod(output, status.st_mode & 07777) != 0)
+        return errno;
+    struct timespec times[2] = {status.st_atim, status.st_mtim};
+
+    return (::futimens(output, times) == 0) ? 0 : errno;
+}
+
+// An owner-only file of a new name in the folder.
+int sMakeTemporary(const std::string& folder, std::string& path)
+{
+    std::string pattern = folder + kTemporaryNamePattern;
+    int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor != -1)
+        path = pattern;
+
+    return descriptor;
+}
+
+// A whole copy of the source in a new temporary file of the folder; none, and no error, without a source.
+int sCopyToTemporary(const std::string& source, const std::string& folder, std::string& temporary)
+{
+    temporary.clear();
+    SDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (input.mDescriptor == -1)
+        return (errno == ENOENT) ? 0 : errno;
+    struct stat status;
+    if (::fstat(input.mDescriptor, &status) != 0)
+        return errno;
+    SDescriptor output(sMakeTemporary(folder, temporary));
+    if (output.mDescriptor == -1)
+        return errno;
+    int error = sCopyWhole(input.mDescriptor, output.mDescriptor, (uint64_t) status.st_size);
+    if (error == 0)
+        error = sCopyAttributes(input.mDescriptor, output.mDescriptor);
+    if ((error == 0) && (::close(output.mDescriptor) != 0))
+        error = errno;
+    output.mDescriptor = -1;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        temporary.clear();
+    }
+
+    return error;
+}
+
 bool sCopyFile(const std::string& source, const std::string& destination, const struct stat& status,
         int32_t* errorCode)
 {
@@ -87,18 +229,10 @@ bool sCopyFile(const std::string& source, const std::string& destination, const 
     if (output.mDescriptor == -1)
         return sFail(sGetWriteErrorCode(errno), errorCode);
 
-    char buffer[65536];
-    for (;;) {
-        ssize_t count = ::read(input.mDescriptor, buffer, sizeof(buffer));
-        if ((count < 0) && (errno == EINTR))
-            continue;
-        if (count < 0)
-            return sFail(sGetReadErrorCode(errno), errorCode);
-        if (count == 0)
-            break;
-        if (!CPOSIXDescriptor::writeAll(output.mDescriptor, buffer, (size_t) count))
-            return sFail(sGetWriteErrorCode(errno), errorCode);
-    }
+    int error = sCopyWhole(input.mDescriptor, output.mDescriptor, (uint64_t) status.st_size);
+    if (error != 0)
+        return sFail(((error == EIO) || (error == ENODATA)) ? sGetReadErrorCode(error) : sGetWriteErrorCode(error),
+                     errorCode);
     struct timespec times[2] = {status.st_atim, status.st_mtim};
     ::futimens(output.mDescriptor, times);
     if (::close(output.mDescriptor) != 0) {
@@ -413,6 +547,98 @@ bool CWorkspace::copyItem(const std::string& source, const std::string& destinat
     std::filesystem::remove_all(destination, error);
 
     return false;
+}
+
+CWorkspace::CFileCopy::~CFileCopy()
+{
+    abort();
+}
+
+int CWorkspace::CFileCopy::begin(const std::string& source, const std::string& destination)
+{
+    abort();
+    mInput = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    if ((mInput == -1) || (::fstat(mInput, &status) != 0)) {
+        int error = errno;
+        abort();
+        return error;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        abort();
+        return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    }
+    mOutput = sMakeTemporary(sGetParentPath(destination), mTemporary);
+    if (mOutput == -1) {
+        int error = errno;
+        abort();
+        return error;
+    }
+    mSource = source;
+    mDestination = destination;
+    mSize = (uint64_t) status.st_size;
+    mOffset = 0;
+    mIsInKernel = true;
+
+    return 0;
+}
+
+int CWorkspace::CFileCopy::copy(uint64_t count, bool& isDone)
+{
+    isDone = false;
+    if (mOutput == -1)
+        return EBADF;
+    int error = sCopyExtents(mInput, mOutput, mSize, mOffset, count, mIsInKernel);
+    if (error != 0) {
+        abort();
+        return error;
+    }
+    isDone = mOffset >= mSize;
+
+    return 0;
+}
+
+// The companion is copied whole beside the destination before the copy takes its name, and follows it: a source
+// without one leaves none behind of the file that was replaced.
+int CWorkspace::CFileCopy::finish()
+{
+    if ((mOutput == -1) || (mOffset < mSize))
+        return EBADF;
+    std::string companion = CResourceFork::getCompanionPath(mDestination), companionTemporary;
+    int error = sCopyAttributes(mInput, mOutput);
+    if (error == 0)
+        error = sCopyToTemporary(CResourceFork::getCompanionPath(mSource), sGetParentPath(mDestination),
+                                 companionTemporary);
+    if ((error == 0) && (::close(mOutput) != 0))
+        error = errno;
+    mOutput = -1;
+    if ((error == 0) && (::rename(mTemporary.c_str(), mDestination.c_str()) != 0))
+        error = errno;
+    if (error == 0) {
+        mTemporary.clear();
+        if (!companionTemporary.empty() && (::rename(companionTemporary.c_str(), companion.c_str()) != 0))
+            error = errno;
+        else if (companionTemporary.empty() && (::unlink(companion.c_str()) != 0) && (errno != ENOENT))
+            error = errno;
+    }
+    if (!companionTemporary.empty() && (error != 0))
+        ::unlink(companionTemporary.c_str());
+    abort();
+
+    return error;
+}
+
+void CWorkspace::CFileCopy::abort()
+{
+    if (mOutput != -1)
+        ::close(mOutput);
+    if (mInput != -1)
+        ::close(mInput);
+    if (!mTemporary.empty())
+        ::unlink(mTemporary.c_str());
+    mInput = -1;
+    mOutput = -1;
+    mTemporary.clear();
 }
 
 bool CWorkspace::replaceItem(const std::string& item, const std::string& replacement, int32_t* errorCode)

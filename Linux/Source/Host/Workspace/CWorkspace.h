@@ -30,6 +30,43 @@ public:
     // A file with its permission bits and modification time, or a whole folder tree; the destination must not
     // exist. A copy that fails part way leaves nothing at the destination.
     static bool copyItem(const std::string& source, const std::string& destination, int32_t* errorCode);
+    // One file copied a piece at a time, for a caller that must not wait for a whole file: begin makes an
+    // owner-only temporary file beside the destination, each copy moves up to a count of bytes more (in the kernel
+    // where it can, holes left as holes), and finish gives the copy the source's permission bits, times, comment
+    // (user.xdg.comment) and "._" companion before it takes the destination's name in one rename, replacing what
+    // was there. Until then the destination is untouched; abort, a failure or the object's end removes the
+    // temporary file. Results are 0 or an errno value.
+    class CFileCopy {
+    public:
+        CFileCopy() = default;
+        ~CFileCopy();
+        CFileCopy(const CFileCopy&) = delete;
+        CFileCopy& operator=(const CFileCopy&) = delete;
+
+        int begin(const std::string& source, const std::string& destination);
+        // Holes are passed over without counting against the count; isDone once the whole source is in.
+        int copy(uint64_t count, bool& isDone);
+        int finish();
+        void abort();
+
+        // Between a begin and its finish or abort.
+        bool isOpen() const { return mOutput != -1; }
+        // The source's size and how much of it is in so far, holes included.
+        uint64_t getSize() const { return mSize; }
+        uint64_t getBytesCopied() const { return mOffset; }
+
+    private:
+        int mInput = -1;
+        int mOutput = -1;
+        std::string mSource;
+        std::string mDestination;
+        std::string mTemporary;
+        uint64_t mSize = 0;
+        uint64_t mOffset = 0;
+        // Cleared once the kernel refuses to copy between the two files: the rest passes through a buffer.
+        bool mIsInKernel = true;
+    };
+
     // The replacement's bytes go to the disk first, then it takes the item's name in one rename, so the item is
     // either the old or the new one, whatever happens. Both must be on one filesystem.
     static bool replaceItem(const std::string& item, const std::string& replacement, int32_t* errorCode);
