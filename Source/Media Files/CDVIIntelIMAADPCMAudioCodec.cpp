@@ -155,14 +155,14 @@ SBlockGeometry sGetDecodeGeometry(CAudioCodec& codec, UInt32 channelCount)
 
 CAudioTrackMediaInfo& sGetDecodingInfo()
 {
-    static CAudioTrackMediaInfo* sInfo = new CAudioTrackMediaInfo(nullptr);
-    return *sInfo;
+    static thread_local CAudioTrackMediaInfo sInfo(nullptr);
+    return sInfo;
 }
 
 CAudioTrackMediaInfo& sGetEncodingInfo()
 {
-    static CAudioTrackMediaInfo* sInfo = new CAudioTrackMediaInfo(nullptr);
-    return *sInfo;
+    static thread_local CAudioTrackMediaInfo sInfo(nullptr);
+    return sInfo;
 }
 
 TPtrArray<CAudioTrackMediaInfo*> sMakeForm(CAudioTrackMediaInfo& form, const CAudioTrackMediaInfo& track)

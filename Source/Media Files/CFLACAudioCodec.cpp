@@ -480,15 +480,15 @@ UInt32 CFLACAudioCodec::canIDStream()
 
 TPtrArray<CAudioTrackMediaInfo*> CFLACAudioCodec::getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track)
 {
-    static CAudioTrackMediaInfo* sInfo = new CAudioTrackMediaInfo(nullptr);
-    sInfo->setCodecTypeID('NONE');
-    sInfo->setBitDepth(track.getBitDepth());
-    sInfo->setSampleRate(track.getSampleRate(false));
-    sInfo->setChannels(track.getChannels());
-    sInfo->setBigEndian(false);
-    sInfo->setOffsetBinary(false);
+    static thread_local CAudioTrackMediaInfo sInfo(nullptr);
+    sInfo.setCodecTypeID('NONE');
+    sInfo.setBitDepth(track.getBitDepth());
+    sInfo.setSampleRate(track.getSampleRate(false));
+    sInfo.setChannels(track.getChannels());
+    sInfo.setBigEndian(false);
+    sInfo.setOffsetBinary(false);
 
-    return TPtrArray<CAudioTrackMediaInfo*>(sInfo);
+    return TPtrArray<CAudioTrackMediaInfo*>(&sInfo);
 }
 
 SError CFLACAudioCodec::setupForDecode(CAudioTrackMediaInfo& track, UInt32 infoFlags, CMetadataValueStorage* metadata)
@@ -566,16 +566,16 @@ SError CFLACAudioCodec::decode(CAudioData& audioData, const SMPUReadRequest& req
 
 TPtrArray<CAudioTrackMediaInfo*> CFLACAudioCodec::getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track)
 {
-    static CAudioTrackMediaInfo* sInfo = new CAudioTrackMediaInfo(nullptr);
-    sInfo->setCodecTypeID('NONE');
-    sInfo->setBitDepth(track.getBitDepth());
-    sInfo->setSampleRate(track.getSampleRate(false));
-    sInfo->setChannels((track.getChannelCount() == 6) ? kSixChannelMap : track.getChannels());
-    sInfo->setInterleaved(true);
-    sInfo->setBigEndian(false);
-    sInfo->setOffsetBinary(false);
+    static thread_local CAudioTrackMediaInfo sInfo(nullptr);
+    sInfo.setCodecTypeID('NONE');
+    sInfo.setBitDepth(track.getBitDepth());
+    sInfo.setSampleRate(track.getSampleRate(false));
+    sInfo.setChannels((track.getChannelCount() == 6) ? kSixChannelMap : track.getChannels());
+    sInfo.setInterleaved(true);
+    sInfo.setBigEndian(false);
+    sInfo.setOffsetBinary(false);
 
-    return TPtrArray<CAudioTrackMediaInfo*>(sInfo);
+    return TPtrArray<CAudioTrackMediaInfo*>(&sInfo);
 }
 
 void CFLACAudioCodec::setEncodingSettings(const CData& settings)

@@ -48,9 +48,9 @@ MPEG_mode sGetMode(UInt32 stereoMode)
 
 CAudioTrackMediaInfo& sGetSharedInfo(UInt32 channelCount)
 {
-    static CAudioTrackMediaInfo* sMono = new CAudioTrackMediaInfo(nullptr);
-    static CAudioTrackMediaInfo* sStereo = new CAudioTrackMediaInfo(nullptr);
-    return (channelCount == 1) ? *sMono : *sStereo;
+    static thread_local CAudioTrackMediaInfo sMono(nullptr);
+    static thread_local CAudioTrackMediaInfo sStereo(nullptr);
+    return (channelCount == 1) ? sMono : sStereo;
 }
 
 CAudioCodec* sCreateLAMEAudioCodec(UInt32 codecID)

@@ -30,17 +30,18 @@ UInt32 sGetFrameSize(const CAudioTrackMediaInfo& info)
     return (bits / 8) * channelCount;
 }
 
-// The answers of the form queries, shared by every codec of the class for the life of the process.
+// The answers of the form queries, shared by every codec of the class on one thread: pipelines are built on several
+// threads at once.
 CAudioTrackMediaInfo& sGetDecodingInfo()
 {
-    static CAudioTrackMediaInfo* sInfo = new CAudioTrackMediaInfo(nullptr);
-    return *sInfo;
+    static thread_local CAudioTrackMediaInfo sInfo(nullptr);
+    return sInfo;
 }
 
 CAudioTrackMediaInfo& sGetEncodingInfo()
 {
-    static CAudioTrackMediaInfo* sInfo = new CAudioTrackMediaInfo(nullptr);
-    return *sInfo;
+    static thread_local CAudioTrackMediaInfo sInfo(nullptr);
+    return sInfo;
 }
 
 TPtrArray<CAudioTrackMediaInfo*> sMakeForm(CAudioTrackMediaInfo& form, UInt32 codecTypeID,

@@ -282,9 +282,10 @@ SError sOpen(CVorbisAudioCodec& codec, OggVorbis_File& file)
 
 CAudioTrackMediaInfo& sForm(UInt32 index)
 {
-    static CAudioTrackMediaInfo* sForms[4] = {new CAudioTrackMediaInfo(nullptr), new CAudioTrackMediaInfo(nullptr),
-                                              new CAudioTrackMediaInfo(nullptr), new CAudioTrackMediaInfo(nullptr)};
-    return *sForms[index];
+    static thread_local CAudioTrackMediaInfo sForms[4] = {
+            CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr), CAudioTrackMediaInfo(nullptr),
+            CAudioTrackMediaInfo(nullptr)};
+    return sForms[index];
 }
 
 void sSetForm(CAudioTrackMediaInfo& form, const CAudioTrackMediaInfo& track, UInt32 codecID, UInt8 bits,
@@ -529,12 +530,12 @@ SError sSetUpEncoder(CVorbisAudioCodec& codec, const SVorbisAudioCodecSettings& 
 
 TPtrArray<CAudioTrackMediaInfo*> CVorbisAudioCodec::getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track)
 {
-    static CAudioTrackMediaInfo* sInfo = new CAudioTrackMediaInfo(nullptr);
-    sSetForm(*sInfo, track, 'fPCM', 32, false);
+    static thread_local CAudioTrackMediaInfo sInfo(nullptr);
+    sSetForm(sInfo, track, 'fPCM', 32, false);
     if (track.getChannelCount() == 6)
-        sInfo->setChannels(kSixChannelMap);
+        sInfo.setChannels(kSixChannelMap);
 
-    return TPtrArray<CAudioTrackMediaInfo*>(sInfo);
+    return TPtrArray<CAudioTrackMediaInfo*>(&sInfo);
 }
 
 void CVorbisAudioCodec::setEncodingSettings(const CData& settings)

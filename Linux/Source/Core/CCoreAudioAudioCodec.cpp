@@ -149,9 +149,9 @@ std::vector<UInt8> sGetSpeakers(UInt16 channelMap)
 
 CAudioTrackMediaInfo& sGetSharedInfo(bool decoding)
 {
-    static CAudioTrackMediaInfo* sDecoding = new CAudioTrackMediaInfo(nullptr);
-    static CAudioTrackMediaInfo* sEncoding = new CAudioTrackMediaInfo(nullptr);
-    return decoding ? *sDecoding : *sEncoding;
+    static thread_local CAudioTrackMediaInfo sDecoding(nullptr);
+    static thread_local CAudioTrackMediaInfo sEncoding(nullptr);
+    return decoding ? sDecoding : sEncoding;
 }
 
 CAudioCodec* sCreateCoreAudioAudioCodec(UInt32 codecID)

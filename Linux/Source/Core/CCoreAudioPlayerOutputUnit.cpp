@@ -128,10 +128,10 @@ UInt64 sGetFrames(const CTimeInfo& time, Float64 rate)
     return (UInt64) ((time.getSecondCount() * rate) + 0.5);
 }
 
-// The one format the unit accepts, shared by every unit and refreshed on each call.
+// The one format the unit accepts, shared by every unit of a thread and refreshed on each call.
 CAudioTrackMediaInfo& sSharedInFormat()
 {
-    static CAudioTrackMediaInfo format(nullptr);
+    static thread_local CAudioTrackMediaInfo format(nullptr);
     return format;
 }
 

@@ -1,9 +1,11 @@
-// Shared internals of the value classes. Counts are plain integers: a value and its copies belong to one thread
-// at a time.
+// Shared internals of the value classes. A value belongs to one thread at a time, but its copies may not: shared
+// constants (format tables, keys) are copied on every thread that builds pipelines, so counts are atomic.
 
 #pragma once
 
 #include "BasicTypes.h"
+
+#include <atomic>
 
 // Internals that are shared and never changed once shared: the last release deletes them.
 template <typename T> class TReferenceCountable {
@@ -13,12 +15,20 @@ public:
     virtual ~TReferenceCountable() {}
     TReferenceCountable& operator=(const TReferenceCountable&) = delete;
 
-    T* addReference() { mReferenceCount++; return static_cast<T*>(this); }
-    void removeReference() { if (--mReferenceCount == 0) delete static_cast<T*>(this); }
-    UInt32 getReferenceCount() const { return mReferenceCount; }
+    T* addReference()
+    {
+        mReferenceCount.fetch_add(1, std::memory_order_relaxed);
+        return static_cast<T*>(this);
+    }
+    void removeReference()
+    {
+        if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete static_cast<T*>(this);
+    }
+    UInt32 getReferenceCount() const { return mReferenceCount.load(std::memory_order_acquire); }
 
 private:
-    UInt32 mReferenceCount;
+    std::atomic<UInt32> mReferenceCount;
 };
 
 // Internals that are cloned (through T's copy constructor) before the first change while shared.
@@ -28,24 +38,34 @@ public:
     TCopyOnWriteReferenceCountable(const TCopyOnWriteReferenceCountable&) : mReferenceCount(1) {}
     TCopyOnWriteReferenceCountable& operator=(const TCopyOnWriteReferenceCountable&) = delete;
 
-    T* addReference() { mReferenceCount++; return static_cast<T*>(this); }
-    void removeReference() { if (--mReferenceCount == 0) delete static_cast<T*>(this); }
-    UInt32 getReferenceCount() const { return mReferenceCount; }
+    T* addReference()
+    {
+        mReferenceCount.fetch_add(1, std::memory_order_relaxed);
+        return static_cast<T*>(this);
+    }
+    void removeReference()
+    {
+        if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete static_cast<T*>(this);
+    }
+    UInt32 getReferenceCount() const { return mReferenceCount.load(std::memory_order_acquire); }
 
-    // Returns internals that only the caller refers to: these, or a clone when they are shared.
+    // Returns internals that only the caller refers to: these, or a clone when they are shared. The clone is made
+    // before the caller lets go, so that two holders writing at once both copy whole internals.
     T* prepareForWrite()
     {
-        if (mReferenceCount == 1)
+        if (mReferenceCount.load(std::memory_order_acquire) == 1)
             return static_cast<T*>(this);
-        mReferenceCount--;
-        return new T(*static_cast<T*>(this));
+        T* clone = new T(*static_cast<T*>(this));
+        removeReference();
+        return clone;
     }
 
 protected:
     ~TCopyOnWriteReferenceCountable() {}
 
 private:
-    UInt32 mReferenceCount;
+    std::atomic<UInt32> mReferenceCount;
 };
 
 // The handle side, for value classes whose internals may be null (an empty value): taking another reference,
