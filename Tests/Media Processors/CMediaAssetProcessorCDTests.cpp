@@ -54,6 +54,7 @@ TEST_P(CMediaAssetProcessorCDThreadsTests, TheTracksOfTheDiscInTheDriveConvertSe
     }
 }
 
+// The BIN ends inside track 2, before track 3 starts: both fail as read errors and leave no file; track 1 converts.
 TEST_P(CMediaAssetProcessorCDThreadsTests, ATrackPastTheImagesEndFailsAndLeavesNoFile)
 {
     SCDImage image = sEvenDisc(3, 100);
@@ -61,11 +62,15 @@ TEST_P(CMediaAssetProcessorCDThreadsTests, ATrackPastTheImagesEndFailsAndLeavesN
     SInsertedCD disc(image);
     SJob job;
     job.setSilent();
-    job.addCDTrack(1, "Short_01");
-    job.addCDTrack(2, "Short_02");
+    for (UInt32 track = 1; track <= 3; track++)
+        job.addCDTrack(track, ("Short_0" + std::to_string(track)).c_str());
     ASSERT_TRUE(job.run());
     std::vector<std::string> names = sNames(std::string(job.mOutput.getPath().getCString().getBytes()));
     ASSERT_EQ(names.size(), 1u) << testing::PrintToString(names);
     EXPECT_EQ(sReadSamples(job.outputPath(names[0])), sDiscSamples(0, 100));
-    EXPECT_FALSE(job.errors("Read Error").empty() && job.errors("reading from disc").empty());
+    std::vector<std::string> failures = job.errors("Can't convert");
+    ASSERT_EQ(failures.size(), 2u) << testing::PrintToString(failures);
+    for (const std::string& failure : failures)
+        EXPECT_NE(failure.find("error Read Error"), std::string::npos) << failure;
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include "CString.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 namespace {
@@ -258,6 +259,12 @@ SError CCDManager::getAudioData(SCDReadRequest& request)
     request.mReadEnd = request.mPosition;
     request.mPositionInTrack = request.mPosition - record->mStartSector;
     request.mEndFlag = 0;
+    // An image cut short has its lead-out before the starts of the tracks it lost: such a track has nothing to
+    // read, which is a failed read and never an empty track.
+    if (record->mEndSector <= record->mStartSector) {
+        LogErrorCode(makePOSIXError(EIO), CString("reading from disc"));
+        return kReadError;
+    }
 
     UInt32 end;
     SError error = getIndexEnd(request.mTrackNumber, request.mIndexNumber, end);
