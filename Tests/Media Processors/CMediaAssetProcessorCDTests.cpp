@@ -12,15 +12,6 @@ namespace {
 class CMediaAssetProcessorCDThreadsTests : public SWorkerCountTest {
 };
 
-// The 16-bit samples of the disc's sectors [start, end), as the image stores them.
-std::vector<SInt16> sDiscSamples(UInt32 start, UInt32 end)
-{
-    std::vector<SInt16> samples;
-    for (UInt32 sector = start; sector < end; sector++)
-        samples.insert(samples.end(), 2 * CCDManager::kFramesPerSector, (SInt16) sector);
-    return samples;
-}
-
 std::vector<std::string> sNames(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -50,7 +41,7 @@ TEST_P(CMediaAssetProcessorCDThreadsTests, TheTracksOfTheDiscInTheDriveConvertSe
     for (size_t i = 0; i < 3; i++) {
         std::vector<SInt16> samples = sReadSamples(job.outputPath(names[i]));
         EXPECT_EQ(samples.size(), (bounds[i].second - bounds[i].first) * 2 * CCDManager::kFramesPerSector);
-        EXPECT_TRUE(samples == sDiscSamples(bounds[i].first, bounds[i].second)) << names[i];
+        EXPECT_TRUE(samples == sCDSectorSamples(bounds[i].first, bounds[i].second)) << names[i];
     }
 }
 
@@ -67,7 +58,7 @@ TEST_P(CMediaAssetProcessorCDThreadsTests, ATrackPastTheImagesEndFailsAndLeavesN
     ASSERT_TRUE(job.run());
     std::vector<std::string> names = sNames(std::string(job.mOutput.getPath().getCString().getBytes()));
     ASSERT_EQ(names.size(), 1u) << testing::PrintToString(names);
-    EXPECT_EQ(sReadSamples(job.outputPath(names[0])), sDiscSamples(0, 100));
+    EXPECT_EQ(sReadSamples(job.outputPath(names[0])), sCDSectorSamples(0, 100));
     std::vector<std::string> failures = job.errors("Can't convert");
     ASSERT_EQ(failures.size(), 2u) << testing::PrintToString(failures);
     for (const std::string& failure : failures)
