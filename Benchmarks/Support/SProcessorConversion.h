@@ -1,4 +1,4 @@
-// One conversion by the batch processor on a plain main loop of its own, as the plug-in benchmarks time it, with
+// One conversion job of the batch processor on a plain main loop of its own, as the plug-in benchmarks time it, with
 // the longest run step and the most the heap grew meanwhile.
 
 #pragma once
@@ -20,7 +20,7 @@ struct SProcessorConversionMeasures {
     size_t mPeakHeapGrowth = 0;
 };
 
-// False when the file was not written.
+// False when not every asset's file was written.
 inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets,
                                   SProcessorConversionMeasures& measures)
 {
@@ -46,5 +46,5 @@ inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CM
     }
     loop.runOnePass();
     Host::CRunLoop::setMainStandIn(nullptr);
-    return listener.mWritten == 1;
+    return listener.mWritten == (int) assets.getCount();
 }

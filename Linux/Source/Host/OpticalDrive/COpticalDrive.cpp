@@ -21,6 +21,7 @@ namespace Host {
 namespace {
 
 std::atomic<int64_t> sDamagedQSector{-1};
+std::atomic<bool> sForcesParanoia{false};
 // Paranoia's callback has no user data; reads run on one thread at a time per drive.
 thread_local bool sParanoiaSkipped = false;
 
@@ -78,9 +79,10 @@ struct STrack {
 struct COpticalDriveInternals {
     CdIo_t* mCdio = nullptr;
     bool mIsImage = false;
-    bool mForcesParanoia = false;
     cdrom_drive_t* mCdda = nullptr;
     cdrom_paranoia_t* mParanoia = nullptr;
+    // The sector paranoia reads next without a seek.
+    uint32_t mParanoiaNext = UINT32_MAX;
     std::vector<STrack> mTracks;
     uint32_t mLeadOut = 0;
     std::unique_ptr<CCueSheetIndexes> mIndexes;
@@ -168,7 +170,10 @@ struct COpticalDriveInternals {
                 return EIO;
             cdio_paranoia_modeset(mParanoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
         }
-        cdio_paranoia_seek(mParanoia, (int32_t) sector, SEEK_SET);
+        // A seek drops what paranoia has verified ahead, so reads that follow on from the last one go on without.
+        if (sector != mParanoiaNext)
+            cdio_paranoia_seek(mParanoia, (int32_t) sector, SEEK_SET);
+        mParanoiaNext = UINT32_MAX;
         for (uint32_t i = 0; i < count; i++) {
             sParanoiaSkipped = false;
             int16_t* samples = cdio_paranoia_read_limited(mParanoia, sParanoiaCallback, 20);
@@ -176,7 +181,15 @@ struct COpticalDriveInternals {
                 return EIO;
             std::memcpy(dest + (size_t) i * COpticalDrive::kSectorBytes, samples, COpticalDrive::kSectorBytes);
         }
+        mParanoiaNext = sector + count;
         return 0;
+    }
+
+    int readImage(uint32_t sector, uint32_t count, uint8_t* dest)
+    {
+        if ((uint64_t) sector + count > mLeadOut)
+            return EIO;
+        return (cdio_read_audio_sectors(mCdio, dest, (lsn_t) sector, count) == DRIVER_OP_SUCCESS) ? 0 : EIO;
     }
 
     const STrack* findTrack(uint32_t sector) const
@@ -262,12 +275,9 @@ std::vector<uint8_t> COpticalDrive::readFullTOC() const
 
 int COpticalDrive::readAudioSectors(uint32_t sector, uint32_t count, uint8_t* dest)
 {
-    if (!mInternals->mIsImage || mInternals->mForcesParanoia)
+    if (!mInternals->mIsImage || sForcesParanoia.load())
         return mInternals->readParanoid(sector, count, dest);
-    if ((uint64_t) sector + count > mInternals->mLeadOut)
-        return EIO;
-    return (cdio_read_audio_sectors(mInternals->mCdio, dest, (lsn_t) sector, count) == DRIVER_OP_SUCCESS) ? 0 :
-                                                                                                        EIO;
+    return mInternals->readImage(sector, count, dest);
 }
 
 int COpticalDrive::readSectorsWithQ(uint32_t sector, uint32_t count, uint8_t* dest)
@@ -277,7 +287,8 @@ int COpticalDrive::readSectorsWithQ(uint32_t sector, uint32_t count, uint8_t* de
                         false, 0, 2, (uint16_t) kSectorWithQBytes, count) == DRIVER_OP_SUCCESS) ? 0 : EIO;
     for (uint32_t i = 0; i < count; i++) {
         uint8_t* block = dest + (size_t) i * kSectorWithQBytes;
-        int error = readAudioSectors(sector + i, 1, block);
+        // As a drive's READ CD, never through paranoia.
+        int error = mInternals->readImage(sector + i, 1, block);
         if (error != 0)
             return error;
         mInternals->makeQ(sector + i, block + kSectorBytes);
@@ -305,13 +316,14 @@ int COpticalDrive::eject()
     if (mInternals->mCdda != nullptr)
         cdio_cddap_close_no_free_cdio(mInternals->mCdda);
     mInternals->mParanoia = nullptr;
+    mInternals->mParanoiaNext = UINT32_MAX;
     mInternals->mCdda = nullptr;
     return (cdio_eject_media(&mInternals->mCdio) == DRIVER_OP_SUCCESS) ? 0 : EIO;
 }
 
 void COpticalDrive::setForcesParanoia(bool forces)
 {
-    mInternals->mForcesParanoia = forces;
+    sForcesParanoia = forces;
 }
 
 void COpticalDrive::setDamagedQSector(int64_t sector)
