@@ -60,9 +60,12 @@ void sRipImage(benchmark::State& state, bool paranoia)
     CMediaFileBenchmarkSupport::startUp("CMediaAssetCDRipperBenchmarks.log");
     std::string cue = sImage();
     CBenchmarkSupport::readFileInBlocks((cue.substr(0, cue.size() - 4) + ".bin").c_str(), 1 << 20);
+    // Before the drive opens, which sets paranoia up for it.
+    Host::COpticalDrive::setForcesParanoia(paranoia);
     SInsertedImage disc(cue);
     if (disc.mError != kNoError) {
         state.SkipWithError("the image's table of contents does not read");
+        Host::COpticalDrive::setForcesParanoia(false);
         return;
     }
     SPipelineLibrary library;
@@ -89,7 +92,6 @@ void sRipImage(benchmark::State& state, bool paranoia)
     settings.mDestFolder = output;
     settings.mDitheringOption = 0;
 
-    Host::COpticalDrive::setForcesParanoia(paranoia);
     SProcessorConversionMeasures measures;
     for (auto _ : state) {
         state.PauseTiming();

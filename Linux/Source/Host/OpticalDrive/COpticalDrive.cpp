@@ -10,6 +10,7 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -80,21 +81,69 @@ struct COpticalDriveInternals {
     CdIo_t* mCdio = nullptr;
     bool mIsImage = false;
     cdrom_drive_t* mCdda = nullptr;
-    cdrom_paranoia_t* mParanoia = nullptr;
-    // The sector paranoia reads next without a seek.
-    uint32_t mParanoiaNext = UINT32_MAX;
+    // Paranoia verifies what it reads against what it read just before, and a seek drops that: a conversion job
+    // reads several tracks in turn, so each run of reads that follow on from one another keeps a reader of its own.
+    struct SParanoidReader {
+        cdrom_paranoia_t* mParanoia;
+        // The sector it reads next without a seek.
+        uint32_t mNext;
+    };
+    std::vector<SParanoidReader> mReaders;
     std::vector<STrack> mTracks;
     uint32_t mLeadOut = 0;
     std::unique_ptr<CCueSheetIndexes> mIndexes;
 
     ~COpticalDriveInternals()
     {
-        if (mParanoia != nullptr)
-            cdio_paranoia_free(mParanoia);
-        if (mCdda != nullptr)
-            cdio_cddap_close_no_free_cdio(mCdda);
+        closeParanoia();
         if (mCdio != nullptr)
             cdio_destroy(mCdio);
+    }
+
+    void closeParanoia()
+    {
+        for (SParanoidReader& reader : mReaders)
+            cdio_paranoia_free(reader.mParanoia);
+        mReaders.clear();
+        if (mCdda != nullptr)
+            cdio_cddap_close_no_free_cdio(mCdda);
+        mCdda = nullptr;
+    }
+
+    // The reader whose run the sector continues; else a new one, or, with as many as tracks can be read at once,
+    // the one used longest ago, moved there. Last in the list is the one used last. Null on failure.
+    bool openParanoia()
+    {
+        if (mCdda != nullptr)
+            return true;
+        mCdda = cdio_cddap_identify_cdio(mCdio, CDDA_MESSAGE_FORGETIT, nullptr);
+        if ((mCdda != nullptr) && (cdio_cddap_open(mCdda) == 0))
+            return true;
+        closeParanoia();
+        return false;
+    }
+
+    SParanoidReader* getReader(uint32_t sector)
+    {
+        static constexpr size_t kMaximumReaders = 16;
+        if (!openParanoia())
+            return nullptr;
+        auto found = std::find_if(mReaders.begin(), mReaders.end(),
+                                  [sector](const SParanoidReader& reader) { return reader.mNext == sector; });
+        if ((found == mReaders.end()) && (mReaders.size() < kMaximumReaders)) {
+            cdrom_paranoia_t* paranoia = cdio_paranoia_init(mCdda);
+            if (paranoia == nullptr)
+                return nullptr;
+            cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+            mReaders.push_back(SParanoidReader{paranoia, UINT32_MAX});
+            found = mReaders.end() - 1;
+        } else if (found == mReaders.end())
+            found = mReaders.begin();
+        std::rotate(found, found + 1, mReaders.end());
+        SParanoidReader& reader = mReaders.back();
+        if (reader.mNext != sector)
+            cdio_paranoia_seek(reader.mParanoia, (int32_t) sector, SEEK_SET);
+        return &reader;
     }
 
     void readTrackList()
@@ -161,27 +210,18 @@ struct COpticalDriveInternals {
 
     int readParanoid(uint32_t sector, uint32_t count, uint8_t* dest)
     {
-        if (mParanoia == nullptr) {
-            mCdda = cdio_cddap_identify_cdio(mCdio, CDDA_MESSAGE_FORGETIT, nullptr);
-            if ((mCdda == nullptr) || (cdio_cddap_open(mCdda) != 0))
-                return EIO;
-            mParanoia = cdio_paranoia_init(mCdda);
-            if (mParanoia == nullptr)
-                return EIO;
-            cdio_paranoia_modeset(mParanoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-        }
-        // A seek drops what paranoia has verified ahead, so reads that follow on from the last one go on without.
-        if (sector != mParanoiaNext)
-            cdio_paranoia_seek(mParanoia, (int32_t) sector, SEEK_SET);
-        mParanoiaNext = UINT32_MAX;
+        SParanoidReader* reader = getReader(sector);
+        if (reader == nullptr)
+            return EIO;
+        reader->mNext = UINT32_MAX;
         for (uint32_t i = 0; i < count; i++) {
             sParanoiaSkipped = false;
-            int16_t* samples = cdio_paranoia_read_limited(mParanoia, sParanoiaCallback, 20);
+            int16_t* samples = cdio_paranoia_read_limited(reader->mParanoia, sParanoiaCallback, 20);
             if ((samples == nullptr) || sParanoiaSkipped)
                 return EIO;
             std::memcpy(dest + (size_t) i * COpticalDrive::kSectorBytes, samples, COpticalDrive::kSectorBytes);
         }
-        mParanoiaNext = sector + count;
+        reader->mNext = sector + count;
         return 0;
     }
 
@@ -255,6 +295,9 @@ std::unique_ptr<COpticalDrive> COpticalDrive::open(const std::string& path)
     }
     internals.mIndexes = std::make_unique<CCueSheetIndexes>(text);
     internals.readTrackList();
+    // Paranoia's set-up reads the disc; done here, it does not hold up the first read of a rip.
+    if (!internals.mIsImage || sForcesParanoia.load())
+        internals.openParanoia();
     return drive;
 }
 
@@ -311,13 +354,7 @@ int COpticalDrive::eject()
     if (mInternals->mIsImage)
         return 0;
     // Paranoia reads through the libcdio handle that a successful eject frees.
-    if (mInternals->mParanoia != nullptr)
-        cdio_paranoia_free(mInternals->mParanoia);
-    if (mInternals->mCdda != nullptr)
-        cdio_cddap_close_no_free_cdio(mInternals->mCdda);
-    mInternals->mParanoia = nullptr;
-    mInternals->mParanoiaNext = UINT32_MAX;
-    mInternals->mCdda = nullptr;
+    mInternals->closeParanoia();
     return (cdio_eject_media(&mInternals->mCdio) == DRIVER_OP_SUCCESS) ? 0 : EIO;
 }
 
