@@ -93,13 +93,7 @@ void sRipImage(benchmark::State& state, bool paranoia)
     settings.mDitheringOption = 0;
 
     SProcessorConversionMeasures measures;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sRunProgram({"find", std::string(output.getPath().getCString().getBytes()), "-type", "f", "-delete"});
-        state.ResumeTiming();
-        if (!sConvertWithProcessor(settings, assets, measures))
-            state.SkipWithError("a track was not written");
-    }
+    sTimeConversions(state, settings, assets, measures);
     Host::COpticalDrive::setForcesParanoia(false);
     state.counters["longest_step_ms"] = measures.mLongestStep * 1000.0;
     state.counters["tracks"] = assets.getCount();

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "BenchmarkSupport.h"
+#include "ProgramRunner.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessor.h"
 #include "CQFMetadataRegistry.h"
 #include "CRunLoop.h"
 #include "SProcessorFinishListener.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,4 +50,18 @@ inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CM
     loop.runOnePass();
     Host::CRunLoop::setMainStandIn(nullptr);
     return listener.mWritten == (int) assets.getCount();
+}
+
+// The benchmark's iterations, each a conversion into the settings' destination folder emptied first (untimed).
+inline void sTimeConversions(benchmark::State& state, CMediaAssetProcessSettings& settings,
+                             const CMediaAssetArray& assets, SProcessorConversionMeasures& measures)
+{
+    std::string output(settings.mDestFolder.getPath().getCString().getBytes());
+    for (auto _ : state) {
+        state.PauseTiming();
+        sRunProgram({"find", output, "-type", "f", "-delete"});
+        state.ResumeTiming();
+        if (!sConvertWithProcessor(settings, assets, measures))
+            state.SkipWithError("not every file was written");
+    }
 }
