@@ -3,7 +3,7 @@ one-second tracks in a smoke run) ripped to 16-bit stereo WAVE through the CD re
 the plain main loop, as the CD ripper runs it. Reading the image plainly, against dd cutting out each track and sox
 writing it as WAVE, one track after another (goal: at least as fast), and against cd-paranoia -Z -B -w, which reads
 every track of the image without verification (goal: at least as fast); reading through full paranoia, as from a
-drive, against cd-paranoia -B -w (goal: at least as fast). Also the longest pass of the main loop of each of our
+drive and so one track at a time, against cd-paranoia -B -w (goal: at least as fast). Also the longest pass of the main loop of each of our
 runs (ceiling 50 ms). Ours and the references take turns round by round; the image is read once first."""
 
 import os

@@ -1,8 +1,8 @@
 // What ripping an audio CD costs, as the CD ripper runs it: every track of a CUE/BIN image in the stand-in drive
 // (SONARIUM_CD_BENCH_IMAGE, the sheet of one the comparison script makes; else 12 tracks made here, five minutes
 // each, or one second each in a smoke run) goes through the CD reader unit and the conversion job on the plain main
-// loop into 16-bit stereo WAVE files, with plain reads of the image and again through full paranoia as a drive
-// reads. The image is read once before timing. Counters: the longest pass of the main loop in milliseconds, the
+// loop into 16-bit stereo WAVE files, with plain reads of the image (tracks on the job's workers side by side) and
+// again through full paranoia as a drive reads (one track at a time). The image is read once before timing. Counters: the longest pass of the main loop in milliseconds, the
 // tracks, the seconds of audio and the job's workers.
 
 #include "BenchmarkSupport.h"
@@ -94,12 +94,13 @@ void sRipImage(benchmark::State& state, bool paranoia)
 
     SProcessorConversionMeasures measures;
     sTimeConversions(state, settings, assets, measures);
-    Host::COpticalDrive::setForcesParanoia(false);
     state.counters["longest_step_ms"] = measures.mLongestStep * 1000.0;
     state.counters["tracks"] = assets.getCount();
     state.counters["audio_seconds"] = sectors / 75.0;
-    state.counters["workers"] =
+    // A disc read through paranoia is read one track at a time.
+    state.counters["workers"] = CCDManager::readsInOrder() ? 1 :
             std::min<UInt32>(CMediaAssetProcessorWorkers::getPreferredThreadCount(), assets.getCount());
+    Host::COpticalDrive::setForcesParanoia(false);
 }
 
 void sRipImagePlainReads(benchmark::State& state)

@@ -1,9 +1,13 @@
+#include "CMediaAssetProcessorWorkers.h"
 #include "SInsertedCD.h"
 #include "SProcessorJob.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace ProcessorJob;
 
@@ -64,4 +68,44 @@ TEST_P(CMediaAssetProcessorCDThreadsTests, ATrackPastTheImagesEndFailsAndLeavesN
     for (const std::string& failure : failures)
         EXPECT_NE(failure.find("error Read Error"), std::string::npos) << failure;
     EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 1u);
+}
+
+namespace {
+
+// The threads the job's blocks ran on.
+std::mutex sBlockThreadsMutex;
+std::set<std::thread::id> sBlockThreads;
+
+void sNoteBlockThread(UInt32, const std::atomic<bool>&)
+{
+    std::lock_guard<std::mutex> lock(sBlockThreadsMutex);
+    sBlockThreads.insert(std::this_thread::get_id());
+}
+
+} // namespace
+
+// A disc read through paranoia, as a drive is, gives its tracks one at a time whatever the workers: read in turn
+// it would seek between them.
+TEST_P(CMediaAssetProcessorCDThreadsTests, ADiscReadThroughParanoiaIsReadOneTrackAtATime)
+{
+    Host::COpticalDrive::setForcesParanoia(true);
+    SInsertedCD disc(sDiscA());
+    ASSERT_EQ(disc.mError, kNoError);
+    sBlockThreads.clear();
+    CMediaAssetProcessorWorkers::setBlockHook(sNoteBlockThread);
+    SJob job;
+    job.mSettings.mDitheringOption = 0;
+    for (UInt32 track = 1; track <= 3; track++)
+        job.addCDTrack(track, ("Ocean_0" + std::to_string(track)).c_str());
+    bool isRun = job.run();
+    CMediaAssetProcessorWorkers::setBlockHook(nullptr);
+    Host::COpticalDrive::setForcesParanoia(false);
+    ASSERT_TRUE(isRun);
+    {
+        std::lock_guard<std::mutex> lock(sBlockThreadsMutex);
+        EXPECT_EQ(sBlockThreads.size(), 1u);
+    }
+    std::vector<std::string> names = sNames(std::string(job.mOutput.getPath().getCString().getBytes()));
+    ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+    EXPECT_TRUE(sReadSamples(job.outputPath(names[1])) == sCDSectorSamples(375, 675)) << names[1];
 }

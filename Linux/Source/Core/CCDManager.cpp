@@ -312,3 +312,9 @@ SError CCDManager::getAudioData(SCDReadRequest& request)
     request.mEndFlag = 1;
     return kNoError;
 }
+
+bool CCDManager::readsInOrder()
+{
+    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
+    return (sState().mDrive != nullptr) && sState().mDrive->readsThroughParanoia();
+}

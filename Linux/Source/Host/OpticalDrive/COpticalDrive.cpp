@@ -306,6 +306,11 @@ bool COpticalDrive::isImage() const
     return mInternals->mIsImage;
 }
 
+bool COpticalDrive::readsThroughParanoia() const
+{
+    return !mInternals->mIsImage || sForcesParanoia.load();
+}
+
 std::vector<uint8_t> COpticalDrive::readFullTOC() const
 {
     if (!mInternals->mIsImage) {
@@ -318,7 +323,7 @@ std::vector<uint8_t> COpticalDrive::readFullTOC() const
 
 int COpticalDrive::readAudioSectors(uint32_t sector, uint32_t count, uint8_t* dest)
 {
-    if (!mInternals->mIsImage || sForcesParanoia.load())
+    if (readsThroughParanoia())
         return mInternals->readParanoid(sector, count, dest);
     return mInternals->readImage(sector, count, dest);
 }

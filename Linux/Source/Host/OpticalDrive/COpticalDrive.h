@@ -27,6 +27,8 @@ public:
     COpticalDrive& operator=(const COpticalDrive&) = delete;
 
     bool isImage() const;
+    // A drive, or an image while paranoia is forced: reads go through paranoia.
+    bool readsThroughParanoia() const;
     // The full table of contents of session 1 (the READ TOC format 2 answer, MSF addresses): the 2-byte
     // big-endian length, first and last session, then the 11-byte descriptors A0, A1, A2 and one per track.
     // Empty on failure.
