@@ -69,13 +69,7 @@ inline void sConvertThrough(benchmark::State& state, const char* logName, const 
         settings.mAudioPipeline.mArray.add(plugin);
 
     SProcessorConversionMeasures measures;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sRunProgram({"find", std::string(output.getPath().getCString().getBytes()), "-type", "f", "-delete"});
-        state.ResumeTiming();
-        if (!sConvertWithProcessor(settings, assets, measures))
-            state.SkipWithError("the file was not written");
-    }
+    sTimeConversions(state, settings, assets, measures);
     state.counters["longest_step_ms"] = measures.mLongestStep * 1000.0;
     if (reportMemory) {
         struct rusage usage {};

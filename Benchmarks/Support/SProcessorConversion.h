@@ -1,15 +1,18 @@
-// One conversion by the batch processor on a plain main loop of its own, as the plug-in benchmarks time it, with
+// One conversion job of the batch processor on a plain main loop of its own, as the plug-in benchmarks time it, with
 // the longest run step and the most the heap grew meanwhile.
 
 #pragma once
 
 #include "BenchmarkSupport.h"
+#include "ProgramRunner.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessor.h"
 #include "CQFMetadataRegistry.h"
 #include "CRunLoop.h"
 #include "SProcessorFinishListener.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +23,7 @@ struct SProcessorConversionMeasures {
     size_t mPeakHeapGrowth = 0;
 };
 
-// False when the file was not written.
+// False when not every asset's file was written.
 inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets,
                                   SProcessorConversionMeasures& measures)
 {
@@ -46,5 +49,19 @@ inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CM
     }
     loop.runOnePass();
     Host::CRunLoop::setMainStandIn(nullptr);
-    return listener.mWritten == 1;
+    return listener.mWritten == (int) assets.getCount();
+}
+
+// The benchmark's iterations, each a conversion into the settings' destination folder emptied first (untimed).
+inline void sTimeConversions(benchmark::State& state, CMediaAssetProcessSettings& settings,
+                             const CMediaAssetArray& assets, SProcessorConversionMeasures& measures)
+{
+    std::string output(settings.mDestFolder.getPath().getCString().getBytes());
+    for (auto _ : state) {
+        state.PauseTiming();
+        sRunProgram({"find", output, "-type", "f", "-delete"});
+        state.ResumeTiming();
+        if (!sConvertWithProcessor(settings, assets, measures))
+            state.SkipWithError("not every file was written");
+    }
 }

@@ -6,6 +6,7 @@
 #include "CAudioCodecRegistry.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAutoRegionOutputUnit.h"
+#include "CCDManager.h"
 #include "CErrorRegistry.h"
 #include "CEvent.h"
 #include "CData.h"
@@ -1304,7 +1305,12 @@ SError CMediaAssetProcessor::start()
     internals.mLength = CTimeInfo(0.0f);
     internals.mWorkTotal = CTimeInfo(0.0f);
     internals.mIndex = 0;
-    internals.mWorkers.begin(CMediaAssetProcessorWorkers::getPreferredThreadCount());
+    // A disc read through paranoia gives its tracks one at a time: read in turn, they would make it seek.
+    bool hasCDTrack = false;
+    for (CMediaAsset* asset : internals.mAssets)
+        hasCDTrack = hasCDTrack || (asset->getFileMediaInfoCount() == 0);
+    internals.mWorkers.begin((hasCDTrack && CCDManager::readsInOrder()) ?
+                                     1 : CMediaAssetProcessorWorkers::getPreferredThreadCount());
     startOrRunNow();
 
     UInt32 count = internals.mAssets.getCount();

@@ -57,6 +57,15 @@ inline std::vector<uint8_t> sCDSectorBytes(uint32_t sector)
     return bytes;
 }
 
+// The 16-bit samples of the sectors [start, end), as an image made here stores them.
+inline std::vector<int16_t> sCDSectorSamples(uint32_t start, uint32_t end)
+{
+    std::vector<int16_t> samples;
+    for (uint32_t sector = start; sector < end; sector++)
+        samples.insert(samples.end(), 2 * 588, (int16_t) sector);
+    return samples;
+}
+
 inline std::string sCueTime(uint32_t sector)
 {
     char text[16];

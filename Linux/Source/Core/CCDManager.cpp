@@ -7,7 +7,10 @@
 #include "CString.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -17,6 +20,9 @@ constexpr UInt32 kSectorWithQBytes = Host::COpticalDrive::kSectorWithQBytes;
 struct SState {
     // The conversion job runs its pipelines on worker threads: one CD read at a time, whichever thread asks.
     std::recursive_mutex mMutex;
+    // Askers for index bounds (the main loop, setting up an item) waiting for the lock: the job's workers hold
+    // back their next read until these have had it, or a busy job would keep the main loop waiting.
+    std::atomic<UInt32> mBoundsWaiting{0};
     std::unique_ptr<Host::COpticalDrive> mDrive;
     SCDTrackTable mTable;
 };
@@ -26,6 +32,25 @@ SState& sState()
 {
     static SState state;
     return state;
+}
+
+// The lock for an index bound, ahead of the readers of audio.
+std::unique_lock<std::recursive_mutex> sLockForBounds()
+{
+    SState& state = sState();
+    state.mBoundsWaiting++;
+    std::unique_lock<std::recursive_mutex> lock(state.mMutex);
+    state.mBoundsWaiting--;
+    return lock;
+}
+
+// The lock for a read of audio: after any asker for a bound.
+std::unique_lock<std::recursive_mutex> sLockForAudio()
+{
+    SState& state = sState();
+    while (state.mBoundsWaiting.load() != 0)
+        std::this_thread::yield();
+    return std::unique_lock<std::recursive_mutex>(state.mMutex);
 }
 
 const bool sRegistered = [] {
@@ -183,7 +208,7 @@ bool CCDManager::isAudioCDFileSystem(UInt16 fileSystemID)
 
 SError CCDManager::getIndexStart(UInt8 track, UInt8 index, UInt32& sector)
 {
-    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
+    std::unique_lock<std::recursive_mutex> lock = sLockForBounds();
     SCDTrackInfo* record = sTrack(track);
     if ((record == nullptr) || (index == 0))
         return kInvalidTrackError;
@@ -204,7 +229,7 @@ SError CCDManager::getIndexStart(UInt8 track, UInt8 index, UInt32& sector)
 
 SError CCDManager::getIndexEnd(UInt8 track, UInt8 index, UInt32& sector)
 {
-    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
+    std::unique_lock<std::recursive_mutex> lock = sLockForBounds();
     SCDTrackInfo* record = sTrack(track);
     if ((record == nullptr) || (index == 0))
         return kInvalidTrackError;
@@ -248,7 +273,7 @@ UInt32 CCDManager::findIndexBoundary(const SCDTrackInfo& track, UInt8 k, UInt32 
 
 SError CCDManager::getAudioData(SCDReadRequest& request)
 {
-    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
+    std::unique_lock<std::recursive_mutex> lock = sLockForAudio();
     if (sState().mDrive == nullptr)
         return kNoCDError;
     SCDTrackInfo* record = sTrack(request.mTrackNumber);
@@ -258,6 +283,12 @@ SError CCDManager::getAudioData(SCDReadRequest& request)
     request.mReadEnd = request.mPosition;
     request.mPositionInTrack = request.mPosition - record->mStartSector;
     request.mEndFlag = 0;
+    // An image cut short has its lead-out before the starts of the tracks it lost: such a track has nothing to
+    // read, which is a failed read and never an empty track.
+    if (record->mEndSector <= record->mStartSector) {
+        LogErrorCode(makePOSIXError(EIO), CString("reading from disc"));
+        return kReadError;
+    }
 
     UInt32 end;
     SError error = getIndexEnd(request.mTrackNumber, request.mIndexNumber, end);
@@ -280,4 +311,10 @@ SError CCDManager::getAudioData(SCDReadRequest& request)
     }
     request.mEndFlag = 1;
     return kNoError;
+}
+
+bool CCDManager::readsInOrder()
+{
+    std::lock_guard<std::recursive_mutex> lock(sState().mMutex);
+    return (sState().mDrive != nullptr) && sState().mDrive->readsThroughParanoia();
 }

@@ -69,6 +69,9 @@ public:
     // The sector after the index's last one.
     static SError getIndexEnd(UInt8 track, UInt8 index, UInt32& sector);
     static SError getAudioData(SCDReadRequest& request);
+    // True when the disc in place reads through paranoia (a drive): reads of several tracks in turn would make it
+    // seek between them and verify again after each seek, so it is read one track at a time.
+    static bool readsInOrder();
 
     // The parse of a format-2 table of contents, over any bytes: the records of its audio tracks. Reads nothing
     // past its length field or the buffer.

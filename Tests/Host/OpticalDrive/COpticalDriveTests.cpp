@@ -100,7 +100,7 @@ TEST_F(SDiscAFixture, ADataTrackIsMarkedInItsControlBits)
 TEST_F(SDiscAFixture, AudioSectorsReadAsStoredPlainAndThroughParanoia)
 {
     for (bool paranoid : {false, true}) {
-        mDrive->setForcesParanoia(paranoid);
+        COpticalDrive::setForcesParanoia(paranoid);
         std::vector<uint8_t> bytes(3 * COpticalDrive::kSectorBytes);
         ASSERT_EQ(mDrive->readAudioSectors(500, 3, bytes.data()), 0) << paranoid;
         for (uint32_t i = 0; i < 3; i++) {
@@ -108,6 +108,7 @@ TEST_F(SDiscAFixture, AudioSectorsReadAsStoredPlainAndThroughParanoia)
             EXPECT_EQ(sector, sCDSectorBytes(500 + i)) << paranoid << " " << i;
         }
     }
+    COpticalDrive::setForcesParanoia(false);
 }
 
 TEST_F(SDiscAFixture, AReadPastTheLeadOutFails)

@@ -164,20 +164,33 @@ TEST(CCDManagerTests, NothingReadsAfterTheEjectOrWithoutADisc)
     EXPECT_FALSE(CCDManager::isAudioCDFileSystem(0x4244));
 }
 
-TEST(CCDManagerTests, ASectorPastTheImagesEndIsAReadError)
+// A BIN shorter than its sheet: the lead-out is where the BIN ends, so a track that starts there or later lies
+// after it in the table of contents, and one that the end cuts short reads past it. Neither reads as an empty or
+// shortened track, except the last one, whose end is the lead-out itself.
+TEST(CCDManagerTests, ATrackPastTheImagesEndIsAReadError)
 {
-    // The BIN ends inside track 2; the lead-out comes after track 3's start, as the sheet says.
-    SCDImage image = sEvenDisc(3, 100);
-    image.mBinSectorCount = 150;
-    SInsertedCD disc(image);
-    ASSERT_EQ(disc.mError, kNoError);
-    std::vector<UInt8> bytes;
-    SLogRecorder log;
-    EXPECT_EQ(sReadIndex(2, 1, 11760, bytes), CCDManager::kReadError);
-    EXPECT_TRUE((log.countErrors("reading from disc") > 0));
-    bytes.clear();
-    EXPECT_EQ(sReadIndex(1, 1, 11760, bytes), kNoError);
-    EXPECT_EQ(bytes.size(), 100u * 2352);
+    struct SCase {
+        UInt32 mBinSectors;
+        UInt8 mTrack;
+        SError mError;
+        // Read before the error, if any.
+        UInt32 mSectors;
+    };
+    const SCase cases[] = {{150, 1, kNoError, 100}, {150, 2, CCDManager::kReadError, 50},
+            {150, 3, CCDManager::kReadError, 0}, {200, 3, CCDManager::kReadError, 0}, {250, 2, kNoError, 100},
+            {250, 3, kNoError, 50}};
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(testing::Message() << "BIN of " << row.mBinSectors << " sectors, track " << (int) row.mTrack);
+        SCDImage image = sEvenDisc(3, 100);
+        image.mBinSectorCount = row.mBinSectors;
+        SInsertedCD disc(image);
+        ASSERT_EQ(disc.mError, kNoError);
+        std::vector<UInt8> bytes;
+        SLogRecorder log;
+        EXPECT_EQ(sReadIndex(row.mTrack, 1, 11760, bytes), row.mError);
+        EXPECT_EQ(log.countErrors("reading from disc") > 0, row.mError != kNoError);
+        EXPECT_EQ(bytes.size(), (size_t) row.mSectors * 2352);
+    }
 }
 
 TEST(CCDManagerTests, TheParseReadsNothingPastItsLength)

@@ -10,6 +10,7 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +22,7 @@ namespace Host {
 namespace {
 
 std::atomic<int64_t> sDamagedQSector{-1};
+std::atomic<bool> sForcesParanoia{false};
 // Paranoia's callback has no user data; reads run on one thread at a time per drive.
 thread_local bool sParanoiaSkipped = false;
 
@@ -78,21 +80,70 @@ struct STrack {
 struct COpticalDriveInternals {
     CdIo_t* mCdio = nullptr;
     bool mIsImage = false;
-    bool mForcesParanoia = false;
     cdrom_drive_t* mCdda = nullptr;
-    cdrom_paranoia_t* mParanoia = nullptr;
+    // Paranoia verifies what it reads against what it read just before, and a seek drops that: a conversion job
+    // reads several tracks in turn, so each run of reads that follow on from one another keeps a reader of its own.
+    struct SParanoidReader {
+        cdrom_paranoia_t* mParanoia;
+        // The sector it reads next without a seek.
+        uint32_t mNext;
+    };
+    std::vector<SParanoidReader> mReaders;
     std::vector<STrack> mTracks;
     uint32_t mLeadOut = 0;
     std::unique_ptr<CCueSheetIndexes> mIndexes;
 
     ~COpticalDriveInternals()
     {
-        if (mParanoia != nullptr)
-            cdio_paranoia_free(mParanoia);
-        if (mCdda != nullptr)
-            cdio_cddap_close_no_free_cdio(mCdda);
+        closeParanoia();
         if (mCdio != nullptr)
             cdio_destroy(mCdio);
+    }
+
+    void closeParanoia()
+    {
+        for (SParanoidReader& reader : mReaders)
+            cdio_paranoia_free(reader.mParanoia);
+        mReaders.clear();
+        if (mCdda != nullptr)
+            cdio_cddap_close_no_free_cdio(mCdda);
+        mCdda = nullptr;
+    }
+
+    // The reader whose run the sector continues; else a new one, or, with as many as tracks can be read at once,
+    // the one used longest ago, moved there. Last in the list is the one used last. Null on failure.
+    bool openParanoia()
+    {
+        if (mCdda != nullptr)
+            return true;
+        mCdda = cdio_cddap_identify_cdio(mCdio, CDDA_MESSAGE_FORGETIT, nullptr);
+        if ((mCdda != nullptr) && (cdio_cddap_open(mCdda) == 0))
+            return true;
+        closeParanoia();
+        return false;
+    }
+
+    SParanoidReader* getReader(uint32_t sector)
+    {
+        static constexpr size_t kMaximumReaders = 16;
+        if (!openParanoia())
+            return nullptr;
+        auto found = std::find_if(mReaders.begin(), mReaders.end(),
+                                  [sector](const SParanoidReader& reader) { return reader.mNext == sector; });
+        if ((found == mReaders.end()) && (mReaders.size() < kMaximumReaders)) {
+            cdrom_paranoia_t* paranoia = cdio_paranoia_init(mCdda);
+            if (paranoia == nullptr)
+                return nullptr;
+            cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+            mReaders.push_back(SParanoidReader{paranoia, UINT32_MAX});
+            found = mReaders.end() - 1;
+        } else if (found == mReaders.end())
+            found = mReaders.begin();
+        std::rotate(found, found + 1, mReaders.end());
+        SParanoidReader& reader = mReaders.back();
+        if (reader.mNext != sector)
+            cdio_paranoia_seek(reader.mParanoia, (int32_t) sector, SEEK_SET);
+        return &reader;
     }
 
     void readTrackList()
@@ -159,24 +210,26 @@ struct COpticalDriveInternals {
 
     int readParanoid(uint32_t sector, uint32_t count, uint8_t* dest)
     {
-        if (mParanoia == nullptr) {
-            mCdda = cdio_cddap_identify_cdio(mCdio, CDDA_MESSAGE_FORGETIT, nullptr);
-            if ((mCdda == nullptr) || (cdio_cddap_open(mCdda) != 0))
-                return EIO;
-            mParanoia = cdio_paranoia_init(mCdda);
-            if (mParanoia == nullptr)
-                return EIO;
-            cdio_paranoia_modeset(mParanoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-        }
-        cdio_paranoia_seek(mParanoia, (int32_t) sector, SEEK_SET);
+        SParanoidReader* reader = getReader(sector);
+        if (reader == nullptr)
+            return EIO;
+        reader->mNext = UINT32_MAX;
         for (uint32_t i = 0; i < count; i++) {
             sParanoiaSkipped = false;
-            int16_t* samples = cdio_paranoia_read_limited(mParanoia, sParanoiaCallback, 20);
+            int16_t* samples = cdio_paranoia_read_limited(reader->mParanoia, sParanoiaCallback, 20);
             if ((samples == nullptr) || sParanoiaSkipped)
                 return EIO;
             std::memcpy(dest + (size_t) i * COpticalDrive::kSectorBytes, samples, COpticalDrive::kSectorBytes);
         }
+        reader->mNext = sector + count;
         return 0;
+    }
+
+    int readImage(uint32_t sector, uint32_t count, uint8_t* dest)
+    {
+        if ((uint64_t) sector + count > mLeadOut)
+            return EIO;
+        return (cdio_read_audio_sectors(mCdio, dest, (lsn_t) sector, count) == DRIVER_OP_SUCCESS) ? 0 : EIO;
     }
 
     const STrack* findTrack(uint32_t sector) const
@@ -242,12 +295,20 @@ std::unique_ptr<COpticalDrive> COpticalDrive::open(const std::string& path)
     }
     internals.mIndexes = std::make_unique<CCueSheetIndexes>(text);
     internals.readTrackList();
+    // Paranoia's set-up reads the disc; done here, it does not hold up the first read of a rip.
+    if (!internals.mIsImage || sForcesParanoia.load())
+        internals.openParanoia();
     return drive;
 }
 
 bool COpticalDrive::isImage() const
 {
     return mInternals->mIsImage;
+}
+
+bool COpticalDrive::readsThroughParanoia() const
+{
+    return !mInternals->mIsImage || sForcesParanoia.load();
 }
 
 std::vector<uint8_t> COpticalDrive::readFullTOC() const
@@ -262,12 +323,9 @@ std::vector<uint8_t> COpticalDrive::readFullTOC() const
 
 int COpticalDrive::readAudioSectors(uint32_t sector, uint32_t count, uint8_t* dest)
 {
-    if (!mInternals->mIsImage || mInternals->mForcesParanoia)
+    if (readsThroughParanoia())
         return mInternals->readParanoid(sector, count, dest);
-    if ((uint64_t) sector + count > mInternals->mLeadOut)
-        return EIO;
-    return (cdio_read_audio_sectors(mInternals->mCdio, dest, (lsn_t) sector, count) == DRIVER_OP_SUCCESS) ? 0 :
-                                                                                                        EIO;
+    return mInternals->readImage(sector, count, dest);
 }
 
 int COpticalDrive::readSectorsWithQ(uint32_t sector, uint32_t count, uint8_t* dest)
@@ -277,7 +335,8 @@ int COpticalDrive::readSectorsWithQ(uint32_t sector, uint32_t count, uint8_t* de
                         false, 0, 2, (uint16_t) kSectorWithQBytes, count) == DRIVER_OP_SUCCESS) ? 0 : EIO;
     for (uint32_t i = 0; i < count; i++) {
         uint8_t* block = dest + (size_t) i * kSectorWithQBytes;
-        int error = readAudioSectors(sector + i, 1, block);
+        // As a drive's READ CD, never through paranoia.
+        int error = mInternals->readImage(sector + i, 1, block);
         if (error != 0)
             return error;
         mInternals->makeQ(sector + i, block + kSectorBytes);
@@ -300,18 +359,13 @@ int COpticalDrive::eject()
     if (mInternals->mIsImage)
         return 0;
     // Paranoia reads through the libcdio handle that a successful eject frees.
-    if (mInternals->mParanoia != nullptr)
-        cdio_paranoia_free(mInternals->mParanoia);
-    if (mInternals->mCdda != nullptr)
-        cdio_cddap_close_no_free_cdio(mInternals->mCdda);
-    mInternals->mParanoia = nullptr;
-    mInternals->mCdda = nullptr;
+    mInternals->closeParanoia();
     return (cdio_eject_media(&mInternals->mCdio) == DRIVER_OP_SUCCESS) ? 0 : EIO;
 }
 
 void COpticalDrive::setForcesParanoia(bool forces)
 {
-    mInternals->mForcesParanoia = forces;
+    sForcesParanoia = forces;
 }
 
 void COpticalDrive::setDamagedQSector(int64_t sector)
