@@ -32,6 +32,8 @@ int sRunTestsInQtLoop(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The application object outlives every test: Qt's own statics are gone before a static of ours could go.
     auto* application = new QApplication(argc, argv);
+    // Tests close their windows one after the other: the last one closed must not end the loop they run in.
+    QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(10);
