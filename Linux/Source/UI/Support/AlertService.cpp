@@ -115,7 +115,8 @@ void QtAlertService::beginSheet(const SAlertRequest& request, QWidget* window, C
 
     SAlertBox alert = sMakeBox(request, window);
     alert.mBox->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(alert.mBox, &QMessageBox::finished, alert.mBox,
-            [alert, completion = std::move(completion)] { completion(alert.getAnswer()); });
-    WindowSheets::openSheet(window, alert.mBox);
+    // Connected after the sheet's own handling, so that the completion may open the window's next sheet.
+    if (WindowSheets::openSheet(window, alert.mBox))
+        QObject::connect(alert.mBox, &QMessageBox::finished, alert.mBox,
+                [alert, completion = std::move(completion)] { completion(alert.getAnswer()); });
 }

@@ -44,6 +44,9 @@ QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool
 void sBegin(const SFilePanelRequest& request, QWidget* window, FilePanels::Completion completion, bool isSave)
 {
     QFileDialog* dialog = sMakeDialog(request, window, isSave);
+    // Connected after the sheet's own handling, so that the completion may open the window's next sheet.
+    if (!WindowSheets::openSheet(window, dialog))
+        return;
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
         std::vector<std::string> paths;
         if (result == QDialog::Accepted) {
@@ -52,7 +55,6 @@ void sBegin(const SFilePanelRequest& request, QWidget* window, FilePanels::Compl
         }
         completion(!paths.empty(), paths);
     });
-    WindowSheets::openSheet(window, dialog);
 }
 
 } // namespace
