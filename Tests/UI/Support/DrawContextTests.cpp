@@ -30,7 +30,7 @@ TEST(DrawContextTests, RecordingMapsThroughTranslationAndScaleAndRestores)
     context.restoreState();
     context.fillRect({1, 1, 4, 5});
     context.fillVerticalGradient({0, 0, 10, 10}, {1, 1, 1, 1}, {0, 0, 0, 1});
-    context.drawText("abc", SDrawFont{"DejaVu Sans", 10, false, 0.2493}, {0, 0, 50, 20}, DrawContext::kAlignRight);
+    context.drawText("abc", SDrawFont{"DejaVu Sans", 10, false, false, 0.2493}, {0, 0, 50, 20}, DrawContext::kAlignRight);
 
     const auto& operations = context.getOperations();
     ASSERT_EQ(operations.size(), 5U);

@@ -67,6 +67,7 @@ QFont sQFont(const SDrawFont& font)
     QFont qFont(QString::fromStdString(font.mFamily));
     qFont.setPointSizeF(font.mPointSize);
     qFont.setBold(font.mIsBold);
+    qFont.setItalic(font.mIsItalic);
     return qFont;
 }
 

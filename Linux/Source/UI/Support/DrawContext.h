@@ -32,6 +32,8 @@ struct SDrawFont {
     std::string mFamily;
     double mPointSize = 10.0;
     bool mIsBold = false;
+    // The family's own italic face.
+    bool mIsItalic = false;
     // The x shear of a synthesized italic (tan 14 degrees for a family without an italic face); 0 upright.
     double mShear = 0.0;
 };

@@ -33,6 +33,7 @@ CColorRegistry& QFWindow::getColorRegistry()
 QFWindow::QFWindow(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), mColorView(new ColorView())
 {
     CColorRegistry& registry = getColorRegistry();
+    mColorView->setObjectName(QStringLiteral("colorView"));
     mColorView->setColor(WindowColors::getBackgroundColor(registry));
     registerNotificationObserverForNotificationCenter(CNotificationCenter::mStandard,
             CColorRegistry::mColorChangedNotificationName, &registry);
