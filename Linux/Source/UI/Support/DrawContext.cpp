@@ -14,54 +14,6 @@
 
 namespace {
 
-// What saving and restoring keeps: the translation and scale, and the drawing state.
-struct SDrawState {
-    double mScaleX = 1.0;
-    double mScaleY = 1.0;
-    double mTranslateX = 0.0;
-    double mTranslateY = 0.0;
-    SDrawColor mFillColor{0.0, 0.0, 0.0, 1.0};
-    SDrawColor mStrokeColor{0.0, 0.0, 0.0, 1.0};
-    double mLineWidth = 1.0;
-    bool mIsAntialiased = true;
-
-    Host::SPoint map(const Host::SPoint& point) const
-            { return {mScaleX * point.mX + mTranslateX, mScaleY * point.mY + mTranslateY}; }
-    Host::SRect map(const Host::SRect& rect) const
-    {
-        Host::SPoint a = map(Host::SPoint{rect.mX, rect.mY});
-        Host::SPoint b = map(Host::SPoint{rect.mX + rect.mWidth, rect.mY + rect.mHeight});
-        return {std::min(a.mX, b.mX), std::min(a.mY, b.mY), std::abs(b.mX - a.mX), std::abs(b.mY - a.mY)};
-    }
-};
-
-class CDrawStates {
-public:
-    SDrawState& get() { return mStates.back(); }
-    void save() { mStates.push_back(mStates.back()); }
-    // The first state stays.
-    bool restore()
-    {
-        if (mStates.size() < 2)
-            return false;
-        mStates.pop_back();
-        return true;
-    }
-    void translate(double x, double y)
-    {
-        get().mTranslateX += get().mScaleX * x;
-        get().mTranslateY += get().mScaleY * y;
-    }
-    void scale(double x, double y)
-    {
-        get().mScaleX *= x;
-        get().mScaleY *= y;
-    }
-
-private:
-    std::vector<SDrawState> mStates{SDrawState()};
-};
-
 QFont sQFont(const SDrawFont& font)
 {
     QFont qFont(QString::fromStdString(font.mFamily));
@@ -89,6 +41,70 @@ Host::SRect DrawContext::measureText(const std::string& text, const SDrawFont& f
     return {0.0, 0.0, metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
 }
 
+Host::SPoint SDrawState::map(const Host::SPoint& point) const
+{
+    return {mScaleX * point.mX + mTranslateX, mScaleY * point.mY + mTranslateY};
+}
+
+Host::SRect SDrawState::map(const Host::SRect& rect) const
+{
+    Host::SPoint a = map(Host::SPoint{rect.mX, rect.mY});
+    Host::SPoint b = map(Host::SPoint{rect.mX + rect.mWidth, rect.mY + rect.mHeight});
+    return {std::min(a.mX, b.mX), std::min(a.mY, b.mY), std::abs(b.mX - a.mX), std::abs(b.mY - a.mY)};
+}
+
+DrawContext::DrawContext() : mStates{SDrawState()}
+{
+}
+
+DrawContext::~DrawContext() = default;
+
+void DrawContext::saveState()
+{
+    mStates.push_back(mStates.back());
+    didSaveState();
+}
+
+void DrawContext::restoreState()
+{
+    if (mStates.size() < 2)
+        return;
+    mStates.pop_back();
+    didRestoreState();
+}
+
+void DrawContext::translate(double x, double y)
+{
+    mStates.back().mTranslateX += mStates.back().mScaleX * x;
+    mStates.back().mTranslateY += mStates.back().mScaleY * y;
+}
+
+void DrawContext::scale(double x, double y)
+{
+    mStates.back().mScaleX *= x;
+    mStates.back().mScaleY *= y;
+}
+
+void DrawContext::setFillColor(const SDrawColor& color)
+{
+    mStates.back().mFillColor = color;
+}
+
+void DrawContext::setStrokeColor(const SDrawColor& color)
+{
+    mStates.back().mStrokeColor = color;
+}
+
+void DrawContext::setLineWidth(double width)
+{
+    mStates.back().mLineWidth = width;
+}
+
+void DrawContext::setAllowsAntialiasing(bool allows)
+{
+    mStates.back().mIsAntialiased = allows;
+}
+
 // Pixels
 
 struct PixelDrawContext::SInternals {
@@ -101,21 +117,20 @@ struct PixelDrawContext::SInternals {
     }
 
     // View rectangles (top-down) to the context's bottom-up ones.
-    Host::SRect toDevice(const Host::SRect& rect)
+    Host::SRect toDevice(const SDrawState& state, const Host::SRect& rect)
     {
-        Host::SRect mapped = mStates.get().map(rect);
+        Host::SRect mapped = state.map(rect);
         return {mapped.mX, mImage.height() - mapped.mY - mapped.mHeight, mapped.mWidth, mapped.mHeight};
     }
-    Host::SPoint toDevice(const Host::SPoint& point)
+    Host::SPoint toDevice(const SDrawState& state, const Host::SPoint& point)
     {
-        Host::SPoint mapped = mStates.get().map(point);
+        Host::SPoint mapped = state.map(point);
         return {mapped.mX, mImage.height() - mapped.mY};
     }
     void applyFill(const SDrawColor& color)
             { mContext->setFillColor(color.mRed, color.mGreen, color.mBlue, color.mAlpha); }
-    void applyStroke()
+    void applyStroke(const SDrawState& state)
     {
-        const SDrawState& state = mStates.get();
         mContext->setStrokeColor(state.mStrokeColor.mRed, state.mStrokeColor.mGreen, state.mStrokeColor.mBlue,
                 state.mStrokeColor.mAlpha);
         mContext->setLineWidth(state.mLineWidth * std::abs(state.mScaleX));
@@ -124,7 +139,6 @@ struct PixelDrawContext::SInternals {
 
     QImage mImage;
     std::unique_ptr<Host::CDrawingContext> mContext;
-    CDrawStates mStates;
 };
 
 PixelDrawContext::PixelDrawContext(int width, int height) : mInternals(std::make_unique<SInternals>(width, height))
@@ -133,78 +147,46 @@ PixelDrawContext::PixelDrawContext(int width, int height) : mInternals(std::make
 
 PixelDrawContext::~PixelDrawContext() = default;
 
-void PixelDrawContext::saveState()
+void PixelDrawContext::didSaveState()
 {
-    mInternals->mStates.save();
     mInternals->mContext->saveState();
 }
 
-void PixelDrawContext::restoreState()
+void PixelDrawContext::didRestoreState()
 {
-    if (mInternals->mStates.restore())
-        mInternals->mContext->restoreState();
-}
-
-void PixelDrawContext::translate(double x, double y)
-{
-    mInternals->mStates.translate(x, y);
-}
-
-void PixelDrawContext::scale(double x, double y)
-{
-    mInternals->mStates.scale(x, y);
+    mInternals->mContext->restoreState();
 }
 
 void PixelDrawContext::clipToRect(const Host::SRect& rect)
 {
-    mInternals->mContext->clipToRect(mInternals->toDevice(rect));
-}
-
-void PixelDrawContext::setFillColor(const SDrawColor& color)
-{
-    mInternals->mStates.get().mFillColor = color;
-}
-
-void PixelDrawContext::setStrokeColor(const SDrawColor& color)
-{
-    mInternals->mStates.get().mStrokeColor = color;
-}
-
-void PixelDrawContext::setLineWidth(double width)
-{
-    mInternals->mStates.get().mLineWidth = width;
-}
-
-void PixelDrawContext::setAllowsAntialiasing(bool allows)
-{
-    mInternals->mStates.get().mIsAntialiased = allows;
+    mInternals->mContext->clipToRect(mInternals->toDevice(getState(), rect));
 }
 
 void PixelDrawContext::fillRect(const Host::SRect& rect)
 {
-    mInternals->applyFill(mInternals->mStates.get().mFillColor);
-    mInternals->mContext->fillRect(mInternals->toDevice(rect));
+    mInternals->applyFill(getState().mFillColor);
+    mInternals->mContext->fillRect(mInternals->toDevice(getState(), rect));
 }
 
 void PixelDrawContext::strokeRect(const Host::SRect& rect)
 {
-    mInternals->applyStroke();
-    mInternals->mContext->strokeRect(mInternals->toDevice(rect));
+    mInternals->applyStroke(getState());
+    mInternals->mContext->strokeRect(mInternals->toDevice(getState(), rect));
 }
 
 void PixelDrawContext::strokeLines(const std::vector<Host::SPoint>& points)
 {
     std::vector<Host::SPoint> device;
     for (const Host::SPoint& point : points)
-        device.push_back(mInternals->toDevice(point));
-    mInternals->applyStroke();
+        device.push_back(mInternals->toDevice(getState(), point));
+    mInternals->applyStroke(getState());
     mInternals->mContext->addLines(device.data(), device.size());
     mInternals->mContext->strokePath();
 }
 
 void PixelDrawContext::fillVerticalGradient(const Host::SRect& rect, const SDrawColor& top, const SDrawColor& bottom)
 {
-    Host::SRect device = mInternals->toDevice(rect);
+    Host::SRect device = mInternals->toDevice(getState(), rect);
     const double topColor[4] = {top.mRed, top.mGreen, top.mBlue, top.mAlpha};
     const double bottomColor[4] = {bottom.mRed, bottom.mGreen, bottom.mBlue, bottom.mAlpha};
     mInternals->mContext->saveState();
@@ -221,7 +203,7 @@ void PixelDrawContext::drawImage(const QImage& image, const Host::SRect& rect)
         return;
     Host::CRasterImage* raster = Host::CRasterImage::createCopying(pixels.constBits(), pixels.width(),
             pixels.height(), (int) pixels.bytesPerLine(), Host::kPixelLayoutRGBA8888Premultiplied);
-    mInternals->mContext->drawImage(*raster, mInternals->toDevice(rect));
+    mInternals->mContext->drawImage(*raster, mInternals->toDevice(getState(), rect));
     raster->release();
 }
 
@@ -232,8 +214,8 @@ void PixelDrawContext::drawText(const std::string& text, const SDrawFont& font, 
     QFontMetricsF metrics(QGuiApplication::font());
     double width = metrics.horizontalAdvance(QString::fromStdString(text));
     Host::SPoint origin = sTextOrigin(box, width, metrics.ascent(), metrics.height(), alignment);
-    mInternals->applyFill(mInternals->mStates.get().mFillColor);
-    mInternals->mContext->showTextAtPoint(mInternals->toDevice(origin), text.data(), text.size());
+    mInternals->applyFill(getState().mFillColor);
+    mInternals->mContext->showTextAtPoint(mInternals->toDevice(getState(), origin), text.data(), text.size());
 }
 
 QImage PixelDrawContext::getImage() const
@@ -250,9 +232,8 @@ void PixelDrawContext::paintOnto(QWidget* widget) const
 // Recording
 
 struct RecordingDrawContext::SInternals {
-    SOperation& add(SOperation::EKind kind)
+    SOperation& add(SOperation::EKind kind, const SDrawState& state)
     {
-        const SDrawState& state = mStates.get();
         SOperation operation;
         operation.mKind = kind;
         operation.mColor = state.mFillColor;
@@ -262,7 +243,6 @@ struct RecordingDrawContext::SInternals {
         return mOperations.back();
     }
 
-    CDrawStates mStates;
     std::vector<SOperation> mOperations;
 };
 
@@ -272,84 +252,44 @@ RecordingDrawContext::RecordingDrawContext() : mInternals(std::make_unique<SInte
 
 RecordingDrawContext::~RecordingDrawContext() = default;
 
-void RecordingDrawContext::saveState()
-{
-    mInternals->mStates.save();
-}
-
-void RecordingDrawContext::restoreState()
-{
-    mInternals->mStates.restore();
-}
-
-void RecordingDrawContext::translate(double x, double y)
-{
-    mInternals->mStates.translate(x, y);
-}
-
-void RecordingDrawContext::scale(double x, double y)
-{
-    mInternals->mStates.scale(x, y);
-}
-
 void RecordingDrawContext::clipToRect(const Host::SRect& rect)
 {
-    mInternals->add(SOperation::kClip).mRect = mInternals->mStates.get().map(rect);
-}
-
-void RecordingDrawContext::setFillColor(const SDrawColor& color)
-{
-    mInternals->mStates.get().mFillColor = color;
-}
-
-void RecordingDrawContext::setStrokeColor(const SDrawColor& color)
-{
-    mInternals->mStates.get().mStrokeColor = color;
-}
-
-void RecordingDrawContext::setLineWidth(double width)
-{
-    mInternals->mStates.get().mLineWidth = width;
-}
-
-void RecordingDrawContext::setAllowsAntialiasing(bool allows)
-{
-    mInternals->mStates.get().mIsAntialiased = allows;
+    mInternals->add(SOperation::kClip, getState()).mRect = getState().map(rect);
 }
 
 void RecordingDrawContext::fillRect(const Host::SRect& rect)
 {
-    mInternals->add(SOperation::kFillRect).mRect = mInternals->mStates.get().map(rect);
+    mInternals->add(SOperation::kFillRect, getState()).mRect = getState().map(rect);
 }
 
 void RecordingDrawContext::strokeRect(const Host::SRect& rect)
 {
-    SOperation& operation = mInternals->add(SOperation::kStrokeRect);
-    operation.mRect = mInternals->mStates.get().map(rect);
-    operation.mColor = mInternals->mStates.get().mStrokeColor;
+    SOperation& operation = mInternals->add(SOperation::kStrokeRect, getState());
+    operation.mRect = getState().map(rect);
+    operation.mColor = getState().mStrokeColor;
 }
 
 void RecordingDrawContext::strokeLines(const std::vector<Host::SPoint>& points)
 {
-    SOperation& operation = mInternals->add(SOperation::kStrokeLines);
+    SOperation& operation = mInternals->add(SOperation::kStrokeLines, getState());
     for (const Host::SPoint& point : points)
-        operation.mPoints.push_back(mInternals->mStates.get().map(point));
-    operation.mColor = mInternals->mStates.get().mStrokeColor;
+        operation.mPoints.push_back(getState().map(point));
+    operation.mColor = getState().mStrokeColor;
 }
 
 void RecordingDrawContext::fillVerticalGradient(const Host::SRect& rect, const SDrawColor& top,
                                                 const SDrawColor& bottom)
 {
-    SOperation& operation = mInternals->add(SOperation::kVerticalGradient);
-    operation.mRect = mInternals->mStates.get().map(rect);
+    SOperation& operation = mInternals->add(SOperation::kVerticalGradient, getState());
+    operation.mRect = getState().map(rect);
     operation.mColor = top;
     operation.mSecondColor = bottom;
 }
 
 void RecordingDrawContext::drawImage(const QImage& image, const Host::SRect& rect)
 {
-    SOperation& operation = mInternals->add(SOperation::kImage);
-    operation.mRect = mInternals->mStates.get().map(rect);
+    SOperation& operation = mInternals->add(SOperation::kImage, getState());
+    operation.mRect = getState().map(rect);
     operation.mImageWidth = image.width();
     operation.mImageHeight = image.height();
 }
@@ -357,8 +297,8 @@ void RecordingDrawContext::drawImage(const QImage& image, const Host::SRect& rec
 void RecordingDrawContext::drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                                     ETextAlignment alignment)
 {
-    SOperation& operation = mInternals->add(SOperation::kText);
-    operation.mRect = mInternals->mStates.get().map(box);
+    SOperation& operation = mInternals->add(SOperation::kText, getState());
+    operation.mRect = getState().map(box);
     operation.mText = text;
     operation.mFont = font;
     operation.mAlignment = alignment;

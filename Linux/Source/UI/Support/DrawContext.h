@@ -38,23 +38,42 @@ struct SDrawFont {
     double mShear = 0.0;
 };
 
+// What saving and restoring keeps: the translation and scale, and the drawing state.
+struct SDrawState {
+    double mScaleX = 1.0;
+    double mScaleY = 1.0;
+    double mTranslateX = 0.0;
+    double mTranslateY = 0.0;
+    SDrawColor mFillColor{0.0, 0.0, 0.0, 1.0};
+    SDrawColor mStrokeColor{0.0, 0.0, 0.0, 1.0};
+    double mLineWidth = 1.0;
+    bool mIsAntialiased = true;
+
+    Host::SPoint map(const Host::SPoint& point) const;
+    Host::SRect map(const Host::SRect& rect) const;
+};
+
+// The operations; the state (saved and restored as a whole) is the same for every back end.
 class DrawContext {
 public:
     enum ETextAlignment { kAlignLeft, kAlignRight, kAlignCenter };
 
-    virtual ~DrawContext() = default;
+    DrawContext();
+    virtual ~DrawContext();
+    DrawContext(const DrawContext&) = delete;
+    DrawContext& operator=(const DrawContext&) = delete;
 
-    virtual void saveState() = 0;
-    virtual void restoreState() = 0;
-    virtual void translate(double x, double y) = 0;
-    virtual void scale(double x, double y) = 0;
+    void saveState();
+    // The first state stays.
+    void restoreState();
+    void translate(double x, double y);
+    void scale(double x, double y);
+    void setFillColor(const SDrawColor& color);
+    void setStrokeColor(const SDrawColor& color);
+    void setLineWidth(double width);
+    void setAllowsAntialiasing(bool allows);
+
     virtual void clipToRect(const Host::SRect& rect) = 0;
-
-    virtual void setFillColor(const SDrawColor& color) = 0;
-    virtual void setStrokeColor(const SDrawColor& color) = 0;
-    virtual void setLineWidth(double width) = 0;
-    virtual void setAllowsAntialiasing(bool allows) = 0;
-
     virtual void fillRect(const Host::SRect& rect) = 0;
     virtual void strokeRect(const Host::SRect& rect) = 0;
     // A polyline through the points (two points: a line).
@@ -68,6 +87,15 @@ public:
     // One line of text in the box, vertically centred, aligned as asked, in the fill colour.
     virtual void drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                           ETextAlignment alignment) = 0;
+
+protected:
+    const SDrawState& getState() const { return mStates.back(); }
+    // What a back end keeps of its own beside the state (the clip).
+    virtual void didSaveState() {}
+    virtual void didRestoreState() {}
+
+private:
+    std::vector<SDrawState> mStates;
 };
 
 // Pixels of a picture the size of a widget, drawn onto the widget when done.
@@ -76,15 +104,7 @@ public:
     PixelDrawContext(int width, int height);
     ~PixelDrawContext() override;
 
-    void saveState() override;
-    void restoreState() override;
-    void translate(double x, double y) override;
-    void scale(double x, double y) override;
     void clipToRect(const Host::SRect& rect) override;
-    void setFillColor(const SDrawColor& color) override;
-    void setStrokeColor(const SDrawColor& color) override;
-    void setLineWidth(double width) override;
-    void setAllowsAntialiasing(bool allows) override;
     void fillRect(const Host::SRect& rect) override;
     void strokeRect(const Host::SRect& rect) override;
     void strokeLines(const std::vector<Host::SPoint>& points) override;
@@ -97,6 +117,10 @@ public:
     QImage getImage() const;
     // Paints what was drawn onto the widget, from inside its paint event.
     void paintOnto(QWidget* widget) const;
+
+protected:
+    void didSaveState() override;
+    void didRestoreState() override;
 
 private:
     struct SInternals;
@@ -127,15 +151,7 @@ public:
     RecordingDrawContext();
     ~RecordingDrawContext() override;
 
-    void saveState() override;
-    void restoreState() override;
-    void translate(double x, double y) override;
-    void scale(double x, double y) override;
     void clipToRect(const Host::SRect& rect) override;
-    void setFillColor(const SDrawColor& color) override;
-    void setStrokeColor(const SDrawColor& color) override;
-    void setLineWidth(double width) override;
-    void setAllowsAntialiasing(bool allows) override;
     void fillRect(const Host::SRect& rect) override;
     void strokeRect(const Host::SRect& rect) override;
     void strokeLines(const std::vector<Host::SPoint>& points) override;

@@ -1,6 +1,5 @@
 #include "QFPanel.h"
 
-#include "Assertions.h"
 #include "CColorRegistry.h"
 #include "CNotificationCenter.h"
 #include "ColorConversion.h"
@@ -21,8 +20,7 @@ void QFPanel::setColorRegistry(CColorRegistry* registry)
 
 CColorRegistry& QFPanel::getColorRegistry()
 {
-    AssertNotNil(sColorRegistry);
-    return *sColorRegistry;
+    return WindowColors::getColorRegistry(sColorRegistry);
 }
 
 QFPanel::QFPanel(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)

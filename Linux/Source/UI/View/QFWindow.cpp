@@ -1,6 +1,5 @@
 #include "QFWindow.h"
 
-#include "Assertions.h"
 #include "CColorRegistry.h"
 #include "CNotificationCenter.h"
 #include "ColorView.h"
@@ -26,8 +25,7 @@ void QFWindow::setColorRegistry(CColorRegistry* registry)
 
 CColorRegistry& QFWindow::getColorRegistry()
 {
-    AssertNotNil(sColorRegistry);
-    return *sColorRegistry;
+    return WindowColors::getColorRegistry(sColorRegistry);
 }
 
 QFWindow::QFWindow(QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags), mColorView(new ColorView())

@@ -1,10 +1,17 @@
 #include "WindowColors.h"
 
+#include "Assertions.h"
 #include "CColor.h"
 #include "CColorRegistry.h"
 #include "CColorSet.h"
 #include "CDictionary.h"
 #include "ColorConversion.h"
+
+CColorRegistry& WindowColors::getColorRegistry(CColorRegistry* registry)
+{
+    AssertNotNil(registry);
+    return *registry;
+}
 
 SDrawColor WindowColors::getBackgroundColor(CColorRegistry& registry)
 {
