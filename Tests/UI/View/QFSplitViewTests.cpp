@@ -196,3 +196,30 @@ TEST(QFSplitViewTests, DividersShowTheImageCentredOrWhereTheDelegateSays)
     splitView->draw(none);
     EXPECT_TRUE(none.getOperations().empty());
 }
+
+TEST(QFSplitViewTests, NestedSplitViewKeepsItsOwnDividers)
+{
+    SplitView outer;
+    outer.resize(300, 400);
+    auto* coupledPane = new SplitSubview();
+    auto* coupled = new SplitView(coupledPane);
+    auto* ownPane = new SplitSubview();
+    auto* own = new QFSplitView(ownPane);
+    outer.addPane(coupledPane);
+    outer.addPane(ownPane);
+    // A coupled split view takes the enclosing one's thickness; the application's never does.
+    EXPECT_EQ(coupled->getDividerThickness(), outer.getDividerThickness());
+    EXPECT_EQ(own->getDividerThickness(), 9.0);
+    EXPECT_FALSE(own->isCoupled());
+
+    own->resize(300, 209);
+    for (int i = 0; i < 2; i++) {
+        auto* view = new QWidget();
+        view->resize(300, 100);
+        own->addSubview(view);
+    }
+    RecordingDrawContext context;
+    own->draw(context);
+    ASSERT_EQ(context.getOperations().size(), 1U);
+    EXPECT_EQ(context.getOperations()[0].mKind, RecordingDrawContext::SOperation::kImage);
+}
