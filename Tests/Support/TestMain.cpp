@@ -1,45 +1,8 @@
-// The shared main of every test program: each program runs in a temporary home of its own, so no test touches
-// the user's files, preferences, log or database.
+// The shared main of every test program.
+
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
-
-namespace {
-
-std::filesystem::path sMakeTemporaryHome()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string((base != nullptr) && (*base != 0) ? base : "/tmp") + "/SonariumTest-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        perror("mkdtemp");
-        std::exit(2);
-    }
-
-    return pattern;
-}
-
-void sPointEnvironmentInto(const std::filesystem::path& home)
-{
-    static const char* sFolders[][2] = {
-            {"XDG_CONFIG_HOME", ".config"}, {"XDG_DATA_HOME", ".local/share"}, {"XDG_STATE_HOME", ".local/state"},
-            {"XDG_CACHE_HOME", ".cache"}, {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "tmp"},
-            // No plug-in of the machine is scanned.
-            {"VST_PATH", "vst"},
-    };
-    setenv("HOME", home.c_str(), 1);
-    for (const auto& folder : sFolders) {
-        std::filesystem::path path = home / folder[1];
-        std::filesystem::create_directories(path);
-        setenv(folder[0], path.c_str(), 1);
-    }
-    std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,12 +10,5 @@ int main(int argc, char** argv)
     // Death tests re-run the program for each case, so they do not inherit threads or half-made state.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
 
-    std::filesystem::path home = sMakeTemporaryHome();
-    sPointEnvironmentInto(home);
-    int result = RUN_ALL_TESTS();
-
-    std::error_code error;
-    std::filesystem::remove_all(home, error);
-
-    return result;
+    return runInTemporaryHome([] { return RUN_ALL_TESTS(); });
 }

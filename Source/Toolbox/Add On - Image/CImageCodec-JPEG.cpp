@@ -1,5 +1,7 @@
 #include "CImageCodec.h"
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +143,8 @@ struct SEncoding {
     unsigned char* mBuffer = nullptr;
     unsigned long mSize = 0;
     std::vector<UInt8> mRow;
+    // libjpeg's scale, 0 to 100.
+    int mQuality = 90;
 };
 
 bool sEncode(SEncoding& encoding, const CBitmap& bitmap)
@@ -159,7 +163,7 @@ bool sEncode(SEncoding& encoding, const CBitmap& bitmap)
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_set_quality(&info, encoding.mQuality, TRUE);
     jpeg_start_compress(&info, TRUE);
     const auto* pixels = static_cast<const UInt8*>(bitmap.getPixelData().getBytePtr());
     UInt32 bytesPerPixel = bitmap.getBytesPerPixel();
@@ -188,12 +192,13 @@ TOptional<CBitmap> CImageCodec::decodeJPEG(const CData& data)
     return decoding.mBitmap;
 }
 
-TOptional<CData> CImageCodec::encodeJPEG(const CBitmap& bitmap)
+TOptional<CData> CImageCodec::encodeJPEG(const CBitmap& bitmap, Float32 quality)
 {
     EPixelFormat format = bitmap.getPixelFormat();
     if ((format != kPixelFormatRGB888) && (format != kPixelFormatRGBA8888))
         return TOptional<CData>();
     SEncoding encoding{};
+    encoding.mQuality = (int) std::lround(std::clamp(quality, 0.0F, 1.0F) * 100.0F);
     encoding.mRow.resize((size_t) bitmap.getSize().mWidth * 3);
     bool encoded = sEncode(encoding, bitmap);
     TOptional<CData> result;

@@ -12,8 +12,9 @@ public:
     // RGB888 for RGB pictures, RGBA8888 (straight alpha) for all others, 8 bits per channel; or none.
     static TOptional<CBitmap> decodePNG(const CData& data);
 
-    // From RGB888 or RGBA8888 pixels (JPEG drops alpha); none when the library fails.
-    static TOptional<CData> encodeJPEG(const CBitmap& bitmap);
+    // From RGB888 or RGBA8888 pixels (JPEG drops alpha); none when the library fails. Quality from 0 to 1 (1 is
+    // libjpeg's 100).
+    static TOptional<CData> encodeJPEG(const CBitmap& bitmap, Float32 quality = 0.9F);
     static TOptional<CData> encodePNG(const CBitmap& bitmap);
 
     // Larger decoded pictures are refused with a logged 'CIma' 2.

@@ -1,0 +1,122 @@
+#include "AlertService.h"
+
+#include "CRunLoop.h"
+#include "WindowSheets.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+AlertService*& sInstalled()
+{
+    static AlertService* sService = nullptr;
+    return sService;
+}
+
+QString sQString(const CString& text)
+{
+    return QString::fromUtf8(text.getCString().getBytes());
+}
+
+// The box, its buttons in the request's order and the check box, if any.
+struct SAlertBox {
+    QMessageBox* mBox;
+    std::vector<QAbstractButton*> mButtons;
+
+    SAlertAnswer getAnswer() const
+    {
+        int index = -1;
+        for (size_t i = 0; i < mButtons.size(); i++)
+            index = (mBox->clickedButton() == mButtons[i]) ? (int) i : index;
+        // A partly checked box counts as off.
+        bool isOn = (mBox->checkBox() != nullptr) && (mBox->checkBox()->checkState() == Qt::Checked);
+
+        return {index, isOn};
+    }
+};
+
+SAlertBox sMakeBox(const SAlertRequest& request, QWidget* parent)
+{
+    static const QMessageBox::Icon sIcons[] = {QMessageBox::Warning, QMessageBox::Information, QMessageBox::Critical};
+    SAlertBox alert{new QMessageBox(parent), {}};
+    alert.mBox->setIcon(sIcons[request.mStyle]);
+    alert.mBox->setText(sQString(request.mMessageText));
+    alert.mBox->setInformativeText(sQString(request.mInformativeText));
+    alert.mBox->setTextFormat(Qt::PlainText);
+    // One role for every button keeps them in the request's order.
+    for (const CString& title : request.mButtonTitles)
+        alert.mButtons.push_back(alert.mBox->addButton(sQString(title), QMessageBox::AcceptRole));
+    if (!alert.mButtons.empty())
+        alert.mBox->setDefaultButton(static_cast<QPushButton*>(alert.mButtons.front()));
+    if (request.mSuppressionButtonTitle.hasValue())
+        alert.mBox->setCheckBox(new QCheckBox(sQString(*request.mSuppressionButtonTitle), alert.mBox));
+
+    return alert;
+}
+
+} // namespace
+
+AlertService& AlertService::getCurrent()
+{
+    static QtAlertService sQtService;
+    return (sInstalled() != nullptr) ? *sInstalled() : sQtService;
+}
+
+void AlertService::setCurrent(AlertService* service)
+{
+    sInstalled() = service;
+}
+
+SAlertAnswer QtAlertService::runAppModal(const SAlertRequest& request)
+{
+    if (!Host::CRunLoop::isMainThread()) {
+        struct SCall {
+            QtAlertService* mService;
+            const SAlertRequest* mRequest;
+            SAlertAnswer mAnswer;
+        } call{this, &request, {-1, false}};
+        Host::CRunLoop::getMain().runAndWait([](void* userData) -> void* {
+            auto* call = static_cast<SCall*>(userData);
+            call->mAnswer = call->mService->runAppModal(*call->mRequest);
+            return nullptr;
+        }, &call);
+        return call.mAnswer;
+    }
+
+    SAlertBox alert = sMakeBox(request, nullptr);
+    std::unique_ptr<QMessageBox> owner(alert.mBox);
+    alert.mBox->exec();
+
+    return alert.getAnswer();
+}
+
+void QtAlertService::beginSheet(const SAlertRequest& request, QWidget* window, Completion completion)
+{
+    if (!Host::CRunLoop::isMainThread()) {
+        struct SCall {
+            QtAlertService* mService;
+            SAlertRequest mRequest;
+            QPointer<QWidget> mWindow;
+            Completion mCompletion;
+        };
+        auto* call = new SCall{this, request, window, std::move(completion)};
+        Host::CRunLoop::getMain().post([](void* userData) {
+            std::unique_ptr<SCall> call(static_cast<SCall*>(userData));
+            if (call->mWindow != nullptr)
+                call->mService->beginSheet(call->mRequest, call->mWindow, std::move(call->mCompletion));
+        }, call);
+        return;
+    }
+
+    SAlertBox alert = sMakeBox(request, window);
+    alert.mBox->setAttribute(Qt::WA_DeleteOnClose);
+    // Connected after the sheet's own handling, so that the completion may open the window's next sheet.
+    if (WindowSheets::openSheet(window, alert.mBox))
+        QObject::connect(alert.mBox, &QMessageBox::finished, alert.mBox,
+                [alert, completion = std::move(completion)] { completion(alert.getAnswer()); });
+}

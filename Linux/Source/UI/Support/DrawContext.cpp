@@ -1,0 +1,310 @@
+#include "DrawContext.h"
+
+#include "CDrawingContext.h"
+#include "CRasterImage.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+QFont sQFont(const SDrawFont& font)
+{
+    QFont qFont(QString::fromStdString(font.mFamily));
+    qFont.setPointSizeF(font.mPointSize);
+    qFont.setBold(font.mIsBold);
+    qFont.setItalic(font.mIsItalic);
+    return qFont;
+}
+
+// Where a line of text of that width and metrics starts in the box: its left edge and its baseline.
+Host::SPoint sTextOrigin(const Host::SRect& box, double width, double ascent, double height,
+                         DrawContext::ETextAlignment alignment)
+{
+    double x = (alignment == DrawContext::kAlignLeft) ? box.mX :
+            (alignment == DrawContext::kAlignRight) ? (box.mX + box.mWidth - width) :
+            (box.mX + (box.mWidth - width) / 2.0);
+    return {x, box.mY + (box.mHeight - height) / 2.0 + ascent};
+}
+
+} // namespace
+
+Host::SRect DrawContext::measureText(const std::string& text, const SDrawFont& font)
+{
+    QFontMetricsF metrics(sQFont(font));
+    return {0.0, 0.0, metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+}
+
+Host::SPoint SDrawState::map(const Host::SPoint& point) const
+{
+    return {mScaleX * point.mX + mTranslateX, mScaleY * point.mY + mTranslateY};
+}
+
+Host::SRect SDrawState::map(const Host::SRect& rect) const
+{
+    Host::SPoint a = map(Host::SPoint{rect.mX, rect.mY});
+    Host::SPoint b = map(Host::SPoint{rect.mX + rect.mWidth, rect.mY + rect.mHeight});
+    return {std::min(a.mX, b.mX), std::min(a.mY, b.mY), std::abs(b.mX - a.mX), std::abs(b.mY - a.mY)};
+}
+
+DrawContext::DrawContext() : mStates{SDrawState()}
+{
+}
+
+DrawContext::~DrawContext() = default;
+
+void DrawContext::saveState()
+{
+    mStates.push_back(mStates.back());
+    didSaveState();
+}
+
+void DrawContext::restoreState()
+{
+    if (mStates.size() < 2)
+        return;
+    mStates.pop_back();
+    didRestoreState();
+}
+
+void DrawContext::translate(double x, double y)
+{
+    mStates.back().mTranslateX += mStates.back().mScaleX * x;
+    mStates.back().mTranslateY += mStates.back().mScaleY * y;
+}
+
+void DrawContext::scale(double x, double y)
+{
+    mStates.back().mScaleX *= x;
+    mStates.back().mScaleY *= y;
+}
+
+void DrawContext::setFillColor(const SDrawColor& color)
+{
+    mStates.back().mFillColor = color;
+}
+
+void DrawContext::setStrokeColor(const SDrawColor& color)
+{
+    mStates.back().mStrokeColor = color;
+}
+
+void DrawContext::setLineWidth(double width)
+{
+    mStates.back().mLineWidth = width;
+}
+
+void DrawContext::setAllowsAntialiasing(bool allows)
+{
+    mStates.back().mIsAntialiased = allows;
+}
+
+// Pixels
+
+struct PixelDrawContext::SInternals {
+    SInternals(int width, int height) :
+            mImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGBA8888_Premultiplied)
+    {
+        mImage.fill(Qt::transparent);
+        mContext.reset(Host::CDrawingContext::createOverPixels(mImage.bits(), mImage.width(), mImage.height(),
+                (int) mImage.bytesPerLine(), Host::kPixelLayoutRGBA8888Premultiplied));
+    }
+
+    // View rectangles (top-down) to the context's bottom-up ones.
+    Host::SRect toDevice(const SDrawState& state, const Host::SRect& rect)
+    {
+        Host::SRect mapped = state.map(rect);
+        return {mapped.mX, mImage.height() - mapped.mY - mapped.mHeight, mapped.mWidth, mapped.mHeight};
+    }
+    Host::SPoint toDevice(const SDrawState& state, const Host::SPoint& point)
+    {
+        Host::SPoint mapped = state.map(point);
+        return {mapped.mX, mImage.height() - mapped.mY};
+    }
+    void applyFill(const SDrawColor& color)
+            { mContext->setFillColor(color.mRed, color.mGreen, color.mBlue, color.mAlpha); }
+    void applyStroke(const SDrawState& state)
+    {
+        mContext->setStrokeColor(state.mStrokeColor.mRed, state.mStrokeColor.mGreen, state.mStrokeColor.mBlue,
+                state.mStrokeColor.mAlpha);
+        mContext->setLineWidth(state.mLineWidth * std::abs(state.mScaleX));
+        mContext->setAllowsAntialiasing(state.mIsAntialiased);
+    }
+
+    QImage mImage;
+    std::unique_ptr<Host::CDrawingContext> mContext;
+};
+
+PixelDrawContext::PixelDrawContext(int width, int height) : mInternals(std::make_unique<SInternals>(width, height))
+{
+}
+
+PixelDrawContext::~PixelDrawContext() = default;
+
+void PixelDrawContext::didSaveState()
+{
+    mInternals->mContext->saveState();
+}
+
+void PixelDrawContext::didRestoreState()
+{
+    mInternals->mContext->restoreState();
+}
+
+void PixelDrawContext::clipToRect(const Host::SRect& rect)
+{
+    mInternals->mContext->clipToRect(mInternals->toDevice(getState(), rect));
+}
+
+void PixelDrawContext::fillRect(const Host::SRect& rect)
+{
+    mInternals->applyFill(getState().mFillColor);
+    mInternals->mContext->fillRect(mInternals->toDevice(getState(), rect));
+}
+
+void PixelDrawContext::strokeRect(const Host::SRect& rect)
+{
+    mInternals->applyStroke(getState());
+    mInternals->mContext->strokeRect(mInternals->toDevice(getState(), rect));
+}
+
+void PixelDrawContext::strokeLines(const std::vector<Host::SPoint>& points)
+{
+    std::vector<Host::SPoint> device;
+    for (const Host::SPoint& point : points)
+        device.push_back(mInternals->toDevice(getState(), point));
+    mInternals->applyStroke(getState());
+    mInternals->mContext->addLines(device.data(), device.size());
+    mInternals->mContext->strokePath();
+}
+
+void PixelDrawContext::fillVerticalGradient(const Host::SRect& rect, const SDrawColor& top, const SDrawColor& bottom)
+{
+    Host::SRect device = mInternals->toDevice(getState(), rect);
+    const double topColor[4] = {top.mRed, top.mGreen, top.mBlue, top.mAlpha};
+    const double bottomColor[4] = {bottom.mRed, bottom.mGreen, bottom.mBlue, bottom.mAlpha};
+    mInternals->mContext->saveState();
+    mInternals->mContext->clipToRect(device);
+    mInternals->mContext->drawLinearGradient({device.mX, device.mY + device.mHeight}, {device.mX, device.mY},
+            topColor, bottomColor);
+    mInternals->mContext->restoreState();
+}
+
+void PixelDrawContext::drawImage(const QImage& image, const Host::SRect& rect)
+{
+    QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (pixels.isNull())
+        return;
+    Host::CRasterImage* raster = Host::CRasterImage::createCopying(pixels.constBits(), pixels.width(),
+            pixels.height(), (int) pixels.bytesPerLine(), Host::kPixelLayoutRGBA8888Premultiplied);
+    mInternals->mContext->drawImage(*raster, mInternals->toDevice(getState(), rect));
+    raster->release();
+}
+
+void PixelDrawContext::drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
+                                ETextAlignment alignment)
+{
+    // The pixel context draws in the application's font; the box is placed by that font's metrics.
+    QFontMetricsF metrics(QGuiApplication::font());
+    double width = metrics.horizontalAdvance(QString::fromStdString(text));
+    Host::SPoint origin = sTextOrigin(box, width, metrics.ascent(), metrics.height(), alignment);
+    mInternals->applyFill(getState().mFillColor);
+    mInternals->mContext->showTextAtPoint(mInternals->toDevice(getState(), origin), text.data(), text.size());
+}
+
+QImage PixelDrawContext::getImage() const
+{
+    return mInternals->mImage;
+}
+
+void PixelDrawContext::paintOnto(QWidget* widget) const
+{
+    QPainter painter(widget);
+    painter.drawImage(0, 0, mInternals->mImage);
+}
+
+// Recording
+
+struct RecordingDrawContext::SInternals {
+    SOperation& add(SOperation::EKind kind, const SDrawState& state)
+    {
+        SOperation operation;
+        operation.mKind = kind;
+        operation.mColor = state.mFillColor;
+        operation.mLineWidth = state.mLineWidth;
+        operation.mIsAntialiased = state.mIsAntialiased;
+        mOperations.push_back(operation);
+        return mOperations.back();
+    }
+
+    std::vector<SOperation> mOperations;
+};
+
+RecordingDrawContext::RecordingDrawContext() : mInternals(std::make_unique<SInternals>())
+{
+}
+
+RecordingDrawContext::~RecordingDrawContext() = default;
+
+void RecordingDrawContext::clipToRect(const Host::SRect& rect)
+{
+    mInternals->add(SOperation::kClip, getState()).mRect = getState().map(rect);
+}
+
+void RecordingDrawContext::fillRect(const Host::SRect& rect)
+{
+    mInternals->add(SOperation::kFillRect, getState()).mRect = getState().map(rect);
+}
+
+void RecordingDrawContext::strokeRect(const Host::SRect& rect)
+{
+    SOperation& operation = mInternals->add(SOperation::kStrokeRect, getState());
+    operation.mRect = getState().map(rect);
+    operation.mColor = getState().mStrokeColor;
+}
+
+void RecordingDrawContext::strokeLines(const std::vector<Host::SPoint>& points)
+{
+    SOperation& operation = mInternals->add(SOperation::kStrokeLines, getState());
+    for (const Host::SPoint& point : points)
+        operation.mPoints.push_back(getState().map(point));
+    operation.mColor = getState().mStrokeColor;
+}
+
+void RecordingDrawContext::fillVerticalGradient(const Host::SRect& rect, const SDrawColor& top,
+                                                const SDrawColor& bottom)
+{
+    SOperation& operation = mInternals->add(SOperation::kVerticalGradient, getState());
+    operation.mRect = getState().map(rect);
+    operation.mColor = top;
+    operation.mSecondColor = bottom;
+}
+
+void RecordingDrawContext::drawImage(const QImage& image, const Host::SRect& rect)
+{
+    SOperation& operation = mInternals->add(SOperation::kImage, getState());
+    operation.mRect = getState().map(rect);
+    operation.mImageWidth = image.width();
+    operation.mImageHeight = image.height();
+}
+
+void RecordingDrawContext::drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
+                                    ETextAlignment alignment)
+{
+    SOperation& operation = mInternals->add(SOperation::kText, getState());
+    operation.mRect = getState().map(box);
+    operation.mText = text;
+    operation.mFont = font;
+    operation.mAlignment = alignment;
+}
+
+const std::vector<RecordingDrawContext::SOperation>& RecordingDrawContext::getOperations() const
+{
+    return mInternals->mOperations;
+}

@@ -1,0 +1,81 @@
+#include "FilePanels.h"
+
+#include "WindowSheets.h"
+
+#include <QFileDialog>
+
+namespace {
+
+FilePanels*& sInstalled()
+{
+    static FilePanels* sPanels = nullptr;
+    return sPanels;
+}
+
+QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool isSave)
+{
+    auto* dialog = new QFileDialog(window, QString::fromStdString(request.mTitle));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setOption(QFileDialog::ReadOnly, !request.mCanCreateFolders);
+    dialog->setAcceptMode(isSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!request.mMessage.empty())
+        dialog->setLabelText(QFileDialog::LookIn, QString::fromStdString(request.mMessage));
+    if (!request.mPrompt.empty())
+        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.mPrompt));
+    if (isSave)
+        dialog->setFileMode(QFileDialog::AnyFile);
+    else if (request.mCanChooseFolders)
+        dialog->setFileMode(QFileDialog::Directory);
+    else
+        dialog->setFileMode(request.mAllowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!request.mAllowedExtensions.empty()) {
+        QStringList patterns;
+        for (const std::string& extension : request.mAllowedExtensions)
+            patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+        dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
+    }
+    if (!request.mNameFieldValue.empty())
+        dialog->selectFile(QString::fromStdString(request.mNameFieldValue));
+
+    return dialog;
+}
+
+void sBegin(const SFilePanelRequest& request, QWidget* window, FilePanels::Completion completion, bool isSave)
+{
+    QFileDialog* dialog = sMakeDialog(request, window, isSave);
+    // Connected after the sheet's own handling, so that the completion may open the window's next sheet.
+    if (!WindowSheets::openSheet(window, dialog))
+        return;
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
+        std::vector<std::string> paths;
+        if (result == QDialog::Accepted) {
+            for (const QString& path : dialog->selectedFiles())
+                paths.push_back(path.toStdString());
+        }
+        completion(!paths.empty(), paths);
+    });
+}
+
+} // namespace
+
+FilePanels& FilePanels::getCurrent()
+{
+    static QtFilePanels sQtPanels;
+    return (sInstalled() != nullptr) ? *sInstalled() : sQtPanels;
+}
+
+void FilePanels::setCurrent(FilePanels* panels)
+{
+    sInstalled() = panels;
+}
+
+void QtFilePanels::beginSavePanel(const SFilePanelRequest& request, QWidget* window, Completion completion)
+{
+    sBegin(request, window, std::move(completion), true);
+}
+
+void QtFilePanels::beginOpenPanel(const SFilePanelRequest& request, QWidget* window, Completion completion)
+{
+    sBegin(request, window, std::move(completion), false);
+}

@@ -1,0 +1,46 @@
+// Open and save panels, as sheets on a window: title, message, prompt, allowed extensions, multiple selection and
+// folder creation. The program's service shows a non-native QFileDialog (the panels' accessory check boxes need
+// it); tests install scripted doubles. A window that already has a sheet drops the request (no call).
+
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+struct SFilePanelRequest {
+    std::string mTitle;
+    std::string mMessage;
+    // The confirming button's title; empty for the dialog's own.
+    std::string mPrompt;
+    // Save panels: the name field's text.
+    std::string mNameFieldValue;
+    // Without dots; empty allows every file.
+    std::vector<std::string> mAllowedExtensions;
+    bool mAllowsMultipleSelection = false;
+    bool mCanCreateFolders = true;
+    bool mCanChooseFolders = false;
+};
+
+class FilePanels {
+public:
+    // OK with the chosen paths (one for a save panel), or not OK with none.
+    using Completion = std::function<void(bool isOK, const std::vector<std::string>& paths)>;
+
+    virtual ~FilePanels() = default;
+
+    virtual void beginSavePanel(const SFilePanelRequest& request, QWidget* window, Completion completion) = 0;
+    virtual void beginOpenPanel(const SFilePanelRequest& request, QWidget* window, Completion completion) = 0;
+
+    // The installed service: the QFileDialog one unless another was installed (not owned; nullptr restores it).
+    static FilePanels& getCurrent();
+    static void setCurrent(FilePanels* panels);
+};
+
+class QtFilePanels : public FilePanels {
+public:
+    void beginSavePanel(const SFilePanelRequest& request, QWidget* window, Completion completion) override;
+    void beginOpenPanel(const SFilePanelRequest& request, QWidget* window, Completion completion) override;
+};

@@ -1,0 +1,45 @@
+#include "Resources.h"
+
+#include "CApplicationInfo.h"
+#include "CLogServices.h"
+#include "CString.h"
+
+#include <QImage>
+
+#include <sys/stat.h>
+
+std::string Resources::getFolder()
+{
+    return Host::CApplicationInfo::getResourcesFolder();
+}
+
+std::string Resources::getPath(const std::string& relativePath, SError* outError)
+{
+    std::string folder = getFolder();
+    std::string path = folder + "/" + relativePath;
+    struct stat status;
+    bool found = !folder.empty() && (stat(path.c_str(), &status) == 0) && S_ISREG(status.st_mode);
+    if (outError != nullptr)
+        *outError = found ? kNoError : kMissingResourceError;
+    if (!found) {
+        CLogServices::logErrorText(CString(("missing resource \"" + relativePath + "\"").c_str()));
+        return {};
+    }
+
+    return path;
+}
+
+QImage Resources::getImage(const std::string& name, SError* outError)
+{
+    SError error = kNoError;
+    std::string path = getPath("Images/" + name + ".png", &error);
+    QImage image;
+    if ((error == kNoError) && !image.load(QString::fromStdString(path), "PNG")) {
+        CLogServices::logErrorText(CString(("unreadable image resource \"" + name + "\"").c_str()));
+        error = kMissingResourceError;
+    }
+    if (outError != nullptr)
+        *outError = error;
+
+    return image;
+}

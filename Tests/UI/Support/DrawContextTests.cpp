@@ -1,0 +1,79 @@
+#include "DrawContext.h"
+#include "Resources.h"
+#include "ViewGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+bool sSameRect(const Host::SRect& a, const Host::SRect& b)
+{
+    return (a.mX == b.mX) && (a.mY == b.mY) && (a.mWidth == b.mWidth) && (a.mHeight == b.mHeight);
+}
+
+} // namespace
+
+TEST(DrawContextTests, RecordingMapsThroughTranslationAndScaleAndRestores)
+{
+    RecordingDrawContext context;
+    context.setFillColor({1, 0, 0, 1});
+    context.saveState();
+    context.translate(10, 20);
+    context.scale(2, 3);
+    context.fillRect({1, 1, 4, 5});
+    context.setStrokeColor({0, 0, 1, 1});
+    context.setLineWidth(2);
+    context.strokeLines({{0, 0}, {5, 5}});
+    context.restoreState();
+    context.restoreState();
+    context.fillRect({1, 1, 4, 5});
+    context.fillVerticalGradient({0, 0, 10, 10}, {1, 1, 1, 1}, {0, 0, 0, 1});
+    context.drawText("abc", SDrawFont{"DejaVu Sans", 10, false, false, 0.2493}, {0, 0, 50, 20}, DrawContext::kAlignRight);
+
+    const auto& operations = context.getOperations();
+    ASSERT_EQ(operations.size(), 5U);
+    EXPECT_TRUE(sSameRect(operations[0].mRect, {12, 23, 8, 15}));
+    EXPECT_EQ(operations[0].mColor, (SDrawColor{1, 0, 0, 1}));
+    EXPECT_EQ(operations[1].mPoints[1].mX, 20);
+    EXPECT_EQ(operations[1].mPoints[1].mY, 35);
+    EXPECT_EQ(operations[1].mColor, (SDrawColor{0, 0, 1, 1}));
+    EXPECT_EQ(operations[1].mLineWidth, 2);
+    // The colour set before saving survives the restore; the transform does not.
+    EXPECT_TRUE(sSameRect(operations[2].mRect, {1, 1, 4, 5}));
+    EXPECT_EQ(operations[2].mColor, (SDrawColor{1, 0, 0, 1}));
+    EXPECT_EQ(operations[3].mSecondColor, (SDrawColor{0, 0, 0, 1}));
+    EXPECT_EQ(operations[4].mText, "abc");
+    EXPECT_DOUBLE_EQ(operations[4].mFont.mShear, 0.2493);
+}
+
+TEST(DrawContextTests, PixelsLandTopDown)
+{
+    PixelDrawContext context(20, 10);
+    context.setFillColor({1, 0, 0, 1});
+    context.fillRect({0, 0, 20, 2});
+    context.fillVerticalGradient({0, 5, 20, 5}, {0, 0, 1, 1}, {0, 1, 0, 1});
+    QImage image = context.getImage();
+    EXPECT_EQ(image.pixelColor(3, 0), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(3, 3).alpha(), 0);
+    EXPECT_GT(image.pixelColor(3, 5).blue(), 200);
+    EXPECT_GT(image.pixelColor(3, 9).green(), 200);
+    EXPECT_GT(DrawContext::measureText("abc", SDrawFont{"DejaVu Sans", 10}).mWidth, 10.0);
+}
+
+TEST(DrawContextTests, BottomUpFramesKeepTheirTopEdge)
+{
+    EXPECT_TRUE(sSameRect(ViewGeometry::fromBottomUp({270, -3, 32, 32}, 28), {270, -1, 32, 32}));
+    EXPECT_TRUE(sSameRect(ViewGeometry::fromBottomUp({0, 28, 300, 28}, 84), {0, 28, 300, 28}));
+}
+
+TEST(ResourcesTests, MissingResourceIsAnError)
+{
+    SError error = kNoError;
+    EXPECT_TRUE(Resources::getPath("Strings/NoSuchTable.strings", &error).empty());
+    EXPECT_EQ(error, Resources::kMissingResourceError);
+    EXPECT_TRUE(Resources::getImage("NoSuchImage", &error).isNull());
+    EXPECT_EQ(error, Resources::kMissingResourceError);
+    EXPECT_FALSE(Resources::getFolder().empty());
+}
