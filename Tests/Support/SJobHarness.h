@@ -203,14 +203,10 @@ struct SPromptRecord {
     std::string mOtherValue;
 };
 
-class SScriptedResponder : public CMediaAssetProcessorUIInterface {
+// The answers a scripted responder gives, in order, each on a later pass; a prompt with none left fails the test.
+class SScriptedAnswers {
 public:
-    SScriptedResponder() { MediaAssetProcessorUI::setInterface(this); }
-    ~SScriptedResponder() override
-    {
-        MediaAssetProcessorUI::setInterface(nullptr);
-        *mAlive = false;
-    }
+    ~SScriptedAnswers() { *mAlive = false; }
 
     void script(std::initializer_list<EAnswer> answers) { mAnswers.insert(mAnswers.end(), answers); }
     void scriptFolder(const CFolderX& folder)
@@ -225,6 +221,34 @@ public:
             keys.push_back(prompt.mKey);
         return keys;
     }
+
+    std::vector<SPromptRecord> mPrompts;
+    int mSheetShows = 0;
+    int mSheetHides = 0;
+
+protected:
+    template <typename TJob, typename FReply> void answerLater(TJob& job, const std::string& key, FReply reply)
+    {
+        if (mAnswers.empty()) {
+            ADD_FAILURE() << "unscripted prompt " << key;
+            return;
+        }
+        EAnswer answer = mAnswers.front();
+        mAnswers.pop_front();
+        CFolderX folder = mFolder;
+        sReplyLater(mAlive, [&job, key, answer, folder, reply] { reply(job, key, answer, folder); });
+    }
+
+private:
+    std::deque<EAnswer> mAnswers;
+    CFolderX mFolder;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+class SScriptedResponder : public CMediaAssetProcessorUIInterface, public SScriptedAnswers {
+public:
+    SScriptedResponder() { MediaAssetProcessorUI::setInterface(this); }
+    ~SScriptedResponder() override { MediaAssetProcessorUI::setInterface(nullptr); }
 
     void showAlert(const SMediaAssetProcessorUIInfo&, CMediaAssetProcessor& job,
                    const SMediaAssetProcessorPrompt& prompt) override
@@ -247,21 +271,10 @@ public:
     void showProgressSheet(const SMediaAssetProcessorUIInfo&) override { mSheetShows++; }
     void hideProgressSheet(const SMediaAssetProcessorUIInfo&) override { mSheetHides++; }
 
-    std::vector<SPromptRecord> mPrompts;
-    int mSheetShows = 0;
-    int mSheetHides = 0;
-
 private:
     void answerLater(CMediaAssetProcessor& job, const std::string& key)
     {
-        if (mAnswers.empty()) {
-            ADD_FAILURE() << "unscripted prompt " << key;
-            return;
-        }
-        EAnswer answer = mAnswers.front();
-        mAnswers.pop_front();
-        CFolderX folder = mFolder;
-        sReplyLater(mAlive, [&job, key, answer, folder] { sReply(job, key, answer, folder); });
+        SScriptedAnswers::answerLater(job, key, sReply);
     }
 
     static void sReply(CMediaAssetProcessor& job, const std::string& key, EAnswer answer, const CFolderX& folder)
@@ -290,9 +303,6 @@ private:
                                       P::kAnswerOverwrite : P::kAnswerSkip, remember);
     }
 
-    std::deque<EAnswer> mAnswers;
-    CFolderX mFolder;
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 } // namespace JobHarness
@@ -354,28 +364,10 @@ public:
     std::vector<SCopierEvent> mEvents;
 };
 
-class SScriptedCopierResponder : public CMediaAssetCopierUIInterface {
+class SScriptedCopierResponder : public CMediaAssetCopierUIInterface, public SScriptedAnswers {
 public:
     SScriptedCopierResponder() { CMediaAssetCopierUI::setInterface(this); }
-    ~SScriptedCopierResponder() override
-    {
-        CMediaAssetCopierUI::setInterface(nullptr);
-        *mAlive = false;
-    }
-
-    void script(std::initializer_list<EAnswer> answers) { mAnswers.insert(mAnswers.end(), answers); }
-    void scriptFolder(const CFolderX& folder)
-    {
-        mAnswers.push_back(EAnswer::kFolder);
-        mFolder = folder;
-    }
-    std::vector<std::string> keys() const
-    {
-        std::vector<std::string> keys;
-        for (const SPromptRecord& prompt : mPrompts)
-            keys.push_back(prompt.mKey);
-        return keys;
-    }
+    ~SScriptedCopierResponder() override { CMediaAssetCopierUI::setInterface(nullptr); }
 
     void showAlert(const SMediaAssetProcessorUIInfo&, CMediaAssetCopier& copier,
                    const SMediaAssetProcessorPrompt& prompt) override
@@ -392,34 +384,10 @@ public:
     void showProgressSheet(const SMediaAssetProcessorUIInfo&) override { mSheetShows++; }
     void hideProgressSheet(const SMediaAssetProcessorUIInfo&) override { mSheetHides++; }
 
-    std::vector<SPromptRecord> mPrompts;
-    int mSheetShows = 0;
-    int mSheetHides = 0;
-
 private:
-    struct SPending {
-        std::shared_ptr<bool> mAlive;
-        std::function<void()> mReply;
-    };
-
-    static void sDeliver(void* userData)
-    {
-        std::unique_ptr<SPending> pending(static_cast<SPending*>(userData));
-        if (*pending->mAlive)
-            pending->mReply();
-    }
-
     void answerLater(CMediaAssetCopier& copier, const std::string& key)
     {
-        if (mAnswers.empty()) {
-            ADD_FAILURE() << "unscripted prompt " << key;
-            return;
-        }
-        EAnswer answer = mAnswers.front();
-        mAnswers.pop_front();
-        CFolderX folder = mFolder;
-        auto* pending = new SPending{mAlive, [&copier, key, answer, folder] { sReply(copier, key, answer, folder); }};
-        Host::CRunLoop::getMain().post(sDeliver, pending);
+        SScriptedAnswers::answerLater(copier, key, sReply);
     }
 
     static void sReply(CMediaAssetCopier& copier, const std::string& key, EAnswer answer, const CFolderX& folder)
@@ -441,9 +409,6 @@ private:
             copier.replyToFileConflict(choice, remember);
     }
 
-    std::deque<EAnswer> mAnswers;
-    CFolderX mFolder;
-    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 
 } // namespace JobHarness
