@@ -11,6 +11,8 @@
 #include "CLogServices.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetBin.h"
+#include "CMediaAssetCopier.h"
+#include "CMediaAssetCopierSettings.h"
 #include "CMediaAssetLibrary.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessor.h"
@@ -95,6 +97,7 @@ struct CSearchSessionInternals {
     }
     ~CSearchSessionInternals()
     {
+        mCopier.stop();
         mProcessor.stop();
         mSpotter.cancel();
     }
@@ -109,7 +112,9 @@ struct CSearchSessionInternals {
     TPtrArray<CMediaAssetBin*> mBins;
     CMediaAssetBin* mCurrentBin = nullptr;
     TPtrArray<CMediaAssetRecentSearch*> mRecentSearches;
-    CDictionaryX mCopySettings;
+    // The copier holds its settings: they go after it.
+    CMediaAssetCopierSettings mCopySettings;
+    CMediaAssetCopier mCopier;
     CMediaAssetProcessor mProcessor;
     CMediaAssetProcessSettings mProcessSettings;
     CRegionSpotter mSpotter;
@@ -144,7 +149,7 @@ void CSearchSessionInternals::readRoot(const CDictionaryX& root)
 
     mRecentSearches.removeAll();
     sReadCollections(root, kRecentSearchesKey, mRecentSearches);
-    mCopySettings = root.getDictionary(kCopySettingsKey);
+    mCopySettings = CMediaAssetCopierSettings(root.getDictionary(kCopySettingsKey));
     mProcessSettings = CMediaAssetProcessSettings(root.getDictionary(kProcessSettingsKey));
 
     CArrayX excludedKeys;
@@ -162,7 +167,7 @@ void CSearchSessionInternals::store(CDictionaryX& root, const CDocumentContext& 
     root.setString(kCurrentBinKey, internals.mCurrentBin->getUniqueID());
     if (!internals.mRecentSearches.isEmpty())
         root.setArray(kRecentSearchesKey, sStoreCollections(internals.mRecentSearches, context));
-    root.setDictionary(kCopySettingsKey, internals.mCopySettings);
+    root.setDictionary(kCopySettingsKey, internals.mCopySettings.getAsDictionary(context));
     root.setDictionary(kProcessSettingsKey, internals.mProcessSettings.getAsDictionary(context));
     root.addFrom(internals.mSession.getSettings());
 }
@@ -348,14 +353,37 @@ void CSearchSession::removeMediaAssetsFromRecentSearches(const CMediaAssetArray&
         setDirty(true);
 }
 
-const CDictionaryX& CSearchSession::getCopySettings() const
+CMediaAssetCopierSettings& CSearchSession::getCopySettings() const
 {
     return mInternals->mCopySettings;
 }
 
-void CSearchSession::setCopySettings(const CDictionaryX& settings)
+SError CSearchSession::startCopying(const SMediaAssetProcessorUIInfo* info, CEventHandler* eventHandler,
+        const CMediaAssetArray& mediaAssets)
 {
-    mInternals->mCopySettings = settings;
+    CSearchSessionInternals& internals = *mInternals;
+    internals.mCopier.setup(info, eventHandler, &internals.mCopySettings, mediaAssets);
+    return internals.mCopier.start();
+}
+
+bool CSearchSession::isCopying() const
+{
+    return mInternals->mCopier.isRunning();
+}
+
+void CSearchSession::pauseCopying()
+{
+    mInternals->mCopier.pause();
+}
+
+void CSearchSession::resumeCopying()
+{
+    mInternals->mCopier.runNow();
+}
+
+void CSearchSession::stopCopying()
+{
+    mInternals->mCopier.stop();
 }
 
 CMediaAssetProcessSettings& CSearchSession::getProcessSettings() const

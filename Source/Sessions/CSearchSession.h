@@ -1,7 +1,7 @@
 // The document of a search window: the user's bins (one of them current, never none), the recent searches with
 // the assets they found, the settings of the window's copy and convert commands and whatever the window keeps in
-// the session's settings; and the jobs the window runs on assets, which it owns: the media-asset processor and
-// the region spotter.
+// the session's settings; and the jobs the window runs on assets, which it owns: the asset copier, the media-asset
+// processor and the region spotter.
 //
 // Document (a binary property list): "mediaAssetBins", "currentMediaAssetBinUniqueKey", "mediaAssetRecentSearches"
 // (only when there are any), "DBMediaObjectCopySettings", "DBMediaObjectProcessSettings", and the session's
@@ -23,6 +23,7 @@
 class CDictionaryX;
 class CFileX;
 class CMediaAssetArray;
+struct CMediaAssetCopierSettings;
 class CMediaAssetBin;
 class CMediaAssetProcessSettings;
 class CMediaAssetRecentSearch;
@@ -81,9 +82,15 @@ public:
     void removeMediaAssetsFromRecentSearches(const CMediaAssetArray& mediaAssets,
             const TPtrArray<CMediaAssetRecentSearch*>& recentSearches) override;
 
-    // The stored form of the copier's settings, kept as read.
-    const CDictionaryX& getCopySettings() const;
-    void setCopySettings(const CDictionaryX& settings);
+    // Changed in place by the window, never while a copy runs.
+    CMediaAssetCopierSettings& getCopySettings() const;
+    // The handler receives the copier's events; neither it nor the info is owned.
+    SError startCopying(const SMediaAssetProcessorUIInfo* info, CEventHandler* eventHandler,
+            const CMediaAssetArray& mediaAssets);
+    bool isCopying() const;
+    void pauseCopying();
+    void resumeCopying();
+    void stopCopying();
 
     // Changed in place by the window.
     CMediaAssetProcessSettings& getProcessSettings() const;

@@ -10,6 +10,8 @@
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetBin.h"
+#include "CMediaAssetCopier.h"
+#include "CMediaAssetCopierSettings.h"
 #include "CMediaAssetLibrary.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessor.h"
@@ -210,6 +212,23 @@ TEST_F(CSearchSessionTests, ProcessorEventsAreHandedOnAndTheRestRefused)
     EXPECT_EQ(listener.mEvents.size(), 4u);
 }
 
+TEST_F(CSearchSessionTests, CopyingRunsTheSessionsCopierWithItsSettings)
+{
+    sSave(sText(mLibrary->getFolderPath()) + "/door.wav", "RIFF take");
+    std::string destination = path("Copies");
+    ASSERT_EQ(CFolderX(CURLCFImplementation(CString(destination.c_str()), true, 0)).create(), kNoError);
+    CSearchSession session;
+    session.getCopySettings().mDestFolder = CFolderX(CURLCFImplementation(CString(destination.c_str()), true, 0));
+    SSessionListener listener;
+    ASSERT_EQ(session.startCopying(nullptr, &listener, assets({0})), kNoError);
+    ASSERT_TRUE(mLoop.runUntil([&] { return listener.count(CMediaAssetCopier::kKindFinished) == 1; }));
+
+    EXPECT_FALSE(session.isCopying());
+    EXPECT_EQ(sLoad(destination + "/door.wav"), "RIFF take");
+    EXPECT_EQ(listener.count(CMediaAssetCopier::kKindProgress), 1u);
+    EXPECT_FALSE(session.isDirty());
+}
+
 TEST_F(CSearchSessionTests, SavedBinsSearchesSettingsAndWindowKeysReadBackEqual)
 {
     CSearchSession session(sFileAt(path("Search.snsf")));
@@ -219,9 +238,8 @@ TEST_F(CSearchSessionTests, SavedBinsSearchesSettingsAndWindowKeysReadBackEqual)
     session.setCurrentBin(keepers);
     session.addMediaAssetsToCurrentBin(assets({3}));
     session.addRecentSearch(CString("door"), assets({2, 0}));
-    CDictionaryX copySettings;
-    copySettings.setUInt32(CString("namingOption"), 4);
-    session.setCopySettings(copySettings);
+    session.getCopySettings().mNamingOption = 4;
+    session.getCopySettings().mRetainStructure = true;
     session.getProcessSettings().mNamingOption = 2;
     session.getProcessSettings().mRetainStructure = true;
     CDictionaryX window;
@@ -249,7 +267,8 @@ TEST_F(CSearchSessionTests, SavedBinsSearchesSettingsAndWindowKeysReadBackEqual)
     ASSERT_EQ(read.getRecentSearchCount(), 1u);
     EXPECT_EQ(sText(read.getRecentSearchAtIndex(0)->getSearchString()), "door");
     EXPECT_EQ(sItems(read.getRecentSearchAtIndex(0)->getMediaAssets()), sItems(assets({2, 0})));
-    EXPECT_EQ(read.getCopySettings().getUInt32(CString("namingOption"), 0), 4u);
+    EXPECT_EQ(read.getCopySettings().mNamingOption, 4);
+    EXPECT_TRUE(read.getCopySettings().mRetainStructure);
     EXPECT_TRUE(read.getProcessSettings() == session.getProcessSettings());
     EXPECT_EQ(read.getSettings().getCount(), 2u);
     EXPECT_EQ(sText(read.getSettings().getString(CString("windowFrame"), CString())), "{{10, 20}, {800, 600}}");
