@@ -9,6 +9,7 @@
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaFileMetadata.h"
 #include "CMPUSupport.h"
+#include "CQFGainAudioPlugin.h"
 #include "CQuickTimeMovie.h"
 #include "FatalPathExpectations.h"
 #include "MediaAssetPlayerUI.h"
@@ -734,6 +735,24 @@ TEST(CMediaAssetPlayerThreadsTests, ItemsWithoutStoredLevelsAreAnalysedAndPlayNo
         ASSERT_EQ(captured[index], loud[index]) << index;
     for (size_t index = 0; index < louder.size(); index++)
         ASSERT_FLOAT_EQ(captured[kSecondItem + index], louder[index]) << index;
+}
+
+TEST(CMediaAssetPlayerThreadsTests, APluginChainHasEveryItemAnalysedAndItsLevelsLeftAsStored)
+{
+    // The chain changes what is heard, so the stored levels of the source say nothing of it.
+    SPlayerStage stage;
+    CMediaAsset* asset = stage.addWave("known.wav", {"sine", "440", "vol", "0.5"});
+    sStoreLevels(asset, 0.9f, 0.6f);
+    std::unique_ptr<CMediaAssetProcessSettings> settings = sNormalizing(1, 0, 1.0f);
+    settings->mAudioPipeline.mArray.add(new CQFGainAudioPlugin(CQFGainAudioPluginSettings()));
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    stage.mPlayer.setProcessSettings(settings.get());
+    ASSERT_TRUE(stage.playToTheEnd());
+
+    EXPECT_EQ(SLogRecorder::countMessages("Asset Analysis Chain:"), 1u);
+    const CAudioTrackMediaInfo& track = *asset->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(0);
+    EXPECT_EQ(track.getPeakValue(), 0.9f);
+    EXPECT_EQ(track.getRMSValue(), 0.6f);
 }
 
 namespace {
