@@ -94,20 +94,25 @@ struct SRecordingKeyHandler : KeyboardInputHandler {
 struct STransportStrip {
     STransportStrip() : mHelper(new PlaybackControlsUIHelper())
     {
+        // Rewind, play/pause, fast-forward and loop, then the slider and the knob, each at its own size.
         auto* layout = new QHBoxLayout(&mWindow);
-        mPlayPause = new QFPlayPauseButton(&mWindow);
-        mLoop = new QFLoopButton(&mWindow);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->setSpacing(4);
         mRew = new QFRewButton(&mWindow);
+        mPlayPause = new QFPlayPauseButton(&mWindow);
         mFwd = new QFFwdButton(&mWindow);
+        mLoop = new QFLoopButton(&mWindow);
         mSlider = new QFPlaybackSliderView(&mWindow);
         mVolume = new QFPlaybackVolumeView(&mWindow);
-        const char* names[] = {"playPauseButton", "loopButton", "rewButton", "fwdButton", "playbackSliderView",
+        const char* names[] = {"rewButton", "playPauseButton", "fwdButton", "loopButton", "playbackSliderView",
                                "playbackVolumeView"};
-        QWidget* widgets[] = {mPlayPause, mLoop, mRew, mFwd, mSlider, mVolume};
+        QWidget* widgets[] = {mRew, mPlayPause, mFwd, mLoop, mSlider, mVolume};
         for (int index = 0; index < 6; index++) {
             widgets[index]->setObjectName(names[index]);
+            widgets[index]->setFixedSize(widgets[index]->sizeHint());
             layout->addWidget(widgets[index]);
         }
+        mLoop->setLoopState(QFLoopButton::kOff);
         mHelper->setPlayPauseButton(mPlayPause);
         mHelper->setLoopButton(mLoop);
         mHelper->setRewButton(mRew);
