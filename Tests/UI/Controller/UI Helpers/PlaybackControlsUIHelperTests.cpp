@@ -376,3 +376,27 @@ TEST(PlaybackControlsUIHelperTests, SliderAndKnobDriveThePlayerAndTheSheetCallsR
     std::vector<std::string> last(strip.mListener.mCalls.end() - 2, strip.mListener.mCalls.end());
     EXPECT_EQ(last, (std::vector<std::string>{"showSheet", "hideSheet"}));
 }
+
+TEST(PlaybackControlsUIHelperTests, ArrowKeysHoldTheButtonsAndRepeatedReleasesEndNoShuttle)
+{
+    SPlaybackStage stage;
+    SReadyStrip ready(stage);
+    STransportStrip& strip = ready.mStrip;
+    stage.mStage.mPassStep = 0.001;
+    stage.mStage.mClock.stop();
+    strip.key(Qt::Key_Right);
+    EXPECT_TRUE(strip.mFwd->isDown());
+    // X11's repeat: a release and a press, both repeats.
+    strip.key(Qt::Key_Right, Qt::NoModifier, true, true);
+    strip.key(Qt::Key_Right, Qt::NoModifier, true);
+    EXPECT_TRUE(strip.mFwd->isDown());
+    stage.mStage.mClock.advance(1.2);
+    Float32 before = sHead(strip);
+    stage.mStage.mScope.runPass();
+    EXPECT_NEAR(sHead(strip) - before, 0.2F, 1e-4);
+    strip.key(Qt::Key_Right, Qt::NoModifier, false, true);
+    EXPECT_FALSE(strip.mFwd->isDown());
+    EXPECT_EQ(sTickStep(stage, strip), 0.0F);
+    EXPECT_TRUE(strip.mKeys.mDowns.empty());
+    EXPECT_TRUE(strip.mKeys.mUps.empty());
+}
