@@ -24,16 +24,23 @@ namespace {
 // A tick moves the head by speed 2 x 0.1 s.
 constexpr double kTickStep = 0.2;
 
-struct SShuttleStage {
+// The offscreen application the buttons need, made once, before the first widget.
+struct SOffscreenApplication {
+    SOffscreenApplication()
+    {
+        if (QApplication::instance() != nullptr)
+            return;
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int sArgumentCount = 1;
+        static char sName[] = "LinuxUITransportBenchmarks";
+        static char* sArguments[] = {sName, nullptr};
+        new QApplication(sArgumentCount, sArguments);
+    }
+};
+
+struct SShuttleStage : SOffscreenApplication {
     SShuttleStage()
     {
-        if (QApplication::instance() == nullptr) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            static int sArgumentCount = 1;
-            static char sName[] = "PlaybackControlsUIHelperBenchmarks";
-            static char* sArguments[] = {sName, nullptr};
-            new QApplication(sArgumentCount, sArguments);
-        }
         // An hour of 48 kHz 16-bit mono (a minute in a smoke run).
         std::string seconds = std::to_string(CBenchmarkSupport::size(3600, 60));
         sRunProgram({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "1", mLibrary.getPath("long.wav"), "synth",

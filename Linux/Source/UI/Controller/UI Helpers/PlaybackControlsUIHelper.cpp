@@ -11,7 +11,6 @@
 #include "SUniversalTime.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -123,6 +122,46 @@ void PlaybackControlsUIHelper::awakeFromNib()
     if (mPlaybackVolumeView != nullptr)
         mPlaybackVolumeView->setListener(this);
     updateUI();
+}
+
+void PlaybackControlsUIHelper::setFwdButton(QFFwdButton* button)
+{
+    mFwdButton = button;
+}
+
+void PlaybackControlsUIHelper::setLoopButton(QFLoopButton* button)
+{
+    mLoopButton = button;
+}
+
+void PlaybackControlsUIHelper::setPlayPauseButton(QFPlayPauseButton* button)
+{
+    mPlayPauseButton = button;
+}
+
+void PlaybackControlsUIHelper::setPlaybackSliderView(QFPlaybackSliderView* view)
+{
+    mPlaybackSliderView = view;
+}
+
+void PlaybackControlsUIHelper::setPlaybackVolumeView(QFPlaybackVolumeView* view)
+{
+    mPlaybackVolumeView = view;
+}
+
+void PlaybackControlsUIHelper::setRewButton(QFRewButton* button)
+{
+    mRewButton = button;
+}
+
+void PlaybackControlsUIHelper::setMovieSelectMovieAssetImageView(QWidget* view)
+{
+    mMovieSelectMovieAssetImageView = view;
+}
+
+void PlaybackControlsUIHelper::setMovieView(QWidget* view)
+{
+    mMovieView = view;
 }
 
 void PlaybackControlsUIHelper::setMediaAssets(const CMediaAssetArray& assets)

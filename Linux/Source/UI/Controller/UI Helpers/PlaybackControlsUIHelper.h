@@ -38,7 +38,6 @@ class QFFwdButton;
 class QFLoopButton;
 class QFPlayPauseButton;
 class QFRewButton;
-class QLabel;
 
 namespace Host {
 class CRunLoopTimer;
@@ -119,15 +118,15 @@ public:
     // The keyboard shuttle's speed: 1 idle, then 2, 5 or 10.
     UInt64 getMultiplier() const { return mMultiplier; }
 
-    // The outlets, not owned.
-    void setFwdButton(QFFwdButton* button) { mFwdButton = button; }
-    void setLoopButton(QFLoopButton* button) { mLoopButton = button; }
-    void setPlayPauseButton(QFPlayPauseButton* button) { mPlayPauseButton = button; }
-    void setPlaybackSliderView(QFPlaybackSliderView* view) { mPlaybackSliderView = view; }
-    void setPlaybackVolumeView(QFPlaybackVolumeView* view) { mPlaybackVolumeView = view; }
-    void setRewButton(QFRewButton* button) { mRewButton = button; }
-    void setMovieSelectMovieAssetImageView(QLabel* view) { mMovieSelectMovieAssetImageView = view; }
-    void setMovieView(QWidget* view) { mMovieView = view; }
+    // The outlets, not owned; the placeholder shows a movie's picture where it would play.
+    void setFwdButton(QFFwdButton* button);
+    void setLoopButton(QFLoopButton* button);
+    void setPlayPauseButton(QFPlayPauseButton* button);
+    void setPlaybackSliderView(QFPlaybackSliderView* view);
+    void setPlaybackVolumeView(QFPlaybackVolumeView* view);
+    void setRewButton(QFRewButton* button);
+    void setMovieSelectMovieAssetImageView(QWidget* view);
+    void setMovieView(QWidget* view);
 
     // Actions.
     void loopButtonAction();
@@ -186,6 +185,6 @@ private:
     QPointer<QFPlaybackSliderView> mPlaybackSliderView;
     QPointer<QFPlaybackVolumeView> mPlaybackVolumeView;
     QPointer<QFRewButton> mRewButton;
-    QPointer<QLabel> mMovieSelectMovieAssetImageView;
+    QPointer<QWidget> mMovieSelectMovieAssetImageView;
     QPointer<QWidget> mMovieView;
 };
