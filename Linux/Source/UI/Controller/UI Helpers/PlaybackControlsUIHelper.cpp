@@ -21,6 +21,8 @@ constexpr UInt64 kStartingClassAndKind = ((UInt64) CEvent::kClassCustom << 32) |
 // The parameter under which CEvent::sendToRegisteredHandlers gives the sender.
 constexpr OSType kSenderParameter = 'SECN';
 constexpr double kShuttleInterval = 0.001;
+// A shuttle that fell further behind its schedule than this drops the ticks it missed.
+constexpr double kShuttleMaximumLag = 0.01;
 // A press of the rewind or fast-forward button shorter than this is a click.
 constexpr double kClickSeconds = 1.0;
 // A rewind click later than this into the item goes back to its start.
@@ -365,6 +367,7 @@ void PlaybackControlsUIHelper::performKeyboardFwdRewAndDoFwd(bool doFwd)
         mMultiplier = 2;
         mDoingFwd = doFwd;
         mMediaAssetPlayer->startPlaybackHeadMove();
+        mNextTickTime = Host::CRunLoop::getCurrentTime() + kShuttleInterval;
         mKeyboardFwdRewTimer = std::make_unique<Host::CRunLoopTimer>(
                 Host::CRunLoop::getMain(), kShuttleInterval, kShuttleInterval, &keyboardFwdRewTimerProc, this);
     } else if (doFwd == mDoingFwd) {
@@ -405,6 +408,7 @@ void PlaybackControlsUIHelper::performButtonFwdRewAndDoFwd(bool doFwd, bool doSt
         mStartTime = now;
         mDoingFwd = doFwd;
         mMediaAssetPlayer->startPlaybackHeadMove();
+        mNextTickTime = Host::CRunLoop::getCurrentTime() + kShuttleInterval;
         mButtonFwdRewTimer = std::make_unique<Host::CRunLoopTimer>(Host::CRunLoop::getMain(), kShuttleInterval,
                                                                    kShuttleInterval, &buttonFwdRewTimerProc, this);
         return;
@@ -448,15 +452,25 @@ void PlaybackControlsUIHelper::performFwdRewWithMultiplier(UInt64 multiplier)
     showTime(time);
 }
 
-void PlaybackControlsUIHelper::keyboardFwdRewTimerProc(Host::CRunLoopTimer&, void* userData)
+void PlaybackControlsUIHelper::armNextTick(Host::CRunLoopTimer& timer)
+{
+    // The ticks keep their 1 ms schedule, whatever a pass took, as long as the loop keeps up.
+    double now = Host::CRunLoop::getCurrentTime();
+    mNextTickTime = std::max(mNextTickTime + kShuttleInterval, now - kShuttleMaximumLag);
+    timer.setNextFireTime(mNextTickTime);
+}
+
+void PlaybackControlsUIHelper::keyboardFwdRewTimerProc(Host::CRunLoopTimer& timer, void* userData)
 {
     auto& helper = *static_cast<PlaybackControlsUIHelper*>(userData);
+    helper.armNextTick(timer);
     helper.performFwdRewWithMultiplier(helper.mMultiplier);
 }
 
-void PlaybackControlsUIHelper::buttonFwdRewTimerProc(Host::CRunLoopTimer&, void* userData)
+void PlaybackControlsUIHelper::buttonFwdRewTimerProc(Host::CRunLoopTimer& timer, void* userData)
 {
     auto& helper = *static_cast<PlaybackControlsUIHelper*>(userData);
+    helper.armNextTick(timer);
     double elapsed = SUniversalTime::getCurrent() - helper.mStartTime;
     if (elapsed < kClickSeconds)
         return;

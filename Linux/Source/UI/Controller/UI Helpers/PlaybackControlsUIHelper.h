@@ -161,6 +161,7 @@ private:
     bool isFwdEnabled() const;
     bool isRewEnabled() const;
     void showTime(const CTimeInfo& time);
+    void armNextTick(Host::CRunLoopTimer& timer);
     static void keyboardFwdRewTimerProc(Host::CRunLoopTimer& timer, void* userData);
     static void buttonFwdRewTimerProc(Host::CRunLoopTimer& timer, void* userData);
 
@@ -176,6 +177,8 @@ private:
     Float64 mStartTime = 0.0;
     TimerPointer mKeyboardFwdRewTimer;
     TimerPointer mButtonFwdRewTimer;
+    // The loops' clock time of the running shuttle's next tick.
+    double mNextTickTime = 0.0;
     UInt64 mMultiplier = 1;
     UInt64 mState = 0;
     PlaybackControlsUIHelperListener* mListener = nullptr;
