@@ -3,6 +3,10 @@
 // device's underruns as counters.
 
 #include "BenchmarkSupport.h"
+#include "CFile.h"
+#include "CFilesystemPath.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetPlayer.h"
 #include "CRunLoop.h"
@@ -17,6 +21,7 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -24,12 +29,15 @@ namespace {
 // A tick moves the head by speed 2 x 0.1 s.
 constexpr double kTickStep = 0.2;
 
-// The offscreen application the buttons need, made once, before the first widget.
+// What the process needs once, before the first widget and the first log line: the offscreen application the
+// buttons need, and the log in a file, as in the application, keeping the program's output for the results.
 struct SOffscreenApplication {
     SOffscreenApplication()
     {
         if (QApplication::instance() != nullptr)
             return;
+        std::string path = CBenchmarkSupport::temporaryFolder() + "/LinuxUITransportBenchmarks.log";
+        CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(path.c_str())))));
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int sArgumentCount = 1;
         static char sName[] = "LinuxUITransportBenchmarks";
@@ -51,7 +59,12 @@ struct SShuttleStage : SOffscreenApplication {
         mHelper.setEnabled(true);
         mHelper.setMediaAssets(mAssets);
     }
-    ~SShuttleStage() { mHelper.setMediaAssets(CMediaAssetArray()); }
+    // The hour of sound is large: it goes with the run.
+    ~SShuttleStage()
+    {
+        mHelper.setMediaAssets(CMediaAssetArray());
+        std::filesystem::remove_all(mLibrary.mFolder.getPath().getCString().getBytes());
+    }
 
     SEnvironmentScope mEnvironment{{{"SONARIUM_AUDIO_OUTPUT", "null"}}};
     SPipelineLibrary mLibrary;
@@ -68,7 +81,8 @@ SKeyEvent sKey(const char* characters)
 void sPlayback(benchmark::State& state)
 {
     bool isShuttling = state.range(0) != 0;
-    auto& stage = CBenchmarkSupport::lastMade<SShuttleStage>(0, [] { return std::make_unique<SShuttleStage>(); });
+    // Made for each run and gone at its end: widgets must not outlive the run into the process's exit.
+    SShuttleStage stage;
     double seconds = CBenchmarkSupport::isSmokeRun() ? 0.2 : 10.0;
     double ticks = 0.0;
     UInt64 underruns = 0;
