@@ -76,3 +76,19 @@ void hideMediaAssetPlayerProgressSheet(SMediaAssetPlayerUIInfo& info);
 void setQuickTimeMovieUI(SMediaAssetPlayerUIInfo& info, CQuickTimeMovie* movie);
 
 } // namespace MediaAssetPlayerUI
+
+// What shows and hides the player's progress sheet: the object the record's handler points at, stored as a
+// pointer to this class, so that an interface casts it back.
+class MediaAssetPlayerUIHandler {
+public:
+    virtual ~MediaAssetPlayerUIHandler() = default;
+
+    virtual void mediaAssetPlayerShowSheet() = 0;
+    virtual void mediaAssetPlayerHideSheet() = 0;
+
+    // The record's handler; null for none.
+    static MediaAssetPlayerUIHandler* getHandler(const SMediaAssetPlayerUIInfo& info)
+    {
+        return static_cast<MediaAssetPlayerUIHandler*>(info.mHandler);
+    }
+};
