@@ -158,3 +158,51 @@ void CAudioEditActionImportFileUI::showCantOpenFileAlert(SAudioEditActionUIInfo*
 {
     CAudioEditActionUI::showAlert(info, CString("AudioEditActionImportFileUI"), CString("cantOpenFile"), fileName);
 }
+
+// MARK: Markup sheets
+
+void CAudioEditActionFadePropertiesUI::showSheet(SAudioEditActionUIInfo* info,
+                                                 const SAudioEditActionFadePropertiesUIInfo& request)
+{
+    CAudioEditActionUI::showSheet(info, CString("AudioEditActionFadePropertiesUI"), request.mCompletionProc,
+                                  request.mUserData);
+}
+
+void CAudioEditActionLoopPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                                           const SAudioEditActionLoopPropertiesUIInfo& request)
+{
+    CAudioEditActionUI::showSheet(info, CString("AudioEditActionLoopPropertiesUI"), request.mCompletionProc,
+                                  request.mUserData);
+}
+
+void CAudioEditActionMarkerPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                                             const SAudioEditActionMarkerPropertiesUIInfo& request)
+{
+    CAudioEditActionUI::showSheet(info, CString("AudioEditActionMarkerPropertiesUI"), request.mCompletionProc,
+                                  request.mUserData);
+}
+
+void CAudioEditActionRegionPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                                             const SAudioEditActionRegionPropertiesUIInfo& request)
+{
+    CAudioEditActionUI::showSheet(info, CString("AudioEditActionRegionPropertiesUI"), request.mCompletionProc,
+                                  request.mUserData);
+}
+
+void CAudioEditActionAutoRegionUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                     const SAudioEditActionAutoRegionSettingsUIInfo& request)
+{
+    CAudioEditActionUI::showSheet(info, CString("AudioEditActionAutoRegionUI"), request.mCompletionProc,
+                                  request.mUserData);
+}
+
+void CAudioEditActionAutoRegionUI::showResults(SAudioEditActionUIInfo* info, const CString& text)
+{
+    CAudioEditActionUI::showAlert(info, CString("AudioEditActionAutoRegionUI"), CString("results"), text);
+}
+
+void CAudioEditActionMarkupUI::updateMediaFileMetadataChanged(SAudioEditActionUIInfo* info)
+{
+    CAudioEditActionUI::updateOverviewMediaFileMetadataChanged(info);
+    CAudioEditActionUI::updateWaveformMediaFileMetadataChanged(info);
+}
