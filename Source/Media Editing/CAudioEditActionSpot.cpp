@@ -1,5 +1,6 @@
 #include "CAudioEditActionSpot.h"
 
+#include "Assertions.h"
 #include "CEvent.h"
 #include "CMediaFileMetadata.h"
 #include "CRegionSpotter.h"
@@ -47,6 +48,7 @@ CAudioEditActionSpot::CAudioEditActionSpot(UInt32 rangeKind, UInt32 destinationA
                          new CAudioEditActionSpotInternals),
         mInternals(static_cast<CAudioEditActionSpotInternals*>(getUserData()))
 {
+    AssertNotNil(spotterUIInfo);
     mInternals->mAction = this;
     mInternals->mSpotterUIInfo = spotterUIInfo;
     SRegionSpotterRequest& request = mInternals->mRequest;

@@ -282,16 +282,14 @@ TEST(CAudioEditActionMarkupTests, MarkOnASpanAddsTwoMarkersAndLearnsFromTheSecon
     stage.mSession.markSelection();
     ASSERT_TRUE(stage.runToEnd());
     EXPECT_EQ(markers.getCount(), 3u);
-    stage.mSession.setSelection(stage.at(10), stage.at(10), 0xFFFF, 0);
-    stage.mUI.script({1});
-    stage.mSession.markSelection();
-    ASSERT_TRUE(stage.runToEnd());
-    EXPECT_EQ(markers.getCount(), 3u);
-    stage.mSession.setSelection(stage.at(10), stage.at(10), 0xFFFF, 0);
-    stage.mUI.script({2});
-    stage.mSession.markSelection();
-    ASSERT_TRUE(stage.runToEnd());
-    EXPECT_EQ(markers.getCount(), 3u);
+    for (UInt32 answer : {1, 2}) {
+        SCOPED_TRACE(answer);
+        stage.mSession.setSelection(stage.at(10), stage.at(10), 0xFFFF, 0);
+        stage.mUI.script({answer});
+        stage.mSession.markSelection();
+        ASSERT_TRUE(stage.runToEnd());
+        EXPECT_EQ(markers.getCount(), 3u);
+    }
 }
 
 TEST(CAudioEditActionMarkupTests, RemovingAnExistingRegionThroughItsSheet)
@@ -345,6 +343,7 @@ TEST(CAudioEditActionMarkupTests, TheFactoriesSaveTheirUndoStatesAndScopes)
         std::function<void(SPropertiesStage&)> mStart;
         const char* mUndoName;
         const char* mSheet;
+        bool mStops;
     };
     auto existingLoop = [](SPropertiesStage& stage) {
         auto* loop = new CLoop;
@@ -352,32 +351,34 @@ TEST(CAudioEditActionMarkupTests, TheFactoriesSaveTheirUndoStatesAndScopes)
         return loop;
     };
     const SCase kCases[] = {
-        {"delete", [](SPropertiesStage& stage) { stage.mSession.startDeleteMetaInfo(); }, "Delete ", nullptr},
+        {"delete", [](SPropertiesStage& stage) { stage.mSession.startDeleteMetaInfo(); }, "Delete ", nullptr, true},
         {"fade", [](SPropertiesStage& stage) { stage.mSession.startSetFadeProperties(stage.newFade()); },
-         "Set Fade Properties", "AudioEditActionFadePropertiesUI"},
+         "Set Fade Properties", "AudioEditActionFadePropertiesUI", true},
         {"loop", [&](SPropertiesStage& stage) { stage.mSession.startSetLoopProperties(existingLoop(stage)); },
-         "Set Loop Properties", "AudioEditActionLoopPropertiesUI"},
+         "Set Loop Properties", "AudioEditActionLoopPropertiesUI", false},
         {"marker", [](SPropertiesStage& stage) { stage.mSession.startSetMarkerProperties(new CMarker); },
-         "Set Marker Properties", "AudioEditActionMarkerPropertiesUI"},
+         "Set Marker Properties", "AudioEditActionMarkerPropertiesUI", false},
         {"region", [](SPropertiesStage& stage) { stage.mSession.startSetRegionProperties(new CRegion); },
-         "Set Region Properties", "AudioEditActionRegionPropertiesUI"},
+         "Set Region Properties", "AudioEditActionRegionPropertiesUI", false},
         {"make loop", [](SPropertiesStage& stage) { stage.mSession.makeLoop(); }, "Make Loop",
-         "AudioEditActionLoopPropertiesUI"},
+         "AudioEditActionLoopPropertiesUI", false},
         {"mark play head", [](SPropertiesStage& stage) { stage.mSession.markPlayHead(); }, "Mark",
-         "AudioEditActionMarkerPropertiesUI"},
+         "AudioEditActionMarkerPropertiesUI", false},
         {"mark selection", [](SPropertiesStage& stage) { stage.mSession.markSelection(); }, "Mark",
-         "AudioEditActionMarkerPropertiesUI"},
+         "AudioEditActionMarkerPropertiesUI", false},
         {"make region", [](SPropertiesStage& stage) { stage.mSession.makeRegion(); }, "Make Region",
-         "AudioEditActionRegionPropertiesUI"},
+         "AudioEditActionRegionPropertiesUI", false},
         {"auto region", [](SPropertiesStage& stage) { stage.mSession.startAutoRegion(true); }, "Auto Region",
-         "AudioEditActionAutoRegionUI"},
+         "AudioEditActionAutoRegionUI", true},
         {"auto region all", [](SPropertiesStage& stage) { stage.mSession.startAutoRegion(false); },
-         "Auto Region Entire Content", "AudioEditActionAutoRegionUI"},
+         "Auto Region Entire Content", "AudioEditActionAutoRegionUI", true},
     };
     for (const SCase& test : kCases) {
         SCOPED_TRACE(test.mName);
         SPropertiesStage stage;
         stage.mSession.setSelection(stage.at(100), stage.at(1000), 0xFFFF, 0);
+        // A running analysis that the factory stops measures nothing.
+        stage.mSession.startPeakAndRMSAnalysis(true);
         if (test.mSheet != nullptr)
             stage.mUI.script({1});
         test.mStart(stage);
@@ -389,5 +390,9 @@ TEST(CAudioEditActionMarkupTests, TheFactoriesSaveTheirUndoStatesAndScopes)
             ASSERT_EQ(stage.mUI.of("ask").size(), 1u);
             EXPECT_EQ(stage.mUI.of("ask")[0].mKey, test.mSheet);
         }
+        stage.mStage.pumpUntil([&] { return stage.mWindow.of(CAudioEditSession::kAnalysisKind).size() >= 2; }, 1000);
+        Float32 peak = 0.0f;
+        stage.mSession.getPeakAndRMS(&peak, nullptr);
+        EXPECT_EQ(peak == -1.0f, test.mStops);
     }
 }

@@ -25,27 +25,8 @@ std::string sTemporaryPath()
     return sText(CFolderX::getTemporaryFolder()->getPath());
 }
 
-std::string sPathOfURL(const std::vector<uint8_t>& bytes)
-{
-    std::string url(bytes.begin(), bytes.end()), path;
-    for (size_t at = std::string("file://").size(); at < url.size(); at++)
-        if ((url[at] == '%') && (at + 2 < url.size())) {
-            path += (char) std::stoi(url.substr(at + 1, 2), nullptr, 16);
-            at += 2;
-        } else
-            path += url[at];
-    return path;
-}
-
-int32_t sValue(const Host::SAEDescriptor& event, uint32_t keyword)
-{
-    const Host::SAEDescriptor* value = event.findParameter(keyword);
-    if (value == nullptr)
-        return -1000000;
-    std::vector<uint8_t> bytes = value->mBytes;
-    bytes.resize(4, 0);
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
-}
+const auto sPathOfURL = SRecordingAETransport::sPathOfURL;
+const auto sValue = SRecordingAETransport::sValue;
 
 // One region Pro Tools got: the name sent, the file's samples (16-bit, first channel) and its length.
 struct SSpotted {
