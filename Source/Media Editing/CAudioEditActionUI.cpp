@@ -161,39 +161,45 @@ void CAudioEditActionImportFileUI::showCantOpenFileAlert(SAudioEditActionUIInfo*
 
 // MARK: Markup sheets
 
+namespace {
+
+// Every request record carries its completion procedure and user data.
+template <typename TRequest>
+void sShowRequestSheet(SAudioEditActionUIInfo* info, const char* unit, const TRequest& request)
+{
+    CAudioEditActionUI::showSheet(info, CString(unit), request.mCompletionProc, request.mUserData);
+}
+
+} // namespace
+
 void CAudioEditActionFadePropertiesUI::showSheet(SAudioEditActionUIInfo* info,
                                                  const SAudioEditActionFadePropertiesUIInfo& request)
 {
-    CAudioEditActionUI::showSheet(info, CString("AudioEditActionFadePropertiesUI"), request.mCompletionProc,
-                                  request.mUserData);
+    sShowRequestSheet(info, "AudioEditActionFadePropertiesUI", request);
 }
 
 void CAudioEditActionLoopPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
                                                            const SAudioEditActionLoopPropertiesUIInfo& request)
 {
-    CAudioEditActionUI::showSheet(info, CString("AudioEditActionLoopPropertiesUI"), request.mCompletionProc,
-                                  request.mUserData);
+    sShowRequestSheet(info, "AudioEditActionLoopPropertiesUI", request);
 }
 
 void CAudioEditActionMarkerPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
                                                              const SAudioEditActionMarkerPropertiesUIInfo& request)
 {
-    CAudioEditActionUI::showSheet(info, CString("AudioEditActionMarkerPropertiesUI"), request.mCompletionProc,
-                                  request.mUserData);
+    sShowRequestSheet(info, "AudioEditActionMarkerPropertiesUI", request);
 }
 
 void CAudioEditActionRegionPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
                                                              const SAudioEditActionRegionPropertiesUIInfo& request)
 {
-    CAudioEditActionUI::showSheet(info, CString("AudioEditActionRegionPropertiesUI"), request.mCompletionProc,
-                                  request.mUserData);
+    sShowRequestSheet(info, "AudioEditActionRegionPropertiesUI", request);
 }
 
 void CAudioEditActionAutoRegionUI::showSettingsSheet(SAudioEditActionUIInfo* info,
                                                      const SAudioEditActionAutoRegionSettingsUIInfo& request)
 {
-    CAudioEditActionUI::showSheet(info, CString("AudioEditActionAutoRegionUI"), request.mCompletionProc,
-                                  request.mUserData);
+    sShowRequestSheet(info, "AudioEditActionAutoRegionUI", request);
 }
 
 void CAudioEditActionAutoRegionUI::showResults(SAudioEditActionUIInfo* info, const CString& text)

@@ -210,7 +210,8 @@ public:
 class CAudioEditActionAutoRegionUI {
 public:
     // "AudioEditActionAutoRegionUI".
-    static void showSettingsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionAutoRegionSettingsUIInfo& request);
+    static void showSettingsSheet(SAudioEditActionUIInfo* info,
+                                  const SAudioEditActionAutoRegionSettingsUIInfo& request);
     // An informational alert of the unit's strings table ("results") with the text; no answer.
     static void showResults(SAudioEditActionUIInfo* info, const CString& text);
 };

@@ -1134,7 +1134,7 @@ void CAudioEditSession::markPlayHead()
     auto* marker = new CMarker;
     marker->mName = CAudioEditActionMarkerProperties::getDefaultMarkerName();
     marker->mTime = mInternals->mAudioDisplaySettings.mPlayHeadCurrentTime;
-    setRunningAction(new CAudioEditActionMarkerProperties(marker, (CMarker*) nullptr, getAudioEditActionContext()), true);
+    setRunningAction(new CAudioEditActionMarkerProperties(marker, nullptr, getAudioEditActionContext()), true);
 }
 
 void CAudioEditSession::markSelection()

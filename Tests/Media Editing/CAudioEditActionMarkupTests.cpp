@@ -174,8 +174,13 @@ TEST(CAudioEditActionMarkupTests, TheFadeSheetsCancelAndRemove)
         OSType mEnd;
     };
     // A new fade cancelled is freed (the sanitizer sees a leak otherwise).
-    for (const SCase& test : {SCase{"new, cancelled", true, 1, 0, kAEA2}, SCase{"existing, cancelled", false, 1, 1, kAEA2},
-                              SCase{"existing, removed", false, 2, 0, kAEA1}, SCase{"new, removed", true, 2, 0, kAEA1}}) {
+    const SCase kCases[] = {
+        {"new, cancelled", true, 1, 0, kAEA2},
+        {"existing, cancelled", false, 1, 1, kAEA2},
+        {"existing, removed", false, 2, 0, kAEA1},
+        {"new, removed", true, 2, 0, kAEA1},
+    };
+    for (const SCase& test : kCases) {
         SCOPED_TRACE(test.mName);
         SFadeStage stage;
         CFade* fade = stage.newFade();
