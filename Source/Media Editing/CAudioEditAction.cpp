@@ -238,6 +238,8 @@ struct CAudioEditActionInternals {
 
     CAudioEditAction& mOwner;
     bool mFirstSliceDone = false;
+    // When the first pass began; negative before.
+    Float64 mFirstPassTime = -1.0;
     SAudioEditActionContext* mContext;
     SAudioEditActionStepInfo mStepInfo;
     SAudioEditInfo mEditInfo;
@@ -333,7 +335,10 @@ CAudioEditAction::~CAudioEditAction()
 UInt64 CAudioEditAction::doWork()
 {
     CAudioEditActionInternals& internals = *mInternals;
-    Float64 deadline = SUniversalTime::getCurrent() + (internals.mFirstSliceDone ? kLaterSlice : kFirstSlice);
+    Float64 now = SUniversalTime::getCurrent();
+    if (internals.mFirstPassTime < 0.0)
+        internals.mFirstPassTime = now;
+    Float64 deadline = now + (internals.mFirstSliceDone ? kLaterSlice : kFirstSlice);
     internals.mInPass = true;
     internals.mFailurePending = false;
     SError error = kNoError;
@@ -367,6 +372,11 @@ UInt64 CAudioEditAction::doWork()
             return 0;
         case kStatusContinue:
             internals.showProgressSheet();
+            return 0;
+        case kStatusNextPass:
+            // The sheet comes as for a long first slice.
+            if (SUniversalTime::getCurrent() >= internals.mFirstPassTime + kFirstSlice)
+                internals.showProgressSheet();
             return 0;
         default:
             return 0;

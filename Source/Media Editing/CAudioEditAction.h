@@ -84,14 +84,15 @@ struct SAudioEditInfo {
     UInt64 mChannelBitmap = 0;
 };
 
-// Writes the status: 0 call again, 1 waiting for the user (a sheet is up), 2 finished. A non-zero result ends the
+// Writes the status: 0 call again, 1 waiting for the user (a sheet is up), 2 finished, 3 call again on the next
+// pass (for a step that waits on another job of the main loop, whatever the clock does). A non-zero result ends the
 // action with "AEA2", whatever the status.
 using AudioEditActionStepProc = SError (*)(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
                                            void* userData, UInt32& status);
 
 class CAudioEditAction : public CThreadX {
 public:
-    enum : UInt32 { kStatusContinue = 0, kStatusWaiting = 1, kStatusFinished = 2 };
+    enum : UInt32 { kStatusContinue = 0, kStatusWaiting = 1, kStatusFinished = 2, kStatusNextPass = 3 };
     enum : UInt32 {
         kRangeSelection = 0, kRangeSelectionChannels = 1, kRangeAll = 2, kRangeAllSelectionChannels = 3,
         kRangeItem = 4, kRangeItemSelectionChannels = 5,

@@ -158,3 +158,57 @@ void CAudioEditActionImportFileUI::showCantOpenFileAlert(SAudioEditActionUIInfo*
 {
     CAudioEditActionUI::showAlert(info, CString("AudioEditActionImportFileUI"), CString("cantOpenFile"), fileName);
 }
+
+// MARK: Markup sheets
+
+namespace {
+
+// Every request record carries its completion procedure and user data.
+template <typename TRequest>
+void sShowRequestSheet(SAudioEditActionUIInfo* info, const char* unit, const TRequest& request)
+{
+    CAudioEditActionUI::showSheet(info, CString(unit), request.mCompletionProc, request.mUserData);
+}
+
+} // namespace
+
+void CAudioEditActionFadePropertiesUI::showSheet(SAudioEditActionUIInfo* info,
+                                                 const SAudioEditActionFadePropertiesUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionFadePropertiesUI", request);
+}
+
+void CAudioEditActionLoopPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                                           const SAudioEditActionLoopPropertiesUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionLoopPropertiesUI", request);
+}
+
+void CAudioEditActionMarkerPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                                             const SAudioEditActionMarkerPropertiesUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionMarkerPropertiesUI", request);
+}
+
+void CAudioEditActionRegionPropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                                             const SAudioEditActionRegionPropertiesUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionRegionPropertiesUI", request);
+}
+
+void CAudioEditActionAutoRegionUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                     const SAudioEditActionAutoRegionSettingsUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionAutoRegionUI", request);
+}
+
+void CAudioEditActionAutoRegionUI::showResults(SAudioEditActionUIInfo* info, const CString& text)
+{
+    CAudioEditActionUI::showAlert(info, CString("AudioEditActionAutoRegionUI"), CString("results"), text);
+}
+
+void CAudioEditActionMarkupUI::updateMediaFileMetadataChanged(SAudioEditActionUIInfo* info)
+{
+    CAudioEditActionUI::updateOverviewMediaFileMetadataChanged(info);
+    CAudioEditActionUI::updateWaveformMediaFileMetadataChanged(info);
+}

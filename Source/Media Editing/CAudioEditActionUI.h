@@ -118,3 +118,106 @@ public:
     // "AudioEditActionImportFileUI", "cantOpenFile".
     static void showCantOpenFileAlert(SAudioEditActionUIInfo* info, const CString& fileName);
 };
+
+// MARK: Markup sheets
+
+class CAudioDisplaySettings;
+class CAutoRegionSettings;
+class CFade;
+class CLoop;
+class CMarker;
+class CMediaFileMetadata;
+class CRegion;
+
+// The requests of the markup sheets. Each sheet edits its item in place and answers 0 (OK), 1 (cancelled) or 2
+// (remove the item); the markup is there for its marker lists and the duration, the working file's, for checking
+// times.
+struct SAudioEditActionFadePropertiesUIInfo {
+    CAudioDisplaySettings* mAudioDisplaySettings;
+    FAudioEditActionCompletionProc mCompletionProc;
+    CFade* mFade;
+    CMediaFileMetadata* mMediaFileMetadata;
+    CTimeInfo* mDuration;
+    UInt16 mChannelCount;
+    void* mUserData;
+};
+
+struct SAudioEditActionLoopPropertiesUIInfo {
+    CAudioDisplaySettings* mAudioDisplaySettings;
+    FAudioEditActionCompletionProc mCompletionProc;
+    CLoop* mLoop;
+    CMediaFileMetadata* mMediaFileMetadata;
+    CTimeInfo* mDuration;
+    void* mUserData;
+};
+
+struct SAudioEditActionMarkerPropertiesUIInfo {
+    CAudioDisplaySettings* mAudioDisplaySettings;
+    FAudioEditActionCompletionProc mCompletionProc;
+    CMarker* mMarker;
+    // None for a single marker.
+    CMarker* mSecondMarker;
+    CMediaFileMetadata* mMediaFileMetadata;
+    CTimeInfo* mDuration;
+    void* mUserData;
+};
+
+struct SAudioEditActionRegionPropertiesUIInfo {
+    CAudioDisplaySettings* mAudioDisplaySettings;
+    FAudioEditActionCompletionProc mCompletionProc;
+    CRegion* mRegion;
+    CMediaFileMetadata* mMediaFileMetadata;
+    CTimeInfo* mDuration;
+    void* mUserData;
+};
+
+// The settings are edited in place; the completion gets cancelled (1) or confirmed (0).
+struct SAudioEditActionAutoRegionSettingsUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    CAutoRegionSettings* mSettings;
+    Float32 mSampleRate;
+    // The time format of the display settings' horizontal units.
+    UInt32 mTimeInfoFlags;
+    void* mUserData;
+};
+
+class CAudioEditActionFadePropertiesUI {
+public:
+    // "AudioEditActionFadePropertiesUI".
+    static void showSheet(SAudioEditActionUIInfo* info, const SAudioEditActionFadePropertiesUIInfo& request);
+};
+
+class CAudioEditActionLoopPropertiesUI {
+public:
+    // "AudioEditActionLoopPropertiesUI".
+    static void showPropertiesSheet(SAudioEditActionUIInfo* info, const SAudioEditActionLoopPropertiesUIInfo& request);
+};
+
+class CAudioEditActionMarkerPropertiesUI {
+public:
+    // "AudioEditActionMarkerPropertiesUI".
+    static void showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                    const SAudioEditActionMarkerPropertiesUIInfo& request);
+};
+
+class CAudioEditActionRegionPropertiesUI {
+public:
+    // "AudioEditActionRegionPropertiesUI".
+    static void showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                    const SAudioEditActionRegionPropertiesUIInfo& request);
+};
+
+class CAudioEditActionAutoRegionUI {
+public:
+    // "AudioEditActionAutoRegionUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info,
+                                  const SAudioEditActionAutoRegionSettingsUIInfo& request);
+    // An informational alert of the unit's strings table ("results") with the text; no answer.
+    static void showResults(SAudioEditActionUIInfo* info, const CString& text);
+};
+
+class CAudioEditActionMarkupUI {
+public:
+    // The markup changed over the whole file: the overview and the waveform view are told.
+    static void updateMediaFileMetadataChanged(SAudioEditActionUIInfo* info);
+};

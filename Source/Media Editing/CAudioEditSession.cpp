@@ -6,6 +6,10 @@
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditAction.h"
 #include "CAudioEditActionImport.h"
+#include "CAudioEditActionAutoRegion.h"
+#include "CAudioEditActionDeleteMetaInfo.h"
+#include "CAudioEditActionProperties.h"
+#include "CAudioEditActionSpot.h"
 #include "CAudioEditSessionStateInfo.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
@@ -1060,4 +1064,128 @@ void CAudioEditSession::prepareForPlayback()
         internals.mAudioDisplaySettings.mPlayHeadCurrentTime = sSamples(0, rate);
     file.setReadRange(0, file.getDuration().getSampleCount());
     file.setReadChannels(CEditMediaFile::kAllChannels, 0xFFFFFFFF);
+}
+
+// MARK: Markup, automatic regions and spotting
+
+namespace {
+
+// An undoable action over the session's context, after the undo state of the name.
+template <typename TAction, typename... TArguments>
+void sStartUndoable(CAudioEditSession& session, bool stopAnalysis, const char* undoName, TArguments... arguments)
+{
+    CString name(undoName);
+    if (session.prepareForAction(stopAnalysis, &name))
+        session.setRunningAction(new TAction(arguments..., session.getAudioEditActionContext()), true);
+}
+
+} // namespace
+
+void CAudioEditSession::startDeleteMetaInfo()
+{
+    bool found = false;
+    CString kind;
+    CAudioEditActionDeleteMetaInfo::findMetaInfoAtSelection(mInternals->mAudioDisplaySettings,
+                                                            mInternals->mMediaFileMetadata, found, kind);
+    CString name = CString("Delete ") + kind;
+    if (prepareForAction(true, &name))
+        setRunningAction(new CAudioEditActionDeleteMetaInfo(getAudioEditActionContext()), true);
+}
+
+void CAudioEditSession::startSetFadeProperties(CFade* fade)
+{
+    sStartUndoable<CAudioEditActionFadeProperties>(*this, true, "Set Fade Properties", fade);
+}
+
+void CAudioEditSession::startSetLoopProperties(CLoop* loop)
+{
+    sStartUndoable<CAudioEditActionLoopProperties>(*this, false, "Set Loop Properties", loop);
+}
+
+void CAudioEditSession::startSetMarkerProperties(CMarker* marker)
+{
+    sStartUndoable<CAudioEditActionMarkerProperties>(*this, false, "Set Marker Properties", marker,
+                                                     (CMarker*) nullptr);
+}
+
+void CAudioEditSession::startSetRegionProperties(CRegion* region)
+{
+    sStartUndoable<CAudioEditActionRegionProperties>(*this, false, "Set Region Properties", region);
+}
+
+void CAudioEditSession::makeLoop()
+{
+    CString name("Make Loop");
+    if (!prepareForAction(false, &name))
+        return;
+    const CAudioDisplaySettings& settings = mInternals->mAudioDisplaySettings;
+    auto* loop = new CLoop;
+    loop->mName = CAudioEditActionLoopProperties::getDefaultLoopName();
+    loop->mStartTime = settings.mSelectionStartTime;
+    loop->mDuration = settings.mSelectionDuration;
+    setRunningAction(new CAudioEditActionLoopProperties(loop, getAudioEditActionContext()), true);
+}
+
+void CAudioEditSession::markPlayHead()
+{
+    CString name("Mark");
+    if (!prepareForAction(false, &name))
+        return;
+    auto* marker = new CMarker;
+    marker->mName = CAudioEditActionMarkerProperties::getDefaultMarkerName();
+    marker->mTime = mInternals->mAudioDisplaySettings.mPlayHeadCurrentTime;
+    setRunningAction(new CAudioEditActionMarkerProperties(marker, nullptr, getAudioEditActionContext()), true);
+}
+
+void CAudioEditSession::markSelection()
+{
+    CString name("Mark");
+    if (!prepareForAction(false, &name))
+        return;
+    const CAudioDisplaySettings& settings = mInternals->mAudioDisplaySettings;
+    auto* marker = new CMarker;
+    marker->mName = CAudioEditActionMarkerProperties::getDefaultMarkerName();
+    marker->mTime = settings.mSelectionStartTime;
+    CMarker* secondMarker = nullptr;
+    if (settings.mSelectionDuration > CTimeInfo()) {
+        secondMarker = new CMarker;
+        secondMarker->mName = CAudioEditActionMarkerProperties::getDefaultMarkerName();
+        secondMarker->mTime = settings.mSelectionStartTime + settings.mSelectionDuration;
+    }
+    setRunningAction(new CAudioEditActionMarkerProperties(marker, secondMarker, getAudioEditActionContext()), true);
+}
+
+void CAudioEditSession::makeRegion()
+{
+    CString name("Make Region");
+    if (!prepareForAction(false, &name))
+        return;
+    const CAudioDisplaySettings& settings = mInternals->mAudioDisplaySettings;
+    auto* region = new CRegion;
+    region->mName = CAudioEditActionRegionProperties::getDefaultRegionName();
+    region->mStartTime = settings.mSelectionStartTime;
+    region->mDuration = settings.mSelectionDuration;
+    setRunningAction(new CAudioEditActionRegionProperties(region, getAudioEditActionContext()), true);
+}
+
+void CAudioEditSession::startAutoRegion(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionAutoRegion>(*this, true,
+                                               onSelection ? "Auto Region" : "Auto Region Entire Content",
+                                               getActionScope(onSelection, 0));
+}
+
+void CAudioEditSession::startSpot(UInt32 destinationApp, UInt32 trackDestination, CRegion* region,
+                                  SRegionSpotterUIInfo* spotterUIInfo, bool selectionOnly)
+{
+    if (!prepareForAction(false, nullptr))
+        return;
+    UInt32 mode = (region != nullptr) ? CAudioEditAction::kRangeItemSelectionChannels
+                                      : ((getActionScope(selectionOnly, CAudioEditAction::kRangeSelectionChannels) ==
+                                          CAudioEditAction::kRangeSelectionChannels)
+                                                 ? CAudioEditAction::kRangeSelectionChannels
+                                                 : CAudioEditAction::kRangeAllSelectionChannels);
+    setRunningAction(new CAudioEditActionSpot(mode, destinationApp, trackDestination, region,
+                                              getAudioEditActionContext(), spotterUIInfo),
+                     false);
 }

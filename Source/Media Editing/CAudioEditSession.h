@@ -24,6 +24,7 @@ class CMediaFileMetadata;
 class CRegion;
 struct CAudioEditSessionInternals;
 struct SAudioEditActionContext;
+struct SRegionSpotterUIInfo;
 
 class CAudioEditSession : public CSession {
 public:
@@ -143,6 +144,29 @@ public:
     CRegion* getNextRegion() const;
     // A play head at or past the end goes to 0; the working file reads everything from its start.
     void prepareForPlayback();
+
+    // MARK: Markup, automatic regions and spotting
+    // Each assumes that no action runs. Those that save an undo state make the running action undoable.
+    // "Delete " and the word of what the selection denotes; stops the analysis.
+    void startDeleteMetaInfo();
+    // "Set Fade Properties"; stops the analysis. A fade not in the markup joins it on OK.
+    void startSetFadeProperties(CFade* fade);
+    // "Set Loop Properties", "Set Marker Properties", "Set Region Properties".
+    void startSetLoopProperties(CLoop* loop);
+    void startSetMarkerProperties(CMarker* marker);
+    void startSetRegionProperties(CRegion* region);
+    // New items with the default names, over the selection (or at the play head), in their properties sheet:
+    // "Make Loop", "Mark", "Mark" (a second marker at the selection's end when it is not empty), "Make Region".
+    void makeLoop();
+    void markPlayHead();
+    void markSelection();
+    void makeRegion();
+    // "Auto Region" (the selection when it is not empty) or "Auto Region Entire Content"; stops the analysis.
+    void startAutoRegion(bool onSelection);
+    // Not undoable: the region's span on the selected channels, else the selection (when asked for and not
+    // empty) or the entire content on the selected channels. The spotter's window info must outlive the action.
+    void startSpot(UInt32 destinationApp, UInt32 trackDestination, CRegion* region,
+                   SRegionSpotterUIInfo* spotterUIInfo, bool selectionOnly);
 
 private:
     CAudioEditSessionInternals* mInternals;

@@ -28,29 +28,8 @@ std::string sTemporaryPath()
     return sText(CFolderX::getTemporaryFolder()->getPath());
 }
 
-// The path of a file URL's bytes.
-std::string sPathOfURL(const std::vector<uint8_t>& bytes)
-{
-    std::string url(bytes.begin(), bytes.end()), path;
-    for (size_t at = std::string("file://").size(); at < url.size(); at++)
-        if ((url[at] == '%') && (at + 2 < url.size())) {
-            path += (char) std::stoi(url.substr(at + 1, 2), nullptr, 16);
-            at += 2;
-        } else
-            path += url[at];
-    return path;
-}
-
-int32_t sValue(const Host::SAEDescriptor& event, uint32_t keyword)
-{
-    const Host::SAEDescriptor* value = event.findParameter(keyword);
-    if (value == nullptr)
-        return -1000000;
-    std::vector<uint8_t> bytes = value->mBytes;
-    bytes.resize(4, 0);
-    int32_t number = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (bytes[3] << 24);
-    return (value->mBytes.size() == 2) ? (int16_t) number : number;
-}
+const auto sPathOfURL = SRecordingAETransport::sPathOfURL;
+const auto sValue = SRecordingAETransport::sValue;
 
 std::string sParameterText(const Host::SAEDescriptor& event, uint32_t keyword)
 {

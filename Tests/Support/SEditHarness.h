@@ -205,4 +205,22 @@ inline std::string sName(const CString* name)
     return (name == nullptr) ? std::string("(none)") : sText(*name);
 }
 
+// A new session on the stage, shown by a scripted window; times in samples of its working file.
+struct SEditSessionStage {
+    explicit SEditSessionStage(double passStep = 0.05) : mStage(passStep) {}
+
+    CEditMediaFile& file() { return *mSession.getAudioEditActionContext()->mEditMediaFile; }
+    CTimeInfo at(UInt64 samples) { return CTimeInfo(CTimeInfo::kFormatSamples, samples, file().getSampleRate()); }
+    // Until the running action has ended.
+    bool runToEnd(int passes = 10000)
+    {
+        return mStage.pumpUntil([this] { return !mSession.hasRunningAction(); }, passes);
+    }
+
+    SJobStage mStage;
+    SScriptedEditUI mUI{mStage};
+    CAudioEditSession mSession;
+    SEditWindow mWindow{mStage, mSession};
+};
+
 } // namespace EditHarness
