@@ -5,6 +5,7 @@
 #include "CAudioAnalyzerOutputUnit.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditAction.h"
+#include "CAudioEditActionExport.h"
 #include "CAudioEditActionImport.h"
 #include "CAudioEditSessionStateInfo.h"
 #include "CAudioTrackMediaInfo.h"
@@ -1060,4 +1061,30 @@ void CAudioEditSession::prepareForPlayback()
         internals.mAudioDisplaySettings.mPlayHeadCurrentTime = sSamples(0, rate);
     file.setReadRange(0, file.getDuration().getSampleCount());
     file.setReadChannels(CEditMediaFile::kAllChannels, 0xFFFFFFFF);
+}
+
+// MARK: Export actions
+
+void CAudioEditSession::startExport()
+{
+    if (!prepareForAction(true, nullptr))
+        return;
+    CAudioEditSessionInternals& internals = *mInternals;
+    const CFolderX* folder =
+            (internals.mMediaAssetLibrary != nullptr) ? &internals.mMediaAssetLibrary->getFolder() : nullptr;
+    setRunningAction(new CAudioEditActionExport(&internals.mProcessSettings, internals.mMediaAsset, folder,
+                                                &internals.mActionContext),
+                     false);
+}
+
+void CAudioEditSession::startExportRegions()
+{
+    if (!prepareForAction(true, nullptr))
+        return;
+    CAudioEditSessionInternals& internals = *mInternals;
+    const CFolderX* folder =
+            (internals.mMediaAssetLibrary != nullptr) ? &internals.mMediaAssetLibrary->getFolder() : nullptr;
+    setRunningAction(new CAudioEditActionExportRegions(&internals.mProcessSettings, &internals.mActionContext,
+                                                       internals.mMediaAsset, folder),
+                     false);
 }

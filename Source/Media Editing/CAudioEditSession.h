@@ -144,6 +144,10 @@ public:
     // A play head at or past the end goes to 0; the working file reads everything from its start.
     void prepareForPlayback();
 
+    // Export actions: the analysis stops, no undo state.
+    void startExport();
+    void startExportRegions();
+
 private:
     CAudioEditSessionInternals* mInternals;
 };

@@ -369,6 +369,15 @@ bool CFileX::operator==(const CFileX& other) const
     return mInternals->mURL == other.mInternals->mURL;
 }
 
+bool CFileX::isSameItemAs(const CFileX& other) const
+{
+    std::string path, otherPath;
+    struct stat status, otherStatus;
+    return (getFileObjectPath(*this, path) == kNoError) && (getFileObjectPath(other, otherPath) == kNoError) &&
+           (::stat(path.c_str(), &status) == 0) && (::stat(otherPath.c_str(), &otherStatus) == 0) &&
+           (status.st_dev == otherStatus.st_dev) && (status.st_ino == otherStatus.st_ino);
+}
+
 const CURLCFImplementation& CFileX::getURL() const
 {
     return mInternals->mURL;

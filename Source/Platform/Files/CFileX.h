@@ -70,6 +70,8 @@ public:
     // Takes the other file's location only; refused with 'FILE' 2 while this file is open.
     CFileX& operator=(const CFileX& other);
     bool operator==(const CFileX& other) const;
+    // Both exist and are one item of the file system (links followed: a hard or symbolic link to a file is it).
+    bool isSameItemAs(const CFileX& other) const;
 
     const CURLCFImplementation& getURL() const;
     CString getName() const;
