@@ -349,10 +349,9 @@ struct SRegionExport {
     SExportWriter mWriter;
 };
 
-// The stem of a region's outputs: its name made one valid file name, blanks kept.
-CString sRegionStem(const CRegion& region)
+CString sRegionStem(const CString& name)
 {
-    CString stem = CFilesystemPath::getValidName(region.mName, false);
+    CString stem = CFilesystemPath::getValidName(name, false);
     return (stem.isEmpty() || (stem == CString(".")) || (stem == CString(".."))) ? CString("_") : stem;
 }
 
@@ -476,17 +475,16 @@ SError CAudioEditActionExportRegionsInternals::sPreflightStep(SAudioEditActionCo
     std::vector<CString> earlierNames;
     for (const std::unique_ptr<SRegionExport>& regionInfo : internals.mRegionInfos) {
         // A later region whose outputs would be those of an earlier one takes "_2", "_3", ... until they are new.
-        CString stem = sRegionStem(*regionInfo->mRegion);
-        for (UInt32 number = 2;; number++) {
-            CFileWriterFileInfos& outputs = *regionInfo->mOutputs;
-            if (!sAddOutputs(outputs, internals.mOutputFolder, stem, *internals.mProcessSettings, channels)) {
+        for (UInt32 number = 1;; number++) {
+            regionInfo->mOutputs = std::make_unique<CFileWriterFileInfos>();
+            if (!CAudioEditActionExportRegions::addRegionOutputs(*regionInfo->mOutputs, internals.mOutputFolder,
+                                                                 regionInfo->mRegion->mName, number,
+                                                                 *internals.mProcessSettings, channels)) {
                 CAudioEditActionExportUI::showNoExtensionSetDefinedAlert(context->mUIInfo, channels);
                 return kRefusedError;
             }
-            if (!sSharesName(outputs, earlierNames))
+            if (!sSharesName(*regionInfo->mOutputs, earlierNames))
                 break;
-            regionInfo->mOutputs = std::make_unique<CFileWriterFileInfos>();
-            stem = sNumberedStem(sRegionStem(*regionInfo->mRegion), number);
         }
         for (UInt32 index = 0; index < regionInfo->mOutputs->getFileWriterFileInfoCount(); index++)
             earlierNames.push_back(regionInfo->mOutputs->getFileWriterFileInfoAtIndex(index)->getFileName());
@@ -586,6 +584,14 @@ CAudioEditActionExportRegions::CAudioEditActionExportRegions(CMediaAssetProcessS
         mInternals(static_cast<CAudioEditActionExportRegionsInternals*>(getUserData()))
 {
     mInternals->mAction = this;
+}
+
+bool CAudioEditActionExportRegions::addRegionOutputs(CFileWriterFileInfos& outputs, const CFolderX& folder,
+                                                     const CString& regionName, UInt32 number,
+                                                     const CMediaAssetProcessSettings& settings, UInt16 channels)
+{
+    CString stem = sRegionStem(regionName);
+    return sAddOutputs(outputs, folder, (number >= 2) ? sNumberedStem(stem, number) : stem, settings, channels);
 }
 
 CAudioEditActionExportRegions::~CAudioEditActionExportRegions()

@@ -9,6 +9,7 @@
 
 #include "CAudioEditAction.h"
 
+class CFileWriterFileInfos;
 class CFolderX;
 class CMediaAsset;
 class CMediaAssetProcessSettings;
@@ -33,6 +34,12 @@ public:
     CAudioEditActionExportRegions(CMediaAssetProcessSettings* settings, SAudioEditActionContext* context,
                                   CMediaAsset* asset, const CFolderX* sourceFolder);
     ~CAudioEditActionExportRegions() override;
+
+    // The outputs of one region in the folder: its name made one valid file name (blanks kept), with "_<number>"
+    // from number 2 on, each name within the file system's 255 bytes. False (nothing added) when the settings
+    // split the channels and no extension set has the channel count.
+    static bool addRegionOutputs(CFileWriterFileInfos& outputs, const CFolderX& folder, const CString& regionName,
+                                 UInt32 number, const CMediaAssetProcessSettings& settings, UInt16 channels);
 
 private:
     CAudioEditActionExportRegionsInternals* mInternals;
