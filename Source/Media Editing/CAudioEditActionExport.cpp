@@ -2,22 +2,17 @@
 
 #include "Assertions.h"
 #include "CAudioEditActionUI.h"
+#include "CAudioEditActionFileWriter.h"
 #include "CEditMediaFile.h"
-#include "CEditMediaFileReaderInputUnit.h"
-#include "CFadesAudioMPU.h"
 #include "CFileWriterFileInfo.h"
 #include "CFilesystemPath.h"
 #include "CFileX.h"
 #include "CFolderX.h"
-#include "CLogServices.h"
-#include "CMPU.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaFileMetadata.h"
 #include "CMediaFileRegistry.h"
-#include "CMetadataResolver.h"
 #include "COutputFileName.h"
-#include "CProcessingServices.h"
 #include "CSplitAudioFileRegistry.h"
 
 #include <memory>
@@ -107,75 +102,6 @@ UInt64 sSamplesAt(const CTimeInfo& time, Float32 sampleRate)
     return copy.getSampleCount();
 }
 
-// One writer with what it reads: the output format it may adjust and the metadata resolver it keeps.
-struct SExportWriter {
-    ~SExportWriter() { delete mOutputUnit; }
-
-    // The writer for the outputs, with the fades of the markup in front and a reader of the working file's range
-    // on all channels.
-    SError setUp(SAudioEditActionContext* context, CMediaAssetProcessSettings& settings, CMediaAsset* asset,
-                 CFileWriterFileInfos& outputs, UInt64 start, UInt64 length);
-    // One unit of work; true at the end of data.
-    SError work(SAudioEditActionStepInfo& stepInfo, bool& isDone);
-
-    CFileMediaInfo mOutputFormat{nullptr};
-    std::unique_ptr<CMetadataResolver> mResolver;
-    COutputUnitMPU* mOutputUnit = nullptr;
-};
-
-SError SExportWriter::setUp(SAudioEditActionContext* context, CMediaAssetProcessSettings& settings,
-                            CMediaAsset* asset, CFileWriterFileInfos& outputs, UInt64 start, UInt64 length)
-{
-    mOutputFormat = settings.mFileMediaInfo;
-    SError error = kNoError;
-    if (asset != nullptr) {
-        asset->getMediaFileMetadata() = *context->mMediaFileMetadata;
-        mResolver = std::make_unique<CMetadataResolver>(&settings.mMetadataSource, context->mMetadataRegistry, asset);
-        mOutputUnit = CProcessingServices::createFileWriterOutputUnit(&mOutputFormat, &outputs, CString(), asset,
-                                                                      *mResolver, 3, error);
-    } else
-        mOutputUnit = CProcessingServices::createFileWriterOutputUnit(&mOutputFormat, &outputs, CString(), nullptr,
-                                                                      settings.mMetadataSource, 0, error);
-    if (mOutputUnit == nullptr)
-        return error;
-
-    CEditMediaFile& file = *context->mEditMediaFile;
-    CMPU* front = mOutputUnit;
-    const TPtrArray<CFade*>& fades = context->mMediaFileMetadata->getFades();
-    if (fades.getCount() > 0) {
-        auto* fadesUnit = new CFadesAudioMPU(fades);
-        error = CProcessingServices::connectAudioMPUs(fadesUnit, 0, mOutputUnit, 0, file.getBits(),
-                                                      file.getChannels(), file.getSampleRate(), 0.0f, 0.0f);
-        if (error != kNoError) {
-            delete fadesUnit;
-            return error;
-        }
-        front = fadesUnit;
-    }
-    file.setReadRange(start, length);
-    file.setReadChannels(file.getChannels(), (UInt32) ((1ULL << file.getChannels()) - 1));
-    auto* reader = new CEditMediaFileReaderInputUnit(&file);
-    error = CProcessingServices::connectAudioMPUs(reader, 0, front, 0, file.getBits(), file.getChannels(),
-                                                  file.getSampleRate(), 0.0f, 0.0f);
-    if (error != kNoError) {
-        delete reader;
-        return error;
-    }
-    CLogServices::logMessage(CString("Edit Action Process Chain:"));
-    mOutputUnit->logPipeline();
-    return kNoError;
-}
-
-SError SExportWriter::work(SAudioEditActionStepInfo& stepInfo, bool& isDone)
-{
-    SMPUReadInfo audioInfo, videoInfo;
-    SError error = mOutputUnit->doWork(audioInfo, videoInfo);
-    if (audioInfo.mTime.getType() == CTimeInfo::kTypeSamples)
-        stepInfo.mDoneCount += audioInfo.mTime.getSampleCount();
-    isDone = error == kEndOfDataError;
-    return isDone ? kNoError : error;
-}
-
 } // namespace
 
 // MARK: Export
@@ -211,7 +137,7 @@ struct CAudioEditActionExportInternals {
     CString mBaseName;
     CFileWriterFileInfos mOutputs;
     CString mExistingNames;
-    SExportWriter mWriter;
+    SAudioEditActionFileWriter mWriter;
 };
 
 SError CAudioEditActionExportInternals::sSavePanelStep(SAudioEditActionContext* context, SAudioEditActionStepInfo&,
@@ -300,7 +226,7 @@ SError CAudioEditActionExportInternals::sSetUpStep(SAudioEditActionContext* cont
     auto& internals = *static_cast<CAudioEditActionExportInternals*>(userData);
     UInt64 length = context->mEditMediaFile->getDuration().getSampleCount();
     SError error = internals.mWriter.setUp(context, *internals.mProcessSettings, internals.mMediaAsset,
-                                           internals.mOutputs, 0, length);
+                                           internals.mOutputs, 0, length, true);
     if (error != kNoError)
         return error;
     internals.mAction->setStepProc(sWriteStep, kWritingText, userData);
@@ -346,7 +272,7 @@ struct SRegionExport {
     CRegion* mRegion;
     // Made again when its names move on.
     std::unique_ptr<CFileWriterFileInfos> mOutputs = std::make_unique<CFileWriterFileInfos>();
-    SExportWriter mWriter;
+    SAudioEditActionFileWriter mWriter;
 };
 
 CString sRegionStem(const CString& name)
@@ -552,7 +478,7 @@ SError CAudioEditActionExportRegionsInternals::sWriteStep(SAudioEditActionContex
         Float32 sampleRate = context->mEditMediaFile->getSampleRate();
         SError error = regionInfo.mWriter.setUp(context, *internals.mProcessSettings, internals.mMediaAsset,
                                                 *regionInfo.mOutputs, sSamplesAt(region.mStartTime, sampleRate),
-                                                sSamplesAt(region.mDuration, sampleRate));
+                                                sSamplesAt(region.mDuration, sampleRate), true);
         if (error != kNoError)
             return error;
         CTimeInfo end = region.mStartTime + region.mDuration;
