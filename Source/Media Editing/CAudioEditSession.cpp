@@ -5,6 +5,7 @@
 #include "CAudioAnalyzerOutputUnit.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditAction.h"
+#include "CAudioEditActionCommitChanges.h"
 #include "CAudioEditActionExport.h"
 #include "CAudioEditActionImport.h"
 #include "CAudioEditSessionStateInfo.h"
@@ -1086,5 +1087,17 @@ void CAudioEditSession::startExportRegions()
             (internals.mMediaAssetLibrary != nullptr) ? &internals.mMediaAssetLibrary->getFolder() : nullptr;
     setRunningAction(new CAudioEditActionExportRegions(&internals.mProcessSettings, &internals.mActionContext,
                                                        internals.mMediaAsset, folder),
+                     false);
+}
+
+void CAudioEditSession::startCommitChanges()
+{
+    CAudioEditSessionInternals& internals = *mInternals;
+    if ((internals.mMediaAssetLibrary == nullptr) || !prepareForAction(true, nullptr))
+        return;
+    setRunningAction(new CAudioEditActionCommitChanges(&internals.mProcessSettings,
+                                                       internals.mMediaAssetLibrary->getFolder(),
+                                                       internals.mMediaAsset, internals.mOriginalMediaAsset,
+                                                       &internals.mActionContext),
                      false);
 }

@@ -147,6 +147,8 @@ public:
     // Export actions: the analysis stops, no undo state.
     void startExport();
     void startExportRegions();
+    // Writes the content back over the working asset's files; the analysis stops, no undo state.
+    void startCommitChanges();
 
 private:
     CAudioEditSessionInternals* mInternals;

@@ -870,6 +870,18 @@ SError CFileX::replaceContentsWith(const CFileX& replacement)
     return (error != kNoError) ? ReportFileError(error, "replacing contents of file") : kNoError;
 }
 
+SError CFileX::linkAs(const CFileX& link) const
+{
+    std::string path, linkPath;
+    SError error = getFileObjectPath(*this, path);
+    if (error == kNoError)
+        error = getFileObjectPath(link, linkPath);
+    if (error == kNoError)
+        error = getPOSIXResult(::link(path.c_str(), linkPath.c_str()));
+
+    return (error != kNoError) ? ReportFileError(error, "linking file") : kNoError;
+}
+
 SError CFileX::setLocked(bool locked)
 {
     constexpr mode_t kWritePermissions = S_IWUSR | S_IWGRP | S_IWOTH;

@@ -120,6 +120,8 @@ public:
     SError copyFrom(const CFileX& source);
     // The replacement, written fully, takes this file's place and name in one step.
     SError replaceContentsWith(const CFileX& replacement);
+    // A second hard link of this file under the other's location; fails when something is there.
+    SError linkAs(const CFileX& link) const;
     SError setLocked(bool locked);
     SError setPermissions(UInt16 mode);
     SError setFinderComment(const CString& comment);
