@@ -95,6 +95,31 @@ CString sReplacePromptKey(UInt32 count, bool anyLocked)
     return CString((count == 1) ? "fileAlreadyExists" : "filesAlreadyExist");
 }
 
+// The answer to the prompt: 2 replaces (the action's deletion step next), any other ends the action.
+template <typename TInternals> void sReplaceAnswered(void* userData, UInt32 answer)
+{
+    auto& internals = *static_cast<TInternals*>(userData);
+    if (answer == 2)
+        internals.mAction->setStepProc(TInternals::sDeleteStep, CString::mEmpty, userData);
+    else
+        internals.mAction->finishWithFailure();
+}
+
+// With no existing output the next step; otherwise the prompt over the names, and the action waits.
+template <typename TInternals>
+void sAskToReplace(SAudioEditActionContext* context, TInternals& internals, UInt32 count, bool anyLocked,
+                   AudioEditActionStepProc nextStep, const CString& nextText, UInt32& status)
+{
+    if (count == 0) {
+        internals.mAction->setStepProc(nextStep, nextText, &internals);
+        return;
+    }
+    CAudioEditActionExportUI::showReplacePrompt(
+            context->mUIInfo, sReplacePromptKey(count, anyLocked),
+            {sReplaceAnswered<TInternals>, nullptr, &internals.mExistingNames, &internals});
+    status = CAudioEditAction::kStatusWaiting;
+}
+
 UInt64 sSamplesAt(const CTimeInfo& time, Float32 sampleRate)
 {
     CTimeInfo copy = time;
@@ -119,7 +144,6 @@ struct CAudioEditActionExportInternals {
     static void sFormatSheetDone(void* userData, UInt32 answer);
     static SError sPreflightStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
                                  void* userData, UInt32& status);
-    static void sReplaceAnswered(void* userData, UInt32 answer);
     static SError sDeleteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                               UInt32& status);
     static SError sSetUpStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
@@ -187,23 +211,8 @@ SError CAudioEditActionExportInternals::sPreflightStep(SAudioEditActionContext* 
         return kRefusedError;
     bool anyLocked = false;
     UInt32 count = internals.mOutputs.getExistingFileNames(internals.mExistingNames, anyLocked);
-    if (count == 0) {
-        internals.mAction->setStepProc(sSetUpStep, CString("Setting up..."), userData);
-        return kNoError;
-    }
-    CAudioEditActionExportUI::showReplacePrompt(context->mUIInfo, sReplacePromptKey(count, anyLocked),
-                                                {sReplaceAnswered, nullptr, &internals.mExistingNames, userData});
-    status = CAudioEditAction::kStatusWaiting;
+    sAskToReplace(context, internals, count, anyLocked, sSetUpStep, CString("Setting up..."), status);
     return kNoError;
-}
-
-void CAudioEditActionExportInternals::sReplaceAnswered(void* userData, UInt32 answer)
-{
-    auto& internals = *static_cast<CAudioEditActionExportInternals*>(userData);
-    if (answer == 2)
-        internals.mAction->setStepProc(sDeleteStep, CString::mEmpty, userData);
-    else
-        internals.mAction->finishWithFailure();
 }
 
 SError CAudioEditActionExportInternals::sDeleteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo&,
@@ -317,7 +326,6 @@ struct CAudioEditActionExportRegionsInternals {
     static void sFormatSheetDone(void* userData, UInt32 answer);
     static SError sPreflightStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
                                  void* userData, UInt32& status);
-    static void sReplaceAnswered(void* userData, UInt32 answer);
     static SError sDeleteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                               UInt32& status);
     static SError sWriteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
@@ -426,23 +434,8 @@ SError CAudioEditActionExportRegionsInternals::sPreflightStep(SAudioEditActionCo
         }
         stepInfo.mTotalCount += sSamplesAt(regionInfo->mRegion->mDuration, file.getSampleRate());
     }
-    if (existingCount == 0) {
-        internals.mAction->setStepProc(sWriteStep, kWritingText, userData);
-        return kNoError;
-    }
-    CAudioEditActionExportUI::showReplacePrompt(context->mUIInfo, sReplacePromptKey(existingCount, anyLocked),
-                                                {sReplaceAnswered, nullptr, &internals.mExistingNames, userData});
-    status = CAudioEditAction::kStatusWaiting;
+    sAskToReplace(context, internals, existingCount, anyLocked, sWriteStep, kWritingText, status);
     return kNoError;
-}
-
-void CAudioEditActionExportRegionsInternals::sReplaceAnswered(void* userData, UInt32 answer)
-{
-    auto& internals = *static_cast<CAudioEditActionExportRegionsInternals*>(userData);
-    if (answer == 2)
-        internals.mAction->setStepProc(sDeleteStep, CString::mEmpty, userData);
-    else
-        internals.mAction->finishWithFailure();
 }
 
 SError CAudioEditActionExportRegionsInternals::sDeleteStep(SAudioEditActionContext* context,

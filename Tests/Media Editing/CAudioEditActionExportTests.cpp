@@ -409,3 +409,25 @@ TEST(CAudioEditActionExportTests, HeadlessTheExportsEndAtTheirFirstSheet)
     EXPECT_EQ(stage.mWindow->of('AEA2').size(), 2u);
     EXPECT_TRUE(sListing(stage.mOut).empty());
 }
+
+// The factories of the export and commit actions: no undo state, not undoable, one action at a time.
+TEST(CAudioEditActionExportTests, TheFactoriesStartTheirActionsWithoutAnUndoState)
+{
+    struct SCase {
+        const char* mName;
+        void (CAudioEditSession::*mStart)();
+    };
+    for (const SCase& test : {SCase{"export", &CAudioEditSession::startExport},
+                              SCase{"export regions", &CAudioEditSession::startExportRegions},
+                              SCase{"commit", &CAudioEditSession::startCommitChanges}}) {
+        SExportStage stage;
+        stage.mUI.script({1});
+        (stage.mSession.get()->*test.mStart)();
+        EXPECT_TRUE(stage.mSession->hasRunningAction()) << test.mName;
+        EXPECT_FALSE(stage.mSession->isRunningActionUndoable()) << test.mName;
+        EXPECT_EQ(sName(stage.mSession->getUndoName()), "(none)") << test.mName;
+        stage.finish();
+        EXPECT_TRUE(stage.failed()) << test.mName;
+        EXPECT_EQ(stage.asked().size(), 1u) << test.mName;
+    }
+}
