@@ -1066,13 +1066,22 @@ void CAudioEditSession::prepareForPlayback()
 
 // MARK: Export actions
 
+namespace {
+
+// The folder of the working asset's library, whose files the exports must not replace; none without a library.
+const CFolderX* sLibraryFolder(const CMediaAssetLibrary* library)
+{
+    return (library != nullptr) ? &library->getFolder() : nullptr;
+}
+
+} // namespace
+
 void CAudioEditSession::startExport()
 {
     if (!prepareForAction(true, nullptr))
         return;
     CAudioEditSessionInternals& internals = *mInternals;
-    const CFolderX* folder =
-            (internals.mMediaAssetLibrary != nullptr) ? &internals.mMediaAssetLibrary->getFolder() : nullptr;
+    const CFolderX* folder = sLibraryFolder(internals.mMediaAssetLibrary);
     setRunningAction(new CAudioEditActionExport(&internals.mProcessSettings, internals.mMediaAsset, folder,
                                                 &internals.mActionContext),
                      false);
@@ -1083,8 +1092,7 @@ void CAudioEditSession::startExportRegions()
     if (!prepareForAction(true, nullptr))
         return;
     CAudioEditSessionInternals& internals = *mInternals;
-    const CFolderX* folder =
-            (internals.mMediaAssetLibrary != nullptr) ? &internals.mMediaAssetLibrary->getFolder() : nullptr;
+    const CFolderX* folder = sLibraryFolder(internals.mMediaAssetLibrary);
     setRunningAction(new CAudioEditActionExportRegions(&internals.mProcessSettings, &internals.mActionContext,
                                                        internals.mMediaAsset, folder),
                      false);

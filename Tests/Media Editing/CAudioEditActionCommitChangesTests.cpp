@@ -13,6 +13,7 @@
 #include "CMediaStartUp.h"
 #include "ProgramRunner.h"
 #include "SEditHarness.h"
+#include "SExportFixtures.h"
 #include "STemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,9 @@
 #include <set>
 
 using namespace EditHarness;
+using namespace ExportFixtures;
 
 namespace {
-
-std::set<std::string> sListing(const std::string& path)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string sBytes(const std::string& path)
-{
-    std::string bytes;
-    EXPECT_EQ(sRunProgram({"cat", path}, &bytes), 0);
-    return bytes;
-}
 
 std::vector<Float32> sSoxFloats(const std::string& path)
 {

@@ -10,6 +10,7 @@
 #include "CSplitAudioFileRegistry.h"
 #include "ProgramRunner.h"
 #include "SEditHarness.h"
+#include "SExportFixtures.h"
 #include "STemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 using namespace EditHarness;
+using namespace ExportFixtures;
 
 namespace {
 
@@ -49,21 +51,6 @@ std::vector<int32_t> sWords24(const std::string& raw)
         words[index] = (int32_t) (((uint32_t) bytes[0] << 8) | ((uint32_t) bytes[1] << 16) | ((uint32_t) bytes[2] << 24)) >> 8;
     }
     return words;
-}
-
-std::set<std::string> sListing(const std::string& path)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-std::string sBytes(const std::string& path)
-{
-    std::string bytes;
-    EXPECT_EQ(sRunProgram({"cat", path}, &bytes), 0);
-    return bytes;
 }
 
 CTimeInfo sSamplesTime(UInt64 count)
