@@ -418,3 +418,19 @@ TEST(CAudioEditActionExportTests, TheFactoriesStartTheirActionsWithoutAnUndoStat
         EXPECT_EQ(stage.asked().size(), 1u) << test.mName;
     }
 }
+
+// A session on a plain file has no library asset: the file is still written back, in place and alone.
+TEST(CAudioEditActionExportTests, ACommitOnAPlainFileReplacesItInPlace)
+{
+    SExportStage stage;
+    std::string original = stage.mFolder.mPath + "/original.wav";
+    ASSERT_EQ(sRunProgram({"cp", stage.mSource, original}), 0);
+    ASSERT_EQ(stage.mSession->getAudioEditActionContext()->mEditMediaFile->deleteSamples(0, 48000), kNoError);
+    std::set<std::string> listing = sListing(stage.mFolder.mPath);
+    stage.mUI.script({0});
+    stage.mSession->startCommitChanges();
+    stage.finish();
+    ASSERT_EQ(stage.mWindow->of('AEA1').size(), 1u);
+    EXPECT_EQ(sListing(stage.mFolder.mPath), listing);
+    EXPECT_EQ(sSamples24(stage.mSource), sSamples24(original, {"trim", "48000s"}));
+}
