@@ -3,6 +3,7 @@
 #include "CLogServices.h"
 #include "COneShotTimer.h"
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -119,19 +120,61 @@ void CAudioEditActionUI::setWaveformEditMediaFile(SAudioEditActionUIInfo* info, 
     sUpdate(info, EAudioEditViewUpdate::kWaveformEditMediaFile, nullptr, nullptr, file);
 }
 
-void CAudioEditActionUI::showSheet(SAudioEditActionUIInfo* info, const CString& unit,
-                                   FAudioEditActionCompletionProc completion, void* userData)
+namespace {
+
+// Every request with an answer: the info keeps its completion; headless, the user cancels (answer 1, also the first
+// button of a prompt) on the next pass.
+void sRequest(SAudioEditActionUIInfo* info, FAudioEditActionCompletionProc completion, void* userData,
+              const std::function<void(CAudioEditActionUIInterface&)>& show)
 {
     if (info != nullptr) {
         info->mCompletionProc = completion;
         info->mCompletionProcUserData = userData;
     }
     if (sInterface != nullptr) {
-        sInterface->showSheet(info, unit, completion, userData);
+        show(*sInterface);
         return;
     }
     sPendingCancels().emplace(userData, completion);
     COneShotTimer::sFireOnce(sDeliverCancel, reinterpret_cast<UInt64>(userData), 0.0);
+}
+
+} // namespace
+
+void CAudioEditActionUI::showSheet(SAudioEditActionUIInfo* info, const CString& unit,
+                                   FAudioEditActionCompletionProc completion, void* userData)
+{
+    sRequest(info, completion, userData, [&](CAudioEditActionUIInterface& interface) {
+        interface.showSheet(info, unit, completion, userData);
+    });
+}
+
+void CAudioEditActionUI::showFileFormatSheet(SAudioEditActionUIInfo* info,
+                                             const SAudioEditActionFileFormatUIInfo& request)
+{
+    sRequest(info, request.mCompletionProc, request.mUserData, [&](CAudioEditActionUIInterface& interface) {
+        interface.showFileFormatSheet(info, request);
+    });
+}
+
+void CAudioEditActionUI::showChooser(SAudioEditActionUIInfo* info, const CString& unit, CFileX* file,
+                                     CFolderX* folder, FAudioEditActionCompletionProc completion, void* userData)
+{
+    if (info != nullptr) {
+        info->mOutputFile = file;
+        info->mOutputFolder = folder;
+    }
+    sRequest(info, completion, userData, [&](CAudioEditActionUIInterface& interface) {
+        interface.showChooser(info, unit, file, folder, completion, userData);
+    });
+}
+
+void CAudioEditActionUI::showPrompt(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
+                                    const CString& names, FAudioEditActionCompletionProc completion, void* userData)
+{
+    sRequest(info, completion, userData, [&](CAudioEditActionUIInterface& interface) {
+        interface.showPrompt(info, table, key, names, completion, userData);
+    });
 }
 
 void CAudioEditActionUI::forgetRequests(void* userData)
@@ -157,6 +200,57 @@ void CAudioEditActionImportAssetUI::showCantFindFileAlert(SAudioEditActionUIInfo
 void CAudioEditActionImportFileUI::showCantOpenFileAlert(SAudioEditActionUIInfo* info, const CString& fileName)
 {
     CAudioEditActionUI::showAlert(info, CString("AudioEditActionImportFileUI"), CString("cantOpenFile"), fileName);
+}
+
+// MARK: Export
+
+const CString CAudioEditActionExportUI::sTable("AudioEditActionExportUI");
+
+void CAudioEditActionExportUI::showSavePanel(SAudioEditActionUIInfo* info, const SAudioEditActionExportUIInfo& request)
+{
+    CAudioEditActionUI::showChooser(info, sTable, request.mFile, nullptr, request.mCompletionProc, request.mUserData);
+}
+
+void CAudioEditActionExportUI::showNoExtensionSetDefinedAlert(SAudioEditActionUIInfo* info, UInt16 channelCount)
+{
+    CAudioEditActionUI::showAlert(info, sTable, CString("noExtensionSetDefined"), CString((UInt32) channelCount));
+}
+
+void CAudioEditActionExportUI::showOverwritingSourceFileAlert(SAudioEditActionUIInfo* info, const CString& fileName)
+{
+    CAudioEditActionUI::showAlert(info, sTable, CString("overwritingSourceFile"), fileName);
+}
+
+void CAudioEditActionExportUI::showOverwritingSourceFilesAlert(SAudioEditActionUIInfo* info,
+                                                               const CString& fileNames)
+{
+    CAudioEditActionUI::showAlert(info, sTable, CString("overwritingSourceFiles"), fileNames);
+}
+
+void CAudioEditActionExportUI::showCantDeleteFileAlert(SAudioEditActionUIInfo* info, const CString& fileName)
+{
+    CAudioEditActionUI::showAlert(info, sTable, CString("cantDeleteFile"), fileName);
+}
+
+void CAudioEditActionExportUI::showReplacePrompt(SAudioEditActionUIInfo* info, const CString& key,
+                                                 const SAudioEditActionExportUIInfo& request)
+{
+    CAudioEditActionUI::showPrompt(info, sTable, key, *request.mNames, request.mCompletionProc, request.mUserData);
+}
+
+const CString CAudioEditActionExportRegionsUI::sUnit("AudioEditActionExportRegionsUI");
+
+void CAudioEditActionExportRegionsUI::showRegionsSheet(SAudioEditActionUIInfo* info,
+                                                       const SAudioEditActionExportRegionsUIInfo& request)
+{
+    CAudioEditActionUI::showSheet(info, sUnit, request.mCompletionProc, request.mUserData);
+}
+
+void CAudioEditActionExportRegionsUI::showChooseFolderPanel(SAudioEditActionUIInfo* info,
+                                                            const SAudioEditActionExportRegionsUIInfo& request)
+{
+    CAudioEditActionUI::showChooser(info, sUnit, nullptr, request.mFolder, request.mCompletionProc,
+                                    request.mUserData);
 }
 
 // MARK: Markup sheets

@@ -8,9 +8,12 @@
 
 #include "CString.h"
 
+class CAudioDisplaySettings;
 class CEditMediaFile;
+class CFileMediaInfo;
 class CFileX;
 class CFolderX;
+class CMediaFileMetadata;
 class CTimeInfo;
 
 // The answer routine of a request: the request's user data and cancelled (1) or confirmed (0), or for an alert
@@ -42,6 +45,33 @@ struct SAudioEditActionProgressUIInfo {
     void* mUserData;
 };
 
+// The output format sheet of an export or a commit; read during the call only. The sheet edits the file media
+// info in place; with the file type fixed only codec, bits, rate and channels may change.
+struct SAudioEditActionFileFormatUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    CFileMediaInfo* mFileMediaInfo;
+    void* mUserData;
+    bool mFileTypeFixed;
+};
+
+// The save panel (its file to fill and proposed name) and the export prompts (no file, the names).
+struct SAudioEditActionExportUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    CFileX* mFile;
+    const CString* mNames;
+    void* mUserData;
+};
+
+// The regions sheet (the markup whose include-in-export flags it edits, no folder) and the folder chooser (the
+// folder to fill, no markup).
+struct SAudioEditActionExportRegionsUIInfo {
+    CAudioDisplaySettings* mAudioDisplaySettings;
+    FAudioEditActionCompletionProc mCompletionProc;
+    CFolderX* mFolder;
+    CMediaFileMetadata* mMediaFileMetadata;
+    void* mUserData;
+};
+
 // What the view notices tell.
 enum class EAudioEditViewUpdate {
     kOverviewSamplesAdded, kOverviewSamplesRemoved, kOverviewSamplesChanged, kOverviewMetadataChanged,
@@ -67,6 +97,26 @@ public:
     // Times are null for the notices without them, the file for those without one.
     virtual void updateViews(SAudioEditActionUIInfo* info, EAudioEditViewUpdate update, const CTimeInfo* start,
                              const CTimeInfo* duration, CEditMediaFile* file) = 0;
+
+    // The output format sheet; by default the sheet of unit "AudioEditActionUI".
+    virtual void showFileFormatSheet(SAudioEditActionUIInfo* info, const SAudioEditActionFileFormatUIInfo& request)
+    {
+        showSheet(info, CString("AudioEditActionUI"), request.mCompletionProc, request.mUserData);
+    }
+    // A save panel (file given) or a folder chooser (folder given) of the unit; on OK it assigns the chosen item
+    // before it answers. By default the unit's sheet.
+    virtual void showChooser(SAudioEditActionUIInfo* info, const CString& unit, CFileX* file, CFolderX* folder,
+                             FAudioEditActionCompletionProc completion, void* userData)
+    {
+        showSheet(info, unit, completion, userData);
+    }
+    // An alert with answers (1 for its first button) of a strings table's key prefix, with the names; by default
+    // the sheet "table.key".
+    virtual void showPrompt(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
+                            const CString& names, FAudioEditActionCompletionProc completion, void* userData)
+    {
+        showSheet(info, table + CString(".") + key, completion, userData);
+    }
 };
 
 class CAudioEditActionUI {
@@ -105,6 +155,13 @@ public:
     // The alert of a strings table's key prefix ("cantFindFile"), with the names for "<FILENAME>".
     static void showAlert(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
                           const CString& names);
+
+    // Requests that answer as showSheet does, headless too.
+    static void showFileFormatSheet(SAudioEditActionUIInfo* info, const SAudioEditActionFileFormatUIInfo& request);
+    static void showChooser(SAudioEditActionUIInfo* info, const CString& unit, CFileX* file, CFolderX* folder,
+                            FAudioEditActionCompletionProc completion, void* userData);
+    static void showPrompt(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
+                           const CString& names, FAudioEditActionCompletionProc completion, void* userData);
 };
 
 class CAudioEditActionImportAssetUI {
@@ -220,4 +277,29 @@ class CAudioEditActionMarkupUI {
 public:
     // The markup changed over the whole file: the overview and the waveform view are told.
     static void updateMediaFileMetadataChanged(SAudioEditActionUIInfo* info);
+};
+
+// Strings table "AudioEditActionExportUI"; the prompts answer 1 (keep) or 2 (replace).
+class CAudioEditActionExportUI {
+public:
+    static const CString sTable;
+
+    // The panel allows new folders and shows the extension; request.mNames is the proposed name.
+    static void showSavePanel(SAudioEditActionUIInfo* info, const SAudioEditActionExportUIInfo& request);
+    static void showNoExtensionSetDefinedAlert(SAudioEditActionUIInfo* info, UInt16 channelCount);
+    static void showOverwritingSourceFileAlert(SAudioEditActionUIInfo* info, const CString& fileName);
+    static void showOverwritingSourceFilesAlert(SAudioEditActionUIInfo* info, const CString& fileNames);
+    static void showCantDeleteFileAlert(SAudioEditActionUIInfo* info, const CString& fileName);
+    // key: "fileIsLocked", "filesAreLocked", "fileAlreadyExists" or "filesAlreadyExist".
+    static void showReplacePrompt(SAudioEditActionUIInfo* info, const CString& key,
+                                  const SAudioEditActionExportUIInfo& request);
+};
+
+// Unit "AudioEditActionExportRegionsUI".
+class CAudioEditActionExportRegionsUI {
+public:
+    static const CString sUnit;
+
+    static void showRegionsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionExportRegionsUIInfo& request);
+    static void showChooseFolderPanel(SAudioEditActionUIInfo* info, const SAudioEditActionExportRegionsUIInfo& request);
 };

@@ -5,6 +5,8 @@
 #include "CAudioAnalyzerOutputUnit.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditAction.h"
+#include "CAudioEditActionCommitChanges.h"
+#include "CAudioEditActionExport.h"
 #include "CAudioEditActionImport.h"
 #include "CAudioEditActionAutoRegion.h"
 #include "CAudioEditActionDeleteMetaInfo.h"
@@ -1187,5 +1189,51 @@ void CAudioEditSession::startSpot(UInt32 destinationApp, UInt32 trackDestination
                                                  : CAudioEditAction::kRangeAllSelectionChannels);
     setRunningAction(new CAudioEditActionSpot(mode, destinationApp, trackDestination, region,
                                               getAudioEditActionContext(), spotterUIInfo),
+                     false);
+}
+
+// MARK: Export actions
+
+namespace {
+
+// The folder of the working asset's library, whose files the exports must not replace; none without a library.
+const CFolderX* sLibraryFolder(const CMediaAssetLibrary* library)
+{
+    return (library != nullptr) ? &library->getFolder() : nullptr;
+}
+
+} // namespace
+
+void CAudioEditSession::startExport()
+{
+    if (!prepareForAction(true, nullptr))
+        return;
+    CAudioEditSessionInternals& internals = *mInternals;
+    const CFolderX* folder = sLibraryFolder(internals.mMediaAssetLibrary);
+    setRunningAction(new CAudioEditActionExport(&internals.mProcessSettings, internals.mMediaAsset, folder,
+                                                &internals.mActionContext),
+                     false);
+}
+
+void CAudioEditSession::startExportRegions()
+{
+    if (!prepareForAction(true, nullptr))
+        return;
+    CAudioEditSessionInternals& internals = *mInternals;
+    const CFolderX* folder = sLibraryFolder(internals.mMediaAssetLibrary);
+    setRunningAction(new CAudioEditActionExportRegions(&internals.mProcessSettings, &internals.mActionContext,
+                                                       internals.mMediaAsset, folder),
+                     false);
+}
+
+void CAudioEditSession::startCommitChanges()
+{
+    CAudioEditSessionInternals& internals = *mInternals;
+    if ((internals.mMediaAssetLibrary == nullptr) || !prepareForAction(true, nullptr))
+        return;
+    setRunningAction(new CAudioEditActionCommitChanges(&internals.mProcessSettings,
+                                                       internals.mMediaAssetLibrary->getFolder(),
+                                                       internals.mMediaAsset, internals.mOriginalMediaAsset,
+                                                       &internals.mActionContext),
                      false);
 }

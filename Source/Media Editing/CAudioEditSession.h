@@ -168,6 +168,12 @@ public:
     void startSpot(UInt32 destinationApp, UInt32 trackDestination, CRegion* region,
                    SRegionSpotterUIInfo* spotterUIInfo, bool selectionOnly);
 
+    // Export actions: the analysis stops, no undo state.
+    void startExport();
+    void startExportRegions();
+    // Writes the content back over the working asset's files; the analysis stops, no undo state.
+    void startCommitChanges();
+
 private:
     CAudioEditSessionInternals* mInternals;
 };

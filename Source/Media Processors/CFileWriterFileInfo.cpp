@@ -7,6 +7,7 @@
 #include "CLogServices.h"
 #include "CMediaFile.h"
 #include "CMediaFileRegistry.h"
+#include "COutputFileName.h"
 #include "CSplitAudioFileRegistry.h"
 #include "CStagedOutputFile.h"
 #include "CVideoTrackMediaInfo.h"
@@ -14,6 +15,13 @@
 #include <algorithm>
 
 namespace {
+
+// A link counts even when it names nothing: an output never writes through one.
+bool sIsPresent(const CFileX& file)
+{
+    SFileXStatus status{};
+    return file.getStatus(status) == kNoError;
+}
 
 // Appends the name to a list joined with ", ".
 void sAppendName(CString& names, const CString& name)
@@ -71,7 +79,7 @@ void CFileWriterFileInfo::setFileNames(const CString& baseName, const TPtrArray<
 bool CFileWriterFileInfo::anyFileExists() const
 {
     for (const CFileX* file : mInternals->mFiles)
-        if (file->doesExist())
+        if (sIsPresent(*file))
             return true;
     return false;
 }
@@ -92,9 +100,12 @@ SError CFileWriterFileInfo::deleteExistingFiles()
 {
     mInternals->mStagedFile.discard();
     for (CFileX* file : mInternals->mFiles) {
-        if (!file->doesExist())
+        if (!sIsPresent(*file))
             continue;
-        (void) file->setLocked(false);
+        // A link goes itself; unlocking would change what it names.
+        SFileXStatus status{};
+        if ((file->getStatus(status) == kNoError) && (status.mKind != SFileXStatus::kKindLink))
+            (void) file->setLocked(false);
         if (SError error = file->remove(); error != kNoError)
             return error;
     }
@@ -106,7 +117,7 @@ bool CFileWriterFileInfo::isSameFile(const CFileX& other) const
     if (!other.doesExist())
         return false;
     for (const CFileX* file : mInternals->mFiles)
-        if (file->doesExist() && (*file == other))
+        if (file->isSameItemAs(other))
             return true;
     return false;
 }
@@ -326,14 +337,14 @@ void CFileWriterFileInfos::addSplitFileWriterFileInfos(const CSplitAudioFileExte
         CFileWriterFileInfo* info = addFileWriterFileInfo();
         CString channelExtension = CSplitAudioFileRegistry::getExtensionAtIndex(channelSet, channel);
         if (namingMode == 0) {
-            info->addFileName(baseName + CString::mPeriod + channelExtension);
+            info->addFileName(COutputFileName::fit(baseName, CString::mPeriod + channelExtension));
             continue;
         }
         if ((namingMode != 1) && (namingMode != 2))
             continue;
         CString stem = baseName + ((namingMode == 1) ? CString::mPeriod : CString("_")) + channelExtension;
         for (const CString* extension : extensions)
-            info->addFileName(stem + CString::mPeriod + *extension);
+            info->addFileName(COutputFileName::fit(stem, CString::mPeriod + *extension));
     }
 }
 

@@ -73,11 +73,17 @@ CString COutputFileName::make(const CString& stem, const CString& ending, bool r
     CString validEnding = sReplaceSurprises(name.getSubString(name.getLength() - endingLength), false);
     // An empty stem would leave the ending's "." first.
     validStem = validStem.isEmpty() ? CString("_") : sReplaceSurprises(validStem, true);
-    name = validStem + validEnding;
+    return fit(validStem, validEnding);
+}
+
+CString COutputFileName::fit(const CString& stem, const CString& ending)
+{
+    CString fitted = stem;
+    CString name = fitted + ending;
     // The stem keeps its first code point, so that the ending never comes first.
-    while ((name.getByteCount() > kMaximumByteCount) && (sLengthWithoutLastCodePoint(validStem) > 0)) {
-        validStem = validStem.getSubString(0, sLengthWithoutLastCodePoint(validStem));
-        name = validStem + validEnding;
+    while ((name.getByteCount() > kMaximumByteCount) && (sLengthWithoutLastCodePoint(fitted) > 0)) {
+        fitted = fitted.getSubString(0, sLengthWithoutLastCodePoint(fitted));
+        name = fitted + ending;
     }
 
     return name;

@@ -17,4 +17,7 @@ public:
     // "_", spaces too when asked; so do a first "." or "-" of the stem, and an empty stem) that fits the file
     // system.
     static CString make(const CString& stem, const CString& ending, bool replaceSpaces);
+    // The stem, losing code points from its end (never its first), and the ending within kMaximumByteCount; both
+    // already valid.
+    static CString fit(const CString& stem, const CString& ending);
 };

@@ -11,6 +11,8 @@
 #include "CEditMediaFile.h"
 #include "CEvent.h"
 #include "CEventHandler.h"
+#include "CFileX.h"
+#include "CFolderX.h"
 #include "CRunLoop.h"
 #include "CTimeInfo.h"
 #include "SJobHarness.h"
@@ -97,9 +99,10 @@ public:
     }
 
     // A question of a sheet: answered on a later pass with the next scripted answer.
-    void ask(const std::string& key, FAudioEditActionCompletionProc completion, void* userData)
+    void ask(const std::string& key, FAudioEditActionCompletionProc completion, void* userData,
+             const std::string& text = std::string())
     {
-        mRequests.push_back({"ask", key, "", mStage.mPasses});
+        mRequests.push_back({"ask", key, text, mStage.mPasses});
         if (mAnswers.empty()) {
             ADD_FAILURE() << "unscripted request " << key;
             return;
@@ -108,6 +111,34 @@ public:
         mAnswers.pop_front();
         later([completion, userData, answer] { completion(userData, answer); });
     }
+
+    // The format sheet edits the format with mFormatEdit (when set) and notes whether the type was fixed.
+    void showFileFormatSheet(SAudioEditActionUIInfo*, const SAudioEditActionFileFormatUIInfo& request) override
+    {
+        if (mFormatEdit)
+            mFormatEdit(*request.mFileMediaInfo);
+        ask("AudioEditActionUI.fileFormat", request.mCompletionProc, request.mUserData,
+            request.mFileTypeFixed ? "fixed" : "");
+    }
+    // The save panel chooses mChosenFile, the folder chooser mChosenFolder (when set).
+    void showChooser(SAudioEditActionUIInfo*, const CString& unit, CFileX* file, CFolderX* folder,
+                     FAudioEditActionCompletionProc completion, void* userData) override
+    {
+        if ((file != nullptr) && mChosenFile)
+            *file = *mChosenFile;
+        if ((folder != nullptr) && mChosenFolder)
+            *folder = *mChosenFolder;
+        ask(sText(unit) + ((file != nullptr) ? ".savePanel" : ".chooseFolder"), completion, userData);
+    }
+    void showPrompt(SAudioEditActionUIInfo*, const CString& table, const CString& key, const CString& names,
+                    FAudioEditActionCompletionProc completion, void* userData) override
+    {
+        ask(sText(table) + "." + sText(key), completion, userData, sText(names));
+    }
+
+    std::function<void(CFileMediaInfo&)> mFormatEdit;
+    std::unique_ptr<CFileX> mChosenFile;
+    std::unique_ptr<CFolderX> mChosenFolder;
 
     std::vector<SEditRequest> of(const std::string& kind) const
     {

@@ -369,6 +369,15 @@ bool CFileX::operator==(const CFileX& other) const
     return mInternals->mURL == other.mInternals->mURL;
 }
 
+bool CFileX::isSameItemAs(const CFileX& other) const
+{
+    std::string path, otherPath;
+    struct stat status, otherStatus;
+    return (getFileObjectPath(*this, path) == kNoError) && (getFileObjectPath(other, otherPath) == kNoError) &&
+           (::stat(path.c_str(), &status) == 0) && (::stat(otherPath.c_str(), &otherStatus) == 0) &&
+           (status.st_dev == otherStatus.st_dev) && (status.st_ino == otherStatus.st_ino);
+}
+
 const CURLCFImplementation& CFileX::getURL() const
 {
     return mInternals->mURL;
@@ -859,6 +868,18 @@ SError CFileX::replaceContentsWith(const CFileX& replacement)
         error = sMakePlatformError(errorCode);
 
     return (error != kNoError) ? ReportFileError(error, "replacing contents of file") : kNoError;
+}
+
+SError CFileX::linkAs(const CFileX& link) const
+{
+    std::string path, linkPath;
+    SError error = getFileObjectPath(*this, path);
+    if (error == kNoError)
+        error = getFileObjectPath(link, linkPath);
+    if (error == kNoError)
+        error = getPOSIXResult(::link(path.c_str(), linkPath.c_str()));
+
+    return (error != kNoError) ? ReportFileError(error, "linking file") : kNoError;
 }
 
 SError CFileX::setLocked(bool locked)

@@ -70,6 +70,8 @@ public:
     // Takes the other file's location only; refused with 'FILE' 2 while this file is open.
     CFileX& operator=(const CFileX& other);
     bool operator==(const CFileX& other) const;
+    // Both exist and are one item of the file system (links followed: a hard or symbolic link to a file is it).
+    bool isSameItemAs(const CFileX& other) const;
 
     const CURLCFImplementation& getURL() const;
     CString getName() const;
@@ -118,6 +120,8 @@ public:
     SError copyFrom(const CFileX& source);
     // The replacement, written fully, takes this file's place and name in one step.
     SError replaceContentsWith(const CFileX& replacement);
+    // A second hard link of this file under the other's location; fails when something is there.
+    SError linkAs(const CFileX& link) const;
     SError setLocked(bool locked);
     SError setPermissions(UInt16 mode);
     SError setFinderComment(const CString& comment);
