@@ -8,6 +8,9 @@
 
 #include "CString.h"
 
+#include <utility>
+#include <vector>
+
 class CEditMediaFile;
 class CFileX;
 class CFolderX;
@@ -67,6 +70,10 @@ public:
     // Times are null for the notices without them, the file for those without one.
     virtual void updateViews(SAudioEditActionUIInfo* info, EAudioEditViewUpdate update, const CTimeInfo* start,
                              const CTimeInfo* duration, CEditMediaFile* file) = 0;
+    // An alert whose texts carry values ("<FROMSAMPLERATE>"), each placeholder with its value, in order. An
+    // interface that knows no such alerts shows the values as the names, joined with ", ".
+    virtual void showAlertWithValues(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
+                                     const std::vector<std::pair<CString, CString>>& values);
 };
 
 class CAudioEditActionUI {
@@ -117,4 +124,19 @@ class CAudioEditActionImportFileUI {
 public:
     // "AudioEditActionImportFileUI", "cantOpenFile".
     static void showCantOpenFileAlert(SAudioEditActionUIInfo* info, const CString& fileName);
+};
+
+class CAudioEditActionPasteUI {
+public:
+    // "AudioEditActionPasteUI", "pasteNotSameSampleRate": "<FROMSAMPLERATE>" the pasted rate, "<TOSAMPLERATE>" the
+    // working file's; no answer.
+    static void showNotSameSampleRateAlert(SAudioEditActionUIInfo* info, Float32 fromSampleRate, Float32 toSampleRate);
+    // Three buttons, answered through the completion as the request unit "AudioEditActionPasteUI.pasteLengthTooLong":
+    // 1 cancel, 3 paste only the selection's length, 2 paste everything. Headless: 1.
+    static void showLengthTooLongAlert(SAudioEditActionUIInfo* info, FAudioEditActionCompletionProc completion,
+                                       void* userData);
+    // "AudioEditActionPasteUI.pasteLengthTooShort": 1 cancel, 4 replace only the pasted length, 5 fill the rest of
+    // the selection with silence. Headless: 1.
+    static void showLengthTooShortAlert(SAudioEditActionUIInfo* info, FAudioEditActionCompletionProc completion,
+                                        void* userData);
 };

@@ -205,4 +205,22 @@ inline std::string sName(const CString* name)
     return (name == nullptr) ? std::string("(none)") : sText(*name);
 }
 
+// A session shown in a window on its own stage: actions started through its factories run to their ends. The
+// session is made once the stage runs, since its constructor may start an action.
+struct SEditSessionStage {
+    using FMakeSession = std::function<std::unique_ptr<CAudioEditSession>()>;
+    explicit SEditSessionStage(const FMakeSession& make = [] { return std::make_unique<CAudioEditSession>(); }) :
+            mSession(make()), mWindow(mStage, *mSession) {}
+
+    CEditMediaFile& file() const { return *mSession->getAudioEditActionContext()->mEditMediaFile; }
+    CTimeInfo samples(UInt64 count) const { return CTimeInfo(CTimeInfo::kFormatSamples, count, file().getSampleRate()); }
+    // Pumps until no action runs; the events and requests stay for the test to read.
+    bool settle() { return mStage.pumpUntil([this] { return !mSession->hasRunningAction(); }, 100000); }
+
+    SJobStage mStage;
+    SScriptedEditUI mUI{mStage};
+    std::unique_ptr<CAudioEditSession> mSession;
+    SEditWindow mWindow;
+};
+
 } // namespace EditHarness
