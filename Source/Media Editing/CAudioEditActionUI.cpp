@@ -210,3 +210,17 @@ void CAudioEditActionPasteUI::showLengthTooShortAlert(SAudioEditActionUIInfo* in
 {
     CAudioEditActionUI::showSheet(info, kPasteUITable + CString(".pasteLengthTooShort"), completion, userData);
 }
+
+void CAudioEditActionUIInterface::updateUIFromLoad(SAudioEditActionUIInfo*, CEditMediaFile*, CAudioDisplaySettings*,
+                                                   bool, bool, const CDictionaryX*)
+{
+}
+
+void CAudioEditActionLoadUI::updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file,
+                                              CAudioDisplaySettings* displaySettings, bool displayMoviePreview,
+                                              bool displayWaveformOverview, const CDictionaryX* waveformViewSettings)
+{
+    if (sInterface != nullptr)
+        sInterface->updateUIFromLoad(info, file, displaySettings, displayMoviePreview, displayWaveformOverview,
+                                     waveformViewSettings);
+}

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class CAudioDisplaySettings;
+class CDictionaryX;
 class CEditMediaFile;
 class CFileX;
 class CFolderX;
@@ -74,6 +76,10 @@ public:
     // interface that knows no such alerts shows the values as the names, joined with ", ".
     virtual void showAlertWithValues(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
                                      const std::vector<std::pair<CString, CString>>& values);
+    // The editor window restores its view options from a loaded document; nothing by default.
+    virtual void updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file,
+                                  CAudioDisplaySettings* displaySettings, bool displayMoviePreview,
+                                  bool displayWaveformOverview, const CDictionaryX* waveformViewSettings);
 };
 
 class CAudioEditActionUI {
@@ -139,4 +145,11 @@ public:
     // the selection with silence. Headless: 1.
     static void showLengthTooShortAlert(SAudioEditActionUIInfo* info, FAudioEditActionCompletionProc completion,
                                         void* userData);
+};
+
+class CAudioEditActionLoadUI {
+public:
+    static void updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file,
+                                 CAudioDisplaySettings* displaySettings, bool displayMoviePreview,
+                                 bool displayWaveformOverview, const CDictionaryX* waveformViewSettings);
 };

@@ -6,6 +6,7 @@
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditAction.h"
 #include "CAudioEditActionClipboard.h"
+#include "CAudioEditActionDocument.h"
 #include "CAudioEditActionImport.h"
 #include "CAudioEditActionPaste.h"
 #include "CAudioEditSessionStateInfo.h"
@@ -1155,4 +1156,24 @@ void CAudioEditSession::startPasteToEnd()
 {
     if (prepareForAction(true, &kPasteToEndUndoName))
         setRunningAction(new CAudioEditActionPasteToEnd(&mInternals->mActionContext), true);
+}
+
+// MARK: Document actions
+
+void CAudioEditSession::startLoad()
+{
+    CFileX file = getFile();
+    if (prepareForAction(false, nullptr))
+        setRunningAction(new CAudioEditActionLoad(&file, &mInternals->mProcessSettings.mFileMediaInfo,
+                                                  &mInternals->mActionContext), false);
+}
+
+void CAudioEditSession::startSave(const CFileX* file, bool displayMoviePreview, bool displayWaveformOverview,
+                                  const CDictionaryX* waveformViewSettings)
+{
+    if (!prepareForAction(true, nullptr))
+        return;
+    SAudioEditActionSaveInfo info{file, (UInt8) (displayMoviePreview ? 1 : 0),
+                                  (UInt8) (displayWaveformOverview ? 1 : 0), waveformViewSettings};
+    setRunningAction(new CAudioEditActionSave(info, &mInternals->mActionContext), false);
 }

@@ -15,6 +15,7 @@
 class CAudioDisplaySettings;
 class CAudioEditAction;
 class CData;
+class CDictionaryX;
 class CFade;
 class CFileX;
 class CLoop;
@@ -161,6 +162,14 @@ public:
     void startPaste();
     void startPasteToBeginning();
     void startPasteToEnd();
+
+    // MARK: Document actions
+
+    // Reads the session's document file into a new working file.
+    void startLoad();
+    // Writes the document file with the editor's two view options and its waveform view settings (copied).
+    void startSave(const CFileX* file, bool displayMoviePreview, bool displayWaveformOverview,
+                   const CDictionaryX* waveformViewSettings);
 
 private:
     CAudioEditSessionInternals* mInternals;
