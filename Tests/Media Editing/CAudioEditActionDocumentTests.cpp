@@ -242,27 +242,20 @@ TEST(CAudioEditActionDocumentTests, UnreadableDocumentsFailTheLoadAndCloseTheWin
         return sBytes(data);
     };
     struct SCase {
-        const char* mName;
+        std::string mName;
         std::string mBytes;
     };
-    auto changed = [&](std::function<void(CDictionaryX&)> change) {
+    auto changed = [&](const std::function<void(CDictionaryX&)>& change) {
         CDictionaryX info = sEditInfo(2, 3, sRamp(4));
         change(info);
         return withAudio(info);
     };
-    const SCase cases[] = {
-            {"count 0", changed([](CDictionaryX& d) { d.setUInt16(CString("channelCount"), 0); })},
-            {"count 65", changed([](CDictionaryX& d) { d.setUInt16(CString("channelCount"), 65); })},
-            {"count 65537", changed([](CDictionaryX& d) { d.setUInt32(CString("channelCount"), 65537); })},
-            {"count missing", changed([](CDictionaryX& d) { d.removeKey(CString("channelCount")); })},
-            {"rate 0", changed([](CDictionaryX& d) { d.setFloat32(CString("sampleRate"), 0.0f); })},
-            {"rate NaN", changed([](CDictionaryX& d) { d.setFloat64(CString("sampleRate"), std::nan("")); })},
-            {"rate -1", changed([](CDictionaryX& d) { d.setFloat32(CString("sampleRate"), -1.0f); })},
-            {"10 bytes at 2 channels", changed([](CDictionaryX& d) { d.setData(CString("samples"), CData(10u)); })},
-            {"audioData without audio", withAudio(CDictionaryX())},
-            {"cut in half", whole.substr(0, whole.size() / 2)},
-            {"random bytes", std::string(4000, '\x5a')},
-    };
+    std::vector<SCase> cases;
+    for (const SInfoChange& change : sUnreadableInfoChanges())
+        cases.push_back({change.mName, changed(change.mChange)});
+    cases.push_back({"audioData without audio", withAudio(CDictionaryX())});
+    cases.push_back({"cut in half", whole.substr(0, whole.size() / 2)});
+    cases.push_back({"random bytes", std::string(4000, '\x5a')});
     for (const SCase& testCase : cases) {
         sSave(testCase.mBytes, path);
         auto loaded = sLoadDocument(path);

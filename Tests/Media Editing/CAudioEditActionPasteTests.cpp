@@ -267,28 +267,33 @@ struct SHostileCase {
 
 std::vector<SHostileCase> sHostileCases()
 {
-    auto changed = [](std::function<void(CDictionaryX&)> change) {
-        return [change] {
+    std::vector<SHostileCase> cases;
+    for (const SInfoChange& change : sUnreadableInfoChanges())
+        cases.push_back({change.mName, [change] {
             CDictionaryX dictionary = sEditInfo(2, 3, sRamp(4));
-            change(dictionary);
+            change.mChange(dictionary);
             return dictionary.getBinaryPropertyListData();
-        };
-    };
-    return {
-            {"count 0", changed([](CDictionaryX& d) { d.setUInt16(CString("channelCount"), 0); })},
-            {"count 65", changed([](CDictionaryX& d) { d.setUInt16(CString("channelCount"), 65); })},
-            {"count 65537", changed([](CDictionaryX& d) { d.setUInt32(CString("channelCount"), 65537); })},
-            {"count missing", changed([](CDictionaryX& d) { d.removeKey(CString("channelCount")); })},
-            {"rate 0", changed([](CDictionaryX& d) { d.setFloat32(CString("sampleRate"), 0.0f); })},
-            {"rate NaN", changed([](CDictionaryX& d) { d.setFloat64(CString("sampleRate"), std::nan("")); })},
-            {"rate -1", changed([](CDictionaryX& d) { d.setFloat32(CString("sampleRate"), -1.0f); })},
-            {"10 bytes at 2 channels", changed([](CDictionaryX& d) { d.setData(CString("samples"), CData(10u)); })},
-            {"random bytes", [] { return CData("\x13\x37garbage bytes", 15); }},
-            {"half a property list", [] {
-                CData whole = sEditInfo(2, 3, sRamp(4)).getBinaryPropertyListData();
-                return CData(whole.getBytePtr(), whole.getSize() / 2);
-            }},
-    };
+        }});
+    cases.push_back({"random bytes", [] { return CData("\x13\x37garbage bytes", 15); }});
+    cases.push_back({"half a property list", [] {
+        CData whole = sEditInfo(2, 3, sRamp(4)).getBinaryPropertyListData();
+        return CData(whole.getBytePtr(), whole.getSize() / 2);
+    }});
+    return cases;
+}
+
+// Kind 0 pastes, 1 pastes to the end, 2 runs a paste from the bytes as data, each as its factory does.
+void sStartPaste(CAudioEditSession& session, int kind, const CData& bytes)
+{
+    if (kind == 0) {
+        session.startPaste();
+    } else if (kind == 1) {
+        session.startPasteToEnd();
+    } else {
+        ASSERT_TRUE(session.prepareForAction(true, nullptr));
+        session.setRunningAction(new CAudioEditActionPasteFromData(bytes, session.getAudioEditActionContext()),
+                                 false);
+    }
 }
 
 } // namespace
@@ -300,16 +305,7 @@ TEST(CAudioEditActionPasteTests, HostilePastedBytesFailEveryPasteAndChangeNothin
             SPasteStage stage(2, 10);
             CData bytes = testCase.mBytes();
             sPutOnClipboard(bytes);
-            CAudioEditSession& session = *stage.mSession;
-            if (kind == 0) {
-                session.startPaste();
-            } else if (kind == 1) {
-                session.startPasteToEnd();
-            } else {
-                ASSERT_TRUE(session.prepareForAction(true, nullptr));
-                session.setRunningAction(new CAudioEditActionPasteFromData(bytes, session.getAudioEditActionContext()),
-                                         false);
-            }
+            sStartPaste(*stage.mSession, kind, bytes);
             ASSERT_TRUE(stage.settle());
             EXPECT_EQ(stage.mWindow.of('AEA2').size(), 1u) << testCase.mName << " " << kind;
             EXPECT_EQ(sFrames(stage.file()), stage.mContent) << testCase.mName << " " << kind;
@@ -330,16 +326,7 @@ TEST(CAudioEditActionPasteTests, ABitmapThatDisagreesWithItsCountFailsOnlyThePas
     for (int kind = 0; kind < 3; kind++) {
         SPasteStage stage(2, 10);
         sPutOnClipboard(bytes);
-        CAudioEditSession& session = *stage.mSession;
-        if (kind == 0) {
-            session.startPaste();
-        } else if (kind == 1) {
-            session.startPasteToEnd();
-        } else {
-            ASSERT_TRUE(session.prepareForAction(true, nullptr));
-            session.setRunningAction(new CAudioEditActionPasteFromData(bytes, session.getAudioEditActionContext()),
-                                     false);
-        }
+        sStartPaste(*stage.mSession, kind, bytes);
         ASSERT_TRUE(stage.settle());
         EXPECT_EQ(stage.mWindow.of((kind == 0) ? 'AEA1' : 'AEA2').size(), 1u) << kind;
     }

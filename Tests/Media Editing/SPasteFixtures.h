@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace PasteFixtures {
@@ -41,6 +43,26 @@ inline CDictionaryX sEditInfo(UInt16 channels, UInt64 bitmap, const std::vector<
         word = __builtin_bswap32(word);
     dictionary.setData(CString("samples"), words.empty() ? CData() : CData(words.data(), (UInt32) (words.size() * 4)));
     return dictionary;
+}
+
+// Changes that make a stereo info unreadable: counts and rates out of range, samples of no whole frame.
+struct SInfoChange {
+    const char* mName;
+    std::function<void(CDictionaryX&)> mChange;
+};
+
+inline std::vector<SInfoChange> sUnreadableInfoChanges()
+{
+    return {
+            {"count 0", [](CDictionaryX& d) { d.setUInt16(CString("channelCount"), 0); }},
+            {"count 65", [](CDictionaryX& d) { d.setUInt16(CString("channelCount"), 65); }},
+            {"count 65537", [](CDictionaryX& d) { d.setUInt32(CString("channelCount"), 65537); }},
+            {"count missing", [](CDictionaryX& d) { d.removeKey(CString("channelCount")); }},
+            {"rate 0", [](CDictionaryX& d) { d.setFloat32(CString("sampleRate"), 0.0f); }},
+            {"rate NaN", [](CDictionaryX& d) { d.setFloat64(CString("sampleRate"), std::nan("")); }},
+            {"rate -1", [](CDictionaryX& d) { d.setFloat32(CString("sampleRate"), -1.0f); }},
+            {"10 bytes at 2 channels", [](CDictionaryX& d) { d.setData(CString("samples"), CData(10u)); }},
+    };
 }
 
 inline void sPutOnClipboard(const CData& data)
