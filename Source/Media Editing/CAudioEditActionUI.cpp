@@ -306,3 +306,69 @@ void CAudioEditActionMarkupUI::updateMediaFileMetadataChanged(SAudioEditActionUI
     CAudioEditActionUI::updateOverviewMediaFileMetadataChanged(info);
     CAudioEditActionUI::updateWaveformMediaFileMetadataChanged(info);
 }
+
+namespace {
+
+CString sJoinValues(const std::vector<std::pair<CString, CString>>& values)
+{
+    CString names;
+    for (const auto& value : values)
+        names += (names.isEmpty() ? CString() : CString(", ")) + value.second;
+    return names;
+}
+
+const CString kPasteUITable("AudioEditActionPasteUI");
+
+// A rate as the user reads it: whole hertz without decimals.
+CString sRateText(Float32 rate)
+{
+    return CString::make("%g", (double) rate);
+}
+
+} // namespace
+
+void CAudioEditActionUIInterface::showAlertWithValues(SAudioEditActionUIInfo* info, const CString& table,
+                                                      const CString& key,
+                                                      const std::vector<std::pair<CString, CString>>& values)
+{
+    showAlert(info, table, key, sJoinValues(values));
+}
+
+void CAudioEditActionPasteUI::showNotSameSampleRateAlert(SAudioEditActionUIInfo* info, Float32 fromSampleRate,
+                                                         Float32 toSampleRate)
+{
+    std::vector<std::pair<CString, CString>> values{{CString("<FROMSAMPLERATE>"), sRateText(fromSampleRate)},
+                                                    {CString("<TOSAMPLERATE>"), sRateText(toSampleRate)}};
+    CString key("pasteNotSameSampleRate");
+    if (sInterface != nullptr) {
+        sInterface->showAlertWithValues(info, kPasteUITable, key, values);
+        return;
+    }
+    CAudioEditActionUI::showAlert(info, kPasteUITable, key, sJoinValues(values));
+}
+
+void CAudioEditActionPasteUI::showLengthTooLongAlert(SAudioEditActionUIInfo* info,
+                                                     FAudioEditActionCompletionProc completion, void* userData)
+{
+    CAudioEditActionUI::showSheet(info, kPasteUITable + CString(".pasteLengthTooLong"), completion, userData);
+}
+
+void CAudioEditActionPasteUI::showLengthTooShortAlert(SAudioEditActionUIInfo* info,
+                                                      FAudioEditActionCompletionProc completion, void* userData)
+{
+    CAudioEditActionUI::showSheet(info, kPasteUITable + CString(".pasteLengthTooShort"), completion, userData);
+}
+
+void CAudioEditActionUIInterface::updateUIFromLoad(SAudioEditActionUIInfo*, CEditMediaFile*, CAudioDisplaySettings*,
+                                                   bool, bool, const CDictionaryX*)
+{
+}
+
+void CAudioEditActionLoadUI::updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file,
+                                              CAudioDisplaySettings* displaySettings, bool displayMoviePreview,
+                                              bool displayWaveformOverview, const CDictionaryX* waveformViewSettings)
+{
+    if (sInterface != nullptr)
+        sInterface->updateUIFromLoad(info, file, displaySettings, displayMoviePreview, displayWaveformOverview,
+                                     waveformViewSettings);
+}

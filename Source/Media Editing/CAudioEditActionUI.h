@@ -9,6 +9,11 @@
 #include "CString.h"
 
 class CAudioDisplaySettings;
+#include <utility>
+#include <vector>
+
+class CAudioDisplaySettings;
+class CDictionaryX;
 class CEditMediaFile;
 class CFileMediaInfo;
 class CFileX;
@@ -117,6 +122,14 @@ public:
     {
         showSheet(info, table + CString(".") + key, completion, userData);
     }
+    // An alert whose texts carry values ("<FROMSAMPLERATE>"), each placeholder with its value, in order. An
+    // interface that knows no such alerts shows the values as the names, joined with ", ".
+    virtual void showAlertWithValues(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
+                                     const std::vector<std::pair<CString, CString>>& values);
+    // The editor window restores its view options from a loaded document; nothing by default.
+    virtual void updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file,
+                                  CAudioDisplaySettings* displaySettings, bool displayMoviePreview,
+                                  bool displayWaveformOverview, const CDictionaryX* waveformViewSettings);
 };
 
 class CAudioEditActionUI {
@@ -302,4 +315,26 @@ public:
 
     static void showRegionsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionExportRegionsUIInfo& request);
     static void showChooseFolderPanel(SAudioEditActionUIInfo* info, const SAudioEditActionExportRegionsUIInfo& request);
+};
+
+class CAudioEditActionPasteUI {
+public:
+    // "AudioEditActionPasteUI", "pasteNotSameSampleRate": "<FROMSAMPLERATE>" the pasted rate, "<TOSAMPLERATE>" the
+    // working file's; no answer.
+    static void showNotSameSampleRateAlert(SAudioEditActionUIInfo* info, Float32 fromSampleRate, Float32 toSampleRate);
+    // Three buttons, answered through the completion as the request unit "AudioEditActionPasteUI.pasteLengthTooLong":
+    // 1 cancel, 3 paste only the selection's length, 2 paste everything. Headless: 1.
+    static void showLengthTooLongAlert(SAudioEditActionUIInfo* info, FAudioEditActionCompletionProc completion,
+                                       void* userData);
+    // "AudioEditActionPasteUI.pasteLengthTooShort": 1 cancel, 4 replace only the pasted length, 5 fill the rest of
+    // the selection with silence. Headless: 1.
+    static void showLengthTooShortAlert(SAudioEditActionUIInfo* info, FAudioEditActionCompletionProc completion,
+                                        void* userData);
+};
+
+class CAudioEditActionLoadUI {
+public:
+    static void updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file,
+                                 CAudioDisplaySettings* displaySettings, bool displayMoviePreview,
+                                 bool displayWaveformOverview, const CDictionaryX* waveformViewSettings);
 };

@@ -7,11 +7,14 @@
 #include "CAudioEditAction.h"
 #include "CAudioEditActionCommitChanges.h"
 #include "CAudioEditActionExport.h"
+#include "CAudioEditActionClipboard.h"
+#include "CAudioEditActionDocument.h"
 #include "CAudioEditActionImport.h"
 #include "CAudioEditActionAutoRegion.h"
 #include "CAudioEditActionDeleteMetaInfo.h"
 #include "CAudioEditActionProperties.h"
 #include "CAudioEditActionSpot.h"
+#include "CAudioEditActionPaste.h"
 #include "CAudioEditSessionStateInfo.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
@@ -363,6 +366,39 @@ CAudioEditSession::CAudioEditSession() :
                                                   kNewDocumentSampleRate))
 {
     saveUndoState(CString());
+}
+
+CAudioEditSession::CAudioEditSession(bool fromPasteboard) : mInternals(nullptr)
+{
+    CAudioEditAction reader;
+    Float32 rate = kNewDocumentSampleRate;
+    UInt16 channels = kNewDocumentChannels;
+    bool isReadable = fromPasteboard && (reader.pasteFromClipboard() == kNoError) &&
+            (reader.getEditInfoFormat(&rate, &channels, nullptr, nullptr) == kNoError);
+    mInternals = isReadable ? new CAudioEditSessionInternals(*this, nullptr, nullptr, channels, rate) :
+            new CAudioEditSessionInternals(*this, nullptr, nullptr, kNewDocumentChannels, kNewDocumentSampleRate);
+    if (!isReadable) {
+        saveUndoState(CString());
+        return;
+    }
+    setRunningAction(new CAudioEditActionPaste(&mInternals->mActionContext), false);
+}
+
+CAudioEditSession::CAudioEditSession(const CData& data) : mInternals(nullptr)
+{
+    CAudioEditAction reader;
+    reader.setEditInfoFromCData(data);
+    Float32 rate = kNewDocumentSampleRate;
+    UInt16 channels = 0;
+    UInt64 bitmap = 0;
+    bool isReadable = (reader.getEditInfoFormat(&rate, &channels, &bitmap, nullptr) == kNoError) &&
+            (std::popcount(bitmap) == channels);
+    // The channels land where the bitmap names them, so the document is as wide as its highest one.
+    auto width = (UInt16) (64 - std::countl_zero(bitmap));
+    mInternals = isReadable ? new CAudioEditSessionInternals(*this, nullptr, nullptr, width, rate) :
+            new CAudioEditSessionInternals(*this, nullptr, nullptr, kNewDocumentChannels, kNewDocumentSampleRate);
+    if (isReadable)
+        setRunningAction(new CAudioEditActionPasteFromData(data, &mInternals->mActionContext), false);
 }
 
 CAudioEditSession::CAudioEditSession(const CFileX& file, bool isSessionFile) :
@@ -1236,4 +1272,84 @@ void CAudioEditSession::startCommitChanges()
                                                        internals.mMediaAsset, internals.mOriginalMediaAsset,
                                                        &internals.mActionContext),
                      false);
+}
+
+// MARK: Clipboard and paste actions
+
+namespace {
+
+const CString kCutUndoName("Cut");
+const CString kDeleteUndoName("Delete");
+const CString kPasteUndoName("Paste");
+const CString kPasteToBeginningUndoName("Paste to Beginning");
+const CString kPasteToEndUndoName("Paste to End");
+
+} // namespace
+
+void CAudioEditSession::startCopy()
+{
+    if (prepareForAction(false, nullptr))
+        setRunningAction(new CAudioEditActionCopy(&mInternals->mActionContext), false);
+}
+
+void CAudioEditSession::startCopyToData(CData* out)
+{
+    if (prepareForAction(false, nullptr))
+        setRunningAction(new CAudioEditActionCopyToData(out, &mInternals->mActionContext), false);
+}
+
+void CAudioEditSession::startCut()
+{
+    if (!prepareForAction(true, &kCutUndoName))
+        return;
+    setRunningAction(new CAudioEditActionCut(&mInternals->mActionContext), true);
+    mInternals->mLastSelectionField = 0;
+    mInternals->mPreviousSelectionField = 0;
+}
+
+void CAudioEditSession::startDelete()
+{
+    if (!prepareForAction(true, &kDeleteUndoName))
+        return;
+    setRunningAction(new CAudioEditActionDelete(&mInternals->mActionContext), true);
+    mInternals->mLastSelectionField = 0;
+    mInternals->mPreviousSelectionField = 0;
+}
+
+void CAudioEditSession::startPaste()
+{
+    if (prepareForAction(true, &kPasteUndoName))
+        setRunningAction(new CAudioEditActionPaste(&mInternals->mActionContext), true);
+}
+
+void CAudioEditSession::startPasteToBeginning()
+{
+    if (prepareForAction(true, &kPasteToBeginningUndoName))
+        setRunningAction(new CAudioEditActionPasteToBeginning(&mInternals->mActionContext), true);
+}
+
+void CAudioEditSession::startPasteToEnd()
+{
+    if (prepareForAction(true, &kPasteToEndUndoName))
+        setRunningAction(new CAudioEditActionPasteToEnd(&mInternals->mActionContext), true);
+}
+
+// MARK: Document actions
+
+void CAudioEditSession::startLoad()
+{
+    CFileX file = getFile();
+    if (prepareForAction(false, nullptr))
+        setRunningAction(new CAudioEditActionLoad(&file, &mInternals->mProcessSettings.mFileMediaInfo,
+                                                  &mInternals->mActionContext), false);
+}
+
+void CAudioEditSession::startSave(const CFileX* file, bool displayMoviePreview, bool displayWaveformOverview,
+                                  const CDictionaryX* waveformViewSettings)
+{
+    if (!prepareForAction(true, nullptr))
+        return;
+    SAudioEditActionSaveInfo info{file, (UInt8) (displayMoviePreview ? 1 : 0),
+                                  (UInt8) (displayWaveformOverview ? 1 : 0), waveformViewSettings};
+    setRunningAction(new CAudioEditActionSave(info, &mInternals->mActionContext), false);
 }

@@ -14,6 +14,8 @@
 
 class CAudioDisplaySettings;
 class CAudioEditAction;
+class CData;
+class CDictionaryX;
 class CFade;
 class CFileX;
 class CLoop;
@@ -37,6 +39,12 @@ public:
 
     // A new, empty document of 2 channels at 44100 Hz with its initial state.
     CAudioEditSession();
+    // From the pasteboard: a document at the pasted rate and channel count that pastes it. Unreadable pasteboard
+    // data start nothing and leave the empty document with its initial state.
+    explicit CAudioEditSession(bool fromPasteboard);
+    // From a block copied to data: a document at its rate, wide enough for the channels its bitmap names, that
+    // pastes it. Unreadable or misplaced data start nothing.
+    explicit CAudioEditSession(const CData& data);
     // A session file waits for startLoad; any other file is imported into a new working file.
     CAudioEditSession(const CFileX& file, bool isSessionFile);
     // Edits a library asset on a copy of its description; hears when the database removes it ("AsRm").
@@ -173,6 +181,25 @@ public:
     void startExportRegions();
     // Writes the content back over the working asset's files; the analysis stops, no undo state.
     void startCommitChanges();
+
+    // MARK: Clipboard and paste actions
+
+    void startCopy();
+    // The block is filled when the copy finishes; it must outlive the action.
+    void startCopyToData(CData* out);
+    void startCut();
+    void startDelete();
+    void startPaste();
+    void startPasteToBeginning();
+    void startPasteToEnd();
+
+    // MARK: Document actions
+
+    // Reads the session's document file into a new working file.
+    void startLoad();
+    // Writes the document file with the editor's two view options and its waveform view settings (copied).
+    void startSave(const CFileX* file, bool displayMoviePreview, bool displayWaveformOverview,
+                   const CDictionaryX* waveformViewSettings);
 
 private:
     CAudioEditSessionInternals* mInternals;

@@ -99,7 +99,7 @@ struct SAutoRegionStage : SEditSessionStage {
             spans.push_back({region->mStartTime.getSampleCount(), region->mDuration.getSampleCount()});
         return spans;
     }
-    SSpans sessionRegions() { return sSpans(mSession.getMediaFileMetadata()->getRegions()); }
+    SSpans sessionRegions() { return sSpans(mSession->getMediaFileMetadata()->getRegions()); }
 
     STemporaryFolder mFolder{"autoregion"};
     std::string mPath = mFolder.mPath + "/x.wav";
@@ -114,8 +114,8 @@ TEST(CAudioEditActionAutoRegionTests, TheEntireContentGivesARegionPerBurst)
     SAutoRegionStage stage;
     stage.storeSettings(true);
     stage.mUI.script({0});
-    stage.mSession.startAutoRegion(false);
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->startAutoRegion(false);
+    ASSERT_TRUE(stage.settle());
     SSpans regions = stage.sessionRegions();
     ASSERT_EQ(regions.size(), 3u);
     EXPECT_EQ(regions, stage.directRegions(0));
@@ -137,7 +137,7 @@ TEST(CAudioEditActionAutoRegionTests, TheEntireContentGivesARegionPerBurst)
     // The confirmed settings are remembered.
     EXPECT_TRUE(CAutoRegionSettings(CPreferences::getDictionary(kAutoRegionSettingsPref, CString::mEmpty)) ==
                 stage.mSettings);
-    stage.mSession.undo(false);
+    stage.mSession->undo(false);
     EXPECT_TRUE(stage.sessionRegions().empty());
 }
 
@@ -146,10 +146,10 @@ TEST(CAudioEditActionAutoRegionTests, ASelectionIsReadAloneAndTheUnitToldWhereIt
     SAutoRegionStage stage;
     stage.storeSettings(false);
     UInt64 start = 3 * kRate + kRate / 2;
-    stage.mSession.setSelection(stage.at(start), stage.at(10 * kRate - start), 0xFFFF, 0);
+    stage.mSession->setSelection(stage.samples(start), stage.samples(10 * kRate - start), 0xFFFF, 0);
     stage.mUI.script({0});
-    stage.mSession.startAutoRegion(true);
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->startAutoRegion(true);
+    ASSERT_TRUE(stage.settle());
     SSpans regions = stage.sessionRegions();
     ASSERT_EQ(regions.size(), 2u);
     EXPECT_EQ(regions, stage.directRegions(start));
@@ -161,10 +161,10 @@ TEST(CAudioEditActionAutoRegionTests, CancellingTheSheetChangesNothing)
 {
     SAutoRegionStage stage;
     stage.mUI.script({1});
-    stage.mSession.startAutoRegion(false);
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->startAutoRegion(false);
+    ASSERT_TRUE(stage.settle());
     EXPECT_TRUE(stage.sessionRegions().empty());
     EXPECT_FALSE(CPreferences::contains(kAutoRegionSettingsPref, CString::mEmpty));
     EXPECT_EQ(stage.mWindow.of(CAudioEditAction::kFailedKind).size(), 1u);
-    EXPECT_EQ(sName(stage.mSession.getUndoName()), "(none)");
+    EXPECT_EQ(sName(stage.mSession->getUndoName()), "(none)");
 }

@@ -96,15 +96,15 @@ TEST(CAudioEditActionMarkupTests, TheSelectionDenotesTheFirstShownKindOfExactlyI
 TEST(CAudioEditActionMarkupTests, DeleteMarkerThenUndoBringsItBack)
 {
     SEditSessionStage stage;
-    CAudioEditSession& session = stage.mSession;
+    CAudioEditSession& session = *stage.mSession;
     ASSERT_EQ(sInsertFrames(stage.file(), std::vector<Float32>(2 * 88200, 0.25f), 0), kNoError);
     sAddMarkup(*session.getMediaFileMetadata());
     // Samples and seconds denote the same times.
-    session.setSelection(stage.at(44100), stage.at(0), 0xFFFF, 0);
+    session.setSelection(stage.samples(44100), stage.samples(0), 0xFFFF, 0);
     session.startDeleteMetaInfo();
     EXPECT_EQ(sName(session.getUndoName()), "Delete Marker");
     EXPECT_TRUE(session.isRunningActionUndoable());
-    ASSERT_TRUE(stage.runToEnd());
+    ASSERT_TRUE(stage.settle());
     EXPECT_TRUE(session.getMediaFileMetadata()->getMarkers().isEmpty());
     EXPECT_EQ(session.getMediaFileMetadata()->getLoops().getCount(), 1u);
     EXPECT_TRUE(sFlags(stage.mWindow).empty());
@@ -114,10 +114,10 @@ TEST(CAudioEditActionMarkupTests, DeleteMarkerThenUndoBringsItBack)
     EXPECT_EQ(session.getMediaFileMetadata()->getMarkers()[0]->mTime, CTimeInfo(1.0f));
 
     // A selection that denotes nothing still finishes.
-    session.setSelection(stage.at(100), stage.at(10), 0xFFFF, 0);
+    session.setSelection(stage.samples(100), stage.samples(10), 0xFFFF, 0);
     session.startDeleteMetaInfo();
     EXPECT_EQ(sName(session.getUndoName()), "Delete ");
-    ASSERT_TRUE(stage.runToEnd());
+    ASSERT_TRUE(stage.settle());
     EXPECT_EQ(stage.mWindow.of(kAEA1).size(), 2u);
     EXPECT_EQ(session.getMediaFileMetadata()->getMarkers().getCount(), 1u);
 }
@@ -131,13 +131,13 @@ struct SFadeStage : SEditSessionStage {
     {
         auto* fade = new CFade;
         fade->mType = CFade::kTypeLinearIn;
-        fade->mStartTime = at(0);
-        fade->mDuration = at(44100);
+        fade->mStartTime = samples(0);
+        fade->mDuration = samples(44100);
         fade->mChannelBitmap = 3;
         fade->mChannelCount = 2;
         return fade;
     }
-    const TPtrArray<CFade*>& fades() { return mSession.getMediaFileMetadata()->getFades(); }
+    const TPtrArray<CFade*>& fades() { return mSession->getMediaFileMetadata()->getFades(); }
 };
 
 } // namespace
@@ -147,12 +147,12 @@ TEST(CAudioEditActionMarkupTests, OKOnANewFadePutsItInTheMarkupAndUndoRemovesIt)
     SFadeStage stage;
     CFade* fade = stage.newFade();
     stage.mUI.script({0});
-    stage.mSession.startSetFadeProperties(fade);
-    EXPECT_EQ(sName(stage.mSession.getUndoName()), "Set Fade Properties");
+    stage.mSession->startSetFadeProperties(fade);
+    EXPECT_EQ(sName(stage.mSession->getUndoName()), "Set Fade Properties");
     // What the sheet does before it answers.
-    fade->mDuration = stage.at(22050);
+    fade->mDuration = stage.samples(22050);
     fade->mType = CFade::kTypeLinearOut;
-    ASSERT_TRUE(stage.runToEnd());
+    ASSERT_TRUE(stage.settle());
     ASSERT_EQ(stage.mUI.of("ask").size(), 1u);
     EXPECT_EQ(stage.mUI.of("ask")[0].mKey, "AudioEditActionFadePropertiesUI");
     ASSERT_EQ(stage.fades().getCount(), 1u);
@@ -160,7 +160,7 @@ TEST(CAudioEditActionMarkupTests, OKOnANewFadePutsItInTheMarkupAndUndoRemovesIt)
     EXPECT_EQ(fade->mDuration.getSampleCount(), 22050u);
     EXPECT_EQ(fade->mType, (UInt32) CFade::kTypeLinearOut);
     EXPECT_EQ(sFlags(stage.mWindow), (std::vector<std::string>{"EAc1", "EAc5"}));
-    stage.mSession.undo(false);
+    stage.mSession->undo(false);
     EXPECT_TRUE(stage.fades().isEmpty());
 }
 
@@ -185,10 +185,10 @@ TEST(CAudioEditActionMarkupTests, TheFadeSheetsCancelAndRemove)
         SFadeStage stage;
         CFade* fade = stage.newFade();
         if (!test.mNew)
-            stage.mSession.getMediaFileMetadata()->addFade(fade);
+            stage.mSession->getMediaFileMetadata()->addFade(fade);
         stage.mUI.script({test.mAnswer});
-        stage.mSession.startSetFadeProperties(fade);
-        ASSERT_TRUE(stage.runToEnd());
+        stage.mSession->startSetFadeProperties(fade);
+        ASSERT_TRUE(stage.settle());
         EXPECT_EQ(stage.fades().getCount(), test.mFadesAfter);
         if (test.mFadesAfter == 1)
             EXPECT_EQ(stage.fades()[0]->mDuration.getSampleCount(), 44100u);
@@ -197,7 +197,7 @@ TEST(CAudioEditActionMarkupTests, TheFadeSheetsCancelAndRemove)
         if (test.mEnd == kAEA1)
             EXPECT_EQ(sFlags(stage.mWindow), (std::vector<std::string>{"EAc1", "EAc5"}));
         else
-            EXPECT_EQ(sName(stage.mSession.getUndoName()), "(none)");
+            EXPECT_EQ(sName(stage.mSession->getUndoName()), "(none)");
     }
 }
 
@@ -238,7 +238,7 @@ struct SPropertiesStage : SFadeStage {
         sGetDefaultMarkerNames().reset();
         sGetDefaultRegionNames().reset();
     }
-    CMediaFileMetadata& markup() { return *mSession.getMediaFileMetadata(); }
+    CMediaFileMetadata& markup() { return *mSession->getMediaFileMetadata(); }
 };
 
 } // namespace
@@ -246,20 +246,20 @@ struct SPropertiesStage : SFadeStage {
 TEST(CAudioEditActionMarkupTests, MakeLoopCancelledLeavesTheMarkupAndDropsItsUndoState)
 {
     SPropertiesStage stage;
-    stage.mSession.setSelection(stage.at(100), stage.at(1000), 0xFFFF, 0);
+    stage.mSession->setSelection(stage.samples(100), stage.samples(1000), 0xFFFF, 0);
     stage.mUI.script({1});
-    stage.mSession.makeLoop();
-    EXPECT_EQ(sName(stage.mSession.getUndoName()), "Make Loop");
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->makeLoop();
+    EXPECT_EQ(sName(stage.mSession->getUndoName()), "Make Loop");
+    ASSERT_TRUE(stage.settle());
     EXPECT_EQ(stage.mUI.of("ask")[0].mKey, "AudioEditActionLoopPropertiesUI");
     EXPECT_TRUE(stage.markup().getLoops().isEmpty());
     EXPECT_EQ(stage.mWindow.of(kAEA2).size(), 1u);
-    EXPECT_EQ(sName(stage.mSession.getUndoName()), "(none)");
+    EXPECT_EQ(sName(stage.mSession->getUndoName()), "(none)");
 
     // Removing the new loop frees it too.
     stage.mUI.script({2});
-    stage.mSession.makeLoop();
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->makeLoop();
+    ASSERT_TRUE(stage.settle());
     EXPECT_TRUE(stage.markup().getLoops().isEmpty());
     EXPECT_EQ(sFlags(stage.mWindow), (std::vector<std::string>{"EAc1", "EAc5"}));
 }
@@ -267,11 +267,11 @@ TEST(CAudioEditActionMarkupTests, MakeLoopCancelledLeavesTheMarkupAndDropsItsUnd
 TEST(CAudioEditActionMarkupTests, MarkOnASpanAddsTwoMarkersAndLearnsFromTheSecond)
 {
     SPropertiesStage stage;
-    stage.mSession.setSelection(stage.at(100), stage.at(1000), 0xFFFF, 0);
+    stage.mSession->setSelection(stage.samples(100), stage.samples(1000), 0xFFFF, 0);
     stage.mUI.script({0});
-    stage.mSession.markSelection();
-    EXPECT_EQ(sName(stage.mSession.getUndoName()), "Mark");
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->markSelection();
+    EXPECT_EQ(sName(stage.mSession->getUndoName()), "Mark");
+    ASSERT_TRUE(stage.settle());
     EXPECT_EQ(stage.mUI.of("ask")[0].mKey, "AudioEditActionMarkerPropertiesUI");
     const TPtrArray<CMarker*>& markers = stage.markup().getMarkers();
     ASSERT_EQ(markers.getCount(), 2u);
@@ -282,17 +282,17 @@ TEST(CAudioEditActionMarkupTests, MarkOnASpanAddsTwoMarkersAndLearnsFromTheSecon
     EXPECT_EQ(sText(CAudioEditActionMarkerProperties::getDefaultMarkerName()), "unnamed 3");
 
     // An empty selection marks once; a cancelled second marker goes with the first.
-    stage.mSession.setSelection(stage.at(50), stage.at(0), 0xFFFF, 0);
+    stage.mSession->setSelection(stage.samples(50), stage.samples(0), 0xFFFF, 0);
     stage.mUI.script({0});
-    stage.mSession.markSelection();
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->markSelection();
+    ASSERT_TRUE(stage.settle());
     EXPECT_EQ(markers.getCount(), 3u);
     for (UInt32 answer : {1, 2}) {
         SCOPED_TRACE(answer);
-        stage.mSession.setSelection(stage.at(10), stage.at(10), 0xFFFF, 0);
+        stage.mSession->setSelection(stage.samples(10), stage.samples(10), 0xFFFF, 0);
         stage.mUI.script({answer});
-        stage.mSession.markSelection();
-        ASSERT_TRUE(stage.runToEnd());
+        stage.mSession->markSelection();
+        ASSERT_TRUE(stage.settle());
         EXPECT_EQ(markers.getCount(), 3u);
     }
 }
@@ -304,9 +304,9 @@ TEST(CAudioEditActionMarkupTests, RemovingAnExistingRegionThroughItsSheet)
     region->mName = CString("Kick");
     stage.markup().addRegion(region);
     stage.mUI.script({2});
-    stage.mSession.startSetRegionProperties(region);
-    EXPECT_EQ(sName(stage.mSession.getUndoName()), "Set Region Properties");
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->startSetRegionProperties(region);
+    EXPECT_EQ(sName(stage.mSession->getUndoName()), "Set Region Properties");
+    ASSERT_TRUE(stage.settle());
     EXPECT_EQ(stage.mUI.of("ask")[0].mKey, "AudioEditActionRegionPropertiesUI");
     EXPECT_TRUE(stage.markup().getRegions().isEmpty());
     EXPECT_EQ(sFlags(stage.mWindow), (std::vector<std::string>{"EAc1", "EAc5"}));
@@ -319,9 +319,9 @@ TEST(CAudioEditActionMarkupTests, EachKindLearnsItsOwnNames)
     loop->mName = CString("Intro 3");
     stage.markup().addLoop(loop);
     stage.mUI.script({0});
-    stage.mSession.startSetLoopProperties(loop);
-    EXPECT_EQ(sName(stage.mSession.getUndoName()), "Set Loop Properties");
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->startSetLoopProperties(loop);
+    EXPECT_EQ(sName(stage.mSession->getUndoName()), "Set Loop Properties");
+    ASSERT_TRUE(stage.settle());
     EXPECT_EQ(stage.markup().getLoops().getCount(), 1u);
     EXPECT_EQ(sText(CAudioEditActionLoopProperties::getDefaultLoopName()), "Intro 4");
     EXPECT_EQ(sText(CAudioEditActionMarkerProperties::getDefaultMarkerName()), "unnamed");
@@ -329,14 +329,14 @@ TEST(CAudioEditActionMarkupTests, EachKindLearnsItsOwnNames)
 
     // The session names new items from the same sources.
     stage.mUI.script({0});
-    stage.mSession.makeRegion();
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->makeRegion();
+    ASSERT_TRUE(stage.settle());
     ASSERT_EQ(stage.markup().getRegions().getCount(), 1u);
     EXPECT_EQ(sText(stage.markup().getRegions()[0]->mName), "unnamed 2");
-    stage.mSession.prepareForPlayback();
+    stage.mSession->prepareForPlayback();
     stage.mUI.script({0});
-    stage.mSession.markPlayHead();
-    ASSERT_TRUE(stage.runToEnd());
+    stage.mSession->markPlayHead();
+    ASSERT_TRUE(stage.settle());
     ASSERT_EQ(stage.markup().getMarkers().getCount(), 1u);
     EXPECT_EQ(sText(stage.markup().getMarkers()[0]->mName), "unnamed 2");
 }
@@ -356,48 +356,48 @@ TEST(CAudioEditActionMarkupTests, TheFactoriesSaveTheirUndoStatesAndScopes)
         return loop;
     };
     const SCase kCases[] = {
-        {"delete", [](SPropertiesStage& stage) { stage.mSession.startDeleteMetaInfo(); }, "Delete ", nullptr, true},
-        {"fade", [](SPropertiesStage& stage) { stage.mSession.startSetFadeProperties(stage.newFade()); },
+        {"delete", [](SPropertiesStage& stage) { stage.mSession->startDeleteMetaInfo(); }, "Delete ", nullptr, true},
+        {"fade", [](SPropertiesStage& stage) { stage.mSession->startSetFadeProperties(stage.newFade()); },
          "Set Fade Properties", "AudioEditActionFadePropertiesUI", true},
-        {"loop", [&](SPropertiesStage& stage) { stage.mSession.startSetLoopProperties(existingLoop(stage)); },
+        {"loop", [&](SPropertiesStage& stage) { stage.mSession->startSetLoopProperties(existingLoop(stage)); },
          "Set Loop Properties", "AudioEditActionLoopPropertiesUI", false},
-        {"marker", [](SPropertiesStage& stage) { stage.mSession.startSetMarkerProperties(new CMarker); },
+        {"marker", [](SPropertiesStage& stage) { stage.mSession->startSetMarkerProperties(new CMarker); },
          "Set Marker Properties", "AudioEditActionMarkerPropertiesUI", false},
-        {"region", [](SPropertiesStage& stage) { stage.mSession.startSetRegionProperties(new CRegion); },
+        {"region", [](SPropertiesStage& stage) { stage.mSession->startSetRegionProperties(new CRegion); },
          "Set Region Properties", "AudioEditActionRegionPropertiesUI", false},
-        {"make loop", [](SPropertiesStage& stage) { stage.mSession.makeLoop(); }, "Make Loop",
+        {"make loop", [](SPropertiesStage& stage) { stage.mSession->makeLoop(); }, "Make Loop",
          "AudioEditActionLoopPropertiesUI", false},
-        {"mark play head", [](SPropertiesStage& stage) { stage.mSession.markPlayHead(); }, "Mark",
+        {"mark play head", [](SPropertiesStage& stage) { stage.mSession->markPlayHead(); }, "Mark",
          "AudioEditActionMarkerPropertiesUI", false},
-        {"mark selection", [](SPropertiesStage& stage) { stage.mSession.markSelection(); }, "Mark",
+        {"mark selection", [](SPropertiesStage& stage) { stage.mSession->markSelection(); }, "Mark",
          "AudioEditActionMarkerPropertiesUI", false},
-        {"make region", [](SPropertiesStage& stage) { stage.mSession.makeRegion(); }, "Make Region",
+        {"make region", [](SPropertiesStage& stage) { stage.mSession->makeRegion(); }, "Make Region",
          "AudioEditActionRegionPropertiesUI", false},
-        {"auto region", [](SPropertiesStage& stage) { stage.mSession.startAutoRegion(true); }, "Auto Region",
+        {"auto region", [](SPropertiesStage& stage) { stage.mSession->startAutoRegion(true); }, "Auto Region",
          "AudioEditActionAutoRegionUI", true},
-        {"auto region all", [](SPropertiesStage& stage) { stage.mSession.startAutoRegion(false); },
+        {"auto region all", [](SPropertiesStage& stage) { stage.mSession->startAutoRegion(false); },
          "Auto Region Entire Content", "AudioEditActionAutoRegionUI", true},
     };
     for (const SCase& test : kCases) {
         SCOPED_TRACE(test.mName);
         SPropertiesStage stage;
-        stage.mSession.setSelection(stage.at(100), stage.at(1000), 0xFFFF, 0);
+        stage.mSession->setSelection(stage.samples(100), stage.samples(1000), 0xFFFF, 0);
         // A running analysis that the factory stops measures nothing.
-        stage.mSession.startPeakAndRMSAnalysis(true);
+        stage.mSession->startPeakAndRMSAnalysis(true);
         if (test.mSheet != nullptr)
             stage.mUI.script({1});
         test.mStart(stage);
-        EXPECT_TRUE(stage.mSession.hasRunningAction());
-        EXPECT_TRUE(stage.mSession.isRunningActionUndoable());
-        EXPECT_EQ(sName(stage.mSession.getUndoName()), test.mUndoName);
-        ASSERT_TRUE(stage.runToEnd());
+        EXPECT_TRUE(stage.mSession->hasRunningAction());
+        EXPECT_TRUE(stage.mSession->isRunningActionUndoable());
+        EXPECT_EQ(sName(stage.mSession->getUndoName()), test.mUndoName);
+        ASSERT_TRUE(stage.settle());
         if (test.mSheet != nullptr) {
             ASSERT_EQ(stage.mUI.of("ask").size(), 1u);
             EXPECT_EQ(stage.mUI.of("ask")[0].mKey, test.mSheet);
         }
         stage.mStage.pumpUntil([&] { return stage.mWindow.of(CAudioEditSession::kAnalysisKind).size() >= 2; }, 1000);
         Float32 peak = 0.0f;
-        stage.mSession.getPeakAndRMS(&peak, nullptr);
+        stage.mSession->getPeakAndRMS(&peak, nullptr);
         EXPECT_EQ(peak == -1.0f, test.mStops);
     }
 }

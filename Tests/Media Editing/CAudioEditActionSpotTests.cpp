@@ -54,7 +54,7 @@ public:
 
 // Two seconds of stereo, 0.25 on the left and -0.5 on the right; Pro Tools takes each file it is sent.
 struct SSpotStage : SEditSessionStage {
-    explicit SSpotStage(double passStep = 0.05) : SEditSessionStage(passStep)
+    explicit SSpotStage(double passStep = 0.05) : SEditSessionStage(sNewSession, passStep)
     {
         // The WAVE writer.
         CMediaStartUp::run();
@@ -104,13 +104,13 @@ TEST(CAudioEditActionSpotTests, ARegionGoesUnderItsNameOnTheSelectedChannels)
     SSpotStage stage;
     auto* region = new CRegion;
     region->mName = CString("Kick");
-    region->mStartTime = stage.at(1000);
-    region->mDuration = stage.at(20000);
-    stage.mSession.getMediaFileMetadata()->addRegion(region);
-    stage.mSession.setSelection(stage.at(0), stage.at(0), 1, 0x2);
-    stage.mSession.startSpot(kRegionSpotterDestinationProTools, 0, region, &stage.mSpotterUIInfo, true);
-    EXPECT_FALSE(stage.mSession.isRunningActionUndoable());
-    ASSERT_TRUE(stage.runToEnd());
+    region->mStartTime = stage.samples(1000);
+    region->mDuration = stage.samples(20000);
+    stage.mSession->getMediaFileMetadata()->addRegion(region);
+    stage.mSession->setSelection(stage.samples(0), stage.samples(0), 1, 0x2);
+    stage.mSession->startSpot(kRegionSpotterDestinationProTools, 0, region, &stage.mSpotterUIInfo, true);
+    EXPECT_FALSE(stage.mSession->isRunningActionUndoable());
+    ASSERT_TRUE(stage.settle());
     ASSERT_EQ(stage.mSpotted.size(), 1u);
     EXPECT_EQ(stage.mSpotted[0].mName, "Kick");
     EXPECT_EQ(stage.mSpotted[0].mLength, 20000);
@@ -119,7 +119,7 @@ TEST(CAudioEditActionSpotTests, ARegionGoesUnderItsNameOnTheSelectedChannels)
     std::vector<SEditEvent> ends = stage.mWindow.of(CAudioEditAction::kFinishedKind);
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_TRUE(ends[0].mFlags.empty());
-    EXPECT_EQ(sName(stage.mSession.getUndoName()), "(none)");
+    EXPECT_EQ(sName(stage.mSession->getUndoName()), "(none)");
 }
 
 TEST(CAudioEditActionSpotTests, WithoutARegionTheSelectionOrTheEntireContentGoesAsRegion)
@@ -134,10 +134,10 @@ TEST(CAudioEditActionSpotTests, WithoutARegionTheSelectionOrTheEntireContentGoes
                               SCase{"entire content asked", 30000, false, 88200}}) {
         SCOPED_TRACE(test.mName);
         SSpotStage stage;
-        stage.mSession.setSelection(stage.at(5000), stage.at(test.mSelection), 0xFFFF, 0);
-        stage.mSession.startSpot(kRegionSpotterDestinationProTools, 0, nullptr, &stage.mSpotterUIInfo,
+        stage.mSession->setSelection(stage.samples(5000), stage.samples(test.mSelection), 0xFFFF, 0);
+        stage.mSession->startSpot(kRegionSpotterDestinationProTools, 0, nullptr, &stage.mSpotterUIInfo,
                                  test.mSelectionOnly);
-        ASSERT_TRUE(stage.runToEnd());
+        ASSERT_TRUE(stage.settle());
         // One mono file per channel.
         ASSERT_EQ(stage.mSpotted.size(), 2u);
         for (const SSpotted& spotted : stage.mSpotted) {
@@ -152,9 +152,9 @@ TEST(CAudioEditActionSpotTests, WithoutARegionTheSelectionOrTheEntireContentGoes
 TEST(CAudioEditActionSpotTests, AFrozenClockStillEnds)
 {
     SSpotStage stage(0.0);
-    stage.mSession.selectAll();
-    stage.mSession.startSpot(kRegionSpotterDestinationProTools, 0, nullptr, &stage.mSpotterUIInfo, false);
-    ASSERT_TRUE(stage.runToEnd(100000));
+    stage.mSession->selectAll();
+    stage.mSession->startSpot(kRegionSpotterDestinationProTools, 0, nullptr, &stage.mSpotterUIInfo, false);
+    ASSERT_TRUE(stage.settle(100000));
     EXPECT_EQ(stage.mSpotted.size(), 2u);
     EXPECT_EQ(stage.mWindow.of(CAudioEditAction::kFinishedKind).size(), 1u);
 }
@@ -166,8 +166,8 @@ TEST(CAudioEditActionSpotTests, CancellingTheProgressSheetAfterASecondEndsIt)
     stage.mOtherStatus = -1;
     // Logic cannot be asked its rate: the spotter waits on its alert.
     stage.mUI.cancelProgressAtNextShow();
-    stage.mSession.startSpot(kRegionSpotterDestinationLogic, 0, nullptr, &stage.mSpotterUIInfo, false);
-    ASSERT_TRUE(stage.runToEnd(100));
+    stage.mSession->startSpot(kRegionSpotterDestinationLogic, 0, nullptr, &stage.mSpotterUIInfo, false);
+    ASSERT_TRUE(stage.settle(100));
     std::vector<SEditRequest> sheets = stage.mUI.of("progress");
     ASSERT_FALSE(sheets.empty());
     EXPECT_EQ(sheets[0].mText, "Preparing audio...");

@@ -7,6 +7,7 @@
 #include "ProgramRunner.h"
 #include "SEditActionFixtures.h"
 #include "SEditHarness.h"
+#include "SPasteFixtures.h"
 #include "STemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -381,16 +382,7 @@ namespace {
 void sPaste(SEditContext& context, UInt16 channels, UInt64 bitmap, const std::vector<Float32>& samples,
             int* calls = nullptr)
 {
-    CDictionaryX dictionary;
-    dictionary.setFloat32(CString("sampleRate"), 44100.0f);
-    dictionary.setUInt16(CString("channelCount"), channels);
-    dictionary.setUInt64(CString("channelBitmap"), bitmap);
-    std::vector<UInt32> words(samples.size());
-    if (!samples.empty())
-        std::memcpy(words.data(), samples.data(), samples.size() * 4);
-    for (UInt32& word : words)
-        word = __builtin_bswap32(word);
-    dictionary.setData(CString("samples"), words.empty() ? CData() : CData(words.data(), (UInt32) (words.size() * 4)));
+    CDictionaryX dictionary = PasteFixtures::sEditInfo(channels, bitmap, samples);
     auto action = sQuietAction(context);
     ASSERT_EQ(action->setEditInfoFromCData(dictionary.getBinaryPropertyListData()), kNoError);
     action->getStepInfo().mChannelCount = channels;

@@ -236,22 +236,26 @@ inline std::string sName(const CString* name)
     return (name == nullptr) ? std::string("(none)") : sText(*name);
 }
 
-// A new session on the stage, shown by a scripted window; times in samples of its working file.
+// A session shown in a window on its own stage: actions started through its factories run to their ends. The
+// session is made once the stage runs, since its constructor may start an action.
 struct SEditSessionStage {
-    explicit SEditSessionStage(double passStep = 0.05) : mStage(passStep) {}
+    using FMakeSession = std::function<std::unique_ptr<CAudioEditSession>()>;
+    static std::unique_ptr<CAudioEditSession> sNewSession() { return std::make_unique<CAudioEditSession>(); }
+    explicit SEditSessionStage(const FMakeSession& make = sNewSession, double passStep = 0.05) :
+            mStage(passStep), mSession(make()), mWindow(mStage, *mSession) {}
 
-    CEditMediaFile& file() { return *mSession.getAudioEditActionContext()->mEditMediaFile; }
-    CTimeInfo at(UInt64 samples) { return CTimeInfo(CTimeInfo::kFormatSamples, samples, file().getSampleRate()); }
-    // Until the running action has ended.
-    bool runToEnd(int passes = 10000)
+    CEditMediaFile& file() const { return *mSession->getAudioEditActionContext()->mEditMediaFile; }
+    CTimeInfo samples(UInt64 count) const { return CTimeInfo(CTimeInfo::kFormatSamples, count, file().getSampleRate()); }
+    // Pumps until no action runs; the events and requests stay for the test to read.
+    bool settle(int passes = 100000)
     {
-        return mStage.pumpUntil([this] { return !mSession.hasRunningAction(); }, passes);
+        return mStage.pumpUntil([this] { return !mSession->hasRunningAction(); }, passes);
     }
 
     SJobStage mStage;
     SScriptedEditUI mUI{mStage};
-    CAudioEditSession mSession;
-    SEditWindow mWindow{mStage, mSession};
+    std::unique_ptr<CAudioEditSession> mSession;
+    SEditWindow mWindow;
 };
 
 } // namespace EditHarness

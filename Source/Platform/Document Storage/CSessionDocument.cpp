@@ -123,6 +123,18 @@ SError CSessionDocument::read(CSession& session, std::unique_ptr<SSessionReadArc
 SError CSessionDocument::write(CSession& session, StoreProc storeProc, void* userData, CString& failedStep)
 {
     CFileX document = session.getFile();
+    SError error = writeDocument(document, storeProc, userData, failedStep);
+    if (error != kNoError)
+        return error;
+    session.setFile(document);
+    CRecentItemsRegistry::addItem(kRecentItemsCategory, document);
+    session.setDirty(false);
+    return kNoError;
+}
+
+SError CSessionDocument::writeDocument(const CFileX& document, StoreProc storeProc, void* userData,
+        CString& failedStep)
+{
     bool replacesDocument = document.doesExist();
     CFileX target = replacesDocument ? chooseTemporaryFile(document) : document;
     // The temporary file is made here and now, never through something that took its name meanwhile.
@@ -138,10 +150,6 @@ SError CSessionDocument::write(CSession& session, StoreProc storeProc, void* use
             return error;
         }
     }
-
-    session.setFile(document);
-    CRecentItemsRegistry::addItem(kRecentItemsCategory, document);
-    session.setDirty(false);
     return kNoError;
 }
 

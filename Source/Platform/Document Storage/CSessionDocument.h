@@ -61,6 +61,10 @@ public:
     // "opening write archive", "closing archive" and "replacing contents with temp file".
     static SError write(CSession& session, StoreProc storeProc, void* userData, CString& failedStep);
 
+    // The saving alone, for a writer that settles the session itself: the document (new or existing) holds what
+    // the procedure stores, or, on failure, its old bytes.
+    static SError writeDocument(const CFileX& document, StoreProc storeProc, void* userData, CString& failedStep);
+
     // The file a save of this existing document writes first.
     static CFileX chooseTemporaryFile(const CFileX& document);
 

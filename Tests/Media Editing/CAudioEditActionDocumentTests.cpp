@@ -1,0 +1,271 @@
+#include "CAudioDisplaySettings.h"
+#include "CAudioEditActionDocument.h"
+#include "CAudioEditSession.h"
+#include "CDictionaryX.h"
+#include "CFileX.h"
+#include "CMediaFileMetadata.h"
+#include "CRecentItemsRegistry.h"
+#include "CSessionDocument.h"
+#include "CURLCFImplementation.h"
+#include "CWriteArchive.h"
+#include "ChildProcess.h"
+#include "ProgramRunner.h"
+#include "SEditHarness.h"
+#include "SPasteFixtures.h"
+#include "STemporaryFolder.h"
+#include "SUniversalTime.h"
+#include "../Platform/Document Storage/DocumentStorageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace DocumentStorageTestSupport;
+using namespace EditHarness;
+using namespace PasteFixtures;
+
+namespace {
+
+CFileX sFileAt(const std::string& path)
+{
+    return CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0);
+}
+
+// What the editor window got when the document was loaded.
+struct SLoadUI : SScriptedEditUI {
+    using SScriptedEditUI::SScriptedEditUI;
+    void updateUIFromLoad(SAudioEditActionUIInfo*, CEditMediaFile*, CAudioDisplaySettings*, bool movie,
+                          bool overview, const CDictionaryX* waveformViewSettings) override
+    {
+        mLoads++;
+        mMovie = movie;
+        mOverview = overview;
+        mWaveformViewSettings = *waveformViewSettings;
+    }
+    int mLoads = 0;
+    bool mMovie = false, mOverview = false;
+    CDictionaryX mWaveformViewSettings;
+};
+
+struct SRecentDocuments {
+    SRecentDocuments() { CRecentItemsRegistry::registerCategory(CSessionDocument::kRecentItemsCategory, CString("Docs")); }
+    ~SRecentDocuments() { CRecentItemsRegistry::clearCategory(CSessionDocument::kRecentItemsCategory); }
+    static std::string first()
+    {
+        return (CRecentItemsRegistry::getItemCount(CSessionDocument::kRecentItemsCategory) == 0) ? std::string() :
+                sText(CRecentItemsRegistry::getItemNameAtIndex(CSessionDocument::kRecentItemsCategory, 0));
+    }
+};
+
+// A stereo session with a ramp, markup of every kind and a view state of its own.
+struct SDocumentStage : SEditSessionStage {
+    explicit SDocumentStage(UInt64 frames = 3000)
+    {
+        EXPECT_EQ(sInsertFrames(file(), sRamp(2 * frames), 0), kNoError);
+        CMediaFileMetadata& metadata = *mSession->getMediaFileMetadata();
+        auto* marker = new CMarker;
+        marker->mName = CString("Hit");
+        marker->mTime = samples(100);
+        metadata.addMarker(marker);
+        auto* region = new CRegion;
+        region->mStartTime = samples(200);
+        region->mDuration = samples(300);
+        metadata.addRegion(region);
+        auto* loop = new CLoop;
+        loop->mStartTime = samples(10);
+        loop->mDuration = samples(20);
+        metadata.addLoop(loop);
+        mSession->setSelection(samples(50), samples(70), 1, 2);
+        mSession->setViewWindow(samples(5), samples(900));
+        mSession->setHorizontalUnits(2);
+        mSession->toggleDisplayLoops();
+        mWaveformViewSettings.setUInt32(CString("zoom"), 7);
+    }
+    void save(const std::string& path)
+    {
+        CFileX document = sFileAt(path);
+        mSession->startSave(&document, false, true, &mWaveformViewSettings);
+        EXPECT_TRUE(settle());
+    }
+    CDictionaryX mWaveformViewSettings;
+};
+
+std::unique_ptr<SEditSessionStage> sLoadDocument(const std::string& path)
+{
+    auto stage = std::make_unique<SEditSessionStage>([&path] {
+        return std::make_unique<CAudioEditSession>(sFileAt(path), true);
+    });
+    stage->mSession->startLoad();
+    EXPECT_TRUE(stage->settle());
+    return stage;
+}
+
+} // namespace
+
+TEST(CAudioEditActionDocumentTests, ASavedDocumentLoadsBackFieldByField)
+{
+    SRecentDocuments recent;
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    SDocumentStage source;
+    source.save(path);
+    ASSERT_EQ(source.mWindow.of('AEA1').size(), 1u);
+    EXPECT_EQ(source.mWindow.of('AEA1')[0].mFlags, std::vector<std::string>{"EAc7"});
+    EXPECT_FALSE(source.mSession->isDirty());
+    EXPECT_EQ(recent.first(), "Take.snef");
+    EXPECT_EQ(sName(source.mSession->getUndoName()), "(none)");
+
+    auto loaded = sLoadDocument(path);
+    ASSERT_EQ(loaded->mWindow.of('AEA1').size(), 1u);
+    EXPECT_FALSE(loaded->mWindow.mClosed);
+    EXPECT_EQ(sFrames(loaded->file()), sFrames(source.file()));
+    const CAudioDisplaySettings& from = *source.mSession->getAudioDisplaySettings();
+    const CAudioDisplaySettings& to = *loaded->mSession->getAudioDisplaySettings();
+    EXPECT_TRUE(from.getDictionary() == to.getDictionary());
+    EXPECT_EQ(to.mSelectionStartTime.getSampleCount(), 50u);
+    EXPECT_EQ(to.mSelectionChannelBitmap, 2u);
+    EXPECT_EQ(to.mViewWindowDuration.getSampleCount(), 900u);
+    CMediaFileMetadata& metadata = *loaded->mSession->getMediaFileMetadata();
+    ASSERT_EQ(metadata.getMarkers().getCount(), 1u);
+    EXPECT_EQ(sText(metadata.getMarkers()[0]->mName), "Hit");
+    EXPECT_EQ(metadata.getMarkers()[0]->mTime.getSampleCount(), 100u);
+    ASSERT_EQ(metadata.getRegions().getCount(), 1u);
+    ASSERT_EQ(metadata.getLoops().getCount(), 1u);
+    EXPECT_TRUE(loaded->mSession->hasInitialState());
+}
+
+TEST(CAudioEditActionDocumentTests, TheLoadHandsTheViewOptionsToTheEditor)
+{
+    SRecentDocuments recent;
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    {
+        SDocumentStage source(10);
+        source.save(path);
+    }
+    SEditSessionStage stage([&path] { return std::make_unique<CAudioEditSession>(sFileAt(path), true); });
+    SLoadUI ui(stage.mStage);
+    stage.mSession->startLoad();
+    ASSERT_TRUE(stage.settle());
+    EXPECT_EQ(ui.mLoads, 1);
+    EXPECT_FALSE(ui.mMovie);
+    EXPECT_TRUE(ui.mOverview);
+    EXPECT_EQ(ui.mWaveformViewSettings.getUInt32(CString("zoom"), 0), 7u);
+    EXPECT_EQ(recent.first(), "Take.snef");
+}
+
+TEST(CAudioEditActionDocumentTests, PlistlibReadsTheFiveKeysAndTheBigEndianSamples)
+{
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    SDocumentStage source(4);
+    source.save(path);
+    std::string output;
+    int status = sRunProgram({"python3", "-c",
+            "import plistlib,sys,struct\n"
+            "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+            "a=plistlib.loads(d['audioData'])\n"
+            "print(sorted(d.keys()), d['displayMovieView'], d['displayWaveformOverview'], d['waveformViewSettings'])\n"
+            "print(a['channelCount'], a['channelBitmap'], a['sampleRate'], struct.unpack('>8f', a['samples']))\n",
+            path}, &output);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("['audioData', 'audioTrackMetaInfo', 'displayMovieView', 'displayWaveformOverview', "
+                          "'waveformViewSettings'] 0 1 {'zoom': 7}\n2 3 44100.0 ("), std::string::npos) << output;
+}
+
+TEST(CAudioEditActionDocumentTests, AnExistingDocumentIsReplacedThroughATemporaryFile)
+{
+    SRecentDocuments recent;
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    sSave("old bytes", path);
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
+    SUniversalTime::setCurrent(7000.5);
+    sSave("left over", folder.mPath + "/.tempSave");
+    SDocumentStage source(10);
+    source.save(path);
+    ASSERT_EQ(source.mWindow.of('AEA1').size(), 1u);
+    EXPECT_NE(sLoad(std::filesystem::path(path)), "old bytes");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all, std::filesystem::perms(0640));
+    // The leftover stays; the temporary took the next name and went.
+    EXPECT_EQ(sLoad(folder.mPath + "/.tempSave"), "left over");
+    EXPECT_FALSE(std::filesystem::exists(folder.mPath + "/.tempSave7000"));
+    auto loaded = sLoadDocument(path);
+    EXPECT_EQ(sFrames(loaded->file()), sRamp(20));
+}
+
+TEST(CAudioEditActionDocumentTests, AFailedSaveKeepsTheDocumentTheFlagAndTheUndoState)
+{
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    sSave("old bytes", path);
+    SChildResult result = sRunInChild([&] {
+        SDocumentStage source(20000);
+        source.mSession->startDelete();
+        source.settle();
+        source.mSession->setDirty(true);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        source.save(path);
+        bool kept = (source.mWindow.of('AEA2').size() == 1) && source.mSession->isDirty() &&
+                (sName(source.mSession->getUndoName()) == "Delete");
+        _exit(kept ? 0 : 3);
+    });
+    EXPECT_TRUE(WIFEXITED(result.mStatus) && (WEXITSTATUS(result.mStatus) == 0)) << result.mErrorOutput;
+    std::string log = result.mOutput + result.mErrorOutput;
+    EXPECT_NE(log.find("writing data to temporary file"), std::string::npos) << log;
+    EXPECT_EQ(sLoad(std::filesystem::path(path)), "old bytes");
+    EXPECT_FALSE(std::filesystem::exists(folder.mPath + "/.tempSave"));
+}
+
+TEST(CAudioEditActionDocumentTests, UnreadableDocumentsFailTheLoadAndCloseTheWindow)
+{
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    std::string whole;
+    {
+        SDocumentStage source(10);
+        source.save(path);
+        whole = sLoad(std::filesystem::path(path));
+    }
+    auto withAudio = [](const CDictionaryX& info) {
+        CData data;
+        {
+            CWriteArchive archive(data, 0, CSessionDocument::kReferenceWidthCode);
+            archive.open();
+            archive.getRootDictionary()->setData(CString("audioData"), info.getBinaryPropertyListData());
+            archive.close();
+        }
+        return sBytes(data);
+    };
+    struct SCase {
+        std::string mName;
+        std::string mBytes;
+    };
+    auto changed = [&](const std::function<void(CDictionaryX&)>& change) {
+        CDictionaryX info = sEditInfo(2, 3, sRamp(4));
+        change(info);
+        return withAudio(info);
+    };
+    std::vector<SCase> cases;
+    for (const SInfoChange& change : sUnreadableInfoChanges())
+        cases.push_back({change.mName, changed(change.mChange)});
+    cases.push_back({"audioData without audio", withAudio(CDictionaryX())});
+    cases.push_back({"cut in half", whole.substr(0, whole.size() / 2)});
+    cases.push_back({"random bytes", std::string(4000, '\x5a')});
+    for (const SCase& testCase : cases) {
+        sSave(testCase.mBytes, path);
+        auto loaded = sLoadDocument(path);
+        EXPECT_EQ(loaded->mWindow.of('AEA2').size(), 1u) << testCase.mName;
+        EXPECT_TRUE(loaded->mWindow.mClosed) << testCase.mName;
+        EXPECT_EQ(loaded->file().getDuration().getSampleCount(), 0u) << testCase.mName;
+    }
+    // A bitmap that disagrees with its count still names the document's whole channels.
+    sSave(changed([](CDictionaryX& d) { d.setUInt64(CString("channelBitmap"), 0b101); }), path);
+    auto loaded = sLoadDocument(path);
+    EXPECT_EQ(loaded->mWindow.of('AEA1').size(), 1u);
+    EXPECT_EQ(sFrames(loaded->file()), sRamp(4));
+}
