@@ -28,6 +28,8 @@ void ListDoubleClickAction::set(UInt32 action)
 
 template <typename Base> TQFItemView<Base>::TQFItemView(QWidget* parent) : Base(parent)
 {
+    // Lists select whole rows.
+    Base::setSelectionBehavior(QAbstractItemView::SelectRows);
     Base::setMouseTracking(true);
     // Qt's own hover tracking would repaint whole rows.
     Base::viewport()->setAttribute(Qt::WA_Hover, false);
@@ -36,7 +38,7 @@ template <typename Base> TQFItemView<Base>::TQFItemView(QWidget* parent) : Base(
             [this](int section) { mTableColumns.clickColumn((size_t) section); });
     QObject::connect(&columnHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
-                if (!columnHeader().isSectionHidden(section))
+                if (!mIsApplyingColumns && !columnHeader().isSectionHidden(section))
                     mTableColumns.setColumnWidth((size_t) section, size);
             });
     mTableColumns.setChangeProc([this](bool columnsChanged) { columnsDidChange(columnsChanged); });
@@ -142,18 +144,23 @@ template <typename Base> void TQFItemView<Base>::contextMenuEvent(QContextMenuEv
 
 template <typename Base> void TQFItemView<Base>::setModel(QAbstractItemModel* model)
 {
+    mIsApplyingColumns = true;
     if (auto* columnsModel = dynamic_cast<TableColumnsModel*>(model))
         columnsModel->setTableColumns(&mTableColumns);
     Base::setModel(model);
     mTableColumns.applyTo(columnHeader());
+    mIsApplyingColumns = false;
 }
 
 template <typename Base> void TQFItemView<Base>::columnsDidChange(bool columnsChanged)
 {
+    // The header's own resize signals while it is set up are not the user's widths.
+    mIsApplyingColumns = true;
     auto* columnsModel = dynamic_cast<TableColumnsModel*>(Base::model());
     if (columnsChanged && (columnsModel != nullptr))
         columnsModel->tableColumnsDidChange();
     mTableColumns.applyTo(columnHeader());
+    mIsApplyingColumns = false;
 }
 
 template class TQFItemView<QTableView>;

@@ -60,5 +60,6 @@ private:
 
     TableColumns mTableColumns;
     bool mAllowsOptionClickEdit = false;
+    bool mIsApplyingColumns = false;
     QPointF mPreviousMouseMovedPoint;
 };
