@@ -5,6 +5,7 @@
 #include "OutlineViewDataSource.h"
 #include "QFOutlineView.h"
 #include "QFWindow.h"
+#include "SFlatOutlineDelegate.h"
 #include "SPictureTest.h"
 #include "SUIFixtures.h"
 
@@ -16,23 +17,6 @@
 #include <cmath>
 
 namespace {
-
-struct SFlatDelegate : OutlineViewDataSourceDelegate {
-    bool isOutlineViewDataSourceItemAContainer(OutlineViewDataSource&, const SOutlineViewDataSourceItem& item) override
-    {
-        return item.mItem == nullptr;
-    }
-    bool isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource&, const SOutlineViewDataSourceItem&) override
-    {
-        return false;
-    }
-    void reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource&, SOutlineViewDataSourceItem*) override {}
-    QVariant objectValueForOutlineViewDataSourceItem(OutlineViewDataSource&, const SOutlineViewDataSourceItem& item,
-                                                     const std::string& tableColumn) override
-    {
-        return QString("%1 take %2.wav").arg(QString::fromStdString(tableColumn)).arg(*static_cast<int*>(item.mItem));
-    }
-};
 
 QImage sDrawing(int size, QColor color)
 {
@@ -86,17 +70,11 @@ TEST(ListsAndCellsPictureTests, FiftyRowsOfTheThreeCellsOneSelected)
     outline->setItemDelegateForColumn(1, &buttonCell);
     outline->setItemDelegateForColumn(2, &buttonsCell);
 
-    SFlatDelegate delegate;
+    SFlatOutlineDelegate delegate;
     OutlineViewDataSource dataSource;
     dataSource.setDelegate(&delegate);
     dataSource.setOutlineView(outline);
-    std::vector<int> numbers(50);
-    std::vector<void*> items;
-    for (int i = 0; i < 50; i++) {
-        numbers[(size_t) i] = i + 1;
-        items.push_back(&numbers[(size_t) i]);
-    }
-    dataSource.setOutlineViewDataSourceItem(nullptr, items);
+    dataSource.setOutlineViewDataSourceItem(nullptr, SFlatOutlineDelegate::items(50));
     outline->selectionModel()->select(outline->itemAtRow(3), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     window.show();
     picture.render(window, "outline rows");

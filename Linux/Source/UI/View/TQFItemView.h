@@ -12,7 +12,10 @@
 
 #include <QPointF>
 
+class QContextMenuEvent;
+class QHeaderView;
 class QMenu;
+class QMouseEvent;
 
 // The stored double-click setting the table and outline classes share.
 namespace ListDoubleClickAction {
