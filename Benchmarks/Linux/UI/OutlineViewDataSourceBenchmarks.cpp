@@ -1,32 +1,28 @@
 // A delivery again of a long flat list to a shown outline, with a selection, some rows dropped and some new, until
-// laid out; against a QStandardItemModel rebuilt with the same rows and selection, in the same program.
+// laid out, against a QStandardItemModel rebuilt with the same rows and selection; a sort by name through the
+// sort-object message against making and sorting ICU sort keys of the same names.
 
 #include "BenchmarkSupport.h"
 #include "OutlineViewDataSource.h"
 #include "QFOutlineView.h"
 #include "SFlatOutlineDelegate.h"
+#include "UIBenchmarkApplication.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QItemSelectionModel>
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
-
-QApplication& sApplication()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int sArgumentCount = 1;
-    static char sName[] = "UIBenchmarks";
-    static char* sArguments[] = {sName, nullptr};
-    static QApplication sApplicationObject(sArgumentCount, sArguments);
-    return sApplicationObject;
-}
 
 // Two deliveries that differ by a thousandth of their rows each way: the first and the last rows trade places.
 struct SRows {
@@ -58,7 +54,7 @@ void sLayOut(QTreeView& view)
 
 void sOutlineRedelivery(benchmark::State& state)
 {
-    sApplication();
+    SUIBenchmarkApplication::start();
     SRows rows((size_t) state.range(0));
     SFlatOutlineDelegate delegate;
     QFOutlineView view;
@@ -85,7 +81,7 @@ BENCHMARK(sOutlineRedelivery)->ArgsProduct({CBenchmarkSupport::sizes({10000, 100
 
 void sStandardModelRebuild(benchmark::State& state)
 {
-    sApplication();
+    SUIBenchmarkApplication::start();
     SRows rows((size_t) state.range(0));
     QStandardItemModel model;
     QTreeView view;
@@ -112,6 +108,83 @@ void sStandardModelRebuild(benchmark::State& state)
     }
 }
 BENCHMARK(sStandardModelRebuild)->ArgsProduct({CBenchmarkSupport::sizes({10000, 1000000})})->ArgNames({"rows"})
+        ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// Names in a shuffled order, by item number.
+std::vector<QString> sShuffledNames(size_t count)
+{
+    std::vector<QString> names;
+    names.reserve(count + 1);
+    names.emplace_back();
+    std::mt19937 random(62);
+    for (size_t i = 0; i < count; i++)
+        names.push_back(QString("Take %1 room %2.wav").arg(random() % 1000000).arg(random() % 100));
+    return names;
+}
+
+struct SNamedDelegate : SFlatOutlineDelegate {
+    UInt32 getAnsweredMessages() const override { return kSortObject; }
+    QVariant sortObjectForOutlineViewDataSourceItem(OutlineViewDataSource&, const SOutlineViewDataSourceItem& item,
+                                                    const std::string&) override
+    {
+        return mNames[reinterpret_cast<uintptr_t>(item.mItem)];
+    }
+    std::vector<QString> mNames;
+};
+
+void sOutlineSortByName(benchmark::State& state)
+{
+    SUIBenchmarkApplication::start();
+    size_t count = (size_t) state.range(0);
+    SNamedDelegate delegate;
+    delegate.mNames = sShuffledNames(count);
+    QFOutlineView view;
+    view.getTableColumns().addTableColumn({"name", "Name", 300.0, false});
+    view.resize(800, 600);
+    view.show();
+    OutlineViewDataSource dataSource;
+    dataSource.setDelegate(&delegate);
+    dataSource.setOutlineView(&view);
+    dataSource.setOutlineViewDataSourceItem(nullptr, SFlatOutlineDelegate::items(count));
+    sLayOut(view);
+    bool ascending = true;
+    for (auto _ : state) {
+        view.getTableColumns().setSortDescriptors({{"name", ascending}});
+        sLayOut(view);
+        ascending = !ascending;
+    }
+    dataSource.setOutlineView(nullptr);
+}
+BENCHMARK(sOutlineSortByName)->ArgsProduct({CBenchmarkSupport::sizes({10000, 1000000})})->ArgNames({"rows"})
+        ->Unit(benchmark::kMillisecond);
+
+// The reference: the names' ICU sort keys, made and sorted.
+void sSortKeysOfNames(benchmark::State& state)
+{
+    size_t count = (size_t) state.range(0);
+    std::vector<QString> names = sShuffledNames(count);
+    UErrorCode error = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, void (*)(UCollator*)> collator(ucol_open("", &error), ucol_close);
+    for (auto _ : state) {
+        std::vector<std::pair<std::string, size_t>> keys;
+        keys.reserve(count);
+        for (size_t i = 1; i <= count; i++) {
+            const QString& name = names[i];
+            uint8_t buffer[256];
+            int32_t length = ucol_getSortKey(collator.get(), reinterpret_cast<const UChar*>(name.utf16()),
+                    (int32_t) name.size(), buffer, (int32_t) sizeof(buffer));
+            keys.emplace_back(std::string(reinterpret_cast<const char*>(buffer),
+                    (size_t) std::min<int32_t>(length, (int32_t) sizeof(buffer))), i);
+        }
+        std::sort(keys.begin(), keys.end());
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+BENCHMARK(sSortKeysOfNames)->ArgsProduct({CBenchmarkSupport::sizes({10000, 1000000})})->ArgNames({"rows"})
         ->Unit(benchmark::kMillisecond);
 
 } // namespace

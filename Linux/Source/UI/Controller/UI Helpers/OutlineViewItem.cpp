@@ -157,10 +157,29 @@ void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
             keyed.emplace_back(std::move(key), std::move(child));
         }
         bool ascending = descriptor.mAscending;
-        std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& first, const auto& second) {
-            QPartialOrdering order = QVariant::compare(first.first, second.first);
-            return ascending ? (order == QPartialOrdering::Less) : (order == QPartialOrdering::Greater);
-        });
+        bool allTexts = std::all_of(keyed.begin(), keyed.end(),
+                [](const auto& entry) { return entry.first.metaType() == QMetaType::fromType<QString>(); });
+        if (allTexts) {
+            // Names, the common case, compare without the variant's dispatch on every comparison.
+            std::vector<std::pair<QString, size_t>> texts;
+            texts.reserve(keyed.size());
+            for (size_t i = 0; i < keyed.size(); i++)
+                texts.emplace_back(keyed[i].first.toString(), i);
+            std::stable_sort(texts.begin(), texts.end(), [ascending](const auto& first, const auto& second) {
+                int order = QString::compare(first.first, second.first);
+                return ascending ? (order < 0) : (order > 0);
+            });
+            std::vector<std::pair<QVariant, std::unique_ptr<OutlineViewItem>>> sorted;
+            sorted.reserve(keyed.size());
+            for (const auto& text : texts)
+                sorted.push_back(std::move(keyed[text.second]));
+            keyed = std::move(sorted);
+        } else {
+            std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& first, const auto& second) {
+                QPartialOrdering order = QVariant::compare(first.first, second.first);
+                return ascending ? (order == QPartialOrdering::Less) : (order == QPartialOrdering::Greater);
+            });
+        }
         for (size_t i = 0; i < keyed.size(); i++)
             mChildItemsArray[i] = std::move(keyed[i].second);
     } else if (answered & OutlineViewDataSourceDelegate::kCompareItems) {
