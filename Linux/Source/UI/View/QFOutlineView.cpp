@@ -7,6 +7,9 @@
 
 QFOutlineView::QFOutlineView(QWidget* parent) : TQFItemView<QTreeView>(parent)
 {
+    // Every row has the same height, as in the old platform's outlines; Qt otherwise sums the heights of all the
+    // rows above one to place it.
+    setUniformRowHeights(true);
 }
 
 UInt32 QFOutlineView::getOutlineDoubleClickAction()

@@ -111,7 +111,7 @@ public:
     OutlineViewDataSource(const OutlineViewDataSource&) = delete;
     OutlineViewDataSource& operator=(const OutlineViewDataSource&) = delete;
 
-    // Serves the view through a model of its own.
+    // Serves the view through a model of its own; a view that goes first is unset before.
     void setOutlineView(QFOutlineView* outlineView);
     QFOutlineView* getOutlineView() const { return mOutlineView; }
     OutlineViewDataSourceDelegate* getDelegate() const { return mDelegate; }

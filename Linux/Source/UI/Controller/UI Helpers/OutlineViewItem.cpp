@@ -3,7 +3,7 @@
 #include "TableColumns.h"
 
 #include <algorithm>
-#include <deque>
+#include <cstdint>
 #include <unordered_map>
 
 std::unique_ptr<OutlineViewItem> OutlineViewItem::itemWithItem(const SOutlineViewDataSourceItem* item,
@@ -58,19 +58,27 @@ bool OutlineViewItem::isExpandable()
 
 void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, size_t count, Dropped& dropped)
 {
-    // The old children by item, equal items queued in order, so that duplicates pair as a first-match search would.
-    std::unordered_map<void*, std::deque<size_t>> oldByItem;
-    oldByItem.reserve(mChildItemsArray.size());
-    for (size_t i = 0; i < mChildItemsArray.size(); i++)
-        oldByItem[mChildItemsArray[i]->mOutlineViewDataSourceItem.mItem].push_back(i);
+    // The old children by item, equal items chained in order, so that duplicates pair as a first-match search
+    // would: the first unclaimed old child of each item, and after each old child the next one with its item.
+    constexpr size_t kNone = SIZE_MAX;
     std::vector<std::unique_ptr<OutlineViewItem>> old = std::move(mChildItemsArray);
     mChildItemsArray.clear();
+    std::unordered_map<void*, size_t> firstOfItem;
+    firstOfItem.reserve(old.size());
+    std::vector<size_t> nextOfItem(old.size(), kNone);
+    for (size_t i = old.size(); i-- > 0;) {
+        auto [entry, isNew] = firstOfItem.try_emplace(old[i]->mOutlineViewDataSourceItem.mItem, i);
+        if (!isNew) {
+            nextOfItem[i] = entry->second;
+            entry->second = i;
+        }
+    }
     mChildItemsArray.reserve(count);
     for (size_t i = 0; i < count; i++) {
-        auto entry = oldByItem.find(items[i].mItem);
-        if ((entry != oldByItem.end()) && !entry->second.empty()) {
-            mChildItemsArray.push_back(std::move(old[entry->second.front()]));
-            entry->second.pop_front();
+        auto entry = firstOfItem.find(items[i].mItem);
+        if ((entry != firstOfItem.end()) && (entry->second != kNone)) {
+            mChildItemsArray.push_back(std::move(old[entry->second]));
+            entry->second = nextOfItem[entry->second];
         } else {
             mChildItemsArray.push_back(itemWithItem(&items[i], mDataSource));
         }
