@@ -52,29 +52,39 @@ void sLayOut(QTreeView& view)
     view.indexBelow(view.model()->index(0, 0));
 }
 
+// A shown outline served by a data source, with its first delivery laid out.
+struct SShownOutline {
+    SShownOutline(OutlineViewDataSourceDelegate& delegate, const std::vector<void*>& items)
+    {
+        mView.getTableColumns().addTableColumn({"name", "Name", 300.0, false});
+        mView.resize(800, 600);
+        mView.show();
+        mDataSource.setDelegate(&delegate);
+        mDataSource.setOutlineView(&mView);
+        mDataSource.setOutlineViewDataSourceItem(nullptr, items);
+        sLayOut(mView);
+    }
+    ~SShownOutline() { mDataSource.setOutlineView(nullptr); }
+
+    QFOutlineView mView;
+    OutlineViewDataSource mDataSource;
+};
+
 void sOutlineRedelivery(benchmark::State& state)
 {
     SUIBenchmarkApplication::start();
     SRows rows((size_t) state.range(0));
     SFlatOutlineDelegate delegate;
-    QFOutlineView view;
-    view.getTableColumns().addTableColumn({"name", "Name", 300.0, false});
-    view.resize(800, 600);
-    view.show();
-    OutlineViewDataSource dataSource;
-    dataSource.setDelegate(&delegate);
-    dataSource.setOutlineView(&view);
-    dataSource.setOutlineViewDataSourceItem(nullptr, rows.mFirst);
-    sSelectEvery(view, (int) rows.mFirst.size(), 100);
-    sLayOut(view);
+    SShownOutline outline(delegate, rows.mFirst);
+    sSelectEvery(outline.mView, (int) rows.mFirst.size(), 100);
+    sLayOut(outline.mView);
     bool second = true;
     for (auto _ : state) {
-        dataSource.setOutlineViewDataSourceItem(nullptr, second ? rows.mSecond : rows.mFirst);
-        sLayOut(view);
+        outline.mDataSource.setOutlineViewDataSourceItem(nullptr, second ? rows.mSecond : rows.mFirst);
+        sLayOut(outline.mView);
         second = !second;
     }
-    state.counters["selected"] = (double) view.selectionModel()->selectedRows().size();
-    dataSource.setOutlineView(nullptr);
+    state.counters["selected"] = (double) outline.mView.selectionModel()->selectedRows().size();
 }
 BENCHMARK(sOutlineRedelivery)->ArgsProduct({CBenchmarkSupport::sizes({10000, 1000000})})->ArgNames({"rows"})
         ->Unit(benchmark::kMillisecond);
@@ -85,6 +95,7 @@ void sStandardModelRebuild(benchmark::State& state)
     SRows rows((size_t) state.range(0));
     QStandardItemModel model;
     QTreeView view;
+    view.setUniformRowHeights(true);
     view.setModel(&model);
     view.resize(800, 600);
     view.show();
@@ -142,22 +153,13 @@ void sOutlineSortByName(benchmark::State& state)
     size_t count = (size_t) state.range(0);
     SNamedDelegate delegate;
     delegate.mNames = sShuffledNames(count);
-    QFOutlineView view;
-    view.getTableColumns().addTableColumn({"name", "Name", 300.0, false});
-    view.resize(800, 600);
-    view.show();
-    OutlineViewDataSource dataSource;
-    dataSource.setDelegate(&delegate);
-    dataSource.setOutlineView(&view);
-    dataSource.setOutlineViewDataSourceItem(nullptr, SFlatOutlineDelegate::items(count));
-    sLayOut(view);
+    SShownOutline outline(delegate, SFlatOutlineDelegate::items(count));
     bool ascending = true;
     for (auto _ : state) {
-        view.getTableColumns().setSortDescriptors({{"name", ascending}});
-        sLayOut(view);
+        outline.mView.getTableColumns().setSortDescriptors({{"name", ascending}});
+        sLayOut(outline.mView);
         ascending = !ascending;
     }
-    dataSource.setOutlineView(nullptr);
 }
 BENCHMARK(sOutlineSortByName)->ArgsProduct({CBenchmarkSupport::sizes({10000, 1000000})})->ArgNames({"rows"})
         ->Unit(benchmark::kMillisecond);
