@@ -11,7 +11,7 @@ import benchlib  # noqa: E402
 
 
 def main():
-    entries = benchlib.runs("LinuxUITransportBenchmarks", "^sPlayback", repetitions=benchlib.LONG_ROUNDS)
+    entries = benchlib.runs("UIBenchmarks", "^sPlayback", repetitions=benchlib.LONG_ROUNDS)
     plain = entries.get("sPlayback/shuttle:0/iterations:1/process_time/real_time")
     shuttle = entries.get("sPlayback/shuttle:1/iterations:1/process_time/real_time")
     if plain is None or shuttle is None:

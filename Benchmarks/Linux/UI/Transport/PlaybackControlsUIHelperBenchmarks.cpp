@@ -14,11 +14,11 @@
 #include "PlaybackControlsUIHelper.h"
 #include "QFImageButtons.h"
 #include "SEnvironmentScope.h"
+#include "../UIBenchmarkApplication.h"
 #include "../../../../Tests/Media Processors/SPipelineFixtures.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 
 #include <cstdlib>
 #include <filesystem>
@@ -34,15 +34,13 @@ constexpr double kTickStep = 0.2;
 struct SOffscreenApplication {
     SOffscreenApplication()
     {
-        if (QApplication::instance() != nullptr)
-            return;
-        std::string path = CBenchmarkSupport::temporaryFolder() + "/LinuxUITransportBenchmarks.log";
-        CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(path.c_str())))));
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int sArgumentCount = 1;
-        static char sName[] = "LinuxUITransportBenchmarks";
-        static char* sArguments[] = {sName, nullptr};
-        new QApplication(sArgumentCount, sArguments);
+        static bool sIsLogInFile = [] {
+            std::string path = CBenchmarkSupport::temporaryFolder() + "/UIBenchmarks.log";
+            CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(path.c_str())))));
+            return true;
+        }();
+        (void) sIsLogInFile;
+        SUIBenchmarkApplication::start();
     }
 };
 

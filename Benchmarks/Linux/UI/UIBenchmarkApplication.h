@@ -1,0 +1,19 @@
+// The Qt application the interface's benchmarks run in, on the offscreen platform unless another is asked for.
+
+#pragma once
+
+#include <QApplication>
+
+struct SUIBenchmarkApplication {
+    static void start()
+    {
+        if (QApplication::instance() != nullptr)
+            return;
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int sArgumentCount = 1;
+        static char sName[] = "UIBenchmarks";
+        static char* sArguments[] = {sName, nullptr};
+        static QApplication sApplication(sArgumentCount, sArguments);
+    }
+};

@@ -1,0 +1,227 @@
+#include "OutlineViewItem.h"
+
+#include "TableColumns.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+std::unique_ptr<OutlineViewItem> OutlineViewItem::itemWithItem(const SOutlineViewDataSourceItem* item,
+                                                               OutlineViewDataSource* dataSource)
+{
+    return std::make_unique<OutlineViewItem>(item, dataSource);
+}
+
+OutlineViewItem::OutlineViewItem(const SOutlineViewDataSourceItem* item, OutlineViewDataSource* dataSource) :
+    mDataSource(dataSource)
+{
+    if (item != nullptr) {
+        mOutlineViewDataSourceItem.mItem = item->mItem;
+        mOutlineViewDataSourceItem.mItemUserData = item->mItemUserData;
+    }
+    mOutlineViewDataSourceItem.mReserved = this;
+    mDataSource->didCreateItem(this);
+    if (mDataSource->answers(OutlineViewDataSourceDelegate::kRetainItem))
+        mDataSource->getDelegate()->retainOutlineViewDataSourceItem(*mDataSource, mOutlineViewDataSourceItem);
+}
+
+OutlineViewItem::~OutlineViewItem()
+{
+    releaseData();
+}
+
+void OutlineViewItem::releaseData()
+{
+    if (mOutlineViewDataSourceItem.mReserved != nullptr) {
+        if (mDataSource->answers(OutlineViewDataSourceDelegate::kReleaseItem))
+            mDataSource->getDelegate()->releaseOutlineViewDataSourceItem(*mDataSource, mOutlineViewDataSourceItem);
+        mDataSource->willReleaseItem(this);
+        mOutlineViewDataSourceItem = SOutlineViewDataSourceItem();
+    }
+    for (const std::unique_ptr<OutlineViewItem>& child : mChildItemsArray)
+        child->releaseData();
+}
+
+void OutlineViewItem::setDataSource(OutlineViewDataSource* dataSource)
+{
+    mDataSource = dataSource;
+    for (const std::unique_ptr<OutlineViewItem>& child : mChildItemsArray)
+        child->setDataSource(dataSource);
+}
+
+bool OutlineViewItem::isExpandable()
+{
+    OutlineViewDataSourceDelegate* delegate = mDataSource->getDelegate();
+    return (delegate != nullptr) && delegate->isOutlineViewDataSourceItemAContainer(*mDataSource,
+            mOutlineViewDataSourceItem);
+}
+
+void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, size_t count, Dropped& dropped)
+{
+    // The old children by item, equal items chained in order, so that duplicates pair as a first-match search
+    // would: the first unclaimed old child of each item, and after each old child the next one with its item.
+    constexpr size_t kNone = SIZE_MAX;
+    std::vector<std::unique_ptr<OutlineViewItem>> old = std::move(mChildItemsArray);
+    mChildItemsArray.clear();
+    std::unordered_map<void*, size_t> firstOfItem;
+    firstOfItem.reserve(old.size());
+    std::vector<size_t> nextOfItem(old.size(), kNone);
+    for (size_t i = old.size(); i-- > 0;) {
+        auto [entry, isNew] = firstOfItem.try_emplace(old[i]->mOutlineViewDataSourceItem.mItem, i);
+        if (!isNew) {
+            nextOfItem[i] = entry->second;
+            entry->second = i;
+        }
+    }
+    mChildItemsArray.reserve(count);
+    for (size_t i = 0; i < count; i++) {
+        auto entry = firstOfItem.find(items[i].mItem);
+        if ((entry != firstOfItem.end()) && (entry->second != kNone)) {
+            mChildItemsArray.push_back(std::move(old[entry->second]));
+            entry->second = nextOfItem[entry->second];
+        } else {
+            mChildItemsArray.push_back(itemWithItem(&items[i], mDataSource));
+        }
+        mChildItemsArray.back()->mParent = this;
+    }
+    for (std::unique_ptr<OutlineViewItem>& child : old) {
+        if (child)
+            dropped.push_back(std::move(child));
+    }
+    renumberChildren();
+    mNeedsDataReload = false;
+}
+
+size_t OutlineViewItem::numberOfChildren()
+{
+    if (mNeedsDataReload && (mDataSource->getDelegate() != nullptr))
+        mDataSource->getDelegate()->reloadDataForOutlineViewDataSourceItem(*mDataSource, &mOutlineViewDataSourceItem);
+    return mChildItemsArray.size();
+}
+
+OutlineViewItem* OutlineViewItem::childItemAtIndex(size_t index) const
+{
+    return (index < mChildItemsArray.size()) ? mChildItemsArray[index].get() : nullptr;
+}
+
+QVariant OutlineViewItem::objectValueForTableColumn(const std::string& tableColumn)
+{
+    OutlineViewDataSourceDelegate* delegate = mDataSource->getDelegate();
+    if (delegate == nullptr)
+        return {};
+    return delegate->objectValueForOutlineViewDataSourceItem(*mDataSource, mOutlineViewDataSourceItem, tableColumn);
+}
+
+void OutlineViewItem::setObjectValue(const QVariant& value, const std::string& tableColumn)
+{
+    if (mDataSource->answers(OutlineViewDataSourceDelegate::kSetObjectValue))
+        mDataSource->getDelegate()->setObjectValue(*mDataSource, value, mOutlineViewDataSourceItem, tableColumn);
+}
+
+void OutlineViewItem::sortDidChange(const SOutlineViewDataSourceSortInfo& info)
+{
+    sortChildren(info);
+    for (const std::unique_ptr<OutlineViewItem>& child : mChildItemsArray)
+        child->sortDidChange(info);
+}
+
+void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
+{
+    if (mChildItemsArray.empty())
+        return;
+    OutlineViewDataSource& dataSource = *info.mDataSource;
+    OutlineViewDataSourceDelegate& delegate = *info.mDelegate;
+    UInt32 answered = delegate.getAnsweredMessages();
+    if (answered & OutlineViewDataSourceDelegate::kSortItems) {
+        std::vector<SOutlineViewDataSourceItem*> records;
+        records.reserve(mChildItemsArray.size());
+        for (const std::unique_ptr<OutlineViewItem>& child : mChildItemsArray)
+            records.push_back(&child->mOutlineViewDataSourceItem);
+        delegate.sortOutlineViewDataSourceItems(dataSource, mOutlineViewDataSourceItem, records.data(), records.size(),
+                *info.mNewDescriptors);
+        // The delegate only reorders: each node goes to where its record went.
+        std::unordered_map<const OutlineViewItem*, std::unique_ptr<OutlineViewItem>*> places;
+        for (std::unique_ptr<OutlineViewItem>& child : mChildItemsArray)
+            places.emplace(child.get(), &child);
+        std::vector<std::unique_ptr<OutlineViewItem>> sorted;
+        sorted.reserve(records.size());
+        for (SOutlineViewDataSourceItem* record : records) {
+            auto place = places.find(record->mReserved);
+            if ((place != places.end()) && *place->second)
+                sorted.push_back(std::move(*place->second));
+        }
+        for (std::unique_ptr<OutlineViewItem>& child : mChildItemsArray) {
+            if (child)
+                sorted.push_back(std::move(child));
+        }
+        mChildItemsArray = std::move(sorted);
+    } else if ((answered & OutlineViewDataSourceDelegate::kSortObject) && !info.mNewDescriptors->empty()) {
+        const SSortDescriptor& descriptor = info.mNewDescriptors->front();
+        std::vector<std::pair<QVariant, std::unique_ptr<OutlineViewItem>>> keyed;
+        keyed.reserve(mChildItemsArray.size());
+        for (std::unique_ptr<OutlineViewItem>& child : mChildItemsArray) {
+            QVariant key = delegate.sortObjectForOutlineViewDataSourceItem(dataSource, child->mOutlineViewDataSourceItem,
+                    descriptor.mKey);
+            keyed.emplace_back(std::move(key), std::move(child));
+        }
+        bool ascending = descriptor.mAscending;
+        bool allTexts = std::all_of(keyed.begin(), keyed.end(),
+                [](const auto& entry) { return entry.first.metaType() == QMetaType::fromType<QString>(); });
+        if (allTexts) {
+            // Names, the common case, compare without the variant's dispatch on every comparison.
+            std::vector<std::pair<QString, size_t>> texts;
+            texts.reserve(keyed.size());
+            for (size_t i = 0; i < keyed.size(); i++)
+                texts.emplace_back(keyed[i].first.toString(), i);
+            std::stable_sort(texts.begin(), texts.end(), [ascending](const auto& first, const auto& second) {
+                int order = QString::compare(first.first, second.first);
+                return ascending ? (order < 0) : (order > 0);
+            });
+            std::vector<std::pair<QVariant, std::unique_ptr<OutlineViewItem>>> sorted;
+            sorted.reserve(keyed.size());
+            for (const auto& text : texts)
+                sorted.push_back(std::move(keyed[text.second]));
+            keyed = std::move(sorted);
+        } else {
+            std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& first, const auto& second) {
+                QPartialOrdering order = QVariant::compare(first.first, second.first);
+                return ascending ? (order == QPartialOrdering::Less) : (order == QPartialOrdering::Greater);
+            });
+        }
+        for (size_t i = 0; i < keyed.size(); i++)
+            mChildItemsArray[i] = std::move(keyed[i].second);
+    } else if (answered & OutlineViewDataSourceDelegate::kCompareItems) {
+        std::stable_sort(mChildItemsArray.begin(), mChildItemsArray.end(),
+                [&](const std::unique_ptr<OutlineViewItem>& first, const std::unique_ptr<OutlineViewItem>& second) {
+                    return delegate.compareOutlineViewDataSourceItem(dataSource, first->mOutlineViewDataSourceItem,
+                            second->mOutlineViewDataSourceItem, *info.mOldDescriptors, *info.mNewDescriptors) < 0;
+                });
+    }
+    renumberChildren();
+}
+
+OutlineViewItem* OutlineViewItem::outlineViewItemForItem(void* item, void* itemUserData)
+{
+    if ((mOutlineViewDataSourceItem.mItem == item) && (mOutlineViewDataSourceItem.mItemUserData == itemUserData))
+        return this;
+    for (const std::unique_ptr<OutlineViewItem>& child : mChildItemsArray) {
+        if (OutlineViewItem* found = child->outlineViewItemForItem(item, itemUserData))
+            return found;
+    }
+    return nullptr;
+}
+
+std::vector<int> OutlineViewItem::getPath() const
+{
+    std::vector<int> path;
+    for (const OutlineViewItem* node = this; node->mParent != nullptr; node = node->mParent)
+        path.push_back(node->mRow);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+void OutlineViewItem::renumberChildren()
+{
+    for (size_t i = 0; i < mChildItemsArray.size(); i++)
+        mChildItemsArray[i]->mRow = (int) i;
+}

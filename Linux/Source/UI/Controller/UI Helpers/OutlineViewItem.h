@@ -1,0 +1,60 @@
+// A node of an OutlineViewDataSource's tree: the owner's record, its children in display order, and whether they
+// were ever delivered. A parent owns its children; a node's record names the node until releaseData.
+
+#pragma once
+
+#include "OutlineViewDataSource.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class OutlineViewItem {
+public:
+    using Dropped = std::vector<std::unique_ptr<OutlineViewItem>>;
+
+    static std::unique_ptr<OutlineViewItem> itemWithItem(const SOutlineViewDataSourceItem* item,
+                                                         OutlineViewDataSource* dataSource);
+    OutlineViewItem(const SOutlineViewDataSourceItem* item, OutlineViewDataSource* dataSource);
+    ~OutlineViewItem();
+    OutlineViewItem(const OutlineViewItem&) = delete;
+    OutlineViewItem& operator=(const OutlineViewItem&) = delete;
+
+    // Tells the delegate, clears the record, then the same for every child.
+    void releaseData();
+    void setDataSource(OutlineViewDataSource* dataSource);
+    SOutlineViewDataSourceItem* outlineViewDataSourceItem() { return &mOutlineViewDataSourceItem; }
+    bool isExpandable();
+    bool needsDataReload() const { return mNeedsDataReload; }
+    // Children with the mItem of an old child take it over with its subtree, in order; the others are new. The old
+    // children not taken go to dropped.
+    void setChildItems(const SOutlineViewDataSourceItem* items, size_t count, Dropped& dropped);
+    // Asks the delegate for the children first when they were never delivered.
+    size_t numberOfChildren();
+    size_t getChildCount() const { return mChildItemsArray.size(); }
+    // Null past the end.
+    OutlineViewItem* childItemAtIndex(size_t index) const;
+    QVariant objectValueForTableColumn(const std::string& tableColumn);
+    void setObjectValue(const QVariant& value, const std::string& tableColumn);
+    // Sorts the children, then each child's.
+    void sortDidChange(const SOutlineViewDataSourceSortInfo& info);
+    // This node or the first match below it, depth first.
+    OutlineViewItem* outlineViewItemForItem(void* item, void* itemUserData);
+
+    OutlineViewItem* getParent() const { return mParent; }
+    // The row among the parent's children.
+    int getRow() const { return mRow; }
+    // Rows from the root down, the root's empty: depth-first order is their order.
+    std::vector<int> getPath() const;
+
+private:
+    void sortChildren(const SOutlineViewDataSourceSortInfo& info);
+    void renumberChildren();
+
+    bool mNeedsDataReload = true;
+    OutlineViewDataSource* mDataSource = nullptr;
+    std::vector<std::unique_ptr<OutlineViewItem>> mChildItemsArray;
+    SOutlineViewDataSourceItem mOutlineViewDataSourceItem;
+    OutlineViewItem* mParent = nullptr;
+    int mRow = 0;
+};

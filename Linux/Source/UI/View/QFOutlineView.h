@@ -1,0 +1,54 @@
+// The application's outline view: what TQFItemView adds, the class-wide double-click setting, and the outline's
+// item and row conveniences. Its items are the first-column indexes of its rows; rows count the shown rows from
+// the top, children of collapsed parents having none.
+
+#pragma once
+
+#include "TQFItemView.h"
+
+#include <QTreeView>
+
+#include <vector>
+
+class QFOutlineView;
+
+class QFOutlineViewDelegate {
+public:
+    virtual ~QFOutlineViewDelegate() = default;
+
+    // Asked for an Alt-click edit; a view that allows them needs a delegate that answers.
+    virtual bool outlineViewShouldEditTableColumn(QFOutlineView& outline, const TableColumn* column,
+                                                  const QModelIndex& item) = 0;
+};
+
+class QFOutlineView : public TQFItemView<QTreeView> {
+public:
+    explicit QFOutlineView(QWidget* parent = nullptr);
+
+    // What a double-click in a list does: the index chosen in the preferences window (1 edits).
+    static UInt32 getOutlineDoubleClickAction();
+    static void setOutlineDoubleClickAction(UInt32 action);
+
+    void setQFDelegate(QFOutlineViewDelegate* delegate) { mQFDelegate = delegate; }
+    // Every column but the outline column (the first) goes.
+    void removeAllTableColumns();
+    // The items of the selected rows, in ascending row order.
+    QModelIndexList selectedItems() const;
+    // The shown row of each item; items without one are left out.
+    std::vector<int> rowIndexesForItems(const QModelIndexList& items) const;
+    QModelIndex itemAtRow(int row) const;
+    int numberOfRows() const;
+
+    // Each column and item's contextual menu (the item invalid on no row); none here.
+    virtual QMenu* menuForTableColumnItem(const TableColumn* column, const QModelIndex& item) { return nullptr; }
+
+protected:
+    bool shouldEdit(const TableColumn* column, const QModelIndex& rowIndex) override;
+    void editAt(int column, const QModelIndex& rowIndex, QEvent* event) override;
+    QMenu* menuAt(const TableColumn* column, const QModelIndex& rowIndex) override;
+
+private:
+    std::vector<QModelIndex> getShownRows() const;
+
+    QFOutlineViewDelegate* mQFDelegate = nullptr;
+};
