@@ -889,6 +889,20 @@ TEST(CMediaAssetPlayerThreadsTests, APlaybackRangePlaysThatPartOfTheItem)
         ASSERT_EQ(captured[index], 0.0f) << index;
 }
 
+TEST(CMediaAssetPlayerThreadsTests, AnAssetOfThreeFilesIsNamedByItsThreeNames)
+{
+    SPlayerStage stage;
+    for (const char* name : {"t.L.wav", "t.C.wav", "t.R.wav"})
+        stage.makeWave(name, {"sine", "440"}, 1);
+    CMediaAsset* asset = stage.mLibrary.addAsset({"t.L.wav", "t.C.wav", "t.R.wav"});
+    ASSERT_NE(asset, nullptr);
+    stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+    ASSERT_TRUE(stage.playToTheEnd());
+    std::vector<SPlayerEvent> progress = stage.mListener.of("Ply1");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().mName, "t.L.wav, t.C.wav, t.R.wav");
+}
+
 TEST(CMediaAssetPlayerThreadsTests, AnAnalysedSplitAssetStoresEachChannelsLevelsInItsFile)
 {
     // L at a constant 0.5, R silent; the name is the files' names.
