@@ -660,7 +660,8 @@ TEST(CProcessingServicesTests, LosslessAndAACRunThroughTheSameUnitsIntoAPacketSi
     if (!sHasProgram("sox"))
         GTEST_SKIP() << "sox is not installed";
     SPipelineLibrary library;
-    const std::vector<std::string> tones = {"sox", "-n", "-b", "16", "-r", "44100", "-c", "2", "OUT", "synth",
+    // Without dither, the same tones every run.
+    const std::vector<std::string> tones = {"sox", "-D", "-n", "-b", "16", "-r", "44100", "-c", "2", "OUT", "synth",
                                             "3", "sine", "1000", "sine", "3000", "vol", "0.5"};
     ASSERT_EQ(sRunProgram(sWithPaths(tones, "", library.getPath("tones.wav"))), 0);
     std::vector<SInt32> source = sDecode(library.getPath("tones.wav"));
