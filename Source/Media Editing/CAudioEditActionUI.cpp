@@ -372,3 +372,45 @@ void CAudioEditActionLoadUI::updateUIFromLoad(SAudioEditActionUIInfo* info, CEdi
         sInterface->updateUIFromLoad(info, file, displaySettings, displayMoviePreview, displayWaveformOverview,
                                      waveformViewSettings);
 }
+
+// MARK: Processing sheets
+
+namespace {
+
+const CString kApplyPluginUnit("AudioEditActionApplyPluginUI");
+
+} // namespace
+
+SError CAudioEditActionUIInterface::showPluginSettingsSheet(SAudioEditActionUIInfo* info,
+                                                            const SAudioEditActionApplyPluginUIInfo& request)
+{
+    showSheet(info, kApplyPluginUnit, request.mCompletionProc, request.mUserData);
+    return kNoError;
+}
+
+void CAudioEditActionApplyGainUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                    const SAudioEditActionApplyGainSettingsUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionApplyGainUI", request);
+}
+
+SError CAudioEditActionApplyPluginUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                        const SAudioEditActionApplyPluginUIInfo& request)
+{
+    if (sInterface != nullptr)
+        return sInterface->showPluginSettingsSheet(info, request);
+    CAudioEditActionUI::showSheet(info, kApplyPluginUnit, request.mCompletionProc, request.mUserData);
+    return kNoError;
+}
+
+void CAudioEditActionNormalizeUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                    const SAudioEditActionNormalizeSettingsUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionNormalizeUI", request);
+}
+
+void CAudioEditActionRemoveDCOffsetUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                         const SAudioEditActionRemoveDCOffsetSettingsUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionRemoveDCOffsetUI", request);
+}

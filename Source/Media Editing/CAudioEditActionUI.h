@@ -20,6 +20,7 @@ class CFileX;
 class CFolderX;
 class CMediaFileMetadata;
 class CTimeInfo;
+struct SAudioEditActionApplyPluginUIInfo;
 
 // The answer routine of a request: the request's user data and cancelled (1) or confirmed (0), or for an alert
 // with several answers its answer code (1 for the first button).
@@ -130,6 +131,10 @@ public:
     virtual void updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file,
                                   CAudioDisplaySettings* displaySettings, bool displayMoviePreview,
                                   bool displayWaveformOverview, const CDictionaryX* waveformViewSettings);
+    // The plug-in settings window as a sheet; an error when it cannot be set up (nothing is asked then). By
+    // default the sheet of unit "AudioEditActionApplyPluginUI".
+    virtual SError showPluginSettingsSheet(SAudioEditActionUIInfo* info,
+                                           const SAudioEditActionApplyPluginUIInfo& request);
 };
 
 class CAudioEditActionUI {
@@ -337,4 +342,70 @@ public:
     static void updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file,
                                  CAudioDisplaySettings* displaySettings, bool displayMoviePreview,
                                  bool displayWaveformOverview, const CDictionaryX* waveformViewSettings);
+};
+
+// MARK: Processing sheets
+
+class CAudioPlugin;
+class CQuickTimeMovie;
+
+// The gain sheet edits the current gain in place; its reset button restores the default gain.
+struct SAudioEditActionApplyGainSettingsUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    Float32* mGain;
+    Float32* mDefaultGain;
+    void* mUserData;
+};
+
+// The plug-in settings window over the plug-in, with the working file for auditioning.
+struct SAudioEditActionApplyPluginUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    CAudioPlugin* mPlugin;
+    CEditMediaFile* mEditMediaFile;
+    CQuickTimeMovie* mEditMovie;
+    void* mUserData;
+};
+
+// The measured levels are shown; the target (linear amplitude) and the method (1 by peak, 2 by RMS) are edited.
+struct SAudioEditActionNormalizeSettingsUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    Float32 mPeakValue;
+    Float32 mRMSValue;
+    Float32* mTargetLevel;
+    UInt32* mMethod;
+    UInt32 mDefaultMethod;
+    void* mUserData;
+};
+
+// The offset to remove is edited; the reset button restores the reset value.
+struct SAudioEditActionRemoveDCOffsetSettingsUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    Float32* mValue;
+    Float32 mResetValue;
+    void* mUserData;
+};
+
+class CAudioEditActionApplyGainUI {
+public:
+    // "AudioEditActionApplyGainUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionApplyGainSettingsUIInfo& request);
+};
+
+class CAudioEditActionApplyPluginUI {
+public:
+    // The interface's answer; headless the sheet is asked, and cancelled, as every sheet is.
+    static SError showSettingsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionApplyPluginUIInfo& request);
+};
+
+class CAudioEditActionNormalizeUI {
+public:
+    // "AudioEditActionNormalizeUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionNormalizeSettingsUIInfo& request);
+};
+
+class CAudioEditActionRemoveDCOffsetUI {
+public:
+    // "AudioEditActionRemoveDCOffsetUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info,
+                                  const SAudioEditActionRemoveDCOffsetSettingsUIInfo& request);
 };

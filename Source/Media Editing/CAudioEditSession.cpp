@@ -15,6 +15,10 @@
 #include "CAudioEditActionProperties.h"
 #include "CAudioEditActionSpot.h"
 #include "CAudioEditActionPaste.h"
+#include "CAudioEditActionApplyPlugin.h"
+#include "CAudioEditActionRangeProcessing.h"
+#include "CAudioPlugin.h"
+#include "CAudioPluginRegistry.h"
 #include "CAudioEditSessionStateInfo.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
@@ -1352,4 +1356,71 @@ void CAudioEditSession::startSave(const CFileX* file, bool displayMoviePreview, 
     SAudioEditActionSaveInfo info{file, (UInt8) (displayMoviePreview ? 1 : 0),
                                   (UInt8) (displayWaveformOverview ? 1 : 0), waveformViewSettings};
     setRunningAction(new CAudioEditActionSave(info, &mInternals->mActionContext), false);
+}
+
+// MARK: Processing actions
+
+namespace {
+
+const char* sVariant(bool onSelection, const char* selection, const char* entireContent)
+{
+    return onSelection ? selection : entireContent;
+}
+
+} // namespace
+
+void CAudioEditSession::startApplyGain(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionApplyGain>(*this, true,
+                                              sVariant(onSelection, "Apply Gain", "Apply Gain To Entire Content"),
+                                              getActionScope(onSelection, 1));
+}
+
+void CAudioEditSession::startApplyPlugin(UInt32 family, UInt32 index, bool onSelection)
+{
+    CAudioPlugin* plugin = CAudioPluginRegistry::createAudioPluginInstanceByIndex(family, index);
+    CString name(sVariant(onSelection, "Apply Plugin", "Apply Plugin to Entire Content"));
+    if (!prepareForAction(true, &name)) {
+        delete plugin;
+        return;
+    }
+    setRunningAction(new CAudioEditActionApplyPlugin(plugin, getActionScope(onSelection, 1),
+                                                     getAudioEditActionContext()), true);
+}
+
+void CAudioEditSession::startInvert(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionInvert>(*this, true, sVariant(onSelection, "Invert", "Invert Entire Content"),
+                                           getActionScope(onSelection, 1));
+}
+
+void CAudioEditSession::startMakeSilence()
+{
+    sStartUndoable<CAudioEditActionMakeSilence>(*this, true, "Make Silence", (UInt32) 1);
+}
+
+void CAudioEditSession::startNormalize(bool onSelection)
+{
+    CString name(sVariant(onSelection, "Normalize", "Normalize Entire Content"));
+    if (!prepareForAction(true, &name))
+        return;
+    CAudioEditSessionInternals& internals = *mInternals;
+    Float32 peak = onSelection ? -1.0f : internals.mPeakValue;
+    Float32 rms = onSelection ? -1.0f : internals.mRMSValue;
+    setRunningAction(new CAudioEditActionNormalize(getActionScope(onSelection, 1), &internals.mActionContext, peak,
+                                                   rms), true);
+}
+
+void CAudioEditSession::startRemoveDCOffset(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionRemoveDCOffset>(*this, true,
+                                                   sVariant(onSelection, "Remove DC", "Remove DC from Entire Content"),
+                                                   getActionScope(onSelection, 1));
+}
+
+void CAudioEditSession::startSwapChannels(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionSwapChannels>(*this, true,
+                                                 sVariant(onSelection, "Swap Channels", "Swap Channels in Entire Content"),
+                                                 getActionScope(onSelection, 1));
 }

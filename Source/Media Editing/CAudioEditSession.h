@@ -201,6 +201,27 @@ public:
     void startSave(const CFileX* file, bool displayMoviePreview, bool displayWaveformOverview,
                    const CDictionaryX* waveformViewSettings);
 
+    // MARK: Processing actions
+    // Each stops the analysis and saves its undo state; the selection variant works on the selection's channels
+    // when the selection is not empty, otherwise on the entire content. The undo name follows the variant asked
+    // for, whatever the selection.
+
+    // "Apply Gain" / "Apply Gain To Entire Content".
+    void startApplyGain(bool onSelection);
+    // "Apply Plugin" / "Apply Plugin to Entire Content", on a new instance of the family's plug-in at the index.
+    void startApplyPlugin(UInt32 family, UInt32 index, bool onSelection);
+    // "Invert" / "Invert Entire Content".
+    void startInvert(bool onSelection);
+    // "Make Silence", on the selection's channels.
+    void startMakeSilence();
+    // "Normalize" (levels measured first) / "Normalize Entire Content" (with the analysis's levels as they stand
+    // after it stopped: -1.0 when it had not finished).
+    void startNormalize(bool onSelection);
+    // "Remove DC" / "Remove DC from Entire Content".
+    void startRemoveDCOffset(bool onSelection);
+    // "Swap Channels" / "Swap Channels in Entire Content".
+    void startSwapChannels(bool onSelection);
+
 private:
     CAudioEditSessionInternals* mInternals;
 };
