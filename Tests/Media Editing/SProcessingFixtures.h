@@ -1,5 +1,5 @@
 // What the processing-action tests share: a sox-made 10 s 44.1 kHz 16-bit source (pink noise, a 1 kHz tone and so
-// on across its channels, at a fifth below full scale so that no sample is -1.0), imported into a session in a
+// on across its channels, at 0.4 of full scale so that no sample is -1.0, undithered), imported into a session in a
 // scripted editor window, and sox's reading of the same file, whole or with effects, as 32-bit floats.
 
 #pragma once
@@ -62,16 +62,17 @@ const SPref kProcessingPrefs[] = {SPref("applyGainSettings"), SPref("normalizeSe
 // A session over the imported source, its events and requests cleared; the processing preferences are removed
 // before and after.
 struct SProcessingStage {
-    explicit SProcessingStage(int channels = 2, const std::vector<std::string>& generator = {}) :
+    explicit SProcessingStage(int channels = 2, const std::vector<std::string>& generator = {},
+                              const char* volume = "0.4") :
             mFolder("processing"), mPath(mFolder.mPath + "/x.wav")
     {
         for (const SPref& pref : kProcessingPrefs)
             CPreferences::remove(pref);
-        std::vector<std::string> arguments{"sox", "-R", "-n", "-r", "44100", "-c", std::to_string(channels), "-b",
+        std::vector<std::string> arguments{"sox", "-R", "-D", "-n", "-r", "44100", "-c", std::to_string(channels), "-b",
                                            "16", mPath, "synth", "10"};
         std::vector<std::string> sources = generator.empty() ? sSources(channels) : generator;
         arguments.insert(arguments.end(), sources.begin(), sources.end());
-        arguments.insert(arguments.end(), {"vol", "0.4"});
+        arguments.insert(arguments.end(), {"vol", volume});
         EXPECT_EQ(sRunProgram(arguments), 0);
         CMediaStartUp::run();
         mSession = std::make_unique<CAudioEditSession>(
@@ -98,6 +99,12 @@ struct SProcessingStage {
         mSession->setSelection(samples(kRangeStart), samples(kRangeLength), channelCount, channelBitmap);
     }
     std::vector<Float32> frames() const { return sFrames(file()); }
+    // Confirms (0) or cancels (1) the sheets to come.
+    void answer(const std::vector<UInt32>& answers)
+    {
+        for (UInt32 value : answers)
+            mUI.script({value});
+    }
     bool failed() const { return (mWindow->of('AEA2').size() == 1) && mWindow->of('AEA1').empty(); }
     std::vector<std::string> flags() const
     {
