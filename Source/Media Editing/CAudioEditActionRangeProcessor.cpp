@@ -95,6 +95,9 @@ SError SAudioEditActionPluginRun::sProcessStep(SAudioEditActionContext* context,
     auto& run = *static_cast<SAudioEditActionPluginRun*>(userData);
     if (!run.mProcessor.isSetUp()) {
         run.makePlugin(stepInfo);
+        // A plug-in that is not installed offers no formats to connect.
+        if (!run.mPlugin->canProcess())
+            return kUnimplementedError;
         SError error = run.mProcessor.setUp(context, stepInfo, new CPluginAudioMPU(run.mPlugin.get()));
         if (error != kNoError)
             return error;

@@ -45,7 +45,7 @@ struct SAudioEditActionRangeProcessor {
 
 // The internals of an action that runs its range through one plug-in: the plug-in, made when processing starts
 // unless the action was given one, hosted in a plug-in unit between reader and writer. The processing step takes
-// the run as its user data.
+// the run as its user data; a plug-in that cannot process (one not found) fails it with 'Core' '!imp'.
 struct SAudioEditActionPluginRun {
     virtual ~SAudioEditActionPluginRun() = default;
 

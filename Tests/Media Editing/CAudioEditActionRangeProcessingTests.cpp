@@ -1,6 +1,5 @@
 #include "CAudioEditActionRangeProcessing.h"
 #include "CAudioEditActionRangeProcessor.h"
-#include "CAudioPluginRegistry.h"
 #include "CDictionary.h"
 #include "CDictionaryX.h"
 #include "CMediaFileMetadata.h"
@@ -20,8 +19,6 @@ using namespace ProcessingFixtures;
 
 namespace {
 
-constexpr OSType kBuiltInFamily = 'QuFe';
-
 const SPref kApplyGainSettingsPref("applyGainSettings");
 const SPref kNormalizeSettingsPref("normalizeSettings");
 const SPref kRemoveDCOffsetSettingsPref("removeDCOffsetSettings");
@@ -33,35 +30,6 @@ void sSetPref(const SPref& pref, const char* key, Float32 value, const char* key
     if (key2 != nullptr)
         settings.set(CString(key2), value2);
     CPreferences::set(pref, settings);
-}
-
-// The built-in family's plug-ins, listed once as the launch scan lists them.
-CAudioPluginInfo& sBuiltIn(const char* name)
-{
-    for (CAudioPluginFamilyInfo* family : *CAudioPluginRegistry::getAudioPluginFamilies()) {
-        if (family->mFamilyType != kBuiltInFamily)
-            continue;
-        if (family->mPlugins.isEmpty())
-            family->mInitProc();
-        for (CAudioPluginInfo* info : family->mPlugins)
-            if (info->mName.equals(CString(name), 0))
-                return *info;
-    }
-    ADD_FAILURE() << "no built-in plug-in " << name;
-    static CAudioPluginInfo sNone(CString(), nullptr, nullptr);
-    return sNone;
-}
-
-UInt32 sBuiltInIndex(const char* name)
-{
-    CAudioPluginInfo& wanted = sBuiltIn(name);
-    for (UInt32 index = 0; index < CAudioPluginRegistry::getAudioPluginCount(kBuiltInFamily); index++) {
-        CString found;
-        CAudioPluginRegistry::getAudioPluginInfoAtIndex(kBuiltInFamily, index, &found, nullptr);
-        if (found.equals(wanted.mName, 0))
-            return index;
-    }
-    return 0;
 }
 
 // One row of the witness table: the channels selected over the witness range, what starts the action (with the

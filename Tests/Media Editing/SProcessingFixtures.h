@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CAudioEditSession.h"
+#include "CAudioPluginRegistry.h"
 #include "CFileX.h"
 #include "CMediaStartUp.h"
 #include "CPreferences.h"
@@ -22,6 +23,38 @@
 namespace ProcessingFixtures {
 
 using namespace EditHarness;
+
+constexpr OSType kBuiltInFamily = 'QuFe';
+
+// A built-in plug-in's entry, the family listed once as the launch scan lists it.
+inline CAudioPluginInfo& sBuiltIn(const char* name)
+{
+    for (CAudioPluginFamilyInfo* family : *CAudioPluginRegistry::getAudioPluginFamilies()) {
+        if (family->mFamilyType != kBuiltInFamily)
+            continue;
+        if (family->mPlugins.isEmpty())
+            family->mInitProc();
+        for (CAudioPluginInfo* info : family->mPlugins)
+            if (info->mName.equals(CString(name), 0))
+                return *info;
+    }
+    ADD_FAILURE() << "no built-in plug-in " << name;
+    static CAudioPluginInfo sNone(CString(), nullptr, nullptr);
+    return sNone;
+}
+
+// Its index among the family's plug-ins, as the factory counts them.
+inline UInt32 sBuiltInIndex(const char* name)
+{
+    CAudioPluginInfo& wanted = sBuiltIn(name);
+    for (UInt32 index = 0; index < CAudioPluginRegistry::getAudioPluginCount(kBuiltInFamily); index++) {
+        CString found;
+        CAudioPluginRegistry::getAudioPluginInfoAtIndex(kBuiltInFamily, index, &found, nullptr);
+        if (found.equals(wanted.mName, 0))
+            return index;
+    }
+    return 0;
+}
 
 // The witness range: 3 s at 2 s.
 constexpr UInt64 kRangeStart = 88200;
