@@ -228,9 +228,6 @@ TEST(CAudioEditActionRangeProcessingTests, EachFactoryNamesItsUndoStateStopsTheA
             EXPECT_TRUE(stage.mSession->hasRunningAction());
             EXPECT_TRUE(stage.mSession->isRunningActionUndoable());
             EXPECT_EQ(sName(stage.mSession->getUndoName()), onSelection ? row.mSelectionName : row.mEntireName);
-            Float32 peak = 0.0f;
-            stage.mSession->getPeakAndRMS(&peak, nullptr);
-            EXPECT_EQ(peak, -1.0f);
             stage.settle();
             EXPECT_EQ(stage.flags(), row.mFlags);
             EXPECT_EQ(stage.asked().size(), row.mAsks ? 1u : 0u);
@@ -242,6 +239,31 @@ TEST(CAudioEditActionRangeProcessingTests, EachFactoryNamesItsUndoStateStopsTheA
             EXPECT_EQ(sChanged(ours, original, 2, 0, kRangeStart, end), row.mEveryChannel || !onSelection);
             EXPECT_TRUE(sChanged(ours, original, 2, 1, kRangeStart, end));
         }
+    }
+}
+
+TEST(CAudioEditActionRangeProcessingTests, EachFactoryStopsTheAnalysis)
+{
+    for (const SFactoryCase& row : sFactoryCases()) {
+        // Ended without a change that measures the content again: the sheet cancelled, or an action that changes
+        // no levels. Make silence changes them, and the analysis it restarts would hide the stop.
+        if (!row.mAsks && (row.mFlags == std::vector<std::string>{"EAc1", "EAc2", "EAc5", "EAc6"}))
+            continue;
+        SCOPED_TRACE(row.mName);
+        SProcessingStage stage;
+        stage.selectRange(2, 3);
+        stage.mSession->startPeakAndRMSAnalysis(true);
+        if (row.mAsks)
+            stage.answer({1});
+        row.mStart(*stage.mSession, true);
+        stage.settle();
+        // A running analysis ends within these passes.
+        Float32 peak = -1.0f;
+        stage.mStage.pumpUntil([&] {
+            stage.mSession->getPeakAndRMS(&peak, nullptr);
+            return peak != -1.0f;
+        }, 2000);
+        EXPECT_EQ(peak, -1.0f);
     }
 }
 
