@@ -16,6 +16,7 @@
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
 #include "ProgramRunner.h"
+#include "SConfirmingEditUI.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,21 +34,11 @@ std::string sEnvironment(const char* name, const char* fallback)
 }
 
 // Confirms every request in its call, choosing the output folder and file.
-class SConfirmingUI : public CAudioEditActionUIInterface {
+class SConfirmingUI : public SConfirmingEditUI {
 public:
     explicit SConfirmingUI(const std::string& folder) :
             mFolder(CURLCFImplementation(CString(folder.c_str()), true, 0)), mFile(mFolder, CString("y.wav"), 0) {}
 
-    void showProgressSheet(SAudioEditActionUIInfo*, const SAudioEditActionProgressUIInfo&) override {}
-    void hideProgressSheet(SAudioEditActionUIInfo*) override {}
-    void showAlert(SAudioEditActionUIInfo*, const CString&, const CString&, const CString&) override {}
-    void showSheet(SAudioEditActionUIInfo*, const CString&, FAudioEditActionCompletionProc completion,
-                   void* userData) override
-    {
-        completion(userData, 0);
-    }
-    void updateViews(SAudioEditActionUIInfo*, EAudioEditViewUpdate, const CTimeInfo*, const CTimeInfo*,
-                     CEditMediaFile*) override {}
     void showChooser(SAudioEditActionUIInfo*, const CString&, CFileX* file, CFolderX* folder,
                      FAudioEditActionCompletionProc completion, void* userData) override
     {

@@ -8,7 +8,6 @@
 
 #include "BenchmarkSupport.h"
 #include "CAudioEditAction.h"
-#include "CAudioEditActionUI.h"
 #include "CAudioEditSession.h"
 #include "CDictionary.h"
 #include "CEditMediaFile.h"
@@ -16,6 +15,7 @@
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
 #include "ProgramRunner.h"
+#include "SConfirmingEditUI.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,21 +29,6 @@
 namespace {
 
 using SClock = std::chrono::steady_clock;
-
-// Confirms every sheet in its call.
-class SConfirmingUI : public CAudioEditActionUIInterface {
-public:
-    void showProgressSheet(SAudioEditActionUIInfo*, const SAudioEditActionProgressUIInfo&) override {}
-    void hideProgressSheet(SAudioEditActionUIInfo*) override {}
-    void showAlert(SAudioEditActionUIInfo*, const CString&, const CString&, const CString&) override {}
-    void showSheet(SAudioEditActionUIInfo*, const CString&, FAudioEditActionCompletionProc completion,
-                   void* userData) override
-    {
-        completion(userData, 0);
-    }
-    void updateViews(SAudioEditActionUIInfo*, EAudioEditViewUpdate, const CTimeInfo*, const CTimeInfo*,
-                     CEditMediaFile*) override {}
-};
 
 struct SProcessingBench {
     SProcessingBench() : mLoop(Host::CRunLoop::EBody::kPlain)
@@ -79,7 +64,7 @@ struct SProcessingBench {
     }
 
     Host::CRunLoop mLoop;
-    SConfirmingUI mUI;
+    SConfirmingEditUI mUI;
     std::string mInput;
     double mLongestPass = 0.0;
 };
