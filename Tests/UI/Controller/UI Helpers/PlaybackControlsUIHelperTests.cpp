@@ -260,10 +260,15 @@ TEST(PlaybackControlsUIHelperTests, ButtonClicksSkipItemsOrRewindToTheStart)
     STransportStrip& strip = ready.mStrip;
     CMediaAsset* const* assets = ready.mAssets.getMediaAssets();
     strip.mHelper->play();
+    // The next item's pipeline is set up on a worker, in real time: the loops' clock stands while it is awaited,
+    // so that a loaded machine cannot play the item to its end first.
     auto isOn = [&strip, &stage](CMediaAsset* asset) {
-        return stage.mStage.pumpUntil(
-                [&strip, asset] { return !strip.mListener.mAssets.empty() && (strip.mListener.mAssets.back() == asset); },
-                200);
+        double step = stage.mStage.mPassStep;
+        stage.mStage.mPassStep = 0.0;
+        bool isOn = stage.mStage.pumpUntil(
+                [&strip, asset] { return !strip.mListener.mAssets.empty() && (strip.mListener.mAssets.back() == asset); });
+        stage.mStage.mPassStep = step;
+        return isOn;
     };
     auto click = [](QFImageButton* button) { QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); };
     ASSERT_TRUE(isOn(assets[0]));
