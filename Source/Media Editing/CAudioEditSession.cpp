@@ -15,6 +15,9 @@
 #include "CAudioEditActionProperties.h"
 #include "CAudioEditActionSpot.h"
 #include "CAudioEditActionPaste.h"
+#include "CAudioEditActionFormat.h"
+#include "CAudioEditActionReshape.h"
+#include "CAudioEditActionScan.h"
 #include "CAudioEditSessionStateInfo.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
@@ -1352,4 +1355,48 @@ void CAudioEditSession::startSave(const CFileX* file, bool displayMoviePreview, 
     SAudioEditActionSaveInfo info{file, (UInt8) (displayMoviePreview ? 1 : 0),
                                   (UInt8) (displayWaveformOverview ? 1 : 0), waveformViewSettings};
     setRunningAction(new CAudioEditActionSave(info, &mInternals->mActionContext), false);
+}
+
+// MARK: Format, reshape and scan actions
+
+void CAudioEditSession::startAddRemoveChannels()
+{
+    sStartUndoable<CAudioEditActionAddRemoveChannels>(*this, true, "Add/Remove Channels");
+}
+
+void CAudioEditSession::startChangeSampleRate()
+{
+    sStartUndoable<CAudioEditActionChangeSampleRate>(*this, true, "Change Sample Rate");
+}
+
+void CAudioEditSession::startResample()
+{
+    sStartUndoable<CAudioEditActionResample>(*this, true, "Resample");
+}
+
+void CAudioEditSession::startReverse(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionReverse>(*this, true, onSelection ? "Reverse" : "Reverse Entire Content",
+                                            getActionScope(onSelection, CAudioEditAction::kRangeSelection));
+}
+
+void CAudioEditSession::startInsertSilence()
+{
+    sStartUndoable<CAudioEditActionInsertSilence>(*this, true, "Insert Silence");
+}
+
+void CAudioEditSession::startCrop()
+{
+    sStartUndoable<CAudioEditActionTrimTo>(*this, true, "Crop");
+}
+
+void CAudioEditSession::startAutoTrim()
+{
+    sStartUndoable<CAudioEditActionAutoTrim>(*this, true, "Auto Trim");
+}
+
+void CAudioEditSession::startFindPeak(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionFindPeak>(*this, false, onSelection ? "Find Peak" : "Find Peak in Entire Content",
+                                             getActionScope(onSelection, CAudioEditAction::kRangeSelectionChannels));
 }
