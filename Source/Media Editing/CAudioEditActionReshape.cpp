@@ -3,9 +3,10 @@
 #include "CAudioData.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditActionUI.h"
-#include "CDictionary.h"
+#include "CDictionaryX.h"
 #include "CEditMediaFile.h"
 #include "CPreferences.h"
+#include "XPreferences.h"
 #include "SMPUReadRequest.h"
 
 #include <algorithm>
@@ -168,10 +169,10 @@ const CTimeInfo CAudioEditActionInsertSilence::kDefaultDuration(1.0f);
 struct CAudioEditActionInsertSilenceInternals {
     CAudioEditActionInsertSilenceInternals()
     {
-        CDictionary stored = CPreferences::getDictionary(kInsertSilenceSettingsPref, CString::mEmpty);
-        const CDictionary& duration = stored.getDictionary(kDurationKey);
-        mDuration = (duration.getKeyCount() == 0) ? CAudioEditActionInsertSilence::kDefaultDuration
-                                                  : CTimeInfo(duration);
+        // A missing or wrongly typed entry reads as an empty dictionary.
+        CDictionaryX stored = sGetDictionaryXPref(kInsertSilenceSettingsPref, CString::mEmpty);
+        CDictionaryX duration = stored.getDictionary(kDurationKey);
+        mDuration = (duration.getCount() == 0) ? CAudioEditActionInsertSilence::kDefaultDuration : CTimeInfo(duration);
     }
 
     static SError sSheetStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
@@ -225,9 +226,9 @@ SError CAudioEditActionInsertSilenceInternals::sInsertStep(SAudioEditActionConte
     CEditMediaFile& file = *context->mEditMediaFile;
     Float32 rate = file.getSampleRate();
     internals.mDuration.setSampleRate(rate);
-    CDictionary stored;
-    stored.set(kDurationKey, internals.mDuration.getCDictionary());
-    CPreferences::set(kInsertSilenceSettingsPref, stored);
+    CDictionaryX stored;
+    stored.setDictionary(kDurationKey, internals.mDuration.getDictionary());
+    sSetDictionaryXPref(kInsertSilenceSettingsPref, stored);
 
     CAudioDisplaySettings& settings = *context->mAudioDisplaySettings;
     UInt64 start = sSamplesAt(settings.mSelectionStartTime, rate);

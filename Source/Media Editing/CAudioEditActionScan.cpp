@@ -4,10 +4,11 @@
 #include "CAudioEditActionReshape.h"
 #include "CAudioEditActionUI.h"
 #include "CAutoTrimSettings.h"
-#include "CDictionary.h"
+#include "CDictionaryX.h"
 #include "CEditMediaFile.h"
 #include "CMediaFileMetadata.h"
 #include "CPreferences.h"
+#include "XPreferences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,7 @@ UInt64 sAllChannelsBitmap(UInt16 channels)
 struct CAudioEditActionAutoTrimInternals {
     explicit CAudioEditActionAutoTrimInternals(SAudioEditActionContext* context) :
             mContext(context),
-            mSettings(CPreferences::getDictionary(kAutoTrimSettingsPref, CString::mEmpty)),
+            mSettings(sGetDictionaryXPref(kAutoTrimSettingsPref, CString::mEmpty)),
             mEditMediaFile(context->mEditMediaFile)
     {
         mSettings.setSampleRate(mEditMediaFile->getSampleRate());
@@ -104,7 +105,7 @@ void CAudioEditActionAutoTrimInternals::sCompletion(void* userData, UInt32 cance
         internals.mAction->finishWithFailure();
         return;
     }
-    CPreferences::set(kAutoTrimSettingsPref, internals.mSettings.getAsCDictionary());
+    sSetDictionaryXPref(kAutoTrimSettingsPref, internals.mSettings.getAsDictionary());
     if (internals.mSettings.mDoTrimBeginning)
         internals.mAction->setStepProc(sForwardStep, CString("Finding initial sample..."), userData);
     else
