@@ -13,6 +13,7 @@
 #include "CProcessingServices.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -130,13 +131,20 @@ bool sIsNewRate(Float32 rate, Float32 oldRate)
     return (rate > 0.0f) && std::isfinite(rate) && (rate != oldRate);
 }
 
+// The same sample position at the new rate, as seconds: the nearest seconds value that still reaches it, since
+// a seconds value's sample count is cut to whole samples.
 CTimeInfo sRelabelled(const CTimeInfo& time, Float32 oldRate, Float32 newRate)
 {
     CTimeInfo copy = time;
-    if (copy.getSampleRate() == 0.0f)
-        copy.setSampleRate(oldRate);
-    CTimeInfo relabelled((Float32) ((Float64) copy.getSecondCount() * oldRate / newRate));
+    copy.setSampleRate(oldRate);
+    UInt64 position = copy.getSampleCount();
+    auto seconds = (Float32) ((Float64) position / newRate);
+    CTimeInfo relabelled(seconds);
     relabelled.setSampleRate(newRate);
+    while (relabelled.getSampleCount() < position) {
+        seconds = std::nextafter(seconds, std::numeric_limits<Float32>::infinity());
+        relabelled.setSecondCount(seconds);
+    }
     return relabelled;
 }
 
