@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace SoxWitness;
 
@@ -273,4 +274,27 @@ TEST(CAudioEditActionReshapeTests, AGarbagePasteboardSessionCancelsAndThenUndoes
     EXPECT_EQ(stage.file().getDuration().getSampleCount(), 44100u);
     stage.mSession->undo(false);
     EXPECT_EQ(stage.file().getDuration().getSampleCount(), 0u);
+}
+
+TEST(CAudioEditActionReshapeTests, InsertedSilenceIsMeasuredIntoTheSessionsLevels)
+{
+    SPreferenceScope preference;
+    SWitnessStage stage(2, "2");
+    auto measured = [&stage] {
+        Float32 peak = -1.0f, rms = -1.0f;
+        EXPECT_TRUE(stage.mStage.pumpUntil([&] {
+            stage.mSession->getPeakAndRMS(&peak, &rms);
+            return rms != -1.0f;
+        }, 100000));
+        return rms;
+    };
+    stage.mSession->startPeakAndRMSAnalysis(true);
+    Float32 before = measured();
+    sStoreSilenceDuration(10.0f);
+    stage.select(0, 0);
+    stage.mUI.script({0});
+    stage.mSession->startInsertSilence();
+    ASSERT_TRUE(stage.settle());
+    // Two seconds of sound in twelve.
+    EXPECT_NEAR(20.0 * std::log10(measured() / before), 10.0 * std::log10(2.0 / 12.0), 0.01);
 }
