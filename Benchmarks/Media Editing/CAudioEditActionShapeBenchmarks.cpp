@@ -154,20 +154,20 @@ void sReverse(benchmark::State& state)
     CAudioEditSession& session = sWholeFileSession();
     sRunRounds(state, session, [&session] { session.startReverse(false); });
 }
-BENCHMARK(sReverse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sReverse)->Unit(benchmark::kMillisecond);
 
 void sResample(benchmark::State& state)
 {
     CAudioEditSession& session = sWholeFileSession();
     sRunRounds(state, session, [&session] { session.startResample(); });
 }
-BENCHMARK(sResample)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sResample)->Unit(benchmark::kMillisecond);
 
 void sAutoTrim(benchmark::State& state)
 {
     CAudioEditSession& session = sSessions().session("SONARIUM_SHAPE_BENCH_TRIM_INPUT", "trim-in.wav", sMakeTrimWave);
     sRunRounds(state, session, [&session] { session.startAutoTrim(); });
 }
-BENCHMARK(sAutoTrim)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sAutoTrim)->Unit(benchmark::kMillisecond);
 
 } // namespace
