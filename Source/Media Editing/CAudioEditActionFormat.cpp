@@ -59,11 +59,13 @@ struct SNewWorkingFile {
         delete mEditMediaFile;
     }
 
-    // The format's track has its final channels and rate; with mixToMono a mixer takes the stereo source down.
+    // One unit of the writer's work, the pipeline made at the first call; isDone once the new file is the
+    // context's. The format's track has its final channels and rate; with mixToMono a mixer takes the stereo
+    // source down.
+    SError work(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, CFileMediaInfo& format,
+                bool mixToMono, bool& isDone);
     SError setUp(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, CFileMediaInfo& format,
                  bool mixToMono);
-    // One unit of the writer's work; isDone once the new file is the context's.
-    SError work(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, bool& isDone);
 
     CEditMediaFile* mEditMediaFile = nullptr;
     CEditMediaFileWriterOutputUnit* mOutputUnit = nullptr;
@@ -107,13 +109,17 @@ SError SNewWorkingFile::setUp(SAudioEditActionContext* context, SAudioEditAction
     return kNoError;
 }
 
-SError SNewWorkingFile::work(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, bool& isDone)
+SError SNewWorkingFile::work(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
+                             CFileMediaInfo& format, bool mixToMono, bool& isDone)
 {
+    isDone = false;
+    SError error = (mOutputUnit == nullptr) ? setUp(context, stepInfo, format, mixToMono) : kNoError;
+    if (error != kNoError)
+        return error;
     SMPUReadInfo readInfo;
-    SError error = mOutputUnit->doAudioWork(readInfo);
+    error = mOutputUnit->doAudioWork(readInfo);
     if (readInfo.mTime.getType() == CTimeInfo::kTypeSamples)
         stepInfo.mDoneCount += readInfo.mTime.getSampleCount();
-    isDone = false;
     if (error != kEndOfDataError)
         return error;
     error = mEditMediaFile->insertWrittenSamples(0);
@@ -181,6 +187,17 @@ void sShowWorkingFile(SAudioEditActionContext* context)
     CAudioEditActionUI::setWaveformEditMediaFile(context->mUIInfo, context->mEditMediaFile);
 }
 
+// The sheet over the internals' copy of the description; its answer goes to their completion.
+template <typename TInternals,
+          void (*tShowSheet)(SAudioEditActionUIInfo*, const SAudioEditActionFileMediaInfoSettingsUIInfo&)>
+SError sSheetStep(SAudioEditActionContext* context, SAudioEditActionStepInfo&, void* userData, UInt32& status)
+{
+    auto& internals = *static_cast<TInternals*>(userData);
+    tShowSheet(context->mUIInfo, {TInternals::sCompletion, &internals.mSheetFormat.mFormat, userData});
+    status = CAudioEditAction::kStatusWaiting;
+    return kNoError;
+}
+
 } // namespace
 
 // MARK: Add or remove channels
@@ -189,8 +206,6 @@ struct CAudioEditActionAddRemoveChannelsInternals {
     explicit CAudioEditActionAddRemoveChannelsInternals(SAudioEditActionContext* context) :
             mSheetFormat(*context->mEditMediaFile) {}
 
-    static SError sSheetStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
-                             UInt32& status);
     static void sCompletion(void* userData, UInt32 cancelled);
     static SError sProcessStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                                UInt32& status);
@@ -201,19 +216,7 @@ struct CAudioEditActionAddRemoveChannelsInternals {
     CAudioEditAction* mAction = nullptr;
     SSheetFormat mSheetFormat;
     SNewWorkingFile mNewFile;
-    bool mStarted = false;
 };
-
-SError CAudioEditActionAddRemoveChannelsInternals::sSheetStep(SAudioEditActionContext* context,
-                                                              SAudioEditActionStepInfo&, void* userData,
-                                                              UInt32& status)
-{
-    auto& internals = *static_cast<CAudioEditActionAddRemoveChannelsInternals*>(userData);
-    CAudioEditActionAddRemoveChannelsUI::showSettingsSheet(context->mUIInfo,
-                                                           {sCompletion, &internals.mSheetFormat.mFormat, userData});
-    status = CAudioEditAction::kStatusWaiting;
-    return kNoError;
-}
 
 void CAudioEditActionAddRemoveChannelsInternals::sCompletion(void* userData, UInt32 cancelled)
 {
@@ -224,6 +227,7 @@ void CAudioEditActionAddRemoveChannelsInternals::sCompletion(void* userData, UIn
         return;
     }
     bool isAdding = channels > internals.mSheetFormat.mChannelCount;
+    internals.mSheetFormat.restoreTypes();
     internals.mAction->setStepProc(sProcessStep,
                                    CString(isAdding ? "Adding channel(s)..." : "Removing channel(s)..."), userData);
 }
@@ -246,17 +250,9 @@ SError CAudioEditActionAddRemoveChannelsInternals::sProcessStep(SAudioEditAction
     auto& internals = *static_cast<CAudioEditActionAddRemoveChannelsInternals*>(userData);
     UInt16 oldChannels = internals.mSheetFormat.mChannelCount;
     UInt16 newChannels = internals.getNewChannelCount();
-    if (!internals.mStarted) {
-        internals.mStarted = true;
-        internals.mSheetFormat.restoreTypes();
-        SError error = internals.mNewFile.setUp(context, stepInfo, internals.mSheetFormat.mFormat,
-                                                CMixerAudioMPU::sIsMixNeeded(oldChannels, newChannels) &&
-                                                        (oldChannels == 2));
-        if (error != kNoError)
-            return error;
-    }
     bool isDone = false;
-    SError error = internals.mNewFile.work(context, stepInfo, isDone);
+    SError error = internals.mNewFile.work(context, stepInfo, internals.mSheetFormat.mFormat,
+                                           (oldChannels == 2) && (newChannels == 1), isDone);
     if ((error != kNoError) || !isDone)
         return error;
     if (newChannels > oldChannels)
@@ -270,7 +266,10 @@ SError CAudioEditActionAddRemoveChannelsInternals::sProcessStep(SAudioEditAction
 }
 
 CAudioEditActionAddRemoveChannels::CAudioEditActionAddRemoveChannels(SAudioEditActionContext* context) :
-        CAudioEditAction(context, CAudioEditActionAddRemoveChannelsInternals::sSheetStep, CString(),
+        CAudioEditAction(context,
+                         sSheetStep<CAudioEditActionAddRemoveChannelsInternals,
+                                    CAudioEditActionAddRemoveChannelsUI::showSettingsSheet>,
+                         CString(),
                          new CAudioEditActionAddRemoveChannelsInternals(context)),
         mInternals(static_cast<CAudioEditActionAddRemoveChannelsInternals*>(getUserData()))
 {
@@ -290,8 +289,6 @@ struct CAudioEditActionChangeSampleRateInternals {
     explicit CAudioEditActionChangeSampleRateInternals(SAudioEditActionContext* context) :
             mSheetFormat(*context->mEditMediaFile) {}
 
-    static SError sSheetStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
-                             UInt32& status);
     static void sCompletion(void* userData, UInt32 cancelled);
     static SError sRelabelStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                                UInt32& status);
@@ -301,17 +298,6 @@ struct CAudioEditActionChangeSampleRateInternals {
     CAudioEditAction* mAction = nullptr;
     SSheetFormat mSheetFormat;
 };
-
-SError CAudioEditActionChangeSampleRateInternals::sSheetStep(SAudioEditActionContext* context,
-                                                             SAudioEditActionStepInfo&, void* userData,
-                                                             UInt32& status)
-{
-    auto& internals = *static_cast<CAudioEditActionChangeSampleRateInternals*>(userData);
-    CAudioEditActionChangeSampleRateUI::showSettingsSheet(context->mUIInfo,
-                                                          {sCompletion, &internals.mSheetFormat.mFormat, userData});
-    status = CAudioEditAction::kStatusWaiting;
-    return kNoError;
-}
 
 void CAudioEditActionChangeSampleRateInternals::sCompletion(void* userData, UInt32 cancelled)
 {
@@ -342,7 +328,10 @@ SError CAudioEditActionChangeSampleRateInternals::sRelabelStep(SAudioEditActionC
 }
 
 CAudioEditActionChangeSampleRate::CAudioEditActionChangeSampleRate(SAudioEditActionContext* context) :
-        CAudioEditAction(context, CAudioEditActionChangeSampleRateInternals::sSheetStep, CString(),
+        CAudioEditAction(context,
+                         sSheetStep<CAudioEditActionChangeSampleRateInternals,
+                                    CAudioEditActionChangeSampleRateUI::showSettingsSheet>,
+                         CString(),
                          new CAudioEditActionChangeSampleRateInternals(context)),
         mInternals(static_cast<CAudioEditActionChangeSampleRateInternals*>(getUserData()))
 {
@@ -362,8 +351,6 @@ struct CAudioEditActionResampleInternals {
     explicit CAudioEditActionResampleInternals(SAudioEditActionContext* context) :
             mSheetFormat(*context->mEditMediaFile) {}
 
-    static SError sSheetStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
-                             UInt32& status);
     static void sCompletion(void* userData, UInt32 cancelled);
     static SError sConvertStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                                UInt32& status);
@@ -378,18 +365,7 @@ struct CAudioEditActionResampleInternals {
     CAudioEditAction* mAction = nullptr;
     SSheetFormat mSheetFormat;
     SNewWorkingFile mNewFile;
-    bool mStarted = false;
 };
-
-SError CAudioEditActionResampleInternals::sSheetStep(SAudioEditActionContext* context, SAudioEditActionStepInfo&,
-                                                     void* userData, UInt32& status)
-{
-    auto& internals = *static_cast<CAudioEditActionResampleInternals*>(userData);
-    CAudioEditActionResampleUI::showSettingsSheet(context->mUIInfo,
-                                                  {sCompletion, &internals.mSheetFormat.mFormat, userData});
-    status = CAudioEditAction::kStatusWaiting;
-    return kNoError;
-}
 
 void CAudioEditActionResampleInternals::sCompletion(void* userData, UInt32 cancelled)
 {
@@ -399,6 +375,8 @@ void CAudioEditActionResampleInternals::sCompletion(void* userData, UInt32 cance
         internals.mAction->finishWithFailure();
         return;
     }
+    internals.mSheetFormat.restoreTypes();
+    internals.mSheetFormat.getTrack().setSampleRate(rate);
     internals.mAction->setStepProc(sConvertStep, CString("Resampling audio data..."), userData);
 }
 
@@ -407,17 +385,8 @@ SError CAudioEditActionResampleInternals::sConvertStep(SAudioEditActionContext* 
                                                        UInt32& status)
 {
     auto& internals = *static_cast<CAudioEditActionResampleInternals*>(userData);
-    if (!internals.mStarted) {
-        internals.mStarted = true;
-        Float32 rate = internals.getTargetSampleRate();
-        internals.mSheetFormat.restoreTypes();
-        internals.mSheetFormat.getTrack().setSampleRate(rate);
-        SError error = internals.mNewFile.setUp(context, stepInfo, internals.mSheetFormat.mFormat, false);
-        if (error != kNoError)
-            return error;
-    }
     bool isDone = false;
-    SError error = internals.mNewFile.work(context, stepInfo, isDone);
+    SError error = internals.mNewFile.work(context, stepInfo, internals.mSheetFormat.mFormat, false, isDone);
     if ((error != kNoError) || !isDone)
         return error;
     sShowWorkingFile(context);
@@ -430,7 +399,9 @@ SError CAudioEditActionResampleInternals::sConvertStep(SAudioEditActionContext* 
 }
 
 CAudioEditActionResample::CAudioEditActionResample(SAudioEditActionContext* context) :
-        CAudioEditAction(context, CAudioEditActionResampleInternals::sSheetStep, CString(),
+        CAudioEditAction(context,
+                         sSheetStep<CAudioEditActionResampleInternals, CAudioEditActionResampleUI::showSettingsSheet>,
+                         CString(),
                          new CAudioEditActionResampleInternals(context)),
         mInternals(static_cast<CAudioEditActionResampleInternals*>(getUserData()))
 {
