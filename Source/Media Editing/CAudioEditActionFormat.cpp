@@ -25,7 +25,7 @@ struct SSheetFormat {
         mFormat = file.getFileMediaInfo();
         CAudioTrackMediaInfo& track = getTrack();
         mCodecTypeID = track.getCodecTypeID();
-        mChannelCount = track.getChannelCount();
+        mChannelCount = file.getChannels();
         mSampleRate = file.getSampleRate();
         track.setSampleRate(mSampleRate);
         mFormat.setFileTypeID('AIFF');

@@ -55,7 +55,6 @@ struct CAudioEditActionReverseInternals {
     void reverseFrames(UInt16 channels);
     SError splice(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo);
 
-    CAudioEditAction* mAction = nullptr;
     bool mPrepared = false;
     std::unique_ptr<CAudioData> mBuffer = std::make_unique<CAudioData>((UInt32) kReverseBlockBytes);
 };
@@ -152,7 +151,6 @@ CAudioEditActionReverse::CAudioEditActionReverse(UInt32 rangeKind, SAudioEditAct
                          new CAudioEditActionReverseInternals),
         mInternals(static_cast<CAudioEditActionReverseInternals*>(getUserData()))
 {
-    mInternals->mAction = this;
     setRange(rangeKind);
 }
 

@@ -247,3 +247,20 @@ TEST(CAudioEditActionScanTests, FindPeakOnARangeOfSilenceSelectsItsFirstSample)
     EXPECT_EQ(sSamplesAt(stage.settings().mSelectionStartTime, 44100.0f), 441000u);
     EXPECT_EQ(sSamplesAt(stage.settings().mViewWindowStartTime, 44100.0f), 400000u);
 }
+
+TEST(CAudioEditActionScanTests, APreRollLongerThanTheQuietHeadTrimsNothingThere)
+{
+    STrimStage stage;
+    CAutoTrimSettings settings;
+    settings.mPreRollDur = CTimeInfo(5.0f);
+    settings.mDoTrimEnding = false;
+    settings.mDoFadeIn = false;
+    stage.store(settings);
+    std::vector<Float32> before = sFrames(stage.file());
+    stage.mUI.script({0});
+    stage.mSession->startAutoTrim();
+    ASSERT_TRUE(stage.settle());
+    EXPECT_EQ(stage.mWindow.of(CAudioEditAction::kFinishedKind).size(), 1u);
+    EXPECT_TRUE(sSameSamples(sFrames(stage.file()), before));
+    EXPECT_EQ(stage.mSession->getMediaFileMetadata()->getFades().getCount(), 0u);
+}
