@@ -414,3 +414,48 @@ void CAudioEditActionRemoveDCOffsetUI::showSettingsSheet(SAudioEditActionUIInfo*
 {
     sShowRequestSheet(info, "AudioEditActionRemoveDCOffsetUI", request);
 }
+
+// MARK: Format, reshape and scan sheets
+
+namespace {
+
+void sShowFileMediaInfoSheet(SAudioEditActionUIInfo* info, const char* unit,
+                             const SAudioEditActionFileMediaInfoSettingsUIInfo& request)
+{
+    sRequest(info, request.mCompletionProc, request.mUserData, [&](CAudioEditActionUIInterface& interface) {
+        interface.showFileMediaInfoSheet(info, CString(unit), request.mFileMediaInfo, request.mCompletionProc,
+                                         request.mUserData);
+    });
+}
+
+} // namespace
+
+void CAudioEditActionAddRemoveChannelsUI::showSettingsSheet(
+        SAudioEditActionUIInfo* info, const SAudioEditActionAddRemoveChannelsSettingsUIInfo& request)
+{
+    sShowFileMediaInfoSheet(info, "AudioEditActionAddRemoveChannelsUI", request);
+}
+
+void CAudioEditActionChangeSampleRateUI::showSettingsSheet(
+        SAudioEditActionUIInfo* info, const SAudioEditActionChangeSampleRateSettingsUIInfo& request)
+{
+    sShowFileMediaInfoSheet(info, "AudioEditActionChangeSampleRateUI", request);
+}
+
+void CAudioEditActionResampleUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                   const SAudioEditActionResampleSettingsUIInfo& request)
+{
+    sShowFileMediaInfoSheet(info, "AudioEditActionResampleUI", request);
+}
+
+void CAudioEditActionInsertSilenceUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                        const SAudioEditActionInsertSilenceSettingsUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionInsertSilenceUI", request);
+}
+
+void CAudioEditActionAutoTrimUI::showSettingsSheet(SAudioEditActionUIInfo* info,
+                                                   const SAudioEditActionAutoTrimSettingsUIInfo& request)
+{
+    sShowRequestSheet(info, "AudioEditActionAutoTrimUI", request);
+}

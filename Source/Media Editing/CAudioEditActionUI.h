@@ -135,6 +135,14 @@ public:
     // default the sheet of unit "AudioEditActionApplyPluginUI".
     virtual SError showPluginSettingsSheet(SAudioEditActionUIInfo* info,
                                            const SAudioEditActionApplyPluginUIInfo& request);
+    // A settings sheet of the unit that edits a file description in place (the channel count or the sample rate
+    // of its first track); by default the unit's sheet.
+    virtual void showFileMediaInfoSheet(SAudioEditActionUIInfo* info, const CString& unit,
+                                        CFileMediaInfo* fileMediaInfo, FAudioEditActionCompletionProc completion,
+                                        void* userData)
+    {
+        showSheet(info, unit, completion, userData);
+    }
 };
 
 class CAudioEditActionUI {
@@ -408,4 +416,70 @@ public:
     // "AudioEditActionRemoveDCOffsetUI".
     static void showSettingsSheet(SAudioEditActionUIInfo* info,
                                   const SAudioEditActionRemoveDCOffsetSettingsUIInfo& request);
+};
+
+// MARK: Format, reshape and scan sheets
+
+class CAutoTrimSettings;
+
+// The description is a copy of the working file's that the sheet edits in place: the channel count, or the sample
+// rate, of its first track. The completion gets cancelled (1) or confirmed (0).
+struct SAudioEditActionFileMediaInfoSettingsUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    CFileMediaInfo* mFileMediaInfo;
+    void* mUserData;
+};
+using SAudioEditActionAddRemoveChannelsSettingsUIInfo = SAudioEditActionFileMediaInfoSettingsUIInfo;
+using SAudioEditActionChangeSampleRateSettingsUIInfo = SAudioEditActionFileMediaInfoSettingsUIInfo;
+using SAudioEditActionResampleSettingsUIInfo = SAudioEditActionFileMediaInfoSettingsUIInfo;
+
+// The duration is edited in place; the default is there for the sheet's reset.
+struct SAudioEditActionInsertSilenceSettingsUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    CTimeInfo* mDuration;
+    const CTimeInfo* mDefaultDuration;
+    // The time format of the display settings' horizontal units.
+    UInt32 mTimeInfoFlags;
+    void* mUserData;
+};
+
+struct SAudioEditActionAutoTrimSettingsUIInfo {
+    FAudioEditActionCompletionProc mCompletionProc;
+    CAutoTrimSettings* mSettings;
+    Float32 mSampleRate;
+    UInt32 mTimeInfoFlags;
+    void* mUserData;
+};
+
+class CAudioEditActionAddRemoveChannelsUI {
+public:
+    // "AudioEditActionAddRemoveChannelsUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info,
+                                  const SAudioEditActionAddRemoveChannelsSettingsUIInfo& request);
+};
+
+class CAudioEditActionChangeSampleRateUI {
+public:
+    // "AudioEditActionChangeSampleRateUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info,
+                                  const SAudioEditActionChangeSampleRateSettingsUIInfo& request);
+};
+
+class CAudioEditActionResampleUI {
+public:
+    // "AudioEditActionResampleUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionResampleSettingsUIInfo& request);
+};
+
+class CAudioEditActionInsertSilenceUI {
+public:
+    // "AudioEditActionInsertSilenceUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info,
+                                  const SAudioEditActionInsertSilenceSettingsUIInfo& request);
+};
+
+class CAudioEditActionAutoTrimUI {
+public:
+    // "AudioEditActionAutoTrimUI".
+    static void showSettingsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionAutoTrimSettingsUIInfo& request);
 };

@@ -19,6 +19,9 @@
 #include "CAudioEditActionRangeProcessing.h"
 #include "CAudioPlugin.h"
 #include "CAudioPluginRegistry.h"
+#include "CAudioEditActionFormat.h"
+#include "CAudioEditActionReshape.h"
+#include "CAudioEditActionScan.h"
 #include "CAudioEditSessionStateInfo.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
@@ -1423,4 +1426,48 @@ void CAudioEditSession::startSwapChannels(bool onSelection)
     sStartUndoable<CAudioEditActionSwapChannels>(*this, true,
                                                  sVariant(onSelection, "Swap Channels", "Swap Channels in Entire Content"),
                                                  getActionScope(onSelection, 1));
+}
+
+// MARK: Format, reshape and scan actions
+
+void CAudioEditSession::startAddRemoveChannels()
+{
+    sStartUndoable<CAudioEditActionAddRemoveChannels>(*this, true, "Add/Remove Channels");
+}
+
+void CAudioEditSession::startChangeSampleRate()
+{
+    sStartUndoable<CAudioEditActionChangeSampleRate>(*this, true, "Change Sample Rate");
+}
+
+void CAudioEditSession::startResample()
+{
+    sStartUndoable<CAudioEditActionResample>(*this, true, "Resample");
+}
+
+void CAudioEditSession::startReverse(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionReverse>(*this, true, onSelection ? "Reverse" : "Reverse Entire Content",
+                                            getActionScope(onSelection, CAudioEditAction::kRangeSelection));
+}
+
+void CAudioEditSession::startInsertSilence()
+{
+    sStartUndoable<CAudioEditActionInsertSilence>(*this, true, "Insert Silence");
+}
+
+void CAudioEditSession::startCrop()
+{
+    sStartUndoable<CAudioEditActionTrimTo>(*this, true, "Crop");
+}
+
+void CAudioEditSession::startAutoTrim()
+{
+    sStartUndoable<CAudioEditActionAutoTrim>(*this, true, "Auto Trim");
+}
+
+void CAudioEditSession::startFindPeak(bool onSelection)
+{
+    sStartUndoable<CAudioEditActionFindPeak>(*this, false, onSelection ? "Find Peak" : "Find Peak in Entire Content",
+                                             getActionScope(onSelection, CAudioEditAction::kRangeSelectionChannels));
 }

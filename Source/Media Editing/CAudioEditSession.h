@@ -222,6 +222,23 @@ public:
     // "Swap Channels" / "Swap Channels in Entire Content".
     void startSwapChannels(bool onSelection);
 
+    // MARK: Format, reshape and scan actions
+    // Each assumes that no action runs, saves its undo state and stops the analysis, but for find peak.
+
+    // "Add/Remove Channels", "Change Sample Rate", "Resample": the working file is replaced or relabelled.
+    void startAddRemoveChannels();
+    void startChangeSampleRate();
+    void startResample();
+    // "Reverse" (the selection on all channels, when it is not empty) or "Reverse Entire Content".
+    void startReverse(bool onSelection);
+    // "Insert Silence" at the selection start; "Crop" keeps only the selection; "Auto Trim" the entire content.
+    void startInsertSilence();
+    void startCrop();
+    void startAutoTrim();
+    // "Find Peak" (the selection on its channels, when it is not empty) or "Find Peak in Entire Content"; the
+    // analysis goes on.
+    void startFindPeak(bool onSelection);
+
 private:
     CAudioEditSessionInternals* mInternals;
 };

@@ -136,6 +136,15 @@ public:
         ask(sText(table) + "." + sText(key), completion, userData, sText(names));
     }
 
+    // The channel, sample-rate and resample sheets edit their description with mFormatEdit too (when set).
+    void showFileMediaInfoSheet(SAudioEditActionUIInfo*, const CString& unit, CFileMediaInfo* fileMediaInfo,
+                                FAudioEditActionCompletionProc completion, void* userData) override
+    {
+        if (mFormatEdit)
+            mFormatEdit(*fileMediaInfo);
+        ask(sText(unit), completion, userData);
+    }
+
     std::function<void(CFileMediaInfo&)> mFormatEdit;
     std::unique_ptr<CFileX> mChosenFile;
     std::unique_ptr<CFolderX> mChosenFolder;
