@@ -23,8 +23,6 @@ namespace {
 struct SChooser {
     SChooser()
     {
-        SUIBenchmarkApplication::start();
-        CMediaStartUp::run();
         for (PopUpButton** button : {&mFileType, &mCodec, &mBits, &mRate, &mChannels})
             *button = new PopUpButton(&mWindow);
         mNote = new QLabel(&mWindow);
@@ -62,6 +60,8 @@ struct SChooser {
         mHelper.fileTypeChanged();
     }
 
+    // Before any widget.
+    bool mIsStarted = (SUIBenchmarkApplication::start(), CMediaStartUp::run(), true);
     QWidget mWindow;
     PopUpButton* mFileType = nullptr;
     PopUpButton* mCodec = nullptr;

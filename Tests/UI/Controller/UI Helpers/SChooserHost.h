@@ -191,11 +191,13 @@ struct SChooserHost : MediaFileFormatUIHelperListener {
 
     CAudioTrackMediaInfo& track() const { return *mInfo->getAudioTrackMediaInfoAtIndex(0); }
 
-    // As the user's choice arrives: the item's own signal, then its menus', then the loop's next pass.
+    // As the user's choice arrives: the item's own signal, which its menu passes on; an item of a submenu reaches
+    // the pop-up's menu as Qt delivers a click, through the menus that opened it. Then the loop's next pass.
     static void sChoose(PopUpButton& button, QAction& item)
     {
         item.trigger();
-        emit button.getPopUpMenu().triggered(&item);
+        if (!button.getPopUpMenu().actions().contains(&item))
+            emit button.getPopUpMenu().triggered(&item);
         QApplication::processEvents();
     }
     static QAction* sFindTag(const QMenu& menu, int tag)

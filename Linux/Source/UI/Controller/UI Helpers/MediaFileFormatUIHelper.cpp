@@ -85,19 +85,11 @@ void sAddSubmenu(QMenu& menu, const char* titleKey, const std::vector<const std:
     NSMenuAdditions::addSubmenu(menu, submenu, sLocalized(titleKey));
 }
 
-// Copies of the template's items, each submenu a copy of its own, so that an item's parent is the pop-up's.
-void sAppendCopies(QMenu& menu, const QMenu& source)
+// The template's own items: a submenu item's parent is then the pop-up's, and nothing is made again per fill.
+void sAppendTemplateItems(QMenu& menu, const QMenu& source)
 {
-    for (const QAction* item : source.actions()) {
-        if (item->menu() == nullptr) {
-            NSMenuAdditions::addItems(menu, {const_cast<QAction*>(item)});
-            continue;
-        }
-        auto* submenu = new QMenu(&menu);
-        sAppendCopies(*submenu, *item->menu());
-        NSMenuItemAdditions::setTag(*NSMenuAdditions::addSubmenu(menu, submenu, item->menu()->title()),
-                                    NSMenuItemAdditions::getTag(*item));
-    }
+    for (QAction* item : source.actions())
+        menu.addAction(item);
 }
 
 void sRemoveAllItems(PopUpButton& button)
@@ -111,12 +103,6 @@ void sRemoveAllItems(PopUpButton& button)
         else if (item->parent() == &menu)
             delete item;
     }
-}
-
-int sSelectedIndex(const PopUpButton& button)
-{
-    QAction* selected = button.getSelectedItem();
-    return (selected != nullptr) ? static_cast<int>(button.getPopUpMenu().actions().indexOf(selected)) : -1;
 }
 
 int sSelectedTag(const PopUpButton* button)
@@ -134,12 +120,14 @@ bool sParseWholeNumber(const QString& text, SInt64& value)
     return isNumber;
 }
 
-// Each item runs its action after the pop-up has taken the choice: the menu selects the top-level item only once
-// the item's own signal has gone out, so the action waits for the next pass of the loop.
-MenuTarget sDeferredTarget(MediaFileFormatUIHelper* helper, std::function<void(QAction&)> action)
+// A choice runs its action once the pop-up shows it and the menu has finished delivering it: the action may
+// refill the pop-up, which removes the chosen item.
+void sRunOnChoice(PopUpButton* button, MediaFileFormatUIHelper* helper, std::function<void(QAction&)> action)
 {
-    return [helper, action = std::move(action)](QAction& item) {
-        QPointer<QAction> guardedItem(&item);
+    if (button == nullptr)
+        return;
+    QObject::connect(&button->getPopUpMenu(), &QMenu::triggered, helper, [helper, action](QAction* item) {
+        QPointer<QAction> guardedItem(item);
         QMetaObject::invokeMethod(
                 helper,
                 [guardedItem, action] {
@@ -147,7 +135,7 @@ MenuTarget sDeferredTarget(MediaFileFormatUIHelper* helper, std::function<void(Q
                         action(*guardedItem);
                 },
                 Qt::QueuedConnection);
-    };
+    });
 }
 
 } // namespace
@@ -193,11 +181,12 @@ CDictionaryX MediaFileFormatUIHelper::getUISettings() const
 
 void MediaFileFormatUIHelper::setUISettings(const CDictionaryX& /*settings*/) {}
 
-// Outlets: the buttons and pop-ups run the helper's actions once the button shows the choice.
+// Outlets: the buttons and pop-ups run the helper's actions.
 
 void MediaFileFormatUIHelper::setFileTypePopUpButton(PopUpButton* button)
 {
     mFileTypePopUpButton = button;
+    sRunOnChoice(button, this, [this](QAction&) { fileTypeChanged(); });
 }
 
 void MediaFileFormatUIHelper::setFileTypeSettingsButton(QPushButton* button)
@@ -210,6 +199,25 @@ void MediaFileFormatUIHelper::setFileTypeSettingsButton(QPushButton* button)
 void MediaFileFormatUIHelper::setCodecPopUpButton(PopUpButton* button)
 {
     mCodecPopUpButton = button;
+    sRunOnChoice(button, this, [this](QAction&) { codecChanged(); });
+}
+
+void MediaFileFormatUIHelper::setBitDepthPopUpButton(PopUpButton* button)
+{
+    mBitDepthPopUpButton = button;
+    sRunOnChoice(button, this, [this](QAction&) { bitDepthChanged(); });
+}
+
+void MediaFileFormatUIHelper::setSampleRatePopUpButton(PopUpButton* button)
+{
+    mSampleRatePopUpButton = button;
+    sRunOnChoice(button, this, [this](QAction& item) { sampleRateChanged(item); });
+}
+
+void MediaFileFormatUIHelper::setChannelsPopUpButton(PopUpButton* button)
+{
+    mChannelsPopUpButton = button;
+    sRunOnChoice(button, this, [this](QAction&) { channelsChanged(); });
 }
 
 void MediaFileFormatUIHelper::setCodecSettingsButton(QPushButton* button)
@@ -234,12 +242,10 @@ void MediaFileFormatUIHelper::setupFileTypePopUpButton()
         return;
 
     sRemoveAllItems(*mFileTypePopUpButton);
-    MenuTarget target = sDeferredTarget(this, [this](QAction&) { fileTypeChanged(); });
     QMenu& menu = mFileTypePopUpButton->getPopUpMenu();
     for (UInt32 index = 0; index < count; index++) {
         CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoAtIndex(index);
         QAction* item = menu.addAction(sQString(writeInfo->mName));
-        NSMenuItemAdditions::setTarget(*item, target, QStringLiteral("fileTypeChanged"));
         item->setEnabled(CMediaFileRegistry::getAudioCodecEncodingSettingsCount(*writeInfo) > 0);
         if (writeInfo == mCurrentFileInfo)
             mFileTypePopUpButton->selectItem(item);
@@ -272,14 +278,12 @@ void MediaFileFormatUIHelper::setupAudioCodecPopUpButton()
     if (mCodecPopUpButton == nullptr)
         return;
 
-    MenuTarget target = sDeferredTarget(this, [this](QAction&) { codecChanged(); });
     QMenu& menu = mCodecPopUpButton->getPopUpMenu();
     UInt32 count = CMediaFileRegistry::getAudioCodecEncodingSettingsCount(*mCurrentFileInfo);
     for (UInt32 index = 0; index < count; index++) {
         const CAudioCodecEncodingSettings* settings =
                 CMediaFileRegistry::getAudioCodecEncodingSettingsAtIndex(*mCurrentFileInfo, index);
         QAction* item = menu.addAction(sQString(settings->mName));
-        NSMenuItemAdditions::setTarget(*item, target, QStringLiteral("codecChanged"));
         if (settings == mCurrentAudioCodecEncodingSettings)
             mCodecPopUpButton->selectItem(item);
     }
@@ -296,7 +300,7 @@ void MediaFileFormatUIHelper::setupAudioBitsPopUpButton()
     QMenu& menu = button.getPopUpMenu();
     if (mAllowUnchangedBits && codec->mAllowsUnchangedBits) {
         loadResourcesIfNotLoaded();
-        sAppendCopies(menu, *mBitsUnchangedMenu);
+        sAppendTemplateItems(menu, *mBitsUnchangedMenu);
     }
     UInt32 count = CAudioCodec::getBitsCount(*codec);
     for (UInt32 index = 0; index < count; index++) {
@@ -304,9 +308,6 @@ void MediaFileFormatUIHelper::setupAudioBitsPopUpButton()
         UInt8 bits = CAudioCodec::getBitsAtIndex(*codec, index, &name);
         sAddTaggedItem(menu, sQString(name), bits);
     }
-    MenuTarget target = sDeferredTarget(this, [this](QAction&) { bitDepthChanged(); });
-    for (QAction* item : menu.actions())
-        NSMenuItemAdditions::setTarget(*item, target, QStringLiteral("bitDepthChanged"));
     if (!NSPopUpButtonAdditions::selectItemDeepWithTag(button, mAudioTrackMediaInfo->getBitDepth()) &&
         !menu.actions().isEmpty()) {
         button.selectItem(menu.actions().first());
@@ -325,7 +326,7 @@ void MediaFileFormatUIHelper::setupAudioSampleRatePopUpButton()
     QMenu& menu = button.getPopUpMenu();
     if (mAllowUnchangedSampleRate && codec->mAllowsUnchangedSampleRate) {
         loadResourcesIfNotLoaded();
-        sAppendCopies(menu, *mSampleRateUnchangedMenu);
+        sAppendTemplateItems(menu, *mSampleRateUnchangedMenu);
     }
     UInt32 count = CAudioCodec::getSampleRateCount(*codec);
     for (UInt32 index = 0; index < count; index++) {
@@ -335,18 +336,15 @@ void MediaFileFormatUIHelper::setupAudioSampleRatePopUpButton()
     }
     if (mAllowPullUpPullDownSampleRates && codec->mAllowsPullUpPullDownSampleRates) {
         loadResourcesIfNotLoaded();
-        sAppendCopies(menu, codec->mAllowsHighSampleRates ? *mSampleRatePullUpDownExtendedMenu
+        sAppendTemplateItems(menu, codec->mAllowsHighSampleRates ? *mSampleRatePullUpDownExtendedMenu
                                                           : *mSampleRatePullUpDownStandardMenu);
     } else if (mSampleRateTextField != nullptr) {
         mSampleRateTextField->clear();
     }
     if (codec->mAllowsOtherSampleRate) {
         loadResourcesIfNotLoaded();
-        sAppendCopies(menu, *mSampleRateOtherMenu);
+        sAppendTemplateItems(menu, *mSampleRateOtherMenu);
     }
-    MenuTarget target = sDeferredTarget(this, [this](QAction& item) { sampleRateChanged(item); });
-    for (QAction* item : menu.actions())
-        NSMenuItemAdditions::setTargetRecursive(*item, target, QStringLiteral("sampleRateChanged"));
 
     if (!selectSampleRateItem(static_cast<int>(mAudioTrackMediaInfo->getSampleRate(false)))) {
         if (codec->mAllowsOtherSampleRate) {
@@ -371,7 +369,7 @@ void MediaFileFormatUIHelper::setupAudioChannelsPopUpButton()
     QMenu& menu = button.getPopUpMenu();
     if (mAllowUnchangedChannels && codec->mAllowsUnchangedChannels) {
         loadResourcesIfNotLoaded();
-        sAppendCopies(menu, *mChannelsUnchangedMenu);
+        sAppendTemplateItems(menu, *mChannelsUnchangedMenu);
     }
     UInt32 count = CAudioCodec::getChannelMapCount(*codec);
     for (UInt32 index = 0; index < count; index++) {
@@ -379,9 +377,6 @@ void MediaFileFormatUIHelper::setupAudioChannelsPopUpButton()
         UInt16 channelMap = CAudioCodec::getChannelMapAtIndex(*codec, index, &name);
         sAddTaggedItem(menu, sQString(name), channelMap);
     }
-    MenuTarget target = sDeferredTarget(this, [this](QAction&) { channelsChanged(); });
-    for (QAction* item : menu.actions())
-        NSMenuItemAdditions::setTarget(*item, target, QStringLiteral("channelsChanged"));
     if (!NSPopUpButtonAdditions::selectItemDeepWithTag(button, mAudioTrackMediaInfo->getChannels()) &&
         !menu.actions().isEmpty()) {
         button.selectItem(menu.actions().first());
@@ -422,7 +417,7 @@ void MediaFileFormatUIHelper::sendChanged()
 
 void MediaFileFormatUIHelper::fileTypeChanged()
 {
-    int index = (mFileTypePopUpButton != nullptr) ? sSelectedIndex(*mFileTypePopUpButton) : -1;
+    int index = (mFileTypePopUpButton != nullptr) ? NSPopUpButtonAdditions::indexOfSelectedItem(*mFileTypePopUpButton) : -1;
     AssertFailIf((index < 0) || (static_cast<UInt32>(index) >= CMediaFileRegistry::getWriteFileInfoCount()));
     const CMediaFileWriteInfo* chosen = CMediaFileRegistry::getWriteFileInfoAtIndex(static_cast<UInt32>(index));
     if (chosen == mCurrentFileInfo)
@@ -444,7 +439,7 @@ void MediaFileFormatUIHelper::fileTypeChanged()
 void MediaFileFormatUIHelper::codecChanged()
 {
     AssertNotNil(mCurrentFileInfo);
-    int index = (mCodecPopUpButton != nullptr) ? sSelectedIndex(*mCodecPopUpButton) : -1;
+    int index = (mCodecPopUpButton != nullptr) ? NSPopUpButtonAdditions::indexOfSelectedItem(*mCodecPopUpButton) : -1;
     AssertFailIf((index < 0) ||
                  (static_cast<UInt32>(index) >= CMediaFileRegistry::getAudioCodecEncodingSettingsCount(*mCurrentFileInfo)));
     const CAudioCodecEncodingSettings* chosen =

@@ -14,9 +14,15 @@
 #pragma once
 
 #include "BasicTypes.h"
+#include "PopUpButton.h"
 
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
 #include <memory>
@@ -25,13 +31,6 @@ class CAudioTrackMediaInfo;
 class CDictionaryX;
 class CFileMediaInfo;
 class MediaFileFormatUIHelper;
-class PopUpButton;
-class QAction;
-class QDialog;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPushButton;
 struct CAudioCodecEncodingSettings;
 struct CMediaFileWriteInfo;
 
@@ -113,13 +112,13 @@ public:
     QPushButton* getCodecSettingsButton() const { return mCodecSettingsButton; }
     void setCodecSettingsButton(QPushButton* button);
     PopUpButton* getBitDepthPopUpButton() const { return mBitDepthPopUpButton; }
-    void setBitDepthPopUpButton(PopUpButton* button) { mBitDepthPopUpButton = button; }
+    void setBitDepthPopUpButton(PopUpButton* button);
     PopUpButton* getSampleRatePopUpButton() const { return mSampleRatePopUpButton; }
-    void setSampleRatePopUpButton(PopUpButton* button) { mSampleRatePopUpButton = button; }
+    void setSampleRatePopUpButton(PopUpButton* button);
     QLabel* getSampleRateTextField() const { return mSampleRateTextField; }
     void setSampleRateTextField(QLabel* field) { mSampleRateTextField = field; }
     PopUpButton* getChannelsPopUpButton() const { return mChannelsPopUpButton; }
-    void setChannelsPopUpButton(PopUpButton* button) { mChannelsPopUpButton = button; }
+    void setChannelsPopUpButton(PopUpButton* button);
 
     // The templates and the other-rate sheet; null until loadResourcesIfNotLoaded.
     QMenu* getBitsUnchangedMenu() const { return mBitsUnchangedMenu.get(); }
