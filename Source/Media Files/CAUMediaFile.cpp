@@ -9,6 +9,7 @@
 #include "CAUMediaFileSettings.h"
 #include "CMediaFileRegistry.h"
 #include "SMediaFileAudioBytes.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <memory>
 
@@ -249,7 +250,8 @@ void sRegister()
     CMediaFileRegistry::addIDExtension(idInfo, CString("au"));
     CMediaFileRegistry::registerReadMediaFile('.snd', CString("AU"), sCreateForRead);
     CMediaFileWriteInfo* writeInfo =
-            CMediaFileRegistry::registerWriteMediaFile('.snd', CString("AU"), sGetExtensions, sCreateForWrite, nullptr);
+            CMediaFileRegistry::registerWriteMediaFile('.snd', CString("AU"), sGetExtensions, sCreateForWrite,
+                                                       sAUMediaFileSettingsProc);
     writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr)

@@ -1,4 +1,5 @@
 #include "CFLACAudioCodec.h"
+#include "MediaFormatSettingsUI.h"
 
 #include "ByteLayout.h"
 #include "CAudioCodecRegistry.h"
@@ -177,6 +178,7 @@ void sInitFLACAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
     if (settings->mCodecID != CFLACAudioCodec::kCodecID)
         return;
 
+    settings->mSettingsProc = sFLACAudioCodecSettingsProc;
     settings->mAllowsUnchangedSampleRate = true;
     settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;

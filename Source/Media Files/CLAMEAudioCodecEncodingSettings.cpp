@@ -1,4 +1,5 @@
 #include "CLAMEAudioCodecEncodingSettings.h"
+#include "MediaFormatSettingsUI.h"
 
 #include "ByteLayout.h"
 #include "CAudioCodec.h"
@@ -130,6 +131,7 @@ TPtrArray<CMediaInfoBitrateInfo*>& sGetLAMEBitrateInfos(TPtrArray<CMediaInfoBitr
 
 void sInitLAMEAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
 {
+    settings->mSettingsProc = sLAMEAudioCodecSettingsProc;
     settings->mAllowsUnchangedSampleRate = true;
     settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;

@@ -1,4 +1,5 @@
 #include "CVorbisAudioCodec.h"
+#include "MediaFormatSettingsUI.h"
 
 #include "ByteLayout.h"
 #include "CAudioCodecRegistry.h"
@@ -209,6 +210,7 @@ void sInitVorbisAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings
     if (settings->mCodecID != CVorbisAudioCodec::kCodecID)
         return;
 
+    settings->mSettingsProc = sVorbisAudioCodecSettingsProc;
     settings->mAllowsUnchangedSampleRate = true;
     settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;

@@ -24,6 +24,7 @@
 #include "MediaFileSampleTimes.h"
 #include "MetadataTextFields.h"
 #include "SMediaFileAudioBytes.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1174,9 +1175,9 @@ void sRegister()
     for (const auto& [typeID, name] : kReadTypes)
         CMediaFileRegistry::registerReadMediaFile(typeID, CString(name), sCreateForRead);
     sAddCodecs(CMediaFileRegistry::registerWriteMediaFile('WAVE', CString("WAVE"), sGetExtensions, sCreateForWrite,
-                                                          nullptr));
+                                                          sWAVEMediaFileSettingsProc));
     sAddCodecs(CMediaFileRegistry::registerWriteMediaFile('BWF ', CString("Broadcast WAVE"), sGetExtensions,
-                                                          sCreateForWrite, nullptr));
+                                                          sCreateForWrite, sBroadcastWAVEMediaFileSettingsProc));
     sRegisterWAVEInfoMetadata();
 }
 
