@@ -22,6 +22,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +105,23 @@ void sRemoveAllItems(PopUpButton& button)
         else if (item->parent() == &menu)
             delete item;
     }
+}
+
+// The unchanged items (when given), then one tagged item per entry; the value's item selected, else the first, whose
+// tag is then the value to take.
+std::optional<int> sFillValuePopUp(PopUpButton& button, const QMenu* unchangedMenu,
+                                   const std::vector<std::pair<int, QString>>& entries, int value)
+{
+    sRemoveAllItems(button);
+    QMenu& menu = button.getPopUpMenu();
+    if (unchangedMenu != nullptr)
+        sAppendTemplateItems(menu, *unchangedMenu);
+    for (const auto& [tag, title] : entries)
+        sAddTaggedItem(menu, title, tag);
+    if (NSPopUpButtonAdditions::selectItemDeepWithTag(button, value) || menu.actions().isEmpty())
+        return std::nullopt;
+    button.selectItem(menu.actions().first());
+    return NSMenuItemAdditions::getTag(*menu.actions().first());
 }
 
 int sSelectedTag(const PopUpButton* button)
@@ -295,24 +314,18 @@ void MediaFileFormatUIHelper::setupAudioBitsPopUpButton()
     if ((mBitDepthPopUpButton == nullptr) || (codec == nullptr))
         return;
 
-    PopUpButton& button = *mBitDepthPopUpButton;
-    sRemoveAllItems(button);
-    QMenu& menu = button.getPopUpMenu();
-    if (mAllowUnchangedBits && codec->mAllowsUnchangedBits) {
+    bool offersUnchanged = mAllowUnchangedBits && codec->mAllowsUnchangedBits;
+    if (offersUnchanged)
         loadResourcesIfNotLoaded();
-        sAppendTemplateItems(menu, *mBitsUnchangedMenu);
-    }
-    UInt32 count = CAudioCodec::getBitsCount(*codec);
-    for (UInt32 index = 0; index < count; index++) {
+    std::vector<std::pair<int, QString>> entries;
+    for (UInt32 index = 0; index < CAudioCodec::getBitsCount(*codec); index++) {
         CString name;
         UInt8 bits = CAudioCodec::getBitsAtIndex(*codec, index, &name);
-        sAddTaggedItem(menu, sQString(name), bits);
+        entries.emplace_back(bits, sQString(name));
     }
-    if (!NSPopUpButtonAdditions::selectItemDeepWithTag(button, mAudioTrackMediaInfo->getBitDepth()) &&
-        !menu.actions().isEmpty()) {
-        button.selectItem(menu.actions().first());
-        mAudioTrackMediaInfo->setBitDepth(static_cast<UInt8>(NSMenuItemAdditions::getTag(*menu.actions().first())));
-    }
+    if (std::optional<int> first = sFillValuePopUp(*mBitDepthPopUpButton, offersUnchanged ? mBitsUnchangedMenu.get() : nullptr,
+                                                   entries, mAudioTrackMediaInfo->getBitDepth()))
+        mAudioTrackMediaInfo->setBitDepth(static_cast<UInt8>(*first));
 }
 
 void MediaFileFormatUIHelper::setupAudioSampleRatePopUpButton()
@@ -364,24 +377,19 @@ void MediaFileFormatUIHelper::setupAudioChannelsPopUpButton()
     if ((mChannelsPopUpButton == nullptr) || (codec == nullptr))
         return;
 
-    PopUpButton& button = *mChannelsPopUpButton;
-    sRemoveAllItems(button);
-    QMenu& menu = button.getPopUpMenu();
-    if (mAllowUnchangedChannels && codec->mAllowsUnchangedChannels) {
+    bool offersUnchanged = mAllowUnchangedChannels && codec->mAllowsUnchangedChannels;
+    if (offersUnchanged)
         loadResourcesIfNotLoaded();
-        sAppendTemplateItems(menu, *mChannelsUnchangedMenu);
-    }
-    UInt32 count = CAudioCodec::getChannelMapCount(*codec);
-    for (UInt32 index = 0; index < count; index++) {
+    std::vector<std::pair<int, QString>> entries;
+    for (UInt32 index = 0; index < CAudioCodec::getChannelMapCount(*codec); index++) {
         CString name;
         UInt16 channelMap = CAudioCodec::getChannelMapAtIndex(*codec, index, &name);
-        sAddTaggedItem(menu, sQString(name), channelMap);
+        entries.emplace_back(channelMap, sQString(name));
     }
-    if (!NSPopUpButtonAdditions::selectItemDeepWithTag(button, mAudioTrackMediaInfo->getChannels()) &&
-        !menu.actions().isEmpty()) {
-        button.selectItem(menu.actions().first());
-        mAudioTrackMediaInfo->setChannels(static_cast<UInt16>(NSMenuItemAdditions::getTag(*menu.actions().first())));
-    }
+    if (std::optional<int> first = sFillValuePopUp(*mChannelsPopUpButton,
+                                                   offersUnchanged ? mChannelsUnchangedMenu.get() : nullptr, entries,
+                                                   mAudioTrackMediaInfo->getChannels()))
+        mAudioTrackMediaInfo->setChannels(static_cast<UInt16>(*first));
 }
 
 bool MediaFileFormatUIHelper::selectSampleRateItem(int tag)

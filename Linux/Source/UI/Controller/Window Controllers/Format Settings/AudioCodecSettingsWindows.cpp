@@ -76,77 +76,6 @@ int sExactIndex(const std::vector<UInt32>& rates, UInt32 rate)
 
 } // namespace
 
-// The shared frame
-
-AudioCodecSettingsWindow::AudioCodecSettingsWindow(const QString& title) : QFWindow(nullptr, Qt::Dialog)
-{
-    setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    mRowsLayout = new QVBoxLayout;
-    layout->addLayout(mRowsLayout);
-    layout->addStretch();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    mCancelButton = new QPushButton(sLocalized("cancelButtonTitle"), this);
-    mCancelButton->setObjectName(QStringLiteral("cancelButton"));
-    mOKButton = new QPushButton(sLocalized("okButtonTitle"), this);
-    mOKButton->setObjectName(QStringLiteral("okButton"));
-    mOKButton->setDefault(true);
-    buttons->addWidget(mCancelButton);
-    buttons->addWidget(mOKButton);
-    layout->addLayout(buttons);
-    NSWindowControllerAdditions::setOKButton(*this, *mOKButton);
-    NSWindowControllerAdditions::setCancelButton(*this, *mCancelButton);
-    awakeFromNib();
-}
-
-template <typename T>
-T* AudioCodecSettingsWindow::addRow(const char* name, const QString& title, T* control, QWidget* box)
-{
-    QWidget* parent = (box != nullptr) ? box : static_cast<QWidget*>(this);
-    auto* boxLayout = (box != nullptr) ? static_cast<QVBoxLayout*>(box->layout()) : mRowsLayout;
-    control->setParent(parent);
-    control->setObjectName(QString::fromLatin1(name));
-    auto* row = new QHBoxLayout;
-    if (!title.isEmpty())
-        row->addWidget(new QLabel(title, parent));
-    row->addWidget(control, 1);
-    boxLayout->addLayout(row);
-    return control;
-}
-
-PopUpButton* AudioCodecSettingsWindow::addPopUpButton(const char* name, const QString& title,
-                                                      const std::vector<QString>& items, QWidget* box)
-{
-    auto* button = addRow(name, title, new PopUpButton, box);
-    NSPopUpButtonAdditions::addItemsWithTitles(*button, items);
-    sSelect(*button, 0);
-    return button;
-}
-
-QCheckBox* AudioCodecSettingsWindow::addCheckBox(const char* name, const QString& title, QWidget* box)
-{
-    return addRow(name, QString(), new QCheckBox(title), box);
-}
-
-QSlider* AudioCodecSettingsWindow::addSlider(const char* name, const QString& title, int minimum, int maximum,
-                                             QWidget* box)
-{
-    auto* slider = addRow(name, title, new QSlider(Qt::Horizontal), box);
-    slider->setRange(minimum, maximum);
-    slider->setTickPosition(QSlider::TicksBelow);
-    return slider;
-}
-
-QGroupBox* AudioCodecSettingsWindow::addBox(const char* name, const QString& title)
-{
-    auto* box = new QGroupBox(title, this);
-    box->setObjectName(QString::fromLatin1(name));
-    new QVBoxLayout(box);
-    mRowsLayout->addWidget(box);
-    return box;
-}
-
 // Bit-rate triples
 
 void SBitRateTriple::middleChanged() const
@@ -179,7 +108,8 @@ void SBitRateTriple::maximumChanged() const
 // AAC
 
 AACAudioCodecSettingsWindow::AACAudioCodecSettingsWindow(bool isLowDelay) :
-        AudioCodecSettingsWindow(sLocalized(isLowDelay ? "aacLDWindowTitle" : "aacLCWindowTitle")),
+        FormatSettingsWindow(sLocalized(isLowDelay ? "aacLDWindowTitle" : "aacLCWindowTitle"),
+                             sLocalized("okButtonTitle"), sLocalized("cancelButtonTitle")),
         mIsLowDelay(isLowDelay)
 {
     setObjectName(QStringLiteral("aacAudioCodecSettingsWindow"));
@@ -249,7 +179,8 @@ void AACAudioCodecSettingsWindow::retrieveSettingsFromUI()
 
 // FLAC
 
-FLACAudioCodecSettingsWindow::FLACAudioCodecSettingsWindow() : AudioCodecSettingsWindow(sLocalized("flacWindowTitle"))
+FLACAudioCodecSettingsWindow::FLACAudioCodecSettingsWindow() :
+        FormatSettingsWindow(sLocalized("flacWindowTitle"), sLocalized("okButtonTitle"), sLocalized("cancelButtonTitle"))
 {
     setObjectName(QStringLiteral("flacAudioCodecSettingsWindow"));
     mPresetSlider = addSlider("presetSlider", sLocalized("flacPresetTitle"), 0, 8);
@@ -334,7 +265,8 @@ void FLACAudioCodecSettingsWindow::maximumResidualPartitionOrderChanged()
 // Vorbis
 
 VorbisAudioCodecSettingsWindow::VorbisAudioCodecSettingsWindow() :
-        AudioCodecSettingsWindow(sLocalized("vorbisWindowTitle"))
+        FormatSettingsWindow(sLocalized("vorbisWindowTitle"), sLocalized("okButtonTitle"),
+                             sLocalized("cancelButtonTitle"))
 {
     setObjectName(QStringLiteral("vorbisAudioCodecSettingsWindow"));
     auto* matrix = new QWidget(this);
@@ -455,7 +387,8 @@ void VorbisAudioCodecSettingsWindow::averageBitrateMaximumEnabledChanged()
 
 // MP3
 
-LAMEAudioCodecSettingsWindow::LAMEAudioCodecSettingsWindow() : AudioCodecSettingsWindow(sLocalized("lameWindowTitle"))
+LAMEAudioCodecSettingsWindow::LAMEAudioCodecSettingsWindow() :
+        FormatSettingsWindow(sLocalized("lameWindowTitle"), sLocalized("okButtonTitle"), sLocalized("cancelButtonTitle"))
 {
     setObjectName(QStringLiteral("lameAudioCodecSettingsWindow"));
     mMethodPopUpButton = addPopUpButton("methodPopUpButton", sLocalized("lameMethodTitle"),

@@ -10,45 +10,16 @@
 #include "CLAMEAudioCodecEncodingSettings.h"
 #include "CMediaInfoBitrateInfo.h"
 #include "CVorbisAudioCodec.h"
-#include "PopUpButton.h"
-#include "QFWindow.h"
+#include "FormatSettingsWindow.h"
 
 #include <QButtonGroup>
-#include <QCheckBox>
-#include <QGroupBox>
 #include <QLabel>
-#include <QSlider>
-#include <QVBoxLayout>
 
 #include <vector>
 
 class CAudioTrackMediaInfo;
 
-// What every codec window shares: a column of rows over OK and Cancel.
-class AudioCodecSettingsWindow : public QFWindow {
-public:
-    explicit AudioCodecSettingsWindow(const QString& title);
-
-    QPushButton* getOKButton() const { return mOKButton; }
-    QPushButton* getCancelButton() const { return mCancelButton; }
-
-protected:
-    QVBoxLayout& getRowsLayout() { return *mRowsLayout; }
-    // A labelled control, as a row of the window or of the box.
-    template <typename T> T* addRow(const char* name, const QString& title, T* control, QWidget* box = nullptr);
-    PopUpButton* addPopUpButton(const char* name, const QString& title, const std::vector<QString>& items,
-                                QWidget* box = nullptr);
-    QCheckBox* addCheckBox(const char* name, const QString& title, QWidget* box = nullptr);
-    QSlider* addSlider(const char* name, const QString& title, int minimum, int maximum, QWidget* box = nullptr);
-    QGroupBox* addBox(const char* name, const QString& title);
-
-private:
-    QVBoxLayout* mRowsLayout;
-    QPushButton* mOKButton;
-    QPushButton* mCancelButton;
-};
-
-class AACAudioCodecSettingsWindow : public AudioCodecSettingsWindow {
+class AACAudioCodecSettingsWindow : public FormatSettingsWindow {
 public:
     explicit AACAudioCodecSettingsWindow(bool isLowDelay);
 
@@ -79,7 +50,7 @@ private:
 using AACLCAudioCodecSettingsWindow = AACAudioCodecSettingsWindow;
 using AACLDAudioCodecSettingsWindow = AACAudioCodecSettingsWindow;
 
-class FLACAudioCodecSettingsWindow : public AudioCodecSettingsWindow {
+class FLACAudioCodecSettingsWindow : public FormatSettingsWindow {
 public:
     FLACAudioCodecSettingsWindow();
 
@@ -125,7 +96,7 @@ struct SBitRateTriple {
     void maximumChanged() const;
 };
 
-class VorbisAudioCodecSettingsWindow : public AudioCodecSettingsWindow {
+class VorbisAudioCodecSettingsWindow : public FormatSettingsWindow {
 public:
     // The quality slider holds the shown value (quality × 10) in tenths.
     static constexpr int kQualitySliderScale = 10;
@@ -167,7 +138,7 @@ private:
     std::vector<UInt32> mBitRateList;
 };
 
-class LAMEAudioCodecSettingsWindow : public AudioCodecSettingsWindow {
+class LAMEAudioCodecSettingsWindow : public FormatSettingsWindow {
 public:
     LAMEAudioCodecSettingsWindow();
 

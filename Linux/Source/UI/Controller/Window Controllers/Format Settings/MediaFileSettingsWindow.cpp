@@ -5,11 +5,9 @@
 #include "CMP4MediaFileSettings.h"
 #include "CWAVEMediaFileSettings.h"
 #include "StringsTable.h"
-#include "WindowAdditions.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QPushButton>
 
 #include <algorithm>
 
@@ -64,16 +62,15 @@ QString sSingleExtension(UInt32 fileTypeID)
 // The shared body
 
 MediaFileSettingsWindow::MediaFileSettingsWindow(const QString& title, const std::vector<QString>& extensionTitles) :
-        QFWindow(nullptr, Qt::Dialog), mCustomRow(static_cast<int>(extensionTitles.size()))
+        FormatSettingsWindow(title, sLocalized("okButtonTitle"), sLocalized("cancelButtonTitle")),
+        mCustomRow(static_cast<int>(extensionTitles.size()))
 {
-    setWindowTitle(title);
     setObjectName(QStringLiteral("mediaFileSettingsWindow"));
-    auto* layout = new QVBoxLayout(this);
     auto* matrix = new QWidget(this);
     matrix->setObjectName(QStringLiteral("fileExtensionMatrix"));
     auto* rows = new QVBoxLayout(matrix);
     rows->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(sLocalized("fileExtensionTitle"), this));
+    getRowsLayout().addWidget(new QLabel(sLocalized("fileExtensionTitle"), this));
     for (int row = 0; row <= mCustomRow; row++) {
         bool isCustom = row == mCustomRow;
         auto* cell = new QRadioButton(isCustom ? sLocalized("customExtensionRowTitle") : extensionTitles[row], matrix);
@@ -92,25 +89,8 @@ MediaFileSettingsWindow::MediaFileSettingsWindow(const QString& title, const std
         rows->addLayout(customRow);
     }
     selectRow(0);
-    layout->addWidget(matrix);
+    getRowsLayout().addWidget(matrix);
     QObject::connect(&mFileExtensionMatrix, &QButtonGroup::idClicked, this, [this] { fileExtensionSelectionChanged(); });
-
-    mControlsLayout = new QVBoxLayout;
-    layout->addLayout(mControlsLayout);
-    layout->addStretch();
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    mCancelButton = new QPushButton(sLocalized("cancelButtonTitle"), this);
-    mCancelButton->setObjectName(QStringLiteral("cancelButton"));
-    mOKButton = new QPushButton(sLocalized("okButtonTitle"), this);
-    mOKButton->setObjectName(QStringLiteral("okButton"));
-    mOKButton->setDefault(true);
-    buttons->addWidget(mCancelButton);
-    buttons->addWidget(mOKButton);
-    layout->addLayout(buttons);
-    NSWindowControllerAdditions::setOKButton(*this, *mOKButton);
-    NSWindowControllerAdditions::setCancelButton(*this, *mCancelButton);
-    awakeFromNib();
 }
 
 void MediaFileSettingsWindow::selectRow(int row)
@@ -126,28 +106,6 @@ void MediaFileSettingsWindow::fileExtensionSelectionChanged()
     else if (QAbstractButton* cell = mFileExtensionMatrix.checkedButton())
         cell->setFocus(Qt::OtherFocusReason);
     updateUI();
-}
-
-PopUpButton* MediaFileSettingsWindow::addPopUpButton(const char* name, const QString& title,
-                                                     const std::vector<QString>& items)
-{
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(title, this));
-    auto* button = new PopUpButton(this);
-    button->setObjectName(QString::fromLatin1(name));
-    NSPopUpButtonAdditions::addItemsWithTitles(*button, items);
-    NSPopUpButtonAdditions::selectItemAtIndex(*button, 0);
-    row->addWidget(button, 1);
-    mControlsLayout->addLayout(row);
-    return button;
-}
-
-QCheckBox* MediaFileSettingsWindow::addCheckBox(const char* name, const QString& title)
-{
-    auto* box = new QCheckBox(title, this);
-    box->setObjectName(QString::fromLatin1(name));
-    mControlsLayout->addWidget(box);
-    return box;
 }
 
 // The user entering the field chooses the custom extension; focus given while the window is being set up, or by
@@ -187,7 +145,7 @@ WAVEMediaFileSettingsWindow::WAVEMediaFileSettingsWindow(bool isBroadcast) :
     mLargeFileWAVE64MessageTextField = new QLabel(sLocalized("largeFileWave64Message"), this);
     mLargeFileWAVE64MessageTextField->setObjectName(QStringLiteral("largeFileWAVE64MessageTextField"));
     mLargeFileWAVE64MessageTextField->setWordWrap(true);
-    getControlsLayout().addWidget(mLargeFileWAVE64MessageTextField);
+    getRowsLayout().addWidget(mLargeFileWAVE64MessageTextField);
     mIncludeChannelMaskCheckBox = addCheckBox("includeChannelMaskCheckBox", sLocalized("includeChannelMaskTitle"));
     QObject::connect(&mLargeFileTypePopUpButton->getPopUpMenu(), &QMenu::triggered, this,
                      [this] { largeFileTypeChanged(); });

@@ -11,8 +11,7 @@
 #pragma once
 
 #include "BasicTypes.h"
-#include "PopUpButton.h"
-#include "QFWindow.h"
+#include "FormatSettingsWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -29,7 +28,7 @@ class CMP3MediaFileSettings;
 class CMP4MediaFileSettings;
 struct CWAVEMediaFileSettings;
 
-class MediaFileSettingsWindow : public QFWindow {
+class MediaFileSettingsWindow : public FormatSettingsWindow {
 public:
     // Rows for the standard extensions (their titles), then the custom row.
     MediaFileSettingsWindow(const QString& title, const std::vector<QString>& extensionTitles);
@@ -39,17 +38,11 @@ public:
     int getSelectedRow() const { return mFileExtensionMatrix.checkedId(); }
     void selectRow(int row);
     int getCustomRow() const { return mCustomRow; }
-    QPushButton* getOKButton() const { return mOKButton; }
-    QPushButton* getCancelButton() const { return mCancelButton; }
 
     // The matrix's action: the field for the custom row, else the row's button (editing ends, the text stays).
     void fileExtensionSelectionChanged();
 
 protected:
-    // The controls below the extension rows.
-    QVBoxLayout& getControlsLayout() { return *mControlsLayout; }
-    PopUpButton* addPopUpButton(const char* name, const QString& title, const std::vector<QString>& items);
-    QCheckBox* addCheckBox(const char* name, const QString& title);
     // After the matrix changed.
     virtual void updateUI() {}
 
@@ -59,9 +52,6 @@ protected:
 private:
     QButtonGroup mFileExtensionMatrix;
     QPointer<QLineEdit> mFileExtensionTextField;
-    QVBoxLayout* mControlsLayout;
-    QPushButton* mOKButton;
-    QPushButton* mCancelButton;
     int mCustomRow;
 };
 
