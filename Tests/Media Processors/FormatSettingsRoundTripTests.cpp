@@ -1,9 +1,12 @@
 // What the settings windows store reaches the files the processor writes: 3 s of stereo pink noise converted with
 // each setting, read back by the formats' own tools.
 
+#include "CAACAudioCodecEncodingSettings.h"
 #include "CData.h"
 #include "CFLACAudioCodec.h"
 #include "CLAMEAudioCodecEncodingSettings.h"
+#include "CMP3MediaFileSettings.h"
+#include "CMP4MediaFileSettings.h"
 #include "CVorbisAudioCodec.h"
 #include "CWAVEMediaFileSettings.h"
 #include "SProcessorJob.h"
@@ -22,10 +25,12 @@ namespace {
 
 // The one file the job wrote, converted from the noise with the format and settings.
 std::string sConvert(SJob& job, UInt32 fileTypeID, UInt32 codecID, const CData& codecSettings,
-                     const CData& fileSettings = CData())
+                     const CData& fileSettings = CData(), UInt16 channels = 2)
 {
-    job.addWave("noise.wav", {"-r", "44100", "-b", "16", "-c", "2"}, {"synth", "3", "pinknoise", "vol", "0.5"});
-    std::unique_ptr<CFileMediaInfo> format = sMakeOutputInfo(SOutputFormat{fileTypeID, codecID, 16, 2, 44100.0f});
+    std::string channelCount = std::to_string(channels);
+    job.addWave("noise.wav", {"-r", "44100", "-b", "16", "-c", channelCount}, {"synth", "3", "pinknoise", "vol", "0.5"});
+    std::unique_ptr<CFileMediaInfo> format =
+            sMakeOutputInfo(SOutputFormat{fileTypeID, codecID, 16, channels, 44100.0f});
     format->getAudioTrackMediaInfoAtIndex(0)->setCodecSettings(codecSettings);
     format->setFileSettings(fileSettings);
     job.mSettings.mFileMediaInfo = *format;
@@ -202,4 +207,155 @@ TEST(FormatSettingsRoundTripTests, CustomExtensionsNameTheOutputs)
         if (std::string(extension) == "bwv")
             EXPECT_EQ(std::filesystem::path(path).extension(), ".bwv");
     }
+}
+
+namespace {
+
+std::string sProbe(const std::string& path, const char* entry)
+{
+    std::string text = sOutput({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                std::string("stream=") + entry, "-of", "csv=p=0", path});
+    return text.substr(0, text.find('\n'));
+}
+
+// The 'fmt ' chunk's format tag of a RIFF file.
+int sWAVEFormatTag(const std::string& path)
+{
+    std::string bytes = sReadBytes(path);
+    size_t found = bytes.find("fmt ");
+    if ((found == std::string::npos) || (found + 10 > bytes.size()))
+        return -1;
+    return (UInt8) bytes[found + 8] | ((UInt8) bytes[found + 9] << 8);
+}
+
+// Every MPEG-1 Layer III frame header after an ID3v2 tag: (copyright, original) of each.
+std::vector<std::pair<bool, bool>> sMP3FrameFlags(const std::string& path)
+{
+    static const int kBitRates[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kRates[] = {44100, 48000, 32000, 0};
+    std::string bytes = sReadBytes(path);
+    size_t offset = 0;
+    if (bytes.compare(0, 3, "ID3") == 0)
+        offset = 10 + (((UInt8) bytes[6] << 21) | ((UInt8) bytes[7] << 14) | ((UInt8) bytes[8] << 7) | (UInt8) bytes[9]);
+    std::vector<std::pair<bool, bool>> flags;
+    while ((offset + 4 <= bytes.size()) && ((UInt8) bytes[offset] == 0xFF) && (((UInt8) bytes[offset + 1] & 0xFE) == 0xFA)) {
+        auto header = (UInt8) bytes[offset + 2];
+        int bitRate = kBitRates[header >> 4];
+        int rate = kRates[(header >> 2) & 3];
+        if ((bitRate == 0) || (rate == 0))
+            break;
+        auto last = (UInt8) bytes[offset + 3];
+        flags.emplace_back((last & 0x08) != 0, (last & 0x04) != 0);
+        offset += (size_t) (144 * bitRate * 1000 / rate + ((header >> 1) & 1));
+    }
+    return flags;
+}
+
+} // namespace
+
+TEST(FormatSettingsRoundTripTests, FileTypeSettingsReachTheFiles)
+{
+    SKIP_WITHOUT_SOX();
+    // The channel mask makes the extensible form of a layout that has one (5.1 here); "wave" names the file.
+    for (bool isExtensible : {false, true}) {
+        CWAVEMediaFileSettings settings;
+        settings.mIsExtensible = isExtensible;
+        settings.mExtensionIndex = CWAVEMediaFileSettings::kExtensionWave;
+        SJob job;
+        std::string path = sConvert(job, 'WAVE', 'NONE', CData(), settings.getData(), 6);
+        EXPECT_EQ(std::filesystem::path(path).extension(), ".wave");
+        EXPECT_EQ(sWAVEFormatTag(path), isExtensible ? 0xFFFE : 1);
+        EXPECT_EQ(sSoxInfo(path, "-c"), "6");
+    }
+    // Without ID3v1.1 an MP3 ends without its "TAG" block.
+    for (bool writeID3v1 : {false, true}) {
+        CMP3MediaFileSettings settings;
+        settings.mWriteID3v1Tag = writeID3v1;
+        SJob job;
+        std::string bytes = sReadBytes(sConvert(job, 'MP3 ', 'LAME', CData(), settings.getData()));
+        ASSERT_GT(bytes.size(), 128U);
+        EXPECT_EQ(bytes.compare(bytes.size() - 128, 3, "TAG") == 0, writeID3v1);
+    }
+    // A custom extension names the single-extension types' outputs.
+    for (const auto& [fileTypeID, codecID] : std::vector<std::pair<UInt32, UInt32>>{
+                 {'FLAC', 'FLAC'}, {'OGG ', 'Vorb'}, {'.snd', 'NONE'}, {'Sd2f', 'NONE'}, {'MP4 ', 'mp4a'}}) {
+        CMP4MediaFileSettings settings{CData()};
+        settings.mExtensionChoice = 1;
+        settings.mCustomExtension = CString("mine");
+        SJob job;
+        EXPECT_EQ(std::filesystem::path(sConvert(job, fileTypeID, codecID, CData(), settings.getData())).extension(),
+                  ".mine")
+                << fileTypeID;
+    }
+}
+
+TEST(FormatSettingsRoundTripTests, VorbisQualityAsTheReferenceEncoder)
+{
+    SKIP_WITHOUT_SOX();
+    SKIP_WITHOUT("ogginfo");
+    SKIP_WITHOUT("oggenc");
+    SVorbisAudioCodecSettings settings;
+    settings.mQuality = 0.7F;
+    SJob job;
+    std::string ours = sOutput({"ogginfo", sConvert(job, 'OGG ', 'Vorb', CVorbisAudioCodec::sMakeSettingsData(settings))});
+    std::string reference = job.outputPath("reference.ogg");
+    ASSERT_EQ(sRunProgram({"oggenc", "-Q", "-q", "7", "-o", reference, job.mLibrary.getPath("noise.wav")}), 0);
+    std::string theirs = sOutput({"ogginfo", reference});
+    auto nominal = [](const std::string& info) {
+        size_t found = info.find("Nominal bitrate: ");
+        return (found == std::string::npos) ? std::string() : info.substr(found, info.find('\n', found) - found);
+    };
+    EXPECT_FALSE(nominal(ours).empty()) << ours;
+    EXPECT_EQ(nominal(ours), nominal(theirs));
+    EXPECT_NE(ours.find("Upper bitrate not set"), std::string::npos);
+    EXPECT_NE(ours.find("Lower bitrate not set"), std::string::npos);
+}
+
+TEST(FormatSettingsRoundTripTests, LAMEHeaderFlagsAndRateAdjustment)
+{
+    SKIP_WITHOUT_SOX();
+    SKIP_WITHOUT("ffprobe");
+    CLAMEAudioCodecEncodingSettings flagged;
+    flagged.mMethod = CLAMEAudioCodecEncodingSettings::kMethodConstant;
+    flagged.mCopyrighted = true;
+    flagged.mOriginal = true;
+    SJob job;
+    std::vector<std::pair<bool, bool>> flags =
+            sMP3FrameFlags(sConvert(job, 'MP3 ', 'LAME', sMakeLAMEAudioCodecSettingsData(flagged)));
+    ASSERT_GT(flags.size(), 50U);
+    for (const auto& [copyright, original] : flags) {
+        EXPECT_TRUE(copyright);
+        EXPECT_TRUE(original);
+    }
+    // 32 kbps: with adjustment the rate lame -b 32 picks, without it the input's.
+    std::string witness = job.outputPath("witness.mp3");
+    ASSERT_EQ(sRunProgram({"lame", "--quiet", "-b", "32", job.mLibrary.getPath("noise.wav"), witness}), 0);
+    for (bool allowAdjustment : {true, false}) {
+        CLAMEAudioCodecEncodingSettings settings;
+        settings.mMethod = CLAMEAudioCodecEncodingSettings::kMethodConstant;
+        settings.mBitRate = 32;
+        settings.mAllowSampleRateAdjustment = allowAdjustment;
+        SJob adjusted;
+        std::string path = sConvert(adjusted, 'MP3 ', 'LAME', sMakeLAMEAudioCodecSettingsData(settings));
+        EXPECT_EQ(sProbe(path, "sample_rate"), allowAdjustment ? sProbe(witness, "sample_rate") : "44100");
+    }
+}
+
+TEST(FormatSettingsRoundTripTests, AACConstantBitRateAsTheReferenceEncoder)
+{
+    SKIP_WITHOUT_SOX();
+    SKIP_WITHOUT("ffmpeg");
+    SKIP_WITHOUT("ffprobe");
+    CAACLCAudioCodecEncodingSettings settings;
+    settings.mBitRateControlMode = 0;
+    settings.mBitRate = 192000;
+    SJob job;
+    std::string ours = sConvert(job, 'MP4 ', 'mp4a', sMakeAACLCAudioCodecSettingsData(settings));
+    std::string reference = job.outputPath("reference.m4a");
+    ASSERT_EQ(sRunProgram({"ffmpeg", "-v", "error", "-y", "-i", job.mLibrary.getPath("noise.wav"), "-c:a", "aac",
+                           "-b:a", "192k", reference}),
+              0);
+    double ourRate = std::stod(sProbe(ours, "bit_rate"));
+    double theirRate = std::stod(sProbe(reference, "bit_rate"));
+    EXPECT_NEAR(ourRate, theirRate, theirRate * 0.05);
 }
