@@ -1,5 +1,4 @@
 #include "CFLACAudioCodec.h"
-#include "MediaFormatSettingsUI.h"
 
 #include "ByteLayout.h"
 #include "CAudioCodecRegistry.h"
@@ -10,6 +9,7 @@
 #include "CLogServices.h"
 #include "CMacOSApplication.h"
 #include "CMetadataValueStorage.h"
+#include "MediaFormatSettingsUI.h"
 #include "SMPUReadRequest.h"
 
 #include <FLAC/metadata.h>

@@ -1,5 +1,4 @@
 #include "CLAMEAudioCodecEncodingSettings.h"
-#include "MediaFormatSettingsUI.h"
 
 #include "ByteLayout.h"
 #include "CAudioCodec.h"
@@ -7,6 +6,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
 #include "CMediaInfoBitrateInfo.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,4 @@
 #include "CVorbisAudioCodec.h"
-#include "MediaFormatSettingsUI.h"
 
 #include "ByteLayout.h"
 #include "CAudioCodecRegistry.h"
@@ -9,6 +8,7 @@
 #include "CLogServices.h"
 #include "CMacOSApplication.h"
 #include "CMetadataValueStorage.h"
+#include "MediaFormatSettingsUI.h"
 #include "SMPUReadRequest.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS

@@ -4,7 +4,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CFileMediaInfo.h"
 #include "CMediaFileRegistry.h"
-#include "CMediaStartUp.h"
+#include "MediaFileBenchmarkSupport.h"
 #include "MediaFileFormatUIHelper.h"
 #include "PopUpButton.h"
 #include "UIBenchmarkApplication.h"
@@ -60,8 +60,10 @@ struct SChooser {
         mHelper.fileTypeChanged();
     }
 
-    // Before any widget.
-    bool mIsStarted = (SUIBenchmarkApplication::start(), CMediaStartUp::run(), true);
+    // Before any widget; the start-up's log lines go to a file, off the results.
+    bool mIsStarted =
+            (SUIBenchmarkApplication::start(), CMediaFileBenchmarkSupport::startUp("Format Chooser Benchmark Log.txt"),
+             true);
     QWidget mWindow;
     PopUpButton* mFileType = nullptr;
     PopUpButton* mCodec = nullptr;

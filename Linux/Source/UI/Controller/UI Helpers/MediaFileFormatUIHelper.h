@@ -9,7 +9,8 @@
 // rates, -50 another (typed) rate. File types and codecs are found by index in the registry's sorted lists.
 //
 // Any outlet may be absent. The item templates and the other-rate sheet are built on first need and kept; the
-// sheet opens on the window of the first bound pop-up. Unbound, its actions must not run. Main thread only.
+// sheet opens on the window of the first bound pop-up. A choice in a pop-up runs its action on the loop's next pass,
+// once the pop-up shows it. Unbound, its actions must not run. Main thread only.
 
 #pragma once
 
