@@ -2,6 +2,7 @@
 // each setting, read back by the formats' own tools.
 
 #include "CAACAudioCodecEncodingSettings.h"
+#include "CAIFFMediaFileSettings.h"
 #include "CData.h"
 #include "CFLACAudioCodec.h"
 #include "CLAMEAudioCodecEncodingSettings.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 using namespace ProcessorJob;
 
@@ -55,6 +57,9 @@ struct SFLACAnalysis {
     std::set<std::string> mSubframeTypes;
     std::set<std::string> mChannelAssignments;
     int mMaxLPCOrder = 0;
+    // (frame, residual partition order) of every subframe that has a residual.
+    std::vector<std::pair<int, int>> mPartitionOrders;
+    int mFrames = 0;
 };
 
 // flac -a: one line per frame ("channel_assignment=...") and per subframe ("type=LPC order=...").
@@ -76,6 +81,10 @@ SFLACAnalysis sAnalyse(const std::string& path)
                 result.mMaxLPCOrder = std::max(result.mMaxLPCOrder, std::stoi(word.substr(6)));
             } else if (word.rfind("channel_assignment=", 0) == 0) {
                 result.mChannelAssignments.insert(word.substr(19));
+            } else if (word.rfind("frame=", 0) == 0) {
+                result.mFrames++;
+            } else if (word.rfind("partition_order=", 0) == 0) {
+                result.mPartitionOrders.emplace_back(result.mFrames - 1, std::stoi(word.substr(16)));
             }
         }
     }
@@ -112,9 +121,10 @@ TEST(FormatSettingsRoundTripTests, FLACLevels)
         bool mHasLPC;
         int mMaxLPCOrder;
         bool mIndependentOnly;
+        int mMinPartitionOrder, mMaxPartitionOrder;
     };
-    for (const SCase& testCase : {SCase{0, "1152", false, 0, true}, SCase{2, "1152", false, 0, false},
-                                  SCase{5, "4608", true, 8, false}, SCase{8, "4608", true, 12, false}}) {
+    for (const SCase& testCase : {SCase{0, "1152", false, 0, true, 2, 2}, SCase{2, "1152", false, 0, false, 0, 3},
+                                  SCase{5, "4608", true, 8, false, 3, 3}, SCase{8, "4608", true, 12, false, 0, 6}}) {
         SCOPED_TRACE(testCase.mLevel);
         CFLACAudioCodecEncodingSettings settings;
         settings.mCompressionLevel = testCase.mLevel;
@@ -128,6 +138,14 @@ TEST(FormatSettingsRoundTripTests, FLACLevels)
         EXPECT_EQ(analysis.mSubframeTypes.count("LPC") != 0, testCase.mHasLPC);
         EXPECT_LE(analysis.mMaxLPCOrder, testCase.mMaxLPCOrder);
         EXPECT_EQ(analysis.mChannelAssignments == std::set<std::string>{"INDEPENDENT"}, testCase.mIndependentOnly);
+        // The last frame may be too short for the partition orders asked.
+        ASSERT_FALSE(analysis.mPartitionOrders.empty());
+        for (const auto& [frame, order] : analysis.mPartitionOrders) {
+            if (frame == analysis.mFrames - 1)
+                continue;
+            EXPECT_GE(order, testCase.mMinPartitionOrder) << "frame " << frame;
+            EXPECT_LE(order, testCase.mMaxPartitionOrder) << "frame " << frame;
+        }
     }
 }
 
@@ -358,4 +376,67 @@ TEST(FormatSettingsRoundTripTests, AACConstantBitRateAsTheReferenceEncoder)
     double ourRate = std::stod(sProbe(ours, "bit_rate"));
     double theirRate = std::stod(sProbe(reference, "bit_rate"));
     EXPECT_NEAR(ourRate, theirRate, theirRate * 0.05);
+}
+
+namespace {
+
+// The major version of the first ID3v2 tag in the file (2 or 3), -1 without one.
+int sID3v2MajorVersion(const std::string& path)
+{
+    std::string bytes = sReadBytes(path);
+    size_t found = bytes.find("ID3");
+    while ((found != std::string::npos) && (found + 5 <= bytes.size())) {
+        auto major = (UInt8) bytes[found + 3];
+        if (((major == 2) || (major == 3) || (major == 4)) && ((UInt8) bytes[found + 4] == 0))
+            return major;
+        found = bytes.find("ID3", found + 1);
+    }
+    return -1;
+}
+
+// The VBR scale of the first frame's Xing tag, -1 without one.
+int sXingVBRScale(const std::string& path)
+{
+    std::string bytes = sReadBytes(path);
+    size_t found = bytes.find("Xing");
+    if ((found == std::string::npos) || (found + 8 > bytes.size()))
+        return -1;
+    auto word = [&bytes](size_t at) {
+        return ((UInt32) (UInt8) bytes[at] << 24) | ((UInt8) bytes[at + 1] << 16) | ((UInt8) bytes[at + 2] << 8) |
+                (UInt8) bytes[at + 3];
+    };
+    UInt32 flags = word(found + 4);
+    size_t offset = found + 8 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0);
+    return ((flags & 8) && (offset + 4 <= bytes.size())) ? (int) word(offset) : -1;
+}
+
+} // namespace
+
+TEST(FormatSettingsRoundTripTests, ID3v2VersionsAndTheVBRScale)
+{
+    SKIP_WITHOUT_SOX();
+    for (UInt32 index : {0U, 1U}) {
+        SCOPED_TRACE(index);
+        CWAVEMediaFileSettings wave;
+        wave.mID3TagVersionIndex = index;
+        CAIFFMediaFileSettings aiff;
+        aiff.mTagVersion = index;
+        CMP3MediaFileSettings mp3;
+        mp3.mID3v2VersionIndex = index;
+        const std::vector<std::tuple<UInt32, UInt32, CData>> types = {
+                {'WAVE', 'NONE', wave.getData()}, {'AIFF', 'NONE', aiff.getData()}, {'MP3 ', 'LAME', mp3.getData()}};
+        for (const auto& [fileTypeID, codecID, settings] : types) {
+            SJob job;
+            job.mSettings.mFileMediaInfo.setFilename(CString("tagged"));
+            std::string path = sConvert(job, fileTypeID, codecID, CData(), settings);
+            EXPECT_EQ(sID3v2MajorVersion(path), (index == 0) ? 2 : 3) << fileTypeID;
+        }
+    }
+    // Variable bit rate at slider 7 (quality 2): the Xing scale says the same.
+    CLAMEAudioCodecEncodingSettings settings;
+    settings.mQuality = 2;
+    SJob job;
+    int scale = sXingVBRScale(sConvert(job, 'MP3 ', 'LAME', sMakeLAMEAudioCodecSettingsData(settings)));
+    ASSERT_GE(scale, 0);
+    EXPECT_EQ((100 - scale) / 10, 2);
 }
