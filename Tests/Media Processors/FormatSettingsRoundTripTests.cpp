@@ -137,6 +137,14 @@ TEST(FormatSettingsRoundTripTests, FLACLevels)
         SFLACAnalysis analysis = sAnalyse(path);
         EXPECT_EQ(analysis.mSubframeTypes.count("LPC") != 0, testCase.mHasLPC);
         EXPECT_LE(analysis.mMaxLPCOrder, testCase.mMaxLPCOrder);
+        if (testCase.mLevel == 8) {
+            // The reference encoder with the row's settings on the same input picks the same highest order.
+            std::string reference = path + ".reference.flac";
+            ASSERT_EQ(sRunProgram({"flac", "-s", "-f", "-l", "12", "-e", "-b", "4608", "-r", "0,6", "-m", "-A",
+                                   "tukey(5e-1)", "-o", reference, job.mLibrary.getPath("noise.wav")}),
+                      0);
+            EXPECT_EQ(analysis.mMaxLPCOrder, sAnalyse(reference).mMaxLPCOrder);
+        }
         EXPECT_EQ(analysis.mChannelAssignments == std::set<std::string>{"INDEPENDENT"}, testCase.mIndependentOnly);
         // The last frame may be too short for the partition orders asked.
         ASSERT_FALSE(analysis.mPartitionOrders.empty());
