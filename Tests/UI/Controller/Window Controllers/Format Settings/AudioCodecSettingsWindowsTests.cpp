@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QAction>
 #include <QRadioButton>
 
@@ -320,5 +322,48 @@ TEST(AudioCodecSettingsWindowsTests, LAMEEnablingByMethod)
             EXPECT_EQ(readBack.mMinimumBitRate, settings.mMinimumBitRate);
             EXPECT_EQ(readBack.mMaximumBitRate, settings.mMaximumBitRate);
         }
+    }
+}
+
+// Seeded: damaged settings data of every record, filled into its window and read back (ASan and UBSan watch); a
+// record read back stores as it reads.
+TEST(AudioCodecSettingsWindowsTests, FuzzedRecordsThroughFillAndReadBack)
+{
+    SInstalledColorRegistry colors;
+    std::mt19937 random(7401);
+    auto fuzzed = [&random](const CData& seed) {
+        std::vector<UInt8> bytes(static_cast<const UInt8*>(seed.getBytePtr()),
+                                 static_cast<const UInt8*>(seed.getBytePtr()) + seed.getSize());
+        bytes.resize(random() % (bytes.size() + 8));
+        for (UInt8& byte : bytes) {
+            if ((random() % 3) == 0)
+                byte = static_cast<UInt8>(random());
+        }
+        return CData(bytes.data(), static_cast<UInt32>(bytes.size()));
+    };
+    const Float32 rates[] = {0.0F, 8000.0F, 22050.0F, 44100.0F, 96000.0F};
+    FLACAudioCodecSettingsWindow flacWindow;
+    VorbisAudioCodecSettingsWindow vorbisWindow;
+    LAMEAudioCodecSettingsWindow lameWindow;
+    for (int round = 0; round < 60; round++) {
+        auto track = sTrack(rates[random() % 5]);
+        CFLACAudioCodecEncodingSettings flac(fuzzed(sMakeFLACAudioCodecSettingsData(CFLACAudioCodecEncodingSettings())));
+        flacWindow.fill(flac);
+        flacWindow.readBack(flac);
+        EXPECT_EQ(sMakeFLACAudioCodecSettingsData(CFLACAudioCodecEncodingSettings(sMakeFLACAudioCodecSettingsData(flac))),
+                  sMakeFLACAudioCodecSettingsData(flac));
+        SVorbisAudioCodecSettings vorbis =
+                CVorbisAudioCodec::sGetSettings(fuzzed(CVorbisAudioCodec::sMakeSettingsData(SVorbisAudioCodecSettings())));
+        vorbisWindow.fill(vorbis, *track);
+        vorbisWindow.readBack(vorbis);
+        CLAMEAudioCodecEncodingSettings lame;
+        sGetLAMEAudioCodecEncodingSettings(lame, fuzzed(sMakeLAMEAudioCodecSettingsData(CLAMEAudioCodecEncodingSettings())));
+        lameWindow.fill(lame, *track);
+        lameWindow.readBack(lame);
+        CAACLCAudioCodecEncodingSettings aac;
+        sGetAACLCAudioCodecEncodingSettings(aac, fuzzed(sMakeAACLCAudioCodecSettingsData(CAACLCAudioCodecEncodingSettings())));
+        AACAudioCodecSettingsWindow aacWindow((round % 2) == 0);
+        aacWindow.setup(&aac, track.get());
+        aacWindow.retrieveSettingsFromUI();
     }
 }

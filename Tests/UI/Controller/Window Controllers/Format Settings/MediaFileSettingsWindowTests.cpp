@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -251,4 +253,46 @@ TEST(MediaFileSettingsWindowTests, TheProcedureRunsTheRealWindow)
     sWAVEMediaFileSettingsProc(&info, SMediaFormatSettingsUIInfo::kModeShowWindow);
     EXPECT_EQ(file.getFileSettings(), CWAVEMediaFileSettings().getData());
     MediaFormatSettingsUI::setInterface(nullptr);
+}
+
+// Seeded: damaged file settings of every type filled into its window and read back; long and invalid texts too.
+TEST(MediaFileSettingsWindowTests, FuzzedRecordsThroughFillAndReadBack)
+{
+    SInstalledColorRegistry colors;
+    std::mt19937 random(7402);
+    auto fuzzed = [&random](const CData& seed) {
+        std::vector<UInt8> bytes(static_cast<const UInt8*>(seed.getBytePtr()),
+                                 static_cast<const UInt8*>(seed.getBytePtr()) + seed.getSize());
+        bytes.resize(random() % (bytes.size() + 8));
+        for (UInt8& byte : bytes) {
+            if ((random() % 3) == 0)
+                byte = static_cast<UInt8>(random());
+        }
+        return CData(bytes.data(), static_cast<UInt32>(bytes.size()));
+    };
+    CWAVEMediaFileSettings seedWAVE;
+    seedWAVE.mCustomExtension = CString(std::string(65536, 'x').c_str());
+    CMP4MediaFileSettings seedSingle{CData()};
+    seedSingle.mExtensionChoice = 1;
+    seedSingle.mCustomExtension = CString("\xC3\x28\xFF");
+    WAVEMediaFileSettingsWindow waveWindow(true);
+    AIFFMediaFileSettingsWindow aiffWindow;
+    MP3MediaFileSettingsWindow mp3Window;
+    SingleExtensionMediaFileSettingsWindow singleWindow('OGG ');
+    for (int round = 0; round < 60; round++) {
+        CWAVEMediaFileSettings wave(fuzzed(seedWAVE.getData()));
+        waveWindow.fill(wave);
+        waveWindow.readBack(wave);
+        EXPECT_EQ(CWAVEMediaFileSettings(wave.getData()).getData(), wave.getData());
+        CAIFFMediaFileSettings aiff(fuzzed(CAIFFMediaFileSettings().getData()));
+        aiffWindow.fill(aiff);
+        aiffWindow.readBack(aiff);
+        CMP3MediaFileSettings mp3(fuzzed(CMP3MediaFileSettings().getData()));
+        mp3Window.fill(mp3);
+        mp3Window.readBack(mp3);
+        CMP4MediaFileSettings single(fuzzed(seedSingle.getData()), CString("ogg"));
+        singleWindow.fill(single);
+        singleWindow.readBack(single);
+        EXPECT_FALSE(single.getExtension().isEmpty() && (single.mExtensionChoice == 0));
+    }
 }
