@@ -17,6 +17,7 @@
 #include "CVorbisAudioCodec.h"
 #include "CWAVEMediaFileSettings.h"
 #include "MediaFormatSettingsUI.h"
+#include "SDamagedData.h"
 #include "SMediaFileRegistryStartUp.h"
 
 #include <gtest/gtest.h>
@@ -259,15 +260,7 @@ TEST(MediaFormatSettingsUITests, FuzzedDataThroughEveryProcedure)
     std::vector<SProcCase> cases = sCases();
     for (int round = 0; round < 400; round++) {
         const SProcCase& source = cases[random() % cases.size()];
-        CData seed = source.mEdited();
-        std::vector<UInt8> bytes(static_cast<const UInt8*>(seed.getBytePtr()),
-                                 static_cast<const UInt8*>(seed.getBytePtr()) + seed.getSize());
-        bytes.resize(random() % (bytes.size() + 8));
-        for (UInt8& byte : bytes) {
-            if ((random() % 4) == 0)
-                byte = static_cast<UInt8>(random());
-        }
-        CData data(bytes.data(), static_cast<UInt32>(bytes.size()));
+        CData data = sDamagedData(source.mEdited(), random);
         for (const SProcCase& testCase : cases) {
             SOutput output(testCase.mCodecID);
             output.setStored(testCase.mIsCodec, data);

@@ -3,6 +3,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
 #include "Format Settings/AudioCodecSettingsWindows.h"
+#include "SDamagedData.h"
 #include "SUIFixtures.h"
 
 #include <gtest/gtest.h>
@@ -331,16 +332,7 @@ TEST(AudioCodecSettingsWindowsTests, FuzzedRecordsThroughFillAndReadBack)
 {
     SInstalledColorRegistry colors;
     std::mt19937 random(7401);
-    auto fuzzed = [&random](const CData& seed) {
-        std::vector<UInt8> bytes(static_cast<const UInt8*>(seed.getBytePtr()),
-                                 static_cast<const UInt8*>(seed.getBytePtr()) + seed.getSize());
-        bytes.resize(random() % (bytes.size() + 8));
-        for (UInt8& byte : bytes) {
-            if ((random() % 3) == 0)
-                byte = static_cast<UInt8>(random());
-        }
-        return CData(bytes.data(), static_cast<UInt32>(bytes.size()));
-    };
+    auto fuzzed = [&random](const CData& seed) { return sDamagedData(seed, random); };
     const Float32 rates[] = {0.0F, 8000.0F, 22050.0F, 44100.0F, 96000.0F};
     FLACAudioCodecSettingsWindow flacWindow;
     VorbisAudioCodecSettingsWindow vorbisWindow;

@@ -10,6 +10,7 @@
 #include "CWAVEMediaFileSettings.h"
 #include "Format Settings/MediaFileSettingsWindow.h"
 #include "Format Settings/MediaFormatSettingsWindows.h"
+#include "SDamagedData.h"
 #include "SUIFixtures.h"
 
 #include <gtest/gtest.h>
@@ -260,16 +261,7 @@ TEST(MediaFileSettingsWindowTests, FuzzedRecordsThroughFillAndReadBack)
 {
     SInstalledColorRegistry colors;
     std::mt19937 random(7402);
-    auto fuzzed = [&random](const CData& seed) {
-        std::vector<UInt8> bytes(static_cast<const UInt8*>(seed.getBytePtr()),
-                                 static_cast<const UInt8*>(seed.getBytePtr()) + seed.getSize());
-        bytes.resize(random() % (bytes.size() + 8));
-        for (UInt8& byte : bytes) {
-            if ((random() % 3) == 0)
-                byte = static_cast<UInt8>(random());
-        }
-        return CData(bytes.data(), static_cast<UInt32>(bytes.size()));
-    };
+    auto fuzzed = [&random](const CData& seed) { return sDamagedData(seed, random); };
     CWAVEMediaFileSettings seedWAVE;
     seedWAVE.mCustomExtension = CString(std::string(65536, 'x').c_str());
     CMP4MediaFileSettings seedSingle{CData()};
