@@ -18,6 +18,7 @@
 #include "ID3Tag.h"
 #include "MediaFileSampleTimes.h"
 #include "SMediaFileAudioBytes.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <algorithm>
 #include <atomic>
@@ -737,8 +738,9 @@ void sRegister()
     CMediaFileRegistry::addIDExtension(idInfo, CString("aiff"));
     CMediaFileRegistry::registerReadMediaFile('AIFF', CString("AIFF"), sCreateForRead);
     CMediaFileWriteInfo* writeInfo =
-            CMediaFileRegistry::registerWriteMediaFile('AIFF', CString("AIFF"), sGetExtensions, sCreateForWrite, nullptr);
-    writeInfo->mCanForceSampleRate = true;
+            CMediaFileRegistry::registerWriteMediaFile('AIFF', CString("AIFF"), sGetExtensions, sCreateForWrite,
+                                                       sAIFFMediaFileSettingsProc);
+    writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr)
         CAudioCodec::addAllPCMChoices(*pcm);

@@ -9,6 +9,7 @@
 #include "CAUMediaFileSettings.h"
 #include "CMediaFileRegistry.h"
 #include "SMediaFileAudioBytes.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <memory>
 
@@ -249,8 +250,9 @@ void sRegister()
     CMediaFileRegistry::addIDExtension(idInfo, CString("au"));
     CMediaFileRegistry::registerReadMediaFile('.snd', CString("AU"), sCreateForRead);
     CMediaFileWriteInfo* writeInfo =
-            CMediaFileRegistry::registerWriteMediaFile('.snd', CString("AU"), sGetExtensions, sCreateForWrite, nullptr);
-    writeInfo->mCanForceSampleRate = true;
+            CMediaFileRegistry::registerWriteMediaFile('.snd', CString("AU"), sGetExtensions, sCreateForWrite,
+                                                       sAUMediaFileSettingsProc);
+    writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr)
         CAudioCodec::addAllPCMChoices(*pcm);

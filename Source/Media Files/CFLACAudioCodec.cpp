@@ -9,6 +9,7 @@
 #include "CLogServices.h"
 #include "CMacOSApplication.h"
 #include "CMetadataValueStorage.h"
+#include "MediaFormatSettingsUI.h"
 #include "SMPUReadRequest.h"
 
 #include <FLAC/metadata.h>
@@ -177,10 +178,11 @@ void sInitFLACAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
     if (settings->mCodecID != CFLACAudioCodec::kCodecID)
         return;
 
+    settings->mSettingsProc = sFLACAudioCodecSettingsProc;
     settings->mAllowsUnchangedSampleRate = true;
-    settings->mAllowsOtherSampleRates = false;
+    settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;
-    settings->mAllowsExtendedSampleRates = true;
+    settings->mAllowsHighSampleRates = true;
     settings->mAllowsUnchangedBits = true;
     settings->mAllowsUnchangedChannels = true;
     settings->mMakeLegalProc = sMakeLegalFLACFormat;

@@ -5,6 +5,7 @@
 #include "CFLACMediaFileSettings.h"
 #include "CFileMediaInfo.h"
 #include "CMediaFileRegistry.h"
+#include "MediaFormatSettingsUI.h"
 
 CFLACMediaFile::CFLACMediaFile(const CFileX& file, const CFileMediaInfo& fileMediaInfo) :
     CCodecStreamMediaFile(file, fileMediaInfo, "FLAC Media File", false)
@@ -43,7 +44,8 @@ void sRegisterFLACMediaFile()
     CMediaFileRegistry::addIDExtension(idInfo, CString("flac"));
     CMediaFileRegistry::registerReadMediaFile(CFLACMediaFile::kFileTypeID, CString("FLAC"), sCreateFLACMediaFile);
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::registerWriteMediaFile(
-            CFLACMediaFile::kFileTypeID, CString("FLAC"), sGetFLACExtensions, sCreateFLACMediaFile, nullptr);
+            CFLACMediaFile::kFileTypeID, CString("FLAC"), sGetFLACExtensions, sCreateFLACMediaFile,
+            sFLACMediaFileSettingsProc);
     CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, CFLACAudioCodec::kCodecID, true);
 }
 

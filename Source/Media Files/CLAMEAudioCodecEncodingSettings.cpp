@@ -6,6 +6,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
 #include "CMediaInfoBitrateInfo.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <algorithm>
 #include <vector>
@@ -130,10 +131,11 @@ TPtrArray<CMediaInfoBitrateInfo*>& sGetLAMEBitrateInfos(TPtrArray<CMediaInfoBitr
 
 void sInitLAMEAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
 {
+    settings->mSettingsProc = sLAMEAudioCodecSettingsProc;
     settings->mAllowsUnchangedSampleRate = true;
-    settings->mAllowsOtherSampleRates = false;
+    settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;
-    settings->mAllowsExtendedSampleRates = false;
+    settings->mAllowsHighSampleRates = false;
     settings->mAllowsUnchangedBits = false;
     settings->mAllowsUnchangedChannels = true;
     for (Float32 sampleRate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})

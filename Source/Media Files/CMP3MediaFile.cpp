@@ -11,6 +11,7 @@
 #include "CMediaFileBytes.h"
 #include "CMediaFileRegistry.h"
 #include "ID3Tag.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <algorithm>
 #include <memory>
@@ -236,7 +237,8 @@ void sRegisterMP3MediaFile()
     CMediaFileRegistry::addIDExtension(idInfo, CString("mp3"));
     CMediaFileRegistry::registerReadMediaFile('MP3 ', CString("MP3"), sCreateMP3MediaFile);
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::registerWriteMediaFile(
-            'MP3 ', CString("MP3"), sGetMP3Extensions, sCreateMP3MediaFile, nullptr);
+            'MP3 ', CString("MP3"), sGetMP3Extensions, sCreateMP3MediaFile,
+            sMP3MediaFileSettingsProc);
     // The encoders of other makers have no codec here: LAME is the one, and the default.
     CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'LAME', true);
 }

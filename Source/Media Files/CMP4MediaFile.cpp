@@ -16,6 +16,7 @@
 #include "CMetadataValueProvider.h"
 #include "MP4Atoms.h"
 #include "SUniversalTime.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -984,7 +985,8 @@ void sRegisterMP4MediaFile()
     CMediaFileRegistry::registerReadMediaFile(CMP4MediaFile::kFileTypeID, CString("MPEG 4 Audio"),
                                               sCreateMP4MediaFile);
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::registerWriteMediaFile(
-            CMP4MediaFile::kFileTypeID, CString("MPEG 4 Audio"), sGetMP4Extensions, sCreateMP4MediaFile, nullptr);
+            CMP4MediaFile::kFileTypeID, CString("MPEG 4 Audio"), sGetMP4Extensions, sCreateMP4MediaFile,
+            sMP4MediaFileSettingsProc);
     CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'alac', false);
     CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'mp4a', true);
     std::unique_ptr<CAudioCodec> lowDelay(CAudioCodecRegistry::createEncoder('aacl'));

@@ -8,6 +8,7 @@
 #include "COggMediaFileSettings.h"
 #include "CMediaFileBytes.h"
 #include "CVorbisAudioCodec.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <cstring>
 
@@ -76,7 +77,8 @@ void sRegisterOggMediaFile()
     CMediaFileRegistry::addIDExtension(idInfo, CString("ogg"));
     CMediaFileRegistry::registerReadMediaFile(COggMediaFile::kFileTypeID, CString("Ogg"), sCreateOggMediaFile);
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::registerWriteMediaFile(
-            COggMediaFile::kFileTypeID, CString("Ogg"), sGetOggExtensions, sCreateOggMediaFile, nullptr);
+            COggMediaFile::kFileTypeID, CString("Ogg"), sGetOggExtensions, sCreateOggMediaFile,
+            sOggMediaFileSettingsProc);
     CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, CVorbisAudioCodec::kCodecID, true);
     CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, CFLACAudioCodec::kCodecID, false);
 }

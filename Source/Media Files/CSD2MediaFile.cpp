@@ -17,6 +17,7 @@
 #include "CResourceFork.h"
 #include "ProToolsMetadata.h"
 #include "SMediaFileAudioBytes.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -365,8 +366,9 @@ void sRegister()
     CMediaFileRegistry::addIDExtension(idInfo, CString("sd2"));
     CMediaFileRegistry::registerReadMediaFile('Sd2f', name, sCreateForRead);
     CMediaFileWriteInfo* writeInfo =
-            CMediaFileRegistry::registerWriteMediaFile('Sd2f', name, sGetExtensions, sCreateForWrite, nullptr);
-    writeInfo->mCanForceSampleRate = true;
+            CMediaFileRegistry::registerWriteMediaFile('Sd2f', name, sGetExtensions, sCreateForWrite,
+                                                       sSD2MediaFileSettingsProc);
+    writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr)
         CAudioCodec::addAllPCMChoices(*pcm);

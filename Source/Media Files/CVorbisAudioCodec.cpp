@@ -8,6 +8,7 @@
 #include "CLogServices.h"
 #include "CMacOSApplication.h"
 #include "CMetadataValueStorage.h"
+#include "MediaFormatSettingsUI.h"
 #include "SMPUReadRequest.h"
 
 #define OV_EXCLUDE_STATIC_CALLBACKS
@@ -209,10 +210,11 @@ void sInitVorbisAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings
     if (settings->mCodecID != CVorbisAudioCodec::kCodecID)
         return;
 
+    settings->mSettingsProc = sVorbisAudioCodecSettingsProc;
     settings->mAllowsUnchangedSampleRate = true;
-    settings->mAllowsOtherSampleRates = false;
+    settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;
-    settings->mAllowsExtendedSampleRates = true;
+    settings->mAllowsHighSampleRates = true;
     settings->mAllowsUnchangedBits = false;
     settings->mAllowsUnchangedChannels = true;
     settings->mMakeLegalProc = sVorbisMakeLegal;

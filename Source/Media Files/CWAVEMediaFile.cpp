@@ -24,6 +24,7 @@
 #include "MediaFileSampleTimes.h"
 #include "MetadataTextFields.h"
 #include "SMediaFileAudioBytes.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1141,13 +1142,13 @@ void sGetExtensions(const CData& fileSettings, TPtrArray<CString*>& extensions)
 
 void sAddCodecs(CMediaFileWriteInfo* writeInfo)
 {
-    writeInfo->mCanForceSampleRate = true;
+    writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr) {
         pcm->mAllowsUnchangedSampleRate = true;
-        pcm->mAllowsOtherSampleRates = true;
+        pcm->mAllowsOtherSampleRate = true;
         pcm->mAllowsPullUpPullDownSampleRates = true;
-        pcm->mAllowsExtendedSampleRates = true;
+        pcm->mAllowsHighSampleRates = true;
         pcm->mAllowsUnchangedBits = true;
         pcm->mAllowsUnchangedChannels = true;
         CAudioCodec::addStandardSampleRates(*pcm, true);
@@ -1174,9 +1175,9 @@ void sRegister()
     for (const auto& [typeID, name] : kReadTypes)
         CMediaFileRegistry::registerReadMediaFile(typeID, CString(name), sCreateForRead);
     sAddCodecs(CMediaFileRegistry::registerWriteMediaFile('WAVE', CString("WAVE"), sGetExtensions, sCreateForWrite,
-                                                          nullptr));
+                                                          sWAVEMediaFileSettingsProc));
     sAddCodecs(CMediaFileRegistry::registerWriteMediaFile('BWF ', CString("Broadcast WAVE"), sGetExtensions,
-                                                          sCreateForWrite, nullptr));
+                                                          sCreateForWrite, sBroadcastWAVEMediaFileSettingsProc));
     sRegisterWAVEInfoMetadata();
 }
 

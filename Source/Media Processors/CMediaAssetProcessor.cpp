@@ -732,7 +732,9 @@ void sDoSetupSplitFiles(SInternals& internals)
 void sDoBuildItems(SInternals& internals)
 {
     const CMediaAssetProcessSettings& settings = internals.settings();
-    TPtrArray<CString*> extensions = CMediaFileRegistry::getWriteExtensions(*internals.mWriteInfo, CData());
+    // The type's settings choose the extension (a custom one included).
+    TPtrArray<CString*> extensions =
+            CMediaFileRegistry::getWriteExtensions(*internals.mWriteInfo, settings.mFileMediaInfo.getFileSettings());
     UInt32 namingMode = CPreferences::getUInt32(CFileWriterFileInfos::kSplitFileNamingModePref, CString::mEmpty);
     internals.currentRecord().buildOutputItems(settings, extensions, namingMode,
                                                settings.mLimitFilenameLength ? kShortNameLength : kLongNameLength,

@@ -6,6 +6,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
 #include "CMediaInfoBitrateInfo.h"
+#include "MediaFormatSettingsUI.h"
 
 namespace {
 
@@ -116,10 +117,11 @@ void sInitAACAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
     if (!lowDelay && (settings->mCodecID != 'mp4a'))
         return;
 
+    settings->mSettingsProc = sAACAudioCodecSettingsProc;
     settings->mAllowsUnchangedSampleRate = true;
-    settings->mAllowsOtherSampleRates = false;
+    settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;
-    settings->mAllowsExtendedSampleRates = false;
+    settings->mAllowsHighSampleRates = false;
     settings->mAllowsUnchangedBits = false;
     settings->mAllowsUnchangedChannels = true;
     CAudioCodec::addBits(*settings, 16, CString("n/a"));
@@ -166,4 +168,23 @@ TPtrArray<CMediaInfoBitrateInfo*>& sGetAACLDBitrateInfos(TPtrArray<CMediaInfoBit
 {
     static CMediaInfoBitrateInfo sRecommended(0xFFFFFFFF, CString("Recommended"));
     return sGetBitrateInfos(infos, info.getSampleRate(false), bitRateControlMode, kLDRows, sRecommended);
+}
+
+// Both encoders keep one layout; the window shows the list of the track's own codec.
+void sAACAudioCodecSettingsProc(SMediaFormatSettingsUIInfo* info, SInt32 mode)
+{
+    UInt32 codecID = info->mAudioTrackMediaInfo->getCodecTypeID();
+    if ((codecID != 'mp4a') && (codecID != 'aacl'))
+        return;
+    bool isLowDelay = codecID == 'aacl';
+    MediaFormatSettingsUI::storeCodecSettings<CAACLCAudioCodecEncodingSettings>(
+            info, mode,
+            [](const CData& data) {
+                CAACLCAudioCodecEncodingSettings record;
+                sGetAACLCAudioCodecEncodingSettings(record, data);
+                return record;
+            },
+            sMakeAACLCAudioCodecSettingsData,
+            [isLowDelay](CMediaFormatSettingsUIInterface& ui, CAACLCAudioCodecEncodingSettings& record,
+                         const CAudioTrackMediaInfo& track) { return ui.runAACSettings(record, track, isLowDelay); });
 }

@@ -11,6 +11,7 @@ class CAudioTrackMediaInfo;
 class CData;
 class CMediaInfoBitrateInfo;
 struct CAudioCodecEncodingSettings;
+struct SMediaFormatSettingsUIInfo;
 
 struct CAACLCAudioCodecEncodingSettings {
     // 0 constant, 1 long-term average, 2 variable constrained, 3 variable.
@@ -24,6 +25,8 @@ struct CAACLCAudioCodecEncodingSettings {
 struct CAACLDAudioCodecEncodingSettings : CAACLCAudioCodecEncodingSettings {};
 
 void sInitAACAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings);
+// The two encoders' settings window (other codec IDs: nothing); see MediaFormatSettingsUI.h.
+void sAACAudioCodecSettingsProc(SMediaFormatSettingsUIInfo* info, SInt32 mode);
 
 void sGetAACLCAudioCodecEncodingSettings(CAACLCAudioCodecEncodingSettings& settings, const CData& data);
 void sGetAACLDAudioCodecEncodingSettings(CAACLDAudioCodecEncodingSettings& settings, const CData& data);

@@ -5,7 +5,9 @@
 #include "CAudioCodecRegistry.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"
+#include "CFileMediaInfo.h"
 #include "CMediaInfoBitrateInfo.h"
+#include "MediaFormatSettingsUI.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +128,8 @@ TEST(CAACAudioCodecEncodingSettingsTests, InitialiserListsMenus)
             CAudioCodecRegistry::createAudioCodecEncodingSettings('mp4a'));
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->mAllowsUnchangedSampleRate);
-    EXPECT_FALSE(settings->mAllowsOtherSampleRates || settings->mAllowsPullUpPullDownSampleRates ||
-                 settings->mAllowsExtendedSampleRates || settings->mAllowsUnchangedBits);
+    EXPECT_FALSE(settings->mAllowsOtherSampleRate || settings->mAllowsPullUpPullDownSampleRates ||
+                 settings->mAllowsHighSampleRates || settings->mAllowsUnchangedBits);
     EXPECT_TRUE(settings->mAllowsUnchangedChannels);
     CString name;
     ASSERT_EQ(CAudioCodec::getBitsCount(*settings), 1u);
@@ -154,4 +156,62 @@ TEST(CAACAudioCodecEncodingSettingsTests, InitialiserListsMenus)
     other.mCodecID = 'alac';
     sInitAACAudioCodecEncodingSettings(&other);
     EXPECT_EQ(CAudioCodec::getBitsCount(other), 0u);
+}
+
+namespace {
+
+// Moves every record it is shown to the constant mode, answering OK or Cancel.
+struct SScriptedAACWindow : CMediaFormatSettingsUIInterface {
+    bool mAnswer = true;
+    std::vector<bool> mLowDelayShown;
+
+    bool runWAVESettings(CWAVEMediaFileSettings&, bool) override { return false; }
+    bool runAIFFSettings(CAIFFMediaFileSettings&) override { return false; }
+    bool runMP3Settings(CMP3MediaFileSettings&) override { return false; }
+    bool runSingleExtensionSettings(CMP4MediaFileSettings&, UInt32) override { return false; }
+    bool runAACSettings(CAACLCAudioCodecEncodingSettings& settings, const CAudioTrackMediaInfo&, bool isLowDelay) override
+    {
+        mLowDelayShown.push_back(isLowDelay);
+        settings.mBitRateControlMode = 0;
+        return mAnswer;
+    }
+    bool runFLACSettings(CFLACAudioCodecEncodingSettings&) override { return false; }
+    bool runVorbisSettings(SVorbisAudioCodecSettings&, const CAudioTrackMediaInfo&) override { return false; }
+    bool runLAMESettings(CLAMEAudioCodecEncodingSettings&, const CAudioTrackMediaInfo&) override { return false; }
+};
+
+} // namespace
+
+TEST(CAACAudioCodecEncodingSettingsTests, TheSettingsProcedureByModeAndCodec)
+{
+    SScriptedAACWindow window;
+    MediaFormatSettingsUI::setInterface(&window);
+    CAACLCAudioCodecEncodingSettings constant;
+    constant.mBitRateControlMode = 0;
+    struct SCase {
+        UInt32 mCodecID;
+        SInt32 mMode;
+        bool mAnswer;
+        CData mStored;
+    };
+    const CData defaults = sMakeAACLCAudioCodecSettingsData(CAACLCAudioCodecEncodingSettings());
+    const std::vector<SCase> cases = {
+            {'mp4a', 0, true, defaults},  {'mp4a', 1, true, CData()},
+            {'mp4a', 2, true, sMakeAACLCAudioCodecSettingsData(constant)}, {'mp4a', 2, false, defaults},
+            {'aacl', 2, true, sMakeAACLCAudioCodecSettingsData(constant)}, {'aacl', 1, true, CData()},
+            {'NONE', 2, true, CData()},   {'NONE', 0, true, CData()},
+    };
+    for (const SCase& testCase : cases) {
+        window.mAnswer = testCase.mAnswer;
+        CFileMediaInfo file(nullptr);
+        CAudioTrackMediaInfo* track = file.addAudioTrackMediaInfo();
+        track->setCodecTypeID(testCase.mCodecID);
+        track->setCodecSettings(CData(UInt8(0xFF)));
+        SMediaFormatSettingsUIInfo info{&file, track};
+        sAACAudioCodecSettingsProc(&info, testCase.mMode);
+        CData expected = (testCase.mStored.isEmpty() ? CData(UInt8(0xFF)) : testCase.mStored);
+        EXPECT_EQ(track->getCodecSettings(), expected) << testCase.mCodecID << " " << testCase.mMode;
+    }
+    EXPECT_EQ(window.mLowDelayShown, (std::vector<bool>{false, false, true}));
+    MediaFormatSettingsUI::setInterface(nullptr);
 }

@@ -7,6 +7,7 @@
 #include "CMediaStartUp.h"
 #include "CVSTAudioPluginFamily.h"
 #include "CString.h"
+#include "Format Settings/MediaFormatSettingsWindows.h"
 
 #include <cstdio>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     CMacOSApplication application;
     CAudioPluginFamilyImages::load();
     CMediaStartUp::run();
+    CMediaFormatSettingsWindows::install();
     CVSTAudioPluginFamily::setUpForApplication();
     CAudioPluginRegistryFindPluginsThread::runOnMainLoop();
 

@@ -78,3 +78,21 @@ void NSPopUpButtonAdditions::setItemWithTagEnabled(PopUpButton& button, int tag,
         }
     }
 }
+
+int NSPopUpButtonAdditions::indexOfSelectedItem(const PopUpButton& button)
+{
+    QAction* selected = button.getSelectedItem();
+    return (selected != nullptr) ? static_cast<int>(button.getPopUpMenu().actions().indexOf(selected)) : -1;
+}
+
+void NSPopUpButtonAdditions::selectItemAtIndex(PopUpButton& button, int index)
+{
+    QList<QAction*> items = button.getPopUpMenu().actions();
+    button.selectItem(((index >= 0) && (index < items.size())) ? items[index] : nullptr);
+}
+
+void NSPopUpButtonAdditions::addItemsWithTitles(PopUpButton& button, const std::vector<QString>& titles)
+{
+    for (const QString& title : titles)
+        button.getPopUpMenu().addAction(title);
+}

@@ -38,5 +38,11 @@ bool selectItemDeepWithTag(PopUpButton& button, int tag);
 bool selectItemDeepWithTagInMenu(PopUpButton& button, int tag, QMenu& menu);
 // The first item with the tag; nothing when none has it.
 void setItemWithTagEnabled(PopUpButton& button, int tag, bool enabled);
+// The selected top-level item's index; -1 when none is selected.
+int indexOfSelectedItem(const PopUpButton& button);
+// An index past the items selects none.
+void selectItemAtIndex(PopUpButton& button, int index);
+// Plain items with these titles, appended.
+void addItemsWithTitles(PopUpButton& button, const std::vector<QString>& titles);
 
 } // namespace NSPopUpButtonAdditions
