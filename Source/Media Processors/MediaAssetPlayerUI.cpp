@@ -2,7 +2,7 @@
 
 #include "CLogServices.h"
 #include "CMediaAssetPlayer.h"
-#include "SUniversalTime.h"
+#include "SShowSheetThrottle.h"
 
 namespace {
 
@@ -74,11 +74,7 @@ void MediaAssetPlayerUI::showMediaAssetPlayerNormalizeWillClipAlert(SMediaAssetP
 
 void MediaAssetPlayerUI::showMediaAssetPlayerProgressSheet(SMediaAssetPlayerUIInfo& info)
 {
-    Float64 now = SUniversalTime::getCurrent();
-    if (now - info.mLastSheetTime <= 0.1)
-        return;
-    info.mLastSheetTime = now;
-    if (sInterface != nullptr)
+    if (SShowSheetThrottle::pass(info.mLastSheetTime) && (sInterface != nullptr))
         sInterface->showSheet(info);
 }
 
