@@ -738,7 +738,7 @@ void sRegister()
     CMediaFileRegistry::registerReadMediaFile('AIFF', CString("AIFF"), sCreateForRead);
     CMediaFileWriteInfo* writeInfo =
             CMediaFileRegistry::registerWriteMediaFile('AIFF', CString("AIFF"), sGetExtensions, sCreateForWrite, nullptr);
-    writeInfo->mCanForceSampleRate = true;
+    writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr)
         CAudioCodec::addAllPCMChoices(*pcm);

@@ -250,7 +250,7 @@ void sRegister()
     CMediaFileRegistry::registerReadMediaFile('.snd', CString("AU"), sCreateForRead);
     CMediaFileWriteInfo* writeInfo =
             CMediaFileRegistry::registerWriteMediaFile('.snd', CString("AU"), sGetExtensions, sCreateForWrite, nullptr);
-    writeInfo->mCanForceSampleRate = true;
+    writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr)
         CAudioCodec::addAllPCMChoices(*pcm);

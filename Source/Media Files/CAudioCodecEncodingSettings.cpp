@@ -86,11 +86,11 @@ struct CAudioCodecEncodingSettingsInternals {
 
 CAudioCodecEncodingSettings::CAudioCodecEncodingSettings() :
     mCodecID(0),
-    mSettingsUIProc(nullptr),
+    mSettingsProc(nullptr),
     mAllowsUnchangedSampleRate(false),
-    mAllowsOtherSampleRates(false),
+    mAllowsOtherSampleRate(false),
     mAllowsPullUpPullDownSampleRates(false),
-    mAllowsExtendedSampleRates(false),
+    mAllowsHighSampleRates(false),
     mAllowsUnchangedBits(false),
     mAllowsUnchangedChannels(false),
     mIsLegalProc(CAudioCodec::sDefaultIsLegal),
@@ -155,9 +155,9 @@ void CAudioCodec::addStandardSampleRates(CAudioCodecEncodingSettings& settings, 
 void CAudioCodec::addAllPCMChoices(CAudioCodecEncodingSettings& settings)
 {
     settings.mAllowsUnchangedSampleRate = true;
-    settings.mAllowsOtherSampleRates = true;
+    settings.mAllowsOtherSampleRate = true;
     settings.mAllowsPullUpPullDownSampleRates = true;
-    settings.mAllowsExtendedSampleRates = true;
+    settings.mAllowsHighSampleRates = true;
     settings.mAllowsUnchangedBits = true;
     settings.mAllowsUnchangedChannels = true;
     addStandardSampleRates(settings, true);
@@ -251,7 +251,7 @@ void CAudioCodec::sDefaultMakeLegal(const CAudioCodecEncodingSettings& settings,
 
     // Unchanged (0) and the relative codes -1 to -4 stay, as do all rates when extended ones are allowed.
     Float32 sampleRate = info.getSampleRate(false);
-    if (!settings.mAllowsExtendedSampleRates && (sampleRate > kHighestStandardRate))
+    if (!settings.mAllowsHighSampleRates && (sampleRate > kHighestStandardRate))
         info.setSampleRate(kStandardRateCap);
 }
 
@@ -299,9 +299,9 @@ void sFillFromMenus(CAudioCodecEncodingSettings& settings, std::initializer_list
             continue;
 
         settings.mAllowsUnchangedSampleRate = (menu.mFlags & kUnchangedSampleRate) != 0;
-        settings.mAllowsOtherSampleRates = (menu.mFlags & kOtherSampleRates) != 0;
+        settings.mAllowsOtherSampleRate = (menu.mFlags & kOtherSampleRates) != 0;
         settings.mAllowsPullUpPullDownSampleRates = (menu.mFlags & kPullUpPullDownSampleRates) != 0;
-        settings.mAllowsExtendedSampleRates = (menu.mFlags & kExtendedSampleRates) != 0;
+        settings.mAllowsHighSampleRates = (menu.mFlags & kExtendedSampleRates) != 0;
         settings.mAllowsUnchangedBits = (menu.mFlags & kUnchangedBits) != 0;
         settings.mAllowsUnchangedChannels = (menu.mFlags & kUnchangedChannels) != 0;
         CAudioCodec::addStandardSampleRates(settings, menu.mHighSampleRates);

@@ -13,7 +13,7 @@ struct SMediaFormatSettingsUIInfo;
 
 struct CAudioCodecEncodingSettings {
     // The codec's settings window, given the file and track being set up; its mode says whether to show it.
-    using SettingsUIProc = void (*)(SMediaFormatSettingsUIInfo* info, SInt32 mode);
+    using SettingsProc = void (*)(SMediaFormatSettingsUIInfo* info, SInt32 mode);
     using IsLegalProc = bool (*)(const CAudioCodecEncodingSettings& settings, const CAudioTrackMediaInfo& info);
     using MakeLegalProc = void (*)(const CAudioCodecEncodingSettings& settings, CAudioTrackMediaInfo& info);
     // Fills new settings for the codec ID they carry, and leaves settings of other IDs alone.
@@ -27,14 +27,14 @@ struct CAudioCodecEncodingSettings {
 
     UInt32 mCodecID;
     CString mName;
-    SettingsUIProc mSettingsUIProc;
+    SettingsProc mSettingsProc;
     // Sample rate 0: keep the source's rate.
     bool mAllowsUnchangedSampleRate;
-    bool mAllowsOtherSampleRates;
+    bool mAllowsOtherSampleRate;
     // The relative codes -1 to -4.
     bool mAllowsPullUpPullDownSampleRates;
     // Rates above 65536 Hz.
-    bool mAllowsExtendedSampleRates;
+    bool mAllowsHighSampleRates;
     bool mAllowsUnchangedBits;
     bool mAllowsUnchangedChannels;
     IsLegalProc mIsLegalProc;

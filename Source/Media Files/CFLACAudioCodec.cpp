@@ -178,9 +178,9 @@ void sInitFLACAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
         return;
 
     settings->mAllowsUnchangedSampleRate = true;
-    settings->mAllowsOtherSampleRates = false;
+    settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;
-    settings->mAllowsExtendedSampleRates = true;
+    settings->mAllowsHighSampleRates = true;
     settings->mAllowsUnchangedBits = true;
     settings->mAllowsUnchangedChannels = true;
     settings->mMakeLegalProc = sMakeLegalFLACFormat;

@@ -131,9 +131,9 @@ TPtrArray<CMediaInfoBitrateInfo*>& sGetLAMEBitrateInfos(TPtrArray<CMediaInfoBitr
 void sInitLAMEAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
 {
     settings->mAllowsUnchangedSampleRate = true;
-    settings->mAllowsOtherSampleRates = false;
+    settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;
-    settings->mAllowsExtendedSampleRates = false;
+    settings->mAllowsHighSampleRates = false;
     settings->mAllowsUnchangedBits = false;
     settings->mAllowsUnchangedChannels = true;
     for (Float32 sampleRate : {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000})

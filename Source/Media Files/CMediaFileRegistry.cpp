@@ -160,9 +160,9 @@ CMediaFileWriteVideoCodecInfo::CMediaFileWriteVideoCodecInfo() :
 
 CMediaFileWriteInfo::CMediaFileWriteInfo(UInt32 fileTypeID, const CString& name,
                                          MediaFileExtensionsProc extensionsProc, MediaFileCreateProc createProc,
-                                         MediaFileSettingsWindowProc settingsWindowProc) :
+                                         MediaFileSettingsWindowProc settingsProc) :
     mFileTypeID(fileTypeID), mName(name), mExtensionsProc(extensionsProc), mCreateProc(createProc),
-    mSettingsWindowProc(settingsWindowProc), mInternals(new CMediaFileWriteInfoInternals)
+    mSettingsProc(settingsProc), mInternals(new CMediaFileWriteInfoInternals)
 {
 }
 
@@ -209,10 +209,10 @@ void CMediaFileRegistry::addVideoCodecName(CMediaFileReadInfo* readInfo, UInt32 
 CMediaFileWriteInfo* CMediaFileRegistry::registerWriteMediaFile(UInt32 fileTypeID, const CString& name,
                                                                 MediaFileExtensionsProc extensionsProc,
                                                                 MediaFileCreateProc createProc,
-                                                                MediaFileSettingsWindowProc settingsWindowProc)
+                                                                MediaFileSettingsWindowProc settingsProc)
 {
     return sGetTables().mWriteInfos.emplace_back(
-            new CMediaFileWriteInfo(fileTypeID, name, extensionsProc, createProc, settingsWindowProc)).get();
+            new CMediaFileWriteInfo(fileTypeID, name, extensionsProc, createProc, settingsProc)).get();
 }
 
 CAudioCodecEncodingSettings* CMediaFileRegistry::addAudioCodecEncodingSettings(CMediaFileWriteInfo* writeInfo,

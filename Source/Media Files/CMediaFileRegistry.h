@@ -21,6 +21,7 @@ class CMediaFileMetadata;
 class CURLCFImplementation;
 class CVideoTrackMediaInfo;
 struct CMediaFileWriteInfoInternals;
+struct SMediaFormatSettingsUIInfo;
 
 // Identify: leaves the info untouched or fills it whole; may append loops, markers and regions to the markup.
 using MediaFileIDProc = bool (*)(const CFileX& file, CFileMediaInfo& info, CMediaFileMetadata& markup);
@@ -29,7 +30,8 @@ using MediaURLIDProc = bool (*)(const CURLCFImplementation& url, CFileMediaInfo&
 using MediaFileCreateProc = CMediaFile* (*)(const CFileX& file, const CFileMediaInfo& info);
 // Appends the extensions an output may bear, preferred first.
 using MediaFileExtensionsProc = void (*)(const CData& fileSettings, TPtrArray<CString*>& extensions);
-using MediaFileSettingsWindowProc = void (*)();
+// The file type's settings window, given the file being set up; its mode says whether to show it.
+using MediaFileSettingsWindowProc = void (*)(SMediaFormatSettingsUIInfo* info, SInt32 mode);
 using MediaFileRegistrationProc = void (*)();
 
 struct CMFRFileTypeInfo {
@@ -87,13 +89,13 @@ struct CMediaFileWriteInfo {
     CString mName;
     MediaFileExtensionsProc mExtensionsProc;
     MediaFileCreateProc mCreateProc;
-    MediaFileSettingsWindowProc mSettingsWindowProc;
+    MediaFileSettingsWindowProc mSettingsProc;
     // The processing settings may force an output sample rate for this type.
-    bool mCanForceSampleRate = false;
+    bool mSupportsForcedSampleRate = false;
     CMediaFileWriteInfoInternals* mInternals;
 
     CMediaFileWriteInfo(UInt32 fileTypeID, const CString& name, MediaFileExtensionsProc extensionsProc,
-                        MediaFileCreateProc createProc, MediaFileSettingsWindowProc settingsWindowProc);
+                        MediaFileCreateProc createProc, MediaFileSettingsWindowProc settingsProc);
     CMediaFileWriteInfo(const CMediaFileWriteInfo&) = delete;
     CMediaFileWriteInfo& operator=(const CMediaFileWriteInfo&) = delete;
     ~CMediaFileWriteInfo();
@@ -113,7 +115,7 @@ public:
     static CMediaFileWriteInfo* registerWriteMediaFile(UInt32 fileTypeID, const CString& name,
                                                        MediaFileExtensionsProc extensionsProc,
                                                        MediaFileCreateProc createProc,
-                                                       MediaFileSettingsWindowProc settingsWindowProc);
+                                                       MediaFileSettingsWindowProc settingsProc);
     // The codec registry's settings for the codec, appended (and made the default when asked); null when the
     // codec registry does not know the ID. The caller fills the lists.
     static CAudioCodecEncodingSettings* addAudioCodecEncodingSettings(CMediaFileWriteInfo* writeInfo, UInt32 codecID,

@@ -366,7 +366,7 @@ void sRegister()
     CMediaFileRegistry::registerReadMediaFile('Sd2f', name, sCreateForRead);
     CMediaFileWriteInfo* writeInfo =
             CMediaFileRegistry::registerWriteMediaFile('Sd2f', name, sGetExtensions, sCreateForWrite, nullptr);
-    writeInfo->mCanForceSampleRate = true;
+    writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr)
         CAudioCodec::addAllPCMChoices(*pcm);

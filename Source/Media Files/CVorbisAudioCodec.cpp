@@ -210,9 +210,9 @@ void sInitVorbisAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings
         return;
 
     settings->mAllowsUnchangedSampleRate = true;
-    settings->mAllowsOtherSampleRates = false;
+    settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;
-    settings->mAllowsExtendedSampleRates = true;
+    settings->mAllowsHighSampleRates = true;
     settings->mAllowsUnchangedBits = false;
     settings->mAllowsUnchangedChannels = true;
     settings->mMakeLegalProc = sVorbisMakeLegal;

@@ -1141,13 +1141,13 @@ void sGetExtensions(const CData& fileSettings, TPtrArray<CString*>& extensions)
 
 void sAddCodecs(CMediaFileWriteInfo* writeInfo)
 {
-    writeInfo->mCanForceSampleRate = true;
+    writeInfo->mSupportsForcedSampleRate = true;
     CAudioCodecEncodingSettings* pcm = CMediaFileRegistry::addAudioCodecEncodingSettings(writeInfo, 'NONE', true);
     if (pcm != nullptr) {
         pcm->mAllowsUnchangedSampleRate = true;
-        pcm->mAllowsOtherSampleRates = true;
+        pcm->mAllowsOtherSampleRate = true;
         pcm->mAllowsPullUpPullDownSampleRates = true;
-        pcm->mAllowsExtendedSampleRates = true;
+        pcm->mAllowsHighSampleRates = true;
         pcm->mAllowsUnchangedBits = true;
         pcm->mAllowsUnchangedChannels = true;
         CAudioCodec::addStandardSampleRates(*pcm, true);

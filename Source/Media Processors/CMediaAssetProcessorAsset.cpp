@@ -139,10 +139,10 @@ void CMediaAssetProcessorAsset::boundCodecSettings(bool forceSampleRateEnabled)
     // The codec's own settings may depend on the format just bounded (a bit rate on the channels, say).
     std::unique_ptr<CAudioCodecEncodingSettings> encoding(
             CAudioCodecRegistry::createAudioCodecEncodingSettings(mOutputTrack->getCodecTypeID()));
-    if ((encoding == nullptr) || (encoding->mSettingsUIProc == nullptr))
+    if ((encoding == nullptr) || (encoding->mSettingsProc == nullptr))
         return;
     SMediaFormatSettingsUIInfo info{&mOutputFormat, mOutputTrack};
-    encoding->mSettingsUIProc(&info, SMediaFormatSettingsUIInfo::kModeBoundToFormat);
+    encoding->mSettingsProc(&info, SMediaFormatSettingsUIInfo::kModeBoundToFormat);
 }
 
 SError CMediaAssetProcessorAsset::buildAutoRegionChain(const CMediaAssetProcessSettings& settings)

@@ -634,7 +634,7 @@ TEST(CAIFFMediaFileTests, TheRegistryKnowsTheFormat)
     sStartMediaFileRegistry();
     const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('AIFF');
     ASSERT_NE(writeInfo, nullptr);
-    EXPECT_TRUE(writeInfo->mCanForceSampleRate);
+    EXPECT_TRUE(writeInfo->mSupportsForcedSampleRate);
     EXPECT_NE(CMediaFileRegistry::getDefaultAudioCodecEncodingSettings(*writeInfo), nullptr);
     EXPECT_EQ(CMediaFileRegistry::getAudioCodecEncodingSettingsForCodecID(*writeInfo, 'ulaw'), nullptr);
     TPtrArray<CString*> extensions = CMediaFileRegistry::getWriteExtensions(*writeInfo, CData());

@@ -275,7 +275,7 @@ TEST(CAUMediaFileTests, TheRegistryKnowsTheFormat)
     EXPECT_EQ(CMediaFileRegistry::getFileTypeNameForID('.snd'), CString("AU"));
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('.snd');
     ASSERT_NE(writeInfo, nullptr);
-    EXPECT_TRUE(writeInfo->mCanForceSampleRate);
+    EXPECT_TRUE(writeInfo->mSupportsForcedSampleRate);
     EXPECT_EQ(CMediaFileRegistry::getDefaultAudioCodecEncodingSettings(*writeInfo)->mCodecID, 'NONE');
     TPtrArray<CString*> extensions = CMediaFileRegistry::getWriteExtensions(*writeInfo, CData());
     ASSERT_EQ(extensions.getCount(), 1u);

@@ -125,9 +125,9 @@ TEST(CAudioCodecRegistryTests, PCMSettingsAreLeftToTheFileTypes)
                 CAudioCodecRegistry::createAudioCodecEncodingSettings(codecID));
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(settings->mName, CAudioCodecRegistry::getEncoderNameForID(codecID));
-        EXPECT_EQ(settings->mSettingsUIProc, nullptr);
-        EXPECT_FALSE(settings->mAllowsUnchangedSampleRate || settings->mAllowsOtherSampleRates ||
-                     settings->mAllowsPullUpPullDownSampleRates || settings->mAllowsExtendedSampleRates ||
+        EXPECT_EQ(settings->mSettingsProc, nullptr);
+        EXPECT_FALSE(settings->mAllowsUnchangedSampleRate || settings->mAllowsOtherSampleRate ||
+                     settings->mAllowsPullUpPullDownSampleRates || settings->mAllowsHighSampleRates ||
                      settings->mAllowsUnchangedBits || settings->mAllowsUnchangedChannels);
         EXPECT_EQ(CAudioCodec::getBitsCount(*settings), 0u);
         EXPECT_EQ(CAudioCodec::getChannelMapCount(*settings), 0u);
@@ -163,8 +163,8 @@ TEST(CAudioCodecRegistryTests, TheFixedMenusOfThePlatformAndADPCMCodecs)
         CAudioCodecEncodingSettings settings;
         settings.mCodecID = testCase.mCodecID;
         testCase.mInitializeProc(&settings);
-        std::vector<bool> flags = {settings.mAllowsUnchangedSampleRate, settings.mAllowsOtherSampleRates,
-                                   settings.mAllowsPullUpPullDownSampleRates, settings.mAllowsExtendedSampleRates,
+        std::vector<bool> flags = {settings.mAllowsUnchangedSampleRate, settings.mAllowsOtherSampleRate,
+                                   settings.mAllowsPullUpPullDownSampleRates, settings.mAllowsHighSampleRates,
                                    settings.mAllowsUnchangedBits, settings.mAllowsUnchangedChannels};
         std::string label = CString(testCase.mCodecID, CString::EOSTypeForm::kQuoted).getCString().getBytes();
         EXPECT_EQ(flags, testCase.mFlags) << label;

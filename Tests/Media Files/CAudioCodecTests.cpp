@@ -247,7 +247,7 @@ TEST(CAudioCodecTests, TheDefaultRepairClampsBitsAndCapsRates)
                            SCase{20, 44100.0f, false, 20, 44100.0f}, SCase{0, 0.0f, false, 0, 0.0f},
                            SCase{16, 96000.0f, false, 16, 48000.0f}, SCase{16, 65536.0f, false, 16, 65536.0f},
                            SCase{16, -2.0f, false, 16, -2.0f}, SCase{16, 96000.0f, true, 16, 96000.0f}}) {
-        settings.mAllowsExtendedSampleRates = testCase.mAllowsExtended;
+        settings.mAllowsHighSampleRates = testCase.mAllowsExtended;
         std::unique_ptr<CAudioTrackMediaInfo> info = sFormat(testCase.mBits, testCase.mSampleRate);
         CAudioCodec::makeLegal(settings, *info);
         EXPECT_EQ(info->getBitDepth(), testCase.mLegalBits) << (int) testCase.mBits;

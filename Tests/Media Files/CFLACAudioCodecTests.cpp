@@ -292,8 +292,8 @@ TEST(CFLACAudioCodecTests, TheRegistryOffersTheFLACMenus)
     EXPECT_EQ(CAudioCodec::getBitsCount(*settings), 3u);
     EXPECT_EQ(CAudioCodec::getSampleRateCount(*settings), 8u);
     EXPECT_EQ(CAudioCodec::getChannelMapCount(*settings), 2u);
-    EXPECT_TRUE(settings->mAllowsExtendedSampleRates);
-    EXPECT_FALSE(settings->mAllowsOtherSampleRates);
+    EXPECT_TRUE(settings->mAllowsHighSampleRates);
+    EXPECT_FALSE(settings->mAllowsOtherSampleRate);
     EXPECT_EQ(settings->mMakeLegalProc, &sMakeLegalFLACFormat);
     EXPECT_EQ(CErrorRegistry::getMessage(makeError('FLD7', 2)), CString("FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH"));
     EXPECT_EQ(CErrorRegistry::getMessage(makeError('FLE1', 13)),

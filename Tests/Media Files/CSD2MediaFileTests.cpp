@@ -386,7 +386,7 @@ TEST(CSD2MediaFileTests, TheRegistryKnowsTheFormat)
     EXPECT_EQ(CMediaFileRegistry::getFileTypeNameForID('Sd2f'), CString("Sound Designer II"));
     CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID('Sd2f');
     ASSERT_NE(writeInfo, nullptr);
-    EXPECT_TRUE(writeInfo->mCanForceSampleRate);
+    EXPECT_TRUE(writeInfo->mSupportsForcedSampleRate);
     EXPECT_EQ(CMediaFileRegistry::getAudioCodecEncodingSettingsCount(*writeInfo), 1u);
     TPtrArray<CString*> extensions = CMediaFileRegistry::getWriteExtensions(*writeInfo, CData());
     ASSERT_EQ(extensions.getCount(), 1u);

@@ -242,7 +242,7 @@ TEST(CVorbisAudioCodecTests, TheRegistryOffersTheVorbisMenus)
     EXPECT_EQ(CAudioCodec::getBitsAtIndex(*settings, 0, &name), 32);
     EXPECT_EQ(name, CString("n/a"));
     EXPECT_EQ(CAudioCodec::getChannelMapCount(*settings), 2u);
-    EXPECT_TRUE(settings->mAllowsExtendedSampleRates);
+    EXPECT_TRUE(settings->mAllowsHighSampleRates);
     EXPECT_EQ(settings->mMakeLegalProc, &sVorbisMakeLegal);
 }
 

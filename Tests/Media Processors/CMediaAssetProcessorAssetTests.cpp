@@ -63,7 +63,7 @@ void sRecordSettingsCall(SMediaFormatSettingsUIInfo* info, SInt32 mode)
 void sInitializeRecordingSettings(CAudioCodecEncodingSettings* settings)
 {
     if (settings->mCodecID == kRecordingCodecID)
-        settings->mSettingsUIProc = sRecordSettingsCall;
+        settings->mSettingsProc = sRecordSettingsCall;
 }
 
 // An asset of one file that need not exist.

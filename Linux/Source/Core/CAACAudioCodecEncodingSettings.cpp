@@ -117,9 +117,9 @@ void sInitAACAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
         return;
 
     settings->mAllowsUnchangedSampleRate = true;
-    settings->mAllowsOtherSampleRates = false;
+    settings->mAllowsOtherSampleRate = false;
     settings->mAllowsPullUpPullDownSampleRates = false;
-    settings->mAllowsExtendedSampleRates = false;
+    settings->mAllowsHighSampleRates = false;
     settings->mAllowsUnchangedBits = false;
     settings->mAllowsUnchangedChannels = true;
     CAudioCodec::addBits(*settings, 16, CString("n/a"));

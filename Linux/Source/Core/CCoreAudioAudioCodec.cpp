@@ -84,9 +84,9 @@ void sInitializeLinuxAppleLosslessEncodingSettings(CAudioCodecEncodingSettings* 
     all.mCodecID = settings->mCodecID;
     sInitializeAppleLosslessEncodingSettings(&all);
     settings->mAllowsUnchangedSampleRate = all.mAllowsUnchangedSampleRate;
-    settings->mAllowsOtherSampleRates = all.mAllowsOtherSampleRates;
+    settings->mAllowsOtherSampleRate = all.mAllowsOtherSampleRate;
     settings->mAllowsPullUpPullDownSampleRates = all.mAllowsPullUpPullDownSampleRates;
-    settings->mAllowsExtendedSampleRates = all.mAllowsExtendedSampleRates;
+    settings->mAllowsHighSampleRates = all.mAllowsHighSampleRates;
     settings->mAllowsUnchangedBits = all.mAllowsUnchangedBits;
     settings->mAllowsUnchangedChannels = all.mAllowsUnchangedChannels;
     CString name;

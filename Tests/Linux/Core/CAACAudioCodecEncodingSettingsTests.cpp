@@ -126,8 +126,8 @@ TEST(CAACAudioCodecEncodingSettingsTests, InitialiserListsMenus)
             CAudioCodecRegistry::createAudioCodecEncodingSettings('mp4a'));
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->mAllowsUnchangedSampleRate);
-    EXPECT_FALSE(settings->mAllowsOtherSampleRates || settings->mAllowsPullUpPullDownSampleRates ||
-                 settings->mAllowsExtendedSampleRates || settings->mAllowsUnchangedBits);
+    EXPECT_FALSE(settings->mAllowsOtherSampleRate || settings->mAllowsPullUpPullDownSampleRates ||
+                 settings->mAllowsHighSampleRates || settings->mAllowsUnchangedBits);
     EXPECT_TRUE(settings->mAllowsUnchangedChannels);
     CString name;
     ASSERT_EQ(CAudioCodec::getBitsCount(*settings), 1u);
