@@ -176,7 +176,7 @@ TEST(JobPromptsTests, PlaceholdersAreReplacedOnceAndTheAlertIsPlainText)
     EXPECT_EQ(alerts.mRequests[0].mButtonTitles.size(), 3u);
 }
 
-TEST(JobPromptsTests, APromptWaitsForTheWindowsSheetAndAGoneWindowAnswersNothing)
+TEST(JobPromptsTests, APromptWaitsForTheWindowsSheetNamesShowAsTheyAreAndAGoneWindowAnswersNothing)
 {
     // The real alerts: the first prompt's sheet is up when the second one comes.
     auto window = std::make_unique<QWidget>();
@@ -185,16 +185,24 @@ TEST(JobPromptsTests, APromptWaitsForTheWindowsSheetAndAGoneWindowAnswersNothing
     ASSERT_NE(row, nullptr);
     std::vector<UInt32> replies;
     auto reply = [&replies](const SJobPromptAnswer& answer) { replies.push_back(answer.mValue); };
-    JobPrompts::ask(window.get(), "MediaAssetCopierUI", *row, CString("a.wav"), CString(), reply);
-    JobPrompts::ask(window.get(), "MediaAssetCopierUI", *row, CString("b.wav"), CString(), reply);
+    // A name that looks like rich text, and one that is not UTF-8.
+    const char* richName = "<b>x</b><img src=/etc/hostname>";
+    CString invalidName("take \xff\xfe.wav");
+    JobPrompts::ask(window.get(), "MediaAssetCopierUI", *row, CString(richName), CString(), reply);
+    JobPrompts::ask(window.get(), "MediaAssetCopierUI", *row, invalidName, CString(), reply);
     ASSERT_TRUE(sRunLoopUntil([] { return sShownAlerts().size() == 1; }));
-    EXPECT_TRUE(sShownAlerts().front()->text().contains(QStringLiteral("a.wav")));
+    EXPECT_EQ(sShownAlerts().front()->text().toStdString(),
+              std::string("The copy would replace its source file \"") + richName + "\".");
+    EXPECT_EQ(sShownAlerts().front()->textFormat(), Qt::PlainText);
     sClickAlertButtonWhenShown(QStringLiteral("Skip"));
     ASSERT_TRUE(sRunLoopUntil([&] { return replies.size() == 1; }));
-    ASSERT_TRUE(sRunLoopUntil([] {
-        return (sShownAlerts().size() == 1) && sShownAlerts().front()->text().contains(QStringLiteral("b.wav"));
+    ASSERT_TRUE(sRunLoopUntil([&invalidName] {
+        return (sShownAlerts().size() == 1) &&
+                sShownAlerts().front()->text().contains(QString::fromUtf8(invalidName.getCString().getBytes()));
     }));
     EXPECT_EQ(replies, std::vector<UInt32>{C::kAnswerSkip});
+
+    EXPECT_EQ(sShownAlerts().front()->textFormat(), Qt::PlainText);
 
     // Its window goes with the second alert up: no reply.
     window.reset();

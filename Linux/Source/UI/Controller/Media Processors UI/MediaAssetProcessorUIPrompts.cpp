@@ -1,8 +1,13 @@
 #include "MediaAssetProcessorUIPrompts.h"
 
 #include "CFolderX.h"
+#include "CMediaAsset.h"
 #include "CMediaAssetProcessor.h"
+#include "MediaAssetProcessorFormatNotSupportedWindow.h"
 #include "MediaAssetProcessorUIHandler.h"
+#include "WindowSheets.h"
+
+#include <QPointer>
 
 #include <iterator>
 
@@ -96,11 +101,30 @@ void MediaAssetProcessorUIPrompts::showAlert(const SMediaAssetProcessorUIInfo& i
                     [&job](const SJobPromptAnswer& answer) { reply(job, answer); });
 }
 
-void MediaAssetProcessorUIPrompts::showFormatNotSupported(const SMediaAssetProcessorUIInfo&,
-                                                          CMediaAssetProcessor& job, CMediaAsset&, CFileMediaInfo&)
+void MediaAssetProcessorUIPrompts::showFormatNotSupported(const SMediaAssetProcessorUIInfo& info,
+                                                          CMediaAssetProcessor& job, CMediaAsset& asset,
+                                                          CFileMediaInfo& format)
 {
-    // The sheet that edits the output format comes with the format chooser; until then the item is skipped.
-    job.replyToFormatNotSupported(P::kAnswerSkip);
+    using W = MediaAssetProcessorFormatNotSupportedWindow;
+    QWidget* window = sWindow(info);
+    auto* sheet = new W(window);
+    sheet->setMediaAssetProcessor(&job);
+    sheet->setUiInfo(&info);
+    sheet->updateUIWithSourceAsset(asset, format);
+    // OK goes on with the format as the user left it; every other ending skips the item.
+    QObject::connect(sheet, &QDialog::finished, sheet, [sheet, &job](int returnCode) {
+        sheet->deleteLater();
+        job.replyToFormatNotSupported((returnCode == W::kOKReturnCode) ? P::kAnswerContinue : P::kAnswerSkip);
+    });
+    if (window == nullptr) {
+        sheet->exec();
+        return;
+    }
+    QPointer<W> guarded(sheet);
+    JobPrompts::whenWindowFree(window, [window, guarded] {
+        if (guarded != nullptr)
+            WindowSheets::openSheet(window, guarded);
+    });
 }
 
 void MediaAssetProcessorUIPrompts::showChooseFolder(const SMediaAssetProcessorUIInfo& info,
