@@ -6,6 +6,14 @@
 #include "CString.h"
 
 class CEvent;
+struct SJobProgress;
+
+// Where a job's progress event of byte or sample counts ('magn' index and count, 'ucom' counts) keeps them; no
+// destination names for 0.
+struct SCountedProgressParameters {
+    OSType mIndex, mCount, mSourceNames, mDestinationNames;
+    OSType mAssetMaximum, mAssetValue, mOverallMaximum, mOverallValue;
+};
 
 namespace JobProgressEvents {
 
@@ -16,5 +24,9 @@ UInt64 getUInt64(const CEvent& event, OSType name);
 // Object parameters: a CString, a CTimeInfo.
 CString getText(const CEvent& event, OSType name);
 double getSeconds(const CEvent& event, OSType name);
+
+// The message is the table's format filled with the asset's number (counted from 1) and the count.
+SJobProgress getCountedProgress(const CEvent& event, const SCountedProgressParameters& parameters,
+                                const char* stringsTable, const char* formatKey);
 
 } // namespace JobProgressEvents

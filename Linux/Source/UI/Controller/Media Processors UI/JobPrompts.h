@@ -56,4 +56,17 @@ void chooseFolder(QWidget* window, const char* stringsTable, FolderReply reply);
 // Runs the show at once when the window has no sheet, else as soon as its sheet ended; never once it went.
 void whenWindowFree(QWidget* window, std::function<void()> show);
 
+// The prompt of the key from a unit's rows, its answer given to the unit's reply for the job; a key the rows lack
+// asks nothing.
+template <typename TJob, size_t kCount>
+void askRow(const SJobPromptRow (&rows)[kCount], const char* stringsTable, void* window, const CString& key,
+            const CString& value, const CString& otherValue, TJob& job,
+            void (*reply)(TJob& job, const SJobPromptAnswer& answer))
+{
+    const SJobPromptRow* row = findRow(rows, kCount, key);
+    if (row != nullptr)
+        ask(static_cast<QWidget*>(window), stringsTable, *row, value, otherValue,
+            [&job, reply](const SJobPromptAnswer& answer) { reply(job, answer); });
+}
+
 } // namespace JobPrompts

@@ -71,11 +71,7 @@ void MediaAssetCopierUIPrompts::reply(CMediaAssetCopier& copier, const SJobPromp
 void MediaAssetCopierUIPrompts::showAlert(const SMediaAssetProcessorUIInfo& info, CMediaAssetCopier& copier,
                                           const SMediaAssetProcessorPrompt& prompt)
 {
-    const SJobPromptRow* row = JobPrompts::findRow(sRows, std::size(sRows), prompt.mKey);
-    if (row == nullptr)
-        return;
-    JobPrompts::ask(static_cast<QWidget*>(info.mWindow), kTable, *row, prompt.mValue, CString(),
-                    [&copier](const SJobPromptAnswer& answer) { reply(copier, answer); });
+    JobPrompts::askRow(sRows, kTable, info.mWindow, prompt.mKey, prompt.mValue, CString(), copier, reply);
 }
 
 void MediaAssetCopierUIPrompts::showChooseFolder(const SMediaAssetProcessorUIInfo& info, CMediaAssetCopier& copier)

@@ -63,16 +63,11 @@ void MediaAssetPlayerUIPrompts::hideSheet(const SMediaAssetPlayerUIInfo& info)
 void MediaAssetPlayerUIPrompts::showAlert(const SMediaAssetPlayerUIInfo& info, CMediaAssetPlayer& player,
                                           const SMediaAssetPlayerPrompt& prompt)
 {
-    const SJobPromptRow* row = JobPrompts::findRow(sRows, std::size(sRows), prompt.mKey);
-    if (row == nullptr)
-        return;
     // The player leaves the application's name to the interface.
-    bool isApplicationName = CString(row->mKey) == CString("cantPlayAsset");
     CMacOSApplication* application = CMacOSApplication::getApplication();
-    CString otherValue = !isApplicationName ? prompt.mValue2 :
+    CString otherValue = (prompt.mKey != CString("cantPlayAsset")) ? prompt.mValue2 :
             (application != nullptr) ? application->getApplicationName() : CString();
-    JobPrompts::ask(static_cast<QWidget*>(info.mWindow), kTable, *row, prompt.mValue1, otherValue,
-                    [&player](const SJobPromptAnswer& answer) { reply(player, answer); });
+    JobPrompts::askRow(sRows, kTable, info.mWindow, prompt.mKey, prompt.mValue1, otherValue, player, reply);
 }
 
 void MediaAssetPlayerUIPrompts::showMovieView(const SMediaAssetPlayerUIInfo& info, void* movie)

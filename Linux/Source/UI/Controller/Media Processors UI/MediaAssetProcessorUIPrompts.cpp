@@ -94,11 +94,7 @@ void MediaAssetProcessorUIPrompts::reply(CMediaAssetProcessor& job, const SJobPr
 void MediaAssetProcessorUIPrompts::showAlert(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                              const SMediaAssetProcessorPrompt& prompt)
 {
-    const SJobPromptRow* row = JobPrompts::findRow(sRows, std::size(sRows), prompt.mKey);
-    if (row == nullptr)
-        return;
-    JobPrompts::ask(sWindow(info), kTable, *row, prompt.mValue, prompt.mOtherValue,
-                    [&job](const SJobPromptAnswer& answer) { reply(job, answer); });
+    JobPrompts::askRow(sRows, kTable, info.mWindow, prompt.mKey, prompt.mValue, prompt.mOtherValue, job, reply);
 }
 
 void MediaAssetProcessorUIPrompts::showFormatNotSupported(const SMediaAssetProcessorUIInfo& info,

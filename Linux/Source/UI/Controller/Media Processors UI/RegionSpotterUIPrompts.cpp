@@ -49,9 +49,5 @@ void RegionSpotterUIPrompts::hideSheet(const SRegionSpotterUIInfo& info)
 void RegionSpotterUIPrompts::showAlert(const SRegionSpotterUIInfo& info, CRegionSpotter& spotter,
                                        const SRegionSpotterPrompt& prompt)
 {
-    const SJobPromptRow* row = JobPrompts::findRow(sRows, std::size(sRows), prompt.mKey);
-    if (row == nullptr)
-        return;
-    JobPrompts::ask(static_cast<QWidget*>(info.mWindow), kTable, *row, prompt.mValue, CString(),
-                    [&spotter](const SJobPromptAnswer& answer) { reply(spotter, answer); });
+    JobPrompts::askRow(sRows, kTable, info.mWindow, prompt.mKey, prompt.mValue, CString(), spotter, reply);
 }
