@@ -18,10 +18,11 @@ def main():
         benchlib.sox_input("%s/take%d.wav" % (name, index), (
             ["-r", "44100", "-c", "2", "-b", "16"], ["synth", str(length), "sine", str(220 + index * 55), "vol", "0.5"]))
     os.environ["SONARIUM_JOB_WINDOWS_BENCH_INPUTS"] = folder
-    ours = benchlib.ours("UIBenchmarks", "^(sConvertEightWithSheetShown|sConvertEightHeadless)$",
+    ours = benchlib.ours("UIBenchmarks", "^(sConvertEightWithSheetShown|sConvertEightHeadless)/",
                          repetitions=benchlib.LONG_ROUNDS)
+    suffix = "/iterations:1/real_time"
     benchlib.row("eight 10-minute WAVE files converted with the progress sheet shown",
-                 ours.get("sConvertEightWithSheetShown"), ours.get("sConvertEightHeadless"), goal=0.95,
+                 ours.get("sConvertEightWithSheetShown" + suffix), ours.get("sConvertEightHeadless" + suffix), goal=0.95,
                  reference_name="the same conversion headless")
 
 

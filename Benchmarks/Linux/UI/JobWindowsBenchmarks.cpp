@@ -58,6 +58,11 @@ struct SShownJobWindow : MediaAssetProcessorUIHandler, CEventHandler {
         mWindow->resize(640, 420);
         mWindow->show();
         mProgress = new MediaAssetProcessorProgressWindow(mWindow.get());
+        // Drawn once before the timing, as a window that is up already has been: fonts and styles loaded.
+        mProgress->beginSheet(mWindow.get());
+        QApplication::processEvents();
+        mProgress->endSheet();
+        QApplication::processEvents();
     }
     ~SShownJobWindow() override
     {

@@ -121,13 +121,15 @@ QAction* sFindItem(const QMenu& menu, const std::function<bool(const QAction&)>&
     return nullptr;
 }
 
-// As the user's choice arrives: the item's own signal, then its menu's.
+// As the user's choice arrives: the item's own signal, which its menu passes on; an item of a submenu reaches the
+// pop-up's menu as a click does, through the menus that opened it.
 void sChoose(PopUpButton& button, const std::function<bool(const QAction&)>& matches)
 {
     QAction* item = sFindItem(button.getPopUpMenu(), matches);
     ASSERT_NE(item, nullptr) << button.objectName().toStdString();
     item->trigger();
-    emit button.getPopUpMenu().triggered(item);
+    if (!button.getPopUpMenu().actions().contains(item))
+        emit button.getPopUpMenu().triggered(item);
     QApplication::processEvents();
 }
 
