@@ -88,8 +88,9 @@ void MediaAssetPlayerUI::setQuickTimeMovieUI(SMediaAssetPlayerUIInfo& info, CQui
 {
     if (sInterface == nullptr)
         return;
+    // The platform error of the old movie layer, by its domain and code.
     if (movie != nullptr)
-        CLogServices::logError(CString("Video playback unavailable in this version of the application."),
+        CLogServices::logError(CString("Video playback unavailable in this version of the application. ('NSEr' 1)"),
                                CString("creating QTMovie"), "CMediaAssetPlayerUI", "setQuickTimeMovieUI",
                                __LINE__);
     sInterface->showMovieView(info, movie);
