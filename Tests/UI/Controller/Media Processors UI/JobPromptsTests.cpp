@@ -244,4 +244,13 @@ TEST(JobPromptsTests, TheFolderPanelGivesTheChosenFolderOrTheDefault)
     EXPECT_TRUE(panels.mRequests[0].mCanCreateFolders);
     EXPECT_FALSE(panels.mRequests[0].mAllowsMultipleSelection);
     EXPECT_EQ(panels.mRequests[0].mPrompt, "Choose");
+
+    // Without a window: cancelled at once, nothing shown.
+    replies.clear();
+    JobPrompts::chooseFolder(nullptr, "MediaAssetCopierUI", [&replies](bool isOK, const CFolderX& folder) {
+        replies.emplace_back(isOK, sText(folder.getPath()));
+    });
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_FALSE(replies[0].first);
+    EXPECT_EQ(panels.mRequests.size(), 2u);
 }

@@ -1,6 +1,7 @@
 #include "JobPrompts.h"
 
 #include "CFolderX.h"
+#include "CLogServices.h"
 #include "FilePanels.h"
 #include "NSAlertAdditions.h"
 #include "StringsTable.h"
@@ -114,6 +115,13 @@ void JobPrompts::chooseFolder(QWidget* window, const char* stringsTable, FolderR
     request.mCanChooseFolders = true;
     request.mCanCreateFolders = true;
     request.mAllowsMultipleSelection = false;
+    // The panels open only as sheets: a job without a window gets the cancelled answer, and the log says why.
+    if (window == nullptr) {
+        CLogServices::logWarning(CString("No window to choose a destination folder on"), CString("asking for a folder"),
+                                 __FILE__, __func__, __LINE__);
+        reply(false, CFolderX());
+        return;
+    }
     whenWindowFree(window, [window, request, reply] {
         FilePanels::getCurrent().beginOpenPanel(request, window,
                 [guarded = QPointer<QWidget>(window), reply](bool isOK, const std::vector<std::string>& paths) {

@@ -52,6 +52,7 @@ SJobPromptAnswer getAnswer(const SJobPromptRow& row, int modalResponse, bool isS
 void ask(QWidget* window, const char* stringsTable, const SJobPromptRow& row, const CString& value,
          const CString& otherValue, Reply reply);
 // "chooseFolderTitle", "chooseFolderMessage" and "chooseFolderPrompt" of the table; one folder, made or chosen.
+// Without a window the answer is a cancel.
 void chooseFolder(QWidget* window, const char* stringsTable, FolderReply reply);
 // Runs the show at once when the window has no sheet, else as soon as its sheet ended; never once it went.
 void whenWindowFree(QWidget* window, std::function<void()> show);
