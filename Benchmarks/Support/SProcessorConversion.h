@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 struct SProcessorConversionMeasures {
@@ -23,17 +24,27 @@ struct SProcessorConversionMeasures {
     size_t mPeakHeapGrowth = 0;
 };
 
+// A window that shows the job: its interface record, the listener of its events, and what it does after each pass
+// of the main loop (its own toolkit's events). None for a job run headless.
+struct SProcessorConversionWindow {
+    const SMediaAssetProcessorUIInfo* mUIInfo = nullptr;
+    CEventHandler* mListener = nullptr;
+    std::function<void()> mAfterPass;
+};
+
 // False when not every asset's file was written.
 inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CMediaAssetArray& assets,
-                                  SProcessorConversionMeasures& measures)
+                                  SProcessorConversionMeasures& measures,
+                                  const SProcessorConversionWindow& window = SProcessorConversionWindow())
 {
     Host::CRunLoop loop(Host::CRunLoop::EBody::kPlain);
     Host::CRunLoop::setMainStandIn(&loop);
     SProcessorFinishListener listener;
+    listener.mForward = window.mListener;
     size_t baseline = CBenchmarkSupport::heapBytes();
     {
         CMediaAssetProcessor job;
-        job.setup(nullptr, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
+        job.setup(window.mUIInfo, &listener, &settings, assets, CQFMetadataRegistry::sGetShared());
         job.start();
         while (!listener.mIsFinished) {
             auto start = std::chrono::steady_clock::now();
@@ -43,6 +54,8 @@ inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CM
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             size_t heap = CBenchmarkSupport::heapBytes();
             measures.mPeakHeapGrowth = std::max(measures.mPeakHeapGrowth, (heap > baseline) ? heap - baseline : 0);
+            if (window.mAfterPass)
+                window.mAfterPass();
             // The loop rests between passes as an idle event loop does, which leaves the cores to the workers.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -54,14 +67,15 @@ inline bool sConvertWithProcessor(CMediaAssetProcessSettings& settings, const CM
 
 // The benchmark's iterations, each a conversion into the settings' destination folder emptied first (untimed).
 inline void sTimeConversions(benchmark::State& state, CMediaAssetProcessSettings& settings,
-                             const CMediaAssetArray& assets, SProcessorConversionMeasures& measures)
+                             const CMediaAssetArray& assets, SProcessorConversionMeasures& measures,
+                             const SProcessorConversionWindow& window = SProcessorConversionWindow())
 {
     std::string output(settings.mDestFolder.getPath().getCString().getBytes());
     for (auto _ : state) {
         state.PauseTiming();
         sRunProgram({"find", output, "-type", "f", "-delete"});
         state.ResumeTiming();
-        if (!sConvertWithProcessor(settings, assets, measures))
+        if (!sConvertWithProcessor(settings, assets, measures, window))
             state.SkipWithError("not every file was written");
     }
 }

@@ -1,4 +1,5 @@
-// What a benchmark of the batch processor listens for: its end, and how many items it wrote.
+// What a benchmark of the batch processor listens for: its end, and how many items it wrote; the events go on to
+// a window when one is given.
 
 #pragma once
 
@@ -12,8 +13,11 @@ public:
     {
         mIsFinished = mIsFinished || (event.getKind() == CMediaAssetProcessor::kKindFinished);
         mWritten += (event.getKind() == CMediaAssetProcessor::kKindItemDone) ? 1 : 0;
-        return kNoError;
+        return (mForward != nullptr) ? mForward->handleEvent(event) : kNoError;
     }
+
+    // Also hears every event, after the counts (a window showing the job's progress); not owned.
+    CEventHandler* mForward = nullptr;
 
     bool mIsFinished = false;
     int mWritten = 0;

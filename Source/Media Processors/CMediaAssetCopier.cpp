@@ -469,7 +469,7 @@ int sCopyPieces(Host::CWorkspace::CFileCopy& copy, bool& isDone)
 // The sheet, the counts before the file, and its copy opened.
 int sBeginCopy(SInternals& internals, const CMediaAssetCopierItemFileInfo& info)
 {
-    CMediaAssetCopierUI::showProgressSheet(*internals.mUIInfo, internals.mOwner);
+    CMediaAssetCopierUI::showSheet(*internals.mUIInfo, internals.mOwner);
     internals.setUInt32(CMediaAssetCopier::kParameterFilesDone, internals.mFilesDone);
     internals.setUInt64(CMediaAssetCopier::kParameterFileBytesDone, 0);
     internals.setUInt64(CMediaAssetCopier::kParameterBytesDone, internals.mBytesDone);

@@ -3,6 +3,7 @@
 #include "CFolderX.h"
 #include "CMediaAssetCopier.h"
 #include "MediaAssetProcessorUI.h"
+#include "SShowSheetThrottle.h"
 
 namespace {
 
@@ -106,8 +107,8 @@ void CMediaAssetCopierUI::chooseFolder(const SMediaAssetProcessorUIInfo& info, C
     sInterface->showChooseFolder(info, copier);
 }
 
-void CMediaAssetCopierUI::showProgressSheet(const SMediaAssetProcessorUIInfo& info, CMediaAssetCopier&)
+void CMediaAssetCopierUI::showSheet(SMediaAssetProcessorUIInfo& info, CMediaAssetCopier&)
 {
-    if (sInterface != nullptr)
+    if ((sInterface != nullptr) && SShowSheetThrottle::pass(info.mLastShowSheetTime))
         sInterface->showProgressSheet(info);
 }

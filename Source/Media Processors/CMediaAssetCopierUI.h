@@ -50,5 +50,6 @@ public:
     static void overwritingSourceFiles(const SMediaAssetProcessorUIInfo& info, CMediaAssetCopier& copier,
                                        const CString& names);
     static void chooseFolder(const SMediaAssetProcessorUIInfo& info, CMediaAssetCopier& copier);
-    static void showProgressSheet(const SMediaAssetProcessorUIInfo& info, CMediaAssetCopier& copier);
+    // The show-sheet throttle (SShowSheetThrottle).
+    static void showSheet(SMediaAssetProcessorUIInfo& info, CMediaAssetCopier& copier);
 };

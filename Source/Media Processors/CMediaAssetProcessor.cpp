@@ -345,7 +345,7 @@ struct CMediaAssetProcessorInternals {
         if (!launchNext(launcher) && !head.mWork->isDone())
             mOwner.sleepFor(kWaitSlice);
         countRuns();
-        MediaAssetProcessorUI::keepProgressSheetShown(*mUIInfo, mOwner);
+        CMediaAssetProcessorUI::showSheet(*mUIInfo, mOwner);
         if (head.mWork->isDone())
             return &head;
         sendProgress(false);
@@ -453,7 +453,7 @@ void sFormatNotSupported(SInternals& internals)
         return;
     }
     internals.waitFor([&record](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
-        MediaAssetProcessorUI::formatNotSupported(info, job, *record.mAsset, record.mOutputFormat);
+        CMediaAssetProcessorUI::formatNotSupported(info, job, *record.mAsset, record.mOutputFormat);
     });
 }
 
@@ -533,19 +533,19 @@ void sDoPreflightAsset(SInternals& internals)
     };
     if (first.getAudioTrackMediaInfoCount() == 0) {
         skip(CString("Asset ") + sQuoted(names) + CString(" has no audio, skipping"),
-             MediaAssetProcessorUI::fileHasNoAudio, names);
+             CMediaAssetProcessorUI::fileHasNoAudio, names);
         return;
     }
     if (first.getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == kDRMCodec) {
         skip(CString("Asset ") + sQuoted(names) + CString(" is protected by Apple DRM, skipping"),
-             MediaAssetProcessorUI::assetIsProtected, names);
+             CMediaAssetProcessorUI::assetIsProtected, names);
         return;
     }
     CString failedName;
     if (!sFindSources(record, failedName)) {
         internals.mLastError = kMissingSourceError;
         skip(CString("Asset ") + sQuoted(failedName) + CString(" is missing or not online"),
-             MediaAssetProcessorUI::cantFindFile, failedName);
+             CMediaAssetProcessorUI::cantFindFile, failedName);
         return;
     }
     sSetupOutputFormat(internals, record, kStepCopyVideo);
@@ -688,7 +688,7 @@ void sDoSetupDestination(SInternals& internals)
         internals.mStep = kStepRetainStructure;
         return;
     }
-    internals.waitFor(MediaAssetProcessorUI::chooseFolder);
+    internals.waitFor(CMediaAssetProcessorUI::chooseFolder);
 }
 
 // A database may name library folders that lead out of the destination: such an asset is an error, never a write.
@@ -725,7 +725,7 @@ void sDoSetupSplitFiles(SInternals& internals)
     }
     CString text((UInt32) channels);
     internals.waitFor([text](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
-        MediaAssetProcessorUI::noExtensionSetDefined(info, job, text);
+        CMediaAssetProcessorUI::noExtensionSetDefined(info, job, text);
     });
 }
 
@@ -782,7 +782,7 @@ void sDoSetupAssetCheckIfSourceIsSameAsOutput(SInternals& internals)
         return;
     }
     internals.waitFor([joined, plural](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
-        (plural ? MediaAssetProcessorUI::overwritingSourceFiles : MediaAssetProcessorUI::overwritingSourceFile)(
+        (plural ? CMediaAssetProcessorUI::overwritingSourceFiles : CMediaAssetProcessorUI::overwritingSourceFile)(
                 info, job, joined);
     });
 }
@@ -867,8 +867,8 @@ void sDoSetupAssetCheckIfOutputExists(SInternals& internals)
     }
     internals.mAskedLocked = kind;
     using FPrompt = void (*)(const SMediaAssetProcessorUIInfo&, CMediaAssetProcessor&, const CString&);
-    FPrompt prompt = locked ? (plural ? MediaAssetProcessorUI::filesAreLocked : MediaAssetProcessorUI::fileIsLocked) :
-            (plural ? MediaAssetProcessorUI::filesAlreadyExist : MediaAssetProcessorUI::fileAlreadyExists);
+    FPrompt prompt = locked ? (plural ? CMediaAssetProcessorUI::filesAreLocked : CMediaAssetProcessorUI::fileIsLocked) :
+            (plural ? CMediaAssetProcessorUI::filesAlreadyExist : CMediaAssetProcessorUI::fileAlreadyExists);
     internals.waitFor([prompt, joined](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
         prompt(info, job, joined);
     });
@@ -889,7 +889,7 @@ void sDoSetupAssetDeleteExistingOutputFiles(SInternals& internals)
             return;
         }
         internals.waitFor([failedName](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
-            MediaAssetProcessorUI::cantDeleteFile(info, job, failedName);
+            CMediaAssetProcessorUI::cantDeleteFile(info, job, failedName);
         });
         return;
     }
@@ -946,7 +946,7 @@ void sDoSetupAssetDoDestinationFilesCollide(SInternals& internals)
     }
     CString path = collisions.front();
     internals.waitFor([path](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
-        MediaAssetProcessorUI::filesAreIdentical(info, job, path);
+        CMediaAssetProcessorUI::filesAreIdentical(info, job, path);
     });
 }
 
@@ -1128,7 +1128,7 @@ void sDoAnalyzeItemDone(SInternals& internals)
         return;
     }
     internals.waitFor([current, limited](const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) {
-        MediaAssetProcessorUI::normalizeWillClip(info, job, current, limited);
+        CMediaAssetProcessorUI::normalizeWillClip(info, job, current, limited);
     });
 }
 

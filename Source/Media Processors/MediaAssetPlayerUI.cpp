@@ -2,7 +2,7 @@
 
 #include "CLogServices.h"
 #include "CMediaAssetPlayer.h"
-#include "SUniversalTime.h"
+#include "SShowSheetThrottle.h"
 
 namespace {
 
@@ -74,11 +74,7 @@ void MediaAssetPlayerUI::showMediaAssetPlayerNormalizeWillClipAlert(SMediaAssetP
 
 void MediaAssetPlayerUI::showMediaAssetPlayerProgressSheet(SMediaAssetPlayerUIInfo& info)
 {
-    Float64 now = SUniversalTime::getCurrent();
-    if (now - info.mLastSheetTime <= 0.1)
-        return;
-    info.mLastSheetTime = now;
-    if (sInterface != nullptr)
+    if (SShowSheetThrottle::pass(info.mLastSheetTime) && (sInterface != nullptr))
         sInterface->showSheet(info);
 }
 
@@ -92,8 +88,9 @@ void MediaAssetPlayerUI::setQuickTimeMovieUI(SMediaAssetPlayerUIInfo& info, CQui
 {
     if (sInterface == nullptr)
         return;
+    // The platform error of the old movie layer, by its domain and code.
     if (movie != nullptr)
-        CLogServices::logError(CString("Video playback unavailable in this version of the application."),
+        CLogServices::logError(CString("Video playback unavailable in this version of the application. ('NSEr' 1)"),
                                CString("creating QTMovie"), "CMediaAssetPlayerUI", "setQuickTimeMovieUI",
                                __LINE__);
     sInterface->showMovieView(info, movie);

@@ -2,11 +2,9 @@
 
 #include "CFolderX.h"
 #include "CMediaAssetProcessor.h"
-#include "SUniversalTime.h"
+#include "SShowSheetThrottle.h"
 
 namespace {
-
-constexpr Float64 kSheetInterval = 0.1;
 
 CMediaAssetProcessorUIInterface* sInterface = nullptr;
 
@@ -40,93 +38,93 @@ void sSkipConflict(CMediaAssetProcessor& job)
 
 } // namespace
 
-void MediaAssetProcessorUI::setInterface(CMediaAssetProcessorUIInterface* interface)
+void CMediaAssetProcessorUI::setInterface(CMediaAssetProcessorUIInterface* interface)
 {
     sInterface = interface;
 }
 
-void MediaAssetProcessorUI::assetIsProtected(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::assetIsProtected(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                              const CString& names)
 {
     sAsk(info, job, {CString("assetIsProtected"), names, CString()}, sSkipAsset);
 }
 
-void MediaAssetProcessorUI::cantFindFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::cantFindFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                          const CString& name)
 {
     sAsk(info, job, {CString("cantFindFile"), name, CString()}, sSkipAsset);
 }
 
-void MediaAssetProcessorUI::fileHasNoAudio(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::fileHasNoAudio(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                            const CString& names)
 {
     sAsk(info, job, {CString("fileHasNoAudio"), names, CString()}, sSkipAsset);
 }
 
-void MediaAssetProcessorUI::noExtensionSetDefined(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::noExtensionSetDefined(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                                   const CString& channels)
 {
     sAsk(info, job, {CString("noExtensionSetDefined"), channels, CString()},
          [](CMediaAssetProcessor& job) { job.skipItem(); });
 }
 
-void MediaAssetProcessorUI::overwritingSourceFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::overwritingSourceFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                                   const CString& name)
 {
     sAsk(info, job, {CString("overwritingSourceFile"), name, CString()}, sSkipItems);
 }
 
-void MediaAssetProcessorUI::overwritingSourceFiles(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::overwritingSourceFiles(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                                    const CString& names)
 {
     sAsk(info, job, {CString("overwritingSourceFiles"), names, CString()}, sSkipItems);
 }
 
-void MediaAssetProcessorUI::cantDeleteFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::cantDeleteFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                            const CString& name)
 {
     sAsk(info, job, {CString("cantDeleteFile"), name, CString()}, sSkipItems);
 }
 
-void MediaAssetProcessorUI::fileAlreadyExists(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::fileAlreadyExists(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                               const CString& name)
 {
     sAsk(info, job, {CString("fileAlreadyExists"), name, CString()}, sSkipConflict);
 }
 
-void MediaAssetProcessorUI::filesAlreadyExist(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::filesAlreadyExist(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                               const CString& names)
 {
     sAsk(info, job, {CString("filesAlreadyExist"), names, CString()}, sSkipConflict);
 }
 
-void MediaAssetProcessorUI::fileIsLocked(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::fileIsLocked(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                          const CString& name)
 {
     sAsk(info, job, {CString("fileIsLocked"), name, CString()}, sSkipConflict);
 }
 
-void MediaAssetProcessorUI::filesAreLocked(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::filesAreLocked(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                            const CString& names)
 {
     sAsk(info, job, {CString("filesAreLocked"), names, CString()}, sSkipConflict);
 }
 
-void MediaAssetProcessorUI::filesAreIdentical(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::filesAreIdentical(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                               const CString& name)
 {
     sAsk(info, job, {CString("filesAreIdentical"), name, CString()},
          [](CMediaAssetProcessor& job) { job.replyToCollision(CMediaAssetProcessor::kAnswerStop); });
 }
 
-void MediaAssetProcessorUI::normalizeWillClip(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::normalizeWillClip(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                               const CString& currentSetting, const CString& maxSetting)
 {
     sAsk(info, job, {CString("normalizeWillClip"), currentSetting, maxSetting},
          [](CMediaAssetProcessor& job) { job.replyToNormalizeWillClip(CMediaAssetProcessor::kAnswerLimitedTarget); });
 }
 
-void MediaAssetProcessorUI::formatNotSupported(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+void CMediaAssetProcessorUI::formatNotSupported(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
                                                CMediaAsset& asset, CFileMediaInfo& format)
 {
     if (sInterface == nullptr) {
@@ -137,7 +135,7 @@ void MediaAssetProcessorUI::formatNotSupported(const SMediaAssetProcessorUIInfo&
     sInterface->showFormatNotSupported(info, job, asset, format);
 }
 
-void MediaAssetProcessorUI::chooseFolder(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job)
+void CMediaAssetProcessorUI::chooseFolder(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job)
 {
     if (sInterface == nullptr) {
         job.replyToChooseFolder(true, CFolderX());
@@ -147,11 +145,8 @@ void MediaAssetProcessorUI::chooseFolder(const SMediaAssetProcessorUIInfo& info,
     sInterface->showChooseFolder(info, job);
 }
 
-void MediaAssetProcessorUI::keepProgressSheetShown(SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job)
+void CMediaAssetProcessorUI::showSheet(SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job)
 {
-    Float64 now = SUniversalTime::getCurrent();
-    if ((sInterface == nullptr) || (now - info.mLastShownTime <= kSheetInterval))
-        return;
-    info.mLastShownTime = now;
-    sInterface->showProgressSheet(info);
+    if ((sInterface != nullptr) && SShowSheetThrottle::pass(info.mLastShowSheetTime))
+        sInterface->showProgressSheet(info);
 }

@@ -14,12 +14,13 @@ class CMediaAsset;
 class CMediaAssetProcessor;
 
 // What the interface hands every job: the object that shows and hides the progress sheet, its window, when the
-// sheet was last shown, and the interface's own object. Nothing in it is owned.
+// sheet was last shown (-infinity in a fresh record) and the controller of the format sheet while that is up.
+// Nothing in it is owned: the windows end their sheets before their jobs go.
 struct SMediaAssetProcessorUIInfo {
     void* mHandler;
     void* mWindow;
-    Float64 mLastShownTime;
-    void* mObject;
+    Float64 mLastShowSheetTime;
+    void* mSheetWindowController;
 };
 
 // One alert: its strings-table key ("fileIsLocked") and the texts of its placeholders.
@@ -45,31 +46,30 @@ public:
     virtual void hideProgressSheet(const SMediaAssetProcessorUIInfo& info) = 0;
 };
 
-namespace MediaAssetProcessorUI {
+class CMediaAssetProcessorUI {
+public:
+    using Info = SMediaAssetProcessorUIInfo;
 
-// Not owned; null removes it.
-void setInterface(CMediaAssetProcessorUIInterface* interface);
+    // Not owned; null removes it.
+    static void setInterface(CMediaAssetProcessorUIInterface* interface);
 
-void assetIsProtected(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& names);
-void cantFindFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& name);
-void fileHasNoAudio(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& names);
-void noExtensionSetDefined(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
-                           const CString& channels);
-void overwritingSourceFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& name);
-void overwritingSourceFiles(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
-                            const CString& names);
-void cantDeleteFile(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& name);
-void fileAlreadyExists(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& name);
-void filesAlreadyExist(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& names);
-void fileIsLocked(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& name);
-void filesAreLocked(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& names);
-void filesAreIdentical(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, const CString& name);
-void normalizeWillClip(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
-                       const CString& currentSetting, const CString& maxSetting);
-void formatNotSupported(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, CMediaAsset& asset,
-                        CFileMediaInfo& format);
-void chooseFolder(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job);
-// Shows the sheet again when more than 0.1 s passed since it last was (the time is kept in the info).
-void keepProgressSheetShown(SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job);
-
-} // namespace MediaAssetProcessorUI
+    static void assetIsProtected(const Info& info, CMediaAssetProcessor& job, const CString& names);
+    static void cantFindFile(const Info& info, CMediaAssetProcessor& job, const CString& name);
+    static void fileHasNoAudio(const Info& info, CMediaAssetProcessor& job, const CString& names);
+    static void noExtensionSetDefined(const Info& info, CMediaAssetProcessor& job, const CString& channels);
+    static void overwritingSourceFile(const Info& info, CMediaAssetProcessor& job, const CString& name);
+    static void overwritingSourceFiles(const Info& info, CMediaAssetProcessor& job, const CString& names);
+    static void cantDeleteFile(const Info& info, CMediaAssetProcessor& job, const CString& name);
+    static void fileAlreadyExists(const Info& info, CMediaAssetProcessor& job, const CString& name);
+    static void filesAlreadyExist(const Info& info, CMediaAssetProcessor& job, const CString& names);
+    static void fileIsLocked(const Info& info, CMediaAssetProcessor& job, const CString& name);
+    static void filesAreLocked(const Info& info, CMediaAssetProcessor& job, const CString& names);
+    static void filesAreIdentical(const Info& info, CMediaAssetProcessor& job, const CString& name);
+    static void normalizeWillClip(const Info& info, CMediaAssetProcessor& job, const CString& currentSetting,
+                                  const CString& maxSetting);
+    static void formatNotSupported(const Info& info, CMediaAssetProcessor& job, CMediaAsset& asset,
+                                   CFileMediaInfo& format);
+    static void chooseFolder(const Info& info, CMediaAssetProcessor& job);
+    // The show-sheet throttle (SShowSheetThrottle).
+    static void showSheet(Info& info, CMediaAssetProcessor& job);
+};

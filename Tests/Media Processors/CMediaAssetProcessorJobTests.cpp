@@ -634,7 +634,7 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, WithoutAnInterfacePromptsAnswerAsSil
     SKIP_WITHOUT_SOX();
     {
         SJob job;
-        MediaAssetProcessorUI::setInterface(nullptr);
+        CMediaAssetProcessorUI::setInterface(nullptr);
         job.addTone("a.wav");
         job.addTone("b.wav");
         job.writeFile(job.outputPath("a.wav"), "old a");
@@ -643,7 +643,7 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, WithoutAnInterfacePromptsAnswerAsSil
         EXPECT_EQ(sSoxInfo(job.outputPath("b.wav"), "-s"), "88200");
     }
     SJob cancelled;
-    MediaAssetProcessorUI::setInterface(nullptr);
+    CMediaAssetProcessorUI::setInterface(nullptr);
     cancelled.addTone("a.wav");
     cancelled.mSettings.mDestFolder = CFolderX(cancelled.mLibrary.mFolder, CString("missing"));
     ASSERT_TRUE(cancelled.run());

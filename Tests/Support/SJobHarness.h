@@ -247,8 +247,8 @@ private:
 
 class SScriptedResponder : public CMediaAssetProcessorUIInterface, public SScriptedAnswers {
 public:
-    SScriptedResponder() { MediaAssetProcessorUI::setInterface(this); }
-    ~SScriptedResponder() override { MediaAssetProcessorUI::setInterface(nullptr); }
+    SScriptedResponder() { CMediaAssetProcessorUI::setInterface(this); }
+    ~SScriptedResponder() override { CMediaAssetProcessorUI::setInterface(nullptr); }
 
     void showAlert(const SMediaAssetProcessorUIInfo&, CMediaAssetProcessor& job,
                    const SMediaAssetProcessorPrompt& prompt) override
