@@ -1,0 +1,67 @@
+// What the waveform tests share: the waveform colours registered in a registry of their own, and audio tracks of
+// a sine with the overview a writer would have stored.
+
+#pragma once
+
+#include "CAudioData.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CAudioWaveformChannelGUIElement.h"
+#include "CAudioWaveformOverview.h"
+#include "CColorRegistry.h"
+#include "CColorSet.h"
+#include "CDictionaryX.h"
+#include "CMediaFileMetadata.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+struct SWaveformColors {
+    SWaveformColors()
+    {
+        CColorSet& preset1 = mRegistry.addFactoryColorSet('Pre1');
+        CColorSet& preset2 = mRegistry.addFactoryColorSet('Pre2');
+        CColorSet& preset3 = mRegistry.addFactoryColorSet('Pre3');
+        CAudioWaveformChannelGUIElement::registerColors(&mRegistry, 1, preset1, preset2, preset3);
+    }
+    SWaveformColors(const SWaveformColors&) = delete;
+    SWaveformColors& operator=(const SWaveformColors&) = delete;
+
+    CColorRegistry mRegistry;
+};
+
+// Interleaved frames of a 441 Hz sine at half scale, the same on every channel.
+inline std::vector<Float32> sSineFrames(UInt64 frames, UInt16 channels, Float32 rate = 44100.0f)
+{
+    std::vector<Float32> samples((size_t) (frames * channels));
+    for (UInt64 frame = 0; frame < frames; frame++)
+        for (UInt16 channel = 0; channel < channels; channel++)
+            samples[(size_t) (frame * channels + channel)] =
+                    0.5f * (Float32) std::sin(2.0 * M_PI * 441.0 * (double) frame / rate);
+    return samples;
+}
+
+// A track of that many frames at the rate, its overview made from the frames.
+inline std::unique_ptr<CAudioTrackMediaInfo> sMakeWaveformTrack(UInt64 frames, UInt16 channels,
+                                                                Float32 rate = 44100.0f)
+{
+    auto track = std::make_unique<CAudioTrackMediaInfo>(nullptr);
+    track->setChannels(channels);
+    track->setSampleRate(rate);
+    track->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, frames, rate);
+    CAudioWaveformOverview overview(CDictionaryX(), CAudioWaveformOverview::kDefaultSamplesPerBlock);
+    std::vector<Float32> samples = sSineFrames(frames, channels, (rate > 0.0f) ? rate : 44100.0f);
+    auto bytes = (UInt32) (samples.size() * sizeof(Float32));
+    if (frames > 0) {
+        CAudioData block(samples.data(), bytes, bytes, (UInt32) frames, (UInt32) frames);
+        overview.addFloatSamples(block, channels);
+    }
+    overview.closeBlock();
+    track->setWaveformOverview(overview);
+    return track;
+}
+
+inline CTimeInfo sSamples(UInt64 count, Float32 rate = 44100.0f)
+{
+    return CTimeInfo(CTimeInfo::kFormatSamples, count, rate);
+}
