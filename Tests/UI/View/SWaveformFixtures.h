@@ -1,4 +1,5 @@
-// What the waveform tests share: the waveform colours registered in a registry of their own, and audio tracks of
+// What the waveform tests share: the waveform colours registered in a registry of their own (the overviews'
+// registry too), and audio tracks of
 // a sine with the overview a writer would have stored.
 
 #pragma once
@@ -11,6 +12,7 @@
 #include "CColorSet.h"
 #include "CDictionaryX.h"
 #include "CMediaFileMetadata.h"
+#include "QFAudioWaveformOverviewView.h"
 
 #include <cmath>
 #include <memory>
@@ -23,7 +25,9 @@ struct SWaveformColors {
         CColorSet& preset2 = mRegistry.addFactoryColorSet('Pre2');
         CColorSet& preset3 = mRegistry.addFactoryColorSet('Pre3');
         CAudioWaveformChannelGUIElement::registerColors(&mRegistry, 1, preset1, preset2, preset3);
+        QFAudioWaveformOverviewView::setColorRegistry(&mRegistry);
     }
+    ~SWaveformColors() { QFAudioWaveformOverviewView::setColorRegistry(nullptr); }
     SWaveformColors(const SWaveformColors&) = delete;
     SWaveformColors& operator=(const SWaveformColors&) = delete;
 
