@@ -45,14 +45,12 @@ inline std::vector<Float32> sSineFrames(UInt64 frames, UInt16 channels, Float32 
     return samples;
 }
 
-// A track of that many frames at the rate, its overview made from the frames.
-inline std::unique_ptr<CAudioTrackMediaInfo> sMakeWaveformTrack(UInt64 frames, UInt16 channels,
-                                                                Float32 rate = 44100.0f)
+// Gives the track that many frames at the rate, with the overview a writer would have stored from them.
+inline void sFillWaveformTrack(CAudioTrackMediaInfo& track, UInt64 frames, UInt16 channels, Float32 rate = 44100.0f)
 {
-    auto track = std::make_unique<CAudioTrackMediaInfo>(nullptr);
-    track->setChannels(channels);
-    track->setSampleRate(rate);
-    track->getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, frames, rate);
+    track.setChannels(channels);
+    track.setSampleRate(rate);
+    track.getDuration() = CTimeInfo(CTimeInfo::kFormatSamples, frames, rate);
     CAudioWaveformOverview overview(CDictionaryX(), CAudioWaveformOverview::kDefaultSamplesPerBlock);
     std::vector<Float32> samples = sSineFrames(frames, channels, (rate > 0.0f) ? rate : 44100.0f);
     auto bytes = (UInt32) (samples.size() * sizeof(Float32));
@@ -61,7 +59,14 @@ inline std::unique_ptr<CAudioTrackMediaInfo> sMakeWaveformTrack(UInt64 frames, U
         overview.addFloatSamples(block, channels);
     }
     overview.closeBlock();
-    track->setWaveformOverview(overview);
+    track.setWaveformOverview(overview);
+}
+
+inline std::unique_ptr<CAudioTrackMediaInfo> sMakeWaveformTrack(UInt64 frames, UInt16 channels,
+                                                                Float32 rate = 44100.0f)
+{
+    auto track = std::make_unique<CAudioTrackMediaInfo>(nullptr);
+    sFillWaveformTrack(*track, frames, channels, rate);
     return track;
 }
 
