@@ -11,6 +11,8 @@
 #include "CColorRegistry.h"
 #include "CColorSet.h"
 #include "CDictionaryX.h"
+#include "CFileMediaInfo.h"
+#include "CMediaAsset.h"
 #include "CMediaFileMetadata.h"
 #include "QFAudioWaveformOverviewView.h"
 
@@ -67,6 +69,16 @@ inline std::unique_ptr<CAudioTrackMediaInfo> sMakeWaveformTrack(UInt64 frames, U
 {
     auto track = std::make_unique<CAudioTrackMediaInfo>(nullptr);
     sFillWaveformTrack(*track, frames, channels, rate);
+    return track;
+}
+
+// A file added to the asset, with one analysed audio track of that many frames at 44.1 kHz.
+inline CAudioTrackMediaInfo* sAddWaveformFile(CMediaAsset& asset, UInt64 frames, UInt16 channels)
+{
+    auto* file = new CFileMediaInfo(&asset);
+    asset.addFileMediaInfo(file);
+    CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
+    sFillWaveformTrack(*track, frames, channels);
     return track;
 }
 

@@ -42,6 +42,10 @@ std::unique_ptr<CMediaAsset> sMakeAsset(EAssetKind kind)
     auto asset = std::make_unique<CMediaAsset>(nullptr);
     if (kind == kFromCD)
         return asset;
+    if (kind == kAnalysed) {
+        sAddWaveformFile(*asset, 10 * 44100, 2);
+        return asset;
+    }
     auto* file = new CFileMediaInfo(asset.get());
     asset->addFileMediaInfo(file);
     if (kind == kVideoOnly) {
@@ -49,13 +53,9 @@ std::unique_ptr<CMediaAsset> sMakeAsset(EAssetKind kind)
         return asset;
     }
     CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
-    if (kind == kAnalysed)
-        sFillWaveformTrack(*track, 10 * 44100, 2);
-    else {
-        track->setChannels(2);
-        track->setSampleRate(44100.0f);
-        track->getDuration() = sSamples(10 * 44100);
-    }
+    track->setChannels(2);
+    track->setSampleRate(44100.0f);
+    track->getDuration() = sSamples(10 * 44100);
     return asset;
 }
 
