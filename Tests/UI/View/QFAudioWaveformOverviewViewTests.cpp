@@ -174,6 +174,15 @@ CMarker* sAddMarker(CMediaFileMetadata& metadata, const char* name, Float64 seco
     return marker;
 }
 
+CRegion* sAddRegion(CMediaFileMetadata& metadata, Float64 startSeconds, Float64 seconds)
+{
+    auto* region = new CRegion;
+    region->mStartTime = sSamples((UInt64) (startSeconds * kRate));
+    region->mDuration = sSamples((UInt64) (seconds * kRate));
+    metadata.addRegion(region);
+    return region;
+}
+
 } // namespace
 
 TEST(QFAudioWaveformOverviewViewTests, AnEditorClickCentresTheViewWindowKeepingItsLength)
@@ -287,10 +296,7 @@ TEST(QFAudioWaveformOverviewViewTests, DraggingAFadeLeftPastTheStartStopsItThere
 TEST(QFAudioWaveformOverviewViewTests, DraggingARegionsEdgesKeepsItAtLeastOneSampleLong)
 {
     SShownOverview shown(false);
-    auto* region = new CRegion;
-    region->mStartTime = sSamples(10 * 44100);
-    region->mDuration = sSamples(10 * 44100);
-    shown.mMetadata.addRegion(region);
+    CRegion* region = sAddRegion(shown.mMetadata, 10.0, 10.0);
     // The end edge, then leftwards past the start.
     shown.press(shown.xOf(20.0) - 0.5);
     EXPECT_EQ(shown.mDelegate.mCalls[0], "region resize");
@@ -338,10 +344,7 @@ TEST(QFAudioWaveformOverviewViewTests, ATripleClickInTheEditorOnlyShowsTheWholeF
 TEST(QFAudioWaveformOverviewViewTests, ARightClickTakesFadesThenMarkersThenRegions)
 {
     SShownOverview shown(false);
-    auto* region = new CRegion;
-    region->mStartTime = sSamples(0);
-    region->mDuration = sSamples(30 * 44100);
-    shown.mMetadata.addRegion(region);
+    sAddRegion(shown.mMetadata, 0.0, 30.0);
     sAddMarker(shown.mMetadata, "M", 10.0);
     auto* fade = new CFade;
     fade->mStartTime = sSamples(0);
@@ -358,10 +361,7 @@ TEST(QFAudioWaveformOverviewViewTests, ARightClickTakesFadesThenMarkersThenRegio
 TEST(QFAudioWaveformOverviewViewTests, TheCursorFollowsThePartUnderThePointer)
 {
     SShownOverview shown(false);
-    auto* region = new CRegion;
-    region->mStartTime = sSamples(10 * 44100);
-    region->mDuration = sSamples(10 * 44100);
-    shown.mMetadata.addRegion(region);
+    sAddRegion(shown.mMetadata, 10.0, 10.0);
     struct SCase {
         double mX;
         double mY;
