@@ -120,7 +120,7 @@ struct SOverview {
     void paint()
     {
         PixelDrawContext context(kWidth, kHeight);
-        mView.draw(context);
+        mView.drawInBands(context);
         benchmark::DoNotOptimize(context.getImage().constBits());
     }
 

@@ -431,9 +431,11 @@ TEST(CAudioWaveformChannelGUIElementTests, AMissingColourDrawsClear)
     SShownTrack shown;
     shown.mColors.mRegistry.applyColorSet(CColorSet(CString("empty")));
     shown.mSettings.mPlayHeadCurrentTime = sSamples(1000);
-    for (const SOperation& operation : shown.draw())
-        if (operation.mKind != SOperation::kImage && operation.mKind != SOperation::kClip)
+    for (const SOperation& operation : shown.draw()) {
+        if ((operation.mKind != SOperation::kImage) && (operation.mKind != SOperation::kClip)) {
             EXPECT_EQ(operation.mColor.mAlpha, 0.0) << operation.mKind;
+        }
+    }
 }
 
 TEST(CAudioWaveformChannelGUIElementTests, DegenerateSourcesDrawWithoutARuler)

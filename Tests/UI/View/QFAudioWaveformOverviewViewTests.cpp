@@ -61,7 +61,10 @@ struct SRecordingDelegate : QFAudioWaveformOverviewViewDelegate {
         mWindowStart = (Float64) start.getSampleCount() / kRate;
         mWindowDuration = (Float64) duration.getSampleCount() / kRate;
     }
-    void audioWaveformOverviewViewFadeMoveStarted(QFAudioWaveformOverviewView&) override { mCalls.push_back("fade move"); }
+    void audioWaveformOverviewViewFadeMoveStarted(QFAudioWaveformOverviewView&) override
+    {
+        mCalls.push_back("fade move");
+    }
     void audioWaveformOverviewViewMarkerMoveStarted(QFAudioWaveformOverviewView&) override
     {
         mCalls.push_back("marker move");

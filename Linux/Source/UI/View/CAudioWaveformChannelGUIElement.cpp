@@ -250,13 +250,14 @@ void CAudioWaveformChannelGUIElement::buildBitmap()
         return (SInt32) std::max(1.0, std::floor(std::floor(points + 0.5) * mInternals->mScale));
     };
     TSize<SInt32> size(pixels(mInternals->mWaveformRect.mWidth), pixels(mInternals->mWaveformRect.mHeight));
+    UInt16 channel = (mInternals->mChannel < 0) ? (UInt16) CAudioWaveformBitmap::kAllChannels :
+            (UInt16) mInternals->mChannel;
     if (mInternals->mAudioTrack != nullptr)
         mInternals->mBitmap = std::make_unique<CAudioWaveformBitmap>(size, CColor::mClear, sColor('Wave'),
                 mInternals->mAudioTrack);
     else
         mInternals->mBitmap = std::make_unique<CAudioWaveformBitmap>(size, CColor::mClear, sColor('Wave'),
-                mInternals->mEditMediaFile,
-                (mInternals->mChannel < 0) ? CAudioWaveformBitmap::kAllChannels : (UInt16) mInternals->mChannel);
+                mInternals->mEditMediaFile, channel);
     mInternals->mBitmap->setVerticalScale(mInternals->mVerticalZoom);
     mInternals->mBitmap->setDisplaySamples(start, count);
 }
@@ -552,7 +553,8 @@ void CAudioWaveformChannelGUIElement::drawFadeCurve(DrawContext& context, const 
     procs.mMoveToProc = [](void* context, const TPoint<float>& point) {
         auto* mapping = static_cast<SMapping*>(context);
         const Host::SRect& r = mapping->mRect;
-        mapping->mPoints.push_back({r.mX + 1.0 + point.mX * (r.mWidth - 2.0), r.mY + 14.0 + point.mY * (r.mHeight - 15.0)});
+        mapping->mPoints.push_back(
+                {r.mX + 1.0 + point.mX * (r.mWidth - 2.0), r.mY + 14.0 + point.mY * (r.mHeight - 15.0)});
     };
     procs.mLineToProc = procs.mMoveToProc;
     path.setProcs(procs, &mapping);

@@ -138,7 +138,8 @@ TEST(MediaAssetAudioWaveformViewControllerTests, TheMessagesComeFromTheShippedTa
     const StringsTable& table = StringsTable::get("MediaInfosView");
     for (const char* key : {"noSelection", "multipleSelection", "needsToBeRippedFromCD", "noAudioTrack"})
         EXPECT_TRUE(table.hasKey(key)) << key;
-    EXPECT_EQ(shown.mPane->getNoAudioTrackTextField()->text().toStdString(), table.getString(std::string("noAudioTrack")));
+    EXPECT_EQ(shown.mPane->getNoAudioTrackTextField()->text().toStdString(),
+              table.getString(std::string("noAudioTrack")));
 }
 
 TEST(MediaAssetAudioWaveformViewControllerTests, ASecondUnanalysedAssetReplacesTheAnalyzer)

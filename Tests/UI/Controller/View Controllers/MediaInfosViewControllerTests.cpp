@@ -36,6 +36,11 @@ std::string sText(const QLabel* label)
     return label->text().toStdString();
 }
 
+std::string sLocalized(const char* key)
+{
+    return StringsTable::get("MediaInfosView").getString(std::string(key));
+}
+
 std::string sMultipleValues()
 {
     return "<MULTIPLE VALUES PLACEHOLDER>";
@@ -186,19 +191,19 @@ TEST_F(MediaInfosViewControllerTests, TrackViewsShowSharedValuesAndTheMultipleVa
     };
     MediaInfoAudioTracksView& view = *mController.getMediaInfoAudioTracksView();
     mController.setMediaInfos(sInfos({track(first), track(second)}));
-    EXPECT_EQ(sText(view.getTitleTextField()), StringsTable::get("MediaInfosView").getString(std::string("audioTracksTitle")));
+    EXPECT_EQ(sText(view.getTitleTextField()), sLocalized("audioTracksTitle"));
     EXPECT_EQ(sText(view.getField('ARte')), "44.100 kHz");
     EXPECT_EQ(sText(view.getField('ABts')), sMultipleValues());
     EXPECT_EQ(sText(view.getField('APek')), "Unknown");
     EXPECT_EQ(sText(view.getField('ARMS')), "Unknown");
     mController.setMediaInfos(sInfos({track(first)}));
-    EXPECT_EQ(sText(view.getTitleTextField()), StringsTable::get("MediaInfosView").getString(std::string("audioTrackTitle")));
+    EXPECT_EQ(sText(view.getTitleTextField()), sLocalized("audioTrackTitle"));
     EXPECT_EQ(sText(view.getField('ABts')), "16");
 
     // An empty array: the plural title and empty fields.
     view.setMediaInfos(sInfos({}));
     view.currentMediaInfosUpdated();
-    EXPECT_EQ(sText(view.getTitleTextField()), StringsTable::get("MediaInfosView").getString(std::string("audioTracksTitle")));
+    EXPECT_EQ(sText(view.getTitleTextField()), sLocalized("audioTracksTitle"));
     EXPECT_EQ(sText(view.getField('ARte')), "");
 }
 
@@ -262,11 +267,11 @@ TEST_F(MediaInfosViewControllerTests, TheGeneralPaneShowsOneLibraryOrTheMultiple
     EXPECT_EQ(pane.getLibraryPathControl()->getPath(), "/sounds/effects");
     EXPECT_TRUE(pane.getRevealInFinderButton()->isEnabled());
     EXPECT_EQ(sText(pane.getLibraryTitleTextField()),
-              StringsTable::get("MediaInfosView").getString(std::string("showMediaAssetLibraryLibraryTitle")));
+              sLocalized("showMediaAssetLibraryLibraryTitle"));
 
     mListener.mCanReveal = false;
     mController.setMediaInfos(sInfos({a, c}));
-    std::string multiple = StringsTable::get("MediaInfosView").getString(std::string("multipleValues"));
+    std::string multiple = sLocalized("multipleValues");
     EXPECT_EQ(sText(pane.getLibraryTextField()), multiple);
     EXPECT_EQ(sText(pane.getLibraryPathTextField()), multiple);
     EXPECT_TRUE(pane.getLibraryPathControl()->isHidden());
@@ -277,7 +282,7 @@ TEST_F(MediaInfosViewControllerTests, TheGeneralPaneShowsOneLibraryOrTheMultiple
     mController.setupWithQFMetadataRegistry(CQFMetadataRegistry::sGetShared(), {}, 1);
     EXPECT_FALSE(pane.getShowMediaAssetLibrary());
     EXPECT_EQ(sText(pane.getLibraryTitleTextField()),
-              StringsTable::get("MediaInfosView").getString(std::string("showMediaAssetFolderLibraryTitle")));
+              sLocalized("showMediaAssetFolderLibraryTitle"));
     mListener.mCanReveal = true;
     mController.setMediaInfos(sInfos({a}));
     EXPECT_EQ(sText(pane.getLibraryTextField()), "effects");

@@ -18,9 +18,14 @@
 
 namespace {
 
+QString sLocalized(const char* key)
+{
+    return QString::fromStdString(StringsTable::get("MediaInfosView").getString(std::string(key)));
+}
+
 QLabel* sMessage(QWidget* parent, QVBoxLayout* layout, const char* key, const char* name)
 {
-    auto* label = new QLabel(QString::fromStdString(StringsTable::get("MediaInfosView").getString(std::string(key))), parent);
+    auto* label = new QLabel(sLocalized(key), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -87,8 +92,7 @@ void MediaAssetAudioWaveformViewController::buildView(QWidget* parent)
     mPreparingAudioWaveformView = new QWidget(mView);
     mPreparingAudioWaveformView->setObjectName(QStringLiteral("preparingAudioWaveformView"));
     auto* preparingLayout = new QVBoxLayout(mPreparingAudioWaveformView);
-    auto* preparingLabel = new QLabel(QString::fromStdString(
-            StringsTable::get("MediaInfosView").getString(std::string("preparingAudioWaveform"))), mPreparingAudioWaveformView);
+    auto* preparingLabel = new QLabel(sLocalized("preparingAudioWaveform"), mPreparingAudioWaveformView);
     preparingLabel->setAlignment(Qt::AlignCenter);
     preparingLayout->addWidget(preparingLabel);
     mPreparingAudioWaveformProgressIndicator = new QProgressBar(mPreparingAudioWaveformView);

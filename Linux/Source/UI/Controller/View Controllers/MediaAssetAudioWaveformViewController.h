@@ -38,10 +38,11 @@ public:
             MediaAssetAudioWaveformViewController& controller) = 0;
 };
 
-class MediaAssetAudioWaveformViewController : public QFAudioWaveformOverviewViewDelegate,
-                                              public CEventHandlerBridge::CInterfaceObject,
-                                              public NotificationObserver,
-                                              public std::enable_shared_from_this<MediaAssetAudioWaveformViewController> {
+class MediaAssetAudioWaveformViewController :
+        public QFAudioWaveformOverviewViewDelegate,
+        public CEventHandlerBridge::CInterfaceObject,
+        public NotificationObserver,
+        public std::enable_shared_from_this<MediaAssetAudioWaveformViewController> {
 public:
     // Made shared, for the event bridge; the view is built and loaded at once.
     static std::shared_ptr<MediaAssetAudioWaveformViewController> create(QWidget* parent = nullptr);

@@ -1,4 +1,5 @@
-// The media-info view of selected audio tracks: codec, bit depth, sample rate, channels, bit rate, duration, peak and RMS level.
+// The media-info view of selected audio tracks: codec, bit depth, sample rate, channels, bit rate, duration, peak
+// and RMS level.
 
 #pragma once
 

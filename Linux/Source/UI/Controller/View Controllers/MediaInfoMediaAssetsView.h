@@ -7,15 +7,14 @@
 
 #pragma once
 
+#include "CMetadataRegistry.h"
 #include "MediaInfoMediaAssetsPaneView.h"
 #include "MediaInfoView.h"
 
 #include <vector>
 
-class CMetadataRegistry;
 class MediaInfoMediaAssetsView;
 class PopUpButton;
-struct SMetadataFamily;
 
 class MediaInfoMediaAssetsViewListener {
 public:
