@@ -1,5 +1,7 @@
 #include "DrawContext.h"
 
+#include "CBitmap.h"
+#include "CCoreGraphicsRenderer.h"
 #include "CDrawingContext.h"
 #include "CRasterImage.h"
 
@@ -218,6 +220,17 @@ void PixelDrawContext::drawText(const std::string& text, const SDrawFont& font, 
     mInternals->mContext->showTextAtPoint(mInternals->toDevice(getState(), origin), text.data(), text.size());
 }
 
+void PixelDrawContext::drawBitmap(const CBitmap& bitmap, const Host::SRect& rect)
+{
+    if ((bitmap.getSize().mWidth <= 0) || (bitmap.getSize().mHeight <= 0))
+        return;
+    Host::CRasterImage* raster = cgImageFromCBitmap(bitmap);
+    if (raster == nullptr)
+        return;
+    mInternals->mContext->drawImage(*raster, mInternals->toDevice(getState(), rect));
+    raster->release();
+}
+
 QImage PixelDrawContext::getImage() const
 {
     return mInternals->mImage;
@@ -302,6 +315,14 @@ void RecordingDrawContext::drawText(const std::string& text, const SDrawFont& fo
     operation.mText = text;
     operation.mFont = font;
     operation.mAlignment = alignment;
+}
+
+void RecordingDrawContext::drawBitmap(const CBitmap& bitmap, const Host::SRect& rect)
+{
+    SOperation& operation = mInternals->add(SOperation::kImage, getState());
+    operation.mRect = getState().map(rect);
+    operation.mImageWidth = bitmap.getSize().mWidth;
+    operation.mImageHeight = bitmap.getSize().mHeight;
 }
 
 const std::vector<RecordingDrawContext::SOperation>& RecordingDrawContext::getOperations() const

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CBitmap;
 class QImage;
 class QWidget;
 
@@ -87,6 +88,8 @@ public:
     // One line of text in the box, vertically centred, aligned as asked, in the fill colour.
     virtual void drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                           ETextAlignment alignment) = 0;
+    // The bitmap's pixels as they are now (not copied), row 0 at the rectangle's top, scaled into it.
+    virtual void drawBitmap(const CBitmap& bitmap, const Host::SRect& rect) = 0;
 
 protected:
     const SDrawState& getState() const { return mStates.back(); }
@@ -112,6 +115,7 @@ public:
     void drawImage(const QImage& image, const Host::SRect& rect) override;
     void drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                   ETextAlignment alignment) override;
+    void drawBitmap(const CBitmap& bitmap, const Host::SRect& rect) override;
 
     // The pixels drawn so far.
     QImage getImage() const;
@@ -159,6 +163,7 @@ public:
     void drawImage(const QImage& image, const Host::SRect& rect) override;
     void drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                   ETextAlignment alignment) override;
+    void drawBitmap(const CBitmap& bitmap, const Host::SRect& rect) override;
 
     const std::vector<SOperation>& getOperations() const;
 

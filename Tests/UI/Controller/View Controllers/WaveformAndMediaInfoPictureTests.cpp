@@ -1,0 +1,121 @@
+#include "MediaAssetAudioWaveformViewController.h"
+#include "MediaInfosViewController.h"
+
+#include "CAudioWaveformChannelGUIElement.h"
+#include "CMediaAsset.h"
+#include "CMediaAssetArray.h"
+#include "CMediaInfoMetadataItems.h"
+#include "CQFMetadataRegistry.h"
+#include "PopUpButton.h"
+#include "SPictureTest.h"
+#include "../../View/SWaveformFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// A 10-second stereo asset with two markers, a region and a fade.
+std::unique_ptr<CMediaAsset> sMakeMarkedAsset()
+{
+    auto asset = std::make_unique<CMediaAsset>(nullptr);
+    sAddWaveformFile(*asset, 10 * 44100, 2);
+    CMediaFileMetadata& metadata = asset->getMediaFileMetadata();
+    for (auto [name, seconds] : {std::pair{"Door", 2}, std::pair{"Steps", 6}}) {
+        auto* marker = new CMarker;
+        marker->mName = CString(name);
+        marker->mTime = sSamples(seconds * 44100);
+        metadata.addMarker(marker);
+    }
+    auto* region = new CRegion;
+    region->mName = CString("Take 1");
+    region->mStartTime = sSamples(3 * 44100);
+    region->mDuration = sSamples(2 * 44100);
+    metadata.addRegion(region);
+    auto* fade = new CFade;
+    fade->mType = CFade::kTypeLinearIn;
+    fade->mStartTime = sSamples(0);
+    fade->mDuration = sSamples(44100);
+    fade->mChannelBitmap = 3;
+    metadata.addFade(fade);
+    return asset;
+}
+
+// Whether some pixel of the rectangle differs from its first.
+bool sHasDrawing(const QImage& image, const QRect& rect)
+{
+    QRgb first = image.pixel(rect.topLeft());
+    for (int y = rect.top(); y <= rect.bottom(); y++)
+        for (int x = rect.left(); x <= rect.right(); x++)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(WaveformPanePictureTests, TheOverviewOfAMarkedStereoAsset)
+{
+    SWaveformColors colors;
+    SPictureTest picture("waveform pane");
+    auto asset = sMakeMarkedAsset();
+    QWidget window(nullptr, Qt::Window);
+    window.resize(800, 160);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    std::shared_ptr<MediaAssetAudioWaveformViewController> pane = MediaAssetAudioWaveformViewController::create();
+    layout->addWidget(pane->getView());
+    window.show();
+    pane->setMediaAssets(CMediaAssetArray(asset.get(), false));
+    pane->playheadChangedToTime(CTimeInfo(8.0f));
+    std::string path = picture.render(window, "overview");
+
+    SPictureTest::expectNamedAt(window, "audioWaveformOverviewView", QRect(0, 0, 800, 160));
+    // The element: the level-label column at the left, the ruler along the bottom.
+    const CAudioWaveformChannelGUIElement& element = *pane->getAudioWaveformOverviewView()->getElement();
+    EXPECT_DOUBLE_EQ(element.getSize().mWidth, 798.0);
+    EXPECT_DOUBLE_EQ(element.getSize().mHeight, 158.0);
+    EXPECT_DOUBLE_EQ(element.getFrame().mX, 44.0);
+    EXPECT_DOUBLE_EQ(element.getFrame().mHeight, 149.0);
+    QImage image(QString::fromStdString(path));
+    EXPECT_TRUE(sHasDrawing(image, QRect(2, 2, 40, 148))) << "level-label column";
+    EXPECT_TRUE(sHasDrawing(image, QRect(46, 151, 750, 8))) << "ruler";
+}
+
+TEST(MediaInfoPictureTests, TheGeneralPaneOfAnAsset)
+{
+    static bool sIsRegistered = (sRegisterMediaInfoFamilies(), true);
+    (void) sIsRegistered;
+    SPictureTest picture("media info");
+    auto asset = sMakeMarkedAsset();
+    asset->setString('FlFC', CString("Recorded at dawn"));
+    QWidget window(nullptr, Qt::Window);
+    window.resize(520, 360);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MediaInfosViewController controller(&window);
+    layout->addWidget(controller.getView());
+    controller.setupWithQFMetadataRegistry(CQFMetadataRegistry::sGetShared(), {}, 0);
+    TPtrArray<CMediaInfo*> infos;
+    infos.add(asset.get());
+    controller.setMediaInfos(infos);
+    window.show();
+    picture.render(window, "general pane");
+
+    auto* popUp = window.findChild<PopUpButton*>(QStringLiteral("popUpButton"));
+    ASSERT_NE(popUp, nullptr);
+    EXPECT_TRUE(popUp->isVisibleTo(&window));
+    EXPECT_EQ(popUp->text().toStdString(), "General");
+    QPoint popUpAt = popUp->mapTo(&window, QPoint(0, 0));
+    for (const char* name : {"filenamesTextField", "durationTextField", "spotlightCommentsTextField"}) {
+        auto* field = controller.getMediaInfoMediaAssetsView()->getGeneralPaneView()->findChild<QWidget*>(
+                QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_TRUE(field->isVisibleTo(&window)) << name;
+        QRect geometry(field->mapTo(&window, QPoint(0, 0)), field->size());
+        EXPECT_GT(geometry.top(), popUpAt.y()) << name;
+        EXPECT_TRUE(window.rect().contains(geometry)) << name;
+    }
+}
