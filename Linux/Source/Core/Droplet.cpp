@@ -52,7 +52,9 @@ template <typename Operation> bool sStep(const char* what, Operation operation)
 
 bool sCopyResource(const CFolderX& resources, const char* name, const CFolderX& destination, const char* what)
 {
-    return sStep(what, [&] { return CFileX(destination, CString(name), 0).copyFrom(CFileX(resources, CString(name), 0)); });
+    return sStep(what, [&] {
+        return CFileX(destination, CString(name), 0).copyFrom(CFileX(resources, CString(name), 0));
+    });
 }
 
 // Written as a binary property list into the file, opened as a temporary stream, closed only when complete.
@@ -80,8 +82,9 @@ bool sWriteInfoPlist(const CFolderX& contents, const CFolderX& resources, const 
     source.close();
     CDictionaryX info(bytes);
     info.setString(CString("CFBundleName"), name);
-    return sStep("writing data to dest Info.plist", [&] { return destination.writeData(info.getBinaryPropertyListData()); }) &&
-           sStep("writing data to dest Info.plist", [&] { return destination.close(); });
+    const char* what = "writing data to dest Info.plist";
+    return sStep(what, [&] { return destination.writeData(info.getBinaryPropertyListData()); }) &&
+           sStep(what, [&] { return destination.close(); });
 }
 
 bool sWritePkgInfo(const CFolderX& contents)
@@ -198,8 +201,9 @@ SError Droplet::makeDropletAtPath(const CMediaAssetProcessSettings& settings, co
 
     sBuildError() = kNoError;
     bool isFolder = false;
-    bool isBuilt = (!sExists(parent, hiddenName, isFolder) ||
-                    sStep("removing existing bundle folder", [&] { return sRemoveItem(parent, hiddenName, isFolder); })) &&
+    bool isBuilt = (!sExists(parent, hiddenName, isFolder) || sStep("removing existing bundle folder", [&] {
+                        return sRemoveItem(parent, hiddenName, isFolder);
+                    })) &&
             sStep("creating bundle folder", [&] { return bundle.create(); }) &&
             sStep("creating contents folder", [&] { return contents.create(); }) &&
             sWriteInfoPlist(contents, resources, name) &&
@@ -210,7 +214,8 @@ SError Droplet::makeDropletAtPath(const CMediaAssetProcessSettings& settings, co
             sCopyResource(resources, "Droplet.icns", bundleResources, "copying Droplet.icns");
     if (isBuilt) {
         CFileX data(bundleResources, CString("data.plist"), 0);
-        isBuilt = sWriteFile(data, sDataPlist(settings), "opening data.plist file for writing", "writing data.plist file") &&
+        isBuilt = sWriteFile(data, sDataPlist(settings), "opening data.plist file for writing",
+                             "writing data.plist file") &&
                 sCopyResource(resources, "DropletAboutWindow.nib", bundleResources, "copying Droplet Nib 1") &&
                 sCopyResource(resources, "DropletMainMenu.nib", bundleResources, "copying Droplet Nib 2") &&
                 sCopyResource(resources, "DropletAppDelegate.strings", bundleResources, "copying Droplet Strings 1") &&

@@ -26,6 +26,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string sText(const CDictionaryX& dictionary, const char* key)
+{
+    return dictionary.getString(CString(key), CString::mEmpty).getCString().getBytes();
+}
+
 std::string sRead(const std::string& path)
 {
     std::ifstream stream(path, std::ios::binary);
@@ -137,9 +142,9 @@ TEST(DropletTests, TheBundleHoldsTheTemplateTheLauncherPkgInfoAndTheSettings)
     CDictionaryX written(CData(sRead(info).data(), (UInt32) sRead(info).size()));
     std::string templateText = sRead(resources.mFolder.mPath + "/DropletInfo.plist");
     CDictionaryX shipped(CData(templateText.data(), (UInt32) templateText.size()));
-    EXPECT_EQ(std::string(written.getString(CString("CFBundleName"), CString::mEmpty).getCString().getBytes()), "Convert.app");
+    EXPECT_EQ(sText(written, "CFBundleName"), "Convert.app");
     EXPECT_EQ(written.getCount(), shipped.getCount());
-    EXPECT_EQ(std::string(written.getString(CString("CFBundleExecutable"), CString::mEmpty).getCString().getBytes()), "Droplet");
+    EXPECT_EQ(sText(written, "CFBundleExecutable"), "Droplet");
     EXPECT_EQ(sRunPython(kPlistValue, {info, "CFBundleName", "Convert.app"}), 0);
     EXPECT_EQ(sRunPython(kPlistValue, {info, "CFBundleSignature", "SNDr"}), 0);
 
@@ -150,8 +155,7 @@ TEST(DropletTests, TheBundleHoldsTheTemplateTheLauncherPkgInfoAndTheSettings)
     CDictionaryX dropletData(CData(sRead(data).data(), (UInt32) sRead(data).size()));
     CDictionaryX settings = dropletData.getDictionary(CString("settings"));
     EXPECT_EQ(CMediaAssetProcessSettings(settings).mNamingOption, 5);
-    EXPECT_EQ(std::string(dropletData.getString(CString("preferencesFilename"), CString::mEmpty).getCString().getBytes()),
-              Host::CApplicationInfo::getIdentifier());
+    EXPECT_EQ(sText(dropletData, "preferencesFilename"), Host::CApplicationInfo::getIdentifier());
 }
 
 TEST(DropletTests, OnlyTheFinishedBundleReplacesWhatHadItsName)

@@ -127,7 +127,10 @@ struct SChain {
     }
     QModelIndex row(int index) const { return mOutline.model()->index(index, 0); }
     // The data of a drag of that row, as the list starts it.
-    std::unique_ptr<QMimeData> drag(int index) const { return std::unique_ptr<QMimeData>(mOutline.model()->mimeData({row(index)})); }
+    std::unique_ptr<QMimeData> drag(int index) const
+    {
+        return std::unique_ptr<QMimeData>(mOutline.model()->mimeData({row(index)}));
+    }
     bool drop(const QMimeData& data, int index, const QModelIndex& parent = QModelIndex())
     {
         return mOutline.model()->dropMimeData(&data, Qt::CopyAction, index, 0, parent);

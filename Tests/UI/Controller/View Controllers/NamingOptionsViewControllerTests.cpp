@@ -1,6 +1,7 @@
 #include "NamingOptionsViewController.h"
 
 #include "CArrayX.h"
+#include "CDictionaryX.h"
 #include "NamingOptionItemParameterView.h"
 #include "NamingOptionSettingsWindow.h"
 #include "PopUpButton.h"
@@ -254,7 +255,6 @@ TEST(NamingOptionsViewControllerTests, TheTypeMenuListsTheFixedItemsThenTheFamil
         shown.push_back(item->text().toStdString());
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(submenu.actions()[0]->data().toUInt(), wanted.mItem->getItemID());
-    EXPECT_EQ(submenu.actions()[0]->objectName(), "popUpButtonItemChanged:");
 
     submenu.actions()[0]->trigger();
     EXPECT_EQ(row.namingOptionItem().getTypeID(), wanted.mItem->getItemID());
@@ -281,7 +281,8 @@ TEST(NamingOptionsViewControllerTests, MetadataRowsShowTheirFamilyAndNameAndVani
         EXPECT_TRUE(row.getDisplayTextField()->isVisibleTo(&row));
         if (entry.mIsKnown) {
             EXPECT_EQ(row.getPopUpButton()->getSelectedItem(), row.getFamilyItem(wanted.mFamily->mFamilyID));
-            EXPECT_EQ(row.getDisplayTextField()->text().toStdString(), wanted.mItem->getName(0).getCString().getBytes());
+            EXPECT_EQ(row.getDisplayTextField()->text().toStdString(),
+                      wanted.mItem->getName(0).getCString().getBytes());
         } else {
             EXPECT_EQ(row.getPopUpButton()->getSelectedItem(), nullptr);
             EXPECT_TRUE(row.getDisplayTextField()->text().isEmpty());
@@ -331,4 +332,35 @@ TEST(NamingOptionsViewControllerTests, LongNamesAndLineBreaksShowOnOneLine)
     EXPECT_EQ(editor.sheet().getNameTextField()->text(), "two lines  here");
     editor.sheet().cancel();
     EXPECT_EQ(editor.tableNames()[1], "two lines  here");
+}
+
+TEST(NamingOptionsViewControllerTests, WronglyTypedStoredOptionsOpenAsTheRegistryReadsThem)
+{
+    // Stored options whose values have the wrong types: numbers for texts, a text for the items, texts for types.
+    CDictionaryX badItem;
+    badItem.setString(CString("typeID"), CString("Artist"));
+    badItem.setFloat32(CString("text"), 2.0F);
+    CArrayX items;
+    items += badItem;
+    CDictionaryX numberName;
+    numberName.setFloat32(CString("name"), 3.0F);
+    numberName.setArray(CString("items"), items);
+    CDictionaryX textItems;
+    textItems.setString(CString("name"), CString("Text items"));
+    textItems.setString(CString("items"), CString("not an array"));
+    std::vector<CNamingOption> read = {CNamingOption(numberName), CNamingOption(textItems)};
+    SNamingEditor editor;
+    sSetRegistryNamingOptions(read);
+    editor.mController.cancelChanges();
+    ASSERT_EQ(editor.tableNames().size(), 2U);
+    for (size_t index = 0; index < read.size(); index++) {
+        EXPECT_EQ(editor.tableNames()[index], read[index].getName().getCString().getBytes());
+        editor.selectRow((int) index);
+        editor.mController.editNamingOption();
+        EXPECT_EQ(editor.rows().size(), read[index].getItems().getCount()) << index;
+        for (size_t row = 0; row < editor.rows().size(); row++)
+            EXPECT_EQ(editor.rows()[row]->namingOptionItem().getTypeID(),
+                      read[index].getItems()[(UInt32) row]->getTypeID());
+        editor.sheet().cancel();
+    }
 }

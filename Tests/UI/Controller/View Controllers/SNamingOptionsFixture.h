@@ -70,8 +70,8 @@ struct STypeMenuItem {
 struct SNamingOptionsEventCounter : CEventHandler {
     SNamingOptionsEventCounter()
     {
-        CEvent::registerHandler(((UInt64) CEvent::kClassCustom << 32) | CNamingOptionsRegistry::kOptionsChangedEventKind,
-                                this);
+        UInt64 classAndKind = ((UInt64) CEvent::kClassCustom << 32) | CNamingOptionsRegistry::kOptionsChangedEventKind;
+        CEvent::registerHandler(classAndKind, this);
     }
     ~SNamingOptionsEventCounter() override { CEvent::unregisterHandlerFromAllEvents(this); }
     SError handleEvent(const CEvent& event) override

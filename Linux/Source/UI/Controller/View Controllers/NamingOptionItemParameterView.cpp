@@ -14,6 +14,8 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,26 @@ constexpr UInt32 kTypeMenuFamilyMask = CMetadataRegistry::kFamilyMaskFileFormatT
 const QString kItemChangedAction = QStringLiteral("popUpButtonItemChanged:");
 constexpr const char* kFamilyIDProperty = "familyID";
 constexpr const char* kFilledProperty = "filled";
+
+struct SMenuEntry {
+    QString mTitle;
+    UInt32 mType;
+};
+
+// A family's displayable items by name, as its submenu lists them. The registry is only read once the program
+// has started, so each family's list is made once and serves every row's first show.
+const std::vector<SMenuEntry>& sFamilyEntries(const CMetadataRegistry& registry, UInt32 familyID)
+{
+    static std::map<std::pair<const CMetadataRegistry*, UInt32>, std::vector<SMenuEntry>> sEntries;
+    auto [found, isNew] = sEntries.try_emplace({&registry, familyID});
+    if (isNew)
+        for (const CMetadataItem* item : registry.getItemsOfFamily(familyID, CMetadataRegistry::kQueryFlagSortByName,
+                                                                  CMetadataItem::kNameStylePlain))
+            if (item->isDisplayable())
+                found->second.push_back({PaneTexts::oneLine(item->getName(CMetadataItem::kNameStylePlain)),
+                                         item->getItemID()});
+    return found->second;
+}
 
 QFont sSmallSystemFont()
 {
@@ -103,14 +125,11 @@ void NamingOptionItemParameterView::fillFamilySubmenu(QMenu& submenu)
         return;
 
     submenu.setProperty(kFilledProperty, true);
-    MenuTarget target = [this](QAction& item) { popUpButtonItemChanged(item); };
-    UInt32 familyID = submenu.property(kFamilyIDProperty).toUInt();
-    for (const CMetadataItem* item : mRegistry->getItemsOfFamily(familyID, CMetadataRegistry::kQueryFlagSortByName,
-                                                                 CMetadataItem::kNameStylePlain))
-        if (item->isDisplayable())
-            NSMenuAdditions::addEnabledItemWithTitle(submenu,
-                    PaneTexts::oneLine(item->getName(CMetadataItem::kNameStylePlain)), target, kItemChangedAction,
-                    QKeySequence(), QVariant(item->getItemID()));
+    for (const SMenuEntry& entry : sFamilyEntries(*mRegistry, submenu.property(kFamilyIDProperty).toUInt()))
+        submenu.addAction(entry.mTitle)->setData(QVariant(entry.mType));
+    // One connection for the submenu, in place of a target and action per item: each item has the row as its
+    // target, its choice going to popUpButtonItemChanged.
+    QObject::connect(&submenu, &QMenu::triggered, this, [this](QAction* item) { popUpButtonItemChanged(*item); });
 }
 
 QAction* NamingOptionItemParameterView::getFamilyItem(UInt32 familyID) const
