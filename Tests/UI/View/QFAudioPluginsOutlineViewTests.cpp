@@ -183,6 +183,9 @@ TEST(QFAudioPluginsOutlineViewTests, TheStoreListsFamiliesThenEachEnabledPluginB
     EXPECT_TRUE(model.hasChildren(store.mFamilyRow));
     EXPECT_FALSE(store.mOutline.isExpanded(store.mFamilyRow));
     EXPECT_EQ(store.plugins().size(), 3U);
+    // Set up again, the store serves the same rows.
+    store.mOutline.setupAsPluginStoreWithOptions(3);
+    EXPECT_EQ(store.mOutline.model()->rowCount(), (int) CAudioPluginRegistry::getAudioPluginFamilyCount());
 
     // Only the second usable plug-in enabled: it shows, with its own default instance.
     CAudioPluginRegistry::setAudioPluginInfoAtIndex(kTestFamily, 0, false);

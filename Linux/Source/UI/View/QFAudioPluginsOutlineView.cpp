@@ -104,8 +104,9 @@ QFAudioPluginsOutlineView::~QFAudioPluginsOutlineView()
 {
     if (sCurrentDrag().has_value() && (sCurrentDrag()->mSource == this))
         sCurrentDrag().reset();
-    // The model goes with the data source; the view must not keep it.
-    setModel(nullptr);
+    // The model and the cell go before the view: it must not keep them.
+    mDataSource.reset();
+    setItemDelegateForColumn(0, nullptr);
 }
 
 void QFAudioPluginsOutlineView::setSettingsHandler(std::shared_ptr<QFAudioPluginsOutlineViewSettingsHandler> handler)
@@ -115,10 +116,11 @@ void QFAudioPluginsOutlineView::setSettingsHandler(std::shared_ptr<QFAudioPlugin
 
 void QFAudioPluginsOutlineView::makeDataSource()
 {
-    auto dataSource = std::make_unique<OutlineViewDataSource>();
-    dataSource->setDelegate(this);
-    dataSource->setOutlineView(this);
-    mDataSource = std::move(dataSource);
+    // The old one lets the view go before the new one takes it.
+    mDataSource.reset();
+    mDataSource = std::make_unique<OutlineViewDataSource>();
+    mDataSource->setDelegate(this);
+    mDataSource->setOutlineView(this);
     if (mImageAndTextCell == nullptr)
         mImageAndTextCell = std::make_unique<CPluginNameCell>(*this);
     setItemDelegateForColumn(0, mImageAndTextCell.get());
@@ -140,7 +142,6 @@ void QFAudioPluginsOutlineView::setupAsPluginStoreWithOptions(UInt64 options)
     std::vector<SOutlineViewDataSourceItem> rows;
     for (UInt32 index = 0; index < CAudioPluginRegistry::getAudioPluginFamilyCount(); index++)
         rows.push_back({kFamilyRowItem, reinterpret_cast<void*>((uintptr_t) index), nullptr});
-    setModel(nullptr);
     makeDataSource();
     mDataSource->setOutlineViewDataSourceItem(nullptr, rows.data(), rows.size());
     if (options & kStoreOptionDragAndDrop)
