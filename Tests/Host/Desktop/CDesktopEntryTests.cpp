@@ -30,11 +30,12 @@ using SArguments = std::vector<std::string>;
 TEST(CDesktopEntryTests, ExpandsTheExecLineIntoAnArgumentVector)
 {
     std::string path = sWriteEntry("org.example.Player.desktop",
-            "[Desktop Entry]\nType=Application\nName=Player\nExec=player --open \"two words\" %U -x 100%% %i\n"
-            "[Desktop Action New]\nExec=other\n");
+            "[Desktop Entry]\nType=Application\nName=Player\nIcon=media-player\n"
+            "Exec=player --open \"two words\" %U -x 100%% %i\n[Desktop Action New]\nExec=other\nIcon=other\n");
     CDesktopEntry entry;
     ASSERT_TRUE(entry.load(path));
     EXPECT_EQ(entry.getName(), "Player");
+    EXPECT_EQ(entry.getIcon(), "media-player");
     EXPECT_EQ(entry.getArguments({"/tmp/a b.wav", "/tmp/c;rm -rf x.wav"}),
             (SArguments{"player", "--open", "two words", "file:///tmp/a%20b.wav", "file:///tmp/c%3Brm%20-rf%20x.wav",
                     "-x", "100%"}));
@@ -43,6 +44,7 @@ TEST(CDesktopEntryTests, ExpandsTheExecLineIntoAnArgumentVector)
     CDesktopEntry files;
     ASSERT_TRUE(files.load(sWriteEntry("files.desktop", "[Desktop Entry]\nType=Application\nExec=edit %f %c %k\n")));
     EXPECT_EQ(files.getArguments({"/x", "/y"}), (SArguments{"edit", "/x", "", files.getPath()}));
+    EXPECT_TRUE(files.getIcon().empty());
 }
 
 TEST(CDesktopEntryTests, RefusesWhatIsNotAnApplication)

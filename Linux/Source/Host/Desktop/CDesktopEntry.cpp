@@ -115,7 +115,7 @@ pid_t sSpawn(const std::vector<std::string>& arguments, int* error)
 bool CDesktopEntry::load(const std::string& path)
 {
     std::ifstream stream(path);
-    std::string line, group, type, exec, name;
+    std::string line, group, type, exec, name, icon;
     while (std::getline(stream, line)) {
         if (!line.empty() && (line[0] == '['))
             group = line;
@@ -131,12 +131,15 @@ bool CDesktopEntry::load(const std::string& path)
             exec = value;
         else if (key == "Name")
             name = value;
+        else if (key == "Icon")
+            icon = value;
     }
     std::vector<std::string> words = sSplitExec(exec);
     if ((type != "Application") || words.empty())
         return false;
     mPath = path;
     mName = name;
+    mIcon = icon;
     mExec = words;
 
     return true;

@@ -16,6 +16,8 @@ public:
 
     const std::string& getPath() const { return mPath; }
     const std::string& getName() const { return mName; }
+    // The Icon key: a theme icon's name or an absolute path; empty when the entry has none.
+    const std::string& getIcon() const { return mIcon; }
     // The Exec line as an argument vector, its field codes replaced for the paths: %f and %u take the first path,
     // %F and %U all of them (as paths or file URIs), %c the name, %k the entry's path; other codes are dropped.
     std::vector<std::string> getArguments(const std::vector<std::string>& paths) const;
@@ -31,6 +33,7 @@ public:
 private:
     std::string mPath;
     std::string mName;
+    std::string mIcon;
     std::vector<std::string> mExec;
 };
 

@@ -35,6 +35,10 @@ QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool
             patterns << QStringLiteral("*.") + QString::fromStdString(extension);
         dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
     }
+    if (!request.mDirectory.empty())
+        dialog->setDirectory(QString::fromStdString(request.mDirectory));
+    if (!request.mDefaultSuffix.empty())
+        dialog->setDefaultSuffix(QString::fromStdString(request.mDefaultSuffix));
     if (!request.mNameFieldValue.empty())
         dialog->selectFile(QString::fromStdString(request.mNameFieldValue));
 

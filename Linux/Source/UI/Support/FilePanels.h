@@ -22,6 +22,10 @@ struct SFilePanelRequest {
     bool mAllowsMultipleSelection = false;
     bool mCanCreateFolders = true;
     bool mCanChooseFolders = false;
+    // The folder shown first; empty for the dialog's own choice.
+    std::string mDirectory;
+    // Save panels: the extension given to a name typed without one, without its dot; empty for none.
+    std::string mDefaultSuffix;
 };
 
 class FilePanels {

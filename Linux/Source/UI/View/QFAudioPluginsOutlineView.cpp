@@ -1,0 +1,415 @@
+#include "QFAudioPluginsOutlineView.h"
+
+#include "CAudioPlugin.h"
+#include "CAudioPluginRegistry.h"
+#include "CImageX.h"
+#include "ImageAndTextCells.h"
+#include "OutlineViewItem.h"
+#include "OutlineViewModel.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QMimeData>
+#include <QToolTip>
+
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Family rows hold this in place of a plug-in, and their family's index as user data.
+void* const kFamilyRowItem = reinterpret_cast<void*>(1);
+constexpr double kImageSide = 14.0;
+
+std::shared_ptr<QFAudioPluginsOutlineViewSettingsHandler>& sSettingsHandler()
+{
+    static std::shared_ptr<QFAudioPluginsOutlineViewSettingsHandler> sHandler;
+    return sHandler;
+}
+
+QString sQString(const CString& text)
+{
+    return QString::fromUtf8(text.getCString().getBytes());
+}
+
+bool sIsFamilyRow(const SOutlineViewDataSourceItem& item)
+{
+    return item.mItem == kFamilyRowItem;
+}
+
+UInt32 sFamilyIndex(const SOutlineViewDataSourceItem& item)
+{
+    return (UInt32) reinterpret_cast<uintptr_t>(item.mItemUserData);
+}
+
+// The drag a plug-in list is making (one at a time in the program): the list, the serial its data carry, its
+// type and the plug-in it drags. Dropped data name a drag only by type and serial, never by an address.
+struct SPluginDrag {
+    const QFAudioPluginsOutlineView* mSource = nullptr;
+    UInt64 mSerial = 0;
+    const char* mType = nullptr;
+    CAudioPlugin* mPlugin = nullptr;
+};
+
+std::optional<SPluginDrag>& sCurrentDrag()
+{
+    static std::optional<SPluginDrag> sDrag;
+    return sDrag;
+}
+
+UInt64 sNextSerial()
+{
+    static UInt64 sSerial = 0;
+    return ++sSerial;
+}
+
+// The one cell of plug-in names: shared by every row, it takes each row's family icon before it draws.
+class CPluginNameCell : public ImageAndTextCell {
+public:
+    explicit CPluginNameCell(QFAudioPluginsOutlineView& outline) : mOutline(outline)
+    {
+        setImageMaxSize({kImageSide, kImageSide});
+        setImageRightSpacing(4.0);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        SOutlineViewDataSourceItem* item = mOutline.getRowRecord(index);
+        const_cast<CPluginNameCell*>(this)->setImage((item != nullptr) ? mOutline.getRowImage(*item) : QImage());
+        ImageAndTextCell::paint(painter, option, index);
+    }
+
+private:
+    QFAudioPluginsOutlineView& mOutline;
+};
+
+} // namespace
+
+QFAudioPluginsOutlineView::QFAudioPluginsOutlineView(QWidget* parent) : QFOutlineView(parent)
+{
+    getTableColumns().addTableColumn({kPluginColumn, "Plug-in", 200.0, false});
+    header()->hide();
+    header()->setStretchLastSection(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() - 2.0);
+    setFont(small);
+    QObject::connect(this, &QAbstractItemView::doubleClicked, this, [this] { doubleClick(); });
+}
+
+QFAudioPluginsOutlineView::~QFAudioPluginsOutlineView()
+{
+    if (sCurrentDrag().has_value() && (sCurrentDrag()->mSource == this))
+        sCurrentDrag().reset();
+    // The model and the cell go before the view: it must not keep them.
+    mDataSource.reset();
+    setItemDelegateForColumn(0, nullptr);
+}
+
+void QFAudioPluginsOutlineView::setSettingsHandler(std::shared_ptr<QFAudioPluginsOutlineViewSettingsHandler> handler)
+{
+    sSettingsHandler() = std::move(handler);
+}
+
+void QFAudioPluginsOutlineView::makeDataSource()
+{
+    // The old one lets the view go before the new one takes it.
+    mDataSource.reset();
+    mDataSource = std::make_unique<OutlineViewDataSource>();
+    mDataSource->setDelegate(this);
+    mDataSource->setOutlineView(this);
+    if (mImageAndTextCell == nullptr)
+        mImageAndTextCell = std::make_unique<CPluginNameCell>(*this);
+    setItemDelegateForColumn(0, mImageAndTextCell.get());
+}
+
+void QFAudioPluginsOutlineView::registerForDraggedTypes()
+{
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::CopyAction);
+}
+
+void QFAudioPluginsOutlineView::setupAsPluginStoreWithOptions(UInt64 options)
+{
+    mPluginStoreOptions = options;
+    mPipelinePluginArray = nullptr;
+    std::vector<SOutlineViewDataSourceItem> rows;
+    for (UInt32 index = 0; index < CAudioPluginRegistry::getAudioPluginFamilyCount(); index++)
+        rows.push_back({kFamilyRowItem, reinterpret_cast<void*>((uintptr_t) index), nullptr});
+    makeDataSource();
+    mDataSource->setOutlineViewDataSourceItem(nullptr, rows.data(), rows.size());
+    if (options & kStoreOptionDragAndDrop)
+        registerForDraggedTypes();
+}
+
+void QFAudioPluginsOutlineView::setupWithPipelinePluginArray(TPtrArray<CAudioPlugin*>* pipelinePluginArray)
+{
+    mPipelinePluginArray = pipelinePluginArray;
+    if (mDataSource == nullptr) {
+        makeDataSource();
+        registerForDraggedTypes();
+    }
+    pipelineUpdated();
+}
+
+void QFAudioPluginsOutlineView::pipelineUpdated()
+{
+    if ((mDataSource == nullptr) || (mPipelinePluginArray == nullptr))
+        return;
+
+    std::vector<void*> rows;
+    for (CAudioPlugin* plugin : *mPipelinePluginArray)
+        rows.push_back(plugin);
+    mDataSource->setOutlineViewDataSourceItem(nullptr, rows);
+}
+
+void QFAudioPluginsOutlineView::setMediaAssets(const CMediaAssetArray* mediaAssets)
+{
+    mMediaAssets.removeAll();
+    if (mediaAssets != nullptr)
+        mMediaAssets.addFrom(*mediaAssets);
+}
+
+CAudioPlugin* QFAudioPluginsOutlineView::getRowPlugin(const SOutlineViewDataSourceItem& item)
+{
+    return sIsFamilyRow(item) ? nullptr : static_cast<CAudioPlugin*>(item.mItem);
+}
+
+SOutlineViewDataSourceItem* QFAudioPluginsOutlineView::getRowRecord(const QModelIndex& index) const
+{
+    OutlineViewItem* node = (mDataSource != nullptr) ? mDataSource->getModel()->itemForIndex(index) : nullptr;
+    return (node != nullptr) ? node->outlineViewDataSourceItem() : nullptr;
+}
+
+QImage QFAudioPluginsOutlineView::getRowImage(const SOutlineViewDataSourceItem& item)
+{
+    CAudioPlugin* plugin = getRowPlugin(item);
+    if (plugin == nullptr)
+        return {};
+
+    OSType family = plugin->getFamilyID();
+    auto found = mFamilyImages.find(family);
+    if (found == mFamilyImages.end()) {
+        CData bytes = plugin->getFamilyIcon().getData();
+        QImage image;
+        if (!bytes.isEmpty())
+            image.loadFromData(static_cast<const uchar*>(bytes.getBytePtr()), (int) bytes.getSize());
+        found = mFamilyImages.emplace(family, image).first;
+    }
+    return found->second;
+}
+
+QString QFAudioPluginsOutlineView::getRowToolTip(const SOutlineViewDataSourceItem& item) const
+{
+    CAudioPlugin* plugin = getRowPlugin(item);
+    return (plugin != nullptr) ? sQString(plugin->getName())
+                               : sQString(CAudioPluginRegistry::getAudioPluginFamilyNameAtIndex(sFamilyIndex(item)));
+}
+
+UInt32 QFAudioPluginsOutlineView::getAnsweredMessages() const
+{
+    return kWriteItems | kValidateDrop | kAcceptDrop;
+}
+
+bool QFAudioPluginsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource& dataSource,
+                                                                      const SOutlineViewDataSourceItem& item)
+{
+    return sIsFamilyRow(item);
+}
+
+bool QFAudioPluginsOutlineView::isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource& dataSource,
+                                                                            const SOutlineViewDataSourceItem& item)
+{
+    return false;
+}
+
+void QFAudioPluginsOutlineView::reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource& dataSource,
+                                                                      SOutlineViewDataSourceItem* item)
+{
+    if ((item == nullptr) || !sIsFamilyRow(*item))
+        return;
+
+    UInt32 type = CAudioPluginRegistry::getAudioPluginFamilyTypeAtIndex(sFamilyIndex(*item));
+    std::vector<void*> rows;
+    // Each enabled plug-in is shown by its own default instance, counted among the enabled ones.
+    UInt32 enabledIndex = 0;
+    for (UInt32 index = 0; index < CAudioPluginRegistry::getAudioPluginInfoCount(type); index++) {
+        CString name;
+        bool isEnabled = false;
+        CAudioPluginRegistry::getAudioPluginInfoAtIndex(type, index, &name, &isEnabled);
+        if (!isEnabled)
+            continue;
+        if (CAudioPlugin* plugin = CAudioPluginRegistry::getDefaultAudioPluginAtIndex(type, enabledIndex))
+            rows.push_back(plugin);
+        enabledIndex++;
+    }
+    dataSource.setOutlineViewDataSourceItem(item, rows);
+}
+
+QVariant QFAudioPluginsOutlineView::objectValueForOutlineViewDataSourceItem(OutlineViewDataSource& dataSource,
+                                                                           const SOutlineViewDataSourceItem& item,
+                                                                           const std::string& tableColumn)
+{
+    return (tableColumn == kPluginColumn) ? QVariant(getRowToolTip(item)) : QVariant();
+}
+
+bool QFAudioPluginsOutlineView::writeItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem* items,
+                                           size_t count, QMimeData& pasteboard)
+{
+    CAudioPlugin* plugin = (count > 0) ? getRowPlugin(items[0]) : nullptr;
+    if (plugin == nullptr)
+        return false;
+
+    const char* type = isShowingPipeline() ? kPipelinePluginType : kStorePluginType;
+    if (isShowingPipeline())
+        mPipelineDraggingPlugin = plugin;
+    SPluginDrag drag{this, sNextSerial(), type, plugin};
+    sCurrentDrag() = drag;
+    QByteArray serial(reinterpret_cast<const char*>(&drag.mSerial), sizeof(drag.mSerial));
+    pasteboard.setData(QString::fromLatin1(type), serial);
+    return true;
+}
+
+CAudioPlugin* QFAudioPluginsOutlineView::findDraggedPlugin(const QMimeData& drag, const char* type)
+{
+    QByteArray bytes = drag.data(QString::fromLatin1(type));
+    const std::optional<SPluginDrag>& current = sCurrentDrag();
+    if (!current.has_value() || (std::strcmp(current->mType, type) != 0) || (bytes.size() != sizeof(UInt64)))
+        return nullptr;
+    UInt64 serial = 0;
+    std::memcpy(&serial, bytes.constData(), sizeof(serial));
+    return (serial == current->mSerial) ? current->mPlugin : nullptr;
+}
+
+Qt::DropAction QFAudioPluginsOutlineView::validateDrop(OutlineViewDataSource& dataSource, const QMimeData& drag,
+                                                       const SOutlineViewDataSourceItem* container,
+                                                       int childItemIndex, const SOutlineViewDataSourceItem* child)
+{
+    // Only between the rows of a chain, never onto a row nor into a store.
+    if (!isShowingPipeline() || (container != nullptr))
+        return Qt::IgnoreAction;
+    if (findDraggedPlugin(drag, kStorePluginType) != nullptr)
+        return Qt::CopyAction;
+    // A chain plug-in only within its own chain: reordering needs to find it there.
+    CAudioPlugin* plugin = findDraggedPlugin(drag, kPipelinePluginType);
+    return ((plugin != nullptr) && mPipelinePluginArray->contains(plugin)) ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+bool QFAudioPluginsOutlineView::acceptDrop(OutlineViewDataSource& dataSource, const QMimeData& drag,
+                                           const SOutlineViewDataSourceItem* container, int itemIndex,
+                                           const SOutlineViewDataSourceItem* child)
+{
+    if (validateDrop(dataSource, drag, container, itemIndex, child) == Qt::IgnoreAction)
+        return false;
+
+    TPtrArray<CAudioPlugin*>& chain = *mPipelinePluginArray;
+    UInt32 count = chain.getCount();
+    UInt32 index = ((itemIndex < 0) || ((UInt32) itemIndex > count)) ? count : (UInt32) itemIndex;
+    if (CAudioPlugin* stored = findDraggedPlugin(drag, kStorePluginType)) {
+        // The chain gets its own instance with the store's settings.
+        chain.insertAtIndex(static_cast<CAudioPlugin*>(stored->duplicate()), index);
+    } else {
+        CAudioPlugin* plugin = findDraggedPlugin(drag, kPipelinePluginType);
+        UInt32 origin = *chain.getIndexOf(plugin);
+        chain.detach(plugin);
+        // The gap just below the plug-in's own row is where it already is.
+        chain.insertAtIndex(plugin, (index > origin) ? index - 1 : index);
+    }
+    pipelineUpdated();
+    if (mListener != nullptr)
+        mListener->QFAudioPluginsOutlineViewPiplelinePluginArrayUpdated(*this);
+    return true;
+}
+
+void QFAudioPluginsOutlineView::startDrag(Qt::DropActions supportedActions)
+{
+    QModelIndexList indexes = selectedIndexes();
+    QMimeData* data = indexes.isEmpty() ? nullptr : model()->mimeData(indexes);
+    if (data == nullptr)
+        return;
+
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    Qt::DropAction operation = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    draggedImageEndedAt(operation);
+}
+
+void QFAudioPluginsOutlineView::draggedImageEndedAt(Qt::DropAction operation)
+{
+    bool isOwnDrag = sCurrentDrag().has_value() && (sCurrentDrag()->mSource == this);
+    if (isOwnDrag)
+        sCurrentDrag().reset();
+    CAudioPlugin* dragged = mPipelineDraggingPlugin;
+    mPipelineDraggingPlugin = nullptr;
+    if (!isOwnDrag || (operation != Qt::IgnoreAction) || !isShowingPipeline() || (dragged == nullptr) ||
+        !mPipelinePluginArray->contains(dragged))
+        return;
+
+    if (mListener != nullptr)
+        mListener->QFAudioPluginsOutlineViewPiplelinePluginArrayUpdated(*this);
+    mPipelinePluginArray->remove(dragged);
+    pipelineUpdated();
+}
+
+void QFAudioPluginsOutlineView::doubleClick()
+{
+    SOutlineViewDataSourceItem* item = getRowRecord(currentIndex());
+    CAudioPlugin* plugin = (item != nullptr) ? getRowPlugin(*item) : nullptr;
+    // A plug-in that was not found has no settings to show.
+    if ((plugin == nullptr) || !plugin->isAvailable() || (sSettingsHandler() == nullptr))
+        return;
+    if (!isShowingPipeline() && !(mPluginStoreOptions & kStoreOptionDoubleClickSettings))
+        return;
+
+    bool accepted = sSettingsHandler()->QFAudioPluginsOutlineViewPiplelinePluginArray(*this, *plugin, &mMediaAssets);
+    if (accepted && isShowingPipeline() && (mListener != nullptr))
+        mListener->QFAudioPluginsOutlineViewPiplelinePluginArrayUpdated(*this);
+}
+
+// Drops come only from this program's plug-in lists; anything else gets no operation.
+void QFAudioPluginsOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (dynamic_cast<QFAudioPluginsOutlineView*>(event->source()) == nullptr) {
+        event->ignore();
+        return;
+    }
+    QFOutlineView::dragEnterEvent(event);
+}
+
+void QFAudioPluginsOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (dynamic_cast<QFAudioPluginsOutlineView*>(event->source()) == nullptr) {
+        event->ignore();
+        return;
+    }
+    QFOutlineView::dragMoveEvent(event);
+}
+
+void QFAudioPluginsOutlineView::dropEvent(QDropEvent* event)
+{
+    if (dynamic_cast<QFAudioPluginsOutlineView*>(event->source()) == nullptr) {
+        event->ignore();
+        return;
+    }
+    QFOutlineView::dropEvent(event);
+}
+
+bool QFAudioPluginsOutlineView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        SOutlineViewDataSourceItem* item = getRowRecord(indexAt(help->pos()));
+        if (item != nullptr)
+            QToolTip::showText(help->globalPos(), getRowToolTip(*item), viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QFOutlineView::viewportEvent(event);
+}
