@@ -563,6 +563,11 @@ bool CString::equals(const CString& other, UInt32 options) const
     return mStringRef->equals(*other.mStringRef, options);
 }
 
+UInt64 CString::getHashForComparison(UInt32 options) const
+{
+    return mStringRef->getHashForOptions(options);
+}
+
 bool CString::contains(const CString& other, UInt32 options) const
 {
     return mStringRef->contains(*other.mStringRef, options);

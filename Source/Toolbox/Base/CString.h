@@ -182,6 +182,8 @@ public:
 
     SInt32 compareTo(const CString& other, UInt32 options) const;
     bool equals(const CString& other, UInt32 options) const;
+    // Equal under the options, equal hashes: for hashed lookups under a comparison other than the literal one.
+    UInt64 getHashForComparison(UInt32 options) const;
     bool contains(const CString& other, UInt32 options = kCompareDefault) const;
     SStringRange find(const CString& other, UInt32 start = 0, UInt32 count = ~0U) const;
     bool hasPrefix(const CString& other) const;

@@ -813,6 +813,11 @@ void CText::sortCollated(const CText** texts, size_t count, uint32_t options)
         texts[i] = order[i]->mText;
 }
 
+uint64_t CText::getHashForOptions(uint32_t options) const
+{
+    return sHashKey(*this, options);
+}
+
 bool CText::contains(const CText& other, uint32_t options) const
 {
     if (other.mLength == 0)
