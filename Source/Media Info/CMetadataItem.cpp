@@ -5,6 +5,8 @@
 #include "CMetadataItemValueCompareInfo.h"
 #include "CString.h"
 
+#include <vector>
+
 struct CMetadataItemInternals {
     UInt32 mItemID;
     CString mName;
@@ -72,6 +74,22 @@ void CMetadataItem::sortValueProviders(TPtrArray<const CMetadataValueProvider*>&
     SMetadataValueProviderInfo::CompareProc compareProc = getValueProviderInfoCompareProc();
     if (compareProc == nullptr)
         return;
+    if (sortsByDisplayText()) {
+        // The order of compareTo with the default options; the collator looks at each text once.
+        UInt32 count = providers.getCount();
+        std::vector<CString> texts;
+        texts.reserve(count);
+        for (const CMetadataValueProvider* provider : providers)
+            texts.push_back(getValueAsString(*provider, false));
+        std::vector<UInt32> order(count);
+        CString::sortIndexes(texts.data(), count, CString::kCompareDefault, order.data());
+        TPtrArray<const CMetadataValueProvider*> sorted;
+        for (UInt32 i = 0; i < count; i++)
+            sorted.add(providers[order[ascending ? i : count - 1 - i]]);
+        providers.removeAll();
+        providers.addFrom(sorted);
+        return;
+    }
 
     TPtrArray<SMetadataValueProviderInfo*> infos(true);
     for (const CMetadataValueProvider* provider : providers)

@@ -86,6 +86,10 @@ public:
     virtual SInt32 (*getValueProviderInfoCompareProc() const)(const SMetadataValueProviderInfo* info1,
             const SMetadataValueProviderInfo* info2, void* ascending);
 
+protected:
+    // Items sorted by their display text sort it through collation keys, made once per value.
+    virtual bool sortsByDisplayText() const { return false; }
+
 private:
     CMetadataItemInternals* mInternals;
 };

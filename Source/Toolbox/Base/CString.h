@@ -192,6 +192,8 @@ public:
     // The strings in the order that sorting them with compareTo and these options gives (the array sort, equal
     // strings included); under localized options the collator looks at each string once, not at every comparison.
     static TArray<CString> sorted(const TArray<CString>& strings, UInt32 options);
+    // The same order as positions: outOrder[i] is the index of the string that sorts i-th.
+    static void sortIndexes(const CString* strings, UInt32 count, UInt32 options, UInt32* outOrder);
 
     bool operator==(const CEquatable& other) const override;
     bool operator==(const CString& other) const { return equals(other, kCompareDefault); }

@@ -2,6 +2,8 @@
 
 #include "CArrayX.h"
 #include "CNumber.h"
+#include "CMetadataObject.h"
+#include "CStringMetadataItem.h"
 #include "MetadataUIHelper.h"
 
 #include <QHeaderView>
@@ -500,4 +502,34 @@ TEST_F(QFMediaAssetsOutlineViewTests, TheDoubleClickSettingIsTheListsOwn)
     EXPECT_EQ(QFMediaAssetsOutlineView::doubleClickAction(), 3U);
     EXPECT_EQ(CPreferences::getUInt32(SUInt32Pref("mediaFileBrowserDoubleClickAction", 1), CString::mEmpty), 3U);
     CPreferences::remove(SPref("mediaFileBrowserDoubleClickAction"));
+}
+
+TEST(QFMediaAssetsOutlineViewSortTests, TenThousandNamesSortInTheComparatorsOrder)
+{
+    CStringMetadataItem item('Name', CString("Name"), CString("Name"), CMetadataItem::kMetadataItemFlagDisplayable);
+    const char* parts[] = {"take", "Take", "TAKE", "t\xC3\xA4ke", "ta\xCC\x88ke", "\xC3\x89t\xC3\xA9", "Ete", "etE",
+                           "10", "9", "009", "", " ", "\xE2\x80\x8B"};
+    std::mt19937 random(10000);
+    std::vector<std::unique_ptr<CMetadataObject>> objects;
+    TPtrArray<const CMetadataValueProvider*> providers;
+    for (int i = 0; i < 10000; i++) {
+        std::string name = std::string(parts[random() % 14]) + parts[random() % 14];
+        if (i % 3 == 0)
+            name += std::to_string(random() % 50);
+        objects.push_back(std::make_unique<CMetadataObject>());
+        objects.back()->setString('Name', CString(name.c_str()));
+        providers.add(objects.back().get());
+    }
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending);
+        TPtrArray<const CMetadataValueProvider*> sorted;
+        sorted.addFrom(providers);
+        item.sortValueProviders(sorted, ascending);
+        ASSERT_EQ(sorted.getCount(), providers.getCount());
+        for (UInt32 i = 1; i < sorted.getCount(); i++) {
+            SInt32 order = sorted[i - 1]->getString('Name').compareTo(sorted[i]->getString('Name'),
+                                                                      CString::kCompareDefault);
+            ASSERT_TRUE(ascending ? (order <= 0) : (order >= 0)) << i;
+        }
+    }
 }
