@@ -222,6 +222,8 @@ QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
     columnHeader.setSectionsMovable(true);
     columnHeader.setFirstSectionMovable(false);
     columnHeader.setStretchLastSection(false);
+    // The outline column is narrower than the style's least section; the others keep their own minimum.
+    columnHeader.setMinimumSectionSize((int) kOutlineColumnWidth);
     connect(&columnHeader, &QHeaderView::sectionMoved, this,
             [this](int logical, int oldVisual, int newVisual) { columnWasMoved(logical, oldVisual, newVisual); });
     connect(&columnHeader, &QHeaderView::sectionResized, this,
