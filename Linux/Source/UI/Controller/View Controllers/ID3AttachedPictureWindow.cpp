@@ -12,14 +12,9 @@
 
 namespace {
 
-bool sSameImage(const CID3TagAttachedPicture& picture, const CID3TagAttachedPicture& other)
-{
-    return (picture.getImageFormat() == other.getImageFormat()) && (picture.getImageData() == other.getImageData());
-}
-
 bool sSamePicture(const CID3TagAttachedPicture& picture, const CID3TagAttachedPicture& other)
 {
-    return sSameImage(picture, other) && (picture.getPictureType() == other.getPictureType()) &&
+    return (picture.getImageFormat() == other.getImageFormat()) && (picture.getImageData() == other.getImageData()) && (picture.getPictureType() == other.getPictureType()) &&
             picture.getDescription().equals(other.getDescription(), 0);
 }
 
@@ -44,17 +39,11 @@ void ID3AttachedPictureWindow::setupUIWithMetadataValueProviders(const Storages&
 {
     CID3TagAttachedPicture common = CID3TagAttachedPicture::sGetCommonPicture(storages, sGetNoImagePicture(),
             sGetMultipleImagesPicture(), sGetMultipleValuesText());
-    bool noneHas = true;
-    bool allSame = true;
-    TOptional<CID3TagAttachedPicture> first;
-    for (const CMetadataValueStorage* storage : storages) {
-        CID3TagAttachedPicture picture = CID3TagAttachedPicture::sGetFromMetadataValueProvider(*storage);
-        noneHas = noneHas && picture.isEmpty();
-        if (!first.hasValue())
-            first = picture;
-        allSame = allSame && sSameImage(picture, *first);
-    }
-    EShown shown = noneHas ? kShownNoImage : (allSame ? kShownImage : kShownMultipleImages);
+    EShown shown = shownFor(storages, [](const CMetadataValueProvider& provider) {
+        CID3TagAttachedPicture picture = CID3TagAttachedPicture::sGetFromMetadataValueProvider(provider);
+        return SImage{picture.getImageFormat(), picture.getImageData()};
+    });
+    bool noneHas = shown == kShownNoImage;
     setupImage(shown, {common.getImageFormat(), common.getImageData()});
     mShownPictureType = noneHas ? 0 : (int) common.getPictureType();
     mPictureTypePopUpButton->setCurrentIndex((mShownPictureType < mPictureTypePopUpButton->count()) ?

@@ -15,21 +15,15 @@ MPEG4CovertArtWindow::MPEG4CovertArtWindow(MetadataUIHelper& owner) :
 void MPEG4CovertArtWindow::setupUIWithMetadataValueProviders(const Storages& storages)
 {
     TPtrArray<const CMetadataValueProvider*> providers;
-    bool noneHas = true;
-    bool allSame = true;
-    TOptional<CMP4CoverArt> first;
-    for (const CMetadataValueStorage* storage : storages) {
+    for (const CMetadataValueStorage* storage : storages)
         providers.add(storage);
-        CMP4CoverArt coverArt = CMP4CoverArtMetadataItem::sGetCoverArt(*storage);
-        noneHas = noneHas && coverArt.getImageData().isEmpty();
-        if (!first.hasValue())
-            first = coverArt;
-        allSame = allSame && (coverArt == *first);
-    }
     CMP4CoverArt common = CMP4CoverArtMetadataItem::sGetCommonCoverArt(providers, sGetNoImagePicture(),
                                                                         sGetMultipleImagesPicture());
-    setupImage(noneHas ? kShownNoImage : (allSame ? kShownImage : kShownMultipleImages),
-               {common.getImageType(), common.getImageData()});
+    EShown shown = shownFor(storages, [](const CMetadataValueProvider& provider) {
+        CMP4CoverArt coverArt = CMP4CoverArtMetadataItem::sGetCoverArt(provider);
+        return SImage{coverArt.getImageType(), coverArt.getImageData()};
+    });
+    setupImage(shown, {common.getImageType(), common.getImageData()});
 }
 
 void MPEG4CovertArtWindow::collectUIToMetadataValueStorages(const Storages& storages)

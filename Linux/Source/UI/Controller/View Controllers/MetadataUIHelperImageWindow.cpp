@@ -2,6 +2,7 @@
 
 #include "CImageCodec.h"
 #include "CImageX.h"
+#include "CMetadataValueStorage.h"
 #include "NSAlertAdditions.h"
 #include "Resources.h"
 #include "StringsTable.h"
@@ -179,6 +180,22 @@ void MetadataUIHelperImageWindow::addImageRows()
     getForm().addRow(sQString(StringsTable::getLocalizedString(CString("MetadataUIHelper"),
                                                                CString("imageStorageTypeLabel"))),
                      mImageStorageTypePopUpButton);
+}
+
+MetadataUIHelperImageWindow::EShown MetadataUIHelperImageWindow::shownFor(
+        const Storages& storages, const std::function<SImage(const CMetadataValueProvider&)>& imageOf)
+{
+    bool noneHas = true;
+    bool allSame = true;
+    std::optional<SImage> first;
+    for (const CMetadataValueStorage* storage : storages) {
+        SImage image = imageOf(*storage);
+        noneHas = noneHas && (image.mFormat == 0) && image.mData.isEmpty();
+        if (!first)
+            first = image;
+        allSame = allSame && (image.mFormat == first->mFormat) && (image.mData == first->mData);
+    }
+    return noneHas ? kShownNoImage : (allSame ? kShownImage : kShownMultipleImages);
 }
 
 void MetadataUIHelperImageWindow::setupImage(EShown shown, const SImage& image)

@@ -19,6 +19,7 @@
 #include <optional>
 
 class CImageX;
+class CMetadataValueProvider;
 class QComboBox;
 
 class MetadataUIHelperImageView : public QLabel {
@@ -73,6 +74,8 @@ protected:
     // Built before the image rows.
     void addImageRows();
 
+    // What the view shows for the objects' images: none has one, all the same, or they differ.
+    static EShown shownFor(const Storages& storages, const std::function<SImage(const CMetadataValueProvider&)>& imageOf);
     void setupImage(EShown shown, const SImage& image);
     ECollected collectImage(SImage& outImage);
 

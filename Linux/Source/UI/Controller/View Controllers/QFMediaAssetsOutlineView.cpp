@@ -109,7 +109,11 @@ public:
     UInt64 hashOf(const CMediaAsset& mediaAsset)
     {
         CMediaAssetLibrary* library = mediaAsset.getMediaAssetLibrary();
+        // Rows of one library mostly follow each other.
+        if ((mLast != mHashes.end()) && (mLast->first == library))
+            return mLast->second;
         auto [place, isNew] = mHashes.try_emplace(library, 0);
+        mLast = place;
         if (isNew)
             place->second = sLiteralHash((library != nullptr) ? library->getMediaAssetReference(&mediaAsset)
                                                                         .getString(sLibraryNameKey, CString::mEmpty) :
@@ -119,6 +123,7 @@ public:
 
 private:
     std::unordered_map<const CMediaAssetLibrary*, UInt64> mHashes;
+    std::unordered_map<const CMediaAssetLibrary*, UInt64>::iterator mLast = mHashes.end();
 };
 
 CDictionaryX sReferenceOf(const CMediaAsset& mediaAsset)
@@ -636,7 +641,8 @@ void QFMediaAssetsOutlineView::setSelectedMediaInfosArray(const CArrayX& array)
     for (int row = 0; row < model.rowCount(); row++) {
         QModelIndex index = model.index(row, 0);
         visit(index);
-        if (isExpanded(index)) {
+        // Only containers open; asking the view first would make a persistent index of every row.
+        if (model.hasChildren(index) && isExpanded(index)) {
             for (int child = 0; child < model.rowCount(index); child++)
                 visit(model.index(child, 0, index));
         }
@@ -707,6 +713,8 @@ void QFMediaAssetsOutlineView::setMediaAssetsOpenedAsContainersArray(const CArra
     SLibraryNames libraryNames;
     OutlineViewModel& model = *mDataSource->getModel();
     mInternals->mIsRestoring = true;
+    // With a layout pending, opening a row only notes it: one layout for all of them, not one each.
+    scheduleDelayedItemsLayout();
     for (int row = 0; row < model.rowCount(); row++) {
         QModelIndex index = model.index(row, 0);
         CMediaAsset* mediaAsset = mediaAssetForIndex(index);
@@ -867,20 +875,14 @@ void QFMediaAssetsOutlineView::sortOutlineViewDataSourceItems(OutlineViewDataSou
         return;
 
     TPtrArray<const CMetadataValueProvider*> providers;
-    std::unordered_multimap<const CMetadataValueProvider*, SOutlineViewDataSourceItem*> records;
-    records.reserve(count);
-    for (size_t index = 0; index < count; index++) {
-        const CMetadataValueProvider* provider = sMediaInfo(*items[index]);
-        providers.add(provider);
-        records.emplace(provider, items[index]);
-    }
-    viewInfo->getMetadataItem().sortValueProviders(providers, ascending);
-    size_t index = 0;
-    for (const CMetadataValueProvider* provider : providers) {
-        auto record = records.find(provider);
-        items[index++] = record->second;
-        records.erase(record);
-    }
+    for (size_t index = 0; index < count; index++)
+        providers.add(sMediaInfo(*items[index]));
+    std::vector<UInt32> order(count);
+    viewInfo->getMetadataItem().sortValueProviderIndexes(providers, ascending, order.data());
+    std::vector<SOutlineViewDataSourceItem*> sorted(count);
+    for (size_t index = 0; index < count; index++)
+        sorted[index] = items[order[index]];
+    std::copy(sorted.begin(), sorted.end(), items);
 }
 
 void QFMediaAssetsOutlineView::outlineViewDataSourceSortDescriptorsChanged(OutlineViewDataSource&)
