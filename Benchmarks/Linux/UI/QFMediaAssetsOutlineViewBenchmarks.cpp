@@ -7,6 +7,10 @@
 #include "BenchmarkSupport.h"
 #include "CArrayX.h"
 #include "CDatabase.h"
+#include "CFile.h"
+#include "CFilesystemPath.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
 #include "CMediaInfoMetadataItems.h"
 #include "CMediaStartUp.h"
 #include "CAudioTrackMediaInfo.h"
@@ -26,6 +30,7 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -43,6 +48,9 @@ constexpr UInt32 kRestoredRecords = 1000;
 struct SAssets {
     explicit SAssets(UInt32 count)
     {
+        // The engine's start-up reports into a file, so that the output keeps the results alone.
+        std::filesystem::path log = std::filesystem::path(CBenchmarkSupport::temporaryFolder()) / "Asset list.log";
+        CLogServices::setLogFile(CLogFile(CFile(CFilesystemPath(CString(log.c_str())))));
         CMediaStartUp::run();
         sSetSharedDefaultColumnWidth(100);
         for (const SPref* pref : {&kColumnSettingsPref, &kDisplayedColumnsPref, (const SPref*) &kSortTypePref,

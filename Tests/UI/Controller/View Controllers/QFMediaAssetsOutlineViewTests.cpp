@@ -492,14 +492,18 @@ TEST_F(QFMediaAssetsOutlineViewTests, DisclosureKeysOpenAndCloseAContainer)
     EXPECT_TRUE(mList->isExpanded(rowIndex(0)));
     QTest::keyClick(mList, Qt::Key_Left);
     EXPECT_FALSE(mList->isExpanded(rowIndex(0)));
-    EXPECT_EQ(mListener.mCalls, (std::vector<std::string>{"container", "container"}));
+    // A click on the disclosure triangle, in the outline column before the row's cell.
+    QRect row = mList->visualRect(rowIndex(0));
+    QTest::mouseClick(mList->viewport(), Qt::LeftButton, {}, QPoint(row.left() / 2, row.center().y()));
+    EXPECT_TRUE(mList->isExpanded(rowIndex(0)));
+    EXPECT_EQ(mListener.mCalls, (std::vector<std::string>{"container", "container", "container"}));
 }
 
 TEST_F(QFMediaAssetsOutlineViewTests, TheDoubleClickSettingIsTheListsOwn)
 {
-    EXPECT_EQ(QFMediaAssetsOutlineView::doubleClickAction(), 1U);
-    QFMediaAssetsOutlineView::setDoubleClickAction(3);
-    EXPECT_EQ(QFMediaAssetsOutlineView::doubleClickAction(), 3U);
+    EXPECT_EQ(QFMediaAssetsOutlineView::assetListDoubleClickAction(), 1U);
+    QFMediaAssetsOutlineView::setAssetListDoubleClickAction(3);
+    EXPECT_EQ(QFMediaAssetsOutlineView::assetListDoubleClickAction(), 3U);
     EXPECT_EQ(CPreferences::getUInt32(SUInt32Pref("mediaFileBrowserDoubleClickAction", 1), CString::mEmpty), 3U);
     CPreferences::remove(SPref("mediaFileBrowserDoubleClickAction"));
 }

@@ -432,12 +432,12 @@ void QFMediaAssetsOutlineView::handleNotificationWithName(const CString& name, c
 
 // Class-wide settings
 
-UInt32 QFMediaAssetsOutlineView::doubleClickAction()
+UInt32 QFMediaAssetsOutlineView::assetListDoubleClickAction()
 {
     return CPreferences::getUInt32(sDoubleClickActionPref, CString::mEmpty);
 }
 
-void QFMediaAssetsOutlineView::setDoubleClickAction(UInt32 action)
+void QFMediaAssetsOutlineView::setAssetListDoubleClickAction(UInt32 action)
 {
     CPreferences::set(sDoubleClickActionPref, action);
 }

@@ -100,8 +100,8 @@ public:
     void tableColumnDidResize(int logicalIndex, double width);
 
     // "mediaFileBrowserDoubleClickAction": 0 nothing, 1 play, 2 edit, 3 the waveform editor.
-    static UInt32 doubleClickAction();
-    static void setDoubleClickAction(UInt32 action);
+    static UInt32 assetListDoubleClickAction();
+    static void setAssetListDoubleClickAction(UInt32 action);
     static bool displaysHelp();
     static void preferencesWereUpdated();
 
