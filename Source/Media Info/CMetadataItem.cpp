@@ -5,6 +5,10 @@
 #include "CMetadataItemValueCompareInfo.h"
 #include "CString.h"
 
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
 struct CMetadataItemInternals {
     UInt32 mItemID;
     CString mName;
@@ -69,23 +73,51 @@ void CMetadataItem::setValueFromString(const CString&, CMetadataValueStorage&) c
 
 void CMetadataItem::sortValueProviders(TPtrArray<const CMetadataValueProvider*>& providers, bool ascending) const
 {
+    UInt32 count = providers.getCount();
+    std::vector<UInt32> order(count);
+    sortValueProviderIndexes(providers, ascending, order.data());
+    TPtrArray<const CMetadataValueProvider*> sorted;
+    for (UInt32 index : order)
+        sorted.add(providers[index]);
+    providers.removeAll();
+    providers.addFrom(sorted);
+}
+
+void CMetadataItem::sortValueProviderIndexes(const TPtrArray<const CMetadataValueProvider*>& providers,
+        bool ascending, UInt32* outOrder) const
+{
+    UInt32 count = providers.getCount();
+    for (UInt32 i = 0; i < count; i++)
+        outOrder[i] = i;
     SMetadataValueProviderInfo::CompareProc compareProc = getValueProviderInfoCompareProc();
     if (compareProc == nullptr)
         return;
+    if (sortsByDisplayText()) {
+        // The order of compareTo with the default options; the collator looks at each text once.
+        std::vector<CString> texts;
+        texts.reserve(count);
+        for (const CMetadataValueProvider* provider : providers)
+            texts.push_back(getValueAsString(*provider, false));
+        CString::sortIndexes(texts.data(), count, CString::kCompareDefault, outOrder);
+        if (!ascending)
+            std::reverse(outOrder, outOrder + count);
+        return;
+    }
 
     TPtrArray<SMetadataValueProviderInfo*> infos(true);
-    for (const CMetadataValueProvider* provider : providers)
-        infos.add(newValueProviderInfo(*provider));
+    std::unordered_map<const SMetadataValueProviderInfo*, UInt32> indexes;
+    for (UInt32 i = 0; i < count; i++) {
+        infos.add(newValueProviderInfo(*providers[i]));
+        indexes.emplace(infos.getLast(), i);
+    }
     struct SSortInfo { SMetadataValueProviderInfo::CompareProc mCompareProc; bool mAscending; };
     SSortInfo sortInfo{compareProc, ascending};
     infos.sort([](SMetadataValueProviderInfo* info1, SMetadataValueProviderInfo* info2, void* userData) {
         auto& sortInfo = *static_cast<SSortInfo*>(userData);
         return sortInfo.mCompareProc(info1, info2, &sortInfo.mAscending);
     }, &sortInfo);
-
-    providers.removeAll();
-    for (const SMetadataValueProviderInfo* info : infos)
-        providers.add(info->mProvider);
+    for (UInt32 i = 0; i < count; i++)
+        outOrder[i] = indexes.at(infos[i]);
 }
 
 CMetadataItemValueCompareInfo* CMetadataItem::newValueCompareInfo(const CDictionaryX&) const

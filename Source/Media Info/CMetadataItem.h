@@ -50,6 +50,9 @@ public:
     // In place by the item's value; items without a compare procedure leave the order. Equal values may end in
     // any order.
     void sortValueProviders(TPtrArray<const CMetadataValueProvider*>& providers, bool ascending) const;
+    // The same order as positions: outOrder (one entry a provider) gets the index of the provider that sorts i-th.
+    void sortValueProviderIndexes(const TPtrArray<const CMetadataValueProvider*>& providers, bool ascending,
+            UInt32* outOrder) const;
 
     // The value type code ('Strn', 'UI32', 'UnTi', ...).
     virtual UInt32 getValueTypeID() const = 0;
@@ -85,6 +88,10 @@ public:
     // Compares two records of newValueProviderInfo with a pointer to a bool (ascending) as context.
     virtual SInt32 (*getValueProviderInfoCompareProc() const)(const SMetadataValueProviderInfo* info1,
             const SMetadataValueProviderInfo* info2, void* ascending);
+
+protected:
+    // Items sorted by their display text sort it through collation keys, made once per value.
+    virtual bool sortsByDisplayText() const { return false; }
 
 private:
     CMetadataItemInternals* mInternals;

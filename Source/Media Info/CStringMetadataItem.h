@@ -23,6 +23,11 @@ public:
             const TPtrArray<const CMetadataValueProvider*>& providers,
             const CMetadataItemValueCompareInfo& compareInfo) const override;
     SMetadataValueProviderInfo* newValueProviderInfo(const CMetadataValueProvider& provider) const override;
+
+protected:
+    bool sortsByDisplayText() const override { return true; }
+
+public:
     SInt32 (*getValueProviderInfoCompareProc() const)(const SMetadataValueProviderInfo* info1,
             const SMetadataValueProviderInfo* info2, void* ascending) override;
 };

@@ -563,6 +563,11 @@ bool CString::equals(const CString& other, UInt32 options) const
     return mStringRef->equals(*other.mStringRef, options);
 }
 
+UInt64 CString::getHashForComparison(UInt32 options) const
+{
+    return mStringRef->getHashForOptions(options);
+}
+
 bool CString::contains(const CString& other, UInt32 options) const
 {
     return mStringRef->contains(*other.mStringRef, options);
@@ -609,6 +614,22 @@ TArray<CString> CString::sorted(const TArray<CString>& strings, UInt32 options)
         result.add(CString(text));
 
     return result;
+}
+
+void CString::sortIndexes(const CString* strings, UInt32 count, UInt32 options, UInt32* outOrder)
+{
+    if (options & kCompareLocalized) {
+        std::vector<const CText*> texts;
+        texts.reserve(count);
+        for (UInt32 i = 0; i < count; i++)
+            texts.push_back(strings[i].mStringRef);
+        CText::sortCollatedIndexes(texts.data(), count, options, outOrder);
+        return;
+    }
+    for (UInt32 i = 0; i < count; i++)
+        outOrder[i] = i;
+    std::stable_sort(outOrder, outOrder + count,
+            [&](UInt32 first, UInt32 second) { return strings[first].compareTo(strings[second], options) < 0; });
 }
 
 bool CString::operator==(const CEquatable& other) const

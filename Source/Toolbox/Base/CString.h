@@ -182,6 +182,8 @@ public:
 
     SInt32 compareTo(const CString& other, UInt32 options) const;
     bool equals(const CString& other, UInt32 options) const;
+    // Equal under the options, equal hashes: for hashed lookups under a comparison other than the literal one.
+    UInt64 getHashForComparison(UInt32 options) const;
     bool contains(const CString& other, UInt32 options = kCompareDefault) const;
     SStringRange find(const CString& other, UInt32 start = 0, UInt32 count = ~0U) const;
     bool hasPrefix(const CString& other) const;
@@ -190,6 +192,8 @@ public:
     // The strings in the order that sorting them with compareTo and these options gives (the array sort, equal
     // strings included); under localized options the collator looks at each string once, not at every comparison.
     static TArray<CString> sorted(const TArray<CString>& strings, UInt32 options);
+    // The same order as positions: outOrder[i] is the index of the string that sorts i-th.
+    static void sortIndexes(const CString* strings, UInt32 count, UInt32 options, UInt32* outOrder);
 
     bool operator==(const CEquatable& other) const override;
     bool operator==(const CString& other) const { return equals(other, kCompareDefault); }

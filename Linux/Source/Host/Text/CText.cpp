@@ -787,6 +787,18 @@ int32_t CText::compare(const CText& other, uint32_t options) const
 
 void CText::sortCollated(const CText** texts, size_t count, uint32_t options)
 {
+    std::vector<uint32_t> order(count);
+    sortCollatedIndexes(texts, count, options, order.data());
+    std::vector<const CText*> sorted(count);
+    for (size_t i = 0; i < count; i++)
+        sorted[i] = texts[order[i]];
+    std::copy(sorted.begin(), sorted.end(), texts);
+}
+
+void CText::sortCollatedIndexes(const CText* const* texts, size_t count, uint32_t options, uint32_t* outOrder)
+{
+    for (size_t i = 0; i < count; i++)
+        outOrder[i] = (uint32_t) i;
     // An empty list has no data, and qsort_r must not be handed a null pointer.
     if (count < 2)
         return;
@@ -810,7 +822,12 @@ void CText::sortCollated(const CText** texts, size_t count, uint32_t options)
     static_assert(sizeof(const SCollatedText*) == sizeof(const CText*));
     qsort_r(order.data(), count, sizeof(const SCollatedText*), SCollatedSort::compare, &sort);
     for (size_t i = 0; i < count; i++)
-        texts[i] = order[i]->mText;
+        outOrder[i] = (uint32_t) (order[i] - collated.data());
+}
+
+uint64_t CText::getHashForOptions(uint32_t options) const
+{
+    return sHashKey(*this, options);
 }
 
 bool CText::contains(const CText& other, uint32_t options) const

@@ -83,7 +83,11 @@ public:
     // Orders texts by localized options as the C library's qsort_r over the references with compare() does (the
     // same comparisons give the same order, equal texts included), looking at each text with the collator once.
     static void sortCollated(const CText** texts, size_t count, uint32_t options);
+    // The same order as the positions of the texts: outOrder[i] is the index of the text that sorts i-th.
+    static void sortCollatedIndexes(const CText* const* texts, size_t count, uint32_t options, uint32_t* outOrder);
     bool equals(const CText& other, uint32_t options) const;
+    // Texts that equals() finds equal under the options have the same value, so that they can be hashed.
+    uint64_t getHashForOptions(uint32_t options) const;
     bool contains(const CText& other, uint32_t options) const;
     // Literal search within [start, start + count); {0, 0} when not found.
     STextRange find(const CText& other, uint32_t start, uint32_t count) const;

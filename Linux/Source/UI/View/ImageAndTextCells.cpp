@@ -1,5 +1,7 @@
 #include "ImageAndTextCells.h"
 
+#include "WindowAdditions.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
@@ -103,6 +105,11 @@ SCellContent TextFieldCell::contentFor(const QStyleOptionViewItem& option, const
     content.mText = sOneLine(index.data(Qt::DisplayRole).toString());
     content.mFont.mFamily = option.font.family().toStdString();
     content.mFont.mPointSize = option.font.pointSizeF();
+    // Rows that show a state in their font (the playing asset bold, offline ones italic) set it on the option.
+    if (option.font.bold())
+        content.mFont = NSFontAdditions::boldFont(content.mFont);
+    if (option.font.italic())
+        content.mFont = NSFontAdditions::italicFont(content.mFont);
     bool selected = option.state.testFlag(QStyle::State_Selected);
     content.mTextColor = sDrawColorOf(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     content.mIsTracked = mTrackedIndex.isValid() && (mTrackedIndex == index);

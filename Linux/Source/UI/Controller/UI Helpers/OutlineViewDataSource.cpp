@@ -204,8 +204,12 @@ size_t OutlineViewDataSource::numberOfChildrenOfItem(OutlineViewItem* item)
 void OutlineViewDataSource::sortDescriptorsDidChange(const std::vector<SSortDescriptor>& oldDescriptors)
 {
     const std::vector<SSortDescriptor>& newDescriptors = mOutlineView->getTableColumns().getSortDescriptors();
-    if (newDescriptors.empty() || !answers(OutlineViewDataSourceDelegate::kSortMessages) || !mRootItem)
+    // Cleared descriptors leave the order; the delegate still hears of the change.
+    if (newDescriptors.empty() || !answers(OutlineViewDataSourceDelegate::kSortMessages) || !mRootItem) {
+        if (newDescriptors.empty() && answers(OutlineViewDataSourceDelegate::kSortDescriptorsChanged))
+            mDelegate->outlineViewDataSourceSortDescriptorsChanged(*this);
         return;
+    }
     // The persistent indexes keep the selection across the new order.
     mModel->beginTreeChange();
     SOutlineViewDataSourceSortInfo info{this, mDelegate, &oldDescriptors, &newDescriptors};

@@ -139,16 +139,15 @@ void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
             records.push_back(&child->mOutlineViewDataSourceItem);
         delegate.sortOutlineViewDataSourceItems(dataSource, mOutlineViewDataSourceItem, records.data(), records.size(),
                 *info.mNewDescriptors);
-        // The delegate only reorders: each node goes to where its record went.
-        std::unordered_map<const OutlineViewItem*, std::unique_ptr<OutlineViewItem>*> places;
-        for (std::unique_ptr<OutlineViewItem>& child : mChildItemsArray)
-            places.emplace(child.get(), &child);
+        // The delegate only reorders: each node goes to where its record went. The rows are current (numbered
+        // after the last delivery or sort), so a record's node is found at its row.
         std::vector<std::unique_ptr<OutlineViewItem>> sorted;
         sorted.reserve(records.size());
         for (SOutlineViewDataSourceItem* record : records) {
-            auto place = places.find(record->mReserved);
-            if ((place != places.end()) && *place->second)
-                sorted.push_back(std::move(*place->second));
+            OutlineViewItem* node = record->mReserved;
+            size_t row = (node != nullptr) ? (size_t) node->mRow : mChildItemsArray.size();
+            if ((row < mChildItemsArray.size()) && (mChildItemsArray[row].get() == node))
+                sorted.push_back(std::move(mChildItemsArray[row]));
         }
         for (std::unique_ptr<OutlineViewItem>& child : mChildItemsArray) {
             if (child)

@@ -1,0 +1,176 @@
+// The asset list of the search and audio-convert windows: a row per asset, a column per displayed metadata item
+// of the window's column settings (after an optional bin check-box column), single-file assets of several tracks
+// opened like folders into a row per track. It sorts by one column, keeps its displayed columns and sort in the
+// preference keys its owner hands it, saves and restores the selection and the opened rows for the owner's
+// session, and shows values through the metadata cells, asked of the assets whenever a cell is drawn (nothing is
+// cached). Records that match no row (damaged, of other libraries) select or open nothing. Main thread.
+
+#pragma once
+
+#include "MetadataUIHelperListener.h"
+#include "OutlineViewDataSource.h"
+#include "QFOutlineView.h"
+#include "QFMediaAssetsOutlineViewTableColumn.h"
+
+#include "CMediaAssetArray.h"
+#include "CPreferences.h"
+#include "NotificationObserver.h"
+
+#include <memory>
+#include <vector>
+
+class CArrayX;
+class CMediaInfo;
+class CMetadataItemViewInfos;
+class CQFMetadataRegistry;
+class MetadataUIHelper;
+class QFMediaAssetsOutlineViewListener;
+struct SMetadataUIHelperCell;
+
+class QFMediaAssetsOutlineView : public QFOutlineView,
+                                 public OutlineViewDataSourceDelegate,
+                                 public MetadataUIHelperListener,
+                                 public NotificationObserver {
+public:
+    enum : UInt64 {
+        kOptionTrackRows = 1,
+        kOptionDraggable = 2,
+        kOptionRenameFiles = 4,
+        kOptionBinColumn = 8,
+    };
+    // The sort-order preference's values.
+    enum : UInt32 { kSortOrderAscending = 1, kSortOrderDescending = 2 };
+
+    static constexpr const char* kPreferencesWereUpdatedNotification =
+            "qfMediaAssetsOutlineViewPreferencesWereUpdatedNotification";
+    static constexpr const char* kOutlineColumnIdentifier = "Outline";
+    static constexpr double kOutlineColumnWidth = 24.0;
+
+    explicit QFMediaAssetsOutlineView(QWidget* parent = nullptr);
+    ~QFMediaAssetsOutlineView() override;
+
+    // Before set-up.
+    UInt64 options() const { return mOptions; }
+    void setOptions(UInt64 options) { mOptions = options; }
+    QFMediaAssetsOutlineViewListener* listener() const { return mListener; }
+    void setListener(QFMediaAssetsOutlineViewListener* listener) { mListener = listener; }
+    QMenu* contextualMenu() const { return mContextualMenu; }
+    void setContextualMenu(QMenu* menu) { mContextualMenu = menu; }
+    const SUInt32Pref& sortTypePref() const { return mSortTypePref; }
+    void setSortTypePref(const SUInt32Pref& pref) { mSortTypePref = pref; }
+    const SUInt32Pref& sortOrderPref() const { return mSortOrderPref; }
+    void setSortOrderPref(const SUInt32Pref& pref) { mSortOrderPref = pref; }
+
+    // The keys must outlive the list.
+    void setupWithMetadataItemViewInfos(const CMetadataItemViewInfos* metadataItemViewInfos,
+                                        const CQFMetadataRegistry* qfMetadataRegistry,
+                                        const SPref& displayedColumnsArrayPref, UInt32 sortType, UInt32 sortOrder);
+
+    void setMediaAssets(const CMediaAssetArray& mediaAssets);
+    // An asset already there is added again.
+    void addMediaAssets(const CMediaAssetArray& mediaAssets);
+    void removeMediaAssets(const CMediaAssetArray& mediaAssets);
+    void currentMediaAssetsUpdated();
+    const CMediaAssetArray& allMediaAssets() const { return mMediaAssets; }
+    // Assets and tracks of the selected rows, in row order.
+    TPtrArray<CMediaInfo*> selectedMediaInfos() const;
+    CMediaAssetArray selectedMediaAssets() const;
+    // With a selection, its assets; without one, every asset row in display order.
+    CMediaAssetArray actionMediaAssets() const;
+    UInt32 actionMediaAssetsCount() const;
+    void setCurrentPlaybackMediaAsset(CMediaAsset* mediaAsset);
+    CMediaAsset* currentPlaybackMediaAsset() const { return mCurrentPlaybackMediaAsset; }
+    // From the first sort descriptor, else the sort preferences' defaults.
+    void currentOutSortType(UInt32& outSortType, UInt32& outSortOrder) const;
+
+    void mediaAssetsOpenedAsContainersOutArray(CArrayX& outArray) const;
+    void setMediaAssetsOpenedAsContainersArray(const CArrayX& array);
+    void selectedMediaInfosOutArray(CArrayX& outArray) const;
+    // Adds the rows of the stored records to the selection.
+    void setSelectedMediaInfosArray(const CArrayX& array);
+
+    void updateMetadataItemViewInfos(bool fromPreference, UInt32* outFirstColumnMetadataIDOrNil);
+    void addMediaAssetsOutlineViewTableColumn(const QFMediaAssetsOutlineViewTableColumn& column);
+    // The first column but the outline column with the item ID; null when none.
+    const QFMediaAssetsOutlineViewTableColumn* tableColumnForMetadataItemID(UInt32 itemID) const;
+    // The list's columns after the outline column, in model order.
+    const std::vector<QFMediaAssetsOutlineViewTableColumn>& getMediaAssetsTableColumns() const { return mColumns; }
+    void updateDisplayedColumnsArrayInPreferences();
+    // The user resized a column to the width: a metadata column's view info keeps it in whole points.
+    void tableColumnDidResize(int logicalIndex, double width);
+
+    // "mediaFileBrowserDoubleClickAction": 0 nothing, 1 play, 2 edit, 3 the waveform editor.
+    static UInt32 assetListDoubleClickAction();
+    static void setAssetListDoubleClickAction(UInt32 action);
+    static bool displaysHelp();
+    static void preferencesWereUpdated();
+
+    // The row's object: an asset, or a track of an opened container; null off the rows.
+    CMediaInfo* mediaInfoForIndex(const QModelIndex& index) const;
+    // The asset of a row (a track row's container asset).
+    CMediaAsset* mediaAssetForIndex(const QModelIndex& index) const;
+    bool isMediaAssetInBin(const CMediaAsset& mediaAsset);
+    // The cell a metadata column draws for the row, filled; null in other columns.
+    const SMetadataUIHelperCell* cellForIndex(const QModelIndex& index);
+    // The cell's tool tip, empty when none is shown.
+    QString toolTipForIndex(const QModelIndex& index);
+    MetadataUIHelper& metadataUIHelper() const { return *mMetadataUIHelper; }
+    OutlineViewDataSource& dataSource() const { return *mDataSource; }
+    bool isMetadataUIHelperSheetVisible() const { return mMetadataUIHelperSheetVisible; }
+
+    // OutlineViewDataSourceDelegate
+    UInt32 getAnsweredMessages() const override;
+    bool isOutlineViewDataSourceItemAContainer(OutlineViewDataSource& dataSource,
+                                               const SOutlineViewDataSourceItem& item) override;
+    bool isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource& dataSource,
+                                                      const SOutlineViewDataSourceItem& item) override;
+    void reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource& dataSource,
+                                                SOutlineViewDataSourceItem* item) override;
+    QVariant objectValueForOutlineViewDataSourceItem(OutlineViewDataSource& dataSource,
+                                                     const SOutlineViewDataSourceItem& item,
+                                                     const std::string& tableColumn) override;
+    void outlineViewDataSourceSortDescriptorsChanged(OutlineViewDataSource& dataSource) override;
+    void sortOutlineViewDataSourceItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem& parent,
+                                        SOutlineViewDataSourceItem** items, size_t count,
+                                        const std::vector<SSortDescriptor>& sortDescriptors) override;
+
+    // MetadataUIHelperListener
+    QWidget* metadataUIHelperParentWindow(MetadataUIHelper& helper) override;
+    void metadataUIHelperShowingSheet(MetadataUIHelper& helper) override;
+    void metadataUIHelperHidingSheet(MetadataUIHelper& helper) override;
+    void metadataUIHelper(MetadataUIHelper& helper,
+                          const TPtrArray<CMetadataValueStorage*>& metadataEditsPendingForMetadataValueStorages) override;
+
+    void handleNotificationWithName(const CString& name, const void* senderRef, const CDictionary& info) override;
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void reloadRows();
+    void installColumnCells();
+    void columnWasMoved(int logicalIndex, int oldVisualIndex, int newVisualIndex);
+    void containerDidChange();
+    // The model's column of an identifier; -1 when none.
+    const QFMediaAssetsOutlineViewTableColumn* columnForModelColumn(int column) const;
+    UInt32 optionsForIndex(const QModelIndex& index) const;
+
+    struct SInternals;
+    std::unique_ptr<SInternals> mInternals;
+    QFMediaAssetsOutlineViewListener* mListener = nullptr;
+    CMediaAssetArray mMediaAssets;
+    const CMetadataItemViewInfos* mMetadataItemViewInfos = nullptr;
+    const CQFMetadataRegistry* mQFMetadataRegistry = nullptr;
+    std::unique_ptr<MetadataUIHelper> mMetadataUIHelper;
+    UInt64 mOptions = 0;
+    std::unique_ptr<OutlineViewDataSource> mDataSource;
+    SPref mDisplayedColumnsArrayPref{""};
+    SUInt32Pref mSortTypePref{"", 0};
+    SUInt32Pref mSortOrderPref{"", kSortOrderAscending};
+    CMediaAsset* mCurrentPlaybackMediaAsset = nullptr;
+    QMenu* mContextualMenu = nullptr;
+    std::vector<QFMediaAssetsOutlineViewTableColumn> mColumns;
+    bool mMetadataUIHelperSheetVisible = false;
+    bool mIgnoreColumnResizeNotifications = false;
+    bool mIgnoreColumnMoves = false;
+};
