@@ -9,7 +9,8 @@
 // and the session is unmodified.
 //
 // A document is read from a copy of its bytes, which the session holds as long as it holds the values read: no
-// file stays open or locked for it, so another session may open the same document meanwhile.
+// file stays open or locked for it, so another session may open the same document meanwhile. (A writer that
+// streams, such as the editor's, saves in two halves and reads its document mapped and unlocked.)
 //
 // Each operation names the step that failed, for the session to log as its own.
 
