@@ -6,7 +6,8 @@ imported once into a headless session (ten seconds in a smoke run):
   for a document of 1.4 GB);
 - 1,000 seeded edits (cuts of 5 to 30 s at random places and pastes of them elsewhere), each against a memcpy of
   its bytes (goal: 0.2x), then 1,000 undos, each against a memcpy of its edit's bytes (goal: 10x); the working
-  files grow by the pasted bytes plus at most a page a paste, and by nothing for cuts and undos."""
+  files grow by the pasted bytes plus at most a page a paste (3.4 GB in all; SONARIUM_DOCUMENT_BENCH_EDITS makes
+  fewer edits where the disk holds less), and by nothing for cuts and undos."""
 
 import os
 import statistics
@@ -53,7 +54,8 @@ def main():
                                 repetitions=benchlib.LONG_ROUNDS)
         cp = copy_seconds(document, copy, False) if os.path.exists(document) else None
         cp_sync = copy_seconds(document, copy, True) if os.path.exists(document) else None
-        edits = benchlib.runs("MediaEditingBenchmarks", "^sEdits$", repetitions=1).get("sEdits")
+        # One run of a fixed count: its name carries the count of iterations.
+        edits = next(iter(benchlib.runs("MediaEditingBenchmarks", "^sEdits", repetitions=1).values()), None)
     finally:
         for name in (document, copy):
             if os.path.exists(name):

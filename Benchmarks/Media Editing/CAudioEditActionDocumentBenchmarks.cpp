@@ -6,9 +6,10 @@
 // sSaveNew writes the document anew, sSaveOver over the one there (through the temporary file), sLoad reads it
 // into a new session; each reports the most heap seen after any main-loop pass ("peak_heap_bytes", the heap's
 // arena and its mapped blocks alike) and "document_bytes".
-// sEdits makes 1,000 seeded edits (cuts of 5 to 30 s at random places, each pasted at another random place), each
+// sEdits makes 1,000 seeded edits (SONARIUM_DOCUMENT_BENCH_EDITS when set: the pastes grow the working file by
+// their bytes, 3.4 GB for 1,000): cuts of 5 to 30 s at random places, each pasted at another random place, each
 // from its factory to "AEA1", and each timed against a memcpy of its bytes (channels x frames x 4) right after;
-// then 1,000 undos, each against a memcpy of its edit's bytes. Its counters are the means and the worst of each
+// then as many undos, each against a memcpy of its edit's bytes. Its counters are the means and the worst of each
 // ("edit_mean_s", "edit_worst_s", "edit_memcpy_mean_s", "undo_mean_s", "undo_worst_s", "undo_memcpy_mean_s"), the
 // working files' growth beyond the pasted bytes ("paste_growth_extra_bytes", with "paste_count"), their growth
 // during cuts and undos ("cut_undo_growth_bytes"), and the heap the undo list held after the edits
@@ -20,11 +21,11 @@
 #include "CAudioDisplaySettings.h"
 #include "CEditMediaFile.h"
 #include "CFolderX.h"
-#include "CMPUSupport.h"
 #include "CRunLoop.h"
 #include "CString.h"
 #include "CTimeInfo.h"
 #include "MediaFileBenchmarkSupport.h"
+#include "SNoiseWave.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,32 +64,6 @@ std::string sPath(const char* variable, const char* name)
     return (given != nullptr) ? given : CMediaFileBenchmarkSupport::temporaryPath(name);
 }
 
-// Noise as 24-bit WAVE, written by our writer when the script gave no input.
-void sWriteInput(const std::string& path, int64_t seconds)
-{
-    CFileMediaInfo info(nullptr);
-    info.setFileTypeID('WAVE');
-    CMPUSupport::setAudioFormat(*info.addAudioTrackMediaInfo(), 'NONE', 24, kSampleRate, kChannels, true);
-    std::unique_ptr<CMediaFile> writer(CMediaFileRegistry::createWriteMediaFile(
-            *CMediaFileRegistry::getWriteFileInfoForID('WAVE'), CMediaFileBenchmarkSupport::fileAt(path), info));
-    writer->prepareForWrite();
-    const UInt32 frames = 4800;
-    std::vector<UInt8> bytes((size_t) frames * kChannels * 3);
-    UInt32 state = 2463534242u;
-    for (int64_t block = 0; block < seconds * 10; block++) {
-        for (UInt8& byte : bytes) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            byte = (UInt8) state;
-        }
-        CAudioData data(bytes.data(), (UInt32) bytes.size(), (UInt32) bytes.size(), frames, frames);
-        writer->writeAudioData(0, data);
-    }
-    UInt32 nameIndex = 0;
-    writer->completeWriting(nameIndex);
-}
-
 // The bytes of the working files, which lie in the process's private temporary folder.
 UInt64 sWorkingFileBytes()
 {
@@ -109,7 +84,7 @@ struct SDocumentStage {
         Host::CRunLoop::setMainStandIn(&mLoop);
         std::string input = sPath("SONARIUM_DOCUMENT_BENCH_INPUT", "CAudioEditActionDocumentBenchmarks.wav");
         if (!std::filesystem::exists(input))
-            sWriteInput(input, CBenchmarkSupport::size(3600, 10));
+            sWriteNoiseWave(input, CBenchmarkSupport::size(3600, 10), kSampleRate, kChannels);
         mSession = std::make_unique<CAudioEditSession>(CMediaFileBenchmarkSupport::fileAt(input), false);
         size_t peak = 0;
         settle(*mSession, peak);
@@ -179,13 +154,13 @@ void sSaveNew(benchmark::State& state)
 {
     sSave(state, false);
 }
-BENCHMARK(sSaveNew)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sSaveNew)->Unit(benchmark::kMillisecond);
 
 void sSaveOver(benchmark::State& state)
 {
     sSave(state, true);
 }
-BENCHMARK(sSaveOver)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sSaveOver)->Unit(benchmark::kMillisecond);
 
 void sLoad(benchmark::State& state)
 {
@@ -208,7 +183,7 @@ void sLoad(benchmark::State& state)
         state.SkipWithError("the load gave another length");
     sReport(state, stage, peak, frames);
 }
-BENCHMARK(sLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sLoad)->Unit(benchmark::kMillisecond);
 
 // The figures of one kind of step: its times and those of the memcpy of its bytes.
 struct STimes {
@@ -245,7 +220,8 @@ void sEdits(benchmark::State& state)
 {
     SDocumentStage& stage = sStage();
     CAudioEditSession& session = *stage.mSession;
-    const int editCount = CBenchmarkSupport::isSmokeRun() ? 10 : 1000;
+    const char* given = std::getenv("SONARIUM_DOCUMENT_BENCH_EDITS");
+    const int editCount = (given != nullptr) ? std::atoi(given) : (int) CBenchmarkSupport::size(1000, 10);
     const UInt64 shortest = CBenchmarkSupport::isSmokeRun() ? 2400 : 5 * 48000;
     const UInt64 longest = CBenchmarkSupport::isSmokeRun() ? 24000 : 30 * 48000;
     std::vector<UInt8> from(longest * kChannels * 4, 1), to(longest * kChannels * 4, 2);
@@ -303,6 +279,6 @@ void sEdits(benchmark::State& state)
     state.counters["cut_undo_growth_bytes"] = (double) cutUndoGrowth;
     state.counters["undo_list_heap_bytes"] = (double) undoListHeap;
 }
-BENCHMARK(sEdits)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(sEdits)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace

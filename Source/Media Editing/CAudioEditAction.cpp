@@ -285,6 +285,13 @@ struct CAudioEditActionInternals {
     // The read dictionary and the archive it lies in (none for one read into memory).
     void replaceSource(CDictionaryX* source, std::unique_ptr<CReadArchive> archive);
     UInt64 getFrameBytes() const { return 4ULL * mStepInfo.mChannelCount; }
+    // The working file's window at the step's position, no longer than what the step has left.
+    SError getWindow(bool& isSilence, const Float32*& frames, UInt64& count)
+    {
+        SError error = getFile().getSamplePointer(mStepInfo.mPosition, isSilence, frames, count);
+        count = std::min(count, mStepInfo.mTotalCount - mStepInfo.mDoneCount);
+        return error;
+    }
 
     CAudioEditAction& mOwner;
     bool mFirstSliceDone = false;
@@ -622,10 +629,9 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
     bool isSilence = false;
     const Float32* frames = nullptr;
     UInt64 count = 0;
-    SError error = file.getSamplePointer(step.mPosition, isSilence, frames, count);
+    SError error = internals.getWindow(isSilence, frames, count);
     if (error != kNoError)
         return error;
-    count = std::min(count, step.mTotalCount - step.mDoneCount);
     auto* out = static_cast<Float32*>(info.mSamples->getMutableBytePtr()) + internals.mEditInfoByteOffset / 4;
     UInt64 written = 0;
     if (step.mChannelCount == fileChannels) {
@@ -729,7 +735,6 @@ SError CAudioEditAction::copySamplesToArchiveStep(UInt32& status)
 {
     CAudioEditActionInternals& internals = *mInternals;
     SAudioEditActionStepInfo& step = internals.mStepInfo;
-    CEditMediaFile& file = internals.getFile();
     UInt64 frameBytes = internals.getFrameBytes();
     UInt8* piece = internals.mArchivePiece.data();
     UInt64 used = 0;
@@ -737,10 +742,10 @@ SError CAudioEditAction::copySamplesToArchiveStep(UInt32& status)
         bool isSilence = false;
         const Float32* frames = nullptr;
         UInt64 count = 0;
-        SError error = file.getSamplePointer(step.mPosition, isSilence, frames, count);
+        SError error = internals.getWindow(isSilence, frames, count);
         if (error != kNoError)
             return error;
-        count = std::min({count, step.mTotalCount - step.mDoneCount, (kArchivePieceSize - used) / frameBytes});
+        count = std::min(count, (kArchivePieceSize - used) / frameBytes);
         if (isSilence)
             std::memset(piece + used, 0, count * frameBytes);
         else
