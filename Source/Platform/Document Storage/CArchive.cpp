@@ -423,6 +423,8 @@ struct CArchiveInternals {
         recent = {&text, index};
     }
     const SRecentText& getRecent(const Host::CText& text) const { return mRecentTexts[((uintptr_t) &text >> 4) & 0xFF]; }
+    // Hands the bytes to the data, the file or the outer archive.
+    SError writeOut(const UInt8* bytes, UInt64 count);
     SError flush();
     // Ends an object appended to the output, handing the output on once it is large.
     SError endObject() { return (mOutput.size() >= kFlushSize) ? flush() : mWriteError; }
@@ -1002,23 +1004,31 @@ void CArchive::copyNumber(const UInt8* object, const CString& key, CDictionaryIm
 
 // MARK: - Writing
 
-SError CArchiveInternals::flush()
+SError CArchiveInternals::writeOut(const UInt8* bytes, UInt64 count)
 {
-    if ((mWriteError != kNoError) || mOutput.empty())
+    if ((mWriteError != kNoError) || (count == 0))
         return mWriteError;
 
     if (mWriteData != nullptr)
-        mWriteData->appendBytes(mOutput.data(), (UInt32) mOutput.size());
+        mWriteData->appendBytes(bytes, (UInt32) count);
     else if (mFile != nullptr)
-        mWriteError = mFile->write(mOutput.data(), mOutput.size());
+        mWriteError = mFile->write(bytes, count);
     else if (mOuterArchive != nullptr)
-        mWriteError = mOuterArchive->appendDataBytes(mOutput.data(), mOutput.size());
+        mWriteError = mOuterArchive->appendDataBytes(bytes, count);
     else if (!mIsMeasuring)
         mWriteError = kParameterError;
-    mFlushedLength += mOutput.size();
-    mOutput.clear();
+    mFlushedLength += count;
 
     return mWriteError;
+}
+
+SError CArchiveInternals::flush()
+{
+    SError error = writeOut(mOutput.data(), mOutput.size());
+    if (error == kNoError)
+        mOutput.clear();
+
+    return error;
 }
 
 // Each object's offset is recorded just before its marker is appended.
@@ -1172,8 +1182,19 @@ SError CArchive::appendDataBytes(const void* bytes, UInt64 count)
         return internals.mWriteError;
 
     internals.mDataBytesLeft -= count;
+    const auto* from = static_cast<const UInt8*>(bytes);
+    // A large piece goes out as it is, after what waits before it: it is never copied.
+    if (count >= CArchiveInternals::kFlushSize / 2) {
+        for (SError error = internals.flush(); (error == kNoError) && (count > 0); ) {
+            UInt64 piece = std::min<UInt64>(count, CArchiveInternals::kFlushSize);
+            error = internals.writeOut(from, piece);
+            from += piece;
+            count -= piece;
+        }
+        return internals.mWriteError;
+    }
     std::vector<UInt8>& output = internals.mOutput;
-    for (const auto* from = static_cast<const UInt8*>(bytes); count > 0; ) {
+    while (count > 0) {
         if ((output.size() >= CArchiveInternals::kFlushSize) && (internals.flush() != kNoError))
             return internals.mWriteError;
         UInt64 piece = std::min<UInt64>(count, CArchiveInternals::kFlushSize - output.size());
