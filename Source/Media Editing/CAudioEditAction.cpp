@@ -286,10 +286,16 @@ struct CAudioEditActionInternals {
     void replaceSource(CDictionaryX* source, std::unique_ptr<CReadArchive> archive);
     UInt64 getFrameBytes() const { return 4ULL * mStepInfo.mChannelCount; }
     // The working file's window at the step's position, no longer than what the step has left.
-    SError getWindow(bool& isSilence, const Float32*& frames, UInt64& count)
+    struct SWindow {
+        bool mIsSilence = false;
+        const Float32* mFrames = nullptr;
+        UInt64 mCount = 0;
+    };
+    SError getWindow(SWindow& window)
     {
-        SError error = getFile().getSamplePointer(mStepInfo.mPosition, isSilence, frames, count);
-        count = std::min(count, mStepInfo.mTotalCount - mStepInfo.mDoneCount);
+        SError error = getFile().getSamplePointer(mStepInfo.mPosition, window.mIsSilence, window.mFrames,
+                                                  window.mCount);
+        window.mCount = std::min(window.mCount, mStepInfo.mTotalCount - mStepInfo.mDoneCount);
         return error;
     }
 
@@ -626,12 +632,13 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
         status = kStatusFinished;
         return kNoError;
     }
-    bool isSilence = false;
-    const Float32* frames = nullptr;
-    UInt64 count = 0;
-    SError error = internals.getWindow(isSilence, frames, count);
+    CAudioEditActionInternals::SWindow window;
+    SError error = internals.getWindow(window);
     if (error != kNoError)
         return error;
+    bool isSilence = window.mIsSilence;
+    const Float32* frames = window.mFrames;
+    UInt64 count = window.mCount;
     auto* out = static_cast<Float32*>(info.mSamples->getMutableBytePtr()) + internals.mEditInfoByteOffset / 4;
     UInt64 written = 0;
     if (step.mChannelCount == fileChannels) {
@@ -739,17 +746,15 @@ SError CAudioEditAction::copySamplesToArchiveStep(UInt32& status)
     UInt8* piece = internals.mArchivePiece.data();
     UInt64 used = 0;
     while ((step.mDoneCount < step.mTotalCount) && (used + frameBytes <= kArchivePieceSize)) {
-        bool isSilence = false;
-        const Float32* frames = nullptr;
-        UInt64 count = 0;
-        SError error = internals.getWindow(isSilence, frames, count);
+        CAudioEditActionInternals::SWindow window;
+        SError error = internals.getWindow(window);
         if (error != kNoError)
             return error;
-        count = std::min(count, (kArchivePieceSize - used) / frameBytes);
-        if (isSilence)
+        UInt64 count = std::min(window.mCount, (kArchivePieceSize - used) / frameBytes);
+        if (window.mIsSilence)
             std::memset(piece + used, 0, count * frameBytes);
         else
-            sSwapWords(frames, piece + used, count * frameBytes);
+            sSwapWords(window.mFrames, piece + used, count * frameBytes);
         used += count * frameBytes;
         step.mPosition += count;
         step.mDoneCount += count;
