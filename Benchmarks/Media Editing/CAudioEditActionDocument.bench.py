@@ -70,8 +70,11 @@ def main():
         benchlib.row("%s: %s" % (job, what), benchlib.entry_seconds(entry) if entry else None, reference, goal=0.5,
                      reference_name=reference_name)
     peaks = [entry.get("peak_heap_bytes") for entry in entries.values() if "peak_heap_bytes" in entry]
+    growths = [entry.get("peak_heap_growth_bytes", 0) for entry in entries.values()]
     benchlib.row("most heap held by that save, save over or load", max(peaks) if len(peaks) == 3 else None,
-                 ceiling=HEAP_CEILING, unit="bytes")
+                 ceiling=HEAP_CEILING, unit="bytes",
+                 note="the process's whole heap, the session's overviews included; at most %.1f MB above the heap "
+                      "before" % (max(growths, default=0) / 1e6))
 
     if edits is None:
         benchlib.row("1,000 seeded cut and paste edits of that file, per edit", None, goal=0.2)

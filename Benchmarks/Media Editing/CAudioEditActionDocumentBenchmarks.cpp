@@ -5,7 +5,8 @@
 //
 // sSaveNew writes the document anew, sSaveOver over the one there (through the temporary file), sLoad reads it
 // into a new session; each reports the most heap seen after any main-loop pass ("peak_heap_bytes", the heap's
-// arena and its mapped blocks alike) and "document_bytes".
+// arena and its mapped blocks alike; the whole process's, the imported session's overviews included), how far that
+// is above the heap before the first pass ("peak_heap_growth_bytes") and "document_bytes".
 // sEdits makes 1,000 seeded edits (SONARIUM_DOCUMENT_BENCH_EDITS when set: the pastes grow the working file by
 // their bytes, 3.4 GB for 1,000): cuts of 5 to 30 s at random places, each pasted at another random place, each
 // from its factory to "AEA1", and each timed against a memcpy of its bytes (channels x frames x 4) right after;
@@ -120,7 +121,7 @@ SDocumentStage& sStage()
     return *sMade;
 }
 
-void sReport(benchmark::State& state, SDocumentStage& stage, size_t peak, UInt64 frames)
+void sReport(benchmark::State& state, SDocumentStage& stage, size_t base, size_t peak, UInt64 frames)
 {
     std::error_code error;
     UInt64 bytes = std::filesystem::file_size(stage.mDocument, error);
@@ -128,6 +129,7 @@ void sReport(benchmark::State& state, SDocumentStage& stage, size_t peak, UInt64
     if (error || (frames == 0) || (bytes < frames * kChannels * 4))
         state.SkipWithError("no document of the whole file");
     state.counters["peak_heap_bytes"] = (double) peak;
+    state.counters["peak_heap_growth_bytes"] = (double) (peak - std::min(base, peak));
     state.counters["document_bytes"] = (double) bytes;
     state.counters["frames"] = (double) frames;
 }
@@ -139,6 +141,7 @@ void sSave(benchmark::State& state, bool isOver)
     if (isOver && !std::filesystem::exists(stage.mDocument))
         stage.save(peak);
     peak = 0;
+    size_t base = sHeapBytes();
     for (auto _ : state) {
         if (!isOver) {
             state.PauseTiming();
@@ -147,7 +150,7 @@ void sSave(benchmark::State& state, bool isOver)
         }
         stage.save(peak);
     }
-    sReport(state, stage, peak, stage.getFrames(*stage.mSession));
+    sReport(state, stage, base, peak, stage.getFrames(*stage.mSession));
 }
 
 void sSaveNew(benchmark::State& state)
@@ -169,6 +172,7 @@ void sLoad(benchmark::State& state)
     if (!std::filesystem::exists(stage.mDocument))
         stage.save(peak);
     peak = 0;
+    size_t base = sHeapBytes();
     UInt64 frames = 0;
     for (auto _ : state) {
         auto loaded = std::make_unique<CAudioEditSession>(CMediaFileBenchmarkSupport::fileAt(stage.mDocument), true);
@@ -181,7 +185,7 @@ void sLoad(benchmark::State& state)
     }
     if (frames != stage.getFrames(*stage.mSession))
         state.SkipWithError("the load gave another length");
-    sReport(state, stage, peak, frames);
+    sReport(state, stage, base, peak, frames);
 }
 BENCHMARK(sLoad)->Unit(benchmark::kMillisecond);
 
