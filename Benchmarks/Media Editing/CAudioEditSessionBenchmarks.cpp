@@ -12,9 +12,9 @@
 #include "CEditMediaFile.h"
 #include "CEvent.h"
 #include "CEventHandler.h"
-#include "CMPUSupport.h"
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
+#include "SNoiseWave.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,33 +38,6 @@ double sSecondsSince(SClock::time_point start)
     return std::chrono::duration<double>(SClock::now() - start).count();
 }
 
-// Noise of every byte, which costs every reader the same as music.
-void sWriteInput(const std::string& path, int64_t seconds)
-{
-    CFileMediaInfo info(nullptr);
-    info.setFileTypeID('WAVE');
-    CMPUSupport::setAudioFormat(*info.addAudioTrackMediaInfo(), 'NONE', 24, kSampleRate, kChannels, true);
-    std::unique_ptr<CMediaFile> writer(CMediaFileRegistry::createWriteMediaFile(
-            *CMediaFileRegistry::getWriteFileInfoForID('WAVE'), CMediaFileBenchmarkSupport::fileAt(path), info));
-    writer->prepareForWrite();
-    // A tenth of a second a block.
-    const UInt32 frames = 9600;
-    std::vector<UInt8> bytes((size_t) frames * kChannels * 3);
-    UInt32 state = 2463534242u;
-    for (int64_t block = 0; block < seconds * 10; block++) {
-        for (UInt8& byte : bytes) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            byte = (UInt8) state;
-        }
-        CAudioData data(bytes.data(), (UInt32) bytes.size(), (UInt32) bytes.size(), frames, frames);
-        writer->writeAudioData(0, data);
-    }
-    UInt32 nameIndex = 0;
-    writer->completeWriting(nameIndex);
-}
-
 std::string sInputPath()
 {
     const char* given = std::getenv("SONARIUM_EDIT_BENCH_INPUT");
@@ -72,7 +45,8 @@ std::string sInputPath()
             CMediaFileBenchmarkSupport::temporaryPath("CAudioEditSessionBenchmarks.wav");
     const char* seconds = std::getenv("SONARIUM_EDIT_BENCH_SECONDS");
     if (!std::filesystem::exists(path))
-        sWriteInput(path, (seconds != nullptr) ? std::atoll(seconds) : CBenchmarkSupport::size(3600, 60));
+        sWriteNoiseWave(path, (seconds != nullptr) ? std::atoll(seconds) : CBenchmarkSupport::size(3600, 60),
+                        kSampleRate, kChannels);
     return path;
 }
 

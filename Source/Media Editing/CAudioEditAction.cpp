@@ -4,6 +4,7 @@
 #include "CAudioData.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditActionUI.h"
+#include "CArchive.h"
 #include "CArrayX.h"
 #include "CClipboard.h"
 #include "CData.h"
@@ -13,12 +14,17 @@
 #include "CErrorRegistry.h"
 #include "CEvent.h"
 #include "CMediaFileMetadata.h"
+#include "CReadArchive.h"
+#include "CWriteArchive.h"
 #include "SUniversalTime.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 const CString CAudioEditAction::mEditInfoTypeIdentifier("org.sonarium.audioeditInfo");
 
@@ -28,6 +34,10 @@ constexpr Float64 kFirstSlice = 1.0;
 constexpr Float64 kLaterSlice = 1.0 / 12.0;
 constexpr UInt32 kPasteBufferSize = 16384;
 constexpr UInt64 kMaxEditInfoChannels = 64;
+// What one write of a saved info's samples takes at most.
+constexpr UInt64 kArchivePieceSize = 1 << 20;
+// The nine objects of an info without markup take references of one byte, as the in-memory writer gives them.
+constexpr UInt32 kEditInfoWidthCode = 0;
 
 const CString kSampleRateKey("sampleRate");
 const CString kChannelCountKey("channelCount");
@@ -199,6 +209,43 @@ void sAddElements(const CDictionaryX& metaInfo, const CString& key, const CTimeI
     }
 }
 
+// The info list of the whole range without markup, in the in-memory writer's order (the keys, then the values,
+// then the dictionary), its samples a data object of the length whose bytes the caller appends before the tail.
+struct SEditInfoListWriter {
+    SError writeHead(CArchive& archive, Float32 sampleRate, UInt16 channelCount, UInt64 channelBitmap,
+                     UInt64 sampleByteCount)
+    {
+        mKeyReferences.clear();
+        mValueReferences.clear();
+        SError error = archive.openWriteArchive();
+        UInt64 index = 0;
+        for (const CString* key : {&kSampleRateKey, &kChannelCountKey, &kChannelBitmapKey, &kSamplesKey}) {
+            if (error == kNoError)
+                error = archive.addString(*key, index);
+            archive.appendReference(mKeyReferences, index);
+        }
+        // After a failure the archive refuses every object with the same error.
+        auto keep = [&](SError added) {
+            error = (error != kNoError) ? error : added;
+            archive.appendReference(mValueReferences, index);
+        };
+        keep(archive.addReal32(sampleRate, index));
+        keep(archive.addInteger(channelCount, index));
+        keep(archive.addInteger(channelBitmap, index));
+        keep(archive.beginData(sampleByteCount, index));
+        return error;
+    }
+    SError writeTail(CArchive& archive) const
+    {
+        UInt64 topObject = 0;
+        SError error = archive.addDictionary(mKeyReferences, mValueReferences, topObject);
+        return (error != kNoError) ? error : archive.closeWriteArchive(topObject);
+    }
+
+    std::vector<UInt8> mKeyReferences;
+    std::vector<UInt8> mValueReferences;
+};
+
 } // namespace
 
 SAudioEditInfo::~SAudioEditInfo()
@@ -235,6 +282,22 @@ struct CAudioEditActionInternals {
         static_cast<CAudioEditActionInternals*>(userData)->mOwner.finishWithFailure();
     }
     SError readEditInfo(bool withSamples);
+    // The read dictionary and the archive it lies in (none for one read into memory).
+    void replaceSource(CDictionaryX* source, std::unique_ptr<CReadArchive> archive);
+    UInt64 getFrameBytes() const { return 4ULL * mStepInfo.mChannelCount; }
+    // The working file's window at the step's position, no longer than what the step has left.
+    struct SWindow {
+        bool mIsSilence = false;
+        const Float32* mFrames = nullptr;
+        UInt64 mCount = 0;
+    };
+    SError getWindow(SWindow& window)
+    {
+        SError error = getFile().getSamplePointer(mStepInfo.mPosition, window.mIsSilence, window.mFrames,
+                                                  window.mCount);
+        window.mCount = std::min(window.mCount, mStepInfo.mTotalCount - mStepInfo.mDoneCount);
+        return error;
+    }
 
     CAudioEditAction& mOwner;
     bool mFirstSliceDone = false;
@@ -242,7 +305,18 @@ struct CAudioEditActionInternals {
     Float64 mFirstPassTime = -1.0;
     SAudioEditActionContext* mContext;
     SAudioEditActionStepInfo mStepInfo;
+    // Goes after the info, whose dictionaries it holds.
+    std::unique_ptr<CReadArchive> mEditInfoArchive;
     SAudioEditInfo mEditInfo;
+    // The read info's "samples", big-endian, where they lie: in the archive's bytes or in the copy held here.
+    bool mHasStoredSamples = false;
+    const UInt8* mStoredSamples = nullptr;
+    UInt64 mStoredByteCount = 0;
+    CData mStoredData;
+    // Saving: the info list streamed into the document's data object, and the piece on its way.
+    std::unique_ptr<CArchive> mEditInfoWriter;
+    SEditInfoListWriter mEditInfoListWriter;
+    std::vector<UInt8> mArchivePiece;
     AudioEditActionStepProc mStepProc = nullptr;
     CAudioData* mPasteBuffer = nullptr;
     CString mStatusText;
@@ -295,16 +369,50 @@ SError CAudioEditActionInternals::readEditInfo(bool withSamples)
     if ((mReadChannelCount == 0) || (mReadChannelCount > kMaxEditInfoChannels) || !std::isfinite(mReadSampleRate) ||
         (mReadSampleRate <= 0.0))
         return CAudioEditAction::kNoEditInfoError;
-    if (info.mSamples == nullptr) {
-        CData stored = info.mSource->getData(kSamplesKey);
-        if ((stored.getSize() % (4 * mReadChannelCount)) != 0)
-            return CAudioEditAction::kNoEditInfoError;
-        if (!withSamples)
-            return kNoError;
-        info.mSamples = new CData(stored.getSize());
-        sSwapWords(stored.getBytePtr(), info.mSamples->getMutableBytePtr(), stored.getSize());
+    if (!mHasStoredSamples) {
+        if (!info.mSource->getDataInPlace(kSamplesKey, mStoredSamples, mStoredByteCount)) {
+            mStoredData = info.mSource->getData(kSamplesKey);
+            mStoredSamples = static_cast<const UInt8*>(mStoredData.getBytePtr());
+            mStoredByteCount = mStoredData.getSize();
+        }
+        mHasStoredSamples = true;
     }
+    if ((mStoredByteCount % (4 * mReadChannelCount)) != 0)
+        return CAudioEditAction::kNoEditInfoError;
+    if (!withSamples || (info.mSamples != nullptr))
+        return kNoError;
+    if (mStoredByteCount > std::numeric_limits<UInt32>::max())
+        return kMediaFileExceedsMaximumSizeError;
+    info.mSamples = new CData((UInt32) mStoredByteCount);
+    sSwapWords(mStoredSamples, info.mSamples->getMutableBytePtr(), mStoredByteCount);
     return kNoError;
+}
+
+void CAudioEditActionInternals::replaceSource(CDictionaryX* source, std::unique_ptr<CReadArchive> archive)
+{
+    SAudioEditInfo& info = mEditInfo;
+    delete info.mSource;
+    delete info.mSamples;
+    delete info.mMetaInfo;
+    info.mSamples = nullptr;
+    info.mMetaInfo = nullptr;
+    info.mSource = source;
+    mEditInfoArchive = std::move(archive);
+    mHasStoredSamples = false;
+    mStoredSamples = nullptr;
+    mStoredByteCount = 0;
+    mStoredData = CData();
+    if (source == nullptr) {
+        mReadSampleRate = 0.0;
+        mReadChannelCount = 0;
+        return;
+    }
+    // Read wide, so that no stored value wraps into a valid one.
+    mReadSampleRate = source->getFloat64(kSampleRateKey, 0.0);
+    mReadChannelCount = source->getUInt64(kChannelCountKey, 0);
+    info.mSampleRate = (Float32) mReadSampleRate;
+    info.mChannelCount = (UInt16) std::min<UInt64>(mReadChannelCount, 0xFFFF);
+    info.mChannelBitmap = source->getUInt64(kChannelBitmapKey, 0);
 }
 
 CAudioEditAction::CAudioEditAction() : CThreadX(CString("Audio Edit Action"), kFlagCooperative, nullptr),
@@ -524,13 +632,13 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
         status = kStatusFinished;
         return kNoError;
     }
-    bool isSilence = false;
-    const Float32* frames = nullptr;
-    UInt64 count = 0;
-    SError error = file.getSamplePointer(step.mPosition, isSilence, frames, count);
+    CAudioEditActionInternals::SWindow window;
+    SError error = internals.getWindow(window);
     if (error != kNoError)
         return error;
-    count = std::min(count, step.mTotalCount - step.mDoneCount);
+    bool isSilence = window.mIsSilence;
+    const Float32* frames = window.mFrames;
+    UInt64 count = window.mCount;
     auto* out = static_cast<Float32*>(info.mSamples->getMutableBytePtr()) + internals.mEditInfoByteOffset / 4;
     UInt64 written = 0;
     if (step.mChannelCount == fileChannels) {
@@ -590,19 +698,75 @@ SError CAudioEditAction::pasteFromClipboard()
 
 SError CAudioEditAction::setEditInfoFromCData(const CData& data)
 {
-    CAudioEditActionInternals& internals = *mInternals;
-    SAudioEditInfo& info = internals.mEditInfo;
-    delete info.mSource;
-    delete info.mSamples;
-    info.mSamples = nullptr;
-    info.mSource = new CDictionaryX(data);
-    // Read wide, so that no stored value wraps into a valid one.
-    internals.mReadSampleRate = info.mSource->getFloat64(kSampleRateKey, 0.0);
-    internals.mReadChannelCount = info.mSource->getUInt64(kChannelCountKey, 0);
-    info.mSampleRate = (Float32) internals.mReadSampleRate;
-    info.mChannelCount = (UInt16) std::min<UInt64>(internals.mReadChannelCount, 0xFFFF);
-    info.mChannelBitmap = info.mSource->getUInt64(kChannelBitmapKey, 0);
+    mInternals->replaceSource(new CDictionaryX(data), nullptr);
     return kNoError;
+}
+
+SError CAudioEditAction::setEditInfoFromBytes(const UInt8* bytes, UInt64 size)
+{
+    auto archive = std::make_unique<CReadArchive>(bytes, size);
+    if (archive->open() != kNoError) {
+        mInternals->replaceSource(nullptr, nullptr);
+        return kNoError;
+    }
+    auto* source = new CDictionaryX(*archive->getRootDictionary());
+    mInternals->replaceSource(source, std::move(archive));
+    return kNoError;
+}
+
+SError CAudioEditAction::beginCopyToArchive(CWriteArchive& archive, const CString& key)
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    CEditMediaFile& file = internals.getFile();
+    SAudioEditActionStepInfo& step = internals.mStepInfo;
+    step.mChannelCount = file.getChannels();
+    step.mChannelBitmap = sAllChannelsBitmap(step.mChannelCount);
+    UInt64 sampleByteCount = step.mTotalCount * internals.getFrameBytes();
+    SEditInfoListWriter& writer = internals.mEditInfoListWriter;
+    CArchive measured(kEditInfoWidthCode);
+    SError error = writer.writeHead(measured, file.getSampleRate(), step.mChannelCount, step.mChannelBitmap,
+                                    sampleByteCount);
+    if (error == kNoError)
+        error = writer.writeTail(measured);
+    if (error == kNoError)
+        error = archive.beginRootData(key, measured.getWrittenLength());
+    if (error != kNoError)
+        return error;
+    internals.mEditInfoWriter = std::make_unique<CArchive>(archive.getArchive(), kEditInfoWidthCode);
+    internals.mArchivePiece.resize(kArchivePieceSize);
+    return writer.writeHead(*internals.mEditInfoWriter, file.getSampleRate(), step.mChannelCount,
+                            step.mChannelBitmap, sampleByteCount);
+}
+
+SError CAudioEditAction::copySamplesToArchiveStep(UInt32& status)
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    SAudioEditActionStepInfo& step = internals.mStepInfo;
+    UInt64 frameBytes = internals.getFrameBytes();
+    UInt8* piece = internals.mArchivePiece.data();
+    UInt64 used = 0;
+    while ((step.mDoneCount < step.mTotalCount) && (used + frameBytes <= kArchivePieceSize)) {
+        CAudioEditActionInternals::SWindow window;
+        SError error = internals.getWindow(window);
+        if (error != kNoError)
+            return error;
+        UInt64 count = std::min(window.mCount, (kArchivePieceSize - used) / frameBytes);
+        if (window.mIsSilence)
+            std::memset(piece + used, 0, count * frameBytes);
+        else
+            sSwapWords(window.mFrames, piece + used, count * frameBytes);
+        used += count * frameBytes;
+        step.mPosition += count;
+        step.mDoneCount += count;
+    }
+    SError error = internals.mEditInfoWriter->appendDataBytes(piece, used);
+    if ((error != kNoError) || (step.mDoneCount < step.mTotalCount))
+        return error;
+    error = internals.mEditInfoListWriter.writeTail(*internals.mEditInfoWriter);
+    internals.mEditInfoWriter.reset();
+    internals.mArchivePiece = std::vector<UInt8>();
+    status = kStatusFinished;
+    return error;
 }
 
 SError CAudioEditAction::extractMetaInfo(CMediaFileMetadata& metadata, const CTimeInfo& offset)
@@ -637,7 +801,7 @@ SError CAudioEditAction::clearEditInfoMovie()
 SError CAudioEditAction::getEditInfoFormat(Float32* sampleRate, UInt16* channelCount, UInt64* channelBitmap,
                                            UInt64* frameCount)
 {
-    SError error = mInternals->readEditInfo(frameCount != nullptr);
+    SError error = mInternals->readEditInfo(false);
     if (error != kNoError)
         return error;
     const SAudioEditInfo& info = mInternals->mEditInfo;
@@ -648,7 +812,7 @@ SError CAudioEditAction::getEditInfoFormat(Float32* sampleRate, UInt16* channelC
     if (channelBitmap != nullptr)
         *channelBitmap = info.mChannelBitmap;
     if (frameCount != nullptr)
-        *frameCount = info.mSamples->getSize() / info.mChannelCount / 4;
+        *frameCount = mInternals->mStoredByteCount / info.mChannelCount / 4;
     return kNoError;
 }
 
@@ -677,28 +841,29 @@ SError CAudioEditAction::pasteSamplesStep(UInt32& status)
     UInt16 fileChannels = file.getChannels();
     if (internals.mPasteBuffer == nullptr)
         internals.mPasteBuffer = new CAudioData(kPasteBufferSize);
-    const Float32* samples = nullptr;
-    UInt64 byteCount = 0;
-    SError error = getEditInfoSamples(&samples, &byteCount, nullptr, nullptr, nullptr);
+    SError error = internals.readEditInfo(false);
     if (error != kNoError)
         return error;
+    UInt64 byteCount = internals.mStoredByteCount;
     CAudioData& buffer = *internals.mPasteBuffer;
     UInt64 remaining = byteCount - internals.mEditInfoByteOffset;
-    const Float32* in = samples + internals.mEditInfoByteOffset / 4;
+    const UInt8* in = internals.mStoredSamples + internals.mEditInfoByteOffset;
     auto* out = static_cast<Float32*>(buffer.getBytes());
     UInt64 frames = 0;
     if (step.mChannelCount == fileChannels) {
         UInt64 frameBytes = (UInt64) fileChannels * 4;
         frames = std::min<UInt64>(remaining, kPasteBufferSize) / frameBytes;
-        if (frames > 0)
-            std::memcpy(out, in, frames * frameBytes);
+        sSwapWords(in, out, frames * frameBytes);
         internals.mEditInfoByteOffset += frames * frameBytes;
     } else {
         frames = std::min<UInt64>(kPasteBufferSize / (fileChannels * 4ULL), remaining / step.mChannelCount / 4);
         UInt64 taken = 0;
-        for (UInt64 frame = 0; frame < frames; frame++)
+        for (UInt64 frame = 0; frame < frames; frame++, out += fileChannels) {
+            std::fill_n(out, fileChannels, 0.0f);
             for (UInt16 channel = 0; channel < fileChannels; channel++)
-                *out++ = ((channel < 64) && ((step.mChannelBitmap >> channel) & 1)) ? in[taken++] : 0.0f;
+                if ((channel < 64) && ((step.mChannelBitmap >> channel) & 1))
+                    sSwapWords(in + 4 * taken++, out + channel, 4);
+        }
         internals.mEditInfoByteOffset += taken * 4;
     }
     step.mDoneCount += frames;

@@ -21,11 +21,13 @@ class CAudioData;
 class CAudioDisplaySettings;
 class CAudioEditAction;
 class CData;
+class CWriteArchive;
 class CDictionaryX;
 class CEditMediaFile;
 class CMediaFileMetadata;
 class CMetadataRegistry;
 class CQuickTimeMovie;
+class CString;
 struct CAudioEditActionInternals;
 struct SAudioEditActionUIInfo;
 
@@ -157,19 +159,29 @@ public:
     SError pasteFromClipboard();
     // Replaces the read dictionary; unreadable bytes read as an empty one.
     SError setEditInfoFromCData(const CData& data);
+    // The same, read where the bytes lie (a mapped document) with no copy of them: they must stay as they are
+    // while the action reads them. Unreadable bytes read as no info.
+    SError setEditInfoFromBytes(const UInt8* bytes, UInt64 size);
+    // The info of the range (setRange, every channel) as the archive root's entry of the key, a data object whose
+    // length, the info's exact size, is worked out first; copySamplesToArchiveStep then writes its samples. The
+    // bytes equal those of copyToCData of the same range.
+    SError beginCopyToArchive(CWriteArchive& archive, const CString& key);
+    // A megabyte of the range's samples at most, big-endian from the working file's windows, into the begun
+    // entry; ends the info after the last.
+    SError copySamplesToArchiveStep(UInt32& status);
     // Adds the read markup, moved by the offset, to the metadata.
     SError extractMetaInfo(CMediaFileMetadata& metadata, const CTimeInfo& offset);
     // This system edits no movies.
     CQuickTimeMovie* extractQuickTimeMovie();
     SError clearEditInfoMovie();
     // kNoEditInfoError unless a dictionary was read with 1 to 64 channels, a finite rate above 0 and samples of
-    // whole frames. Null outputs are skipped; frames are counted only when asked for.
+    // whole frames, all checked where the samples lie. Null outputs are skipped.
     SError getEditInfoFormat(Float32* sampleRate, UInt16* channelCount, UInt64* channelBitmap, UInt64* frameCount);
-    // The read samples in host order (loaded at the first call that asks for them).
+    // The read samples in host order (copied at the first call that asks for them).
     SError getEditInfoSamples(const Float32** samples, UInt64* byteCount, Float32* sampleRate, UInt16* channelCount,
                               UInt64* channelBitmap);
-    // One buffer of the read samples into the working file's pending blocks, to the step info's channels (zeros
-    // in the others); completes the writing after the last.
+    // One buffer of the read samples, swapped out of the stored bytes where they lie, into the working file's
+    // pending blocks, to the step info's channels (zeros in the others); completes the writing after the last.
     SError pasteSamplesStep(UInt32& status);
 
     // The subclass's internals, as handed to the constructor.

@@ -11,6 +11,7 @@
 #include "CFileX.h"
 #include "CLogServices.h"
 #include "CMediaFileMetadata.h"
+#include "CReadArchive.h"
 #include "CRecentItemsRegistry.h"
 #include "CSessionDocument.h"
 
@@ -41,8 +42,8 @@ struct CAudioEditActionLoadInternals {
                              UInt32& status);
     void restore(SAudioEditActionContext* context, CAudioEditAction& action);
 
-    // The read archive holds the document's values while the action runs.
-    std::unique_ptr<SSessionReadArchive> mArchive;
+    // The mapped document: its values and the audio's bytes, read where they lie while the action runs.
+    std::unique_ptr<CReadArchive> mArchive;
     CFileX mDocumentFile;
     CFileMediaInfo* mOutputFormat;
 };
@@ -52,13 +53,19 @@ SError CAudioEditActionLoadInternals::sFormatStep(SAudioEditActionContext* conte
 {
     auto& internals = *static_cast<CAudioEditActionLoadInternals*>(userData);
     CAudioEditAction& action = *stepInfo.mAction;
-    CString failedStep;
-    SError error = CSessionDocument::openForReading(internals.mDocumentFile, internals.mArchive, failedStep);
+    if (!internals.mDocumentFile.doesExist())
+        return kSessionFileDoesNotExistError;
+    // Unlocked: other windows may open the same document meanwhile.
+    internals.mArchive = std::make_unique<CReadArchive>(internals.mDocumentFile, false);
+    SError error = internals.mArchive->open();
     if (error != kNoError)
         return error;
-    const CDictionaryX& root = *internals.mArchive->mArchive.getRootDictionary();
+    const CDictionaryX& root = *internals.mArchive->getRootDictionary();
     // A foreign document reads as one without audio: no edit info.
-    action.setEditInfoFromCData(root.getData(kAudioDataKey));
+    const UInt8* audioData = nullptr;
+    UInt64 audioDataSize = 0;
+    root.getDataInPlace(kAudioDataKey, audioData, audioDataSize);
+    action.setEditInfoFromBytes(audioData, audioDataSize);
     Float32 rate = 0.0f;
     UInt16 channels = 0;
     error = action.getEditInfoFormat(&rate, &channels, nullptr, &stepInfo.mTotalCount);
@@ -98,7 +105,7 @@ SError CAudioEditActionLoadInternals::sWriteStep(SAudioEditActionContext* contex
 // The view state, the markup and the editor's options as saved.
 void CAudioEditActionLoadInternals::restore(SAudioEditActionContext* context, CAudioEditAction& action)
 {
-    const CDictionaryX& root = *mArchive->mArchive.getRootDictionary();
+    const CDictionaryX& root = *mArchive->getRootDictionary();
     CDictionaryX metaInfo = root.getDictionary(kAudioTrackMetaInfoKey);
     *context->mAudioDisplaySettings = CAudioDisplaySettings(metaInfo);
     *context->mMediaFileMetadata = CMediaFileMetadata(metaInfo);
@@ -141,63 +148,84 @@ struct CAudioEditActionSaveInternals {
             mWaveformViewSettings = *info.mWaveformViewSettings;
     }
 
-    static SError sStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
-                        UInt32& status);
-    static void sStore(CDictionaryX& root, const CDocumentContext& documentContext, void* userData);
+    static SError sBeginStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
+                             UInt32& status);
+    static SError sWriteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
+                             UInt32& status);
+    // The entries after the audio, which the root holds in this order.
+    void storeSettings(SAudioEditActionContext& context, CDictionaryX& root) const;
+    // Logs the step as this action names it; the temporary file goes with the write.
+    SError fail(SError error, CString failedStep);
 
     UInt8 mDisplayMovieView;
     UInt8 mDisplayWaveformOverview;
     CDictionaryX mWaveformViewSettings;
     CFileX mFile;
-    CData mAudioData;
-    SAudioEditActionContext* mContext = nullptr;
+    std::unique_ptr<SSessionWrite> mWrite;
 };
 
-void CAudioEditActionSaveInternals::sStore(CDictionaryX& root, const CDocumentContext&, void* userData)
+void CAudioEditActionSaveInternals::storeSettings(SAudioEditActionContext& context, CDictionaryX& root) const
 {
-    auto& internals = *static_cast<CAudioEditActionSaveInternals*>(userData);
-    SAudioEditActionContext& context = *internals.mContext;
     CDictionaryX metaInfo = context.mAudioDisplaySettings->getDictionary();
     metaInfo.addFrom(context.mMediaFileMetadata->getAsDictionary(CDocumentContext()));
-    root.setData(kAudioDataKey, internals.mAudioData);
     root.setDictionary(kAudioTrackMetaInfoKey, metaInfo);
-    root.setUInt32(kDisplayMovieViewKey, internals.mDisplayMovieView ? 1 : 0);
-    root.setUInt32(kDisplayWaveformOverviewKey, internals.mDisplayWaveformOverview ? 1 : 0);
-    root.setDictionary(kWaveformViewSettingsKey, internals.mWaveformViewSettings);
+    root.setUInt32(kDisplayMovieViewKey, mDisplayMovieView ? 1 : 0);
+    root.setUInt32(kDisplayWaveformOverviewKey, mDisplayWaveformOverview ? 1 : 0);
+    root.setDictionary(kWaveformViewSettingsKey, mWaveformViewSettings);
 }
 
-SError CAudioEditActionSaveInternals::sStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
-                                            void* userData, UInt32& status)
+SError CAudioEditActionSaveInternals::fail(SError error, CString failedStep)
+{
+    if (failedStep == CString("opening write archive"))
+        failedStep = CString("opening temporary file for write");
+    else if ((failedStep == CString("closing archive")) || failedStep.isEmpty())
+        failedStep = CString("writing data to temporary file");
+    logErrorCode(error, failedStep, "CAudioEditActionSave", "sProcess", __LINE__);
+    mWrite.reset();
+    return error;
+}
+
+// The document is written as it goes: the audio straight from the working file, a megabyte at a time.
+SError CAudioEditActionSaveInternals::sBeginStep(SAudioEditActionContext* context,
+                                                 SAudioEditActionStepInfo& stepInfo, void* userData, UInt32&)
 {
     auto& internals = *static_cast<CAudioEditActionSaveInternals*>(userData);
     CAudioEditAction& action = *stepInfo.mAction;
-    SError error = action.copySamplesStep(status);
-    if ((error != kNoError) || (status != CAudioEditAction::kStatusFinished))
-        return error;
     if (context->mEditMovie != nullptr)
         action.clearEditInfoMovie();
-    error = action.copyToCData(internals.mAudioData);
-    if (error != kNoError)
-        return error;
-    internals.mContext = context;
     CString failedStep;
-    error = CSessionDocument::writeDocument(internals.mFile, sStore, userData, failedStep);
-    if (error != kNoError) {
-        // The steps as this action names them in the log.
-        if (failedStep == CString("opening write archive"))
-            failedStep = CString("opening temporary file for write");
-        else if (failedStep == CString("closing archive"))
-            failedStep = CString("writing data to temporary file");
-        logErrorCode(error, failedStep, "CAudioEditActionSave", "sProcess", __LINE__);
-        return error;
-    }
+    SError error = CSessionDocument::beginWrite(internals.mFile, internals.mWrite, failedStep);
+    if (error != kNoError)
+        return internals.fail(error, failedStep);
+    error = action.beginCopyToArchive(internals.mWrite->mArchive, kAudioDataKey);
+    if (error != kNoError)
+        return internals.fail(error, CString());
+    action.setStepProc(sWriteStep, CString("Saving audio data..."), userData);
+    return kNoError;
+}
+
+SError CAudioEditActionSaveInternals::sWriteStep(SAudioEditActionContext* context,
+                                                 SAudioEditActionStepInfo& stepInfo, void* userData, UInt32& status)
+{
+    auto& internals = *static_cast<CAudioEditActionSaveInternals*>(userData);
+    SError error = stepInfo.mAction->copySamplesToArchiveStep(status);
+    if (error != kNoError)
+        return internals.fail(error, CString());
+    if (status != CAudioEditAction::kStatusFinished)
+        return kNoError;
+    internals.storeSettings(*context, *internals.mWrite->mArchive.getRootDictionary());
+    CString failedStep;
+    error = CSessionDocument::finishWrite(*internals.mWrite, failedStep);
+    if (error != kNoError)
+        return internals.fail(error, failedStep);
+    internals.mWrite.reset();
     CRecentItemsRegistry::addItem(CSessionDocument::kRecentItemsCategory, internals.mFile);
     stepInfo.mContentSaved = true;
     return kNoError;
 }
 
 CAudioEditActionSave::CAudioEditActionSave(const SAudioEditActionSaveInfo& info, SAudioEditActionContext* context) :
-        CAudioEditAction(context, CAudioEditActionSaveInternals::sStep, CString("Saving audio data..."),
+        CAudioEditAction(context, CAudioEditActionSaveInternals::sBeginStep, CString("Saving audio data..."),
                          new CAudioEditActionSaveInternals(info)),
         mInternals(static_cast<CAudioEditActionSaveInternals*>(getUserData()))
 {

@@ -1,9 +1,11 @@
 // The edit-session document ("snef"): one binary property list holding the audio-edit info of the whole working
 // file ("audioData"), the display settings with the markup ("audioTrackMetaInfo"), the two view flags of the
 // editor ("displayMovieView", "displayWaveformOverview", UInt32 1 or 0) and the waveform view's own settings
-// ("waveformViewSettings", stored and handed back unread). Load reads it into a new working file; save writes
-// it, an existing document through a temporary file that then takes its place, so that a failed save leaves the
-// document's bytes as they were. Neither is undoable.
+// ("waveformViewSettings", stored and handed back unread). Neither the document nor its audio is ever one buffer:
+// load maps the document, checks the info and its samples where they lie and pastes them into a new working file
+// from there; save writes it as it goes, the audio in megabyte pieces straight from the working file, an existing
+// document through a temporary file that then takes its place, so that a failed save leaves the document's bytes
+// as they were. Neither is undoable.
 
 #pragma once
 

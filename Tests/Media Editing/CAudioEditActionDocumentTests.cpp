@@ -2,8 +2,10 @@
 #include "CAudioEditActionDocument.h"
 #include "CAudioEditSession.h"
 #include "CDictionaryX.h"
+#include "CDocumentContext.h"
 #include "CFileX.h"
 #include "CMediaFileMetadata.h"
+#include "CReadArchive.h"
 #include "CRecentItemsRegistry.h"
 #include "CSessionDocument.h"
 #include "CURLCFImplementation.h"
@@ -268,4 +270,108 @@ TEST(CAudioEditActionDocumentTests, UnreadableDocumentsFailTheLoadAndCloseTheWin
     auto loaded = sLoadDocument(path);
     EXPECT_EQ(loaded->mWindow.of('AEA1').size(), 1u);
     EXPECT_EQ(sFrames(loaded->file()), sRamp(4));
+}
+
+namespace {
+
+// The document as the in-memory writers give it: the info of the whole file from the dictionary writer, inside a
+// session archive holding the same settings.
+std::string sInMemoryDocument(SDocumentStage& stage, const std::vector<Float32>& frames)
+{
+    CData info = sEditInfo(2, 3, frames).getBinaryPropertyListData();
+    CData document;
+    CWriteArchive archive(document, 0, CSessionDocument::kReferenceWidthCode);
+    EXPECT_EQ(archive.open(), kNoError);
+    CDictionaryX& root = *archive.getRootDictionary();
+    root.setData(CString("audioData"), info);
+    CDictionaryX metaInfo = stage.mSession->getAudioDisplaySettings()->getDictionary();
+    metaInfo.addFrom(stage.mSession->getMediaFileMetadata()->getAsDictionary(CDocumentContext()));
+    root.setDictionary(CString("audioTrackMetaInfo"), metaInfo);
+    root.setUInt32(CString("displayMovieView"), 0);
+    root.setUInt32(CString("displayWaveformOverview"), 1);
+    root.setDictionary(CString("waveformViewSettings"), stage.mWaveformViewSettings);
+    EXPECT_EQ(archive.close(), kNoError);
+    return sBytes(document);
+}
+
+} // namespace
+
+TEST(CAudioEditActionDocumentTests, TheStreamedDocumentIsByteForByteTheInMemoryOne)
+{
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    struct SCase {
+        const char* mName;
+        UInt64 mFrames;
+        UInt64 mSilence;
+    };
+    // Across the windows of the working file and the megabyte pieces, with a silence piece in between.
+    const SCase cases[] = {{"empty", 0, 0}, {"one frame", 1, 0}, {"many pieces", 300001, 0},
+                           {"a silence piece", 70000, 150001}};
+    for (const SCase& testCase : cases) {
+        SDocumentStage stage(testCase.mFrames);
+        if (testCase.mSilence != 0)
+            ASSERT_EQ(stage.file().insertSilence(testCase.mFrames / 2, testCase.mSilence), kNoError);
+        std::vector<Float32> frames = sFrames(stage.file());
+        std::filesystem::remove(path);
+        stage.save(path);
+        ASSERT_EQ(stage.mWindow.of('AEA1').size(), 1u) << testCase.mName;
+        std::string saved = sLoad(std::filesystem::path(path));
+        EXPECT_TRUE(saved == sInMemoryDocument(stage, frames)) << testCase.mName;
+        CReadArchive archive(sFileAt(path), false);
+        ASSERT_EQ(archive.open(), kNoError);
+        EXPECT_TRUE(sBytes(archive.getRootDictionary()->getData(CString("audioData"))) ==
+                    sBytes(sEditInfo(2, 3, frames).getBinaryPropertyListData())) << testCase.mName;
+        auto loaded = sLoadDocument(path);
+        EXPECT_EQ(sFrames(loaded->file()), frames) << testCase.mName;
+    }
+}
+
+// The parent kills the child once the temporary file has passed a few megabytes of the 300 MB document.
+TEST(CAudioEditActionDocumentTests, ASaveKilledMidWriteLeavesTheDocumentAndTheNextSaveSucceeds)
+{
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    std::string temporary = folder.mPath + "/.tempSave";
+    sSave("old bytes", path);
+    fflush(stdout);
+    fflush(stderr);
+    pid_t child = fork();
+    if (child == 0) {
+        SDocumentStage source(10);
+        source.file().insertSilence(5, 300000000 / 8);
+        source.save(path);
+        _exit(3);
+    }
+    ASSERT_GT(child, 0);
+    bool killedMidWrite = false;
+    for (int i = 0; (i < 600000) && !killedMidWrite; i++) {
+        std::error_code error;
+        UInt64 size = std::filesystem::file_size(temporary, error);
+        if (!error && (size >= (8u << 20))) {
+            kill(child, SIGKILL);
+            killedMidWrite = true;
+        } else if (waitpid(child, nullptr, WNOHANG) == child) {
+            break;
+        } else {
+            usleep(100);
+        }
+    }
+    if (!killedMidWrite)
+        kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(killedMidWrite);
+    EXPECT_TRUE(WIFSIGNALED(status) && (WTERMSIG(status) == SIGKILL));
+    EXPECT_EQ(sLoad(std::filesystem::path(path)), "old bytes");
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+
+    SUniversalTime::setCurrent(9000.5);
+    SDocumentStage next(10);
+    next.save(path);
+    ASSERT_EQ(next.mWindow.of('AEA1').size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(folder.mPath + "/.tempSave9000"));
+    EXPECT_GE(std::filesystem::file_size(temporary), (8u << 20));
+    auto loaded = sLoadDocument(path);
+    EXPECT_EQ(sFrames(loaded->file()), sRamp(20));
 }

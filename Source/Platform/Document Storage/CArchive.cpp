@@ -257,10 +257,14 @@ private:
 
 struct CArchiveInternals {
     bool mIsReading;
+    bool mIsLocked = true;
     UInt32 mOptions = 0;
     const CData* mReadData = nullptr;
     CData* mWriteData = nullptr;
     std::unique_ptr<CFileX> mFile;
+    // Writing into the data object the outer archive has begun, or measuring when there is no destination.
+    CArchive* mOuterArchive = nullptr;
+    bool mIsMeasuring = false;
     UInt32 mReferenceWidth = 0;
 
     // Reading: the loaded bytes and the trailer; per object index its text once asked for (indexes that alias one
@@ -308,6 +312,8 @@ struct CArchiveInternals {
     std::vector<UInt8> mOutput;
     UInt64 mFlushedLength = 0;
     UInt64 mMaximumObjectCount = 0;
+    // What the data object begun last still lacks.
+    UInt64 mDataBytesLeft = 0;
     SError mWriteError = kNoError;
 
     CArchiveInternals(bool isReading) : mIsReading(isReading) {}
@@ -417,6 +423,8 @@ struct CArchiveInternals {
         recent = {&text, index};
     }
     const SRecentText& getRecent(const Host::CText& text) const { return mRecentTexts[((uintptr_t) &text >> 4) & 0xFF]; }
+    // Hands the bytes to the data, the file or the outer archive.
+    SError writeOut(const UInt8* bytes, UInt64 count);
     SError flush();
     // Ends an object appended to the output, handing the output on once it is large.
     SError endObject() { return (mOutput.size() >= kFlushSize) ? flush() : mWriteError; }
@@ -457,8 +465,11 @@ SError CArchiveInternals::load()
         mSize = mReadData->getSize();
         return kNoError;
     }
+    // The caller's bytes, set at construction.
+    if (mFile == nullptr)
+        return kNoError;
 
-    SError error = mFile->open(CFileX::kOpenModeReadLocked);
+    SError error = mFile->open(mIsLocked ? CFileX::kOpenModeReadLocked : CFileX::kOpenModeReadUnlocked);
     if (error != kNoError)
         return error;
     mSize = mFile->getSize();
@@ -735,10 +746,18 @@ CArchive::CArchive(const CData& data) : mInternals(new CArchiveInternals(true))
     mInternals->mReadData = &data;
 }
 
-CArchive::CArchive(const CFileX& file) : mInternals(new CArchiveInternals(true))
+CArchive::CArchive(const CFileX& file, bool isLocked) : mInternals(new CArchiveInternals(true))
 {
     registerErrorMessages();
     mInternals->mFile = std::make_unique<CFileX>(file);
+    mInternals->mIsLocked = isLocked;
+}
+
+CArchive::CArchive(const UInt8* bytes, UInt64 size) : mInternals(new CArchiveInternals(true))
+{
+    registerErrorMessages();
+    mInternals->mBytes = bytes;
+    mInternals->mSize = size;
 }
 
 CArchive::CArchive(CData& data, UInt32 options, UInt32 widthCode) : mInternals(new CArchiveInternals(false))
@@ -754,6 +773,20 @@ CArchive::CArchive(const CFileX& file, UInt32 options, UInt32 widthCode) : mInte
     registerErrorMessages();
     mInternals->mOptions = options;
     mInternals->mFile = std::make_unique<CFileX>(file);
+    mInternals->setReferenceWidth(widthCode);
+}
+
+CArchive::CArchive(CArchive& outer, UInt32 widthCode) : mInternals(new CArchiveInternals(false))
+{
+    registerErrorMessages();
+    mInternals->mOuterArchive = &outer;
+    mInternals->setReferenceWidth(widthCode);
+}
+
+CArchive::CArchive(UInt32 widthCode) : mInternals(new CArchiveInternals(false))
+{
+    registerErrorMessages();
+    mInternals->mIsMeasuring = true;
     mInternals->setReferenceWidth(widthCode);
 }
 
@@ -923,12 +956,24 @@ bool CArchive::readReal(const UInt8* object, Float64& value) const
 
 CData CArchive::readData(const UInt8* object) const
 {
-    SObjectHeader header;
-    if ((getValueType(object) != CDictionaryImplementation::kValueTypeData) || !mInternals->readHeader(object, header) ||
-            (header.mCount > 0xFFFFFFFF) || !mInternals->hasBytes(header.mContent, header.mCount, 1))
+    const UInt8* bytes;
+    UInt64 count;
+    if (!readDataInPlace(object, bytes, count) || (count > 0xFFFFFFFF))
         return CData();
 
-    return CData(header.mContent, (UInt32) header.mCount);
+    return CData(bytes, (UInt32) count);
+}
+
+bool CArchive::readDataInPlace(const UInt8* object, const UInt8*& bytes, UInt64& count) const
+{
+    SObjectHeader header;
+    if ((getValueType(object) != CDictionaryImplementation::kValueTypeData) || !mInternals->readHeader(object, header) ||
+            !mInternals->hasBytes(header.mContent, header.mCount, 1))
+        return false;
+    bytes = header.mContent;
+    count = header.mCount;
+
+    return true;
 }
 
 CNumber CArchive::readNumber(const UInt8* object, const CNumber& defaultValue) const
@@ -959,26 +1004,38 @@ void CArchive::copyNumber(const UInt8* object, const CString& key, CDictionaryIm
 
 // MARK: - Writing
 
-SError CArchiveInternals::flush()
+SError CArchiveInternals::writeOut(const UInt8* bytes, UInt64 count)
 {
-    if ((mWriteError != kNoError) || mOutput.empty())
+    if ((mWriteError != kNoError) || (count == 0))
         return mWriteError;
 
     if (mWriteData != nullptr)
-        mWriteData->appendBytes(mOutput.data(), (UInt32) mOutput.size());
+        mWriteData->appendBytes(bytes, (UInt32) count);
     else if (mFile != nullptr)
-        mWriteError = mFile->write(mOutput.data(), mOutput.size());
-    else
+        mWriteError = mFile->write(bytes, count);
+    else if (mOuterArchive != nullptr)
+        mWriteError = mOuterArchive->appendDataBytes(bytes, count);
+    else if (!mIsMeasuring)
         mWriteError = kParameterError;
-    mFlushedLength += mOutput.size();
-    mOutput.clear();
+    mFlushedLength += count;
 
     return mWriteError;
+}
+
+SError CArchiveInternals::flush()
+{
+    SError error = writeOut(mOutput.data(), mOutput.size());
+    if (error == kNoError)
+        mOutput.clear();
+
+    return error;
 }
 
 // Each object's offset is recorded just before its marker is appended.
 SError CArchiveInternals::addObject(UInt64& index)
 {
+    if ((mWriteError == kNoError) && (mDataBytesLeft != 0))
+        mWriteError = kParameterError;
     if ((mWriteError == kNoError) && (mObjectOffsets.size() >= mMaximumObjectCount))
         mWriteError = kArchiveTooManyObjectsError;
     if (mWriteError != kNoError)
@@ -1101,6 +1158,59 @@ SError CArchive::addData(const CData& data, UInt64& index)
     return mInternals->endObject();
 }
 
+SError CArchive::beginData(UInt64 length, UInt64& index)
+{
+    CArchiveInternals& internals = *mInternals;
+    SError error = internals.addObject(index);
+    if (error != kNoError)
+        return error;
+    Layout::appendMarker(internals.mOutput, Layout::kKindData, length);
+    if (internals.mIsMeasuring)
+        internals.mFlushedLength += length;
+    else
+        internals.mDataBytesLeft = length;
+
+    return internals.endObject();
+}
+
+SError CArchive::appendDataBytes(const void* bytes, UInt64 count)
+{
+    CArchiveInternals& internals = *mInternals;
+    if ((internals.mWriteError == kNoError) && (count > internals.mDataBytesLeft))
+        internals.mWriteError = kParameterError;
+    if (internals.mWriteError != kNoError)
+        return internals.mWriteError;
+
+    internals.mDataBytesLeft -= count;
+    const auto* from = static_cast<const UInt8*>(bytes);
+    // A large piece goes out as it is, after what waits before it: it is never copied.
+    if (count >= CArchiveInternals::kFlushSize / 2) {
+        for (SError error = internals.flush(); (error == kNoError) && (count > 0); ) {
+            UInt64 piece = std::min<UInt64>(count, CArchiveInternals::kFlushSize);
+            error = internals.writeOut(from, piece);
+            from += piece;
+            count -= piece;
+        }
+        return internals.mWriteError;
+    }
+    std::vector<UInt8>& output = internals.mOutput;
+    while (count > 0) {
+        if ((output.size() >= CArchiveInternals::kFlushSize) && (internals.flush() != kNoError))
+            return internals.mWriteError;
+        UInt64 piece = std::min<UInt64>(count, CArchiveInternals::kFlushSize - output.size());
+        output.insert(output.end(), from, from + piece);
+        from += piece;
+        count -= piece;
+    }
+
+    return internals.endObject();
+}
+
+UInt64 CArchive::getWrittenLength() const
+{
+    return mInternals->getPosition();
+}
+
 SError CArchive::addArrayX(const CArrayX& array, UInt64& index)
 {
     const CArrayImplementation& implementation = *array.getImplementation();
@@ -1171,11 +1281,21 @@ UInt32 CArchive::getReferenceWidth() const
 // A failure leaves the file open, so that it goes with the archive and the document it was to replace stays.
 SError CArchive::closeWriteArchive(const CDictionaryX& root)
 {
-    CArchiveInternals& internals = *mInternals;
     UInt64 topObject;
     SError error = addDictionaryX(root, topObject);
     if (error != kNoError)
         return error;
+
+    return closeWriteArchive(topObject);
+}
+
+SError CArchive::closeWriteArchive(UInt64 topObject)
+{
+    CArchiveInternals& internals = *mInternals;
+    if ((internals.mWriteError == kNoError) && (internals.mDataBytesLeft != 0))
+        internals.mWriteError = kParameterError;
+    if (internals.mWriteError != kNoError)
+        return internals.mWriteError;
 
     UInt64 offsetTableOffset = internals.getPosition();
     UInt32 offsetWidth = Layout::getByteWidth(offsetTableOffset);
@@ -1186,7 +1306,7 @@ SError CArchive::closeWriteArchive(const CDictionaryX& root)
     });
     Layout::appendTrailer(bytes, {offsetWidth, internals.mReferenceWidth, internals.mObjectOffsets.size(), topObject,
             offsetTableOffset});
-    error = internals.flush();
+    SError error = internals.flush();
     if (error != kNoError)
         return error;
 

@@ -5,7 +5,11 @@
 // and each distinct text is written once. An archive of reference width w holds at most 256^w objects: the
 // object that would pass that writes nothing, and neither does anything after it, and closing fails with
 // 'CArc' 3. The bytes go to the data or the file a megabyte at a time and at the close; the first failed write
-// ends the writing, and closing returns its error.
+// ends the writing, and closing returns its error. A data object may be given in pieces: the writer is told its
+// length first, and the pieces then go out as they come, no whole copy of them ever held. Its bytes are the same
+// as those of the data given whole. A list may be written into another archive's data object of that kind (a list
+// inside a list) or only measured: a measuring archive counts the bytes it would write, its data objects' bytes
+// included, and is never given them.
 //
 // Reading maps the whole list (or copies it, while 64 others are mapped; what another program cuts off a mapped
 // file reads as zeros), checks its trailer, offset table and containers, and answers lookups from the mapped
@@ -59,13 +63,20 @@ public:
     // What opening a list may decode, per byte of its size.
     static constexpr UInt64 kDecodedBytesPerByte = 8;
 
-    // Reading from the caller's bytes, which must outlive the archive unchanged, or from a copy of the file.
+    // Reading from the caller's bytes, which must outlive the archive unchanged, or from the file, held under
+    // its lock while the archive exists unless it is read unlocked (a document that others may read meanwhile:
+    // what replaces it takes its name, and the mapped bytes stay those read).
     explicit CArchive(const CData& data);
-    explicit CArchive(const CFileX& file);
+    CArchive(const UInt8* bytes, UInt64 size);
+    explicit CArchive(const CFileX& file, bool isLocked = true);
     // Writing with references of width code + 1 bytes (codes 0 to 3), appended to the caller's bytes or written
     // to a copy of the file.
     CArchive(CData& data, UInt32 options, UInt32 widthCode);
     CArchive(const CFileX& file, UInt32 options, UInt32 widthCode);
+    // Writing into the data object that the outer archive has begun, which must take exactly this list's bytes.
+    CArchive(CArchive& outer, UInt32 widthCode);
+    // Measuring: nothing is written, and data objects need no pieces.
+    explicit CArchive(UInt32 widthCode);
     ~CArchive();
 
     CArchive(const CArchive&) = delete;
@@ -92,6 +103,8 @@ public:
     bool readInteger(const UInt8* object, UInt64& value) const;
     bool readReal(const UInt8* object, Float64& value) const;
     CData readData(const UInt8* object) const;
+    // A data object's bytes where they lie, valid while the archive exists; false for other objects.
+    bool readDataInPlace(const UInt8* object, const UInt8*& bytes, UInt64& count) const;
     CNumber readNumber(const UInt8* object, const CNumber& defaultValue) const;
     // The number readNumber gives (0 for no number), set through the target's setter of its type, without a
     // number object in between: records hold many numbers.
@@ -109,6 +122,13 @@ public:
     SError addReal64(Float64 value, UInt64& index);
     SError addNumber(const CNumber& number, UInt64& index);
     SError addData(const CData& data, UInt64& index);
+    // A data object of the length whose bytes then go through appendDataBytes, in pieces of any size, before
+    // anything else is added (adding anything sooner is refused and ends the writing).
+    SError beginData(UInt64 length, UInt64& index);
+    // At most the bytes the begun data object still lacks. The bytes go out at most a megabyte a write.
+    SError appendDataBytes(const void* bytes, UInt64 count);
+    // The bytes written so far, the header included.
+    UInt64 getWrittenLength() const;
     // Containers of this archive are written from their collected references; others value by value.
     SError addArrayX(const CArrayX& array, UInt64& index);
     SError addDictionaryX(const CDictionaryX& dictionary, UInt64& index);
@@ -120,6 +140,8 @@ public:
     UInt32 getReferenceWidth() const;
     // Writes the root dictionary (of any kind), the offset table and the trailer, and closes the file.
     SError closeWriteArchive(const CDictionaryX& root);
+    // The same with the top object already written, by its index.
+    SError closeWriteArchive(UInt64 topObject);
 
     static void registerErrorMessages();
 

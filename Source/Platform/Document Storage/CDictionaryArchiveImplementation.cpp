@@ -169,6 +169,11 @@ CData CDictionaryArchiveImplementation::getData(const CString& key) const
     return mArchive.readData(findObject(key));
 }
 
+bool CDictionaryArchiveImplementation::getDataInPlace(const CString& key, const UInt8*& bytes, UInt64& count) const
+{
+    return mArchive.readDataInPlace(findObject(key), bytes, count);
+}
+
 CDictionaryX CDictionaryArchiveImplementation::getDictionary(const CString& key) const
 {
     CDictionaryArchiveImplementation* dictionary = new CDictionaryArchiveImplementation(mArchive, mDepth + 1);
@@ -270,14 +275,17 @@ void CDictionaryArchiveImplementation::removeKey(const CString& key)
     AssertFailUnimplemented();
 }
 
-template <typename F> void CDictionaryArchiveImplementation::setEntry(const CString& key, F writeValue)
+template <typename F> SError CDictionaryArchiveImplementation::setEntry(const CString& key, F writeValue)
 {
     // A dictionary read from an archive is copied into memory before any change.
     AssertFailIf(mArchive.isReading());
 
     UInt64 keyIndex, valueIndex;
-    if ((mArchive.addString(key, keyIndex) != kNoError) || (writeValue(valueIndex) != kNoError))
-        return;
+    SError error = mArchive.addString(key, keyIndex);
+    if (error == kNoError)
+        error = writeValue(valueIndex);
+    if (error != kNoError)
+        return error;
     // Records of a few dozen keys grow their references once.
     if (mKeyReferences.empty()) {
         mKeyReferences.reserve(32 * mArchive.getReferenceWidth());
@@ -285,6 +293,13 @@ template <typename F> void CDictionaryArchiveImplementation::setEntry(const CStr
     }
     mArchive.appendReference(mKeyReferences, keyIndex);
     mArchive.appendReference(mValueReferences, valueIndex);
+
+    return kNoError;
+}
+
+SError CDictionaryArchiveImplementation::beginData(const CString& key, UInt64 length)
+{
+    return setEntry(key, [&](UInt64& index) { return mArchive.beginData(length, index); });
 }
 
 void CDictionaryArchiveImplementation::setBool(const CString& key, bool value)

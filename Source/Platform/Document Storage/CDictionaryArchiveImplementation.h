@@ -18,7 +18,11 @@ public:
     CArchive& getArchive() const { return mArchive; }
     // Read mode: takes the entries of the dictionary object, or none when it is no dictionary or too deep.
     void fill(const UInt8* object);
-    // Write mode.
+    // Read mode: the bytes of the key's data object where they lie (CArchive::readDataInPlace).
+    bool getDataInPlace(const CString& key, const UInt8*& bytes, UInt64& count) const;
+    // Write mode: the key's entry of a data object of the length, whose bytes the archive's appendDataBytes then
+    // takes before anything else is set.
+    SError beginData(const CString& key, UInt64 length);
     const std::vector<UInt8>& getKeyReferences() const { return mKeyReferences; }
     const std::vector<UInt8>& getValueReferences() const { return mValueReferences; }
 
@@ -85,7 +89,7 @@ private:
     template <typename T> T getReal(const CString& key, T defaultValue) const;
     // Writes the key, then the value through the function (which gives its index), then keeps both references;
     // a failure keeps neither.
-    template <typename F> void setEntry(const CString& key, F writeValue);
+    template <typename F> SError setEntry(const CString& key, F writeValue);
 
     CArchive& mArchive;
     UInt32 mDepth;

@@ -3,6 +3,7 @@
 #include "CArray.h"
 #include "CArrayX.h"
 #include "CData.h"
+#include "CDictionaryArchiveImplementation.h"
 #include "CDictionaryCFImplementation.h"
 #include "CLogServices.h"
 #include "CNumber.h"
@@ -197,6 +198,15 @@ UInt64 CDictionaryX::getObjectCount() const
 
 // The platform writer lays the list out as this system's writers do: per dictionary the new keys first, then the
 // values, then the dictionary; each key text once per list; the reference width from the object-count bound.
+bool CDictionaryX::getDataInPlace(const CString& key, const UInt8*& bytes, UInt64& count) const
+{
+    const CDictionaryImplementation& implementation = getImplementation();
+    if (implementation.getImplementationKind() != 'ArDi')
+        return false;
+
+    return static_cast<const CDictionaryArchiveImplementation&>(implementation).getDataInPlace(key, bytes, count);
+}
+
 CData CDictionaryX::getBinaryPropertyListData(bool empty) const
 {
     if (empty)

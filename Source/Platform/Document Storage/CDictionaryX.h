@@ -48,6 +48,9 @@ public:
     CString getString(const CString& key, const CString& defaultValue) const;
     CArrayX getArray(const CString& key) const;
     CData getData(const CString& key) const;
+    // A data value's bytes where they lie, without a copy: only a dictionary read from an archive has them (valid
+    // while the archive exists); false for other dictionaries and other values.
+    bool getDataInPlace(const CString& key, const UInt8*& bytes, UInt64& count) const;
     CDictionaryX getDictionary(const CString& key) const;
 
     Float32 getFloat32(const CString& key, Float32 defaultValue) const

@@ -5,8 +5,8 @@
 #include "CDictionaryX.h"
 
 struct CReadArchiveInternals {
-    template <typename T> explicit CReadArchiveInternals(const T& source) :
-            mArchive(source), mRootImplementation(new CDictionaryArchiveImplementation(mArchive)),
+    template <typename... T> explicit CReadArchiveInternals(const T&... source) :
+            mArchive(source...), mRootImplementation(new CDictionaryArchiveImplementation(mArchive)),
             mRoot(mRootImplementation)
     {
     }
@@ -17,11 +17,15 @@ struct CReadArchiveInternals {
     CDictionaryX mRoot;
 };
 
-CReadArchive::CReadArchive(const CFileX& file) : mInternals(new CReadArchiveInternals(file))
+CReadArchive::CReadArchive(const CFileX& file, bool isLocked) : mInternals(new CReadArchiveInternals(file, isLocked))
 {
 }
 
 CReadArchive::CReadArchive(const CData& data) : mInternals(new CReadArchiveInternals(data))
+{
+}
+
+CReadArchive::CReadArchive(const UInt8* bytes, UInt64 size) : mInternals(new CReadArchiveInternals(bytes, size))
 {
 }
 

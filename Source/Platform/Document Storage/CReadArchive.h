@@ -12,9 +12,11 @@ struct CReadArchiveInternals;
 
 class CReadArchive {
 public:
-    // Nothing is read until open. The bytes must outlive the archive unchanged.
-    explicit CReadArchive(const CFileX& file);
+    // Nothing is read until open. The bytes must outlive the archive unchanged; the file is read as CArchive
+    // reads it, under its lock or not.
+    explicit CReadArchive(const CFileX& file, bool isLocked = true);
     explicit CReadArchive(const CData& data);
+    CReadArchive(const UInt8* bytes, UInt64 size);
     ~CReadArchive();
 
     CReadArchive(const CReadArchive&) = delete;

@@ -28,24 +28,6 @@ bool sIsTaken(const CFileX& file)
     return file.getStatus(status) == kNoError;
 }
 
-SError sWriteArchive(const CFileX& target, UInt32 options, CSessionDocument::StoreProc storeProc, void* userData,
-        CString& failedStep)
-{
-    CWriteArchive archive(target, options, CSessionDocument::kReferenceWidthCode);
-    SError error = archive.open();
-    if (error != kNoError) {
-        failedStep = CString("opening write archive");
-        return error;
-    }
-
-    CDocumentContext context(archive);
-    storeProc(*archive.getRootDictionary(), context, userData);
-    error = archive.close();
-    if (error != kNoError)
-        failedStep = CString("closing archive");
-    return error;
-}
-
 // The temporary file takes the document's place with the document's permission bits, or goes.
 SError sReplace(const CFileX& document, CFileX& temporary)
 {
@@ -135,16 +117,47 @@ SError CSessionDocument::write(CSession& session, StoreProc storeProc, void* use
 SError CSessionDocument::writeDocument(const CFileX& document, StoreProc storeProc, void* userData,
         CString& failedStep)
 {
-    bool replacesDocument = document.doesExist();
-    CFileX target = replacesDocument ? chooseTemporaryFile(document) : document;
-    // The temporary file is made here and now, never through something that took its name meanwhile.
-    SError error = sWriteArchive(target, replacesDocument ? CWriteArchive::kOptionCreateNew : 0, storeProc,
-            userData, failedStep);
+    std::unique_ptr<SSessionWrite> write;
+    SError error = beginWrite(document, write, failedStep);
     if (error != kNoError)
         return error;
 
-    if (replacesDocument) {
-        error = sReplace(document, target);
+    CDocumentContext context(write->mArchive);
+    storeProc(*write->mArchive.getRootDictionary(), context, userData);
+    return finishWrite(*write, failedStep);
+}
+
+SSessionWrite::SSessionWrite(const CFileX& document, const CFileX& target, bool replacesDocument) :
+        mDocument(document), mTarget(target), mReplacesDocument(replacesDocument),
+        // The temporary file is made here and now, never through something that took its name meanwhile.
+        mArchive(target, replacesDocument ? CWriteArchive::kOptionCreateNew : 0, CSessionDocument::kReferenceWidthCode)
+{
+}
+
+SError CSessionDocument::beginWrite(const CFileX& document, std::unique_ptr<SSessionWrite>& write,
+        CString& failedStep)
+{
+    bool replacesDocument = document.doesExist();
+    auto opened = std::make_unique<SSessionWrite>(document,
+            replacesDocument ? chooseTemporaryFile(document) : document, replacesDocument);
+    SError error = opened->mArchive.open();
+    if (error != kNoError) {
+        failedStep = CString("opening write archive");
+        return error;
+    }
+    write = std::move(opened);
+    return kNoError;
+}
+
+SError CSessionDocument::finishWrite(SSessionWrite& write, CString& failedStep)
+{
+    SError error = write.mArchive.close();
+    if (error != kNoError) {
+        failedStep = CString("closing archive");
+        return error;
+    }
+    if (write.mReplacesDocument) {
+        error = sReplace(write.mDocument, write.mTarget);
         if (error != kNoError) {
             failedStep = CString("replacing contents with temp file");
             return error;

@@ -9,20 +9,22 @@
 // and the session is unmodified.
 //
 // A document is read from a copy of its bytes, which the session holds as long as it holds the values read: no
-// file stays open or locked for it, so another session may open the same document meanwhile.
+// file stays open or locked for it, so another session may open the same document meanwhile. (A writer that
+// streams, such as the editor's, saves in two halves and reads its document mapped and unlocked.)
 //
 // Each operation names the step that failed, for the session to log as its own.
 
 #pragma once
 
 #include "CData.h"
+#include "CFileX.h"
 #include "CReadArchive.h"
+#include "CWriteArchive.h"
 
 #include <memory>
 
 class CDictionaryX;
 class CDocumentContext;
-class CFileX;
 class CSession;
 class CString;
 
@@ -32,6 +34,17 @@ struct SSessionReadArchive {
 
     CData mBytes;
     CReadArchive mArchive;
+};
+
+// A save under way: the archive on the file it writes first (the document itself when it is new). Destroyed
+// before it finished, it removes that file and leaves the document as it was.
+struct SSessionWrite {
+    SSessionWrite(const CFileX& document, const CFileX& target, bool replacesDocument);
+
+    CFileX mDocument;
+    CFileX mTarget;
+    bool mReplacesDocument;
+    CWriteArchive mArchive;
 };
 
 constexpr SError kSessionFileDoesNotExistError = makeError('Sess', 1);
@@ -64,6 +77,11 @@ public:
     // The saving alone, for a writer that settles the session itself: the document (new or existing) holds what
     // the procedure stores, or, on failure, its old bytes.
     static SError writeDocument(const CFileX& document, StoreProc storeProc, void* userData, CString& failedStep);
+
+    // The same in two halves, for a writer that streams its document in steps: the open archive ("opening write
+    // archive"), then its close and the replacing ("closing archive", "replacing contents with temp file").
+    static SError beginWrite(const CFileX& document, std::unique_ptr<SSessionWrite>& write, CString& failedStep);
+    static SError finishWrite(SSessionWrite& write, CString& failedStep);
 
     // The file a save of this existing document writes first.
     static CFileX chooseTemporaryFile(const CFileX& document);

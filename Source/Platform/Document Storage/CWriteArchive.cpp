@@ -6,12 +6,14 @@
 
 struct CWriteArchiveInternals {
     template <typename T> CWriteArchiveInternals(T& destination, UInt32 options, UInt32 widthCode) :
-            mArchive(destination, options, widthCode), mRoot(new CDictionaryArchiveImplementation(mArchive))
+            mArchive(destination, options, widthCode),
+            mRootImplementation(new CDictionaryArchiveImplementation(mArchive)), mRoot(mRootImplementation)
     {
     }
 
     CArchive mArchive;
-    // Goes before the archive its implementation refers to.
+    // Owned by the root dictionary, which goes before the archive its implementation refers to.
+    CDictionaryArchiveImplementation* mRootImplementation;
     CDictionaryX mRoot;
 };
 
@@ -38,6 +40,11 @@ SError CWriteArchive::open()
 CDictionaryX* CWriteArchive::getRootDictionary() const
 {
     return &mInternals->mRoot;
+}
+
+SError CWriteArchive::beginRootData(const CString& key, UInt64 length)
+{
+    return mInternals->mRootImplementation->beginData(key, length);
 }
 
 SError CWriteArchive::close()

@@ -11,6 +11,7 @@ class CArchive;
 class CData;
 class CDictionaryX;
 class CFileX;
+class CString;
 struct CWriteArchiveInternals;
 
 class CWriteArchive {
@@ -31,6 +32,9 @@ public:
     // Creates or truncates the file and writes the header.
     SError open();
     CDictionaryX* getRootDictionary() const;
+    // The root's entry of a data object of the length, whose bytes then go through the archive's appendDataBytes
+    // before anything else is set.
+    SError beginRootData(const CString& key, UInt64 length);
     // The first failed write, or 'CArc' 3 when the archive holds more objects than its references can address.
     SError close();
 

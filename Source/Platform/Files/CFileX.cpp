@@ -107,7 +107,8 @@ SDescriptorMode sGetDescriptorMode(UInt32 mode)
         case CFileX::kOpenModeTemporaryWriteNew:
             return {O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, false, S_IRUSR | S_IWUSR};
         case CFileX::kOpenModeAppendLocked:             return {O_RDWR | O_APPEND, true};
-        case CFileX::kOpenModeRead:                     return {O_RDONLY, false};
+        case CFileX::kOpenModeRead:
+        case CFileX::kOpenModeReadUnlocked:             return {O_RDONLY, false};
         default:                                        return {O_RDONLY, true};
     }
 }

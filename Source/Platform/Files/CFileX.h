@@ -54,6 +54,8 @@ public:
         kOpenModeTemporaryReadWrite = 8,
         // Created here and now, owner-only, never through a link; removed unless closed.
         kOpenModeTemporaryWriteNew = 9,
+        // Read without the lock and unbuffered, for mapping a file that others may read meanwhile.
+        kOpenModeReadUnlocked = 10,
     };
 
     enum : UInt32 { kPositionFromStart = 0, kPositionFromCurrent = 1, kPositionFromEnd = 2 };

@@ -3,6 +3,7 @@
 #include "CArray.h"
 #include "CArrayX.h"
 #include "CData.h"
+#include "CDictionaryArchiveImplementation.h"
 #include "CDictionaryCFImplementation.h"
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
@@ -917,4 +918,169 @@ TEST(CArchiveTests, WalkedCopiesEqualKeyByKeyCopies)
         EXPECT_FALSE(walkedArchive.empty());
         EXPECT_EQ(walkedArchive, keyByKeyArchive);
     }
+}
+
+namespace {
+
+std::string sPattern(UInt64 length)
+{
+    std::string bytes(length, '\0');
+    for (UInt64 i = 0; i < length; i++)
+        bytes[i] = (char) ((i * 131) >> 3);
+    return bytes;
+}
+
+// A root of a text, the data and a number, the data given whole or in pieces of the size.
+void sFillWithData(CDictionaryX& root, CWriteArchive& archive, const std::string& data, UInt64 pieceSize)
+{
+    root.setString(kName, CString("Untitled"));
+    if (pieceSize == 0) {
+        root.setData(CString("data"), CData(data.data(), (UInt32) data.size()));
+    } else {
+        EXPECT_EQ(archive.beginRootData(CString("data"), data.size()), kNoError);
+        for (UInt64 at = 0; at < data.size(); at += pieceSize)
+            EXPECT_EQ(archive.getArchive().appendDataBytes(data.data() + at, std::min(pieceSize, data.size() - at)),
+                      kNoError);
+    }
+    root.setUInt32(kVersion, 3);
+}
+
+} // namespace
+
+TEST(CArchiveTests, DataGivenInPiecesIsWrittenAsDataGivenWhole)
+{
+    struct SCase {
+        UInt64 mLength;
+        UInt64 mPieceSize;
+    };
+    const SCase cases[] = {
+            {0, 1}, {1, 1}, {14, 3}, {15, 15}, {300, 7}, {65536, 65536}, {(1 << 20) + 3, 1000},
+            {(3 << 20) + 5, 1 << 20}, {(2 << 20) + 1, 3 << 19},
+    };
+    for (const SCase& testCase : cases) {
+        std::string data = sPattern(testCase.mLength);
+        std::string whole = sWriteArchive(2, [&](CDictionaryX& root, CWriteArchive& archive) {
+            sFillWithData(root, archive, data, 0);
+        });
+        std::string pieces = sWriteArchive(2, [&](CDictionaryX& root, CWriteArchive& archive) {
+            sFillWithData(root, archive, data, testCase.mPieceSize);
+        });
+        ASSERT_FALSE(whole.empty());
+        EXPECT_TRUE(whole == pieces) << testCase.mLength << " in pieces of " << testCase.mPieceSize;
+    }
+}
+
+TEST(CArchiveTests, DataWrittenInPiecesToAFileIsReadByPlistlib)
+{
+    std::filesystem::path path = sTemporaryPath("pieces-witness.snsf");
+    std::string data = sPattern((5 << 20) + 11);
+    {
+        CWriteArchive archive(sFile(path), 0, 2);
+        ASSERT_EQ(archive.open(), kNoError);
+        sFillWithData(*archive.getRootDictionary(), archive, data, 77777);
+        ASSERT_EQ(archive.close(), kNoError);
+    }
+    EXPECT_TRUE(sLoad(path) == sWriteArchive(2, [&](CDictionaryX& root, CWriteArchive& archive) {
+        sFillWithData(root, archive, data, 0);
+    }));
+    const char* script = R"(
+import plistlib, sys
+with open(sys.argv[1], 'rb') as f:
+    d = plistlib.load(f)
+b = d['data']
+ok = d['name'] == 'Untitled' and d['version'] == 3 and len(b) == int(sys.argv[2]) and \
+     all(b[i] == ((i * 131) >> 3) & 255 for i in range(0, len(b), 4099))
+sys.exit(0 if ok else 1)
+)";
+    EXPECT_EQ(sRunPython(script, {path.string(), std::to_string(data.size())}), 0);
+}
+
+TEST(CArchiveTests, AListWrittenInsideAnotherIsTheListGivenWholeAndMeasuredExactly)
+{
+    std::string samples = sPattern(100003);
+    // The inner list: two entries and its own data in pieces.
+    auto writeInner = [&](CArchive& inner, bool givesPieces) {
+        EXPECT_EQ(inner.openWriteArchive(), kNoError);
+        auto* implementation = new CDictionaryArchiveImplementation(inner);
+        CDictionaryX root(implementation);
+        root.setFloat32(CString("rate"), 48000.0f);
+        root.setString(CString("kind"), CString("inner"));
+        EXPECT_EQ(implementation->beginData(CString("samples"), samples.size()), kNoError);
+        for (UInt64 at = 0; givesPieces && (at < samples.size()); at += 4096)
+            EXPECT_EQ(inner.appendDataBytes(samples.data() + at, std::min<UInt64>(4096, samples.size() - at)),
+                      kNoError);
+        EXPECT_EQ(inner.closeWriteArchive(root), kNoError);
+    };
+    CData innerData;
+    {
+        CArchive alone(innerData, 0, 0);
+        writeInner(alone, true);
+    }
+    CArchive measured(0u);
+    writeInner(measured, false);
+    EXPECT_EQ(measured.getWrittenLength(), innerData.getSize());
+
+    std::string expected = sWriteArchive(2, [&](CDictionaryX& root, CWriteArchive&) {
+        root.setData(CString("list"), innerData);
+        root.setBool(kEnabled, true);
+    });
+    std::string nested = sWriteArchive(2, [&](CDictionaryX& root, CWriteArchive& archive) {
+        EXPECT_EQ(archive.beginRootData(CString("list"), measured.getWrittenLength()), kNoError);
+        CArchive inner(archive.getArchive(), 0);
+        writeInner(inner, true);
+        root.setBool(kEnabled, true);
+    });
+    EXPECT_TRUE(nested == expected);
+    CReadBytes read(nested);
+    ASSERT_EQ(read.getError(), kNoError);
+    CReadBytes innerRead(sBytes(read.getRoot().getData(CString("list"))));
+    ASSERT_EQ(innerRead.getError(), kNoError);
+    EXPECT_TRUE(innerRead.getRoot().getString(CString("kind"), CString::mEmpty) == CString("inner"));
+    EXPECT_TRUE(sBytes(innerRead.getRoot().getData(CString("samples"))) == samples);
+}
+
+TEST(CArchiveTests, AnUnfinishedDataObjectRefusesWhatComesNext)
+{
+    struct SCase {
+        const char* mName;
+        UInt64 mGiven;
+        bool mAddsAfter;
+    };
+    const SCase cases[] = {{"short, then a value", 4, true}, {"short, then the close", 4, false},
+                           {"too long", 11, false}};
+    for (const SCase& testCase : cases) {
+        CData data;
+        CWriteArchive archive(data, 0, 2);
+        ASSERT_EQ(archive.open(), kNoError);
+        EXPECT_EQ(archive.beginRootData(CString("data"), 10), kNoError);
+        std::string bytes = sPattern(testCase.mGiven);
+        SError appended = archive.getArchive().appendDataBytes(bytes.data(), bytes.size());
+        EXPECT_EQ(appended, (testCase.mGiven > 10) ? kParameterError : kNoError) << testCase.mName;
+        if (testCase.mAddsAfter)
+            archive.getRootDictionary()->setString(kName, CString("x"));
+        EXPECT_EQ(archive.close(), kParameterError) << testCase.mName;
+    }
+}
+
+TEST(CArchiveTests, ReadDataIsHandedOutWhereItLies)
+{
+    std::string data = sPattern(5000);
+    std::string bytes = sWriteArchive(2, [&](CDictionaryX& root, CWriteArchive& archive) {
+        sFillWithData(root, archive, data, 999);
+    });
+    CReadArchive archive(reinterpret_cast<const UInt8*>(bytes.data()), bytes.size());
+    ASSERT_EQ(archive.open(), kNoError);
+    const CDictionaryX& root = *archive.getRootDictionary();
+    const UInt8* found = nullptr;
+    UInt64 count = 0;
+    ASSERT_TRUE(root.getDataInPlace(CString("data"), found, count));
+    EXPECT_EQ(count, data.size());
+    EXPECT_GE(found, reinterpret_cast<const UInt8*>(bytes.data()));
+    EXPECT_LE(found + count, reinterpret_cast<const UInt8*>(bytes.data() + bytes.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found), count), data);
+    EXPECT_FALSE(root.getDataInPlace(kName, found, count));
+    EXPECT_FALSE(root.getDataInPlace(CString("absent"), found, count));
+    CDictionaryX inMemory;
+    inMemory.setData(CString("data"), CData("abc", 3));
+    EXPECT_FALSE(inMemory.getDataInPlace(CString("data"), found, count));
 }

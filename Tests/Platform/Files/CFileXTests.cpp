@@ -131,10 +131,24 @@ TEST(CFileXTests, TheTemporaryReadWriteModeTruncatesAndReadsBackWhatItWrote)
     EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
 }
 
+TEST(CFileXTests, TheUnlockedReadModeMapsWithoutTheLock)
+{
+    std::string path = sMakeFile("CFileXUnlocked", "0123456789");
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeReadUnlocked), kNoError);
+    int other = ::open(path.c_str(), O_RDONLY);
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    ::close(other);
+    SError error = kNoError;
+    const void* bytes = file.map(0, 10, &error);
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(bytes), 10), "0123456789");
+}
+
 TEST(CFileXTests, UnknownModesReadUnderAnExclusiveLock)
 {
     std::string path = sMakeFile("CFileXLocked", "0123456789");
-    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeReadLocked, 10U}) {
+    for (UInt32 mode : std::initializer_list<UInt32>{CFileX::kOpenModeReadLocked, 11U}) {
         CFileX file(makeFileURL(path), 0);
         ASSERT_EQ(file.open(mode), kNoError);
         int other = ::open(path.c_str(), O_RDONLY);
