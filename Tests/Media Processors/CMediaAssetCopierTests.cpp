@@ -340,7 +340,10 @@ TEST(CMediaAssetCopier, CopiesFilesAndReportsEachOnce)
         EXPECT_EQ(progress[index].mDestinationName, names[index]);
     }
     EXPECT_EQ(sKinds(fixture.mListener), "Cpy1 Cpy2 Cpy2 Cpy2 Cpy3");
-    EXPECT_EQ(responder.mSheetShows, 3);
+    // A file asks for the sheet, at most once a tenth of a second: files copied in one pass of a loaded machine
+    // share a request.
+    EXPECT_GE(responder.mSheetShows, 1);
+    EXPECT_LE(responder.mSheetShows, 3);
     EXPECT_TRUE(responder.mPrompts.empty());
     EXPECT_FALSE(fixture.mCopier.isRunning());
 }

@@ -260,11 +260,11 @@ TEST(PlaybackControlsUIHelperTests, ButtonClicksSkipItemsOrRewindToTheStart)
     STransportStrip& strip = ready.mStrip;
     CMediaAsset* const* assets = ready.mAssets.getMediaAssets();
     strip.mHelper->play();
-    // The next item's pipeline is set up on a worker, in real time: the loops' clock stands while it is awaited,
-    // so that a loaded machine cannot play the item to its end first.
+    // The next item's pipeline is set up on a worker, in real time: the loops' clock creeps while it is awaited,
+    // so that a loaded machine has seconds of real time before the item could play to its end.
     auto isOn = [&strip, &stage](CMediaAsset* asset) {
         double step = stage.mStage.mPassStep;
-        stage.mStage.mPassStep = 0.0;
+        stage.mStage.mPassStep = 0.0001;
         bool isOn = stage.mStage.pumpUntil(
                 [&strip, asset] { return !strip.mListener.mAssets.empty() && (strip.mListener.mAssets.back() == asset); });
         stage.mStage.mPassStep = step;
