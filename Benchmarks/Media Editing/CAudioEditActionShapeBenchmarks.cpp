@@ -7,7 +7,6 @@
 
 #include "BenchmarkSupport.h"
 #include "CAudioEditAction.h"
-#include "CAudioEditActionUI.h"
 #include "CAudioEditSession.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CEditMediaFile.h"
@@ -15,6 +14,7 @@
 #include "CRunLoop.h"
 #include "MediaFileBenchmarkSupport.h"
 #include "ProgramRunner.h"
+#include "SConfirmingEditUI.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,18 +31,8 @@ namespace {
 using SClock = std::chrono::steady_clock;
 
 // Confirms every sheet in its call; the format sheets resample to 44.1 kHz.
-class SConfirmingUI : public CAudioEditActionUIInterface {
+class SConfirmingUI : public SConfirmingEditUI {
 public:
-    void showProgressSheet(SAudioEditActionUIInfo*, const SAudioEditActionProgressUIInfo&) override {}
-    void hideProgressSheet(SAudioEditActionUIInfo*) override {}
-    void showAlert(SAudioEditActionUIInfo*, const CString&, const CString&, const CString&) override {}
-    void showSheet(SAudioEditActionUIInfo*, const CString&, FAudioEditActionCompletionProc completion,
-                   void* userData) override
-    {
-        completion(userData, 0);
-    }
-    void updateViews(SAudioEditActionUIInfo*, EAudioEditViewUpdate, const CTimeInfo*, const CTimeInfo*,
-                     CEditMediaFile*) override {}
     void showFileMediaInfoSheet(SAudioEditActionUIInfo*, const CString&, CFileMediaInfo* fileMediaInfo,
                                 FAudioEditActionCompletionProc completion, void* userData) override
     {

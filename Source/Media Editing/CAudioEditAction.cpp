@@ -82,19 +82,6 @@ UInt64 sAllChannelsBitmap(UInt16 channelCount)
     return (channelCount >= 64) ? ~0ULL : ((1ULL << channelCount) - 1);
 }
 
-// A time's sample count at the file's rate, whatever its form.
-UInt64 sSamplesAt(const CTimeInfo& time, Float32 sampleRate)
-{
-    CTimeInfo copy = time;
-    copy.setSampleRate(sampleRate);
-    return copy.getSampleCount();
-}
-
-CTimeInfo sSamples(UInt64 count, Float32 sampleRate)
-{
-    return CTimeInfo(CTimeInfo::kFormatSamples, count, sampleRate);
-}
-
 void sAddSamples(CTimeInfo& time, SInt64 delta, Float32 sampleRate)
 {
     if (time.getSampleRate() == 0.0f)
@@ -146,7 +133,7 @@ void sRemoveMetaInfoInRange(SAudioEditActionContext& context, const CTimeInfo& s
     sRemoveOverlapping(metadata.getRegions(), start, duration, startOf, durationOf,
                        &CMediaFileMetadata::removeRegion, metadata);
     CTimeInfo& playHead = context.mAudioDisplaySettings->mPlayHeadCurrentTime;
-    if (sOverlaps(start, duration, playHead, sSamples(1, context.mEditMediaFile->getSampleRate())))
+    if (sOverlaps(start, duration, playHead, CTimeInfo::samples(1, context.mEditMediaFile->getSampleRate())))
         playHead = start;
 }
 
@@ -528,8 +515,8 @@ void CAudioEditAction::setRangeToItem(UInt32 kind, const CTimeInfo& start, const
         return;
     SAudioEditActionStepInfo& info = internals.mStepInfo;
     Float32 rate = internals.getRate();
-    info.mPosition = sSamplesAt(start, rate);
-    info.mTotalCount = sSamplesAt(duration, rate);
+    info.mPosition = CTimeInfo::sampleCountAt(start, rate);
+    info.mTotalCount = CTimeInfo::sampleCountAt(duration, rate);
     if ((kind % 2) == 1) {
         info.mChannelCount = internals.mContext->mAudioDisplaySettings->mSelectionChannelCount;
         info.mChannelBitmap = internals.mContext->mAudioDisplaySettings->mSelectionChannelBitmap;
@@ -552,8 +539,8 @@ SError CAudioEditAction::deleteSamples(const CTimeInfo& start, const CTimeInfo& 
 {
     CEditMediaFile& file = *context->mEditMediaFile;
     Float32 rate = file.getSampleRate();
-    UInt64 startSamples = sSamplesAt(start, rate);
-    UInt64 durationSamples = sSamplesAt(duration, rate);
+    UInt64 startSamples = CTimeInfo::sampleCountAt(start, rate);
+    UInt64 durationSamples = CTimeInfo::sampleCountAt(duration, rate);
     SError error = file.deleteSamples(startSamples, durationSamples);
     if (error != kNoError)
         return error;
@@ -567,7 +554,7 @@ SError CAudioEditAction::deleteSamples(const CTimeInfo& start, const CTimeInfo& 
     if (adjustViewWindow) {
         CAudioDisplaySettings& settings = *context->mAudioDisplaySettings;
         if (settings.mViewWindowDuration > fileDuration) {
-            settings.mViewWindowStartTime = sSamples(0, rate);
+            settings.mViewWindowStartTime = CTimeInfo::samples(0, rate);
             settings.mViewWindowDuration = fileDuration;
         } else if ((settings.mViewWindowStartTime + settings.mViewWindowDuration) > fileDuration) {
             settings.mViewWindowStartTime = fileDuration - settings.mViewWindowDuration;

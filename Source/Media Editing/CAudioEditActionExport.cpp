@@ -120,13 +120,6 @@ void sAskToReplace(SAudioEditActionContext* context, TInternals& internals, UInt
     status = CAudioEditAction::kStatusWaiting;
 }
 
-UInt64 sSamplesAt(const CTimeInfo& time, Float32 sampleRate)
-{
-    CTimeInfo copy = time;
-    copy.setSampleRate(sampleRate);
-    return copy.getSampleCount();
-}
-
 } // namespace
 
 // MARK: Export
@@ -432,7 +425,7 @@ SError CAudioEditActionExportRegionsInternals::sPreflightStep(SAudioEditActionCo
             internals.mExistingNames = internals.mExistingNames.isEmpty() ? names :
                     internals.mExistingNames + CString(", ") + names;
         }
-        stepInfo.mTotalCount += sSamplesAt(regionInfo->mRegion->mDuration, file.getSampleRate());
+        stepInfo.mTotalCount += CTimeInfo::sampleCountAt(regionInfo->mRegion->mDuration, file.getSampleRate());
     }
     sAskToReplace(context, internals, existingCount, anyLocked, sWriteStep, kWritingText, status);
     return kNoError;
@@ -470,8 +463,8 @@ SError CAudioEditActionExportRegionsInternals::sWriteStep(SAudioEditActionContex
         const CRegion& region = *regionInfo.mRegion;
         Float32 sampleRate = context->mEditMediaFile->getSampleRate();
         SError error = regionInfo.mWriter.setUp(context, *internals.mProcessSettings, internals.mMediaAsset,
-                                                *regionInfo.mOutputs, sSamplesAt(region.mStartTime, sampleRate),
-                                                sSamplesAt(region.mDuration, sampleRate), true);
+                                                *regionInfo.mOutputs, CTimeInfo::sampleCountAt(region.mStartTime, sampleRate),
+                                                CTimeInfo::sampleCountAt(region.mDuration, sampleRate), true);
         if (error != kNoError)
             return error;
         CTimeInfo end = region.mStartTime + region.mDuration;

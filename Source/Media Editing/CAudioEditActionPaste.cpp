@@ -16,18 +16,6 @@ constexpr UInt32 kBufferSize = 16384;
 const CString kCheckingText("Checking audio data...");
 const CString kCopyingText("Copying audio data...");
 
-CTimeInfo sSamples(UInt64 count, Float32 rate)
-{
-    return CTimeInfo(CTimeInfo::kFormatSamples, count, rate);
-}
-
-UInt64 sSamplesAt(const CTimeInfo& time, Float32 rate)
-{
-    CTimeInfo copy = time;
-    copy.setSampleRate(rate);
-    return copy.getSampleCount();
-}
-
 void sUpdateViews(SAudioEditActionContext* context, const CTimeInfo& start, const CTimeInfo& duration, bool added)
 {
     if (added) {
@@ -94,12 +82,12 @@ SError CAudioEditActionPasteInternals::sCheckStep(SAudioEditActionContext* conte
     if (stepInfo.mChannelCount > settings.mSelectionChannelCount)
         return kParameterError;
     Float32 fileRate = context->mEditMediaFile->getSampleRate();
-    internals.mKeepFrameCount = sSamplesAt(settings.mSelectionDuration, fileRate);
+    internals.mKeepFrameCount = CTimeInfo::sampleCountAt(settings.mSelectionDuration, fileRate);
     if (settings.mSelectionChannelCount == context->mEditMediaFile->getChannels())
         internals.mKeepFrameCount = 0;
     if (internals.mKeepFrameCount == 0)
         return sPrepareStep(context, stepInfo, userData, status);
-    stepInfo.mPosition = sSamplesAt(settings.mSelectionStartTime, fileRate);
+    stepInfo.mPosition = CTimeInfo::sampleCountAt(settings.mSelectionStartTime, fileRate);
     if (internals.mPasteFrameCount > internals.mKeepFrameCount) {
         CAudioEditActionPasteUI::showLengthTooLongAlert(context->mUIInfo, sLengthAnswered, userData);
         status = CAudioEditAction::kStatusWaiting;
@@ -243,21 +231,21 @@ SError CAudioEditActionPasteInternals::finish(SAudioEditActionContext* context, 
     if (error != kNoError)
         return error;
     CTimeInfo start = settings.mSelectionStartTime;
-    if (sSamplesAt(settings.mSelectionDuration, rate) > 0) {
+    if (CTimeInfo::sampleCountAt(settings.mSelectionDuration, rate) > 0) {
         error = mAction->deleteSamples(start, settings.mSelectionDuration, context, !mReplaceInPlace,
                                        !mReplaceInPlace, !mReplaceInPlace);
         if (error != kNoError)
             return error;
     }
-    error = file.insertWrittenSamples(sSamplesAt(start, rate));
+    error = file.insertWrittenSamples(CTimeInfo::sampleCountAt(start, rate));
     if (error != kNoError)
         return error;
     if (!mReplaceInPlace)
-        settings.mSelectionDuration = sSamples(stepInfo.mTotalCount, rate);
-    if (sSamplesAt(settings.mViewWindowDuration, rate) == 0)
+        settings.mSelectionDuration = CTimeInfo::samples(stepInfo.mTotalCount, rate);
+    if (CTimeInfo::sampleCountAt(settings.mViewWindowDuration, rate) == 0)
         settings.mViewWindowDuration = file.getDuration();
     if (!mReplaceInPlace) {
-        mAction->offsetMetaInfo(start, (SInt64) sSamplesAt(settings.mSelectionDuration, rate));
+        mAction->offsetMetaInfo(start, (SInt64) CTimeInfo::sampleCountAt(settings.mSelectionDuration, rate));
         mAction->extractMetaInfo(*context->mMediaFileMetadata, start);
     }
     sUpdateViews(context, start, settings.mSelectionDuration, !mReplaceInPlace);
@@ -329,8 +317,8 @@ SError sPlace(EPastePlace place, SAudioEditActionContext* context, SAudioEditAct
     SError error = file.insertWrittenSamples(position);
     if (error != kNoError)
         return error;
-    settings.mSelectionStartTime = sSamples(position, rate);
-    settings.mSelectionDuration = sSamples(stepInfo.mTotalCount, rate);
+    settings.mSelectionStartTime = CTimeInfo::samples(position, rate);
+    settings.mSelectionDuration = CTimeInfo::samples(stepInfo.mTotalCount, rate);
     if (place == EPastePlace::kFromData) {
         error = action.extractMetaInfo(*context->mMediaFileMetadata, settings.mSelectionStartTime);
         settings.mViewWindowDuration = file.getDuration();

@@ -23,19 +23,6 @@ const CString kDurationKey("duration");
 
 bool sFailHeadDeletion = false;
 
-CTimeInfo sSamples(UInt64 count, Float32 rate)
-{
-    return CTimeInfo(CTimeInfo::kFormatSamples, count, rate);
-}
-
-// A time's sample count at the file's rate, whatever its form.
-UInt64 sSamplesAt(const CTimeInfo& time, Float32 rate)
-{
-    CTimeInfo copy = time;
-    copy.setSampleRate(rate);
-    return copy.getSampleCount();
-}
-
 UInt32 sTimeFlags(const SAudioEditActionContext* context)
 {
     return CAudioDisplaySettings::getTimeInfoFlagsForHUnits((UInt32) context->mAudioDisplaySettings->mHUnits, 0);
@@ -78,7 +65,7 @@ SError CAudioEditActionReverseInternals::readLastRun(CEditMediaFile& file, UInt6
     // The file delivers up to the next piece boundary per read: each read moves on until the one that ends at end.
     for (UInt64 position = start; position < end;) {
         mBuffer->setByteCapacity((UInt32) ((end - position) * frameBytes), true);
-        SError error = file.readAudioData(0, *mBuffer, {SMPUReadRequest::kModeSeek, sSamples(position, rate)});
+        SError error = file.readAudioData(0, *mBuffer, {SMPUReadRequest::kModeSeek, CTimeInfo::samples(position, rate)});
         if (error != kNoError)
             return error;
         position += mBuffer->getFrameCount();
@@ -103,8 +90,8 @@ SError CAudioEditActionReverseInternals::splice(SAudioEditActionContext* context
     if (error != kNoError)
         return error;
     Float32 rate = file.getSampleRate();
-    CTimeInfo start = sSamples(stepInfo.mPosition, rate);
-    CTimeInfo duration = sSamples(stepInfo.mTotalCount, rate);
+    CTimeInfo start = CTimeInfo::samples(stepInfo.mPosition, rate);
+    CTimeInfo duration = CTimeInfo::samples(stepInfo.mTotalCount, rate);
     CAudioEditActionUI::updateOverviewSamplesChanged(context->mUIInfo, start, duration);
     CAudioEditActionUI::updateWaveformSamplesChanged(context->mUIInfo, start, duration);
     stepInfo.mSamplesChanged = true;
@@ -229,12 +216,12 @@ SError CAudioEditActionInsertSilenceInternals::sInsertStep(SAudioEditActionConte
     sSetDictionaryXPref(kInsertSilenceSettingsPref, stored);
 
     CAudioDisplaySettings& settings = *context->mAudioDisplaySettings;
-    UInt64 start = sSamplesAt(settings.mSelectionStartTime, rate);
-    stepInfo.mTotalCount = sSamplesAt(internals.mDuration, rate);
+    UInt64 start = CTimeInfo::sampleCountAt(settings.mSelectionStartTime, rate);
+    stepInfo.mTotalCount = CTimeInfo::sampleCountAt(internals.mDuration, rate);
     SError error = file.insertSilence(start, stepInfo.mTotalCount);
     if (error != kNoError)
         return error;
-    settings.mSelectionDuration = sSamples(stepInfo.mTotalCount, rate);
+    settings.mSelectionDuration = CTimeInfo::samples(stepInfo.mTotalCount, rate);
     sAdjustViewWindow(settings);
     internals.mAction->offsetMetaInfo(settings.mSelectionStartTime, (SInt64) stepInfo.mTotalCount);
     CAudioEditActionUI::updateOverviewSamplesAdded(context->mUIInfo, settings.mSelectionStartTime,
@@ -275,12 +262,12 @@ SError sCropStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& ste
     Float32 rate = file.getSampleRate();
     CAudioDisplaySettings& settings = *context->mAudioDisplaySettings;
     UInt64 duration = file.getDuration().getSampleCount();
-    UInt64 start = std::min(sSamplesAt(settings.mSelectionStartTime, rate), duration);
-    UInt64 end = std::min(start + sSamplesAt(settings.mSelectionDuration, rate), duration);
+    UInt64 start = std::min(CTimeInfo::sampleCountAt(settings.mSelectionStartTime, rate), duration);
+    UInt64 end = std::min(start + CTimeInfo::sampleCountAt(settings.mSelectionDuration, rate), duration);
     SError error = CAudioEditActionTrimTo::trimEnds(*stepInfo.mAction, context, start, duration - end);
     if (error != kNoError)
         return error;
-    settings.mSelectionStartTime = sSamples(0, rate);
+    settings.mSelectionStartTime = CTimeInfo::samples(0, rate);
     settings.mSelectionDuration = file.getDuration();
     stepInfo.mSamplesChanged = true;
     stepInfo.mDurationChanged = true;
@@ -303,8 +290,8 @@ SError CAudioEditActionTrimTo::trimEnds(CAudioEditAction& action, SAudioEditActi
     CEditMediaFile& file = *context->mEditMediaFile;
     Float32 rate = file.getSampleRate();
     if (tail != 0) {
-        SError error = action.deleteSamples(sSamples(file.getDuration().getSampleCount() - tail, rate),
-                                            sSamples(tail, rate), context, true, true, true);
+        SError error = action.deleteSamples(CTimeInfo::samples(file.getDuration().getSampleCount() - tail, rate),
+                                            CTimeInfo::samples(tail, rate), context, true, true, true);
         if (error != kNoError)
             return error;
     }
@@ -312,7 +299,7 @@ SError CAudioEditActionTrimTo::trimEnds(CAudioEditAction& action, SAudioEditActi
         return kNoError;
     if (sFailHeadDeletion)
         return kHeadDeletionFailedForTestingError;
-    return action.deleteSamples(sSamples(0, rate), sSamples(head, rate), context, true, true, true);
+    return action.deleteSamples(CTimeInfo::samples(0, rate), CTimeInfo::samples(head, rate), context, true, true, true);
 }
 
 void CAudioEditActionTrimTo::setFailingHeadDeletionForTesting(bool fails)

@@ -21,18 +21,6 @@ constexpr UInt64 kScanWindowFrames = 65536;
 
 const SPref kAutoTrimSettingsPref("autoTrimSettings");
 
-CTimeInfo sSamples(UInt64 count, Float32 rate)
-{
-    return CTimeInfo(CTimeInfo::kFormatSamples, count, rate);
-}
-
-UInt64 sSamplesAt(const CTimeInfo& time, Float32 rate)
-{
-    CTimeInfo copy = time;
-    copy.setSampleRate(rate);
-    return copy.getSampleCount();
-}
-
 // NaN is loud too.
 inline bool sIsLoud(const Float32* frame, UInt16 channels, Float32 threshold)
 {
@@ -212,8 +200,8 @@ void CAudioEditActionAutoTrimInternals::addFade(UInt32 type, UInt64 start, UInt6
     fade->mType = type;
     fade->mChannelCount = mEditMediaFile->getChannels();
     fade->mChannelBitmap = sAllChannelsBitmap(fade->mChannelCount);
-    fade->mStartTime = sSamples(start, rate);
-    fade->mDuration = sSamples(length, rate);
+    fade->mStartTime = CTimeInfo::samples(start, rate);
+    fade->mDuration = CTimeInfo::samples(length, rate);
     mContext->mMediaFileMetadata->addFade(fade);
 }
 
@@ -225,16 +213,16 @@ SError CAudioEditActionAutoTrimInternals::sTrimStep(SAudioEditActionContext* con
     const CAutoTrimSettings& settings = internals.mSettings;
     CEditMediaFile& file = *internals.mEditMediaFile;
     Float32 rate = file.getSampleRate();
-    UInt64 postRoll = sSamplesAt(settings.mPostRollDur, rate);
-    UInt64 preRoll = sSamplesAt(settings.mPreRollDur, rate);
+    UInt64 postRoll = CTimeInfo::sampleCountAt(settings.mPostRollDur, rate);
+    UInt64 preRoll = CTimeInfo::sampleCountAt(settings.mPreRollDur, rate);
     UInt64 tail = (internals.mTrailingQuietLength > postRoll) ? internals.mTrailingQuietLength - postRoll : 0;
     UInt64 head = (internals.mFirstSoundPosition > preRoll) ? internals.mFirstSoundPosition - preRoll : 0;
     SError error = CAudioEditActionTrimTo::trimEnds(*internals.mAction, context, head, tail);
     if (error != kNoError)
         return error;
     UInt64 duration = file.getDuration().getSampleCount();
-    UInt64 fadeIn = std::min(sSamplesAt(settings.mFadeInDur, rate), duration);
-    UInt64 fadeOut = std::min(sSamplesAt(settings.mFadeOutDur, rate), duration);
+    UInt64 fadeIn = std::min(CTimeInfo::sampleCountAt(settings.mFadeInDur, rate), duration);
+    UInt64 fadeOut = std::min(CTimeInfo::sampleCountAt(settings.mFadeOutDur, rate), duration);
     if (settings.mDoTrimBeginning && settings.mDoFadeIn && (fadeIn > 0))
         internals.addFade(settings.mFadeInType, 0, fadeIn);
     if (settings.mDoTrimEnding && settings.mDoFadeOut && (fadeOut > 0))
@@ -299,15 +287,15 @@ void CAudioEditActionFindPeakInternals::sSelectPeak(SAudioEditActionContext* con
     CAudioDisplaySettings& settings = *context->mAudioDisplaySettings;
     Float32 rate = context->mEditMediaFile->getSampleRate();
     CAudioEditActionMarkupUI::updateMediaFileMetadataChanged(context->mUIInfo);
-    settings.mSelectionStartTime = sSamples(position, rate);
-    settings.mSelectionDuration = sSamples(1, rate);
+    settings.mSelectionStartTime = CTimeInfo::samples(position, rate);
+    settings.mSelectionDuration = CTimeInfo::samples(1, rate);
     CAudioEditActionMarkupUI::updateMediaFileMetadataChanged(context->mUIInfo);
-    UInt64 viewStart = sSamplesAt(settings.mViewWindowStartTime, rate);
-    UInt64 viewLength = sSamplesAt(settings.mViewWindowDuration, rate);
+    UInt64 viewStart = CTimeInfo::sampleCountAt(settings.mViewWindowStartTime, rate);
+    UInt64 viewLength = CTimeInfo::sampleCountAt(settings.mViewWindowDuration, rate);
     if ((position >= viewStart) && (position <= viewStart + viewLength))
         return;
     UInt64 half = viewLength / 2;
-    settings.mViewWindowStartTime = sSamples((position > half) ? position - half : 0, rate);
+    settings.mViewWindowStartTime = CTimeInfo::samples((position > half) ? position - half : 0, rate);
     CAudioEditActionUI::updateWaveformViewWindowChanged(context->mUIInfo);
 }
 

@@ -497,6 +497,13 @@ bool CTimeInfo::operator<(const CTimeInfo& other) const
     return sCompare(mInternals, other.mInternals) < 0;
 }
 
+UInt64 CTimeInfo::sampleCountAt(const CTimeInfo& time, Float32 sampleRate)
+{
+    CTimeInfo copy = time;
+    copy.setSampleRate(sampleRate);
+    return copy.getSampleCount();
+}
+
 bool CTimeInfo::rangesOverlap(const CTimeInfo& start1, const CTimeInfo& duration1, const CTimeInfo& start2,
         const CTimeInfo& duration2)
 {

@@ -96,6 +96,9 @@ public:
 
     static bool rangesOverlap(const CTimeInfo& start1, const CTimeInfo& duration1, const CTimeInfo& start2,
                               const CTimeInfo& duration2);
+    // A count of samples at the rate, and a time's sample count at another rate, whatever its form.
+    static CTimeInfo samples(UInt64 count, Float32 sampleRate) { return CTimeInfo(kFormatSamples, count, sampleRate); }
+    static UInt64 sampleCountAt(const CTimeInfo& time, Float32 sampleRate);
 
     CDictionary getCDictionary() const;
     CDictionaryX getDictionary() const;
