@@ -257,11 +257,14 @@ void CAudioEditActionExportRegionsUI::showChooseFolderPanel(SAudioEditActionUIIn
 
 namespace {
 
-// Every request record carries its completion procedure and user data.
+// Every request record carries its completion procedure and user data; the window gets the record itself.
 template <typename TRequest>
 void sShowRequestSheet(SAudioEditActionUIInfo* info, const char* unit, const TRequest& request)
 {
-    CAudioEditActionUI::showSheet(info, CString(unit), request.mCompletionProc, request.mUserData);
+    sRequest(info, request.mCompletionProc, request.mUserData, [&](CAudioEditActionUIInterface& interface) {
+        interface.showRequestSheet(info, CString(unit), SAudioEditActionSheetRequest(&request),
+                                   request.mCompletionProc, request.mUserData);
+    });
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 
 #include "CString.h"
 
-class CAudioDisplaySettings;
 #include <utility>
+#include <variant>
 #include <vector>
 
 class CAudioDisplaySettings;
@@ -21,6 +21,25 @@ class CFolderX;
 class CMediaFileMetadata;
 class CTimeInfo;
 struct SAudioEditActionApplyPluginUIInfo;
+struct SAudioEditActionFadePropertiesUIInfo;
+struct SAudioEditActionLoopPropertiesUIInfo;
+struct SAudioEditActionMarkerPropertiesUIInfo;
+struct SAudioEditActionRegionPropertiesUIInfo;
+struct SAudioEditActionAutoRegionSettingsUIInfo;
+struct SAudioEditActionApplyGainSettingsUIInfo;
+struct SAudioEditActionNormalizeSettingsUIInfo;
+struct SAudioEditActionRemoveDCOffsetSettingsUIInfo;
+struct SAudioEditActionInsertSilenceSettingsUIInfo;
+struct SAudioEditActionAutoTrimSettingsUIInfo;
+
+// The record of a settings or properties sheet as the action made it, for the window to show and edit what it
+// points at.
+using SAudioEditActionSheetRequest = std::variant<const SAudioEditActionFadePropertiesUIInfo*,
+        const SAudioEditActionLoopPropertiesUIInfo*, const SAudioEditActionMarkerPropertiesUIInfo*,
+        const SAudioEditActionRegionPropertiesUIInfo*, const SAudioEditActionAutoRegionSettingsUIInfo*,
+        const SAudioEditActionApplyGainSettingsUIInfo*, const SAudioEditActionNormalizeSettingsUIInfo*,
+        const SAudioEditActionRemoveDCOffsetSettingsUIInfo*, const SAudioEditActionInsertSilenceSettingsUIInfo*,
+        const SAudioEditActionAutoTrimSettingsUIInfo*>;
 
 // The answer routine of a request: the request's user data and cancelled (1) or confirmed (0), or for an alert
 // with several answers its answer code (1 for the first button).
@@ -105,6 +124,13 @@ public:
                              const CTimeInfo* duration, CEditMediaFile* file) = 0;
 
     // The output format sheet; by default the sheet of unit "AudioEditActionUI".
+    // The sheet of the unit over its request record; by default the unit's sheet.
+    virtual void showRequestSheet(SAudioEditActionUIInfo* info, const CString& unit,
+                                  const SAudioEditActionSheetRequest& request,
+                                  FAudioEditActionCompletionProc completion, void* userData)
+    {
+        showSheet(info, unit, completion, userData);
+    }
     virtual void showFileFormatSheet(SAudioEditActionUIInfo* info, const SAudioEditActionFileFormatUIInfo& request)
     {
         showSheet(info, CString("AudioEditActionUI"), request.mCompletionProc, request.mUserData);

@@ -147,11 +147,14 @@ TEST(CAudioEditActionMarkupTests, OKOnANewFadePutsItInTheMarkupAndUndoRemovesIt)
     SFadeStage stage;
     CFade* fade = stage.newFade();
     stage.mUI.script({0});
+    // The window edits the fade its sheet's record names before it answers.
+    stage.mUI.mRequestEdit = [&stage](const SAudioEditActionSheetRequest& request) {
+        CFade* edited = std::get<const SAudioEditActionFadePropertiesUIInfo*>(request)->mFade;
+        edited->mDuration = stage.samples(22050);
+        edited->mType = CFade::kTypeLinearOut;
+    };
     stage.mSession->startSetFadeProperties(fade);
     EXPECT_EQ(sName(stage.mSession->getUndoName()), "Set Fade Properties");
-    // What the sheet does before it answers.
-    fade->mDuration = stage.samples(22050);
-    fade->mType = CFade::kTypeLinearOut;
     ASSERT_TRUE(stage.settle());
     ASSERT_EQ(stage.mUI.of("ask").size(), 1u);
     EXPECT_EQ(stage.mUI.of("ask")[0].mKey, "AudioEditActionFadePropertiesUI");

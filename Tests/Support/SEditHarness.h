@@ -112,6 +112,16 @@ public:
         later([completion, userData, answer] { completion(userData, answer); });
     }
 
+    // A settings or properties sheet: mRequestEdit (when set) edits what its record points at, as the window would.
+    void showRequestSheet(SAudioEditActionUIInfo* info, const CString& unit,
+                          const SAudioEditActionSheetRequest& request, FAudioEditActionCompletionProc completion,
+                          void* userData) override
+    {
+        if (mRequestEdit)
+            mRequestEdit(request);
+        showSheet(info, unit, completion, userData);
+    }
+
     // The format sheet edits the format with mFormatEdit (when set) and notes whether the type was fixed.
     void showFileFormatSheet(SAudioEditActionUIInfo*, const SAudioEditActionFileFormatUIInfo& request) override
     {
@@ -146,6 +156,7 @@ public:
     }
 
     std::function<void(CFileMediaInfo&)> mFormatEdit;
+    std::function<void(const SAudioEditActionSheetRequest&)> mRequestEdit;
     std::unique_ptr<CFileX> mChosenFile;
     std::unique_ptr<CFolderX> mChosenFolder;
 
