@@ -9,10 +9,13 @@
 #include "MetadataUIHelper.h"
 #include "OutlineViewModel.h"
 #include "QFMetadataOutlineViewListener.h"
+#include "SPictureTest.h"
+#include "SUIFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -381,6 +384,25 @@ TEST_F(QFMetadataOutlineViewTests, ADoubleClickEditsOnlyUnderTheEditingAction)
     mOutline.doubleClick(value);
     EXPECT_NE(mOutline.indexWidget(value), nullptr);
     QFOutlineView::setOutlineDoubleClickAction(saved);
+}
+
+// The outline's picture: a category open, a typed value in bold, an excluded item in gray, a mapped item's source.
+TEST_F(QFMetadataOutlineViewTests, ThePicture)
+{
+    SInstalledColorRegistry colors;
+    SPictureTest picture("metadata outline");
+    mSource.setString('TIT2', CString("Night walk"));
+    mSource.setSourceItemID('TRK2', 1);
+    mSource.setSourceItemID('TRKA', 'ALBM');
+    QFWindow window(nullptr, Qt::Window);
+    window.resize(420, 260);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(&mOutline);
+    mOutline.expand(categoryIndex('TagA'));
+    window.show();
+    picture.render(window, "outline");
+    layout->removeWidget(&mOutline);
+    mOutline.setParent(nullptr);
 }
 
 } // namespace
