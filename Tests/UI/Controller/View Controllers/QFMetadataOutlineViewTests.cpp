@@ -386,6 +386,21 @@ TEST_F(QFMetadataOutlineViewTests, ADoubleClickEditsOnlyUnderTheEditingAction)
     QFOutlineView::setOutlineDoubleClickAction(saved);
 }
 
+TEST_F(QFMetadataOutlineViewTests, AMenuAbortsEditingAndUseSpecifiedValueEditsTheRow)
+{
+    mOutline.show();
+    mSource.setString('ALBM', CString("Kept"));
+    QModelIndex album = valueIndex('ALBM');
+    mOutline.editIndex(album);
+    ASSERT_NE(mOutline.indexWidget(album), nullptr);
+    std::unique_ptr<QMenu> menu = menuFor('TIT2');
+    EXPECT_EQ(mOutline.indexWidget(album), nullptr);
+    EXPECT_EQ(sText(mSource.getString('ALBM')), "Kept");
+    EXPECT_EQ(mListener.mMetadataUpdates, 0);
+    action(*menu, "Use Specified Value")->trigger();
+    EXPECT_NE(mOutline.indexWidget(valueIndex('TIT2')), nullptr);
+}
+
 // The outline's picture: a category open, a typed value in bold, an excluded item in gray, a mapped item's source.
 TEST_F(QFMetadataOutlineViewTests, ThePicture)
 {

@@ -402,6 +402,12 @@ void QFMetadataOutlineView::editIndex(const QModelIndex& index)
     mIsEditing = false;
 }
 
+void QFMetadataOutlineView::abortEditing()
+{
+    if (QWidget* editor = mEditingItem.isValid() ? indexWidget(mEditingItem) : nullptr; editor != nullptr)
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
 void QFMetadataOutlineView::doubleClick(const QModelIndex& index)
 {
     if ((getOutlineDoubleClickAction() == 1) && canEditIndex(index))
@@ -427,8 +433,7 @@ QMenu* QFMetadataOutlineView::menuForTableColumnItem(const TableColumn* column, 
     if (!mShowContextualMenu || (column == nullptr) || (column->mIdentifier != kValueColumnIdentifier) ||
         (metadataItem == nullptr) || (mMetadataRegistry == nullptr))
         return nullptr;
-    if (QWidget* editor = indexWidget(currentIndex()); editor != nullptr)
-        closePersistentEditor(currentIndex());
+    abortEditing();
     mSelectedItem = item.siblingAtColumn(1);
     mSelectedMetadataItem = metadataItem;
 
@@ -475,8 +480,10 @@ void QFMetadataOutlineView::cmMenuUseSpecifiedValue()
         return;
     mMetadataSource->setSourceItemID(mSelectedMetadataItem->getItemID(), 0);
     metadataDidChange();
-    if (mSelectedItem.isValid() && (mSelectedItem != mEditingItem))
+    if (mSelectedItem.isValid() && (mSelectedItem != mEditingItem)) {
+        abortEditing();
         editIndex(mSelectedItem);
+    }
 }
 
 void QFMetadataOutlineView::cmMenuExcludeDuringExport()

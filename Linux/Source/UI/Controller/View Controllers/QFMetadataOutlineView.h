@@ -117,6 +117,8 @@ private:
     // The value column's text of a row, as shown and sorted.
     CString valueTextOfRow(const SOutlineViewDataSourceItem& row) const;
     void metadataDidChange();
+    // Closes the open editor of the editing row without applying its text.
+    void abortEditing();
 
     struct SInternals;
     std::unique_ptr<SInternals> mInternals;
