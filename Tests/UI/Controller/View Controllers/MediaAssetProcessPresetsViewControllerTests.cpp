@@ -3,11 +3,16 @@
 #include "CMediaAssetProcessSettingsPreset.h"
 #include "CFolderX.h"
 #include "CMediaStartUp.h"
+#include "NewPresetNameWindow.h"
 #include "PopUpButton.h"
+#include "SAlertClicks.h"
+#include "SUIFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 
 #include <string>
 #include <vector>
@@ -126,6 +131,102 @@ TEST_F(MediaAssetProcessPresetsViewControllerTests, ChoosingAPresetLoadsExactlyI
     item(0)->trigger();
     EXPECT_EQ(mSettings.mDitheringOption, 4U);
     EXPECT_EQ(mListener.mChosen, 3);
+}
+
+TEST_F(MediaAssetProcessPresetsViewControllerTests, TheActionMenuFollowsTheSelection)
+{
+    struct SCase {
+        const char* mName;
+        bool mWithPreset;
+        UInt32 mSettingsMarker;
+        bool mCreate;
+        bool mUpdate;
+        int mUpdateItems;
+    };
+    const SCase cases[] = {
+            {"no presets", false, 0, true, false, 0},
+            {"settings equal to a preset", true, 1, false, false, 1},
+            {"settings equal to none", true, 9, true, true, 1},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        sRemoveAll();
+        if (test.mWithPreset)
+            sAdd("Only", kWritable, 1);
+        mSettings = sSettings(kWritable, test.mSettingsMarker);
+        mController.setup(&mSettings);
+        emit mController.getPresetActionMenu()->aboutToShow();
+        EXPECT_EQ(mController.getCreatePresetMenuItem()->isEnabled(), test.mCreate);
+        EXPECT_EQ(mController.getUpdatePresetMenuItem()->isEnabled(), test.mUpdate);
+        EXPECT_EQ(mController.getUpdatePresetMenu()->actions().size(), test.mUpdateItems);
+    }
+}
+
+class MediaAssetProcessPresetsSheetTests : public MediaAssetProcessPresetsViewControllerTests {
+protected:
+    MediaAssetProcessPresetsSheetTests() : mWindow(nullptr, Qt::Window), mHosted(&mWindow)
+    {
+        mWindow.resize(400, 200);
+        mWindow.show();
+        mHosted.setup(&mSettings);
+    }
+
+    NewPresetNameWindow* sheet() const { return mWindow.findChild<NewPresetNameWindow*>(); }
+
+    SInstalledColorRegistry mColors;
+    QFWindow mWindow;
+    MediaAssetProcessPresetsViewController mHosted;
+};
+
+TEST_F(MediaAssetProcessPresetsSheetTests, ANamedNewPresetIsAppendedAndSelectedEvenWithATakenName)
+{
+    sAdd("Voice", kWritable, 1);
+    mSettings = sSettings(kWritable, 5);
+    mHosted.updatePresetPopUpButtonSelection();
+    mHosted.mainCreatePreset();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_FALSE(sheet()->getOKButton()->isEnabled());
+    sheet()->getPresetNameTextField()->setText("Voice");
+    EXPECT_TRUE(sheet()->getOKButton()->isEnabled());
+    sheet()->getOKButton()->click();
+    ASSERT_EQ(CMediaAssetProcessSettingsPreset::getPresetCount(), 2U);
+    QAction* selected = mHosted.getPresetPopUpButton()->getSelectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(selected->text().toStdString(), "Voice");
+    EXPECT_TRUE(*CMediaAssetProcessSettingsPreset::getPresetAtIndex((UInt32) selected->data().toInt()) == mSettings);
+}
+
+TEST_F(MediaAssetProcessPresetsSheetTests, CancellingTheNameSheetAddsNothing)
+{
+    mHosted.mainCreatePreset();
+    ASSERT_NE(sheet(), nullptr);
+    sheet()->getPresetNameTextField()->setText("Unused");
+    sheet()->cancelSheet();
+    EXPECT_EQ(CMediaAssetProcessSettingsPreset::getPresetCount(), 0U);
+}
+
+TEST_F(MediaAssetProcessPresetsSheetTests, TheUpdateAlertsFirstButtonReplacesTheSecondKeeps)
+{
+    struct SCase {
+        const char* mButton;
+        UInt32 mMarkerAfter;
+    };
+    for (SCase test : {SCase{"Cancel", 1}, SCase{"Replace", 7}}) {
+        SCOPED_TRACE(test.mButton);
+        sRemoveAll();
+        sAdd("Music", kWritable, 1);
+        mSettings = sSettings(kWritable, 7);
+        mHosted.setup(&mSettings);
+        bool shown = false;
+        sClickAlertButtonWhenShown(QString::fromLatin1(test.mButton), Qt::Unchecked, [&shown](QMessageBox& alert) {
+            EXPECT_TRUE(alert.text().contains("\"Music\""));
+            shown = true;
+        });
+        mHosted.mainUpdatePreset(0);
+        EXPECT_TRUE(sRunLoopUntil([&shown] { return shown && sShownAlerts().empty(); }));
+        EXPECT_EQ(CMediaAssetProcessSettingsPreset::getPresetAtIndex(0)->mDitheringOption, test.mMarkerAfter);
+    }
+    EXPECT_EQ(mHosted.getPresetPopUpButton()->getSelectedItem()->text().toStdString(), "Music");
 }
 
 } // namespace

@@ -2,15 +2,27 @@
 
 #include "CMediaAssetProcessSettingsPreset.h"
 #include "CMediaFileRegistry.h"
+#include "NSAlertAdditions.h"
+#include "NewPresetNameWindow.h"
 #include "PopUpButton.h"
 #include "StringsTable.h"
+#include "WindowSheets.h"
 
+#include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 
 namespace {
 
 // The item of a preset keeps the preset's index in the list; "no preset" keeps none.
 constexpr int kNoPresetIndex = -1;
+const char* const kStringsTable = "MediaAssetProcessSettingsView";
+
+QString sText(const char* key)
+{
+    return QString::fromStdString(StringsTable::get(kStringsTable).getString(std::string(key)));
+}
 
 int sPresetIndexOf(const QAction* item)
 {
@@ -26,11 +38,22 @@ bool sIsWritable(const CMediaAssetProcessSettings& settings)
 } // namespace
 
 MediaAssetProcessPresetsViewController::MediaAssetProcessPresetsViewController(QWidget* parent) :
-        mPresetPopUpButton(new PopUpButton(parent))
+        mPresetPopUpButton(new PopUpButton(parent)),
+        mMainPresetActionPopUpButton(new QPushButton(parent)),
+        mPresetActionMenu(new QMenu(mMainPresetActionPopUpButton)),
+        mCreatePresetMenuItem(mPresetActionMenu->addAction(sText("createPresetMenuItem"))),
+        mUpdatePresetMenuItem(nullptr),
+        mUpdatePresetMenu(new QMenu(sText("updatePresetMenuItem"), mPresetActionMenu))
 {
     mPresetPopUpButton->setObjectName("mainPresetPopUpButton");
     connect(&mPresetPopUpButton->getPopUpMenu(), &QMenu::triggered, this,
             [this](QAction* chosen) { mainSelectPreset(chosen); });
+    mMainPresetActionPopUpButton->setObjectName("mainPresetActionPopUpButton");
+    mMainPresetActionPopUpButton->setMenu(mPresetActionMenu);
+    mPresetActionMenu->setObjectName("presetActionMenu");
+    mUpdatePresetMenuItem = mPresetActionMenu->addMenu(mUpdatePresetMenu);
+    connect(mCreatePresetMenuItem, &QAction::triggered, this, [this] { mainCreatePreset(); });
+    connect(mPresetActionMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(); });
 }
 
 MediaAssetProcessPresetsViewController::~MediaAssetProcessPresetsViewController() = default;
@@ -38,8 +61,7 @@ MediaAssetProcessPresetsViewController::~MediaAssetProcessPresetsViewController(
 void MediaAssetProcessPresetsViewController::setup(CMediaAssetProcessSettings* settings)
 {
     mSettings = settings;
-    reloadPresetPopUpButton();
-    updatePresetPopUpButtonSelection();
+    presetsDidChange();
 }
 
 void MediaAssetProcessPresetsViewController::reloadPresetPopUpButton()
@@ -85,4 +107,61 @@ void MediaAssetProcessPresetsViewController::mainSelectPreset(QAction* item)
     mPresetPopUpButton->selectItem(item);
     if (mListener != nullptr)
         mListener->mediaAssetProcessPresetsViewControllerPresetChosen(*this);
+}
+
+void MediaAssetProcessPresetsViewController::presetsDidChange()
+{
+    reloadPresetPopUpButton();
+    updatePresetPopUpButtonSelection();
+}
+
+void MediaAssetProcessPresetsViewController::menuNeedsUpdate()
+{
+    bool showsNoPreset = sPresetIndexOf(mPresetPopUpButton->getSelectedItem()) == kNoPresetIndex;
+    UInt32 count = CMediaAssetProcessSettingsPreset::getPresetCount();
+    mCreatePresetMenuItem->setEnabled(showsNoPreset);
+    mUpdatePresetMenuItem->setEnabled(showsNoPreset && (count > 0));
+    mUpdatePresetMenu->clear();
+    for (UInt32 index = 0; index < count; index++) {
+        const CString& name = CMediaAssetProcessSettingsPreset::getPresetAtIndex(index)->getName();
+        QAction* item = mUpdatePresetMenu->addAction(QString::fromUtf8(name.getCString().getBytes()));
+        connect(item, &QAction::triggered, this, [this, index] { mainUpdatePreset(index); });
+    }
+}
+
+void MediaAssetProcessPresetsViewController::mainCreatePreset()
+{
+    QWidget* window = mPresetPopUpButton->window();
+    auto* sheet = new NewPresetNameWindow(window);
+    sheet->reset();
+    QPointer<NewPresetNameWindow> weakSheet(sheet);
+    connect(sheet, &QDialog::finished, this, [this, weakSheet](int code) {
+        if ((code == NewPresetNameWindow::kCodeOK) && (weakSheet != nullptr) && (mSettings != nullptr)) {
+            CMediaAssetProcessSettingsPreset* preset = CMediaAssetProcessSettingsPreset::createNewPreset();
+            preset->setName(CString(weakSheet->getPresetNameTextField()->text().toUtf8().constData()));
+            preset->setSettings(*mSettings);
+            presetsDidChange();
+        }
+        if (weakSheet != nullptr)
+            weakSheet->deleteLater();
+    });
+    WindowSheets::openSheet(window, sheet);
+}
+
+void MediaAssetProcessPresetsViewController::mainUpdatePreset(UInt32 presetIndex)
+{
+    if (presetIndex >= CMediaAssetProcessSettingsPreset::getPresetCount())
+        return;
+    CString name = CMediaAssetProcessSettingsPreset::getPresetAtIndex(presetIndex)->getName();
+    QPointer<MediaAssetProcessPresetsViewController> weakThis(this);
+    NSAlertAdditions::showWindowModalAlertStyleWithStringsTable(SAlertRequest::kStyleInformational,
+            CString(kStringsTable), std::string(), CString("updatePresetMessageText"), CString("updatePresetInfoText"),
+            CString("updatePresetButtonTitles"), TOptional<CString>(), {{CString("<PRESETNAME>"), name}},
+            mPresetPopUpButton->window(), [weakThis, presetIndex](int response, bool) {
+                if ((weakThis == nullptr) || (response != 1000) || (weakThis->mSettings == nullptr) ||
+                    (presetIndex >= CMediaAssetProcessSettingsPreset::getPresetCount()))
+                    return;
+                CMediaAssetProcessSettingsPreset::getPresetAtIndex(presetIndex)->setSettings(*weakThis->mSettings);
+                weakThis->presetsDidChange();
+            });
 }
