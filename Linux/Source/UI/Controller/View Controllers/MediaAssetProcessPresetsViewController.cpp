@@ -1,0 +1,167 @@
+#include "MediaAssetProcessPresetsViewController.h"
+
+#include "CMediaAssetProcessSettingsPreset.h"
+#include "CMediaFileRegistry.h"
+#include "NSAlertAdditions.h"
+#include "NewPresetNameWindow.h"
+#include "PopUpButton.h"
+#include "StringsTable.h"
+#include "WindowSheets.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+// The item of a preset keeps the preset's index in the list; "no preset" keeps none.
+constexpr int kNoPresetIndex = -1;
+const char* const kStringsTable = "MediaAssetProcessSettingsView";
+
+QString sText(const char* key)
+{
+    return QString::fromStdString(StringsTable::get(kStringsTable).getString(std::string(key)));
+}
+
+int sPresetIndexOf(const QAction* item)
+{
+    return ((item != nullptr) && item->data().isValid()) ? item->data().toInt() : kNoPresetIndex;
+}
+
+bool sIsWritable(const CMediaAssetProcessSettings& settings)
+{
+    const CMediaFileWriteInfo* writeInfo = CMediaFileRegistry::getWriteFileInfoForID(settings.mFileMediaInfo.getFileTypeID());
+    return (writeInfo != nullptr) && (CMediaFileRegistry::getAudioCodecEncodingSettingsCount(*writeInfo) > 0);
+}
+
+} // namespace
+
+MediaAssetProcessPresetsViewController::MediaAssetProcessPresetsViewController(QWidget* parent) :
+        mPresetPopUpButton(new PopUpButton(parent)),
+        mMainPresetActionPopUpButton(new QPushButton(parent)),
+        mPresetActionMenu(new QMenu(mMainPresetActionPopUpButton)),
+        mCreatePresetMenuItem(mPresetActionMenu->addAction(sText("createPresetMenuItem"))),
+        mUpdatePresetMenuItem(nullptr),
+        mUpdatePresetMenu(new QMenu(sText("updatePresetMenuItem"), mPresetActionMenu))
+{
+    mPresetPopUpButton->setObjectName("mainPresetPopUpButton");
+    connect(&mPresetPopUpButton->getPopUpMenu(), &QMenu::triggered, this,
+            [this](QAction* chosen) { mainSelectPreset(chosen); });
+    mMainPresetActionPopUpButton->setObjectName("mainPresetActionPopUpButton");
+    mMainPresetActionPopUpButton->setMenu(mPresetActionMenu);
+    mPresetActionMenu->setObjectName("presetActionMenu");
+    mUpdatePresetMenuItem = mPresetActionMenu->addMenu(mUpdatePresetMenu);
+    connect(mCreatePresetMenuItem, &QAction::triggered, this, [this] { mainCreatePreset(); });
+    connect(mPresetActionMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(); });
+}
+
+MediaAssetProcessPresetsViewController::~MediaAssetProcessPresetsViewController() = default;
+
+void MediaAssetProcessPresetsViewController::setup(CMediaAssetProcessSettings* settings)
+{
+    mSettings = settings;
+    presetsDidChange();
+}
+
+void MediaAssetProcessPresetsViewController::reloadPresetPopUpButton()
+{
+    QMenu& menu = mPresetPopUpButton->getPopUpMenu();
+    mPresetPopUpButton->selectItem(nullptr);
+    menu.clear();
+    std::string noPreset = StringsTable::get("MediaAssetProcessSettingsView").getString(std::string("noPresetSelected"));
+    menu.addAction(QString::fromStdString(noPreset));
+    for (UInt32 index = 0; index < CMediaAssetProcessSettingsPreset::getPresetCount(); index++) {
+        const CMediaAssetProcessSettingsPreset& preset = *CMediaAssetProcessSettingsPreset::getPresetAtIndex(index);
+        if (!sIsWritable(preset))
+            continue;
+        QAction* item = menu.addAction(QString::fromUtf8(preset.getName().getCString().getBytes()));
+        item->setData((int) index);
+    }
+}
+
+void MediaAssetProcessPresetsViewController::updatePresetPopUpButtonSelection()
+{
+    QList<QAction*> items = mPresetPopUpButton->getPopUpMenu().actions();
+    QAction* selected = items.isEmpty() ? nullptr : items.front();
+    for (UInt32 index = 0; (mSettings != nullptr) && (index < CMediaAssetProcessSettingsPreset::getPresetCount());
+         index++) {
+        if (!(*CMediaAssetProcessSettingsPreset::getPresetAtIndex(index) == *mSettings))
+            continue;
+        // The first equal preset decides, listed or not.
+        for (QAction* item : items)
+            if (sPresetIndexOf(item) == (int) index)
+                selected = item;
+        break;
+    }
+    mPresetPopUpButton->selectItem(selected);
+}
+
+void MediaAssetProcessPresetsViewController::mainSelectPreset(QAction* item)
+{
+    int index = sPresetIndexOf(item);
+    if ((index == kNoPresetIndex) || (mSettings == nullptr) ||
+        ((UInt32) index >= CMediaAssetProcessSettingsPreset::getPresetCount()))
+        return;
+    *mSettings = *CMediaAssetProcessSettingsPreset::getPresetAtIndex((UInt32) index);
+    mPresetPopUpButton->selectItem(item);
+    if (mListener != nullptr)
+        mListener->mediaAssetProcessPresetsViewControllerPresetChosen(*this);
+}
+
+void MediaAssetProcessPresetsViewController::presetsDidChange()
+{
+    reloadPresetPopUpButton();
+    updatePresetPopUpButtonSelection();
+}
+
+void MediaAssetProcessPresetsViewController::menuNeedsUpdate()
+{
+    bool showsNoPreset = sPresetIndexOf(mPresetPopUpButton->getSelectedItem()) == kNoPresetIndex;
+    UInt32 count = CMediaAssetProcessSettingsPreset::getPresetCount();
+    mCreatePresetMenuItem->setEnabled(showsNoPreset);
+    mUpdatePresetMenuItem->setEnabled(showsNoPreset && (count > 0));
+    mUpdatePresetMenu->clear();
+    for (UInt32 index = 0; index < count; index++) {
+        const CString& name = CMediaAssetProcessSettingsPreset::getPresetAtIndex(index)->getName();
+        QAction* item = mUpdatePresetMenu->addAction(QString::fromUtf8(name.getCString().getBytes()));
+        connect(item, &QAction::triggered, this, [this, index] { mainUpdatePreset(index); });
+    }
+}
+
+void MediaAssetProcessPresetsViewController::mainCreatePreset()
+{
+    QWidget* window = mPresetPopUpButton->window();
+    auto* sheet = new NewPresetNameWindow(window);
+    sheet->reset();
+    QPointer<NewPresetNameWindow> weakSheet(sheet);
+    connect(sheet, &QDialog::finished, this, [this, weakSheet](int code) {
+        if ((code == NewPresetNameWindow::kCodeOK) && (weakSheet != nullptr) && (mSettings != nullptr)) {
+            CMediaAssetProcessSettingsPreset* preset = CMediaAssetProcessSettingsPreset::createNewPreset();
+            preset->setName(CString(weakSheet->getPresetNameTextField()->text().toUtf8().constData()));
+            preset->setSettings(*mSettings);
+            presetsDidChange();
+        }
+        if (weakSheet != nullptr)
+            weakSheet->deleteLater();
+    });
+    WindowSheets::openSheet(window, sheet);
+}
+
+void MediaAssetProcessPresetsViewController::mainUpdatePreset(UInt32 presetIndex)
+{
+    if (presetIndex >= CMediaAssetProcessSettingsPreset::getPresetCount())
+        return;
+    CString name = CMediaAssetProcessSettingsPreset::getPresetAtIndex(presetIndex)->getName();
+    QPointer<MediaAssetProcessPresetsViewController> weakThis(this);
+    NSAlertAdditions::showWindowModalAlertStyleWithStringsTable(SAlertRequest::kStyleInformational,
+            CString(kStringsTable), std::string(), CString("updatePresetMessageText"), CString("updatePresetInfoText"),
+            CString("updatePresetButtonTitles"), TOptional<CString>(), {{CString("<PRESETNAME>"), name}},
+            mPresetPopUpButton->window(), [weakThis, presetIndex](int response, bool) {
+                if ((weakThis == nullptr) || (response != 1000) || (weakThis->mSettings == nullptr) ||
+                    (presetIndex >= CMediaAssetProcessSettingsPreset::getPresetCount()))
+                    return;
+                CMediaAssetProcessSettingsPreset::getPresetAtIndex(presetIndex)->setSettings(*weakThis->mSettings);
+                weakThis->presetsDidChange();
+            });
+}

@@ -1,0 +1,67 @@
+// The preset pop-up of the processing settings: "no preset" first, then every preset whose output format can be
+// written here, in the preset list's order. It shows the first preset equal to the edited settings (or "no preset"),
+// and choosing one copies it into the settings and tells the listener, so that the hosting pane shows them again.
+// Its action menu, validated each time it opens, saves the settings as a new preset (named in a sheet) or over an
+// existing one (after an alert). Main thread.
+
+#pragma once
+
+#include "BasicTypes.h"
+
+#include <QObject>
+
+class CMediaAssetProcessSettings;
+class MediaAssetProcessPresetsViewController;
+class PopUpButton;
+class QAction;
+class QMenu;
+class QPushButton;
+class QWidget;
+
+class MediaAssetProcessPresetsViewControllerListener {
+public:
+    virtual ~MediaAssetProcessPresetsViewControllerListener() = default;
+
+    // The settings now hold the chosen preset's.
+    virtual void mediaAssetProcessPresetsViewControllerPresetChosen(MediaAssetProcessPresetsViewController& controller) = 0;
+};
+
+class MediaAssetProcessPresetsViewController : public QObject {
+public:
+    explicit MediaAssetProcessPresetsViewController(QWidget* parent = nullptr);
+    ~MediaAssetProcessPresetsViewController() override;
+
+    PopUpButton* getPresetPopUpButton() const { return mPresetPopUpButton; }
+    QPushButton* getPresetActionPopUpButton() const { return mMainPresetActionPopUpButton; }
+    QMenu* getPresetActionMenu() const { return mPresetActionMenu; }
+    QAction* getCreatePresetMenuItem() const { return mCreatePresetMenuItem; }
+    QAction* getUpdatePresetMenuItem() const { return mUpdatePresetMenuItem; }
+    QMenu* getUpdatePresetMenu() const { return mUpdatePresetMenu; }
+    MediaAssetProcessPresetsViewControllerListener* listener() const { return mListener; }
+    void setListener(MediaAssetProcessPresetsViewControllerListener* listener) { mListener = listener; }
+
+    // Rebinds to the settings, refills and selects.
+    void setup(CMediaAssetProcessSettings* settings);
+    void reloadPresetPopUpButton();
+    void updatePresetPopUpButtonSelection();
+    // The item's preset into the settings; "no preset" does nothing.
+    void mainSelectPreset(QAction* item);
+    // Enables the action menu's items by the pop-up's selection and refills the update submenu.
+    void menuNeedsUpdate();
+    // Asks for a name in a sheet on the pop-up's window; OK appends a preset of the settings.
+    void mainCreatePreset();
+    // Asks before the preset's settings become the edited ones.
+    void mainUpdatePreset(UInt32 presetIndex);
+
+private:
+    void presetsDidChange();
+
+    PopUpButton* mPresetPopUpButton;
+    QPushButton* mMainPresetActionPopUpButton;
+    QMenu* mPresetActionMenu;
+    QAction* mCreatePresetMenuItem;
+    QAction* mUpdatePresetMenuItem;
+    QMenu* mUpdatePresetMenu;
+    CMediaAssetProcessSettings* mSettings = nullptr;
+    MediaAssetProcessPresetsViewControllerListener* mListener = nullptr;
+};
