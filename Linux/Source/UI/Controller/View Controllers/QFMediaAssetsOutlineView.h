@@ -20,6 +20,7 @@
 #include <vector>
 
 class CArrayX;
+class CFileX;
 class CMediaInfo;
 class CMetadataItemViewInfos;
 class CQFMetadataRegistry;
@@ -142,6 +143,12 @@ public:
                           const TPtrArray<CMetadataValueStorage*>& metadataEditsPendingForMetadataValueStorages) override;
 
     void handleNotificationWithName(const CString& name, const void* senderRef, const CDictionary& info) override;
+
+    // Every asset of allMediaAssets (the owner's order, not the sort; no track rows) as a line of comma-separated
+    // UTF-8 fields, one per metadata column in display order, after a line of the column names. A field holding a
+    // comma, a double quote, a line feed or a carriage return is quoted. The file (the caller's, not open) is
+    // written whole beside itself and then takes the old file's place: a failure leaves an old file as it was.
+    SError exportAllMediaAssetsAsCSVToFile(const CFileX& file) const;
 
 protected:
     bool viewportEvent(QEvent* event) override;
