@@ -212,6 +212,8 @@ QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
     setAllowsOptionClickEdit(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformRowHeights(true);
+    // Edits start only where the list allows them (isCellEditable), never by Qt's own triggers.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
     getTableColumns().addTableColumn({kOutlineColumnIdentifier, "", kOutlineColumnWidth, false});
     mMetadataUIHelper->setListener(this);
     mDataSource->setDelegate(this);
@@ -806,7 +808,7 @@ bool QFMediaAssetsOutlineView::viewportEvent(QEvent* event)
 
 UInt32 QFMediaAssetsOutlineView::getAnsweredMessages() const
 {
-    return kSortItems | kSortDescriptorsChanged;
+    return kSortItems | kSortDescriptorsChanged | kSetObjectValue;
 }
 
 bool QFMediaAssetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource&,

@@ -16,11 +16,13 @@
 #include "CPreferences.h"
 #include "NotificationObserver.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CArrayX;
 class CFileX;
+class CMetadataItem;
 class CMediaInfo;
 class CMetadataItemViewInfos;
 class CQFMetadataRegistry;
@@ -150,6 +152,16 @@ public:
     // written whole beside itself and then takes the old file's place: a failure leaves an old file as it was.
     SError exportAllMediaAssetsAsCSVToFile(const CFileX& file) const;
 
+    // In-place editing. A metadata cell of an asset row may be edited when its item is editable, or is the file
+    // name and the list renames files; the outline and bin columns and track rows never are.
+    bool isCellEditable(const QModelIndex& index) const;
+    // Exactly one asset selected, of one file, present, with a file-name column shown.
+    bool isRenameSelectedMediaAssetAvailable() const;
+    // The bin check box asks the listener; a metadata cell's text goes to the selected rows (asking first when
+    // several are selected and "mediaFileBrowserDisplayChangeAllSheet" is 1), a file name to its row alone.
+    void setObjectValue(OutlineViewDataSource& dataSource, const QVariant& value,
+                        const SOutlineViewDataSourceItem& item, const std::string& tableColumn) override;
+
 protected:
     bool viewportEvent(QEvent* event) override;
 
@@ -161,6 +173,20 @@ private:
     // The model's column of an identifier; -1 when none.
     const QFMediaAssetsOutlineViewTableColumn* columnForModelColumn(int column) const;
     UInt32 optionsForIndex(const QModelIndex& index) const;
+    // Editing: the objects of the selected rows with their assets, as captured when an edit ends.
+    struct SEditedObject {
+        CMediaInfo* mMediaInfo;
+        CMediaAsset* mMediaAsset;
+    };
+    std::vector<SEditedObject> selectedEditedObjects() const;
+    // The captured objects whose assets the list still shows.
+    std::vector<SEditedObject> remainingEditedObjects(const std::vector<SEditedObject>& objects) const;
+    void applyEditedText(const CMetadataItem& item, const CString& text, const std::vector<SEditedObject>& objects);
+    // Gives the asset's one file the name; a name that is no plain free file name renames nothing.
+    void renameFileOfMediaAsset(CMediaAsset& mediaAsset, const CString& name);
+    void metadataWasEdited(const std::vector<SEditedObject>& objects);
+    // The change-all question; the completion gets whether the answer was to change all, when there was one.
+    void askChangeAll(std::function<void(bool changeAll)> completion);
 
     struct SInternals;
     std::unique_ptr<SInternals> mInternals;
