@@ -10,7 +10,7 @@
 
 #include <QHeaderView>
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -18,6 +18,12 @@ namespace {
 constexpr const char* kTemporaryName = ".tempSave";
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr UInt16 kPermissionBits = 07777;
+
+bool sNeedsQuotes(char byte)
+{
+    // Bytes of multi-byte characters are never below 0x80: testing bytes is testing code units.
+    return (byte == ',') || (byte == '"') || (byte == '\n') || (byte == '\r');
+}
 
 // Fields gather into one buffer that goes to the file whenever it is full: the bytes are those of writing each
 // field by itself, in far fewer writes.
@@ -39,7 +45,7 @@ public:
         mBuffer.resize(start + capacity);
         mBuffer.resize(start + text.get(mBuffer.data() + start, capacity, false));
         // Line breaks are quoted too: a record stays one line for every reader.
-        if (mBuffer.find_first_of(",\"\n\r", start) != std::string::npos)
+        if (std::any_of(mBuffer.begin() + (std::ptrdiff_t) start, mBuffer.end(), sNeedsQuotes))
             quoteFrom(start);
     }
 
