@@ -214,6 +214,8 @@ QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
     setUniformRowHeights(true);
     // Edits start only where the list allows them (isCellEditable), never by Qt's own triggers.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A drag starts only when writeItems writes something.
+    setDragEnabled(true);
     getTableColumns().addTableColumn({kOutlineColumnIdentifier, "", kOutlineColumnWidth, false});
     mMetadataUIHelper->setListener(this);
     mDataSource->setDelegate(this);
@@ -808,7 +810,7 @@ bool QFMediaAssetsOutlineView::viewportEvent(QEvent* event)
 
 UInt32 QFMediaAssetsOutlineView::getAnsweredMessages() const
 {
-    return kSortItems | kSortDescriptorsChanged | kSetObjectValue;
+    return kSortItems | kSortDescriptorsChanged | kSetObjectValue | kWriteItems;
 }
 
 bool QFMediaAssetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource&,

@@ -162,6 +162,13 @@ public:
     void setObjectValue(OutlineViewDataSource& dataSource, const QVariant& value,
                         const SOutlineViewDataSourceItem& item, const std::string& tableColumn) override;
 
+    // The drag type of assets: 8 bytes a dragged asset, its identity in this process.
+    static constexpr const char* kMediaAssetsDragType = "'MeAs'";
+    // With the drag option, the asset rows' identities and the first files of the present ones; track rows add
+    // nothing, and items without an asset start no drag.
+    bool writeItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem* items, size_t count,
+                    QMimeData& pasteboard) override;
+
 protected:
     bool viewportEvent(QEvent* event) override;
 
