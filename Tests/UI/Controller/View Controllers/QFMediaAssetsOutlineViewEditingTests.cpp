@@ -50,7 +50,11 @@ public:
 class QFMediaAssetsOutlineViewEditingTests : public SAssetListFixture {
 protected:
     QFMediaAssetsOutlineViewEditingTests() { CPreferences::remove(kChangeAllPref); }
-    ~QFMediaAssetsOutlineViewEditingTests() override { CPreferences::remove(kChangeAllPref); }
+    ~QFMediaAssetsOutlineViewEditingTests() override
+    {
+        mList->setListener(nullptr);
+        CPreferences::remove(kChangeAllPref);
+    }
 
     void show(const std::vector<UInt32>& itemIDs)
     {
@@ -71,11 +75,13 @@ protected:
     {
         return mList->model()->index(rowOf(asset), modelColumnOf(itemID));
     }
-    void select(const std::vector<CMediaAsset*>& assets) const
+    void select(const std::vector<CMediaAsset*>& assets)
     {
         mList->selectionModel()->clearSelection();
         for (CMediaAsset* asset : assets)
             mList->selectionModel()->select(cell(asset, 'FlNm'), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // What the edits report, not the selecting.
+        mBinListener.mCalls.clear();
     }
     void edit(const CMediaAsset* asset, UInt32 itemID, const char* text) const
     {

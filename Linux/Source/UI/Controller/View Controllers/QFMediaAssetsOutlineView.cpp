@@ -246,6 +246,8 @@ QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
 QFMediaAssetsOutlineView::~QFMediaAssetsOutlineView()
 {
     unregisterNotificationObserverForNotificationCenter(CNotificationCenter::mStandard);
+    // The selection that Qt clears while the view goes is no news to the window.
+    mListener = nullptr;
     mDataSource->setOutlineView(nullptr);
     mMetadataUIHelper->setListener(nullptr);
 }

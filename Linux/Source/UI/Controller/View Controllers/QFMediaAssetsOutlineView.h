@@ -169,8 +169,16 @@ public:
     bool writeItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem* items, size_t count,
                     QMimeData& pasteboard) override;
 
+    // By "mediaFileBrowserDoubleClickAction": 1 reports the selection and plays it, 2 edits the clicked cell when
+    // it may be edited, 3 opens the selection in the waveform editor; the clicked index is invalid off the cells.
+    void doubleClick(const QModelIndex& clicked);
+    // On a row: the row selected alone unless it is part of the selection, and the owner's menu.
+    QMenu* menuForTableColumnItem(const TableColumn* column, const QModelIndex& item) override;
+
 protected:
     bool viewportEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     void reloadRows();
