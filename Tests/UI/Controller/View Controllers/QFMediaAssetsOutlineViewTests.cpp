@@ -496,7 +496,8 @@ TEST_F(QFMediaAssetsOutlineViewTests, DisclosureKeysOpenAndCloseAContainer)
     QRect row = mList->visualRect(rowIndex(0));
     QTest::mouseClick(mList->viewport(), Qt::LeftButton, {}, QPoint(row.left() / 2, row.center().y()));
     EXPECT_TRUE(mList->isExpanded(rowIndex(0)));
-    EXPECT_EQ(mListener.mCalls, (std::vector<std::string>{"container", "container", "container"}));
+    // Making the row current selected it.
+    EXPECT_EQ(mListener.mCalls, (std::vector<std::string>{"selection", "container", "container", "container"}));
 }
 
 TEST_F(QFMediaAssetsOutlineViewTests, TheDoubleClickSettingIsTheListsOwn)

@@ -212,6 +212,10 @@ QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
     setAllowsOptionClickEdit(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformRowHeights(true);
+    // Edits start only where the list allows them (isCellEditable), never by Qt's own triggers.
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A drag starts only when writeItems writes something.
+    setDragEnabled(true);
     getTableColumns().addTableColumn({kOutlineColumnIdentifier, "", kOutlineColumnWidth, false});
     mMetadataUIHelper->setListener(this);
     mDataSource->setDelegate(this);
@@ -242,6 +246,8 @@ QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
 QFMediaAssetsOutlineView::~QFMediaAssetsOutlineView()
 {
     unregisterNotificationObserverForNotificationCenter(CNotificationCenter::mStandard);
+    // The selection that Qt clears while the view goes is no news to the window.
+    mListener = nullptr;
     mDataSource->setOutlineView(nullptr);
     mMetadataUIHelper->setListener(nullptr);
 }
@@ -806,7 +812,7 @@ bool QFMediaAssetsOutlineView::viewportEvent(QEvent* event)
 
 UInt32 QFMediaAssetsOutlineView::getAnsweredMessages() const
 {
-    return kSortItems | kSortDescriptorsChanged;
+    return kSortItems | kSortDescriptorsChanged | kSetObjectValue | kWriteItems;
 }
 
 bool QFMediaAssetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource&,

@@ -16,10 +16,13 @@
 #include "CPreferences.h"
 #include "NotificationObserver.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CArrayX;
+class CFileX;
+class CMetadataItem;
 class CMediaInfo;
 class CMetadataItemViewInfos;
 class CQFMetadataRegistry;
@@ -143,8 +146,39 @@ public:
 
     void handleNotificationWithName(const CString& name, const void* senderRef, const CDictionary& info) override;
 
+    // Every asset of allMediaAssets (the owner's order, not the sort; no track rows) as a line of comma-separated
+    // UTF-8 fields, one per metadata column in display order, after a line of the column names. A field holding a
+    // comma, a double quote, a line feed or a carriage return is quoted. The file (the caller's, not open) is
+    // written whole beside itself and then takes the old file's place: a failure leaves an old file as it was.
+    SError exportAllMediaAssetsAsCSVToFile(const CFileX& file) const;
+
+    // In-place editing. A metadata cell of an asset row may be edited when its item is editable, or is the file
+    // name and the list renames files; the outline and bin columns and track rows never are.
+    bool isCellEditable(const QModelIndex& index) const;
+    // Exactly one asset selected, of one file, present, with a file-name column shown.
+    bool isRenameSelectedMediaAssetAvailable() const;
+    // The bin check box asks the listener; a metadata cell's text goes to the selected rows (asking first when
+    // several are selected and "mediaFileBrowserDisplayChangeAllSheet" is 1), a file name to its row alone.
+    void setObjectValue(OutlineViewDataSource& dataSource, const QVariant& value,
+                        const SOutlineViewDataSourceItem& item, const std::string& tableColumn) override;
+
+    // The drag type of assets: 8 bytes a dragged asset, its identity in this process.
+    static constexpr const char* kMediaAssetsDragType = "'MeAs'";
+    // With the drag option, the asset rows' identities and the first files of the present ones; track rows add
+    // nothing, and items without an asset start no drag.
+    bool writeItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem* items, size_t count,
+                    QMimeData& pasteboard) override;
+
+    // By "mediaFileBrowserDoubleClickAction": 1 reports the selection and plays it, 2 edits the clicked cell when
+    // it may be edited, 3 opens the selection in the waveform editor; the clicked index is invalid off the cells.
+    void doubleClick(const QModelIndex& clicked);
+    // On a row: the row selected alone unless it is part of the selection, and the owner's menu.
+    QMenu* menuForTableColumnItem(const TableColumn* column, const QModelIndex& item) override;
+
 protected:
     bool viewportEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     void reloadRows();
@@ -154,6 +188,20 @@ private:
     // The model's column of an identifier; -1 when none.
     const QFMediaAssetsOutlineViewTableColumn* columnForModelColumn(int column) const;
     UInt32 optionsForIndex(const QModelIndex& index) const;
+    // Editing: the objects of the selected rows with their assets, as captured when an edit ends.
+    struct SEditedObject {
+        CMediaInfo* mMediaInfo;
+        CMediaAsset* mMediaAsset;
+    };
+    std::vector<SEditedObject> selectedEditedObjects() const;
+    // The captured objects whose assets the list still shows.
+    std::vector<SEditedObject> remainingEditedObjects(const std::vector<SEditedObject>& objects) const;
+    void applyEditedText(const CMetadataItem& item, const CString& text, const std::vector<SEditedObject>& objects);
+    // Gives the asset's one file the name; a name that is no plain free file name renames nothing.
+    void renameFileOfMediaAsset(CMediaAsset& mediaAsset, const CString& name);
+    void metadataWasEdited(const std::vector<SEditedObject>& objects);
+    // The change-all question; the completion gets whether the answer was to change all, when there was one.
+    void askChangeAll(std::function<void(bool changeAll)> completion);
 
     struct SInternals;
     std::unique_ptr<SInternals> mInternals;

@@ -1,0 +1,137 @@
+// The asset list's comma-separated export.
+
+#include "QFMediaAssetsOutlineView.h"
+
+#include "CFileX.h"
+#include "CFolderX.h"
+#include "CMediaAsset.h"
+#include "CMetadataItem.h"
+#include "CMetadataItemViewInfo.h"
+
+#include <QHeaderView>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr const char* kTemporaryName = ".tempSave";
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr UInt16 kPermissionBits = 07777;
+
+bool sNeedsQuotes(char byte)
+{
+    // Bytes of multi-byte characters are never below 0x80: testing bytes is testing code units.
+    return (byte == ',') || (byte == '"') || (byte == '\n') || (byte == '\r');
+}
+
+// Fields gather into one buffer that goes to the file whenever it is full: the bytes are those of writing each
+// field by itself, in far fewer writes.
+class SCSVWriter {
+public:
+    explicit SCSVWriter(CFileX& file) : mFile(file) { mBuffer.reserve(2 * kBufferSize); }
+
+    SError getError() const { return mError; }
+
+    void addField(const CString& text, bool isFirst)
+    {
+        if (!isFirst)
+            mBuffer += ',';
+        if (text.isEmpty())
+            return;
+        // A UTF-16 unit gives at most three UTF-8 bytes (a pair of them four).
+        size_t start = mBuffer.size();
+        UInt32 capacity = 3 * text.getLength();
+        mBuffer.resize(start + capacity);
+        mBuffer.resize(start + text.get(mBuffer.data() + start, capacity, false));
+        // Line breaks are quoted too: a record stays one line for every reader.
+        if (std::any_of(mBuffer.begin() + (std::ptrdiff_t) start, mBuffer.end(), sNeedsQuotes))
+            quoteFrom(start);
+    }
+
+    void endLine()
+    {
+        mBuffer += '\n';
+        if (mBuffer.size() >= kBufferSize)
+            flush();
+    }
+
+    void flush()
+    {
+        if ((mError == kNoError) && !mBuffer.empty())
+            mError = mFile.write(mBuffer.data(), mBuffer.size());
+        mBuffer.clear();
+    }
+
+private:
+    void quoteFrom(size_t start)
+    {
+        std::string quoted = "\"";
+        for (size_t index = start; index < mBuffer.size(); index++) {
+            if (mBuffer[index] == '"')
+                quoted += '"';
+            quoted += mBuffer[index];
+        }
+        quoted += '"';
+        mBuffer.replace(start, std::string::npos, quoted);
+    }
+
+    CFileX& mFile;
+    std::string mBuffer;
+    SError mError = kNoError;
+};
+
+// The written temporary file takes the target's place, with an existing target's permission bits.
+SError sReplace(const CFileX& target, CFileX& temporary)
+{
+    SError error = target.doesExist() ? temporary.setPermissions(target.getPermissions() & kPermissionBits) : kNoError;
+    if (error == kNoError) {
+        CFileX replaced(target);
+        error = replaced.replaceContentsWith(temporary);
+    }
+    return error;
+}
+
+} // namespace
+
+SError QFMediaAssetsOutlineView::exportAllMediaAssetsAsCSVToFile(const CFileX& file) const
+{
+    // The metadata columns in display order; the outline and bin columns hold no metadata.
+    std::vector<const CMetadataItem*> items;
+    for (int visual = 0; visual < header()->count(); visual++) {
+        const QFMediaAssetsOutlineViewTableColumn* column = columnForModelColumn(header()->logicalIndex(visual));
+        if ((column != nullptr) && (column->metadataItemViewInfo() != nullptr))
+            items.push_back(&column->metadataItemViewInfo()->getMetadataItem());
+    }
+
+    CFileX temporary(file.getParentFolder(), file.getName() + CString(kTemporaryName), 0);
+    // Mode 5 removes the file should it not be closed.
+    SError error = temporary.open(CFileX::kOpenModeTemporaryWrite);
+    if (error != kNoError)
+        return error;
+    SCSVWriter writer(temporary);
+    for (size_t index = 0; index < items.size(); index++)
+        writer.addField(items[index]->getName(CMetadataItem::kNameStyleWithFamily), index == 0);
+    writer.endLine();
+    for (CMediaAsset* mediaAsset : mMediaAssets) {
+        if (writer.getError() != kNoError)
+            break;
+        if (mediaAsset->getTypeID() != 'MeAs')
+            continue;
+        for (size_t index = 0; index < items.size(); index++)
+            writer.addField(items[index]->getValueAsString(*mediaAsset, false), index == 0);
+        writer.endLine();
+    }
+    writer.flush();
+    error = writer.getError();
+    if (error == kNoError)
+        error = temporary.close();
+    if (error == kNoError)
+        error = sReplace(file, temporary);
+    if (error != kNoError) {
+        if (temporary.isOpen())
+            temporary.close();
+        temporary.remove();
+    }
+    return error;
+}
