@@ -336,6 +336,9 @@ CString CMultiFileMediaInfo::getFilenamesAsString() const
 {
     if (mInternals->mFiles.empty())
         return CString("**needs to be ripped from CD**");
+    // The common case shares the name rather than copying it (a list sorts a million of them).
+    if (mInternals->mFiles.size() == 1)
+        return mInternals->mFiles.front()->getFilename();
 
     CString names;
     for (const CFileMediaInfo* file : mInternals->mFiles)

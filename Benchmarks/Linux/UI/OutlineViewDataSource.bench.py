@@ -1,4 +1,4 @@
-"""A delivery again of a shown flat outline (a thousandth of the rows dropped, as many new, a hundredth selected)
+"""A first delivery of a flat outline of a million rows until its first screen is drawn; a delivery again of a shown flat outline (a thousandth of the rows dropped, as many new, a hundredth selected)
 until laid out, against a QStandardItemModel rebuilt with the same rows and selection; a sort by name through the
 sort-object message against ICU sort keys of the same names made and sorted. Timed in the same program (CPU time:
 everything runs on the interface thread)."""
@@ -12,8 +12,11 @@ import benchlib  # noqa: E402
 
 def main():
     ours = benchlib.ours_cpu("UIBenchmarks",
-                             "^(sOutlineRedelivery|sStandardModelRebuild|sOutlineSortByName|sSortKeysOfNames)")
+                             "^(sOutlineFirstDelivery|sOutlineRedelivery|sStandardModelRebuild|sOutlineSortByName|sSortKeysOfNames)")
     for rows in (10000, 1000000):
+        benchlib.row("outline first delivery and first screen, %d rows" % rows,
+                     ours.get("sOutlineFirstDelivery/rows:%d" % rows),
+                     ceiling=None if benchlib.SMOKE or rows != 1000000 else 0.2)
         benchlib.row("outline delivery again, %d rows" % rows, ours.get("sOutlineRedelivery/rows:%d" % rows),
                      ours.get("sStandardModelRebuild/rows:%d" % rows), goal=10.0 if rows == 1000000 else None,
                      reference_name="QStandardItemModel rebuilt with the selection")

@@ -1,5 +1,5 @@
-// A delivery again of a long flat list to a shown outline, with a selection, some rows dropped and some new, until
-// laid out, against a QStandardItemModel rebuilt with the same rows and selection; a sort by name through the
+// A first delivery of a long flat list to a shown outline until its first screen is drawn; a delivery again, with
+// a selection, some rows dropped and some new, until laid out, against a QStandardItemModel rebuilt with the same rows and selection; a sort by name through the
 // sort-object message against making and sorting ICU sort keys of the same names.
 
 #include "BenchmarkSupport.h"
@@ -87,6 +87,35 @@ void sOutlineRedelivery(benchmark::State& state)
     state.counters["selected"] = (double) outline.mView.selectionModel()->selectedRows().size();
 }
 BENCHMARK(sOutlineRedelivery)->ArgsProduct({CBenchmarkSupport::sizes({10000, 1000000})})->ArgNames({"rows"})
+        ->Unit(benchmark::kMillisecond);
+
+// A first delivery, no sort descriptors, to a shown outline until its first screen is drawn; each iteration a new
+// data source, so that every delivery is a first one.
+void sOutlineFirstDelivery(benchmark::State& state)
+{
+    SUIBenchmarkApplication::start();
+    std::vector<void*> items = SFlatOutlineDelegate::items((size_t) state.range(0));
+    SFlatOutlineDelegate delegate;
+    QFOutlineView view;
+    view.getTableColumns().addTableColumn({"name", "Name", 300.0, false});
+    view.resize(800, 600);
+    view.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto dataSource = std::make_unique<OutlineViewDataSource>();
+        dataSource->setDelegate(&delegate);
+        dataSource->setOutlineView(&view);
+        state.ResumeTiming();
+        dataSource->setOutlineViewDataSourceItem(nullptr, items);
+        sLayOut(view);
+        benchmark::DoNotOptimize(view.viewport()->grab());
+        state.PauseTiming();
+        dataSource->setOutlineView(nullptr);
+        dataSource.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(sOutlineFirstDelivery)->ArgsProduct({CBenchmarkSupport::sizes({10000, 1000000})})->ArgNames({"rows"})
         ->Unit(benchmark::kMillisecond);
 
 void sStandardModelRebuild(benchmark::State& state)

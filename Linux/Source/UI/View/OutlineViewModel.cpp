@@ -5,6 +5,8 @@
 
 #include <QMimeData>
 
+#include <unordered_set>
+
 OutlineViewModel::OutlineViewModel(OutlineViewDataSource& dataSource) : mDataSource(dataSource)
 {
 }
@@ -32,7 +34,7 @@ void OutlineViewModel::beginTreeChange()
         emit layoutAboutToBeChanged();
 }
 
-void OutlineViewModel::endTreeChange(const std::unordered_set<const OutlineViewItem*>& gone)
+void OutlineViewModel::endTreeChange()
 {
     if (--mTreeChangeDepth > 0)
         return;
@@ -41,7 +43,7 @@ void OutlineViewModel::endTreeChange(const std::unordered_set<const OutlineViewI
     moved.reserve(persistent.size());
     for (const QModelIndex& index : persistent) {
         OutlineViewItem* item = itemForIndex(index);
-        moved.push_back(gone.contains(item) ? QModelIndex() : indexForItem(item, index.column()));
+        moved.push_back(item->isReleased() ? QModelIndex() : indexForItem(item, index.column()));
     }
     changePersistentIndexList(persistent, moved);
     emit layoutChanged();

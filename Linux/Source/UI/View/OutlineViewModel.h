@@ -6,8 +6,6 @@
 
 #include "TableColumns.h"
 
-#include <unordered_set>
-
 class OutlineViewDataSource;
 class OutlineViewItem;
 
@@ -17,9 +15,9 @@ public:
 
     OutlineViewItem* itemForIndex(const QModelIndex& index) const;
     QModelIndex indexForItem(OutlineViewItem* item, int column = 0) const;
-    // Around a change of the tree: persistent indexes on the gone nodes become invalid, the others follow theirs.
+    // Around a change of the tree: persistent indexes on released nodes become invalid, the others follow theirs.
     void beginTreeChange();
-    void endTreeChange(const std::unordered_set<const OutlineViewItem*>& gone);
+    void endTreeChange();
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;

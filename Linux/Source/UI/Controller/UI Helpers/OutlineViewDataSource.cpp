@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -22,20 +21,38 @@ struct SPointerPairHash {
     }
 };
 
-// The nodes of subtrees, for the persistent indexes that must go with them.
-void sCollect(const OutlineViewItem& item, std::unordered_set<const OutlineViewItem*>& nodes)
-{
-    nodes.insert(&item);
-    for (size_t i = 0; i < item.getChildCount(); i++)
-        sCollect(*item.childItemAtIndex(i), nodes);
-}
-
 } // namespace
 
 struct OutlineViewDataSource::SInternals {
-    // Live nodes by the address of their record, so that a delivery's record is found without being followed.
+    // Live nodes by the address of their record, so that a delivery's record is found without being followed, and
+    // by their two pointers. Made when first needed (a million rows delivered pay for no index they never use),
+    // kept up to date from then on.
+    bool mIsIndexed = false;
     std::unordered_map<const SOutlineViewDataSourceItem*, OutlineViewItem*> mItemsByRecord;
     std::unordered_multimap<std::pair<void*, void*>, OutlineViewItem*, SPointerPairHash> mItemsByPointers;
+    // The node whose children are being asked for: its delivery needs no look-up.
+    OutlineViewItem* mReloadingItem = nullptr;
+
+    void add(OutlineViewItem* item)
+    {
+        const SOutlineViewDataSourceItem* record = item->outlineViewDataSourceItem();
+        mItemsByRecord.emplace(record, item);
+        mItemsByPointers.emplace(std::make_pair(record->mItem, record->mItemUserData), item);
+    }
+    void addSubtree(OutlineViewItem* item)
+    {
+        add(item);
+        for (size_t i = 0; i < item->getChildCount(); i++)
+            addSubtree(item->childItemAtIndex(i));
+    }
+    void index(OutlineViewItem* root)
+    {
+        if (mIsIndexed)
+            return;
+        mIsIndexed = true;
+        if (root != nullptr)
+            addSubtree(root);
+    }
 };
 
 OutlineViewDataSource::OutlineViewDataSource() : mInternals(std::make_unique<SInternals>())
@@ -68,13 +85,14 @@ void OutlineViewDataSource::setOutlineView(QFOutlineView* outlineView)
 
 void OutlineViewDataSource::didCreateItem(OutlineViewItem* item)
 {
-    const SOutlineViewDataSourceItem* record = item->outlineViewDataSourceItem();
-    mInternals->mItemsByRecord.emplace(record, item);
-    mInternals->mItemsByPointers.emplace(std::make_pair(record->mItem, record->mItemUserData), item);
+    if (mInternals->mIsIndexed)
+        mInternals->add(item);
 }
 
 void OutlineViewDataSource::willReleaseItem(OutlineViewItem* item)
 {
+    if (!mInternals->mIsIndexed)
+        return;
     const SOutlineViewDataSourceItem* record = item->outlineViewDataSourceItem();
     mInternals->mItemsByRecord.erase(record);
     auto [first, last] = mInternals->mItemsByPointers.equal_range({record->mItem, record->mItemUserData});
@@ -91,7 +109,11 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(SOutlineViewDataSourceI
 {
     OutlineViewItem* target = nullptr;
     bool isFirst = false;
-    if (item != nullptr) {
+    OutlineViewItem* reloading = mInternals->mReloadingItem;
+    if ((item != nullptr) && (reloading != nullptr) && (item == reloading->outlineViewDataSourceItem())) {
+        target = reloading;
+    } else if (item != nullptr) {
+        mInternals->index(mRootItem.get());
         auto live = mInternals->mItemsByRecord.find(item);
         if (live == mInternals->mItemsByRecord.end()) {
             CLogServices::logWarningText(CString("outline view data source: a delivery for an item no longer shown"));
@@ -118,13 +140,11 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(SOutlineViewDataSourceI
                 &mOutlineView->getTableColumns().getSortDescriptors()};
         target->sortDidChange(info);
     }
-    std::unordered_set<const OutlineViewItem*> gone;
-    for (const std::unique_ptr<OutlineViewItem>& node : dropped) {
-        sCollect(*node, gone);
+    // Released nodes stay allocated until the model has cleared their persistent indexes.
+    for (const std::unique_ptr<OutlineViewItem>& node : dropped)
         node->releaseData();
-    }
     if (announces)
-        mModel->endTreeChange(gone);
+        mModel->endTreeChange();
     dropped.clear();
 
     if (isFirst)
@@ -156,6 +176,7 @@ SOutlineViewDataSourceItem* OutlineViewDataSource::outlineViewDataSourceItemForO
 SOutlineViewDataSourceItem* OutlineViewDataSource::outlineViewDataSourceItemForItem(void* item,
                                                                                    void* itemUserData) const
 {
+    mInternals->index(mRootItem.get());
     auto [first, last] = mInternals->mItemsByPointers.equal_range({item, itemUserData});
     OutlineViewItem* found = nullptr;
     std::vector<int> foundPath;
@@ -195,9 +216,12 @@ void OutlineViewDataSource::expandChildItemsOfOutlineViewItem(OutlineViewItem* i
 size_t OutlineViewDataSource::numberOfChildrenOfItem(OutlineViewItem* item)
 {
     bool wasInReload = mInReload;
+    OutlineViewItem* wasReloading = mInternals->mReloadingItem;
     mInReload = true;
+    mInternals->mReloadingItem = item;
     size_t count = item->numberOfChildren();
     mInReload = wasInReload;
+    mInternals->mReloadingItem = wasReloading;
     return count;
 }
 
@@ -214,7 +238,7 @@ void OutlineViewDataSource::sortDescriptorsDidChange(const std::vector<SSortDesc
     mModel->beginTreeChange();
     SOutlineViewDataSourceSortInfo info{this, mDelegate, &oldDescriptors, &newDescriptors};
     mRootItem->sortDidChange(info);
-    mModel->endTreeChange({});
+    mModel->endTreeChange();
     if (answers(OutlineViewDataSourceDelegate::kSortDescriptorsChanged))
         mDelegate->outlineViewDataSourceSortDescriptorsChanged(*this);
 }

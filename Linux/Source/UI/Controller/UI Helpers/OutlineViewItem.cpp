@@ -51,9 +51,13 @@ void OutlineViewItem::setDataSource(OutlineViewDataSource* dataSource)
 
 bool OutlineViewItem::isExpandable()
 {
-    OutlineViewDataSourceDelegate* delegate = mDataSource->getDelegate();
-    return (delegate != nullptr) && delegate->isOutlineViewDataSourceItemAContainer(*mDataSource,
-            mOutlineViewDataSourceItem);
+    if (mContainer == EContainer::kUnknown) {
+        OutlineViewDataSourceDelegate* delegate = mDataSource->getDelegate();
+        bool isContainer = (delegate != nullptr) &&
+                delegate->isOutlineViewDataSourceItemAContainer(*mDataSource, mOutlineViewDataSourceItem);
+        mContainer = isContainer ? EContainer::kYes : EContainer::kNo;
+    }
+    return mContainer == EContainer::kYes;
 }
 
 void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, size_t count, Dropped& dropped)
@@ -78,6 +82,7 @@ void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, siz
         auto entry = firstOfItem.find(items[i].mItem);
         if ((entry != firstOfItem.end()) && (entry->second != kNone)) {
             mChildItemsArray.push_back(std::move(old[entry->second]));
+            mChildItemsArray.back()->mContainer = EContainer::kUnknown;
             entry->second = nextOfItem[entry->second];
         } else {
             mChildItemsArray.push_back(itemWithItem(&items[i], mDataSource));

@@ -24,6 +24,9 @@ public:
     void releaseData();
     void setDataSource(OutlineViewDataSource* dataSource);
     SOutlineViewDataSourceItem* outlineViewDataSourceItem() { return &mOutlineViewDataSourceItem; }
+    // Whether the released node's record was cleared (it stays allocated until its delivery ends).
+    bool isReleased() const { return mOutlineViewDataSourceItem.mReserved == nullptr; }
+    // The delegate's answer, asked once per delivery of the node: Qt asks of every row at each layout.
     bool isExpandable();
     bool needsDataReload() const { return mNeedsDataReload; }
     // Children with the mItem of an old child take it over with its subtree, in order; the others are new. The old
@@ -51,7 +54,10 @@ private:
     void sortChildren(const SOutlineViewDataSourceSortInfo& info);
     void renumberChildren();
 
+    enum class EContainer : UInt8 { kUnknown, kNo, kYes };
+
     bool mNeedsDataReload = true;
+    EContainer mContainer = EContainer::kUnknown;
     OutlineViewDataSource* mDataSource = nullptr;
     std::vector<std::unique_ptr<OutlineViewItem>> mChildItemsArray;
     SOutlineViewDataSourceItem mOutlineViewDataSourceItem;

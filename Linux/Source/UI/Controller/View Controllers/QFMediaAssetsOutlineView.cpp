@@ -630,28 +630,33 @@ void QFMediaAssetsOutlineView::selectedMediaInfosOutArray(CArrayX& outArray) con
 void QFMediaAssetsOutlineView::setSelectedMediaInfosArray(const CArrayX& array)
 {
     SStoredRecords stored(array, true);
-    if (stored.isEmpty())
+    OutlineViewItem* root = mDataSource->getRootItem();
+    if (stored.isEmpty() || (root == nullptr))
         return;
     SLibraryNames libraryNames;
     QItemSelection selection;
     OutlineViewModel& model = *mDataSource->getModel();
-    auto visit = [&](const QModelIndex& index) {
-        CMediaInfo* mediaInfo = mediaInfoForIndex(index);
-        CMediaAsset* mediaAsset = mediaAssetForIndex(index);
-        if ((mediaInfo == nullptr) || (mediaAsset == nullptr))
-            return;
-        SRecordKey key{mediaInfo->getTypeID(), libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()};
-        if (stored.matches(key, [&] { return sRecordOf(*mediaInfo, *mediaAsset); }))
-            selection.merge(QItemSelection(index, index), QItemSelectionModel::Select);
+    // The rows are walked through the data source's nodes: only a matching row is made an index.
+    auto visit = [&](OutlineViewItem& node, CMediaAsset& mediaAsset) {
+        CMediaInfo* mediaInfo = sMediaInfo(*node.outlineViewDataSourceItem());
+        SRecordKey key{mediaInfo->getTypeID(), libraryNames.hashOf(mediaAsset), mediaAsset.getNumber()};
+        // Rows are visited once each: their ranges never overlap.
+        if (stored.matches(key, [&] { return sRecordOf(*mediaInfo, mediaAsset); }))
+            selection.append(QItemSelectionRange(model.indexForItem(&node)));
     };
-    for (int row = 0; row < model.rowCount(); row++) {
-        QModelIndex index = model.index(row, 0);
-        visit(index);
-        // Only containers open; asking the view first would make a persistent index of every row.
-        if (model.hasChildren(index) && isExpanded(index)) {
-            for (int child = 0; child < model.rowCount(index); child++)
-                visit(model.index(child, 0, index));
-        }
+    for (size_t row = 0; row < root->getChildCount(); row++) {
+        OutlineViewItem& node = *root->childItemAtIndex(row);
+        CMediaInfo* mediaInfo = sMediaInfo(*node.outlineViewDataSourceItem());
+        if ((mediaInfo == nullptr) || (mediaInfo->getTypeID() != 'MeAs'))
+            continue;
+        auto& mediaAsset = *static_cast<CMediaAsset*>(mediaInfo);
+        visit(node, mediaAsset);
+        // Only containers open; an opened one's tracks may not have been asked for yet.
+        if (!node.isExpandable() || !isExpanded(model.indexForItem(&node)))
+            continue;
+        size_t trackCount = mDataSource->numberOfChildrenOfItem(&node);
+        for (size_t child = 0; child < trackCount; child++)
+            visit(*node.childItemAtIndex(child), mediaAsset);
     }
     if (!selection.isEmpty())
         selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -714,24 +719,26 @@ void QFMediaAssetsOutlineView::setMediaAssetsOpenedAsContainersArray(const CArra
 {
     SStoredRecords stored(array, false);
     SOlderContainerNames olderNames(array);
-    if (stored.isEmpty() && olderNames.isEmpty())
+    OutlineViewItem* root = mDataSource->getRootItem();
+    if ((stored.isEmpty() && olderNames.isEmpty()) || (root == nullptr))
         return;
     SLibraryNames libraryNames;
     OutlineViewModel& model = *mDataSource->getModel();
     mInternals->mIsRestoring = true;
     // With a layout pending, opening a row only notes it: one layout for all of them, not one each.
     scheduleDelayedItemsLayout();
-    for (int row = 0; row < model.rowCount(); row++) {
-        QModelIndex index = model.index(row, 0);
-        CMediaAsset* mediaAsset = mediaAssetForIndex(index);
-        if ((mediaAsset == nullptr) || !model.hasChildren(index))
+    for (size_t row = 0; row < root->getChildCount(); row++) {
+        OutlineViewItem& node = *root->childItemAtIndex(row);
+        CMediaInfo* mediaInfo = sMediaInfo(*node.outlineViewDataSourceItem());
+        if ((mediaInfo == nullptr) || (mediaInfo->getTypeID() != 'MeAs') || !node.isExpandable())
             continue;
+        auto* mediaAsset = static_cast<CMediaAsset*>(mediaInfo);
         bool opens = !stored.isEmpty() ?
                 stored.matches({'MeAs', libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()},
                                [mediaAsset] { return sReferenceOf(*mediaAsset); }) :
                 olderNames.matches(*mediaAsset, mQFMetadataRegistry);
         if (opens)
-            expand(index);
+            expand(model.indexForItem(&node));
     }
     mInternals->mIsRestoring = false;
 }
