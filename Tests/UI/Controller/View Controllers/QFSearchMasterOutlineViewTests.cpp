@@ -537,3 +537,56 @@ TEST_F(QFSearchMasterOutlineViewTests, DoubleClicksAndContextualMenus)
                                     .hasKey(item->objectName().toStdString()))
                         << item->objectName().toStdString();
 }
+
+TEST_F(QFSearchMasterOutlineViewTests, EveryCommandAnswersAsTheListsCodeForIt)
+{
+    const char* const menuBar[] = {"mbUpdateLibrary", "mbReconnectLibrary", "mbRenameLibrary", "mbRemoveLibrary",
+            "mbNewSet", "mbNewSmartSet", "mbEditSmartSet", "mbRenameSet", "mbDuplicateSet", "mbRemoveSet", "mbNewBin",
+            "mbShowCurrentBin", "mbEmptyCurrentBin", "mbEmptyAllBins", "mbRenameBin", "mbRemoveBin",
+            "mbRemoveRecentSearch", "mbRemoveAllRecentSearches"};
+    const char* const contextual[] = {"cmUpdateLibrary", "cmReconnectLibrary", "cmRenameLibrary", "cmRemoveLibrary",
+            "cmNewRegularSet", "cmNewChildRegularSet", "cmRenameRegularSet", "cmDuplicateRegularSet",
+            "cmRemoveRegularSet", "cmNewSmartSet", "cmEditSmartSet", "cmRenameSmartSet", "cmDuplicateSmartSet",
+            "cmRemoveSmartSet", "cmNewBin", "cmShowCurrentBin", "cmShowBin", "cmEmptyCurrentBin", "cmEmptyBin",
+            "cmEmptyAllBins", "cmRenameBin", "cmRemoveBin", "cmRemoveRecentSearch", "cmRemoveAllRecentSearches"};
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    std::vector<CMediaAsset*> assets = sAddAssets(foley, 1);
+    sAddLibrary("Archive");
+    sAddSet("Picks");
+    sAddSet("Quiet");
+    sAddSmartSet("Long");
+    sAddSmartSet("Short");
+    mSearchSession->addMediaAssetsToCurrentBin(sArray(assets));
+    mSearchSession->addBin(CString("Other"));
+    mSearchSession->addRecentSearch(CString("door"), CMediaAssetArray());
+    mSearchSession->addRecentSearch(CString("rain"), CMediaAssetArray());
+    expandAll();
+    const std::vector<std::vector<std::pair<UInt32, UInt32>>> selections = {{}, {{0, 0}}, {{0, 0}, {0, 1}},
+            {{2, 0}}, {{2, 0}, {2, 1}}, {{4, 0}}, {{4, 0}, {4, 1}}, {{2, 0}, {4, 0}}, {{6, 0}}, {{6, 0}, {6, 1}},
+            {{8, 0}}, {{8, 0}, {8, 1}}, {{0, 0}, {6, 0}}};
+    for (const auto& rows : selections) {
+        QItemSelection selection;
+        for (auto [heading, index] : rows) {
+            QModelIndex row = view().indexForItem(childRow(heading, index));
+            selection.select(row, row);
+        }
+        view().selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_EQ(core().getSelectedItems().getCount(), rows.size());
+        for (UInt32 code = 0; code < 42; code++) {
+            bool isMenuBar = code < 18;
+            const char* action = isMenuBar ? menuBar[code] : contextual[code - 18];
+            bool plural = false;
+            bool enabled = isMenuBar ? core().isMenuBarActionEnabled(code, plural)
+                                     : core().isContextualActionEnabled(code - 18, plural);
+            QAction item;
+            item.setObjectName(action);
+            item.setText("unchanged");
+            EXPECT_EQ(view().validateMenuItem(item), enabled) << action << " over " << rows.size() << " rows";
+            // Titles that have two forms follow the list's plural answer.
+            std::string title = item.text().toStdString();
+            if (title != "unchanged")
+                EXPECT_EQ(title.back() == 's' || title.find("Libraries") != std::string::npos ||
+                                  title.find("Searches") != std::string::npos, plural) << action << " " << title;
+        }
+    }
+}
