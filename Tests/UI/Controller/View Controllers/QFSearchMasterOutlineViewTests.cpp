@@ -12,7 +12,9 @@
 #include "XPreferences.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
 #include <QFocusEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QMenu>
 
@@ -589,4 +591,162 @@ TEST_F(QFSearchMasterOutlineViewTests, EveryCommandAnswersAsTheListsCodeForIt)
                                   title.find("Searches") != std::string::npos, plural) << action << " " << title;
         }
     }
+}
+
+namespace {
+
+std::unique_ptr<QMimeData> sDrag(const char* type, const std::vector<const void*>& objects)
+{
+    std::vector<UInt64> identities;
+    for (const void* object : objects)
+        identities.push_back((UInt64) reinterpret_cast<uintptr_t>(object));
+    auto drag = std::make_unique<QMimeData>();
+    drag->setData(QString::fromLatin1(type),
+            QByteArray(reinterpret_cast<const char*>(identities.data()), (int) (identities.size() * 8)));
+    return drag;
+}
+
+} // namespace
+
+class QFSearchMasterOutlineViewDropTests : public QFSearchMasterOutlineViewTests {
+protected:
+    SOutlineViewDataSourceItem* record(CSMLItem* item)
+    {
+        return view().dataSource().outlineViewDataSourceItemForItem(item, nullptr);
+    }
+    // The row of a set, anywhere below the sets heading.
+    CSMLItem* rowOf(const CMediaAssetSet* set, CSMLItem* below = nullptr)
+    {
+        for (CSMLItem* item : (below != nullptr ? below : topRow(2))->getChildren()) {
+            if (core().getItemObject(*item) == set)
+                return item;
+            if (CSMLItem* found = rowOf(set, item))
+                return found;
+        }
+        return nullptr;
+    }
+    bool drop(const QMimeData& drag, CSMLItem* onto, int index = -1)
+    {
+        view().QTreeView::expandAll();
+        SOutlineViewDataSourceItem* container = (onto != nullptr) ? record(onto) : nullptr;
+        EXPECT_EQ(container == nullptr, onto == nullptr);
+        bool valid = view().validateDrop(view().dataSource(), drag, container, index, nullptr) != Qt::IgnoreAction;
+        bool accepted = view().acceptDrop(view().dataSource(), drag, container, index, nullptr);
+        EXPECT_EQ(valid, accepted);
+        return accepted;
+    }
+};
+
+TEST_F(QFSearchMasterOutlineViewDropTests, SetsMoveButNeverIntoTheirOwnSubtree)
+{
+    CMediaAssetSet* a = sAddSet("A");
+    CMediaAssetSet* child = sAddSet("Child", a);
+    CMediaAssetSet* grandchild = sAddSet("Grandchild", child);
+    CMediaAssetSet* sibling = sAddSet("Sibling");
+    view();
+    std::unique_ptr<QMimeData> dragA = sDrag(QFSearchMasterOutlineView::kMediaAssetSetsType, {a});
+    EXPECT_FALSE(drop(*dragA, rowOf(a)));
+    EXPECT_FALSE(drop(*dragA, rowOf(grandchild)));
+    EXPECT_EQ(a->getParent(), nullptr);
+    EXPECT_EQ(grandchild->getParent(), child);
+    EXPECT_TRUE(drop(*dragA, rowOf(sibling)));
+    EXPECT_EQ(a->getParent(), sibling);
+    EXPECT_EQ(child->getParent(), a);
+    // Back to the top level through the empty area.
+    EXPECT_TRUE(drop(*dragA, nullptr));
+    EXPECT_EQ(a->getParent(), nullptr);
+}
+
+TEST_F(QFSearchMasterOutlineViewDropTests, DragsHoldRegularSetsOnly)
+{
+    sAddSet("Picks");
+    sAddSmartSet("Long");
+    expandAll();
+    QMimeData pasteboard;
+    SOutlineViewDataSourceItem set = *record(childRow(2, 0));
+    SOutlineViewDataSourceItem mixed[] = {set, *record(childRow(6, 0))};
+    EXPECT_FALSE(view().writeItems(view().dataSource(), mixed, 2, pasteboard));
+    SOutlineViewDataSourceItem smart = *record(childRow(4, 0));
+    EXPECT_FALSE(view().writeItems(view().dataSource(), &smart, 1, pasteboard));
+    ASSERT_TRUE(view().writeItems(view().dataSource(), &set, 1, pasteboard));
+    EXPECT_EQ(pasteboard.formats(), QStringList({"'MASe'"}));
+    EXPECT_EQ(pasteboard.data("'MASe'").size(), 8);
+}
+
+TEST_F(QFSearchMasterOutlineViewDropTests, AssetsGoOntoRegularSetsOnlyAndNamesOfNothingAreRefused)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    std::vector<CMediaAsset*> assets = sAddAssets(foley, 3);
+    CMediaAsset* removed = assets[2];
+    CDatabase::removeMediaAssets(sArray({removed}), false);
+    CMediaAssetSet* picks = sAddSet("Picks");
+    CMediaAssetSet* smart = sAddSmartSet("Long");
+    mSearchSession->addBin(CString("Other"));
+    expandAll();
+    std::unique_ptr<QMimeData> drag = sDrag(QFSearchMasterOutlineView::kMediaAssetsType, {assets[0], assets[1]});
+    EXPECT_FALSE(drop(*drag, childRow(2, 0), 0)) << "between rows";
+    EXPECT_FALSE(drop(*drag, nullptr, 1)) << "between top-level rows";
+    EXPECT_FALSE(drop(*drag, childRow(4, 0))) << "a smart set";
+    EXPECT_FALSE(drop(*drag, childRow(6, 0))) << "a bin";
+    EXPECT_FALSE(drop(*drag, topRow(2))) << "a heading";
+    EXPECT_EQ(smart->getMediaAssets().getCount(), 0u);
+    // Onto the empty area the name is asked; the headless answer makes no set.
+    UInt32 sets = CDatabase::getMediaAssetSetCount();
+    drop(*drag, nullptr);
+    EXPECT_EQ(CDatabase::getMediaAssetSetCount(), sets);
+    // An identity of nothing alive is refused, and so is a drag of nothing but such names.
+    int notAnAsset = 0;
+    std::unique_ptr<QMimeData> stale = sDrag(QFSearchMasterOutlineView::kMediaAssetsType, {removed, &notAnAsset});
+    EXPECT_FALSE(drop(*stale, childRow(2, 0)));
+    EXPECT_EQ(picks->getMediaAssets().getCount(), 0u);
+    EXPECT_TRUE(drop(*drag, childRow(2, 0)));
+    EXPECT_EQ(picks->getMediaAssets().getCount(), 2u);
+}
+
+TEST_F(QFSearchMasterOutlineViewDropTests, DropsFromAnotherProcessAreRefused)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    std::vector<CMediaAsset*> assets = sAddAssets(foley, 1);
+    CMediaAssetSet* picks = sAddSet("Picks");
+    expandAll();
+    view().resize(400, 300);
+    std::unique_ptr<QMimeData> drag = sDrag(QFSearchMasterOutlineView::kMediaAssetsType, {assets[0]});
+    QPoint onPicks = view().visualRect(view().indexForItem(childRow(2, 0))).center();
+    // Events made here have no drag source, as a drag from another program has none.
+    QDragEnterEvent enter(onPicks, Qt::CopyAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view().viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent dropped(QPointF(onPicks), Qt::CopyAction, drag.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view().viewport(), &dropped);
+    EXPECT_FALSE(dropped.isAccepted());
+    EXPECT_EQ(picks->getMediaAssets().getCount(), 0u);
+}
+
+TEST_F(QFSearchMasterOutlineViewDropTests, RandomPayloadsAreRefusedAndTouchNothing)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    sAddAssets(foley, 2);
+    CMediaAssetSet* picks = sAddSet("Picks");
+    sAddSet("Quiet");
+    expandAll();
+    UInt64 state = 0x9E3779B97F4A7C15ULL;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int round = 0; round < 500; round++) {
+        QByteArray bytes;
+        int length = (int) (next() % 41);
+        for (int i = 0; i < length; i++)
+            bytes.append((char) next());
+        QMimeData drag;
+        drag.setData((round % 2) ? "'MeAs'" : "'MASe'", bytes);
+        CSMLItem* onto = (round % 3 == 0) ? nullptr : childRow(2, (UInt32) (round % 2));
+        EXPECT_FALSE(drop(drag, onto)) << round;
+    }
+    EXPECT_EQ(picks->getMediaAssets().getCount(), 0u);
+    EXPECT_EQ(picks->getParent(), nullptr);
+    EXPECT_EQ(CDatabase::getMediaAssetSetCount(), 2u);
 }

@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -32,7 +34,9 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -314,6 +318,69 @@ private:
     QFSearchMasterOutlineView& mView;
 };
 
+// The identities a drag carries: whole 8-byte elements only, none for any other length.
+std::vector<UInt64> sIdentities(const QMimeData& drag, const char* type)
+{
+    QByteArray bytes = drag.data(QString::fromLatin1(type));
+    std::vector<UInt64> identities;
+    if (bytes.isEmpty() || ((bytes.size() % sizeof(UInt64)) != 0))
+        return identities;
+    identities.resize(bytes.size() / sizeof(UInt64));
+    std::memcpy(identities.data(), bytes.constData(), (size_t) bytes.size());
+    return identities;
+}
+
+UInt64 sIdentityOf(const void* object)
+{
+    return (UInt64) reinterpret_cast<uintptr_t>(object);
+}
+
+void sAddSetsBelow(CMediaAssetSet* set, std::unordered_map<UInt64, CMediaAssetSet*>& sets)
+{
+    if (!sets.emplace(sIdentityOf(set), set).second)
+        return;
+    for (UInt32 index = 0; index < set->getChildCount(); index++)
+        sAddSetsBelow(set->getChildAtIndex(index), sets);
+}
+
+// The database's live sets that the drag names, in the drag's order; names of nothing are left out.
+TPtrArray<CMediaAssetSet*> sDraggedSets(const QMimeData& drag)
+{
+    std::unordered_map<UInt64, CMediaAssetSet*> live;
+    for (UInt32 index = 0; index < CDatabase::getMediaAssetSetCount(); index++)
+        sAddSetsBelow(CDatabase::getMediaAssetSetAtIndex(index), live);
+    TPtrArray<CMediaAssetSet*> sets;
+    for (UInt64 identity : sIdentities(drag, QFSearchMasterOutlineView::kMediaAssetSetsType))
+        if (auto found = live.find(identity); (found != live.end()) && !sets.contains(found->second))
+            sets.add(found->second);
+    return sets;
+}
+
+// The database's live assets that the drag names.
+CMediaAssetArray sDraggedAssets(const QMimeData& drag)
+{
+    std::vector<UInt64> identities = sIdentities(drag, QFSearchMasterOutlineView::kMediaAssetsType);
+    CMediaAssetArray assets;
+    if (identities.empty())
+        return assets;
+    std::unordered_map<UInt64, CMediaAsset*> live;
+    for (CMediaAsset* asset : CDatabase::getAllMediaAssets())
+        live.emplace(sIdentityOf(asset), asset);
+    for (UInt64 identity : identities)
+        if (auto found = live.find(identity); (found != live.end()) && !assets.contains(found->second))
+            assets.add(found->second);
+    return assets;
+}
+
+// Whether the target is one of the sets or below one: a move there would make a cycle.
+bool sIsInSubtreeOf(const CMediaAssetSet* target, const TPtrArray<CMediaAssetSet*>& sets)
+{
+    for (const CMediaAssetSet* set = target; set != nullptr; set = set->getParent())
+        if (sets.contains(const_cast<CMediaAssetSet*>(set)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 // Hands the bridge's events to the view while the view lives.
@@ -361,6 +428,10 @@ QFSearchMasterOutlineView::QFSearchMasterOutlineView(QWidget* parent) : QFOutlin
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { doubleClick(index); });
     connect(header(), &QHeaderView::sectionResized, this, [this] { columnDidResize(); });
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     buildView();
 }
 
@@ -606,7 +677,7 @@ void QFSearchMasterOutlineView::showMediaAssets(const CMediaAssetArray& mediaAss
 
 UInt32 QFSearchMasterOutlineView::getAnsweredMessages() const
 {
-    return kSetObjectValue | kSortDescriptorsChanged | kCompareItems;
+    return kSetObjectValue | kSortDescriptorsChanged | kCompareItems | kWriteItems | kValidateDrop | kAcceptDrop;
 }
 
 bool QFSearchMasterOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource&,
@@ -707,6 +778,108 @@ int QFSearchMasterOutlineView::compareOutlineViewDataSourceItem(OutlineViewDataS
     return mSearchMasterListCore->compareItems(sCompareColumn(newDescriptors.front().mKey),
             *static_cast<const CSMLItem*>(first.mItem), *static_cast<const CSMLItem*>(second.mItem),
             newDescriptors.front().mAscending);
+}
+
+// Drags and drops.
+
+bool QFSearchMasterOutlineView::writeItems(OutlineViewDataSource&, const SOutlineViewDataSourceItem* items,
+                                           size_t count, QMimeData& pasteboard)
+{
+    std::vector<UInt64> identities;
+    for (size_t index = 0; index < count; index++) {
+        const auto* item = static_cast<const CSMLItem*>(items[index].mItem);
+        if ((item == nullptr) || (mSearchMasterListCore->getItemType(*item) != kSetType))
+            return false;
+        identities.push_back(sIdentityOf(mSearchMasterListCore->getItemObject(*item)));
+    }
+    if (identities.empty())
+        return false;
+    pasteboard.setData(QString::fromLatin1(kMediaAssetSetsType),
+            QByteArray(reinterpret_cast<const char*>(identities.data()), (int) (identities.size() * sizeof(UInt64))));
+    return true;
+}
+
+bool QFSearchMasterOutlineView::dropTarget(const SOutlineViewDataSourceItem* container, int childItemIndex,
+                                           CMediaAssetSet*& target) const
+{
+    target = nullptr;
+    // On a row or on the empty area only, never between rows.
+    if ((childItemIndex >= 0) || (mSearchMasterListCore == nullptr))
+        return false;
+    const auto* item = (container != nullptr) ? static_cast<const CSMLItem*>(container->mItem) : nullptr;
+    if (item == nullptr)
+        return true;
+    if (mSearchMasterListCore->getItemType(*item) != kSetType)
+        return false;
+    target = static_cast<CMediaAssetSet*>(mSearchMasterListCore->getItemObject(*item));
+    return true;
+}
+
+Qt::DropAction QFSearchMasterOutlineView::validateDrop(OutlineViewDataSource&, const QMimeData& drag,
+                                                       const SOutlineViewDataSourceItem* container, int childItemIndex,
+                                                       const SOutlineViewDataSourceItem*)
+{
+    CMediaAssetSet* target = nullptr;
+    if (!dropTarget(container, childItemIndex, target))
+        return Qt::IgnoreAction;
+    if (drag.hasFormat(QString::fromLatin1(kMediaAssetSetsType))) {
+        TPtrArray<CMediaAssetSet*> sets = sDraggedSets(drag);
+        return ((sets.getCount() > 0) && !sIsInSubtreeOf(target, sets)) ? Qt::MoveAction : Qt::IgnoreAction;
+    }
+    return (sDraggedAssets(drag).getCount() > 0) ? Qt::CopyAction : Qt::IgnoreAction;
+}
+
+bool QFSearchMasterOutlineView::acceptDrop(OutlineViewDataSource&, const QMimeData& drag,
+                                           const SOutlineViewDataSourceItem* container, int itemIndex,
+                                           const SOutlineViewDataSourceItem*)
+{
+    CMediaAssetSet* target = nullptr;
+    if (!dropTarget(container, itemIndex, target))
+        return false;
+    if (drag.hasFormat(QString::fromLatin1(kMediaAssetSetsType))) {
+        TPtrArray<CMediaAssetSet*> sets = sDraggedSets(drag);
+        if ((sets.getCount() == 0) || sIsInSubtreeOf(target, sets))
+            return false;
+        for (CMediaAssetSet* set : sets)
+            CDatabase::moveMediaAssetSet(set, target);
+        return true;
+    }
+    CMediaAssetArray assets = sDraggedAssets(drag);
+    if (assets.getCount() == 0)
+        return false;
+    if (target != nullptr)
+        CDatabase::addMediaAssetsToSet(assets, target);
+    else
+        CDatabase::createMediaAssetSetWithName(assets);
+    return true;
+}
+
+// Only drags that began in this process are taken: their identities name objects here.
+void QFSearchMasterOutlineView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->source() == nullptr) {
+        event->ignore();
+        return;
+    }
+    QFOutlineView::dragEnterEvent(event);
+}
+
+void QFSearchMasterOutlineView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->source() == nullptr) {
+        event->ignore();
+        return;
+    }
+    QFOutlineView::dragMoveEvent(event);
+}
+
+void QFSearchMasterOutlineView::dropEvent(QDropEvent* event)
+{
+    if (event->source() == nullptr) {
+        event->ignore();
+        return;
+    }
+    QFOutlineView::dropEvent(event);
 }
 
 // Cells.

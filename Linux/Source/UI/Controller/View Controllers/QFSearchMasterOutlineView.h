@@ -39,6 +39,9 @@ public:
     static constexpr const char* kCommentColumn = "comment";
     static constexpr const char* kLocationColumn = "location";
     static constexpr const char* kStringsTable = "QFSearchMasterOutlineView";
+    // Drag types: the quoted four-character codes, each element an 8-byte identity of an object of this process.
+    static constexpr const char* kMediaAssetsType = "'MeAs'";
+    static constexpr const char* kMediaAssetSetsType = "'MASe'";
     static constexpr const char* kVisualStatePreference = "searchMasterListVisualState";
     // The list's own "sortOrder" values.
     enum : UInt16 { kSortOrderDescending = 0, kSortOrderAscending = 1 };
@@ -111,6 +114,16 @@ public:
                                          const std::vector<SSortDescriptor>& oldDescriptors,
                                          const std::vector<SSortDescriptor>& newDescriptors) override;
 
+    // Drags of regular sets only; drops of sets or assets onto a regular set or the empty area.
+    bool writeItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem* items, size_t count,
+                    QMimeData& pasteboard) override;
+    Qt::DropAction validateDrop(OutlineViewDataSource& dataSource, const QMimeData& drag,
+                                const SOutlineViewDataSourceItem* container, int childItemIndex,
+                                const SOutlineViewDataSourceItem* child) override;
+    bool acceptDrop(OutlineViewDataSource& dataSource, const QMimeData& drag,
+                    const SOutlineViewDataSourceItem* container, int itemIndex,
+                    const SOutlineViewDataSourceItem* child) override;
+
     // The list's events ('SMC1' to 'SMC7'); every one answers 0.
     SError handleEvent(const CEvent& event);
 
@@ -118,6 +131,9 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
@@ -133,6 +149,8 @@ private:
     void showMediaAssets(const CMediaAssetArray& mediaAssets);
     bool isRemoveAssetEnabled(QAction* item);
     void columnDidResize();
+    // The target set of a drop: none for the empty area; false when the drop may not go there at all.
+    bool dropTarget(const SOutlineViewDataSourceItem* container, int childItemIndex, CMediaAssetSet*& target) const;
 
     std::shared_ptr<CEventReceiver> mEventReceiver;
     std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
