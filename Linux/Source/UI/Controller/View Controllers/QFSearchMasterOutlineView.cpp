@@ -427,6 +427,8 @@ QFSearchMasterOutlineView::QFSearchMasterOutlineView(QWidget* parent) : QFOutlin
             mSearchMasterListCore->setContainerOpened(*item, false);
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { doubleClick(index); });
+    // The stored widths are the columns' own: the last one does not stretch to the view.
+    header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionResized, this, [this] { columnDidResize(); });
     setDragEnabled(true);
     setAcceptDrops(true);
@@ -907,7 +909,18 @@ void QFSearchMasterOutlineView::prepareNameCell(ImageAndTextAndButtonAndButtonCe
     UInt32 button2 = 0;
     UInt32 flags = mSearchMasterListCore->isContainerOpened(*item) ? kDisplayExpanded : 0;
     mSearchMasterListCore->getItemDisplayValue(*item, flags, icon, button1, button2);
-    cell.setImage(sImageOf(icon));
+    // The cell places its buttons as it places the icon: a row without an image of its own gets the style's folder
+    // for a library, else a clear one, so that its buttons still show.
+    QImage image = sImageOf(icon);
+    if (image.isNull() && !mSearchMasterListCore->isHeading(*item)) {
+        if (mSearchMasterListCore->getItemType(*item) == kLibraryType) {
+            image = style()->standardIcon(QStyle::SP_DirIcon).pixmap((int) kImageSide).toImage();
+        } else {
+            image = QImage((int) kImageSide, (int) kImageSide, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+        }
+    }
+    cell.setImage(image);
     auto* view = const_cast<QFSearchMasterOutlineView*>(this);
     auto act = [view, item](const char* action) {
         return [view, item, action](TextFieldCell&) { view->runAction(action, item); };
