@@ -750,3 +750,21 @@ TEST_F(QFSearchMasterOutlineViewDropTests, RandomPayloadsAreRefusedAndTouchNothi
     EXPECT_EQ(picks->getParent(), nullptr);
     EXPECT_EQ(CDatabase::getMediaAssetSetCount(), 2u);
 }
+
+TEST_F(QFSearchMasterOutlineViewTests, DamagedSettingsGiveTheDefaults)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    sAddAssets(foley, 1);
+    CDictionaryX settings;
+    settings.setString(CString("visualState"), CString("not a dictionary"));
+    for (const char* heading : {"libraries", "sets", "smartSets", "bins", "recentSearches"})
+        settings.setUInt32(CString(heading), 7);
+    sSetDictionaryXPref(kVisualStatePref, sVisualState(-1, 'ZZZZ', 7));
+    view(settings);
+    EXPECT_EQ(view().getTableColumns().getColumns()[0].mWidth, 103.0);
+    EXPECT_EQ(view().getTableColumns().getSortDescriptors()[0].mKey, "name");
+    // "sortOrder" 7 is not 1: descending, as the list's own encoding has it.
+    EXPECT_FALSE(view().getTableColumns().getSortDescriptors()[0].mAscending);
+    ASSERT_EQ(view().model()->rowCount(), 5);
+    EXPECT_EQ(topRow(0)->getChildren().getCount(), 1u);
+}
