@@ -46,7 +46,7 @@ QString QFMediaAssetLibrariesOutlineView::getRowName(const SOutlineViewDataSourc
 bool QFMediaAssetLibrariesOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource& dataSource,
                                                                              const SOutlineViewDataSourceItem& item)
 {
-    return mDisplayChildMediaAssetLibraries && (sLibrary(item).getChildCount() > 0);
+    return mDisplayChildMediaAssetLibraries && (item.mItem != nullptr) && (sLibrary(item).getChildCount() > 0);
 }
 
 void QFMediaAssetLibrariesOutlineView::reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource& dataSource,

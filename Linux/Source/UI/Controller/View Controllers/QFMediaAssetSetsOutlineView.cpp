@@ -121,7 +121,7 @@ bool QFMediaAssetSetsOutlineView::isSetListed(const CMediaAssetSet& set) const
 bool QFMediaAssetSetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource& dataSource,
                                                                         const SOutlineViewDataSourceItem& item)
 {
-    return mDisplayChildMediaAssetSets && (sSet(item).getChildCount() > 0);
+    return mDisplayChildMediaAssetSets && (item.mItem != nullptr) && (sSet(item).getChildCount() > 0);
 }
 
 void QFMediaAssetSetsOutlineView::reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource& dataSource,
