@@ -166,14 +166,18 @@ void NSMenuAdditions::addItemsWithTarget(QMenu& menu, const std::vector<QAction*
 
 void NSMenuAdditions::addItemsFromMenu(QMenu& menu, const QMenu& source)
 {
-    std::vector<QAction*> items(source.actions().begin(), source.actions().end());
+    // One copy of the list: two calls of actions() give two lists, whose iterators cannot make one range.
+    QList<QAction*> actions = source.actions();
+    std::vector<QAction*> items(actions.begin(), actions.end());
     addItems(menu, items);
 }
 
 void NSMenuAdditions::addItemsFromMenuWithTarget(QMenu& menu, const QMenu& source, const MenuTarget& target,
                                                  const QString& action)
 {
-    std::vector<QAction*> items(source.actions().begin(), source.actions().end());
+    // One copy of the list: two calls of actions() give two lists, whose iterators cannot make one range.
+    QList<QAction*> actions = source.actions();
+    std::vector<QAction*> items(actions.begin(), actions.end());
     addItemsWithTarget(menu, items, target, action);
 }
 
