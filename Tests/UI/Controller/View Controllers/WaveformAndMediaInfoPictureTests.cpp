@@ -5,14 +5,18 @@
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMediaInfoMetadataItems.h"
+#include "CMediaStartUp.h"
 #include "CQFMetadataRegistry.h"
 #include "PopUpButton.h"
+#include "QFTableView.h"
 #include "SPictureTest.h"
 #include "../../View/SWaveformFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,4 +122,39 @@ TEST(MediaInfoPictureTests, TheGeneralPaneOfAnAsset)
         EXPECT_GT(geometry.top(), popUpAt.y()) << name;
         EXPECT_TRUE(window.rect().contains(geometry)) << name;
     }
+}
+
+TEST(MediaInfoPictureTests, TheMetadataPaneOfAnAsset)
+{
+    CMediaStartUp::run();
+    SPictureTest picture("media info");
+    auto asset = sMakeMarkedAsset();
+    asset->setString('TIT2', CString("Dawn chorus"));
+    const CQFMetadataRegistry* registry = CQFMetadataRegistry::sGetShared();
+    const SMetadataFamily* tags = registry->getFamilyOfItem('TIT2');
+    ASSERT_NE(tags, nullptr);
+    QWidget window(nullptr, Qt::Window);
+    window.resize(520, 360);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MediaInfosViewController controller(&window);
+    layout->addWidget(controller.getView());
+    controller.setupWithQFMetadataRegistry(registry, TPtrArray<const SMetadataFamily*>(tags), 0);
+    TPtrArray<CMediaInfo*> infos;
+    infos.add(asset.get());
+    controller.setMediaInfos(infos);
+    MediaInfoMediaAssetsView& view = *controller.getMediaInfoMediaAssetsView();
+    view.getPopUpButton()->getPopUpMenu().actions().back()->trigger();
+    window.show();
+    picture.render(window, "metadata pane");
+
+    EXPECT_EQ(view.getPopUpButton()->text().toStdString(), tags->mName.getCString().getBytes());
+    QFTableView* table = view.getMetadataPaneView()->getTableView();
+    ASSERT_TRUE(table->isVisibleTo(&window));
+    QRect geometry(table->mapTo(&window, QPoint(0, 0)), table->size());
+    EXPECT_GT(geometry.top(), view.getPopUpButton()->mapTo(&window, QPoint(0, 0)).y());
+    EXPECT_TRUE(window.rect().contains(geometry));
+    EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
+              tags->mName.getCString().getBytes());
+    EXPECT_GT(table->horizontalHeader()->sectionSize(0), 0);
 }
