@@ -233,6 +233,7 @@ TEST_F(MediaInfoMediaAssetsMetadataPaneViewTests, AnEditOfDifferingTitlesStartsF
     table.editColumn(1, rowOf("Title"), nullptr, false);
     ASSERT_NE(editor(), nullptr);
     EXPECT_EQ(editor()->text().toStdString(), "Rain");
+    EXPECT_EQ(editor()->selectedText().toStdString(), "Rain");
     EXPECT_EQ(cell(rowOf("Title"), 1), "<MULTIPLE VALUES PLACEHOLDER>") << "only the editor starts from the first";
     editor()->setText("Storm");
     sCommit(editor());

@@ -58,6 +58,24 @@ bool sHasDrawing(const QImage& image, const QRect& rect)
     return false;
 }
 
+// The media-info area alone in a window, over one asset, with the shared registry and those families.
+struct SMediaInfoWindow {
+    SMediaInfoWindow(CMediaAsset& asset, const TPtrArray<const SMetadataFamily*>& families)
+    {
+        mWindow.resize(520, 360);
+        auto* layout = new QVBoxLayout(&mWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(mController.getView());
+        mController.setupWithQFMetadataRegistry(CQFMetadataRegistry::sGetShared(), families, 0);
+        TPtrArray<CMediaInfo*> infos;
+        infos.add(&asset);
+        mController.setMediaInfos(infos);
+    }
+
+    QWidget mWindow{nullptr, Qt::Window};
+    MediaInfosViewController mController{&mWindow};
+};
+
 } // namespace
 
 TEST(WaveformPanePictureTests, TheOverviewOfAMarkedStereoAsset)
@@ -95,16 +113,9 @@ TEST(MediaInfoPictureTests, TheGeneralPaneOfAnAsset)
     SPictureTest picture("media info");
     auto asset = sMakeMarkedAsset();
     asset->setString('FlFC', CString("Recorded at dawn"));
-    QWidget window(nullptr, Qt::Window);
-    window.resize(520, 360);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    MediaInfosViewController controller(&window);
-    layout->addWidget(controller.getView());
-    controller.setupWithQFMetadataRegistry(CQFMetadataRegistry::sGetShared(), {}, 0);
-    TPtrArray<CMediaInfo*> infos;
-    infos.add(asset.get());
-    controller.setMediaInfos(infos);
+    SMediaInfoWindow shown(*asset, {});
+    QWidget& window = shown.mWindow;
+    MediaInfosViewController& controller = shown.mController;
     window.show();
     picture.render(window, "general pane");
 
@@ -130,20 +141,11 @@ TEST(MediaInfoPictureTests, TheMetadataPaneOfAnAsset)
     SPictureTest picture("media info");
     auto asset = sMakeMarkedAsset();
     asset->setString('TIT2', CString("Dawn chorus"));
-    const CQFMetadataRegistry* registry = CQFMetadataRegistry::sGetShared();
-    const SMetadataFamily* tags = registry->getFamilyOfItem('TIT2');
+    const SMetadataFamily* tags = CQFMetadataRegistry::sGetShared()->getFamilyOfItem('TIT2');
     ASSERT_NE(tags, nullptr);
-    QWidget window(nullptr, Qt::Window);
-    window.resize(520, 360);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    MediaInfosViewController controller(&window);
-    layout->addWidget(controller.getView());
-    controller.setupWithQFMetadataRegistry(registry, TPtrArray<const SMetadataFamily*>(tags), 0);
-    TPtrArray<CMediaInfo*> infos;
-    infos.add(asset.get());
-    controller.setMediaInfos(infos);
-    MediaInfoMediaAssetsView& view = *controller.getMediaInfoMediaAssetsView();
+    SMediaInfoWindow shown(*asset, TPtrArray<const SMetadataFamily*>(tags));
+    QWidget& window = shown.mWindow;
+    MediaInfoMediaAssetsView& view = *shown.mController.getMediaInfoMediaAssetsView();
     view.getPopUpButton()->getPopUpMenu().actions().back()->trigger();
     window.show();
     picture.render(window, "metadata pane");
