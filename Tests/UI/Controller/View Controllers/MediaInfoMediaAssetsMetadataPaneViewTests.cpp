@@ -277,6 +277,23 @@ TEST_F(MediaInfoMediaAssetsMetadataPaneViewTests, ADoubleClickEditsAValueOnlyWhe
     QFTableView::setTableDoubleClickAction(saved);
 }
 
+TEST_F(MediaInfoMediaAssetsMetadataPaneViewTests, AnAltClickEditsOnlyAnEditableItem)
+{
+    addAsset("Rain");
+    showFamily(kTagsFamily);
+    mPaneWindow.show();
+    QFTableView& table = *mPane->getTableView();
+    EXPECT_TRUE(table.allowsOptionClickEdit());
+    for (auto [name, edits] : {std::pair{"Length", false}, std::pair{"Title", true}}) {
+        SCOPED_TRACE(name);
+        QRect rect = table.visualRect(model().index(rowOf(name), 1));
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::AltModifier, rect.center());
+        EXPECT_EQ(editor() != nullptr, edits);
+    }
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(editor()->text().toStdString(), "Rain");
+}
+
 TEST_F(MediaInfoMediaAssetsMetadataPaneViewTests, AFamilyWithoutShownItemsGivesAnEmptyTableTitledWithItsName)
 {
     addAsset("Rain");
