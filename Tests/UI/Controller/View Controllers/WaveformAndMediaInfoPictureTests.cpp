@@ -5,14 +5,18 @@
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMediaInfoMetadataItems.h"
+#include "CMediaStartUp.h"
 #include "CQFMetadataRegistry.h"
 #include "PopUpButton.h"
+#include "QFTableView.h"
 #include "SPictureTest.h"
 #include "../../View/SWaveformFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
@@ -54,6 +58,24 @@ bool sHasDrawing(const QImage& image, const QRect& rect)
     return false;
 }
 
+// The media-info area alone in a window, over one asset, with the shared registry and those families.
+struct SMediaInfoWindow {
+    SMediaInfoWindow(CMediaAsset& asset, const TPtrArray<const SMetadataFamily*>& families)
+    {
+        mWindow.resize(520, 360);
+        auto* layout = new QVBoxLayout(&mWindow);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(mController.getView());
+        mController.setupWithQFMetadataRegistry(CQFMetadataRegistry::sGetShared(), families, 0);
+        TPtrArray<CMediaInfo*> infos;
+        infos.add(&asset);
+        mController.setMediaInfos(infos);
+    }
+
+    QWidget mWindow{nullptr, Qt::Window};
+    MediaInfosViewController mController{&mWindow};
+};
+
 } // namespace
 
 TEST(WaveformPanePictureTests, TheOverviewOfAMarkedStereoAsset)
@@ -91,16 +113,9 @@ TEST(MediaInfoPictureTests, TheGeneralPaneOfAnAsset)
     SPictureTest picture("media info");
     auto asset = sMakeMarkedAsset();
     asset->setString('FlFC', CString("Recorded at dawn"));
-    QWidget window(nullptr, Qt::Window);
-    window.resize(520, 360);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    MediaInfosViewController controller(&window);
-    layout->addWidget(controller.getView());
-    controller.setupWithQFMetadataRegistry(CQFMetadataRegistry::sGetShared(), {}, 0);
-    TPtrArray<CMediaInfo*> infos;
-    infos.add(asset.get());
-    controller.setMediaInfos(infos);
+    SMediaInfoWindow shown(*asset, {});
+    QWidget& window = shown.mWindow;
+    MediaInfosViewController& controller = shown.mController;
     window.show();
     picture.render(window, "general pane");
 
@@ -118,4 +133,30 @@ TEST(MediaInfoPictureTests, TheGeneralPaneOfAnAsset)
         EXPECT_GT(geometry.top(), popUpAt.y()) << name;
         EXPECT_TRUE(window.rect().contains(geometry)) << name;
     }
+}
+
+TEST(MediaInfoPictureTests, TheMetadataPaneOfAnAsset)
+{
+    CMediaStartUp::run();
+    SPictureTest picture("media info");
+    auto asset = sMakeMarkedAsset();
+    asset->setString('TIT2', CString("Dawn chorus"));
+    const SMetadataFamily* tags = CQFMetadataRegistry::sGetShared()->getFamilyOfItem('TIT2');
+    ASSERT_NE(tags, nullptr);
+    SMediaInfoWindow shown(*asset, TPtrArray<const SMetadataFamily*>(tags));
+    QWidget& window = shown.mWindow;
+    MediaInfoMediaAssetsView& view = *shown.mController.getMediaInfoMediaAssetsView();
+    view.getPopUpButton()->getPopUpMenu().actions().back()->trigger();
+    window.show();
+    picture.render(window, "metadata pane");
+
+    EXPECT_EQ(view.getPopUpButton()->text().toStdString(), tags->mName.getCString().getBytes());
+    QFTableView* table = view.getMetadataPaneView()->getTableView();
+    ASSERT_TRUE(table->isVisibleTo(&window));
+    QRect geometry(table->mapTo(&window, QPoint(0, 0)), table->size());
+    EXPECT_GT(geometry.top(), view.getPopUpButton()->mapTo(&window, QPoint(0, 0)).y());
+    EXPECT_TRUE(window.rect().contains(geometry));
+    EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
+              tags->mName.getCString().getBytes());
+    EXPECT_GT(table->horizontalHeader()->sectionSize(0), 0);
 }

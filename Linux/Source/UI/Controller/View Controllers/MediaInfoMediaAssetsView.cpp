@@ -4,6 +4,7 @@
 #include "CMediaAssetArray.h"
 #include "CString.h"
 #include "LocalizedFormat.h"
+#include "PaneTexts.h"
 #include "PopUpButton.h"
 #include "StringsTable.h"
 
@@ -41,7 +42,9 @@ MediaInfoMediaAssetsView::MediaInfoMediaAssetsView(QWidget* parent) : MediaInfoV
     mGeneralPaneView = new MediaInfoMediaAssetsGeneralPaneView(mPaneParentView);
     mAudioTrackPaneView = new MediaInfoMediaAssetsAudioTrackPaneView(mPaneParentView);
     mVideoTrackPaneView = new MediaInfoMediaAssetsVideoTrackPaneView(mPaneParentView);
-    for (QWidget* pane : std::initializer_list<QWidget*>{mGeneralPaneView, mAudioTrackPaneView, mVideoTrackPaneView})
+    mMetadataPaneView = new MediaInfoMediaAssetsMetadataPaneView(mPaneParentView);
+    for (QWidget* pane : std::initializer_list<QWidget*>{mGeneralPaneView, mAudioTrackPaneView, mVideoTrackPaneView,
+                                                         mMetadataPaneView})
         panes->addWidget(pane);
     layout->addWidget(mPaneParentView, 1);
     mGeneralPaneView->mCommentsEditedProc = [this](const QString& text) { controlTextDidChange(text); };
@@ -49,7 +52,7 @@ MediaInfoMediaAssetsView::MediaInfoMediaAssetsView(QWidget* parent) : MediaInfoV
                      [this]() { revealInFinder(); });
 }
 
-void MediaInfoMediaAssetsView::setupWithQFMetadataRegistry(const CMetadataRegistry* registry,
+void MediaInfoMediaAssetsView::setupWithQFMetadataRegistry(const CQFMetadataRegistry* registry,
         const TPtrArray<const SMetadataFamily*>& metadataFamilies, UInt32 options)
 {
     mQFMetadataRegistry = registry;
@@ -98,6 +101,8 @@ void MediaInfoMediaAssetsView::currentMediaInfosUpdated()
         addPaneItem(sTitle("audioTrackPaneTitleFormat", {CString(i + 1)}), makePaneKey(kPaneAudio, i));
     for (UInt32 i = 0; i < mVideoTrackCount; i++)
         addPaneItem(sTitle("videoTrackPaneTitleFormat", {CString(i + 1)}), makePaneKey(kPaneVideo, i));
+    for (UInt32 i = 0; i < mMetadataFamilies.getCount(); i++)
+        addPaneItem(PaneTexts::oneLine(mMetadataFamilies[i]->mName), makePaneKey(kPaneMetadata, i));
 
     QList<QAction*> items = mPopUpButton->getPopUpMenu().actions();
     auto found = std::find(mPaneViewInfosArray.begin(), mPaneViewInfosArray.end(), remembered.value_or(0));
@@ -131,6 +136,11 @@ void MediaInfoMediaAssetsView::popUpButtonChanged()
         case kPaneVideo:
             mVideoTrackPaneView->updateWithMediaAssetInfosArray(mMediaAssetInfosArray, mQFMetadataRegistry, index);
             showPane(mVideoTrackPaneView);
+            break;
+        case kPaneMetadata:
+            mMetadataPaneView->updateWithMediaAssetInfosArray(mMediaAssetInfosArray, mQFMetadataRegistry,
+                    (index < mMetadataFamilies.getCount()) ? mMetadataFamilies[index] : nullptr);
+            showPane(mMetadataPaneView);
             break;
         default:
             break;

@@ -3,11 +3,12 @@
 // while its pane still exists. Editing the comments writes them into every shown asset at each keystroke and tells
 // the database, without rebuilding the pane under the typing user.
 //
-// The metadata families given at set-up are kept; their tables (one pane per family) are not part of this view yet.
+// Then one metadata table per family given at set-up, in their order.
 
 #pragma once
 
-#include "CMetadataRegistry.h"
+#include "CQFMetadataRegistry.h"
+#include "MediaInfoMediaAssetsMetadataPaneView.h"
 #include "MediaInfoMediaAssetsPaneView.h"
 #include "MediaInfoView.h"
 
@@ -36,7 +37,7 @@ public:
     explicit MediaInfoMediaAssetsView(QWidget* parent = nullptr);
 
     // Not owned; options as MediaInfoMediaAssetsGeneralPaneView::setDisplayOptions.
-    void setupWithQFMetadataRegistry(const CMetadataRegistry* registry,
+    void setupWithQFMetadataRegistry(const CQFMetadataRegistry* registry,
                                      const TPtrArray<const SMetadataFamily*>& metadataFamilies, UInt32 options);
     // Every element is a CMediaAsset.
     void setMediaInfos(const TPtrArray<CMediaInfo*>& mediaInfos) override;
@@ -54,6 +55,7 @@ public:
     MediaInfoMediaAssetsGeneralPaneView* getGeneralPaneView() const { return mGeneralPaneView; }
     MediaInfoMediaAssetsAudioTrackPaneView* getAudioTrackPaneView() const { return mAudioTrackPaneView; }
     MediaInfoMediaAssetsVideoTrackPaneView* getVideoTrackPaneView() const { return mVideoTrackPaneView; }
+    MediaInfoMediaAssetsMetadataPaneView* getMetadataPaneView() const { return mMetadataPaneView; }
 
 private:
     void addPaneItem(const QString& title, UInt64 key);
@@ -65,7 +67,7 @@ private:
     UInt64 mAudioTrackCount = 0;
     UInt64 mVideoTrackCount = 0;
     TPtrArray<const SMetadataFamily*> mMetadataFamilies;
-    const CMetadataRegistry* mQFMetadataRegistry = nullptr;
+    const CQFMetadataRegistry* mQFMetadataRegistry = nullptr;
     MediaInfoMediaAssetsViewListener* mListener = nullptr;
     bool mIgnoreUpdate = false;
     PopUpButton* mPopUpButton;
@@ -73,4 +75,5 @@ private:
     MediaInfoMediaAssetsGeneralPaneView* mGeneralPaneView;
     MediaInfoMediaAssetsAudioTrackPaneView* mAudioTrackPaneView;
     MediaInfoMediaAssetsVideoTrackPaneView* mVideoTrackPaneView;
+    MediaInfoMediaAssetsMetadataPaneView* mMetadataPaneView;
 };

@@ -54,7 +54,7 @@ MediaInfoView* MediaInfosViewController::makeFixedView(const char* textKey, cons
     return view;
 }
 
-void MediaInfosViewController::setupWithQFMetadataRegistry(const CMetadataRegistry* registry,
+void MediaInfosViewController::setupWithQFMetadataRegistry(const CQFMetadataRegistry* registry,
         const TPtrArray<const SMetadataFamily*>& metadataFamilies, UInt32 options)
 {
     mMediaInfoAudioTracksView->setupWithQFMetadataRegistry(registry);

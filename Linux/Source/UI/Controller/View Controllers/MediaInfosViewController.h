@@ -36,7 +36,7 @@ public:
     QWidget* getView() const { return mView; }
 
     // The registry is not owned. Options: bit 0 for the convert window's folders.
-    void setupWithQFMetadataRegistry(const CMetadataRegistry* registry,
+    void setupWithQFMetadataRegistry(const CQFMetadataRegistry* registry,
                                      const TPtrArray<const SMetadataFamily*>& metadataFamilies, UInt32 options);
     // Elements of one kind choose its view, mixed kinds the varied one; an unknown kind is logged and changes
     // nothing.
