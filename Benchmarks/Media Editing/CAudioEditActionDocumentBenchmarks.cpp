@@ -256,7 +256,9 @@ void sEdits(benchmark::State& state)
             else
                 session.startPaste();
             stage.settle(session, peak);
-            edits.add(sSecondsSince(begin), sMemcpySeconds(from, to, bytes));
+            // Taken before the memcpy runs: the order in which arguments are worked out is not defined.
+            double seconds = sSecondsSince(begin);
+            edits.add(seconds, sMemcpySeconds(from, to, bytes));
             SInt64 growth = (SInt64) sWorkingFileBytes() - (SInt64) fileBytes;
             if (isCut) {
                 cutUndoGrowth += growth;
@@ -271,7 +273,8 @@ void sEdits(benchmark::State& state)
             UInt64 fileBytes = sWorkingFileBytes();
             auto begin = SClock::now();
             session.undo(false);
-            undos.add(sSecondsSince(begin), sMemcpySeconds(from, to, editBytes[edit]));
+            double seconds = sSecondsSince(begin);
+            undos.add(seconds, sMemcpySeconds(from, to, editBytes[edit]));
             cutUndoGrowth += (SInt64) sWorkingFileBytes() - (SInt64) fileBytes;
         }
         stage.settle(session, peak);

@@ -36,6 +36,8 @@ constexpr UInt32 kPasteBufferSize = 16384;
 constexpr UInt64 kMaxEditInfoChannels = 64;
 // What one write of a saved info's samples takes at most.
 constexpr UInt64 kArchivePieceSize = 1 << 20;
+// Large enough that the archive writes the piece out as it is, small enough to stay in the cache after the swap.
+constexpr UInt64 kListPieceSize = 512 << 10;
 // The nine objects of an info without markup take references of one byte, as the in-memory writer gives them.
 constexpr UInt32 kEditInfoWidthCode = 0;
 
@@ -292,6 +294,8 @@ struct CAudioEditActionInternals {
     Float64 mFirstPassTime = -1.0;
     SAudioEditActionContext* mContext;
     SAudioEditActionStepInfo mStepInfo;
+    // The pasteboard's bytes that the archive reads; goes after it.
+    CData mClipboardData;
     // Goes after the info, whose dictionaries it holds.
     std::unique_ptr<CReadArchive> mEditInfoArchive;
     SAudioEditInfo mEditInfo;
@@ -370,7 +374,8 @@ SError CAudioEditActionInternals::readEditInfo(bool withSamples)
         return kNoError;
     if (mStoredByteCount > std::numeric_limits<UInt32>::max())
         return kMediaFileExceedsMaximumSizeError;
-    info.mSamples = new CData((UInt32) mStoredByteCount);
+    info.mSamples = new CData;
+    info.mSamples->setSize((UInt32) mStoredByteCount);
     sSwapWords(mStoredSamples, info.mSamples->getMutableBytePtr(), mStoredByteCount);
     return kNoError;
 }
@@ -609,7 +614,9 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
         UInt64 byteCount = (UInt64) channels * step.mTotalCount * 4;
         if (byteCount > std::numeric_limits<UInt32>::max())
             return kMediaFileExceedsMaximumSizeError;
-        info.mSamples = new CData((UInt32) byteCount);
+        // Not zero-filled first: every byte is written below.
+        info.mSamples = new CData;
+        info.mSamples->setSize((UInt32) byteCount);
         info.mSampleRate = file.getSampleRate();
         info.mChannelCount = channels;
         info.mChannelBitmap = bitmap;
@@ -648,10 +655,39 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
     return kNoError;
 }
 
+namespace {
+
+// The info without markup, as a document's list: the samples go in swapped a piece at a time, so they are never
+// held twice whole.
+SError sCopyListToCData(const SAudioEditInfo& info, CData& data)
+{
+    CData written;
+    CArchive archive(written, 0, kEditInfoWidthCode);
+    SEditInfoListWriter writer;
+    UInt64 size = info.mSamples->getSize();
+    SError error = writer.writeHead(archive, info.mSampleRate, info.mChannelCount, info.mChannelBitmap, size);
+    std::vector<UInt8> piece(std::min<UInt64>(size, kListPieceSize));
+    const auto* samples = static_cast<const UInt8*>(info.mSamples->getBytePtr());
+    for (UInt64 done = 0; (error == kNoError) && (done < size); done += piece.size()) {
+        piece.resize(std::min<UInt64>(size - done, kListPieceSize));
+        sSwapWords(samples + done, piece.data(), piece.size());
+        error = archive.appendDataBytes(piece.data(), piece.size());
+    }
+    if (error == kNoError)
+        error = writer.writeTail(archive);
+    if (error == kNoError)
+        data = written;
+    return error;
+}
+
+} // namespace
+
 SError CAudioEditAction::copyToCData(CData& data)
 {
     const SAudioEditInfo& info = mInternals->mEditInfo;
     AssertNotNil(info.mSamples);
+    if (info.mMetaInfo == nullptr)
+        return sCopyListToCData(info, data);
     CDictionaryX dictionary;
     dictionary.setFloat32(kSampleRateKey, info.mSampleRate);
     dictionary.setUInt16(kChannelCountKey, info.mChannelCount);
@@ -680,7 +716,12 @@ SError CAudioEditAction::pasteFromClipboard()
     CData data = CClipboard::getClipboardDataForUTI(mEditInfoTypeIdentifier, CClipboard::mClipboardName);
     if (data.isEmpty())
         return kEmptyClipboardError;
-    return setEditInfoFromCData(data);
+    // Read where the bytes lie, as a document is: the samples are never copied out whole. The old archive goes
+    // before the bytes it reads.
+    CAudioEditActionInternals& internals = *mInternals;
+    internals.replaceSource(nullptr, nullptr);
+    internals.mClipboardData = data;
+    return setEditInfoFromBytes(static_cast<const UInt8*>(data.getBytePtr()), data.getSize());
 }
 
 SError CAudioEditAction::setEditInfoFromCData(const CData& data)

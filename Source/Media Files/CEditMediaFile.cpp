@@ -22,6 +22,8 @@ namespace {
 
 constexpr UInt64 kBytesPerSample = sizeof(Float32);
 constexpr UInt64 kMaxWindowBytes = 65536;
+// Writes of a run gather up to this many bytes: a write call costs more than the bytes of a small block.
+constexpr size_t kWriteGatherBytes = 1 << 20;
 constexpr Float32 kZeroMagnitude = 0.01f;
 constexpr Float32 kInfinity = std::numeric_limits<Float32>::infinity();
 // Names tried after the first one is taken: "-1" up to this.
@@ -204,6 +206,9 @@ struct CEditMediaFileInternals {
     SEditBlock* mPendingChain = nullptr;
     SEditBlock* mPendingLast = nullptr;
     UInt64 mWriteOffset = 0;
+    // The run's last bytes, not in the file yet: they go before the run is spliced in (only spliced pieces are
+    // read) or when the next bytes would not fit.
+    std::vector<UInt8> mGathered;
     // Where the file stands when known, UINT64_MAX after reads: writes that follow each other need no seek.
     UInt64 mFilePosition = UINT64_MAX;
     // Spliced in; kept until the file goes, as saved states may still name them.
@@ -352,6 +357,25 @@ SError CEditMediaFile::readAudioData(UInt32 track, CAudioData& audioData, const 
 
 // MARK: Writing
 
+// The gathered bytes into the file, just before the write offset.
+SError CEditMediaFile::writeGathered()
+{
+    CEditMediaFileInternals& internals = *mInternals;
+    std::vector<UInt8>& gathered = internals.mGathered;
+    if (gathered.empty())
+        return kNoError;
+    UInt64 offset = internals.mWriteOffset - gathered.size();
+    SError error = (internals.mFilePosition == offset) ? kNoError : setPos(kPositionFromStart, offset);
+    internals.mFilePosition = UINT64_MAX;
+    if (error == kNoError)
+        error = write(gathered.data(), gathered.size());
+    if (error != kNoError)
+        return error;
+    internals.mFilePosition = internals.mWriteOffset;
+    gathered.clear();
+    return kNoError;
+}
+
 SError CEditMediaFile::prepareForWrite()
 {
     if (!isOpen())
@@ -360,6 +384,8 @@ SError CEditMediaFile::prepareForWrite()
     CEditMediaFileInternals& internals = *mInternals;
     UInt64 pageSize = CSystemInfo::getPageSize();
     internals.mWriteOffset = (internals.mWriteOffset + pageSize - 1) / pageSize * pageSize;
+    // A run never spliced in is dropped with the bytes it had not written.
+    internals.mGathered.clear();
     sDeleteBlockChain(internals.mPendingChain);
     internals.mPendingChain = internals.mPendingLast = new SEditBlock(internals.mWriteOffset, getChannels());
 
@@ -373,15 +399,23 @@ SError CEditMediaFile::writeAudioData(UInt32 track, const CAudioData& audioData)
     if ((track != 0) || (internals.mPendingChain == nullptr))
         return kParameterError;
 
-    SError error = (internals.mFilePosition == internals.mWriteOffset) ? kNoError :
-                   setPos(kPositionFromStart, internals.mWriteOffset);
-    internals.mFilePosition = UINT64_MAX;
-    if (error == kNoError)
-        error = write(audioData.getBytes(), audioData.getUsedByteCount());
-    if (error != kNoError)
-        return error;
-    internals.mWriteOffset += audioData.getUsedByteCount();
-    internals.mFilePosition = internals.mWriteOffset;
+    if (!isOpen())
+        return kFileXIsNotOpenError;
+    const auto* bytes = static_cast<const UInt8*>(audioData.getBytes());
+    UInt32 byteCount = audioData.getUsedByteCount();
+    std::vector<UInt8>& gathered = internals.mGathered;
+    if (gathered.size() + byteCount > kWriteGatherBytes) {
+        SError error = writeGathered();
+        if (error != kNoError)
+            return error;
+    }
+    gathered.insert(gathered.end(), bytes, bytes + byteCount);
+    internals.mWriteOffset += byteCount;
+    if (gathered.size() >= kWriteGatherBytes) {
+        SError error = writeGathered();
+        if (error != kNoError)
+            return error;
+    }
 
     UInt16 channels = getChannels();
     const auto* samples = static_cast<const Float32*>(audioData.getBytes());
@@ -528,11 +562,14 @@ SError CEditMediaFile::insertWrittenSamples(UInt64 position)
     AssertNotNil(internals.mPendingChain);
     if (internals.mPendingChain == nullptr)
         return kParameterError;
+    SError error = writeGathered();
+    if (error != kNoError)
+        return error;
 
     std::vector<SEditSegment> pieces;
     for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext)
         pieces.push_back(sMakeSegment(SEditSegment::kKindData, block, 0, block->mFrameCount));
-    SError error = sInsertPieces(internals.mPieces, std::move(pieces), position);
+    error = sInsertPieces(internals.mPieces, std::move(pieces), position);
     if (error != kNoError)
         return error;
 

@@ -76,7 +76,8 @@ public:
     // Delivers the read range and read channels, never more than one piece a call. Mode 0 starts at the request's
     // time within the range, mode 1 continues, any other mode reads a full buffer from the read position.
     SError readAudioData(UInt32 track, CAudioData& audioData, const SMPUReadRequest& request) override;
-    // Starts a new run of writes at the next page boundary; a run never spliced in is dropped.
+    // Starts a new run of writes at the next page boundary; a run never spliced in is dropped. A run's bytes reach
+    // the file a megabyte at a time, the rest when it is spliced in (where a failed write shows).
     SError prepareForWrite() override;
     SError writeAudioData(UInt32 track, const CAudioData& audioData) override;
     SError completeWriting(UInt32& nameIndex) override;
@@ -120,5 +121,7 @@ public:
     bool matchesState(const SEditMediaFileState& state) const;
 
 private:
+    SError writeGathered();
+
     CEditMediaFileInternals* mInternals;
 };

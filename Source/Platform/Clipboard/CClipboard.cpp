@@ -5,6 +5,7 @@
 #include "CPasteboard.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -77,7 +78,7 @@ SError CClipboard::putDataOnClipboard(const CData& data, const CString& typeIden
 
     const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
     Host::SPasteboardFlavor flavor{sUTF8(typeIdentifier), std::vector<uint8_t>(bytes, bytes + data.getSize()), true};
-    if (!pasteboard.putItemFlavor(1, flavor)) {
+    if (!pasteboard.putItemFlavor(1, std::move(flavor))) {
         // Another writer took the pasteboard over after we synchronized.
         error = kClipboardNotOwnerError;
         LogErrorCode(error, CString("putting data onto pasteboard"));

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace Host {
 
@@ -93,7 +94,7 @@ uint32_t CPasteboard::synchronize()
     return flags;
 }
 
-bool CPasteboard::putItemFlavor(uint32_t itemID, const SPasteboardFlavor& flavor)
+bool CPasteboard::putItemFlavor(uint32_t itemID, SPasteboardFlavor flavor)
 {
     std::lock_guard<std::mutex> guard(sBoards().mLock);
     SBoard& board = sBoards().mBoards[mName];
@@ -107,9 +108,9 @@ bool CPasteboard::putItemFlavor(uint32_t itemID, const SPasteboardFlavor& flavor
     auto existing = std::find_if(item->mFlavors.begin(), item->mFlavors.end(),
             [&](const SPasteboardFlavor& other) { return other.mTypeIdentifier == flavor.mTypeIdentifier; });
     if (existing != item->mFlavors.end())
-        *existing = flavor;
+        *existing = std::move(flavor);
     else
-        item->mFlavors.push_back(flavor);
+        item->mFlavors.push_back(std::move(flavor));
 
     return true;
 }

@@ -38,8 +38,9 @@ public:
     void clear();
     // The flags of ESyncFlags; afterwards this reference has seen the current content.
     uint32_t synchronize();
-    // False when this reference is not the owner or the content changed since it last synchronized.
-    bool putItemFlavor(uint32_t itemID, const SPasteboardFlavor& flavor);
+    // False when this reference is not the owner or the content changed since it last synchronized. Taken by value:
+    // a caller that moves its flavor in has its bytes kept without a copy.
+    bool putItemFlavor(uint32_t itemID, SPasteboardFlavor flavor);
 
     uint32_t getItemCount() const;
     // Items are numbered from 1; 0 for an index out of range.
