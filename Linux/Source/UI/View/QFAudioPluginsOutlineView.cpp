@@ -89,15 +89,7 @@ private:
 
 QFAudioPluginsOutlineView::QFAudioPluginsOutlineView(QWidget* parent) : QFOutlineView(parent)
 {
-    getTableColumns().addTableColumn({kPluginColumn, "Plug-in", 200.0, false});
-    header()->hide();
-    header()->setStretchLastSection(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() - 2.0);
-    setFont(small);
-    QObject::connect(this, &QAbstractItemView::doubleClicked, this, [this] { doubleClick(); });
+    setUpAsSourceList({kPluginColumn, "Plug-in", 200.0, false}, [this] { doubleClick(); });
 }
 
 QFAudioPluginsOutlineView::~QFAudioPluginsOutlineView()

@@ -1,6 +1,7 @@
 #include "QFOutlineView.h"
 
 #include <QHash>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 
 #include <algorithm>
@@ -94,4 +95,18 @@ void QFOutlineView::editAt(int column, const QModelIndex& rowIndex, QEvent* even
 QMenu* QFOutlineView::menuAt(const TableColumn* column, const QModelIndex& rowIndex)
 {
     return menuForTableColumnItem(column, rowIndex);
+}
+
+void QFOutlineView::setUpAsSourceList(const TableColumn& column, std::function<void()> doubleClickProc)
+{
+    getTableColumns().addTableColumn(column);
+    header()->hide();
+    header()->setStretchLastSection(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QFont small = font();
+    small.setPointSizeF(small.pointSizeF() - 2.0);
+    setFont(small);
+    // Qt reports double-clicks on rows only: the empty area below them sends nothing.
+    QObject::connect(this, &QAbstractItemView::doubleClicked, this, [proc = std::move(doubleClickProc)] { proc(); });
 }

@@ -8,6 +8,7 @@
 
 #include <QTreeView>
 
+#include <functional>
 #include <vector>
 
 class QFOutlineView;
@@ -38,6 +39,10 @@ public:
     std::vector<int> rowIndexesForItems(const QModelIndexList& items) const;
     QModelIndex itemAtRow(int row) const;
     int numberOfRows() const;
+
+    // A list of one headerless column with the identifier and title, a row selected at a time, in a font two
+    // points smaller, not edited in place, its double-clicks on rows sent to the procedure: the source lists.
+    void setUpAsSourceList(const TableColumn& column, std::function<void()> doubleClickProc);
 
     // Each column and item's contextual menu (the item invalid on no row); none here.
     virtual QMenu* menuForTableColumnItem(const TableColumn* column, const QModelIndex& item) { return nullptr; }

@@ -40,16 +40,7 @@ private:
 
 QFMediaAssetCollectionsOutlineView::QFMediaAssetCollectionsOutlineView(QWidget* parent) : QFOutlineView(parent)
 {
-    getTableColumns().addTableColumn({kNameColumn, "Name", 200.0, false});
-    header()->hide();
-    header()->setStretchLastSection(true);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    QFont small = font();
-    small.setPointSizeF(small.pointSizeF() - 2.0);
-    setFont(small);
-    // Qt reports double-clicks on rows only: the empty area below them sends nothing.
-    QObject::connect(this, &QAbstractItemView::doubleClicked, this, [this] { doubleClick(); });
+    setUpAsSourceList({kNameColumn, "Name", 200.0, false}, [this] { doubleClick(); });
 }
 
 QFMediaAssetCollectionsOutlineView::~QFMediaAssetCollectionsOutlineView()
