@@ -62,6 +62,32 @@ TEST(DrawContextTests, PixelsLandTopDown)
     EXPECT_GT(DrawContext::measureText("abc", SDrawFont{"DejaVu Sans", 10}).mWidth, 10.0);
 }
 
+namespace {
+
+// The inked pixels of the text drawn in the font.
+int sInkedPixels(const SDrawFont& font)
+{
+    PixelDrawContext context(200, 40);
+    context.setFillColor({0, 0, 0, 1});
+    context.drawText("Thunder close.wav", font, {0, 0, 200, 40}, DrawContext::kAlignLeft);
+    QImage image = context.getImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); y++)
+        for (int x = 0; x < image.width(); x++)
+            inked += (image.pixelColor(x, y).alpha() > 128) ? 1 : 0;
+    return inked;
+}
+
+} // namespace
+
+TEST(DrawContextTests, PixelTextTakesItsFont)
+{
+    int regular = sInkedPixels(SDrawFont{"DejaVu Sans", 10});
+    EXPECT_GT(regular, 0);
+    EXPECT_GT(sInkedPixels(SDrawFont{"DejaVu Sans", 10, true}), regular);
+    EXPECT_GT(sInkedPixels(SDrawFont{"DejaVu Sans", 20}), 2 * regular);
+}
+
 TEST(DrawContextTests, BottomUpFramesKeepTheirTopEdge)
 {
     EXPECT_TRUE(sSameRect(ViewGeometry::fromBottomUp({270, -3, 32, 32}, 28), {270, -1, 32, 32}));

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct SState {
     QColor mStrokeColor = Qt::black;
     double mLineWidth = 1.0;
     bool mAntialias = true;
+    // None selected: the application's font.
+    std::optional<QFont> mFont;
 };
 
 QColor sColor(double red, double green, double blue, double alpha)
@@ -167,6 +170,15 @@ void CDrawingContext::setFillColor(double red, double green, double blue, double
     mInternals->getState().mFillColor = sColor(red, green, blue, alpha);
 }
 
+void CDrawingContext::selectFont(const char* family, double pointSize, bool isBold, bool isItalic)
+{
+    QFont font = (*family != 0) ? QFont(QString::fromUtf8(family)) : QFont();
+    font.setPointSizeF(pointSize);
+    font.setBold(isBold);
+    font.setItalic(isItalic);
+    mInternals->getState().mFont = font;
+}
+
 void CDrawingContext::setStrokeColor(double red, double green, double blue, double alpha)
 {
     mInternals->getState().mStrokeColor = sColor(red, green, blue, alpha);
@@ -275,6 +287,8 @@ void CDrawingContext::showTextAtPoint(const SPoint& point, const char* bytes, si
         painter.save();
         painter.resetTransform();
         painter.setPen(mInternals->getState().mFillColor);
+        if (mInternals->getState().mFont)
+            painter.setFont(*mInternals->getState().mFont);
         painter.drawText(origin, text);
         painter.restore();
     });

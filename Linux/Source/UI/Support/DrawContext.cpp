@@ -212,11 +212,11 @@ void PixelDrawContext::drawImage(const QImage& image, const Host::SRect& rect)
 void PixelDrawContext::drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                                 ETextAlignment alignment)
 {
-    // The pixel context draws in the application's font; the box is placed by that font's metrics.
-    QFontMetricsF metrics(QGuiApplication::font());
+    QFontMetricsF metrics(sQFont(font));
     double width = metrics.horizontalAdvance(QString::fromStdString(text));
     Host::SPoint origin = sTextOrigin(box, width, metrics.ascent(), metrics.height(), alignment);
     mInternals->applyFill(getState().mFillColor);
+    mInternals->mContext->selectFont(font.mFamily.c_str(), font.mPointSize, font.mIsBold, font.mIsItalic);
     mInternals->mContext->showTextAtPoint(mInternals->toDevice(getState(), origin), text.data(), text.size());
 }
 
