@@ -172,7 +172,7 @@ void CDrawingContext::setFillColor(double red, double green, double blue, double
 
 void CDrawingContext::selectFont(const char* family, double pointSize, bool isBold, bool isItalic)
 {
-    QFont font = (*family != 0) ? QFont(QString::fromUtf8(family)) : QFont();
+    QFont font(QString::fromUtf8(family));
     font.setPointSizeF(pointSize);
     font.setBold(isBold);
     font.setItalic(isItalic);

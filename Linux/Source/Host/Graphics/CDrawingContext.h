@@ -50,7 +50,8 @@ public:
                             const double endColor[4]);
     // The image upright in the rectangle, scaled to fill it.
     void drawImage(const CRasterImage& image, const SRect& rect);
-    // The font of the text drawn next: a family (empty: the application's), its size in points and its face.
+    // The font of the text drawn next: a family (resolved as the interface resolves one, the empty name too), its
+    // size in points and its face.
     void selectFont(const char* family, double pointSize, bool isBold, bool isItalic);
     // UTF-8 bytes with the baseline starting at the point; needs the interface's font services (an application
     // object of the interface), and draws nothing without them. Until a font is selected, the application's.
