@@ -356,6 +356,8 @@ TEST(PlaybackControlsUIHelperTests, AListenerMayDropTheControllerWhenItFinishes)
         strip.mHelper = nullptr;
     };
     helper->play();
+    // The seek waits for the first item to play: before its pipeline is set up on the worker it would be lost.
+    ASSERT_TRUE(stage.mStage.pumpUntil([&strip] { return !strip.mListener.mAssets.empty(); }));
     helper->setCurrentTime(CTimeInfo(4.9F));
     ASSERT_TRUE(stage.mStage.pumpUntil([&strip] { return strip.mListener.count("finished") > 0; }));
     EXPECT_NE(helper, nullptr);
