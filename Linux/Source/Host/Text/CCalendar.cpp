@@ -5,6 +5,7 @@
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
 
+#include <atomic>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -44,6 +45,30 @@ SCalendar sOpenCalendar()
     return SCalendar(calendar, &ucal_close);
 }
 
+// Bumped by reloadTimeZone(): a calendar opened before holds the old zone.
+std::atomic<uint64_t> sZoneGeneration{0};
+
+// Opening a calendar loads its zone's rules, which costs far more than reading fields: each thread keeps one, and
+// the fields of the second it read last (a log writes many lines a second).
+struct SDecomposeCache {
+    SCalendar mCalendar{nullptr, &ucal_close};
+    uint64_t mGeneration = ~uint64_t(0);
+    double mSecond = std::numeric_limits<double>::quiet_NaN();
+    SCalendarFields mFields;
+
+    UCalendar* getCalendar()
+    {
+        uint64_t generation = sZoneGeneration.load(std::memory_order_acquire);
+        if (!mCalendar || (mGeneration != generation)) {
+            mCalendar = sOpenCalendar();
+            mGeneration = generation;
+            mSecond = std::numeric_limits<double>::quiet_NaN();
+        }
+
+        return mCalendar.get();
+    }
+};
+
 UDateFormatStyle sGetICUStyle(EDateFormatStyle style)
 {
     switch (style) {
@@ -75,14 +100,18 @@ std::optional<double> CCalendar::getAbsoluteTime(const timespec& utcTime)
 
 std::optional<SCalendarFields> CCalendar::decompose(double absoluteTime)
 {
-    SCalendar calendar = sOpenCalendar();
-    if (!calendar || !sIsInRange(absoluteTime))
+    thread_local SDecomposeCache cache;
+    UCalendar* calendar = cache.getCalendar();
+    if ((calendar == nullptr) || !sIsInRange(absoluteTime))
         return std::nullopt;
 
     // Whole seconds only, so that a fraction rounded up in milliseconds cannot move the second.
+    double second = std::floor(absoluteTime);
+    if (second == cache.mSecond)
+        return cache.mFields;
     UErrorCode error = U_ZERO_ERROR;
-    ucal_setMillis(calendar.get(), (std::floor(absoluteTime) + kSecondsFrom1970To2001) * 1000.0, &error);
-    auto get = [&](UCalendarDateFields field) { return ucal_get(calendar.get(), field, &error); };
+    ucal_setMillis(calendar, (second + kSecondsFrom1970To2001) * 1000.0, &error);
+    auto get = [&](UCalendarDateFields field) { return ucal_get(calendar, field, &error); };
     SCalendarFields fields;
     fields.mYear = get(UCAL_EXTENDED_YEAR);
     fields.mMonth = get(UCAL_MONTH) + 1;
@@ -93,6 +122,8 @@ std::optional<SCalendarFields> CCalendar::decompose(double absoluteTime)
     fields.mDayOfWeek = get(UCAL_DAY_OF_WEEK) - UCAL_SUNDAY;
     if (U_FAILURE(error))
         return std::nullopt;
+    cache.mSecond = second;
+    cache.mFields = fields;
 
     return fields;
 }
@@ -167,6 +198,7 @@ void CCalendar::reloadTimeZone()
     int32_t length = ucal_getHostTimeZone(zone, (int32_t) std::size(zone), &error);
     if (U_SUCCESS(error) && (length < (int32_t) std::size(zone)))
         ucal_setDefaultTimeZone(zone, &error);
+    sZoneGeneration.fetch_add(1, std::memory_order_release);
 }
 
 }
