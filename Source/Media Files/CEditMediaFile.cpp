@@ -33,7 +33,7 @@ constexpr UInt32 kMaxNameRetries = 1000;
 
 SEditSegment sMakeSegment(UInt8 kind, SEditBlock* block, UInt64 offset, UInt64 length)
 {
-    return SEditSegment{kind, nullptr, block, offset, length};
+    return SEditSegment{kind, block, offset, length};
 }
 
 // Length frames of a piece, from its frame "from" on.
@@ -41,15 +41,6 @@ SEditSegment sGetPart(const SEditSegment& segment, UInt64 from, UInt64 length)
 {
     return sMakeSegment(segment.mKind, segment.mBlock,
                         (segment.mKind == SEditSegment::kKindData) ? segment.mOffset + from : 0, length);
-}
-
-void sDeleteSegments(SEditSegment* head)
-{
-    while (head != nullptr) {
-        SEditSegment* next = head->mNext;
-        delete head;
-        head = next;
-    }
 }
 
 // Puts the items in place of those from first up to last, moving the rest along.
@@ -65,49 +56,41 @@ template <typename T> void sReplaceRun(std::vector<T>& items, size_t first, size
 
 // The pieces in order and where each one ends, so that finding a position is a binary search however long the
 // edit history: an edit puts a few pieces in place of a run of them and moves the ends after it by the same
-// amount. The pieces' links are unused here; saved states are linked lists.
+// amount.
 class CEditPieceTable {
 public:
-    size_t getCount() const { return mPieces.size(); }
-    const SEditSegment& getAt(size_t index) const { return mPieces[index]; }
-    UInt64 getStart(size_t index) const { return (index == 0) ? 0 : mEnds[index - 1]; }
-    UInt64 getLength() const { return mEnds.empty() ? 0 : mEnds.back(); }
+    size_t getCount() const { return mShared->mSegments.size(); }
+    const SEditSegment& getAt(size_t index) const { return mShared->mSegments[index]; }
+    UInt64 getStart(size_t index) const { return (index == 0) ? 0 : mShared->mEnds[index - 1]; }
+    UInt64 getLength() const { return mShared->mEnds.empty() ? 0 : mShared->mEnds.back(); }
 
     // The piece holding the position and the frame within it; the count when none holds it.
     size_t find(UInt64 position, UInt64& offset) const
     {
-        auto index = (size_t) (std::upper_bound(mEnds.begin(), mEnds.end(), position) - mEnds.begin());
-        offset = (index < mEnds.size()) ? position - getStart(index) : 0;
+        const std::vector<UInt64>& ends = mShared->mEnds;
+        auto index = (size_t) (std::upper_bound(ends.begin(), ends.end(), position) - ends.begin());
+        offset = (index < ends.size()) ? position - getStart(index) : 0;
         return index;
     }
 
     void replace(size_t first, size_t last, std::vector<SEditSegment> pieces);
 
-    // Null for an empty sound.
-    SEditSegment* copyList() const
+    void save(SEditMediaFileState& state) const { state.mPieces = mShared; }
+    // Shared pieces are never written: an edit copies them first. A state never saved holds no sound.
+    void restore(const SEditMediaFileState& state)
     {
-        SEditSegment* head = nullptr;
-        for (size_t index = mPieces.size(); index > 0; index--) {
-            auto* segment = new SEditSegment(mPieces[index - 1]);
-            segment->mNext = head;
-            head = segment;
-        }
-        return head;
-    }
-
-    void assign(const SEditSegment* head)
-    {
-        mPieces.clear();
-        mEnds.clear();
-        for (const SEditSegment* segment = head; segment != nullptr; segment = segment->mNext) {
-            mPieces.push_back(sGetPart(*segment, 0, segment->mLength));
-            mEnds.push_back(getLength() + segment->mLength);
-        }
+        mShared = state.mPieces ? std::const_pointer_cast<SEditPieces>(state.mPieces) : std::make_shared<SEditPieces>();
     }
 
 private:
-    std::vector<SEditSegment> mPieces;
-    std::vector<UInt64> mEnds;
+    SEditPieces& getWritable()
+    {
+        if (mShared.use_count() > 1)
+            mShared = std::make_shared<SEditPieces>(*mShared);
+        return *mShared;
+    }
+
+    std::shared_ptr<SEditPieces> mShared = std::make_shared<SEditPieces>();
 };
 
 // The new pieces are tidied together with one neighbour on each side, as far as a change can reach while no two
@@ -115,10 +98,11 @@ private:
 // they lie side by side in the file.
 void CEditPieceTable::replace(size_t first, size_t last, std::vector<SEditSegment> pieces)
 {
+    SEditPieces& table = getWritable();
     if (first > 0)
-        pieces.insert(pieces.begin(), mPieces[--first]);
-    if (last < mPieces.size())
-        pieces.push_back(mPieces[last++]);
+        pieces.insert(pieces.begin(), table.mSegments[--first]);
+    if (last < table.mSegments.size())
+        pieces.push_back(table.mSegments[last++]);
     std::vector<SEditSegment> tidy;
     for (const SEditSegment& piece : pieces) {
         if (piece.mLength == 0)
@@ -135,11 +119,11 @@ void CEditPieceTable::replace(size_t first, size_t last, std::vector<SEditSegmen
     for (UInt64 end = getStart(first); const SEditSegment& piece : tidy)
         ends.push_back(end += piece.mLength);
     UInt64 shift = (ends.empty() ? getStart(first) : ends.back()) - oldEnd;
-    sReplaceRun(mPieces, first, last, tidy);
-    sReplaceRun(mEnds, first, last, ends);
+    sReplaceRun(table.mSegments, first, last, tidy);
+    sReplaceRun(table.mEnds, first, last, ends);
     // Unsigned wrap-around moves the later ends down as well as up.
-    for (size_t index = first + tidy.size(); index < mEnds.size(); index++)
-        mEnds[index] += shift;
+    for (size_t index = first + tidy.size(); index < table.mEnds.size(); index++)
+        table.mEnds[index] += shift;
 }
 
 void sDeleteBlockChain(SEditBlock* block)
@@ -184,11 +168,6 @@ SEditBlock::~SEditBlock()
 {
     for (CChannelOverview* overview : mOverviews)
         delete overview;
-}
-
-SEditMediaFileState::~SEditMediaFileState()
-{
-    sDeleteSegments(mSegments);
 }
 
 // MARK: Internals
@@ -811,8 +790,7 @@ UInt64 CEditMediaFile::findNearestZeroCrossing(UInt64 position, UInt16 channel, 
 
 void CEditMediaFile::saveState(SEditMediaFileState& state) const
 {
-    sDeleteSegments(state.mSegments);
-    state.mSegments = mInternals->mPieces.copyList();
+    mInternals->mPieces.save(state);
     state.mSampleRate = getSampleRate();
     state.mReadRangeStart = mInternals->mReadRangeStart;
     state.mReadRangeLength = mInternals->mReadRangeLength;
@@ -821,7 +799,7 @@ void CEditMediaFile::saveState(SEditMediaFileState& state) const
 
 void CEditMediaFile::restoreState(const SEditMediaFileState& state)
 {
-    mInternals->mPieces.assign(state.mSegments);
+    mInternals->mPieces.restore(state);
     sGetTrack(*this).setSampleRate(state.mSampleRate);
     sSetFrames(*this, mInternals->mPieces.getLength());
     mInternals->mReadRangeStart = state.mReadRangeStart;
@@ -834,14 +812,16 @@ bool CEditMediaFile::matchesState(const SEditMediaFileState& state) const
     if (state.mSampleRate != getSampleRate())
         return false;
     const CEditPieceTable& pieces = mInternals->mPieces;
-    const SEditSegment* segment = state.mSegments;
-    for (size_t index = 0; index < pieces.getCount(); index++, segment = segment->mNext) {
+    if (!state.mPieces || (pieces.getCount() != state.mPieces->mSegments.size()))
+        return false;
+    for (size_t index = 0; index < pieces.getCount(); index++) {
         const SEditSegment& piece = pieces.getAt(index);
-        if ((segment == nullptr) || (piece.mKind != segment->mKind) || (piece.mLength != segment->mLength))
+        const SEditSegment& segment = state.mPieces->mSegments[index];
+        if ((piece.mKind != segment.mKind) || (piece.mLength != segment.mLength))
             return false;
         if ((piece.mKind == SEditSegment::kKindData) &&
-            ((piece.mBlock != segment->mBlock) || (piece.mOffset != segment->mOffset)))
+            ((piece.mBlock != segment.mBlock) || (piece.mOffset != segment.mOffset)))
             return false;
     }
-    return segment == nullptr;
+    return true;
 }

@@ -15,6 +15,9 @@
 #include "CArray.h"
 #include "CMediaFile.h"
 
+#include <memory>
+#include <vector>
+
 class CChannelOverview;
 class CTimeInfo;
 struct CEditMediaFileInternals;
@@ -25,8 +28,6 @@ struct SEditSegment {
     enum : UInt8 { kKindData = 0, kKindSilence = 1 };
 
     UInt8 mKind;
-    // The next piece of a saved state's list; the working file keeps its own pieces in order without links.
-    SEditSegment* mNext;
     // Data pieces: the block they lie in (not owned) and their first frame in it.
     SEditBlock* mBlock;
     UInt64 mOffset;
@@ -50,14 +51,20 @@ struct SEditBlock {
     TPtrArray<CChannelOverview*> mOverviews;
 };
 
-// An undo snapshot: its own copy of the piece list (the blocks are shared), the rate and the read state.
+// The pieces of a sound in order and where each one ends.
+struct SEditPieces {
+    std::vector<SEditSegment> mSegments;
+    std::vector<UInt64> mEnds;
+};
+
+// An undo snapshot: the pieces (shared with the working file until it changes them, so that taking and restoring a
+// snapshot copies nothing; the blocks are shared for good), the rate and the read state.
 struct SEditMediaFileState {
     SEditMediaFileState() = default;
     SEditMediaFileState(const SEditMediaFileState&) = delete;
     SEditMediaFileState& operator=(const SEditMediaFileState&) = delete;
-    ~SEditMediaFileState();
 
-    SEditSegment* mSegments = nullptr;
+    std::shared_ptr<const SEditPieces> mPieces;
     Float32 mSampleRate = 0.0f;
     UInt64 mReadRangeStart = 0;
     UInt64 mReadRangeLength = 0;

@@ -322,7 +322,7 @@ TEST(CEditMediaFileTests, EdgeCases)
             EXPECT_EQ(sDuration(*file), 0u);
             SEditMediaFileState state;
             file->saveState(state);
-            EXPECT_EQ(state.mSegments, nullptr);
+            EXPECT_TRUE(state.mPieces->mSegments.empty());
         }},
         {"mode 0 beyond the range ends, empties the buffer and goes back to the range start", [] {
             auto file = sMakeEditMediaFile(1);

@@ -47,10 +47,7 @@ inline std::vector<SEditSegment> sGetSegments(const CEditMediaFile& file)
 {
     SEditMediaFileState state;
     file.saveState(state);
-    std::vector<SEditSegment> segments;
-    for (const SEditSegment* segment = state.mSegments; segment != nullptr; segment = segment->mNext)
-        segments.push_back(*segment);
-    return segments;
+    return state.mPieces->mSegments;
 }
 
 // One read of the working file: where it started and how many frames it gave.
