@@ -1,8 +1,8 @@
-// Stands in for the running program at the far end of the command channel: started as the program would be
-// ("CommandChannelInstance RECORD COUNT FILE..." or "... --command C [--parameter P] FILE..."), it first hands
-// its request to an instance that is up, as the program does. When none is, it becomes the instance: it
-// listens, and appends its own request and each one it takes to the record file (each as the channel's
-// message), ending once COUNT are recorded, or with status 3 after a minute.
+// Stands in for the running program at the far end of the command channel: started as the program is
+// ("CommandChannelInstance FILE..." or "... --command C [--parameter P] FILE..."), it first hands its request to
+// an instance that is up, as the program does. When none is, it becomes the instance: it listens, and appends its
+// own request and each one it takes to the file $SONARIUM_TEST_RECORD (each as the channel's message), ending
+// once $SONARIUM_TEST_COUNT are recorded, or with status 3 after a minute.
 
 #include "CApplicationInfo.h"
 #include "CommandChannel.h"
@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -27,15 +26,15 @@ void sRecord(const std::string& path, const SCommandRequest& request)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    const char* record = std::getenv("SONARIUM_TEST_RECORD");
+    const char* countText = std::getenv("SONARIUM_TEST_COUNT");
+    if ((record == nullptr) || (countText == nullptr))
         return 2;
-    std::string recordPath = argv[1];
-    int count = std::atoi(argv[2]);
-    std::vector<char*> arguments = {argv[0]};
-    arguments.insert(arguments.end(), argv + 3, argv + argc);
+    std::string recordPath = record;
+    int count = std::atoi(countText);
     SCommandRequest request;
     std::string message;
-    if (!CommandRequest::parseArguments(static_cast<int>(arguments.size()), arguments.data(), request, message)) {
+    if (!CommandRequest::parseArguments(argc, argv, request, message)) {
         std::fprintf(stderr, "%s\n", message.c_str());
         return 2;
     }

@@ -381,14 +381,15 @@ TEST_F(CommandChannelTests, TheDecoderTakesWholeMessagesInAnyPiecesAndRefusesThe
 TEST_F(CommandChannelTests, ProgramsStartedTogetherFindOneInstance)
 {
     std::string record = mRuntime.mPath + "/record";
+    SEnvironmentScope instance{{"SONARIUM_TEST_RECORD", record.c_str()}, {"SONARIUM_TEST_COUNT", "2"}};
     int statuses[2] = {-1, -1};
     std::atomic<int> done = 0;
     std::thread first([&] {
-        statuses[0] = sRunProgram({SONARIUM_COMMAND_CHANNEL_INSTANCE, record, "2", "/first.wav"});
+        statuses[0] = sRunProgram({SONARIUM_COMMAND_CHANNEL_INSTANCE, "/first.wav"});
         done++;
     });
     std::thread second([&] {
-        statuses[1] = sRunProgram({SONARIUM_COMMAND_CHANNEL_INSTANCE, record, "2", "--command", "Edit", "/second.wav"});
+        statuses[1] = sRunProgram({SONARIUM_COMMAND_CHANNEL_INSTANCE, "--command", "Edit", "/second.wav"});
         done++;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load() == 2; }, 120000));
