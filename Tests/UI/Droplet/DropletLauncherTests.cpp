@@ -12,6 +12,7 @@
 #include "CommandChannel.h"
 #include "Droplet.h"
 #include "ProgramRunner.h"
+#include "SCommandRequests.h"
 #include "SEnvironmentScope.h"
 #include "STemporaryFolder.h"
 #include "UITestPrograms.h"
@@ -148,15 +149,7 @@ TEST_F(DropletLauncherTests, WithNoInstanceTheApplicationIsStartedAndTakesThem)
     // The stand-in ends once it has recorded its own start and the droplet's request.
     std::vector<SCommandRequest> requests;
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        std::string bytes = sRead(record);
-        requests.clear();
-        CommandRequest::CDecoder decoder;
-        for (char byte : bytes) {
-            if (decoder.add(&byte, 1) == CommandRequest::CDecoder::EState::kComplete) {
-                requests.push_back(decoder.getRequest());
-                decoder = CommandRequest::CDecoder();
-            }
-        }
+        requests = sReadRecordedRequests(record);
         return requests.size() == 2;
     }, 60000));
     ASSERT_EQ(requests.size(), 2U);

@@ -1,6 +1,7 @@
 #include "CommandChannel.h"
 #include "CommandRequest.h"
 #include "ProgramRunner.h"
+#include "SCommandRequests.h"
 #include "SEnvironmentScope.h"
 #include "SLogRecorder.h"
 #include "STemporaryFolder.h"
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,18 +26,15 @@ namespace {
 
 const std::string kIdentifier = "org.sonarium.tests.channel";
 
-// The requests of the channel's messages one after the other, as the stand-in instance records them.
-std::vector<SCommandRequest> sDecodeAll(const std::string& bytes)
+// The program's arguments after its name, as the program entry reads them.
+bool sParse(const std::vector<std::string>& arguments, SCommandRequest& request, std::string& message)
 {
-    std::vector<SCommandRequest> requests;
-    CommandRequest::CDecoder decoder;
-    for (char byte : bytes) {
-        if (decoder.add(&byte, 1) == CommandRequest::CDecoder::EState::kComplete) {
-            requests.push_back(decoder.getRequest());
-            decoder = CommandRequest::CDecoder();
-        }
-    }
-    return requests;
+    std::vector<std::string> words = {"Sonarium"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    return CommandRequest::parseArguments(static_cast<int>(argv.size()), argv.data(), request, message);
 }
 
 SCommandRequest sRequest(std::optional<std::string> command, std::vector<std::string> paths)
@@ -161,11 +158,13 @@ TEST_F(CommandChannelTests, AnotherUserIsRefusedAtBothEnds)
     ASSERT_TRUE(foreign.mIsConnected);
     foreign.send(CommandRequest::encode(sRequest(std::nullopt, {"/a.wav"})));
     char answer = 0;
-    bool isClosed = false;
+    bool isAnswered = false;
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        isClosed = recv(foreign.mDescriptor, &answer, 1, MSG_DONTWAIT) == 0;
-        return isClosed;
+        ssize_t count = recv(foreign.mDescriptor, &answer, 1, MSG_DONTWAIT);
+        isAnswered = isAnswered || (count == 1);
+        return count == 0;
     }));
+    EXPECT_FALSE(isAnswered);
     // And a client sends nothing to an instance of another user.
     std::string message;
     EXPECT_EQ(deliver(sRequest(std::nullopt, {"/a.wav"}), &message), CommandRequest::EDelivery::kUnavailable);
@@ -272,14 +271,11 @@ TEST_F(CommandChannelTests, OddNamesArriveAsTheSameAbsoluteBytes)
     STemporaryFolder working("CommandChannelWorking");
     std::string previous = std::filesystem::current_path();
     ASSERT_EQ(chdir(working.mPath.c_str()), 0);
-    std::vector<std::string> words = {"Sonarium", "--command", "Rapid Convert", "rel/a b.wav", "line\nbreak.wav",
-                                      "bad\xff\xfe utf8.wav", "/abs/c.wav"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
     SCommandRequest request;
     std::string message;
-    bool isParsed = CommandRequest::parseArguments(static_cast<int>(argv.size()), argv.data(), request, message);
+    bool isParsed = sParse({"--command", "Rapid Convert", "rel/a b.wav", "line\nbreak.wav", "bad\xff\xfe utf8.wav",
+                            "/abs/c.wav"},
+                           request, message);
     std::string here = std::filesystem::current_path();
     ASSERT_EQ(chdir(previous.c_str()), 0);
     ASSERT_TRUE(isParsed) << message;
@@ -314,14 +310,9 @@ TEST_F(CommandChannelTests, TheCommandLineIsRead)
         {{"/a.wav", ""}, false, {}},
     };
     for (const SCase& testCase : cases) {
-        std::vector<std::string> words = {"Sonarium"};
-        words.insert(words.end(), testCase.words.begin(), testCase.words.end());
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
         SCommandRequest request;
         std::string message;
-        bool isValid = CommandRequest::parseArguments(static_cast<int>(argv.size()), argv.data(), request, message);
+        bool isValid = sParse(testCase.words, request, message);
         SCOPED_TRACE(testing::PrintToString(testCase.words));
         EXPECT_EQ(isValid, testCase.isValid);
         EXPECT_EQ(message.empty(), testCase.isValid);
@@ -397,10 +388,7 @@ TEST_F(CommandChannelTests, ProgramsStartedTogetherFindOneInstance)
     second.join();
     EXPECT_EQ(statuses[0], 0);
     EXPECT_EQ(statuses[1], 0);
-    std::ifstream file(record, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    std::vector<SCommandRequest> requests = sDecodeAll(bytes.str());
+    std::vector<SCommandRequest> requests = sReadRecordedRequests(record);
     ASSERT_EQ(requests.size(), 2U);
     EXPECT_THAT(requests, testing::UnorderedElementsAre(sRequest(std::nullopt, {"/first.wav"}),
                                                         sRequest("Edit", {"/second.wav"})));
