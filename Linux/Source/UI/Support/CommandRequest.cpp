@@ -20,7 +20,8 @@ constexpr size_t kMaximumNameSize = 4096;
 // A program holds the start-up lock from its look for an instance until its server listens: a moment, unless it
 // hangs, and then the next program goes on without the channel rather than waiting for good.
 constexpr auto kStartUpLockWait = std::chrono::seconds(20);
-constexpr int kAnswerWaitMilliseconds = 10000;
+// The instance answers from its main loop, which a long step of its start-up (the database load) may hold.
+constexpr int kAnswerWaitMilliseconds = 30000;
 
 CommandRequest::FPeerUserIDProc sPeerUserIDProc = nullptr;
 // The start-up lock held by this process (main thread only), or -1.
