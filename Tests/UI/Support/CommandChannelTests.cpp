@@ -288,6 +288,17 @@ TEST_F(CommandChannelTests, OddNamesArriveAsTheSameAbsoluteBytes)
     EXPECT_EQ(mTaken, (std::vector<SCommandRequest>{request}));
 }
 
+TEST_F(CommandChannelTests, ARequestTheInstanceWouldRefuseIsNotSent)
+{
+    auto channel = makeChannel();
+    ASSERT_TRUE(channel->start());
+    std::string message;
+    EXPECT_EQ(deliver(sRequest(std::nullopt, {"/" + std::string(5000, 'x')}), &message),
+              CommandRequest::EDelivery::kUnavailable);
+    EXPECT_EQ(message, "the request cannot be sent: a name is too long or empty, or there are too many files");
+    EXPECT_TRUE(mTaken.empty());
+}
+
 TEST_F(CommandChannelTests, TheCommandLineIsRead)
 {
     struct SCase {

@@ -124,13 +124,13 @@ bool sReceiveAnswer(int descriptor)
     return (ready == 1) && (recv(descriptor, &answer, 1, 0) == 1) && (answer == CommandRequest::kAnswerTaken);
 }
 
-CommandRequest::EDelivery sDeliverOverSocket(int descriptor, const SCommandRequest& request, std::string& message)
+CommandRequest::EDelivery sDeliverOverSocket(int descriptor, const std::string& bytes, std::string& message)
 {
     if (CommandRequest::getPeerUserID(descriptor) != getuid()) {
         message = "the command channel is held by another user";
         return CommandRequest::EDelivery::kUnavailable;
     }
-    if (!sSendAll(descriptor, CommandRequest::encode(request)) || !sReceiveAnswer(descriptor)) {
+    if (!sSendAll(descriptor, bytes) || !sReceiveAnswer(descriptor)) {
         message = "the running instance did not take the request";
         return CommandRequest::EDelivery::kUnavailable;
     }
@@ -244,6 +244,13 @@ void CommandRequest::releaseStartUpLock()
 CommandRequest::EDelivery CommandRequest::deliver(const SCommandRequest& request, const std::string& identifier,
                                                   bool holdStartUpLock, std::string& message)
 {
+    // What the instance would refuse is not sent: the sender says why.
+    std::string bytes = encode(request);
+    CDecoder check;
+    if (check.add(bytes.data(), bytes.size()) != CDecoder::EState::kComplete) {
+        message = "the request cannot be sent: a name is too long or empty, or there are too many files";
+        return EDelivery::kUnavailable;
+    }
     std::string folder = getFolderPath(identifier);
     sockaddr_un address;
     if (!prepareFolder(folder, message) || !sFillAddress(getSocketPath(identifier), address, message) ||
@@ -255,7 +262,7 @@ CommandRequest::EDelivery CommandRequest::deliver(const SCommandRequest& request
     if (descriptor < 0)
         message = sErrorText("making a socket", errno);
     else if (connect(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        delivery = sDeliverOverSocket(descriptor, request, message);
+        delivery = sDeliverOverSocket(descriptor, bytes, message);
     else if ((errno == ENOENT) || (errno == ECONNREFUSED))
         delivery = EDelivery::kNoInstance;
     else
