@@ -6,7 +6,7 @@
 // "/tmp/sonarium-<uid>". The folder is used only when it is a real folder (no link) of ours with mode 0700, and
 // each end talks only to a peer of the same user. A lock file beside the socket serialises the start-up: a
 // program that finds no instance holds it until its own server listens, so that programs started together find
-// one server. This part needs no display and no interface library: the program entry and the droplet launcher
+// one server. The request needs no display and no interface library: the program entry and the droplet launcher
 // use it before anything else.
 
 #pragma once
@@ -54,7 +54,8 @@ public:
     enum class EDelivery { kDelivered, kNoInstance, kUnavailable };
     // Hands the request to the running instance and waits for its answer. kNoInstance: nobody listens (with
     // holdStartUpLock, this process keeps the start-up lock until its server listens or it ends); kUnavailable:
-    // the channel cannot be used, or the instance did not take the request, and the message says why.
+    // the channel cannot be used, or the instance did not take the request, and the message says why. Main thread
+    // (or one thread at a time): the start-up lock belongs to the process.
     static EDelivery deliver(const SCommandRequest& request, const std::string& identifier, bool holdStartUpLock,
                              std::string& message);
 
