@@ -300,7 +300,8 @@ TEST(MediaAssetProcessSettingsViewControllerTests, AnAddedApplicationRefillsEnab
     UInt32 before = COpenWithApplicationsRegistry::getOpenWithApplicationsCount();
     std::string path = folder.make("Applications") + "/sox-player.desktop";
     std::ofstream(path) << "[Desktop Entry]\nType=Application\nName=Player\nExec=true %f\n";
-    COpenWithApplicationsRegistry::addOpenWithApplication(CFolderX(CURLCFImplementation(CString(path.c_str()), true, 0)));
+    COpenWithApplicationsRegistry::addOpenWithApplication(
+            CFolderX(CURLCFImplementation(CString(path.c_str()), true, 0)));
     ASSERT_EQ(COpenWithApplicationsRegistry::getOpenWithApplicationsCount(), before + 1);
     ASSERT_EQ(popUp.count(), (int) before + 1);
     EXPECT_EQ(popUp.itemText((int) before), "sox-player");

@@ -20,14 +20,6 @@
 
 namespace {
 
-constexpr UInt64 sClassAndKind(OSType kind)
-{
-    return ((UInt64) CEvent::kClassCustom << 32) | kind;
-}
-
-const UInt64 kHandledEvents[] = {sClassAndKind(COpenWithApplicationsRegistry::kAddedEventKind),
-                                 sClassAndKind(CNamingOptionsRegistry::kOptionsChangedEventKind)};
-
 QString sLocalized(const char* key)
 {
     return PaneTexts::toQString(StringsTable::getLocalizedString(
@@ -36,19 +28,17 @@ QString sLocalized(const char* key)
 
 } // namespace
 
-// The bridge holds its object weakly: this forwards to the pane for as long as the pane holds it.
-struct MediaAssetCopierSettingsViewController::SBridgeTarget : CEventHandlerBridge::CInterfaceObject {
-    explicit SBridgeTarget(MediaAssetCopierSettingsViewController& controller) : mController(controller) {}
-    SError handleEvent(const CEvent* event) override { return mController.handleEvent(*event); }
-
-    MediaAssetCopierSettingsViewController& mController;
+// The bridge and the path control hold the pane weakly through this.
+struct MediaAssetCopierSettingsViewController::SBridgeTarget
+        : SettingsPanePopUps::TBridgeTarget<MediaAssetCopierSettingsViewController> {
+    using TBridgeTarget::TBridgeTarget;
 };
 
 MediaAssetCopierSettingsViewController::MediaAssetCopierSettingsViewController() :
         mBridgeTarget(std::make_shared<SBridgeTarget>(*this)),
         mEventHandlerBridge(std::make_unique<CEventHandlerBridge>(mBridgeTarget))
 {
-    CEvent::registerHandler(kHandledEvents, 2, mEventHandlerBridge.get());
+    SettingsPanePopUps::registerForPopUpEvents(*mEventHandlerBridge);
     buildView();
     reloadOpenWithApplicationPopUpButton();
     std::weak_ptr<SBridgeTarget> pane = mBridgeTarget;
@@ -209,10 +199,10 @@ void MediaAssetCopierSettingsViewController::reloadOpenWithApplicationPopUpButto
 SError MediaAssetCopierSettingsViewController::handleEvent(const CEvent& event)
 {
     switch (event.getClassAndKind()) {
-        case sClassAndKind(CNamingOptionsRegistry::kOptionsChangedEventKind):
+        case SettingsPanePopUps::kNamingOptionsChangedEvent:
             updateNamingOptionPopUpButton();
             return 0;
-        case sClassAndKind(COpenWithApplicationsRegistry::kAddedEventKind):
+        case SettingsPanePopUps::kOpenWithApplicationAddedEvent:
             reloadOpenWithApplicationPopUpButton();
             mOpenWithCheckBox->setEnabled(true);
             mOpenWithPopUpButton->setEnabled(true);

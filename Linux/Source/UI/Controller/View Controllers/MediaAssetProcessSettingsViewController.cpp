@@ -29,14 +29,6 @@
 
 namespace {
 
-constexpr UInt64 sClassAndKind(OSType kind)
-{
-    return ((UInt64) CEvent::kClassCustom << 32) | kind;
-}
-
-const UInt64 kHandledEvents[] = {sClassAndKind(COpenWithApplicationsRegistry::kAddedEventKind),
-                                 sClassAndKind(CNamingOptionsRegistry::kOptionsChangedEventKind)};
-
 // The dithering pop-up's items, by index.
 const UInt32 kDitheringOptions[] = {0, 'POW1', 'POW2', 'POW3'};
 
@@ -127,12 +119,10 @@ QLabel* sLabel(const char* titleKey)
 
 } // namespace
 
-// The bridge and the path control hold the pane weakly: this forwards to it for as long as the pane holds it.
-struct MediaAssetProcessSettingsViewController::SBridgeTarget : CEventHandlerBridge::CInterfaceObject {
-    explicit SBridgeTarget(MediaAssetProcessSettingsViewController& controller) : mController(controller) {}
-    SError handleEvent(const CEvent* event) override { return mController.handleEvent(*event); }
-
-    MediaAssetProcessSettingsViewController& mController;
+// The bridge and the path control hold the pane weakly through this.
+struct MediaAssetProcessSettingsViewController::SBridgeTarget
+        : SettingsPanePopUps::TBridgeTarget<MediaAssetProcessSettingsViewController> {
+    using TBridgeTarget::TBridgeTarget;
 };
 
 MediaAssetProcessSettingsViewController::MediaAssetProcessSettingsViewController() :
@@ -169,7 +159,7 @@ MediaAssetProcessSettingsViewController::MediaAssetProcessSettingsViewController
     mMetadataMetadataOutlineView->setShowContextualMenu(true);
 
     mEventHandlerBridge = std::make_unique<CEventHandlerBridge>(mBridgeTarget);
-    CEvent::registerHandler(kHandledEvents, 2, mEventHandlerBridge.get());
+    SettingsPanePopUps::registerForPopUpEvents(*mEventHandlerBridge);
 }
 
 MediaAssetProcessSettingsViewController::~MediaAssetProcessSettingsViewController()
@@ -623,10 +613,10 @@ void MediaAssetProcessSettingsViewController::updateNamingOptionPopUpButton()
 SError MediaAssetProcessSettingsViewController::handleEvent(const CEvent& event)
 {
     switch (event.getClassAndKind()) {
-        case sClassAndKind(CNamingOptionsRegistry::kOptionsChangedEventKind):
+        case SettingsPanePopUps::kNamingOptionsChangedEvent:
             updateNamingOptionPopUpButton();
             return 0;
-        case sClassAndKind(COpenWithApplicationsRegistry::kAddedEventKind):
+        case SettingsPanePopUps::kOpenWithApplicationAddedEvent:
             reloadOpenWithApplicationPopUpButton();
             mActiveOpenWithCheckBox->setEnabled(true);
             mActiveOpenWithApplicationPopUpButton->setEnabled(true);

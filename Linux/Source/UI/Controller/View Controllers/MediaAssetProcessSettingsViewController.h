@@ -115,7 +115,8 @@ public:
     void QFMetadataOutlineViewUIUpdated(QFMetadataOutlineView& outline) override;
     void QFMetadataOutlineViewMetadataUpdated(QFMetadataOutlineView& outline) override;
     // MediaAssetProcessPresetsViewControllerListener
-    void mediaAssetProcessPresetsViewControllerPresetChosen(MediaAssetProcessPresetsViewController& controller) override;
+    void mediaAssetProcessPresetsViewControllerPresetChosen(
+            MediaAssetProcessPresetsViewController& controller) override;
 
     MediaAssetProcessPresetsViewController& getPresetsViewController() const { return *mPresetsViewController; }
     QTabWidget* getMainTabView() const { return mMainTabView; }

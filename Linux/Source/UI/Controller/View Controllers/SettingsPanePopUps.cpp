@@ -4,8 +4,6 @@
 #include "CFileX.h"
 #include "CFolderX.h"
 #include "CNamingOption.h"
-#include "CNamingOptionsRegistry.h"
-#include "COpenWithApplicationsRegistry.h"
 #include "PaneTexts.h"
 #include "StringsTable.h"
 
@@ -47,6 +45,12 @@ QIcon sApplicationIcon(const CFolderX& application)
 } // namespace
 
 namespace SettingsPanePopUps {
+
+void registerForPopUpEvents(CEventHandlerBridge& bridge)
+{
+    const UInt64 events[] = {kOpenWithApplicationAddedEvent, kNamingOptionsChangedEvent};
+    CEvent::registerHandler(events, 2, &bridge);
+}
 
 void reloadNamingOptionPopUp(QComboBox& popUp, const char* stringsTable, SInt32 namingOption)
 {

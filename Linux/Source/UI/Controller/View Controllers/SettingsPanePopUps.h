@@ -1,10 +1,13 @@
 // What the copy pane and the processing pane share: the naming pop-up (three fixed choices, then the user's naming
-// options), the open-with pop-up over the open-with registry, and the open panel that chooses a destination
-// folder. Each pane passes its own strings table. Main thread only.
+// options), the open-with pop-up over the open-with registry, the open panel that chooses a destination folder,
+// and the events that keep both pop-ups current. Each pane passes its own strings table. Main thread only.
 
 #pragma once
 
-#include "BasicTypes.h"
+#include "CEvent.h"
+#include "CEventHandlerBridge.h"
+#include "CNamingOptionsRegistry.h"
+#include "COpenWithApplicationsRegistry.h"
 #include "FilePanels.h"
 
 class CFolderX;
@@ -13,6 +16,27 @@ class QCheckBox;
 class QComboBox;
 
 namespace SettingsPanePopUps {
+
+constexpr UInt64 sClassAndKind(OSType kind)
+{
+    return ((UInt64) CEvent::kClassCustom << 32) | kind;
+}
+
+// The naming options were saved ('NORU'); an application joined the open-with list ('OWAA').
+constexpr UInt64 kNamingOptionsChangedEvent = sClassAndKind(CNamingOptionsRegistry::kOptionsChangedEventKind);
+constexpr UInt64 kOpenWithApplicationAddedEvent = sClassAndKind(COpenWithApplicationsRegistry::kAddedEventKind);
+
+// Registers the bridge for both events.
+void registerForPopUpEvents(CEventHandlerBridge& bridge);
+
+// What the bridge and a pane's own procedures hold weakly: it forwards events to the pane for as long as the pane
+// holds it.
+template <typename TPane> struct TBridgeTarget : CEventHandlerBridge::CInterfaceObject {
+    explicit TBridgeTarget(TPane& controller) : mController(controller) {}
+    SError handleEvent(const CEvent* event) override { return mController.handleEvent(*event); }
+
+    TPane& mController;
+};
 
 // The stored option n selects item n - 1; an option past the list selects nothing.
 void reloadNamingOptionPopUp(QComboBox& popUp, const char* stringsTable, SInt32 namingOption);
