@@ -315,6 +315,19 @@ TEST(MediaAssetProcessSettingsViewControllerTests, AnAddedApplicationRefillsEnab
     pane.mPane.updateUI();
     EXPECT_EQ(popUp.currentIndex(), (int) before);
     EXPECT_TRUE(pane.mPane.getGeneralProOpenWithCheckBox()->isChecked());
+
+    // The preset pop-up is selected again too.
+    while (CMediaAssetProcessSettingsPreset::getPresetCount() > 0)
+        CMediaAssetProcessSettingsPreset::removePresetAtIndex(0);
+    CMediaAssetProcessSettingsPreset* preset = CMediaAssetProcessSettingsPreset::createNewPreset();
+    preset->setName(CString("Same"));
+    preset->setSettings(pane.mSettings);
+    PopUpButton& presets = *pane.mPane.getPresetsViewController().getPresetPopUpButton();
+    pane.mPane.getPresetsViewController().reloadPresetPopUpButton();
+    presets.selectItem(presets.getPopUpMenu().actions().front());
+    EXPECT_EQ(pane.mPane.handleEvent(CEvent(COpenWithApplicationsRegistry::kAddedEventKind)), 0);
+    EXPECT_EQ(presets.getSelectedItem(), presets.getPopUpMenu().actions().back());
+    CMediaAssetProcessSettingsPreset::removePresetAtIndex(0);
     EXPECT_TRUE(pane.mListener.mItems.empty());
 }
 
