@@ -3,8 +3,14 @@
 #include "MediaAssetProcessSettingsViewController.h"
 
 #include "COpenWithApplicationsRegistry.h"
+#include "ExportLoopsSettingsWindow.h"
+#include "ExportRegionsSettingsWindow.h"
+#include "ExportSpecifiedPortionSettingsWindow.h"
+#include "ExtendAudioToKeepTailsSettingsWindow.h"
+#include "ForceSampleRateSettingsWindow.h"
 #include "CQFGainAudioPlugin.h"
 #include "LayoutViews.h"
+#include "NormalizeSettingsWindow.h"
 #include "OutlineViewItem.h"
 #include "ProgramRunner.h"
 #include "QFMetadataOutlineView.h"
@@ -20,6 +26,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <fstream>
 #include <functional>
@@ -400,4 +407,124 @@ TEST(MediaAssetProcessSettingsViewControllerActionsTests, KeysSwitchTabs)
     QTest::keyClick(tabs.tabBar(), Qt::Key_Left);
     EXPECT_EQ(tabs.currentIndex(), 1);
     EXPECT_EQ(pane.takeItems(), (std::vector<UInt32>{0, 0, 0}));
+}
+
+namespace {
+
+// The option window the pane runs, changed once it shows, then confirmed or cancelled by a click.
+void sAnswerNextOptionWindow(const std::function<void(QWidget&)>& change, bool isOK)
+{
+    QTimer::singleShot(0, [change, isOK] {
+        auto* window = dynamic_cast<FormatSettingsWindow*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        change(*window);
+        QTest::mouseClick(isOK ? window->getOKButton() : window->getCancelButton(), Qt::LeftButton);
+    });
+}
+
+// The other row of a two-row matrix.
+void sClickOtherRow(QButtonGroup& matrix)
+{
+    matrix.button((matrix.checkedId() == 1) ? 0 : 1)->click();
+}
+
+template <typename TWindow> TWindow& sWindow(QWidget& window)
+{
+    return dynamic_cast<TWindow&>(window);
+}
+
+struct SWindowCase {
+    const char* mName;
+    std::function<void(CMediaAssetProcessSettings&)> mPrepare;
+    std::function<QPushButton*(MediaAssetProcessSettingsViewController&)> mButton;
+    std::function<void(QWidget&)> mChange;
+    std::function<bool(const CMediaAssetProcessSettings&, const CMediaAssetProcessSettings&)> mChanged;
+    UInt32 mItem;
+};
+
+} // namespace
+
+TEST(MediaAssetProcessSettingsViewControllerActionsTests, OptionWindowsWriteOnlyOnOKAndTellWithoutRedisplay)
+{
+    using Pane = MediaAssetProcessSettingsViewController;
+    using Settings = CMediaAssetProcessSettings;
+    const SWindowCase cases[] = {
+            {"a portion", [](Settings& settings) { settings.mExportPortionOption = 1; },
+             [](Pane& pane) { return pane.getPortionExportSpecifiedPortionSettingsButton(); },
+             [](QWidget& window) {
+                 sWindow<ExportSpecifiedPortionSettingsWindow>(window).getPortionMatrix()->button(2)->click();
+             },
+             [](const Settings&, const Settings& after) {
+                 return (after.mExportSpecifiedPortionSettings.mOptions & 0xF) == 3;
+             },
+             1},
+            {"regions", [](Settings& settings) { settings.mExportPortionOption = 2; },
+             [](Pane& pane) { return pane.getPortionExportRegionsSettingsButton(); },
+             [](QWidget& window) {
+                 sWindow<ExportRegionsSettingsWindow>(window).getIncludeOriginalFilenameCheckBox()->click();
+             },
+             [](const Settings& before, const Settings& after) {
+                 return after.mExportRegionsSettings.mIncludeOriginalFilename !=
+                        before.mExportRegionsSettings.mIncludeOriginalFilename;
+             },
+             1},
+            {"loops", [](Settings& settings) { settings.mExportPortionOption = 3; },
+             [](Pane& pane) { return pane.getPortionExportLoopsSettingsButton(); },
+             [](QWidget& window) {
+                 sWindow<ExportLoopsSettingsWindow>(window).getIncludeOriginalFilenameCheckBox()->click();
+             },
+             [](const Settings& before, const Settings& after) {
+                 return after.mExportLoopsSettings.mIncludeOriginalFilename !=
+                        before.mExportLoopsSettings.mIncludeOriginalFilename;
+             },
+             1},
+            {"normalize", [](Settings& settings) { settings.mNormalizeEnabled = true; },
+             [](Pane& pane) { return pane.getAudioProNormalizeSettingsButton(); },
+             [](QWidget& window) { sClickOtherRow(*sWindow<NormalizeSettingsWindow>(window).getMethodMatrix()); },
+             [](const Settings& before, const Settings& after) {
+                 return (after.mNormalizeSettings.mMethod == 1) != (before.mNormalizeSettings.mMethod == 1);
+             },
+             2},
+            {"force a sample rate", [](Settings& settings) { settings.mForceSampleRateEnabled = true; },
+             [](Pane& pane) { return pane.getAudioProForceSampleRateSettingsButton(); },
+             [](QWidget& window) { sClickOtherRow(*sWindow<ForceSampleRateSettingsWindow>(window).getMatrix()); },
+             [](const Settings& before, const Settings& after) {
+                 return after.mForceSampleRateOption != before.mForceSampleRateOption;
+             },
+             2},
+            {"extend for tails", [](Settings& settings) { settings.mExtendAudioForTails = true; },
+             [](Pane& pane) { return pane.getPluginsExtendAudioToKeepTailsSettingsButton(); },
+             [](QWidget& window) {
+                 sClickOtherRow(*sWindow<ExtendAudioToKeepTailsSettingsWindow>(window).getModeMatrix());
+             },
+             [](const Settings& before, const Settings& after) {
+                 return after.mExtendAudioForTailsSettings.mMode != before.mExtendAudioForTailsSettings.mMode;
+             },
+             2},
+    };
+    for (const SWindowCase& entry : cases) {
+        SCOPED_TRACE(entry.mName);
+        SProcessPane pane;
+        entry.mPrepare(pane.mSettings);
+        pane.setup();
+        pane.mWindow.show();
+        QPushButton* button = entry.mButton(pane.mPane);
+        ASSERT_TRUE(button->isEnabled());
+
+        CMediaAssetProcessSettings before = pane.mSettings;
+        sAnswerNextOptionWindow(entry.mChange, false);
+        button->click();
+        EXPECT_TRUE(pane.mSettings == before);
+        EXPECT_FALSE(entry.mChanged(before, pane.mSettings));
+        EXPECT_TRUE(pane.takeItems().empty());
+
+        // A setting the pane shows, changed behind its back: only a redisplay would show it.
+        bool limitShown = pane.mPane.getPortionLimitFilenameLengthCheckBox()->isChecked();
+        pane.mSettings.mLimitFilenameLength = !limitShown;
+        sAnswerNextOptionWindow(entry.mChange, true);
+        button->click();
+        EXPECT_TRUE(entry.mChanged(before, pane.mSettings));
+        EXPECT_EQ(pane.takeItems(), std::vector<UInt32>{entry.mItem});
+        EXPECT_EQ(pane.mPane.getPortionLimitFilenameLengthCheckBox()->isChecked(), limitShown);
+    }
 }

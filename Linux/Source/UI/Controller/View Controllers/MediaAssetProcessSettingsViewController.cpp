@@ -8,11 +8,18 @@
 #include "COpenWithApplicationsRegistry.h"
 #include "FilePanels.h"
 #include "CQFMetadataRegistry.h"
+#include "ExportLoopsSettingsWindow.h"
+#include "ExportRegionsSettingsWindow.h"
+#include "ExportSpecifiedPortionSettingsWindow.h"
+#include "ExtendAudioToKeepTailsSettingsWindow.h"
+#include "ForceSampleRateSettingsWindow.h"
 #include "LayoutViews.h"
+#include "NormalizeSettingsWindow.h"
 #include "PaneTexts.h"
 #include "PopUpButton.h"
 #include "QFMetadataOutlineView.h"
 #include "QFSplitView.h"
+#include "SettingsControlGroups.h"
 #include "SettingsPanePopUps.h"
 #include "StringsTable.h"
 #include "WindowAdditions.h"
@@ -91,20 +98,6 @@ QButtonGroup* sMatrix(QWidget* owner, const char* name, std::initializer_list<co
         matrix->addButton(button, row++);
     }
     return matrix;
-}
-
-// A row the matrix lacks selects no button.
-void sSelectRow(QButtonGroup& matrix, SInt32 row)
-{
-    QAbstractButton* button = matrix.button(row);
-    if (button != nullptr) {
-        button->setChecked(true);
-        return;
-    }
-    matrix.setExclusive(false);
-    for (QAbstractButton* other : matrix.buttons())
-        other->setChecked(false);
-    matrix.setExclusive(true);
 }
 
 CFolderX sFolder(const std::string& path)
@@ -352,47 +345,47 @@ QWidget* MediaAssetProcessSettingsViewController::buildMetadataTab()
 
 void MediaAssetProcessSettingsViewController::connectActions()
 {
+    using Self = MediaAssetProcessSettingsViewController;
+    using Action = void (Self::*)();
     // Nothing reads the settings before set-up.
-    auto action = [this](void (MediaAssetProcessSettingsViewController::*method)()) {
+    auto action = [this](Action method) {
         return [this, method] {
             if (mSettings != nullptr)
                 (this->*method)();
         };
     };
-    QObject::connect(mGeneralProDestinationMatrix, &QButtonGroup::idClicked, mView,
-                     action(&MediaAssetProcessSettingsViewController::generalProSettingChanged));
-    for (QCheckBox* box : {mGeneralProRetainOriginalFolderStructureCheckBox, mGeneralProOpenWithCheckBox})
-        QObject::connect(box, &QCheckBox::clicked, mView,
-                         action(&MediaAssetProcessSettingsViewController::generalProSettingChanged));
-    QObject::connect(mGeneralProOpenWithPopUpButton, &QComboBox::activated, mView,
-                     action(&MediaAssetProcessSettingsViewController::generalProSettingChanged));
-    QObject::connect(mGeneralProDestinationSetPathButton, &QPushButton::clicked, mView,
-                     action(&MediaAssetProcessSettingsViewController::generalProSetDestination));
-
-    QObject::connect(mPortionExportSelectionMatrix, &QButtonGroup::idClicked, mView,
-                     action(&MediaAssetProcessSettingsViewController::portionSettingChanged));
-    QObject::connect(mPortionNamingOptionPopUpButton, &QComboBox::activated, mView,
-                     action(&MediaAssetProcessSettingsViewController::portionSettingChanged));
-    QObject::connect(mPortionLimitFilenameLengthCheckBox, &QCheckBox::clicked, mView,
-                     action(&MediaAssetProcessSettingsViewController::portionSettingChanged));
-
-    for (QComboBox* popUp : {mAudioProFormatPopUpButton, mAudioProDitheringPopUpButton})
-        QObject::connect(popUp, &QComboBox::activated, mView,
-                         action(&MediaAssetProcessSettingsViewController::audioProSettingChanged));
-    for (QCheckBox* box : {mAudioProNormalizeCheckBox, mAudioProRetainVideoTracksCheckBox,
-                           mAudioProForceSampleRateCheckBox})
-        QObject::connect(box, &QCheckBox::clicked, mView,
-                         action(&MediaAssetProcessSettingsViewController::audioProSettingChanged));
-
-    QObject::connect(mPluginsExtendAudioToKeepTailsCheckBox, &QCheckBox::clicked, mView,
-                     action(&MediaAssetProcessSettingsViewController::pluginsSettingChanged));
-    QObject::connect(mPluginsClearPipelineButton, &QPushButton::clicked, mView,
-                     action(&MediaAssetProcessSettingsViewController::pluginsClearPipeline));
-
-    QObject::connect(mMetadataProduceMetadataCheckBox, &QCheckBox::clicked, mView,
-                     action(&MediaAssetProcessSettingsViewController::metadataSettingChanged));
-    QObject::connect(mMetadataCopyFromSelectionButton, &QPushButton::clicked, mView,
-                     action(&MediaAssetProcessSettingsViewController::metadataCopyFromSelection));
+    const std::pair<QAbstractButton*, Action> clicks[] = {
+            {mGeneralProRetainOriginalFolderStructureCheckBox, &Self::generalProSettingChanged},
+            {mGeneralProOpenWithCheckBox, &Self::generalProSettingChanged},
+            {mGeneralProDestinationSetPathButton, &Self::generalProSetDestination},
+            {mPortionLimitFilenameLengthCheckBox, &Self::portionSettingChanged},
+            {mPortionExportSpecifiedPortionSettingsButton, &Self::portionExportSpecifiedPortionSettings},
+            {mPortionExportRegionsSettingsButton, &Self::portionExportRegionsSettings},
+            {mPortionExportLoopsSettingsButton, &Self::portionExportLoopsSettings},
+            {mAudioProNormalizeCheckBox, &Self::audioProSettingChanged},
+            {mAudioProNormalizeSettingsButton, &Self::audioProNormalizeSettings},
+            {mAudioProRetainVideoTracksCheckBox, &Self::audioProSettingChanged},
+            {mAudioProForceSampleRateCheckBox, &Self::audioProSettingChanged},
+            {mAudioProForceSampleRateSettingsButton, &Self::audioProForceSampleRateSettings},
+            {mPluginsExtendAudioToKeepTailsCheckBox, &Self::pluginsSettingChanged},
+            {mPluginsExtendAudioToKeepTailsSettingsButton, &Self::pluginsExtendAudioToKeepTailsSettings},
+            {mPluginsClearPipelineButton, &Self::pluginsClearPipeline},
+            {mMetadataProduceMetadataCheckBox, &Self::metadataSettingChanged},
+            {mMetadataCopyFromSelectionButton, &Self::metadataCopyFromSelection}};
+    for (const auto& [button, method] : clicks)
+        QObject::connect(button, &QAbstractButton::clicked, mView, action(method));
+    const std::pair<QComboBox*, Action> choices[] = {
+            {mGeneralProOpenWithPopUpButton, &Self::generalProSettingChanged},
+            {mPortionNamingOptionPopUpButton, &Self::portionSettingChanged},
+            {mAudioProFormatPopUpButton, &Self::audioProSettingChanged},
+            {mAudioProDitheringPopUpButton, &Self::audioProSettingChanged}};
+    for (const auto& [popUp, method] : choices)
+        QObject::connect(popUp, &QComboBox::activated, mView, action(method));
+    const std::pair<QButtonGroup*, Action> matrices[] = {
+            {mGeneralProDestinationMatrix, &Self::generalProSettingChanged},
+            {mPortionExportSelectionMatrix, &Self::portionSettingChanged}};
+    for (const auto& [matrix, method] : matrices)
+        QObject::connect(matrix, &QButtonGroup::idClicked, mView, action(method));
 }
 
 void MediaAssetProcessSettingsViewController::setup(CMediaAssetProcessSettings* settings,
@@ -458,7 +451,7 @@ void MediaAssetProcessSettingsViewController::updateUI()
 
 void MediaAssetProcessSettingsViewController::updateGeneralUI()
 {
-    sSelectRow(*mGeneralProDestinationMatrix, mSettings->mDestFolderOption);
+    SettingsControls::selectRow(mGeneralProDestinationMatrix, mSettings->mDestFolderOption);
     mGeneralProDestinationPathControl->setPath(mSettings->mDestFolder.getPath().getCString().getBytes());
     bool isChosenFolder = mSettings->mDestFolderOption == 1;
     mGeneralProDestinationSetPathButton->setEnabled(isChosenFolder);
@@ -471,7 +464,7 @@ void MediaAssetProcessSettingsViewController::updateGeneralUI()
 void MediaAssetProcessSettingsViewController::updatePortionUI()
 {
     SInt32 portion = mSettings->mExportPortionOption;
-    sSelectRow(*mPortionExportSelectionMatrix, portion);
+    SettingsControls::selectRow(mPortionExportSelectionMatrix, portion);
     mPortionExportSpecifiedPortionSettingsButton->setEnabled(portion == 1);
     mPortionExportRegionsSettingsButton->setEnabled(portion == 2);
     mPortionExportLoopsSettingsButton->setEnabled(portion == 3);
@@ -513,8 +506,8 @@ void MediaAssetProcessSettingsViewController::updateAudioUI()
 void MediaAssetProcessSettingsViewController::generalProSettingChanged()
 {
     // A row the matrix lacks is kept as stored.
-    if (mGeneralProDestinationMatrix->checkedId() >= 0)
-        mSettings->mDestFolderOption = mGeneralProDestinationMatrix->checkedId();
+    mSettings->mDestFolderOption =
+            SettingsControls::getSelectedRow(mGeneralProDestinationMatrix, mSettings->mDestFolderOption);
     if (!mGeneralProDestinationPathControl->getPath().empty())
         mSettings->mDestFolder = sFolder(mGeneralProDestinationPathControl->getPath());
     mSettings->mRetainStructure = mGeneralProRetainOriginalFolderStructureCheckBox->isChecked();
@@ -546,13 +539,57 @@ void MediaAssetProcessSettingsViewController::setDestinationFolder(const std::st
 
 void MediaAssetProcessSettingsViewController::portionSettingChanged()
 {
-    if (mPortionExportSelectionMatrix->checkedId() >= 0)
-        mSettings->mExportPortionOption = mPortionExportSelectionMatrix->checkedId();
+    mSettings->mExportPortionOption =
+            SettingsControls::getSelectedRow(mPortionExportSelectionMatrix, mSettings->mExportPortionOption);
     mSettings->mNamingOption = SettingsPanePopUps::getSelectedNamingOption(*mActiveNamingOptionPopUpButton,
                                                                            mSettings->mNamingOption);
     mSettings->mLimitFilenameLength = mPortionLimitFilenameLengthCheckBox->isChecked();
     updateUI();
     sendItemChanged(kItemSettings);
+}
+
+template <typename TWindow>
+void MediaAssetProcessSettingsViewController::runOptionWindow(std::unique_ptr<TWindow>& window, UInt32 item)
+{
+    // Made on first use and kept: each run fills it from the settings again.
+    if (window == nullptr)
+        window = std::make_unique<TWindow>();
+    window->setupUIWithSettings(mSettings);
+    if (NSWindowControllerAdditions::runModalAndReturnClickedButtonTag(*window) !=
+        NSWindowControllerAdditions::kConfirmed)
+        return;
+    window->collectUIToSettings(mSettings);
+    sendItemChanged(item);
+}
+
+void MediaAssetProcessSettingsViewController::portionExportSpecifiedPortionSettings()
+{
+    runOptionWindow(mExportSpecifiedPortionSettingsWindow, kItemSettings);
+}
+
+void MediaAssetProcessSettingsViewController::portionExportRegionsSettings()
+{
+    runOptionWindow(mExportRegionsSettingsWindow, kItemSettings);
+}
+
+void MediaAssetProcessSettingsViewController::portionExportLoopsSettings()
+{
+    runOptionWindow(mExportLoopsSettingsWindow, kItemSettings);
+}
+
+void MediaAssetProcessSettingsViewController::audioProNormalizeSettings()
+{
+    runOptionWindow(mNormalizeSettingsWindow, kItemAudioChain);
+}
+
+void MediaAssetProcessSettingsViewController::audioProForceSampleRateSettings()
+{
+    runOptionWindow(mForceSampleRateSettingsWindow, kItemAudioChain);
+}
+
+void MediaAssetProcessSettingsViewController::pluginsExtendAudioToKeepTailsSettings()
+{
+    runOptionWindow(mExtendAudioToKeepTailsSettingsWindow, kItemAudioChain);
 }
 
 void MediaAssetProcessSettingsViewController::audioProSettingChanged()

@@ -20,6 +20,12 @@
 #include <string>
 
 class CDictionaryX;
+class ExportLoopsSettingsWindow;
+class ExportRegionsSettingsWindow;
+class ExportSpecifiedPortionSettingsWindow;
+class ExtendAudioToKeepTailsSettingsWindow;
+class ForceSampleRateSettingsWindow;
+class NormalizeSettingsWindow;
 class CEvent;
 class CFolderX;
 class CMediaAssetProcessSettings;
@@ -99,6 +105,14 @@ public:
     void audioProSettingChanged();
     void pluginsSettingChanged();
     void pluginsClearPipeline();
+    // Each runs its option window modally; OK writes it into the settings and tells the listener (no redisplay:
+    // what the windows edit shows nowhere in the pane), Cancel changes nothing.
+    void portionExportSpecifiedPortionSettings();
+    void portionExportRegionsSettings();
+    void portionExportLoopsSettings();
+    void audioProNormalizeSettings();
+    void audioProForceSampleRateSettings();
+    void pluginsExtendAudioToKeepTailsSettings();
     void metadataSettingChanged();
     void metadataCopyFromSelection();
 
@@ -177,6 +191,7 @@ private:
     void updatePortionUI();
     void updateAudioUI();
     void connectActions();
+    template <typename TWindow> void runOptionWindow(std::unique_ptr<TWindow>& window, UInt32 item);
     void setDestinationFolder(const std::string& path);
     void sendItemChanged(UInt32 item);
 
@@ -222,6 +237,14 @@ private:
     QCheckBox* mMetadataProduceMetadataCheckBox = nullptr;
     QPushButton* mMetadataCopyFromSelectionButton = nullptr;
     QFMetadataOutlineView* mMetadataMetadataOutlineView = nullptr;
+
+    // The option windows, made on first use.
+    std::unique_ptr<ExportSpecifiedPortionSettingsWindow> mExportSpecifiedPortionSettingsWindow;
+    std::unique_ptr<ExportRegionsSettingsWindow> mExportRegionsSettingsWindow;
+    std::unique_ptr<ExportLoopsSettingsWindow> mExportLoopsSettingsWindow;
+    std::unique_ptr<NormalizeSettingsWindow> mNormalizeSettingsWindow;
+    std::unique_ptr<ForceSampleRateSettingsWindow> mForceSampleRateSettingsWindow;
+    std::unique_ptr<ExtendAudioToKeepTailsSettingsWindow> mExtendAudioToKeepTailsSettingsWindow;
 
     // The controls the pop-up builders and the events work on.
     MediaFileFormatUIHelper* mActiveMediaFileFormatUIHelper = nullptr;
