@@ -4,14 +4,12 @@
 #include "CEvent.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaFileRegistry.h"
-#include "CNamingOptionsRegistry.h"
-#include "COpenWithApplicationsRegistry.h"
-#include "FilePanels.h"
 #include "CQFMetadataRegistry.h"
 #include "ExportLoopsSettingsWindow.h"
 #include "ExportRegionsSettingsWindow.h"
 #include "ExportSpecifiedPortionSettingsWindow.h"
 #include "ExtendAudioToKeepTailsSettingsWindow.h"
+#include "FilePanels.h"
 #include "ForceSampleRateSettingsWindow.h"
 #include "LayoutViews.h"
 #include "NormalizeSettingsWindow.h"
@@ -33,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -160,7 +160,7 @@ MediaAssetProcessSettingsViewController::~MediaAssetProcessSettingsViewControlle
     CEvent::unregisterHandlerFromAllEvents(mEventHandlerBridge.get());
     mEventHandlerBridge.reset();
     mBridgeTarget.reset();
-    // The outlines and the chooser point at the settings and at each other's listener: unbind before the widgets go.
+    // Nothing the widgets do as they go reaches the pane.
     mAudioProMediaFileFormatUIHelper->setListener(nullptr);
     mPresetsViewController.reset();
     delete mView.data();
