@@ -7,6 +7,7 @@
 #include "CMediaAsset.h"
 #include "CMetadataItem.h"
 #include "CMetadataItemViewInfo.h"
+#include "CText.h"
 
 #include <QHeaderView>
 
@@ -37,15 +38,29 @@ public:
     {
         if (!isFirst)
             mBuffer += ',';
-        if (text.isEmpty())
+        const Host::CText* units = text.getOSString();
+        if ((units == nullptr) || (units->getLength() == 0))
             return;
-        // A UTF-16 unit gives at most three UTF-8 bytes (a pair of them four).
         size_t start = mBuffer.size();
-        UInt32 capacity = 3 * text.getLength();
-        mBuffer.resize(start + capacity);
-        mBuffer.resize(start + text.get(mBuffer.data() + start, capacity, false));
+        bool needsQuotes = false;
+        if (units->isASCII()) {
+            // Most values: each unit is its byte, and the quoting test goes along.
+            mBuffer.resize(start + units->getLength());
+            char* bytes = mBuffer.data() + start;
+            const char16_t* unit = units->getUnits();
+            for (UInt32 index = 0; index < units->getLength(); index++) {
+                bytes[index] = (char) unit[index];
+                needsQuotes = needsQuotes || sNeedsQuotes(bytes[index]);
+            }
+        } else {
+            // A UTF-16 unit gives at most three UTF-8 bytes (a pair of them four).
+            UInt32 capacity = 3 * text.getLength();
+            mBuffer.resize(start + capacity);
+            mBuffer.resize(start + text.get(mBuffer.data() + start, capacity, false));
+            needsQuotes = std::any_of(mBuffer.begin() + (std::ptrdiff_t) start, mBuffer.end(), sNeedsQuotes);
+        }
         // Line breaks are quoted too: a record stays one line for every reader.
-        if (std::any_of(mBuffer.begin() + (std::ptrdiff_t) start, mBuffer.end(), sNeedsQuotes))
+        if (needsQuotes)
             quoteFrom(start);
     }
 
