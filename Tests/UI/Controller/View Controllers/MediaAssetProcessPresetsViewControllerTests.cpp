@@ -183,6 +183,15 @@ TEST_F(MediaAssetProcessPresetsViewControllerTests, TheActionMenuFollowsTheSelec
     }
 }
 
+TEST_F(MediaAssetProcessPresetsViewControllerTests, NamesWithLineBreaksShowOnOneLine)
+{
+    sAdd("Line\nbreak\r\nhere", kWritable, 1);
+    mController.setup(&mSettings);
+    emit mController.getPresetActionMenu()->aboutToShow();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"No Preset", "Line break  here"}));
+    EXPECT_EQ(mController.getUpdatePresetMenu()->actions().at(0)->text().toStdString(), "Line break  here");
+}
+
 TEST_F(MediaAssetProcessPresetsViewControllerTests, AnUpdateItemAsksAboutItsOwnPreset)
 {
     sAdd("Same", kWritable, 1);

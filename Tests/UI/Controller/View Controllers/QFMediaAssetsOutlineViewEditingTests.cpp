@@ -103,6 +103,22 @@ protected:
     {
         return std::filesystem::exists(std::string(mFolder->getPath().getCString().getBytes()) + "/" + name);
     }
+    // Assets a.wav, b.wav and c.wav in the columns, all three selected.
+    void showThreeSelected(const std::vector<UInt32>& itemIDs)
+    {
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            addAsset({name});
+        show(itemIDs);
+        select({mAssets[0], mAssets[1], mAssets[2]});
+    }
+    // The database removes the third asset while a question is up; it is freed before the answer.
+    void removeThirdAsset()
+    {
+        CMediaAsset* removed = mAssets[2];
+        mList->removeMediaAssets(CMediaAssetArray(removed, false));
+        mAssets.removeAtIndex(2);
+        mLibrary->removeMediaAsset(removed);
+    }
     std::vector<std::string> threeTitles() const
     {
         return {title(mAssets[0]), title(mAssets[1]), title(mAssets[2])};
@@ -130,14 +146,6 @@ protected:
     {
         mWindow.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&mWindow));
-    }
-    std::vector<int> selectedRows() const
-    {
-        std::vector<int> rows;
-        for (const QModelIndex& index : mList->selectionModel()->selectedRows())
-            rows.push_back(index.row());
-        std::sort(rows.begin(), rows.end());
-        return rows;
     }
     void click(const QPoint& point) const
     {
@@ -170,10 +178,7 @@ TEST_F(QFMediaAssetsOutlineViewEditingTests, OneSelectedRowIsChangedAtOnceWithou
 
 TEST_F(QFMediaAssetsOutlineViewEditingTests, TheSecondButtonChangesTheEditedRowAndTheCheckBoxStopsTheQuestion)
 {
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
-        addAsset({name});
-    show({'FlNm', 'TIT2'});
-    select({mAssets[0], mAssets[1], mAssets[2]});
+    showThreeSelected({'FlNm', 'TIT2'});
 
     edit(mAssets[1], 'TIT2', "One");
     ASSERT_EQ(mSheets.mRequests.size(), 1U);
@@ -192,18 +197,11 @@ TEST_F(QFMediaAssetsOutlineViewEditingTests, TheSecondButtonChangesTheEditedRowA
 
 TEST_F(QFMediaAssetsOutlineViewEditingTests, TheFirstButtonChangesOnlyTheAssetsStillInTheList)
 {
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
-        addAsset({name});
-    show({'FlNm', 'TIT2'});
-    select({mAssets[0], mAssets[1], mAssets[2]});
+    showThreeSelected({'FlNm', 'TIT2'});
     edit(mAssets[0], 'TIT2', "Wind");
     ASSERT_EQ(mSheets.mRequests.size(), 1U);
 
-    // The database removes an asset while the question is up; it is freed before the answer.
-    CMediaAsset* removed = mAssets[2];
-    mList->removeMediaAssets(CMediaAssetArray(removed, false));
-    mAssets.removeAtIndex(2);
-    mLibrary->removeMediaAsset(removed);
+    removeThirdAsset();
     mSheets.answer(0, false);
 
     EXPECT_EQ(title(mAssets[0]), "Wind");
@@ -315,10 +313,7 @@ TEST_F(QFMediaAssetsOutlineViewEditingTests, AnEditorsChangeOverThreeRowsReaches
     for (SCase test : {SCase{0, {"Hiss", "Hiss", "Hiss"}}, SCase{1, {"", "Hiss", ""}}}) {
         SCOPED_TRACE(test.mButton);
         mAssets.removeAll();
-        for (const char* name : {"a.wav", "b.wav", "c.wav"})
-            addAsset({name});
-        show({'FlNm', 'COMM'});
-        select({mAssets[0], mAssets[1], mAssets[2]});
+        showThreeSelected({'FlNm', 'COMM'});
         mSheets.mRequests.clear();
 
         confirmComment(mAssets[1], "Hiss");
@@ -365,16 +360,10 @@ TEST_F(QFMediaAssetsOutlineViewEditingTests, AnEditorsChangeGoesAtOnceToOneRowTh
 
 TEST_F(QFMediaAssetsOutlineViewEditingTests, TheAnswerForAnEditorGoesOnlyToAssetsStillInTheList)
 {
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
-        addAsset({name});
-    show({'FlNm', 'COMM'});
-    select({mAssets[0], mAssets[1], mAssets[2]});
+    showThreeSelected({'FlNm', 'COMM'});
     confirmComment(mAssets[0], "Wind");
     ASSERT_EQ(mSheets.mRequests.size(), 1U);
-    CMediaAsset* removed = mAssets[2];
-    mList->removeMediaAssets(CMediaAssetArray(removed, false));
-    mAssets.removeAtIndex(2);
-    mLibrary->removeMediaAsset(removed);
+    removeThirdAsset();
     mSheets.answer(0, false);
 
     EXPECT_EQ(comment(mAssets[0]), "Wind");

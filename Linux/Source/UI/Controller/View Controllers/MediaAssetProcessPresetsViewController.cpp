@@ -6,6 +6,7 @@
 #include "ManagePresetsWindow.h"
 #include "NSAlertAdditions.h"
 #include "NewPresetNameWindow.h"
+#include "PaneTexts.h"
 #include "PopUpButton.h"
 #include "StringsTable.h"
 #include "WindowSheets.h"
@@ -82,7 +83,7 @@ void MediaAssetProcessPresetsViewController::reloadPresetPopUpButton()
         const CMediaAssetProcessSettingsPreset& preset = *CMediaAssetProcessSettingsPreset::getPresetAtIndex(index);
         if (!sIsWritable(preset))
             continue;
-        QAction* item = menu.addAction(QString::fromUtf8(preset.getName().getCString().getBytes()));
+        QAction* item = menu.addAction(PaneTexts::oneLine(preset.getName()));
         item->setData((int) index);
     }
 }
@@ -133,7 +134,7 @@ void MediaAssetProcessPresetsViewController::menuNeedsUpdate()
     mUpdatePresetMenu->clear();
     for (UInt32 index = 0; index < count; index++) {
         const CString& name = CMediaAssetProcessSettingsPreset::getPresetAtIndex(index)->getName();
-        QAction* item = mUpdatePresetMenu->addAction(QString::fromUtf8(name.getCString().getBytes()));
+        QAction* item = mUpdatePresetMenu->addAction(PaneTexts::oneLine(name));
         connect(item, &QAction::triggered, this, [this, index] { mainUpdatePreset(index); });
     }
 }
@@ -147,7 +148,7 @@ void MediaAssetProcessPresetsViewController::mainCreatePreset()
     connect(sheet, &QDialog::finished, this, [this, weakSheet](int code) {
         if ((code == NewPresetNameWindow::kCodeOK) && (weakSheet != nullptr) && (mSettings != nullptr)) {
             CMediaAssetProcessSettingsPreset* preset = CMediaAssetProcessSettingsPreset::createNewPreset();
-            preset->setName(CString(weakSheet->getPresetNameTextField()->text().toUtf8().constData()));
+            preset->setName(PaneTexts::toCString(weakSheet->getPresetNameTextField()->text()));
             preset->setSettings(*mSettings);
             presetsDidChange();
         }
