@@ -394,6 +394,14 @@ TEST_F(QFMediaAssetsOutlineViewEditingTests, ABackTabRightAfterTakingTheFocusSta
         EXPECT_EQ(mList->shouldEditCell(title, test.mEvent), test.mEdits);
     // The outline column never, whatever the state.
     EXPECT_FALSE(mList->shouldEditCell(mList->model()->index(0, 0), nullptr));
+
+    // Tab and back-tab move the focus on, never into a cell.
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        mList->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(mList, key);
+        EXPECT_TRUE(other.hasFocus()) << key;
+    }
+    EXPECT_TRUE(mBinListener.mCalls.empty());
 }
 
 TEST_F(QFMediaAssetsOutlineViewEditingTests, TheFirstClickOnACheckBoxSelectsItsRowTheSecondTicksIt)
