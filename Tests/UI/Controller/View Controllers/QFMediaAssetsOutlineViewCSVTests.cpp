@@ -83,6 +83,7 @@ TEST_F(QFMediaAssetsOutlineViewCSVTests, FieldsAreQuotedOnlyWhenTheyHoldACommaAQ
         {"a\rb", "\"a\rb\""},
         {"a\r\nb", "\"a\r\nb\""},
         {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x94\x8A", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x94\x8A"},
+        {"\xE6\x97\xA5\xDF\xBF\xE0\xA0\x80, \xEF\xBF\xBD", "\"\xE6\x97\xA5\xDF\xBF\xE0\xA0\x80, \xEF\xBF\xBD\""},
     };
     for (const SCase& test : cases)
         addTaggedAsset("x.wav", {{'TIT2', test.mValue}});
@@ -92,6 +93,22 @@ TEST_F(QFMediaAssetsOutlineViewCSVTests, FieldsAreQuotedOnlyWhenTheyHoldACommaAQ
     for (const SCase& test : cases)
         expected += std::string(test.mField) + "\n";
     EXPECT_EQ(exported(), expected);
+}
+
+TEST_F(QFMediaAssetsOutlineViewCSVTests, ALoneSurrogateIsWrittenAsTheTextsOwnConversionHasIt)
+{
+    const UInt16 units[] = {'a', 0xD800, 'b', ',', 0xDC00};
+    CString text(units, 5, CString::kEncodingUTF16);
+    CMediaAsset* asset = addTaggedAsset("x.wav", {});
+    item('TIT2').setValueFromString(text, *asset);
+    showColumns({'TIT2'});
+    CString stored = item('TIT2').getValueAsString(*asset, false);
+    ASSERT_EQ(stored.getLength(), 5U);
+    std::string converted(3 * 5, '\0');
+    converted.resize(stored.get(converted.data(), 3 * 5, false));
+
+    std::string field = (converted.find(',') != std::string::npos) ? "\"" + converted + "\"" : converted;
+    EXPECT_EQ(exported(), header('TIT2') + "\n" + field + "\n");
 }
 
 TEST_F(QFMediaAssetsOutlineViewCSVTests, AMissingValueIsAnEmptyFieldBetweenCommas)

@@ -1,7 +1,15 @@
 #include "SAssetListFixture.h"
 
+#include "DrawContext.h"
+#include "MetadataUIHelperCells.h"
+#include "WindowAdditions.h"
+
+#include <QApplication>
+#include <QFileIconProvider>
 #include <QMimeData>
 #include <QUrl>
+
+#include <cmath>
 
 #include <cstring>
 
@@ -63,4 +71,41 @@ TEST_F(QFMediaAssetsOutlineViewDraggingTests, TrackRowsAndListsWithoutTheDragOpt
     setUp(15 & ~QFMediaAssetsOutlineView::kOptionDraggable);
     mList->setMediaAssets(mAssets);
     EXPECT_EQ(drag({row(0)}), nullptr);
+}
+
+TEST_F(QFMediaAssetsOutlineViewDraggingTests, TheImageIsTheFirstPresentAssetsFileIconElseTheFirstAssetsNames)
+{
+    CMediaAsset* missing = addAsset({"gone.wav", "gone 2.wav"}, 1, 0, false);
+    CMediaAsset* present = addAsset({"here.wav"});
+    CMediaAsset* unripped = addAsset({});
+    setUp(15);
+    mList->setMediaAssets(mAssets);
+    auto rowOf = [this](const CMediaAsset* asset) {
+        for (int index = 0; index < mList->model()->rowCount(); index++)
+            if (mList->mediaAssetForIndex(row(index)) == asset)
+                return row(index);
+        return QModelIndex();
+    };
+    SDrawFont small;
+    small.mFamily = QApplication::font().family().toStdString();
+    small.mPointSize = QApplication::font().pointSizeF() * MetadataUIHelperCellLook::kSmallFontScale;
+    auto sizeOf = [](const std::string& text, const SDrawFont& font) {
+        Host::SRect size = DrawContext::measureText(text, font);
+        return QSize((int) std::ceil(size.mWidth), (int) std::ceil(size.mHeight));
+    };
+
+    QString herePath = QString::fromUtf8(mFolder->getPath().getCString().getBytes()) + "/here.wav";
+    QImage icon = QFileIconProvider().icon(QFileInfo(herePath)).pixmap(32, 32).toImage();
+    EXPECT_EQ(mList->dragImageForRows({rowOf(missing), rowOf(present)}), icon);
+
+    QImage names = mList->dragImageForRows({rowOf(missing), rowOf(unripped)});
+    EXPECT_EQ(names.size(), sizeOf("gone.wav, gone 2.wav", small));
+    bool hasInk = false;
+    for (int y = 0; y < names.height(); y++)
+        for (int x = 0; x < names.width(); x++)
+            hasInk = hasInk || (qAlpha(names.pixel(x, y)) > 0);
+    EXPECT_TRUE(hasInk);
+    EXPECT_EQ(mList->dragImageForRows({rowOf(unripped), rowOf(missing)}).size(),
+              sizeOf("**needs to be ripped from CD**", NSFontAdditions::italicFont(small)));
+    EXPECT_TRUE(mList->dragImageForRows({}).isNull());
 }

@@ -1,9 +1,17 @@
 #include "SAssetListFixture.h"
 
 #include "AlertService.h"
+#include "CID3TagDescribedValue.h"
 #include "CMetadataItem.h"
+#include "ID3CommentsWindow.h"
+#include "ImageAndTextCells.h"
+#include "MetadataUIHelper.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 
@@ -95,9 +103,55 @@ protected:
     {
         return std::filesystem::exists(std::string(mFolder->getPath().getCString().getBytes()) + "/" + name);
     }
+    // Assets a.wav, b.wav and c.wav in the columns, all three selected.
+    void showThreeSelected(const std::vector<UInt32>& itemIDs)
+    {
+        for (const char* name : {"a.wav", "b.wav", "c.wav"})
+            addAsset({name});
+        show(itemIDs);
+        select({mAssets[0], mAssets[1], mAssets[2]});
+    }
+    // The database removes the third asset while a question is up; it is freed before the answer.
+    void removeThirdAsset()
+    {
+        CMediaAsset* removed = mAssets[2];
+        mList->removeMediaAssets(CMediaAssetArray(removed, false));
+        mAssets.removeAtIndex(2);
+        mLibrary->removeMediaAsset(removed);
+    }
     std::vector<std::string> threeTitles() const
     {
         return {title(mAssets[0]), title(mAssets[1]), title(mAssets[2])};
+    }
+    std::string comment(const CMediaAsset* asset) const
+    {
+        return CID3TagComments::sGetFromMetadataValueProvider(*asset).getText().getCString().getBytes();
+    }
+    std::vector<std::string> threeComments() const
+    {
+        return {comment(mAssets[0]), comment(mAssets[1]), comment(mAssets[2])};
+    }
+    // The comments editor of the asset's row, as its button opens it, confirmed with the text.
+    void confirmComment(const CMediaAsset* asset, const char* text)
+    {
+        const SMetadataUIHelperCell* commentCell = mList->cellForIndex(cell(asset, 'COMM'));
+        ASSERT_NE(commentCell, nullptr);
+        mList->metadataUIHelper().buttonClicked(*commentCell);
+        ID3CommentsWindow* editor = mList->metadataUIHelper().getID3CommentsWindow();
+        ASSERT_NE(editor, nullptr);
+        editor->commentTextField()->setText(QString::fromUtf8(text));
+        QTest::mouseClick(editor->getOKButton(), Qt::LeftButton);
+    }
+    void showWindow()
+    {
+        mWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&mWindow));
+    }
+    void click(const QPoint& point) const
+    {
+        QTest::mouseClick(mList->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        // Two clicks, not a double-click.
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
     }
 
     SHeldSheets mSheets;
@@ -124,10 +178,7 @@ TEST_F(QFMediaAssetsOutlineViewEditingTests, OneSelectedRowIsChangedAtOnceWithou
 
 TEST_F(QFMediaAssetsOutlineViewEditingTests, TheSecondButtonChangesTheEditedRowAndTheCheckBoxStopsTheQuestion)
 {
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
-        addAsset({name});
-    show({'FlNm', 'TIT2'});
-    select({mAssets[0], mAssets[1], mAssets[2]});
+    showThreeSelected({'FlNm', 'TIT2'});
 
     edit(mAssets[1], 'TIT2', "One");
     ASSERT_EQ(mSheets.mRequests.size(), 1U);
@@ -146,18 +197,11 @@ TEST_F(QFMediaAssetsOutlineViewEditingTests, TheSecondButtonChangesTheEditedRowA
 
 TEST_F(QFMediaAssetsOutlineViewEditingTests, TheFirstButtonChangesOnlyTheAssetsStillInTheList)
 {
-    for (const char* name : {"a.wav", "b.wav", "c.wav"})
-        addAsset({name});
-    show({'FlNm', 'TIT2'});
-    select({mAssets[0], mAssets[1], mAssets[2]});
+    showThreeSelected({'FlNm', 'TIT2'});
     edit(mAssets[0], 'TIT2', "Wind");
     ASSERT_EQ(mSheets.mRequests.size(), 1U);
 
-    // The database removes an asset while the question is up; it is freed before the answer.
-    CMediaAsset* removed = mAssets[2];
-    mList->removeMediaAssets(CMediaAssetArray(removed, false));
-    mAssets.removeAtIndex(2);
-    mLibrary->removeMediaAsset(removed);
+    removeThirdAsset();
     mSheets.answer(0, false);
 
     EXPECT_EQ(title(mAssets[0]), "Wind");
@@ -258,4 +302,151 @@ TEST_F(QFMediaAssetsOutlineViewEditingTests, TrackRowsAndTheOutlineColumnAreNeve
     EXPECT_FALSE(mList->isCellEditable(row));
     EXPECT_FALSE(mList->isCellEditable(track));
     EXPECT_TRUE(mList->isCellEditable(mList->model()->index(0, modelColumnOf('TIT2'))));
+}
+
+TEST_F(QFMediaAssetsOutlineViewEditingTests, AnEditorsChangeOverThreeRowsReachesAllOnTheFirstButtonElseItsOwnRow)
+{
+    struct SCase {
+        int mButton;
+        std::vector<std::string> mComments;
+    };
+    for (SCase test : {SCase{0, {"Hiss", "Hiss", "Hiss"}}, SCase{1, {"", "Hiss", ""}}}) {
+        SCOPED_TRACE(test.mButton);
+        mAssets.removeAll();
+        showThreeSelected({'FlNm', 'COMM'});
+        mSheets.mRequests.clear();
+
+        confirmComment(mAssets[1], "Hiss");
+        ASSERT_EQ(mSheets.mRequests.size(), 1U);
+        EXPECT_EQ(threeComments(), (std::vector<std::string>{"", "", ""}));
+        mSheets.answer(test.mButton, false);
+
+        EXPECT_EQ(threeComments(), test.mComments);
+        EXPECT_EQ(mBinListener.mCalls, (std::vector<std::string>{"metadata"}));
+        EXPECT_FALSE(mList->isMetadataUIHelperSheetVisible());
+    }
+}
+
+TEST_F(QFMediaAssetsOutlineViewEditingTests, AnEditorsChangeGoesAtOnceToOneRowTheSuppressedQuestionsRowsOrAnUnselectedRow)
+{
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        addAsset({name});
+    show({'FlNm', 'COMM'});
+    struct SCase {
+        const char* mName;
+        std::vector<int> mSelected;
+        int mEdited;
+        UInt32 mChangeAll;
+        std::vector<std::string> mComments;
+    };
+    const SCase cases[] = {
+            {"one selected row", {0}, 0, 1, {"1", "", ""}},
+            {"the question suppressed", {0, 1, 2}, 2, 0, {"2", "2", "2"}},
+            {"a row outside the selection", {0, 1}, 2, 1, {"2", "2", "3"}},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        std::vector<CMediaAsset*> selected;
+        for (int index : test.mSelected)
+            selected.push_back(mAssets[(UInt32) index]);
+        select(selected);
+        CPreferences::set(kChangeAllPref, test.mChangeAll);
+        confirmComment(mAssets[(UInt32) test.mEdited], std::to_string(&test - cases + 1).c_str());
+        EXPECT_TRUE(mSheets.mRequests.empty());
+        EXPECT_EQ(threeComments(), test.mComments);
+        EXPECT_EQ(mBinListener.mCalls, (std::vector<std::string>{"metadata"}));
+    }
+}
+
+TEST_F(QFMediaAssetsOutlineViewEditingTests, TheAnswerForAnEditorGoesOnlyToAssetsStillInTheList)
+{
+    showThreeSelected({'FlNm', 'COMM'});
+    confirmComment(mAssets[0], "Wind");
+    ASSERT_EQ(mSheets.mRequests.size(), 1U);
+    removeThirdAsset();
+    mSheets.answer(0, false);
+
+    EXPECT_EQ(comment(mAssets[0]), "Wind");
+    EXPECT_EQ(comment(mAssets[1]), "Wind");
+}
+
+TEST_F(QFMediaAssetsOutlineViewEditingTests, ABackTabRightAfterTakingTheFocusStartsNoEdit)
+{
+    addAsset({"a.wav"});
+    show({'FlNm', 'TIT2'});
+    showWindow();
+    QWidget other(&mWindow);
+    other.setFocusPolicy(Qt::StrongFocus);
+    other.show();
+    other.setFocus(Qt::OtherFocusReason);
+    mList->setFocus(Qt::BacktabFocusReason);
+    ASSERT_TRUE(mList->hasFocus());
+    QModelIndex title = cell(mAssets[0], 'TIT2');
+    QKeyEvent backTab(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    struct SCase {
+        const QEvent* mEvent;
+        bool mEdits;
+    };
+    // Refused while just focused, back-tab after back-tab too; any other request ends it.
+    for (SCase test : {SCase{&backTab, false}, SCase{&backTab, false}, SCase{&letter, true}, SCase{&backTab, true},
+                       SCase{nullptr, true}})
+        EXPECT_EQ(mList->shouldEditCell(title, test.mEvent), test.mEdits);
+    // The outline column never, whatever the state.
+    EXPECT_FALSE(mList->shouldEditCell(mList->model()->index(0, 0), nullptr));
+
+    // Tab and back-tab move the focus on, never into a cell.
+    for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        mList->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(mList, key);
+        EXPECT_TRUE(other.hasFocus()) << key;
+    }
+    EXPECT_TRUE(mBinListener.mCalls.empty());
+}
+
+TEST_F(QFMediaAssetsOutlineViewEditingTests, TheFirstClickOnACheckBoxSelectsItsRowTheSecondTicksIt)
+{
+    addAsset({"a.wav"});
+    addAsset({"b.wav"});
+    show({'FlNm'});
+    showWindow();
+    select({mAssets[0]});
+    int row = rowOf(mAssets[1]);
+    QPoint box = mList->visualRect(mList->model()->index(row, modelColumnOf(QFMediaAssetsOutlineViewTableColumn::kBinColumnID)))
+                         .center();
+
+    click(box);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{row}));
+    EXPECT_EQ(std::count(mBinListener.mCalls.begin(), mBinListener.mCalls.end(), "added 1"), 0);
+    click(box);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{row}));
+    EXPECT_EQ(std::count(mBinListener.mCalls.begin(), mBinListener.mCalls.end(), "added 1"), 1);
+    mBinListener.mInBin.insert(mAssets[1]);
+    click(box);
+    EXPECT_EQ(std::count(mBinListener.mCalls.begin(), mBinListener.mCalls.end(), "removed 1"), 1);
+}
+
+TEST_F(QFMediaAssetsOutlineViewEditingTests, ARowsEditButtonOpensItsEditorWithoutSelectingAndHoldsTheSelection)
+{
+    for (const char* name : {"a.wav", "b.wav"})
+        addAsset({name});
+    show({'FlNm', 'COMM'});
+    showWindow();
+    select({mAssets[0]});
+    QRect frame = mList->visualRect(cell(mAssets[1], 'COMM'));
+    QPoint button(frame.right() - (int) TextAndButtonCell::kButtonMargin - 6, frame.center().y());
+
+    click(button);
+    ASSERT_TRUE(mList->isMetadataUIHelperSheetVisible());
+    EXPECT_EQ(selectedRows(), (std::vector<int>{rowOf(mAssets[0])}));
+    // The sheet holds the selection.
+    click(mList->visualRect(cell(mAssets[1], 'FlNm')).center());
+    EXPECT_EQ(selectedRows(), (std::vector<int>{rowOf(mAssets[0])}));
+
+    ID3CommentsWindow* editor = mList->metadataUIHelper().getID3CommentsWindow();
+    editor->commentTextField()->setText("Click");
+    QTest::mouseClick(editor->getOKButton(), Qt::LeftButton);
+    EXPECT_FALSE(mList->isMetadataUIHelperSheetVisible());
+    EXPECT_EQ(comment(mAssets[0]), "");
+    EXPECT_EQ(comment(mAssets[1]), "Click");
 }

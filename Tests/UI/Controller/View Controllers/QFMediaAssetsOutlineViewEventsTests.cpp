@@ -36,14 +36,6 @@ protected:
     {
         return mList->visualRect(mList->model()->index(row, modelColumnOf('FlNm'))).center();
     }
-    std::vector<int> selectedRows() const
-    {
-        std::vector<int> rows;
-        for (const QModelIndex& index : mList->selectionModel()->selectedRows())
-            rows.push_back(index.row());
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    }
 
     SWaveformListener mWaveformListener;
 };

@@ -12,11 +12,13 @@
 #include "XPreferences.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFocusEvent>
 #include <QMimeData>
 #include <QHeaderView>
 #include <QMenu>
+#include <QTest>
 
 using namespace SearchMasterListFixtures;
 
@@ -767,4 +769,47 @@ TEST_F(QFSearchMasterOutlineViewTests, DamagedSettingsGiveTheDefaults)
     EXPECT_FALSE(view().getTableColumns().getSortDescriptors()[0].mAscending);
     ASSERT_EQ(view().model()->rowCount(), 5);
     EXPECT_EQ(topRow(0)->getChildren().getCount(), 1u);
+}
+
+TEST_F(QFSearchMasterOutlineViewTests, ClickedRowButtonsActOnTheirOwnRow)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    mSearchSession->addMediaAssetsToCurrentBin(sArray(sAddAssets(foley, 2)));
+    mSearchSession->addBin(CString("Other"));
+    mSearchSession->addRecentSearch(CString("door"), CMediaAssetArray());
+    mSearchSession->addRecentSearch(CString("rain"), CMediaAssetArray());
+    view().resize(400, 500);
+    view().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view()));
+    expandAll();
+    int nameColumn = view().getTableColumns().getIndexOfColumn(QFSearchMasterOutlineView::kNameColumn);
+    ASSERT_GE(nameColumn, 0);
+    // Where a user clicks a row's first or second button.
+    auto click = [&](CSMLItem* item, int button) {
+        ImageAndTextAndButtonAndButtonCell& cell = view().nameCell();
+        view().prepareNameCell(cell, item);
+        QRect frame = view().visualRect(view().indexForItem(item, nameColumn));
+        Host::SRect bounds{(double) frame.x(), (double) frame.y(), (double) frame.width(), (double) frame.height()};
+        Host::SRect rect = (button == 0) ? cell.button1RectForBounds(bounds) : cell.button2RectForBounds(bounds);
+        ASSERT_GT(rect.mWidth, 0.0);
+        QPoint center((int) (rect.mX + rect.mWidth / 2), (int) (rect.mY + rect.mHeight / 2));
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, center);
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
+    };
+
+    auto nameOf = [this](const CSMLItem& item) {
+        const CImageX* icon = nullptr;
+        UInt32 button1 = 0;
+        UInt32 button2 = 0;
+        return sUTF8(core().getItemDisplayValue(item, 0, icon, button1, button2));
+    };
+    std::string kept = nameOf(*childRow(8, 0));
+    click(childRow(8, 1), 1);
+    ASSERT_EQ(mSearchSession->getRecentSearchCount(), 1u);
+    EXPECT_EQ(nameOf(*childRow(8, 0)), kept);
+
+    click(childRow(6, 0), 0);
+    EXPECT_EQ(mSearchSession->getCurrentBin()->getMediaAssets().getCount(), 0u);
+    click(childRow(0, 0), 1);
+    EXPECT_EQ(mListener.mHeard.back(), "update libraries Foley");
 }

@@ -26,8 +26,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QItemSelectionModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -166,6 +168,16 @@ protected:
                                     std::string());
         }
         return names;
+    }
+
+    // The selected rows' numbers, in ascending order.
+    std::vector<int> selectedRows() const
+    {
+        std::vector<int> rows;
+        for (const QModelIndex& index : mList->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
     }
 
     int modelColumnOf(UInt32 itemID) const

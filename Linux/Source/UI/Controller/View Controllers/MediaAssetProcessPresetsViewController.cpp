@@ -2,8 +2,11 @@
 
 #include "CMediaAssetProcessSettingsPreset.h"
 #include "CMediaFileRegistry.h"
+#include "Droplet.h"
+#include "ManagePresetsWindow.h"
 #include "NSAlertAdditions.h"
 #include "NewPresetNameWindow.h"
+#include "PaneTexts.h"
 #include "PopUpButton.h"
 #include "StringsTable.h"
 #include "WindowSheets.h"
@@ -43,7 +46,9 @@ MediaAssetProcessPresetsViewController::MediaAssetProcessPresetsViewController(Q
         mPresetActionMenu(new QMenu(mMainPresetActionPopUpButton)),
         mCreatePresetMenuItem(mPresetActionMenu->addAction(sText("createPresetMenuItem"))),
         mUpdatePresetMenuItem(nullptr),
-        mUpdatePresetMenu(new QMenu(sText("updatePresetMenuItem"), mPresetActionMenu))
+        mUpdatePresetMenu(new QMenu(sText("updatePresetMenuItem"), mPresetActionMenu)),
+        mManagePresetsMenuItem(nullptr),
+        mCreateDropletMenuItem(nullptr)
 {
     mPresetPopUpButton->setObjectName("mainPresetPopUpButton");
     connect(&mPresetPopUpButton->getPopUpMenu(), &QMenu::triggered, this,
@@ -52,7 +57,11 @@ MediaAssetProcessPresetsViewController::MediaAssetProcessPresetsViewController(Q
     mMainPresetActionPopUpButton->setMenu(mPresetActionMenu);
     mPresetActionMenu->setObjectName("presetActionMenu");
     mUpdatePresetMenuItem = mPresetActionMenu->addMenu(mUpdatePresetMenu);
+    mManagePresetsMenuItem = mPresetActionMenu->addAction(sText("managePresetsMenuItem"));
+    mCreateDropletMenuItem = mPresetActionMenu->addAction(sText("createDropletMenuItem"));
     connect(mCreatePresetMenuItem, &QAction::triggered, this, [this] { mainCreatePreset(); });
+    connect(mManagePresetsMenuItem, &QAction::triggered, this, [this] { mainManagePresets(); });
+    connect(mCreateDropletMenuItem, &QAction::triggered, this, [this] { mainCreateDroplet(); });
     connect(mPresetActionMenu, &QMenu::aboutToShow, this, [this] { menuNeedsUpdate(); });
 }
 
@@ -69,13 +78,12 @@ void MediaAssetProcessPresetsViewController::reloadPresetPopUpButton()
     QMenu& menu = mPresetPopUpButton->getPopUpMenu();
     mPresetPopUpButton->selectItem(nullptr);
     menu.clear();
-    std::string noPreset = StringsTable::get("MediaAssetProcessSettingsView").getString(std::string("noPresetSelected"));
-    menu.addAction(QString::fromStdString(noPreset));
+    menu.addAction(sText("noPresetSelected"));
     for (UInt32 index = 0; index < CMediaAssetProcessSettingsPreset::getPresetCount(); index++) {
         const CMediaAssetProcessSettingsPreset& preset = *CMediaAssetProcessSettingsPreset::getPresetAtIndex(index);
         if (!sIsWritable(preset))
             continue;
-        QAction* item = menu.addAction(QString::fromUtf8(preset.getName().getCString().getBytes()));
+        QAction* item = menu.addAction(PaneTexts::oneLine(preset.getName()));
         item->setData((int) index);
     }
 }
@@ -121,10 +129,12 @@ void MediaAssetProcessPresetsViewController::menuNeedsUpdate()
     UInt32 count = CMediaAssetProcessSettingsPreset::getPresetCount();
     mCreatePresetMenuItem->setEnabled(showsNoPreset);
     mUpdatePresetMenuItem->setEnabled(showsNoPreset && (count > 0));
+    mManagePresetsMenuItem->setEnabled(count > 0);
+    mCreateDropletMenuItem->setEnabled(true);
     mUpdatePresetMenu->clear();
     for (UInt32 index = 0; index < count; index++) {
         const CString& name = CMediaAssetProcessSettingsPreset::getPresetAtIndex(index)->getName();
-        QAction* item = mUpdatePresetMenu->addAction(QString::fromUtf8(name.getCString().getBytes()));
+        QAction* item = mUpdatePresetMenu->addAction(PaneTexts::oneLine(name));
         connect(item, &QAction::triggered, this, [this, index] { mainUpdatePreset(index); });
     }
 }
@@ -138,7 +148,7 @@ void MediaAssetProcessPresetsViewController::mainCreatePreset()
     connect(sheet, &QDialog::finished, this, [this, weakSheet](int code) {
         if ((code == NewPresetNameWindow::kCodeOK) && (weakSheet != nullptr) && (mSettings != nullptr)) {
             CMediaAssetProcessSettingsPreset* preset = CMediaAssetProcessSettingsPreset::createNewPreset();
-            preset->setName(CString(weakSheet->getPresetNameTextField()->text().toUtf8().constData()));
+            preset->setName(PaneTexts::toCString(weakSheet->getPresetNameTextField()->text()));
             preset->setSettings(*mSettings);
             presetsDidChange();
         }
@@ -164,4 +174,25 @@ void MediaAssetProcessPresetsViewController::mainUpdatePreset(UInt32 presetIndex
                 CMediaAssetProcessSettingsPreset::getPresetAtIndex(presetIndex)->setSettings(*weakThis->mSettings);
                 weakThis->presetsDidChange();
             });
+}
+
+void MediaAssetProcessPresetsViewController::mainManagePresets()
+{
+    QWidget* window = mPresetPopUpButton->window();
+    auto* sheet = new ManagePresetsWindow(window);
+    sheet->updateUI();
+    QPointer<ManagePresetsWindow> weakSheet(sheet);
+    // Whatever the code: the sheet saved its changes as they were made.
+    connect(sheet, &QDialog::finished, this, [this, weakSheet] {
+        presetsDidChange();
+        if (weakSheet != nullptr)
+            weakSheet->deleteLater();
+    });
+    WindowSheets::openSheet(window, sheet);
+}
+
+void MediaAssetProcessPresetsViewController::mainCreateDroplet()
+{
+    if (mSettings != nullptr)
+        Droplet::makeDropletWithSettings(*mSettings, mPresetPopUpButton->window());
 }

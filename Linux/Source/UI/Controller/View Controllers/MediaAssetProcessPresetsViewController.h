@@ -2,7 +2,8 @@
 // written here, in the preset list's order. It shows the first preset equal to the edited settings (or "no preset"),
 // and choosing one copies it into the settings and tells the listener, so that the hosting pane shows them again.
 // Its action menu, validated each time it opens, saves the settings as a new preset (named in a sheet) or over an
-// existing one (after an alert). Main thread.
+// existing one (after an alert), opens the sheet that renames and removes presets, and makes a droplet of the
+// settings. Main thread.
 
 #pragma once
 
@@ -37,6 +38,8 @@ public:
     QAction* getCreatePresetMenuItem() const { return mCreatePresetMenuItem; }
     QAction* getUpdatePresetMenuItem() const { return mUpdatePresetMenuItem; }
     QMenu* getUpdatePresetMenu() const { return mUpdatePresetMenu; }
+    QAction* getManagePresetsMenuItem() const { return mManagePresetsMenuItem; }
+    QAction* getCreateDropletMenuItem() const { return mCreateDropletMenuItem; }
     MediaAssetProcessPresetsViewControllerListener* listener() const { return mListener; }
     void setListener(MediaAssetProcessPresetsViewControllerListener* listener) { mListener = listener; }
 
@@ -52,6 +55,10 @@ public:
     void mainCreatePreset();
     // Asks before the preset's settings become the edited ones.
     void mainUpdatePreset(UInt32 presetIndex);
+    // The rename and remove sheet on the pop-up's window; when it ends the pop-up is refilled and reselected.
+    void mainManagePresets();
+    // Asks where to save a droplet of the settings and writes it there.
+    void mainCreateDroplet();
 
 private:
     void presetsDidChange();
@@ -62,6 +69,8 @@ private:
     QAction* mCreatePresetMenuItem;
     QAction* mUpdatePresetMenuItem;
     QMenu* mUpdatePresetMenu;
+    QAction* mManagePresetsMenuItem;
+    QAction* mCreateDropletMenuItem;
     CMediaAssetProcessSettings* mSettings = nullptr;
     MediaAssetProcessPresetsViewControllerListener* mListener = nullptr;
 };

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -166,7 +167,8 @@ private:
     std::vector<CDictionaryX> mDictionaries;
 };
 
-// The bin column's check box; a track row shows nothing.
+// The bin column's check box; a track row shows nothing. A box tracks clicks only in a selected row: the first
+// click on another row selects it, and a click in a selected row (press and release in the cell) toggles it.
 class SBinCell : public QStyledItemDelegate {
 public:
     explicit SBinCell(QFMediaAssetsOutlineView& view) : QStyledItemDelegate(&view), mView(view) {}
@@ -189,8 +191,31 @@ public:
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &mView);
     }
 
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        bool isPress = event->type() == QEvent::MouseButtonPress;
+        if ((!isPress && (event->type() != QEvent::MouseButtonRelease)) ||
+            (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton))
+            return false;
+        CMediaInfo* mediaInfo = mView.mediaInfoForIndex(index);
+        bool inCell = option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        bool isAssetRow = (mediaInfo != nullptr) && (mediaInfo->getTypeID() == 'MeAs');
+        if (isPress) {
+            bool tracks = isAssetRow && inCell && mView.selectionModel()->isRowSelected(index.row(), index.parent());
+            mPressedIndex = tracks ? QPersistentModelIndex(index) : QPersistentModelIndex();
+            return tracks;
+        }
+        bool toggles = mPressedIndex.isValid() && (mPressedIndex == index) && inCell && isAssetRow;
+        mPressedIndex = QPersistentModelIndex();
+        if (toggles)
+            model->setData(index, !mView.isMediaAssetInBin(*static_cast<CMediaAsset*>(mediaInfo)), Qt::EditRole);
+        return toggles;
+    }
+
 private:
     QFMediaAssetsOutlineView& mView;
+    QPersistentModelIndex mPressedIndex;
 };
 
 } // namespace
@@ -927,14 +952,4 @@ void QFMediaAssetsOutlineView::metadataUIHelperShowingSheet(MetadataUIHelper&)
 void QFMediaAssetsOutlineView::metadataUIHelperHidingSheet(MetadataUIHelper&)
 {
     mMetadataUIHelperSheetVisible = false;
-}
-
-void QFMediaAssetsOutlineView::metadataUIHelper(MetadataUIHelper& helper,
-                                                const TPtrArray<CMetadataValueStorage*>& storages)
-{
-    // The row's own storages; asking whether the edit goes to the whole selection belongs to list editing.
-    helper.applyMetadataEditsToMetadataValueStorages(storages);
-    currentMediaAssetsUpdated();
-    if (mListener != nullptr)
-        mListener->qfMediaAssetsOutlineViewMetadataUpdated(*this);
 }

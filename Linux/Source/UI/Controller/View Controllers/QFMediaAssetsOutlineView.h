@@ -155,6 +155,9 @@ public:
     // In-place editing. A metadata cell of an asset row may be edited when its item is editable, or is the file
     // name and the list renames files; the outline and bin columns and track rows never are.
     bool isCellEditable(const QModelIndex& index) const;
+    // Whether an edit of the cell may start for the event being handled (none: a command). A back-tab that comes
+    // right after the list took the focus starts none; any other request ends that state.
+    bool shouldEditCell(const QModelIndex& index, const QEvent* event);
     // Exactly one asset selected, of one file, present, with a file-name column shown.
     bool isRenameSelectedMediaAssetAvailable() const;
     // The bin check box asks the listener; a metadata cell's text goes to the selected rows (asking first when
@@ -168,6 +171,10 @@ public:
     // nothing, and items without an asset start no drag.
     bool writeItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem* items, size_t count,
                     QMimeData& pasteboard) override;
+    // The picture dragged with the rows: the file icon of the first asset whose files are all present, else the
+    // first asset's file names in small gray text (italic for an asset without files), exactly their size; a null
+    // image without an asset row.
+    QImage dragImageForRows(const QModelIndexList& rows) const;
 
     // By "mediaFileBrowserDoubleClickAction": 1 reports the selection and plays it, 2 edits the clicked cell when
     // it may be edited, 3 opens the selection in the waveform editor; the clicked index is invalid off the cells.
@@ -177,6 +184,13 @@ public:
 
 protected:
     bool viewportEvent(QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool shouldEdit(const TableColumn* column, const QModelIndex& rowIndex) override;
+    void focusInEvent(QFocusEvent* event) override;
+    // No row is selected or deselected while one of the metadata helper's sheets shows.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
@@ -197,6 +211,8 @@ private:
     // The captured objects whose assets the list still shows.
     std::vector<SEditedObject> remainingEditedObjects(const std::vector<SEditedObject>& objects) const;
     void applyEditedText(const CMetadataItem& item, const CString& text, const std::vector<SEditedObject>& objects);
+    // The helper's pending edits to the storages (none: nothing), then the list shows them.
+    void applyPendingMetadataEdits(MetadataUIHelper& helper, const TPtrArray<CMetadataValueStorage*>& storages);
     // Gives the asset's one file the name; a name that is no plain free file name renames nothing.
     void renameFileOfMediaAsset(CMediaAsset& mediaAsset, const CString& name);
     void metadataWasEdited(const std::vector<SEditedObject>& objects);
@@ -219,6 +235,8 @@ private:
     QMenu* mContextualMenu = nullptr;
     std::vector<QFMediaAssetsOutlineViewTableColumn> mColumns;
     bool mMetadataUIHelperSheetVisible = false;
+    // From taking the focus to the next editing decision.
+    bool mWasJustFocused = false;
     bool mIgnoreColumnResizeNotifications = false;
     bool mIgnoreColumnMoves = false;
 };

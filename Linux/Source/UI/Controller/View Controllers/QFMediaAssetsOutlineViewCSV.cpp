@@ -7,10 +7,12 @@
 #include "CMediaAsset.h"
 #include "CMetadataItem.h"
 #include "CMetadataItemViewInfo.h"
+#include "CText.h"
 
 #include <QHeaderView>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -25,6 +27,35 @@ bool sNeedsQuotes(char byte)
     return (byte == ',') || (byte == '"') || (byte == '\n') || (byte == '\r');
 }
 
+// The UTF-8 bytes of well-formed UTF-16 units (their count), nothing for a lone surrogate.
+std::optional<size_t> sEncodeUTF8(const char16_t* units, UInt32 count, char* bytes)
+{
+    char* out = bytes;
+    for (UInt32 index = 0; index < count; index++) {
+        char32_t unit = units[index];
+        if (unit < 0x80) {
+            *out++ = (char) unit;
+        } else if (unit < 0x800) {
+            *out++ = (char) (0xC0 | (unit >> 6));
+            *out++ = (char) (0x80 | (unit & 0x3F));
+        } else if ((unit < 0xD800) || (unit > 0xDFFF)) {
+            *out++ = (char) (0xE0 | (unit >> 12));
+            *out++ = (char) (0x80 | ((unit >> 6) & 0x3F));
+            *out++ = (char) (0x80 | (unit & 0x3F));
+        } else if ((unit < 0xDC00) && (index + 1 < count) && (units[index + 1] >= 0xDC00) &&
+                   (units[index + 1] <= 0xDFFF)) {
+            char32_t codePoint = 0x10000 + ((unit - 0xD800) << 10) + (units[++index] - 0xDC00);
+            *out++ = (char) (0xF0 | (codePoint >> 18));
+            *out++ = (char) (0x80 | ((codePoint >> 12) & 0x3F));
+            *out++ = (char) (0x80 | ((codePoint >> 6) & 0x3F));
+            *out++ = (char) (0x80 | (codePoint & 0x3F));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return (size_t) (out - bytes);
+}
+
 // Fields gather into one buffer that goes to the file whenever it is full: the bytes are those of writing each
 // field by itself, in far fewer writes.
 class SCSVWriter {
@@ -37,15 +68,22 @@ public:
     {
         if (!isFirst)
             mBuffer += ',';
-        if (text.isEmpty())
+        const Host::CText* units = text.getOSString();
+        if ((units == nullptr) || (units->getLength() == 0))
             return;
-        // A UTF-16 unit gives at most three UTF-8 bytes (a pair of them four).
         size_t start = mBuffer.size();
-        UInt32 capacity = 3 * text.getLength();
-        mBuffer.resize(start + capacity);
-        mBuffer.resize(start + text.get(mBuffer.data() + start, capacity, false));
+        // A UTF-16 unit gives at most three UTF-8 bytes (a pair of them four).
+        mBuffer.resize(start + 3 * (size_t) units->getLength());
+        std::optional<size_t> length = sEncodeUTF8(units->getUnits(), units->getLength(), mBuffer.data() + start);
+        if (!length) {
+            // A lone surrogate: the text's own conversion decides what is written.
+            UInt32 capacity = 3 * text.getLength();
+            length = text.get(mBuffer.data() + start, capacity, false);
+        }
+        mBuffer.resize(start + *length);
+        bool needsQuotes = std::any_of(mBuffer.begin() + (std::ptrdiff_t) start, mBuffer.end(), sNeedsQuotes);
         // Line breaks are quoted too: a record stays one line for every reader.
-        if (std::any_of(mBuffer.begin() + (std::ptrdiff_t) start, mBuffer.end(), sNeedsQuotes))
+        if (needsQuotes)
             quoteFrom(start);
     }
 

@@ -1,4 +1,5 @@
-// The asset list's in-place edits: the bin check box, metadata texts (with the change-all question) and file names.
+// The asset list's in-place edits: the bin check box, metadata texts and the metadata helper's editors (with the
+// change-all question) and file names.
 
 #include "QFMediaAssetsOutlineView.h"
 
@@ -10,9 +11,11 @@
 #include "CMediaAssetLibrary.h"
 #include "CMetadataItem.h"
 #include "CMetadataItemViewInfo.h"
+#include "MetadataUIHelper.h"
 #include "NSAlertAdditions.h"
 #include "QFMediaAssetsOutlineViewListener.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace {
@@ -33,7 +36,50 @@ bool sIsPlainFileName(const CString& name)
             !name.equals(CString(".."), 0);
 }
 
+// The rows' own storages (the list's edited objects).
+template <typename Objects> TPtrArray<CMetadataValueStorage*> sStoragesOf(const Objects& objects)
+{
+    TPtrArray<CMetadataValueStorage*> storages;
+    for (const auto& object : objects)
+        storages.add(object.mMediaInfo);
+    return storages;
+}
+
+bool sIsBackTab(const QEvent* event)
+{
+    return (event != nullptr) && (event->type() == QEvent::KeyPress) &&
+            (static_cast<const QKeyEvent*>(event)->key() == Qt::Key_Backtab);
+}
+
 } // namespace
+
+bool QFMediaAssetsOutlineView::shouldEditCell(const QModelIndex& index, const QEvent* event)
+{
+    if (sIsBackTab(event) && mWasJustFocused)
+        return false;
+    mWasJustFocused = false;
+    return isCellEditable(index);
+}
+
+bool QFMediaAssetsOutlineView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Qt also hands every click to the cell through here; only a request that opens an editor is decided.
+    bool opensEditor = index.isValid() && (state() != EditingState) && (trigger != NoEditTriggers) &&
+            ((trigger == AllEditTriggers) || editTriggers().testFlag(trigger));
+    if (opensEditor) {
+        if (!shouldEditCell(index, event))
+            return false;
+        if (mListener != nullptr)
+            mListener->qfMediaAssetsOutlineViewWillBeginEditing(*this);
+    }
+    return QFOutlineView::edit(index, trigger, event);
+}
+
+bool QFMediaAssetsOutlineView::shouldEdit(const TableColumn* column, const QModelIndex& rowIndex)
+{
+    int modelColumn = (column != nullptr) ? getTableColumns().getIndexOfColumn(column->mIdentifier) : -1;
+    return rowIndex.isValid() && (modelColumn >= 0) && isCellEditable(rowIndex.siblingAtColumn(modelColumn));
+}
 
 bool QFMediaAssetsOutlineView::isCellEditable(const QModelIndex& index) const
 {
@@ -148,10 +194,42 @@ void QFMediaAssetsOutlineView::askChangeAll(std::function<void(bool changeAll)> 
 void QFMediaAssetsOutlineView::applyEditedText(const CMetadataItem& item, const CString& text,
                                                const std::vector<SEditedObject>& objects)
 {
-    TPtrArray<CMetadataValueStorage*> storages;
-    for (const SEditedObject& object : objects)
-        storages.add(object.mMediaInfo);
-    item.setValueFromStringInStorages(text, storages);
+    item.setValueFromStringInStorages(text, sStoragesOf(objects));
+}
+
+void QFMediaAssetsOutlineView::metadataUIHelper(MetadataUIHelper& helper,
+                                                const TPtrArray<CMetadataValueStorage*>& storages)
+{
+    if (storages.isEmpty())
+        return;
+    std::vector<SEditedObject> objects = selectedEditedObjects();
+    auto edited = std::find_if(objects.begin(), objects.end(), [&storages](const SEditedObject& object) {
+        return static_cast<CMetadataValueStorage*>(object.mMediaInfo) == storages[0];
+    });
+    if (edited == objects.end()) {
+        // The button of a row outside the selection: its editor showed that row's values alone.
+        applyPendingMetadataEdits(helper, storages);
+        return;
+    }
+    if ((objects.size() <= 1) || (CPreferences::getUInt32(sDisplayChangeAllSheetPref, CString::mEmpty) != 1)) {
+        applyPendingMetadataEdits(helper, sStoragesOf(objects));
+        return;
+    }
+    askChangeAll([this, helper = &helper, edited = *edited, objects](bool changeAll) {
+        // As for texts: the answer goes only to the captured objects the list still shows.
+        applyPendingMetadataEdits(*helper,
+                                  sStoragesOf(remainingEditedObjects(changeAll ? objects : std::vector{edited})));
+    });
+}
+
+void QFMediaAssetsOutlineView::applyPendingMetadataEdits(MetadataUIHelper& helper,
+                                                         const TPtrArray<CMetadataValueStorage*>& storages)
+{
+    if (!storages.isEmpty())
+        helper.applyMetadataEditsToMetadataValueStorages(storages);
+    currentMediaAssetsUpdated();
+    if (mListener != nullptr)
+        mListener->qfMediaAssetsOutlineViewMetadataUpdated(*this);
 }
 
 void QFMediaAssetsOutlineView::renameFileOfMediaAsset(CMediaAsset& mediaAsset, const CString& name)

@@ -1,9 +1,11 @@
-// The asset list's clicks: the double-click action, the contextual menu and the selection's reports.
+// The asset list's clicks and focus: the double-click action, the contextual menu, the selection's reports and
+// the selection held while an editor sheet shows.
 
 #include "QFMediaAssetsOutlineView.h"
 
 #include "QFMediaAssetsOutlineViewListener.h"
 
+#include <QFocusEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
@@ -17,10 +19,9 @@ void QFMediaAssetsOutlineView::doubleClick(const QModelIndex& clicked)
             mListener->qfMediaAssetsOutlineViewPlaySelectedMediaAssets(*this);
             break;
         case 2:
-            if (clicked.isValid() && isCellEditable(clicked)) {
-                mListener->qfMediaAssetsOutlineViewWillBeginEditing(*this);
+            // The edit decides whether the cell may be edited, and tells the listener first.
+            if (clicked.isValid())
                 edit(clicked, AllEditTriggers, nullptr);
-            }
             break;
         case 3:
             mListener->qfMediaAssetsOutlineViewOpenSelectedMediaAssetsInWaveformEditor(*this);
@@ -52,4 +53,20 @@ void QFMediaAssetsOutlineView::selectionChanged(const QItemSelection& selected, 
     QFOutlineView::selectionChanged(selected, deselected);
     if (mListener != nullptr)
         mListener->qfMediaAssetsOutlineViewSelectionChanged(*this);
+}
+
+void QFMediaAssetsOutlineView::focusInEvent(QFocusEvent* event)
+{
+    // The window coming back to the front gives the focus back; the list did not just take it.
+    if ((event->reason() != Qt::ActiveWindowFocusReason) && (event->reason() != Qt::PopupFocusReason))
+        mWasJustFocused = true;
+    QFOutlineView::focusInEvent(event);
+}
+
+QItemSelectionModel::SelectionFlags QFMediaAssetsOutlineView::selectionCommand(const QModelIndex& index,
+                                                                              const QEvent* event) const
+{
+    if (mMetadataUIHelperSheetVisible)
+        return QItemSelectionModel::NoUpdate;
+    return QFOutlineView::selectionCommand(index, event);
 }
