@@ -3,6 +3,7 @@
 #include "CRunLoop.h"
 #include "WindowSheets.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPointer>
@@ -55,6 +56,14 @@ SAlertBox sMakeBox(const SAlertRequest& request, QWidget* parent)
         alert.mBox->setDefaultButton(static_cast<QPushButton*>(alert.mButtons.front()));
     if (request.mSuppressionButtonTitle.hasValue())
         alert.mBox->setCheckBox(new QCheckBox(sQString(*request.mSuppressionButtonTitle), alert.mBox));
+    // A box of several buttons ignores Escape by itself; here Escape ends it without a button, which its caller
+    // takes as the alert's dismissal.
+    if (alert.mButtons.size() > 1) {
+        auto* escape = new QAction(alert.mBox);
+        escape->setShortcut(QKeySequence::Cancel);
+        alert.mBox->addAction(escape);
+        QObject::connect(escape, &QAction::triggered, alert.mBox, &QMessageBox::reject);
+    }
 
     return alert;
 }
