@@ -21,7 +21,11 @@
 
 // The test's main loop is its own.
 struct SImportedDiscs {
-    SImportedDiscs()
+    // CD name, track, index and 'DBu1' per line.
+    static constexpr const char* kFieldTrips = "Ocean Recordings\t1\t1\tSurf\nOcean Recordings\t2\t1\tGulls\n"
+                                               "Ocean Recordings\t3\t1\tStorm\nBirds\t1\t1\tLarks\nBirds\t2\t\tOwls\n";
+
+    explicit SImportedDiscs(const std::string& rows = kFieldTrips)
     {
         sStartMediaFileRegistry();
         CDatabase::removeAllMediaAssetLibraries();
@@ -30,9 +34,7 @@ struct SImportedDiscs {
         CDMetadataImportFixtures::SCDScript::sGet().mFolder = CFolderX(CURLCFImplementation(
                 CString(mFolder.make("Sounds").c_str()), true, 0));
         CDMetadataImportFixtures::SCDScript::sGet().mNameAnswers = {SDatabaseInterface::kLibraryNameNew};
-        std::ofstream(mFolder.mPath + "/Field Trips.txt", std::ios::binary)
-                << "Ocean Recordings\t1\t1\tSurf\nOcean Recordings\t2\t1\tGulls\nOcean Recordings\t3\t1\tStorm\n"
-                   "Birds\t1\t1\tLarks\nBirds\t2\t\tOwls\n";
+        std::ofstream(mFolder.mPath + "/Field Trips.txt", std::ios::binary) << rows;
         CFileX table(CFolderX(CURLCFImplementation(CString(mFolder.mPath.c_str()), true, 0)),
                      CString("Field Trips.txt"), 0);
         mImported = CDatabase::importCDMetadataFile(table);
@@ -68,7 +70,7 @@ struct SImportedDiscs {
     // A ripped asset's update wakes the database's analyzer, which lives as long as the program: made before the
     // test's loop, it waits on the program's own and not on one that ends with the test.
     bool mHasAnalyzer = (CDatabase::getBackgroundAnalyzer() != nullptr);
-    SJobStage mStage;
+    JobHarness::SJobStage mStage;
     STemporaryFolder mFolder;
     bool mImported = false;
 };
