@@ -3,8 +3,9 @@
 #include "CRunLoop.h"
 #include "WindowSheets.h"
 
-#include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -23,6 +24,31 @@ QString sQString(const CString& text)
 {
     return QString::fromUtf8(text.getCString().getBytes());
 }
+
+// A box of several buttons would ignore Escape and its close box; this one ends without a button then, which its
+// caller takes as the alert's dismissal.
+class DismissableMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel) && (buttons().size() > 1))
+            reject();
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (buttons().size() > 1) {
+            event->accept();
+            reject();
+        } else {
+            QMessageBox::closeEvent(event);
+        }
+    }
+};
 
 // The box, its buttons in the request's order and the check box, if any.
 struct SAlertBox {
@@ -44,7 +70,7 @@ struct SAlertBox {
 SAlertBox sMakeBox(const SAlertRequest& request, QWidget* parent)
 {
     static const QMessageBox::Icon sIcons[] = {QMessageBox::Warning, QMessageBox::Information, QMessageBox::Critical};
-    SAlertBox alert{new QMessageBox(parent), {}};
+    SAlertBox alert{new DismissableMessageBox(parent), {}};
     alert.mBox->setIcon(sIcons[request.mStyle]);
     alert.mBox->setText(sQString(request.mMessageText));
     alert.mBox->setInformativeText(sQString(request.mInformativeText));
@@ -56,14 +82,6 @@ SAlertBox sMakeBox(const SAlertRequest& request, QWidget* parent)
         alert.mBox->setDefaultButton(static_cast<QPushButton*>(alert.mButtons.front()));
     if (request.mSuppressionButtonTitle.hasValue())
         alert.mBox->setCheckBox(new QCheckBox(sQString(*request.mSuppressionButtonTitle), alert.mBox));
-    // A box of several buttons ignores Escape by itself; here Escape ends it without a button, which its caller
-    // takes as the alert's dismissal.
-    if (alert.mButtons.size() > 1) {
-        auto* escape = new QAction(alert.mBox);
-        escape->setShortcut(QKeySequence::Cancel);
-        alert.mBox->addAction(escape);
-        QObject::connect(escape, &QAction::triggered, alert.mBox, &QMessageBox::reject);
-    }
 
     return alert;
 }
