@@ -74,7 +74,7 @@ public:
             return {};
         if (identifier == kChannelsIdentifier)
             return PaneTexts::toQString(
-                    CAudioTrackMediaInfo::sGetChannelsAsString(CSplitAudioFileRegistry::getChannelMap(*set), false));
+                    CAudioTrackMediaInfo::sGetChannelsAsString(CSplitAudioFileRegistry::getChannelMap(*set), true));
         return PaneTexts::oneLine(CSplitAudioFileRegistry::getExtensionsAsString(*set));
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
