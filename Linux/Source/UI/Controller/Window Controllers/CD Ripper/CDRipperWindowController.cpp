@@ -172,6 +172,11 @@ void CDRipperWindowController::doCDRip()
 
 bool CDRipperWindowController::beginCDRip()
 {
+    return beginCDRip(CDatabase::getMediaAssets());
+}
+
+bool CDRipperWindowController::beginCDRip(const CMediaAssetArray& assets)
+{
     if (mMediaAssetCDRipper != nullptr)
         return false;
 
@@ -179,8 +184,7 @@ bool CDRipperWindowController::beginCDRip()
     if (mWindow == nullptr)
         loadWindow();
     mUIInfo = SMediaAssetProcessorUIInfo{nullptr, mWindow.data(), -INFINITY, nullptr};
-    mMediaAssetCDRipper = std::make_unique<CMediaAssetCDRipper>(CDatabase::getMediaAssets(), this, &mUIInfo,
-                                                                mEventHandlerBridge.get());
+    mMediaAssetCDRipper = std::make_unique<CMediaAssetCDRipper>(assets, this, &mUIInfo, mEventHandlerBridge.get());
     mRunNumber++;
     bindRipperSettings();
     mDiscsModel->setRipper(mMediaAssetCDRipper.get());

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class CMediaAssetArray;
 class CMediaAssetCDRipper;
 class COneShotTimer;
 class QCheckBox;
@@ -47,8 +48,9 @@ public:
     // A run over the database's assets: its set-up, then the application-modal loop until close. Nothing while a
     // run is going.
     void doCDRip();
-    // The set-up alone: false, nothing done, while a run is going.
+    // The set-up alone, over the database's assets or the given ones: false, nothing done, while a run is going.
     bool beginCDRip();
+    bool beginCDRip(const CMediaAssetArray& assets);
     // Ends the run: the timer stops, the window goes, the ripper with it (a rip under way leaves no file).
     void close();
 
