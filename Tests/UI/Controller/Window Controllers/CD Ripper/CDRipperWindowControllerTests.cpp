@@ -511,3 +511,31 @@ TEST(CDRipperWindowControllerTests, DiscNamesThatLookLikePathsOrControlsShowAsTe
     EXPECT_EQ(ripped, std::vector<std::string>{".._x/_._x_01_01.aif"});
     controller.close();
 }
+
+TEST(CDRipperWindowControllerTests, AClickOnADiscRowChoosesTheDisc)
+{
+    SCDRipperWindowFixture bench;
+    CDRipperWindowController& controller = bench.controller();
+    ASSERT_TRUE(controller.beginCDRip());
+    QFTableView* table = controller.getTableView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller.getWindow()));
+    QRect cell = table->visualRect(table->model()->index(1, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_EQ(sText(bench.ripper().getCurrentDiscName()), "Ocean Recordings");
+    EXPECT_EQ(bench.text(controller.getCurrentCDCDTextField()), "Ocean Recordings");
+    EXPECT_EQ(sSelectedRow(controller), 1);
+    controller.close();
+}
+
+TEST(CDRipperWindowControllerTests, WithoutCDAssetsTheTableIsEmptyAndTheWindowWaits)
+{
+    SCDRipperWindowFixture bench;
+    CDRipperWindowController& controller = bench.controller();
+    ASSERT_TRUE(controller.beginCDRip(CMediaAssetArray()));
+    EXPECT_TRUE(sRows(controller).empty());
+    EXPECT_EQ(bench.state(), (UInt32) R::kStateWaiting);
+    EXPECT_EQ(bench.text(controller.getCurrentCDCDTextField()), "");
+    EXPECT_EQ(bench.text(controller.getCurrentCDLibraryTextField()), "");
+    EXPECT_FALSE(controller.getChangeCDButton()->isEnabled());
+    controller.close();
+}
