@@ -22,18 +22,7 @@ TEST(CDRipperPictureTests, TheWindowRipping)
     bench.insert(sDiscA(), "ocean");
     ASSERT_EQ(bench.ripper().getState(), (UInt32) CMediaAssetCDRipper::kStateRipping);
 
-    CEvent progress(CMediaAssetCDRipper::kKindProgress);
-    Float32 overall = 0.2f, disc = 0.33f, track = 0.6f;
-    UInt16 trackNumber = 2, index = 1;
-    progress.setParameter(CMediaAssetCDRipper::kParameterFractionDone, 'sing', sizeof(overall), &overall);
-    progress.setStringParameter(CMediaAssetCDRipper::kParameterDoneText, CString("0:00:07"));
-    progress.setParameter(CMediaAssetCDRipper::kParameterDiscFraction, 'sing', sizeof(disc), &disc);
-    progress.setStringParameter(CMediaAssetCDRipper::kParameterJobSpeed, CString("12.4x"));
-    progress.setParameter(CMediaAssetCDRipper::kParameterTrack, 'ushr', sizeof(trackNumber), &trackNumber);
-    progress.setStringParameter(CMediaAssetCDRipper::kParameterPositionText, CString("0:00:02"));
-    progress.setParameter(CMediaAssetCDRipper::kParameterTrackFraction, 'sing', sizeof(track), &track);
-    progress.setStringParameter(CMediaAssetCDRipper::kParameterTrackSpeed, CString("11.9x"));
-    progress.setParameter(CMediaAssetCDRipper::kParameterIndex, 'ushr', sizeof(index), &index);
+    CEvent progress = sCDRipperProgressEvent(0.2f, 0.33f, 0.6f, 2, 1);
     controller.handleEvent(&progress);
 
     QFWindow& window = *controller.getWindow();

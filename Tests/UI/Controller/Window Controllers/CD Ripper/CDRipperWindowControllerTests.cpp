@@ -54,23 +54,6 @@ std::vector<std::string> sFiles(const std::string& folder)
     return names;
 }
 
-CEvent sProgressEvent()
-{
-    CEvent event(R::kKindProgress);
-    Float32 overall = 0.25f, disc = 0.5f, track = 0.75f;
-    UInt16 trackNumber = 7, index = 2;
-    event.setParameter(R::kParameterFractionDone, 'sing', sizeof(overall), &overall);
-    event.setStringParameter(R::kParameterDoneText, CString("0:01:06"));
-    event.setParameter(R::kParameterDiscFraction, 'sing', sizeof(disc), &disc);
-    event.setStringParameter(R::kParameterJobSpeed, CString("11.0x"));
-    event.setParameter(R::kParameterTrack, 'ushr', sizeof(trackNumber), &trackNumber);
-    event.setStringParameter(R::kParameterPositionText, CString("0:00:12"));
-    event.setParameter(R::kParameterTrackFraction, 'sing', sizeof(track), &track);
-    event.setStringParameter(R::kParameterTrackSpeed, CString("3.0x"));
-    event.setParameter(R::kParameterIndex, 'ushr', sizeof(index), &index);
-    return event;
-}
-
 std::vector<int> sTags(PopUpButton* button)
 {
     std::vector<int> tags;
@@ -120,7 +103,8 @@ TEST(CDRipperWindowControllerTests, UpdateUIFollowsWaitingRippingAndIdle)
     EXPECT_FALSE(controller.isFlashTimerRunning()) << "the prompt stops as the rip starts";
 
     // Change CD: back to waiting, the progress emptied but for the overall bar.
-    controller.handleEvent(&static_cast<const CEvent&>(sProgressEvent()));
+    CEvent progress = sCDRipperProgressEvent();
+    controller.handleEvent(&progress);
     QTest::mouseClick(controller.getChangeCDButton(), Qt::LeftButton);
     EXPECT_EQ(bench.state(), (UInt32) R::kStateWaiting);
     EXPECT_TRUE(bench.isDriveEmpty());
@@ -152,7 +136,7 @@ TEST(CDRipperWindowControllerTests, TheRippersEventsReachTheirFields)
     ASSERT_TRUE(controller.beginCDRip());
 
     // 'MAR3': the nine fields in the table's order, and nothing else: the waiting state would empty them.
-    CEvent progress = sProgressEvent();
+    CEvent progress = sCDRipperProgressEvent();
     EXPECT_EQ(controller.handleEvent(&progress), kNoError);
     EXPECT_EQ(controller.getProgressOverallProgressIndicator()->value(), 250);
     EXPECT_EQ(bench.text(controller.getProgressCDTimeTextField()), "0:01:06");
@@ -537,5 +521,26 @@ TEST(CDRipperWindowControllerTests, WithoutCDAssetsTheTableIsEmptyAndTheWindowWa
     EXPECT_EQ(bench.text(controller.getCurrentCDCDTextField()), "");
     EXPECT_EQ(bench.text(controller.getCurrentCDLibraryTextField()), "");
     EXPECT_FALSE(controller.getChangeCDButton()->isEnabled());
+    controller.close();
+}
+
+// Reports closer together than the interval: the first shows at once, the last one when the interval is over.
+TEST(CDRipperWindowControllerTests, QuickReportsShowTheLatestOnceTheIntervalIsOver)
+{
+    SCDRipperWindowFixture bench;
+    CDRipperWindowController& controller = bench.controller();
+    bench.stage().mClock.stop();
+    ASSERT_TRUE(controller.beginCDRip());
+    CEvent first = sCDRipperProgressEvent();
+    controller.handleEvent(&first);
+    EXPECT_EQ(bench.text(controller.getProgressTrackTextField()), "7");
+    CEvent second = sCDRipperProgressEvent(0.25f, 0.5f, 0.75f, 8);
+    bench.stage().mClock.advance(CDRipperWindowController::kProgressInterval / 4);
+    controller.handleEvent(&second);
+    bench.stage().mScope.runPass();
+    EXPECT_EQ(bench.text(controller.getProgressTrackTextField()), "7") << "not yet";
+    bench.stage().mClock.advance(CDRipperWindowController::kProgressInterval);
+    bench.stage().mScope.runPass();
+    EXPECT_EQ(bench.text(controller.getProgressTrackTextField()), "8");
     controller.close();
 }

@@ -8,6 +8,7 @@
 #include "CD Ripper/CDRipperWindowController.h"
 #include "CDatabase.h"
 #include "CDictionaryX.h"
+#include "CEvent.h"
 #include "CDiscMonitor.h"
 #include "CMediaAssetCDRipper.h"
 #include "CMediaAssetProcessSettings.h"
@@ -23,6 +24,24 @@
 
 #include <string>
 #include <vector>
+
+// A progress report: a quarter overall, half the disc, three quarters of track 7 at index 2.
+inline CEvent sCDRipperProgressEvent(Float32 overall = 0.25f, Float32 disc = 0.5f, Float32 track = 0.75f,
+                                     UInt16 trackNumber = 7, UInt16 index = 2)
+{
+    using R = CMediaAssetCDRipper;
+    CEvent event(R::kKindProgress);
+    event.setParameter(R::kParameterFractionDone, 'sing', sizeof(overall), &overall);
+    event.setStringParameter(R::kParameterDoneText, CString("0:01:06"));
+    event.setParameter(R::kParameterDiscFraction, 'sing', sizeof(disc), &disc);
+    event.setStringParameter(R::kParameterJobSpeed, CString("11.0x"));
+    event.setParameter(R::kParameterTrack, 'ushr', sizeof(trackNumber), &trackNumber);
+    event.setStringParameter(R::kParameterPositionText, CString("0:00:12"));
+    event.setParameter(R::kParameterTrackFraction, 'sing', sizeof(track), &track);
+    event.setStringParameter(R::kParameterTrackSpeed, CString("3.0x"));
+    event.setParameter(R::kParameterIndex, 'ushr', sizeof(index), &index);
+    return event;
+}
 
 struct SWindowNotingAlerts : SScriptedAlerts {
     void beginSheet(const SAlertRequest& request, QWidget* window, Completion completion) override

@@ -3,6 +3,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CSplitAudioFileRegistry.h"
 #include "ExtensionListWindow.h"
+#include "ItemViewAdditions.h"
 #include "PaneTexts.h"
 #include "QFTableView.h"
 #include "StringsTable.h"
@@ -137,12 +138,7 @@ QWidget* SplitAudioFileExtensionSetsViewController::loadView()
             TableColumn{"extensions", sLocalized("extensionsColumnTitle").toStdString(), 240.0, false});
     mTableModel = std::make_unique<SplitAudioFileExtensionSetsModel>([this] { reloadTable(); });
     mTableView->setModel(mTableModel.get());
-    mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    mTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mTableView->setWordWrap(false);
-    mTableView->horizontalHeader()->setStretchLastSection(true);
-    mTableView->verticalHeader()->hide();
+    NSTableViewAdditions::setUpSingleSelectionList(*mTableView);
     layout->addWidget(mTableView);
     QObject::connect(mTableView->selectionModel(), &QItemSelectionModel::selectionChanged, mView,
                      [this] { tableViewSelectionDidChange(); });

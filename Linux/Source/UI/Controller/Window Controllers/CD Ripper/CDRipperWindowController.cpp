@@ -7,11 +7,13 @@
 #include "COneShotTimer.h"
 #include "JobPrompts.h"
 #include "LocalizedFormat.h"
+#include "ItemViewAdditions.h"
 #include "PaneTexts.h"
 #include "PopUpButton.h"
 #include "QFTableView.h"
 #include "QFWindow.h"
 #include "StringsTable.h"
+#include "SUniversalTime.h"
 #include "WindowSheets.h"
 
 #include <QCheckBox>
@@ -151,6 +153,11 @@ CDRipperWindowController::CDRipperWindowController() :
         mEventHandlerBridge(std::make_unique<CEventHandlerBridge>(mBridgeTarget)),
         mDiscsModel(std::make_unique<CDRipperDiscsModel>())
 {
+    auto show = [](COneShotTimer*, UInt64 userData) {
+        reinterpret_cast<CDRipperWindowController*>(userData)->showPendingProgress();
+    };
+    mProgressTimer = std::make_unique<COneShotTimer>(show, reinterpret_cast<UInt64>(this), false, kProgressInterval,
+                                                     INFINITY);
     CDRipperWindow::setInterface(this);
 }
 
@@ -206,12 +213,7 @@ void CDRipperWindowController::loadWindow()
     mTableView->getTableColumns().addTableColumn(
             TableColumn{"name", sLocalized("discsColumnTitle").toStdString(), 220.0, false});
     mTableView->setModel(mDiscsModel.get());
-    mTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    mTableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    mTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    mTableView->setWordWrap(false);
-    mTableView->horizontalHeader()->setStretchLastSection(true);
-    mTableView->verticalHeader()->hide();
+    NSTableViewAdditions::setUpSingleSelectionList(*mTableView);
     mTableView->setMinimumWidth(220);
     layout->addWidget(mTableView);
     QObject::connect(mTableView->selectionModel(), &QItemSelectionModel::selectionChanged, mWindow,
@@ -350,6 +352,9 @@ void CDRipperWindowController::bindRipperSettings()
 void CDRipperWindowController::close()
 {
     stopFlashTimer();
+    mProgressTimer->stop();
+    mPendingProgress.reset();
+    mProgressShownTime = -INFINITY;
     if (mWindow != nullptr) {
         // A prompt still up belongs to this run: it ends without an answer.
         endAttachedSheet(this);
@@ -446,6 +451,9 @@ void CDRipperWindowController::updateUI()
 
     mProgressBox->setEnabled(isRipping);
     if (!isRipping) {
+        // A report still waiting belongs to the rip that ended.
+        mProgressTimer->stop();
+        mPendingProgress.reset();
         for (QLabel* field : {mProgressTrackTextField, mProgressIndexTextField, mProgressTrackTimeTextField,
                               mProgressCDTimeTextField, mProgressTrackRateTextField, mProgressCDRateTextField})
             field->clear();
@@ -485,6 +493,16 @@ void CDRipperWindowController::flashInsertCDMessageTimerProc()
     mInsertCDMessageAddMessage = !mInsertCDMessageAddMessage;
 }
 
+void CDRipperWindowController::showPendingProgress()
+{
+    mProgressTimer->stop();
+    if (mPendingProgress == nullptr)
+        return;
+    std::unique_ptr<CEvent> progress = std::move(mPendingProgress);
+    mProgressShownTime = SUniversalTime::getCurrent();
+    showProgress(*progress);
+}
+
 void CDRipperWindowController::showProgress(const CEvent& event)
 {
     using R = CMediaAssetCDRipper;
@@ -521,7 +539,13 @@ SError CDRipperWindowController::handleEvent(const CEvent* event)
             updateUI();
             return kNoError;
         case CMediaAssetCDRipper::kKindProgress:
-            showProgress(*event);
+            mPendingProgress = std::make_unique<CEvent>(*event);
+            if (SUniversalTime::getCurrent() >= mProgressShownTime + kProgressInterval)
+                showPendingProgress();
+            else if (!mProgressTimer->isRunning()) {
+                mProgressTimer->start();
+                mProgressTimer->setFireTime(mProgressShownTime + kProgressInterval);
+            }
             return kNoError;
         case CMediaAssetCDRipper::kKindAllRipped: {
             // The ripper is inside its own event: it goes on the next pass.

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 
+#include <cmath>
 #include <memory>
 
 class CMediaAssetArray;
@@ -36,6 +37,9 @@ class CDRipperWindowController : public CDRipperWindowInterface, public MediaFil
 public:
     // The progress bars' steps.
     static constexpr int kProgressSteps = 1000;
+    // The progress shows at most this often: a fast rip's reports come far quicker than anyone reads them, and the
+    // last one waits its turn.
+    static constexpr Float64 kProgressInterval = 0.1;
 
     // Made on first use and kept for the program's life.
     static CDRipperWindowController& sharedInstance();
@@ -107,6 +111,7 @@ private:
     void reloadTable();
     void selectCurrentDiscRow();
     void showProgress(const CEvent& event);
+    void showPendingProgress();
     void stopFlashTimer();
     void saveSettings();
     // The window of the controller that the handle is.
@@ -118,6 +123,9 @@ private:
     std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
     std::unique_ptr<CMediaAssetCDRipper> mMediaAssetCDRipper;
     std::unique_ptr<COneShotTimer> mFlashMessageTimer;
+    std::unique_ptr<CEvent> mPendingProgress;
+    std::unique_ptr<COneShotTimer> mProgressTimer;
+    Float64 mProgressShownTime = -INFINITY;
     bool mInsertCDMessageAddMessage = false;
     // Set while the table shows the ripper's choice, which the ripper need not hear back.
     bool mIsSelectingByProgram = false;
