@@ -27,6 +27,8 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,10 +37,16 @@ namespace {
 
 constexpr int kTrackCount = 12;
 
+// In SONARIUM_CD_WINDOW_BENCH_FOLDER when given (made there once, for the comparison script's rounds), else in the
+// run's temporary folder.
 std::string sImage()
 {
     static const std::string sMade = [] {
-        std::string folder = CMediaFileBenchmarkSupport::temporaryPath("cd-window-image");
+        const char* given = std::getenv("SONARIUM_CD_WINDOW_BENCH_FOLDER");
+        std::string folder = (given != nullptr) ? given : CMediaFileBenchmarkSupport::temporaryPath("cd-window-image");
+        std::string cue = folder + "/bench.cue";
+        if (std::filesystem::exists(cue))
+            return cue;
         sRunProgram({"mkdir", "-p", folder});
         return sWriteCDImage(folder, "bench",
                              sEvenDisc(kTrackCount, (uint32_t) CBenchmarkSupport::size(22500, 75), "Bench"));
