@@ -77,9 +77,12 @@ void sRip(benchmark::State& state, bool withWindow)
     colors.addFactoryColorSet('Pre1');
     QFWindow::setColorRegistry(&colors);
     double longest = 0.0;
+    CFolderX folder = CMediaFileBenchmarkSupport::outputFolder(withWindow ? "cd-window-rips" : "cd-ripper-rips");
+    std::string rips(folder.getPath().getCString().getBytes());
     for (auto _ : state) {
         state.PauseTiming();
-        SPipelineLibrary library;
+        sRunProgram({"find", rips, "-type", "f", "-delete"});
+        SPipelineLibrary library(folder);
         CMediaAssetArray assets;
         for (int track = 1; track <= kTrackCount; track++) {
             auto* asset = new CMediaAsset(library.mLibrary.get());
@@ -130,6 +133,7 @@ void sRip(benchmark::State& state, bool withWindow)
         Host::CDiscMonitor::pollNow();
         loop.runOnePass();
         Host::CRunLoop::setMainStandIn(nullptr);
+        sRunProgram({"find", rips, "-type", "f", "-delete"});
         state.ResumeTiming();
     }
     QFWindow::setColorRegistry(nullptr);

@@ -10,7 +10,6 @@
 #include "WindowSheets.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QVBoxLayout>

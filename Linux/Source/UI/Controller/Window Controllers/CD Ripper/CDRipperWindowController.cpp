@@ -5,15 +5,15 @@
 #include "CMediaAssetCDRipper.h"
 #include "CMediaAssetProcessSettings.h"
 #include "COneShotTimer.h"
+#include "ItemViewAdditions.h"
 #include "JobPrompts.h"
 #include "LocalizedFormat.h"
-#include "ItemViewAdditions.h"
 #include "PaneTexts.h"
 #include "PopUpButton.h"
 #include "QFTableView.h"
 #include "QFWindow.h"
-#include "StringsTable.h"
 #include "SUniversalTime.h"
+#include "StringsTable.h"
 #include "WindowSheets.h"
 
 #include <QCheckBox>
@@ -22,7 +22,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QProgressBar>
