@@ -121,8 +121,11 @@ CMediaAssetCDRipper::CMediaAssetCDRipper(const CMediaAssetArray& cdAssets, void*
     CDictionaryX stored = sGetDictionaryXPref(kRipFormatPref, CString::mEmpty);
     if (stored.getCount() != 0)
         internals.mSettings = CMediaAssetProcessSettings(stored);
-    else
+    // A stored format without exactly one audio track is damaged: the window could not show it.
+    if ((stored.getCount() == 0) || (internals.mSettings.mFileMediaInfo.getAudioTrackMediaInfoCount() != 1))
         sSetDefaultFormat(internals.mSettings);
+    if ((internals.mSettings.mSplitAudioFileOption < 0) || (internals.mSettings.mSplitAudioFileOption > 2))
+        internals.mSettings.mSplitAudioFileOption = 2;
     internals.mWindowHandle = CDRipperWindow::newControllerHandle(windowController);
     internals.mInfo = CMediaAssetCopierUI::copyUIInfo(info);
 

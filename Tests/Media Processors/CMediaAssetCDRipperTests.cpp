@@ -13,6 +13,7 @@
 #include "CTimeInfo.h"
 #include "MediaAssetProcessorUI.h"
 #include "SInsertedCD.h"
+#include "SImportedDiscs.h"
 #include "SJobHarness.h"
 #include "SPipelineFixtures.h"
 #include "SProcessorJob.h"
@@ -167,62 +168,6 @@ public:
         return kNoError;
     }
     std::vector<std::pair<const CMediaAsset*, const void*>> mUpdates;
-};
-
-// A table of the tracks of two discs, "Ocean Recordings" (disc A) and "Birds", imported into the database as the
-// user does: the unripped CD assets are the database's, each disc's folder is made inside the library's. The
-// test's main loop is its own.
-struct SImportedDiscs {
-    SImportedDiscs()
-    {
-        sStartMediaFileRegistry();
-        CDatabase::removeAllMediaAssetLibraries();
-        CPreferences::set(CDatabase::kAnalyzeInBackgroundPref, 0);
-        CDMetadataImportFixtures::SCDScript::sInstall(mStage);
-        CDMetadataImportFixtures::SCDScript::sGet().mFolder = CFolderX(CURLCFImplementation(
-                CString(mFolder.make("Sounds").c_str()), true, 0));
-        CDMetadataImportFixtures::SCDScript::sGet().mNameAnswers = {SDatabaseInterface::kLibraryNameNew};
-        std::ofstream(mFolder.mPath + "/Field Trips.txt", std::ios::binary)
-                << "Ocean Recordings\t1\t1\tSurf\nOcean Recordings\t2\t1\tGulls\nOcean Recordings\t3\t1\tStorm\n"
-                   "Birds\t1\t1\tLarks\nBirds\t2\t\tOwls\n";
-        CFileX table(CFolderX(CURLCFImplementation(CString(mFolder.mPath.c_str()), true, 0)),
-                     CString("Field Trips.txt"), 0);
-        mImported = CDatabase::importCDMetadataFile(table);
-    }
-    ~SImportedDiscs()
-    {
-        CDatabase::removeAllMediaAssetLibraries();
-        SDatabaseInterface::sGet() = SDatabaseInterface();
-        CPreferences::remove(CDatabase::kAnalyzeInBackgroundPref);
-    }
-    std::string discPath(const std::string& disc, const std::string& name = "") const
-    {
-        return mFolder.mPath + "/Sounds/" + disc + (name.empty() ? "" : "/" + name);
-    }
-    std::vector<std::string> names(const std::string& disc) const
-    {
-        std::vector<std::string> found;
-        for (const auto& entry : std::filesystem::directory_iterator(discPath(disc)))
-            found.push_back(entry.path().filename().string());
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-    // The unripped assets of the disc that the database still lists.
-    std::vector<std::string> unripped() const
-    {
-        std::vector<std::string> keys;
-        for (CMediaAsset* asset : CDatabase::getMediaAssets())
-            keys.push_back(SRipperPrompts::sText(asset->getString('DBdt')));
-        std::sort(keys.begin(), keys.end());
-        return keys;
-    }
-
-    // A ripped asset's update wakes the database's analyzer, which lives as long as the program: made before the
-    // test's loop, it waits on the program's own and not on one that ends with the test.
-    bool mHasAnalyzer = (CDatabase::getBackgroundAnalyzer() != nullptr);
-    SJobStage mStage;
-    STemporaryFolder mFolder;
-    bool mImported = false;
 };
 
 } // namespace

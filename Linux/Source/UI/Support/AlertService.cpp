@@ -4,6 +4,8 @@
 #include "WindowSheets.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +24,31 @@ QString sQString(const CString& text)
 {
     return QString::fromUtf8(text.getCString().getBytes());
 }
+
+// A box of several buttons would ignore Escape and its close box; this one ends without a button then, which its
+// caller takes as the alert's dismissal.
+class DismissableMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel) && (buttons().size() > 1))
+            reject();
+        else
+            QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        if (buttons().size() > 1) {
+            event->accept();
+            reject();
+        } else {
+            QMessageBox::closeEvent(event);
+        }
+    }
+};
 
 // The box, its buttons in the request's order and the check box, if any.
 struct SAlertBox {
@@ -43,7 +70,7 @@ struct SAlertBox {
 SAlertBox sMakeBox(const SAlertRequest& request, QWidget* parent)
 {
     static const QMessageBox::Icon sIcons[] = {QMessageBox::Warning, QMessageBox::Information, QMessageBox::Critical};
-    SAlertBox alert{new QMessageBox(parent), {}};
+    SAlertBox alert{new DismissableMessageBox(parent), {}};
     alert.mBox->setIcon(sIcons[request.mStyle]);
     alert.mBox->setText(sQString(request.mMessageText));
     alert.mBox->setInformativeText(sQString(request.mInformativeText));

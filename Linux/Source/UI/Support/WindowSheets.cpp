@@ -15,6 +15,11 @@ bool WindowSheets::hasSheet(const QWidget* window)
     return (window != nullptr) && (window->property(kSheetProperty).value<QObject*>() != nullptr);
 }
 
+QDialog* WindowSheets::getSheet(const QWidget* window)
+{
+    return (window != nullptr) ? qobject_cast<QDialog*>(window->property(kSheetProperty).value<QObject*>()) : nullptr;
+}
+
 bool WindowSheets::openSheet(QWidget* window, QDialog* dialog)
 {
     if (hasSheet(window)) {

@@ -9,6 +9,8 @@ class QWidget;
 namespace WindowSheets {
 
 bool hasSheet(const QWidget* window);
+// The window's open sheet, or null (also for a null window).
+QDialog* getSheet(const QWidget* window);
 // Opens the dialog window-modal on the window and marks the window until the dialog finishes; false (the dialog
 // is deleted, never shown) when the window has a sheet already.
 bool openSheet(QWidget* window, QDialog* dialog);

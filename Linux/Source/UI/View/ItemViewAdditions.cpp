@@ -1,7 +1,9 @@
 #include "ItemViewAdditions.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTableView>
 
 #include <set>
 
@@ -29,4 +31,14 @@ void NSTableViewAdditions::select(QAbstractItemView& view, int row, bool byExten
     if (!byExtendingSelection)
         flags |= QItemSelectionModel::Clear;
     view.selectionModel()->select(model->index(row, 0), flags);
+}
+
+void NSTableViewAdditions::setUpSingleSelectionList(QTableView& table)
+{
+    table.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table.setSelectionMode(QAbstractItemView::SingleSelection);
+    table.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table.setWordWrap(false);
+    table.horizontalHeader()->setStretchLastSection(true);
+    table.verticalHeader()->hide();
 }
