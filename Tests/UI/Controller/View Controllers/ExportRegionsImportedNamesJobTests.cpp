@@ -58,15 +58,7 @@ TEST(ExportRegionsImportedNamesJobTests, ImportedNamesAreMadeSafeInsideTheDestin
     SKIP_WITHOUT_SOX();
     SInstalledColorRegistry colors;
     SJob job;
-    for (const char* part : {"one.wav", "two.wav"})
-        ASSERT_EQ(sRunProgram({"sox", "-D", "-r", "44100", "-b", "16", "-c", "1", "-n", "-r", "44100", "-b", "16",
-                               "-c", "1", job.mLibrary.getPath(part), "synth", "1", "sine", "440", "vol", "0.5",
-                               "pad", "0", "1"}), 0);
-    ASSERT_EQ(sRunProgram({"sox", job.mLibrary.getPath("one.wav"), job.mLibrary.getPath("two.wav"),
-                           job.mLibrary.getPath("take.wav")}), 0);
-    CMediaAsset* asset = job.mLibrary.addAsset({"take.wav"});
-    ASSERT_NE(asset, nullptr);
-    job.mAssets.add(asset);
+    ASSERT_NE(job.addTwoRegionTake(), nullptr);
     job.mSettings.mExportPortionOption = 2;
     std::string namesPath = job.mLibrary.getPath("names.txt");
     job.writeFile(namesPath, "1\t../x\n2\ta/b\n");

@@ -24,22 +24,6 @@
 
 namespace {
 
-// Shown, laid out, rendered; every named control visible inside the window.
-void sRender(SPictureTest& picture, QWidget& window, const std::string& name, const std::vector<const char*>& names)
-{
-    window.show();
-    QTest::qWait(0);
-    picture.render(window, name);
-    for (const char* control : names) {
-        const QWidget* widget = window.findChild<const QWidget*>(QString::fromLatin1(control));
-        ASSERT_NE(widget, nullptr) << name << ": " << control;
-        EXPECT_TRUE(widget->isVisibleTo(&window)) << name << ": " << control;
-        QRect frame(widget->mapTo(&window, QPoint(0, 0)), widget->size());
-        EXPECT_TRUE(window.rect().contains(frame)) << name << ": " << control;
-    }
-    window.hide();
-}
-
 const std::vector<const char*> kButtons{"okButton", "cancelButton"};
 
 std::vector<const char*> sWith(std::vector<const char*> names)
@@ -64,7 +48,7 @@ TEST(OptionSheetsPictureTests, PortionWindows)
     CMediaAssetProcessSettings settings = SOptionSheets::sSettings();
     ExportSpecifiedPortionSettingsWindow portion;
     portion.setupUIWithSettings(&settings);
-    sRender(picture, portion, "export portion",
+    picture.renderShown(portion, "export portion",
             sWith({"durationTextField", "portionMatrixRow0", "portionMatrixRow2", "portionMiddleStartTitleTextField",
                    "portionMiddleStartTextField", "fadeInCheckBox", "fadeInSlider", "fadeInSliderMinTextField",
                    "fadeInSliderMaxTextField", "fadeInTextField", "fadeInPopUpButton", "fadeOutCheckBox",
@@ -76,10 +60,10 @@ TEST(OptionSheetsPictureTests, PortionWindows)
             "includeOriginalFilenameDelimiterTextField", "textTextField", "regionNamingMatrixRow1",
             "regionNamingMatrixRow2", "autoRegionSettingsTitleTextField"};
     regionsNames.insert(regionsNames.end(), kAutoRegionControls.begin(), kAutoRegionControls.end());
-    sRender(picture, regions, "export regions", sWith(regionsNames));
+    picture.renderShown(regions, "export regions", sWith(regionsNames));
     ExportLoopsSettingsWindow loops;
     loops.setupUIWithSettings(&settings);
-    sRender(picture, loops, "export loops",
+    picture.renderShown(loops, "export loops",
             sWith({"includeOriginalFilenameCheckBox", "includeOriginalFilenameDelimiterTextField", "textTextField",
                    "loopIdentifierMatrixRow1", "loopIdentifierMatrixRow2"}));
 }
@@ -93,16 +77,16 @@ TEST(OptionSheetsPictureTests, AudioWindows)
     settings.mExtendAudioForTailsSettings.mMode = 1;
     NormalizeSettingsWindow normalize;
     normalize.setupUIWithSettings(&settings);
-    sRender(picture, normalize, "normalize",
+    picture.renderShown(normalize, "normalize",
             sWith({"methodMatrixRow0", "methodMatrixRow1", "levelRadioButton0", "levelRadioButton3",
                    "levelSpecificValueSlider", "levelSpecificValueDBTextField", "levelSpecificValuePercentTextField"}));
     ForceSampleRateSettingsWindow force;
     force.setupUIWithSettings(&settings);
-    sRender(picture, force, "force sample rate",
+    picture.renderShown(force, "force sample rate",
             sWith({"matrixRow0", "matrixRow1", "preSRCSampleRatePopUpButton", "postSRCSampleRatePopUpButton"}));
     ExtendAudioToKeepTailsSettingsWindow extend;
     extend.setupUIWithSettings(&settings);
-    sRender(picture, extend, "extend audio for tails",
+    picture.renderShown(extend, "extend audio for tails",
             sWith({"modeMatrixRow0", "modeMatrixRow1", "detectSilenceSilenceThresholdTitleTextField",
                    "detectSilenceSilenceThresholdSlider", "detectSilenceSilenceThresholdSliderMinTextField",
                    "detectSilenceSilenceThresholdSliderMaxTextField", "detectSilenceSilenceThresholdDBTextField",
@@ -121,7 +105,7 @@ TEST(OptionSheetsPictureTests, ControlGroupsInAHost)
     trimHost.awakeFromNib();
     CAutoTrimSettings trimSettings;
     trim.setupUIWithSettings(&trimSettings, 44100.0F, CTimeInfo::kFormatHoursMinutesSeconds);
-    sRender(picture, trimHost, "auto-trim controls",
+    picture.renderShown(trimHost, "auto-trim controls",
             {"trimBeginningBox", "trimBeginningCheckBox", "preRollTitleTextField", "preRollSlider",
              "preRollSliderMinTextField", "preRollSliderMaxTextField", "preRollTextField", "fadeInCheckBox",
              "fadeInSlider", "fadeInPopUpButton", "thresholdBox", "thresholdSlider", "thresholdDBTextField",
@@ -135,7 +119,7 @@ TEST(OptionSheetsPictureTests, ControlGroupsInAHost)
     regionHost.awakeFromNib();
     CAutoRegionSettings regionSettings;
     region.setupUIWithSettings(&regionSettings, 44100.0F, CTimeInfo::kFormatHoursMinutesSeconds);
-    sRender(picture, regionHost, "auto-region controls", kAutoRegionControls);
+    picture.renderShown(regionHost, "auto-region controls", kAutoRegionControls);
 }
 
 TEST(OptionSheetsPictureTests, TheQueryWindowPutsEachRadioOnItsRow)
@@ -150,7 +134,7 @@ TEST(OptionSheetsPictureTests, TheQueryWindowPutsEachRadioOnItsRow)
     }
     ARSUIHRegionNamingImportQueryWindow window;
     window.setupWithItemsArray(items);
-    sRender(picture, window, "names file fields", sWith({"messageTextField", "tableView", "matrix"}));
+    picture.renderShown(window, "names file fields", sWith({"messageTextField", "tableView", "matrix"}));
     window.show();
     QTest::qWait(0);
     QTableView& table = *window.getTableView();
