@@ -666,15 +666,8 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, AutomaticRegionsAreFoundThenWritten)
 {
     SKIP_WITHOUT_SOX();
     SJob job;
-    for (const char* part : {"one.wav", "two.wav"})
-        ASSERT_EQ(sRunProgram({"sox", "-D", "-r", "44100", "-b", "16", "-c", "1", "-n", "-r", "44100", "-b", "16",
-                               "-c", "1", job.mLibrary.getPath(part), "synth", "1", "sine", "440", "vol", "0.5",
-                               "pad", "0", "1"}), 0);
-    ASSERT_EQ(sRunProgram({"sox", job.mLibrary.getPath("one.wav"), job.mLibrary.getPath("two.wav"),
-                           job.mLibrary.getPath("take.wav")}), 0);
-    CMediaAsset* asset = job.mLibrary.addAsset({"take.wav"});
+    CMediaAsset* asset = job.addTwoRegionTake();
     ASSERT_NE(asset, nullptr);
-    job.mAssets.add(asset);
     job.mSettings.mExportPortionOption = 2;
     job.mSettings.mExportRegionsSettings.mOptions = 0x13;
 

@@ -237,6 +237,22 @@ struct SJob {
         return addWave(name, {"-r", rate, "-b", bits, "-c", channels}, {"trim", "0", "2"});
     }
 
+    // "take.wav": two tones of 1 s, each followed by 1 s of silence, where automatic regions find two regions.
+    CMediaAsset* addTwoRegionTake()
+    {
+        for (const char* part : {"one.wav", "two.wav"})
+            EXPECT_EQ(sRunProgram({"sox", "-D", "-r", "44100", "-b", "16", "-c", "1", "-n", "-r", "44100", "-b", "16",
+                                   "-c", "1", mLibrary.getPath(part), "synth", "1", "sine", "440", "vol", "0.5",
+                                   "pad", "0", "1"}), 0);
+        EXPECT_EQ(sRunProgram({"sox", mLibrary.getPath("one.wav"), mLibrary.getPath("two.wav"),
+                               mLibrary.getPath("take.wav")}), 0);
+        CMediaAsset* asset = mLibrary.addAsset({"take.wav"});
+        EXPECT_NE(asset, nullptr);
+        if (asset != nullptr)
+            mAssets.add(asset);
+        return asset;
+    }
+
     // The source goes while the listener hears that the first item is written.
     void removeSourceAtFirstItemDone(const std::string& name)
     {

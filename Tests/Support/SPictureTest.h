@@ -10,11 +10,13 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 struct SPictureTest {
     explicit SPictureTest(const char* family) : mFamily(family) {}
@@ -41,6 +43,22 @@ struct SPictureTest {
         ASSERT_NE(widget, nullptr) << name;
         EXPECT_TRUE(widget->isVisibleTo(&window)) << name;
         EXPECT_EQ(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()), geometry) << name;
+    }
+
+    // The window shown, laid out and rendered, every named control visible inside it; then hidden.
+    void renderShown(QWidget& window, const std::string& name, const std::vector<const char*>& names)
+    {
+        window.show();
+        QTest::qWait(0);
+        render(window, name);
+        for (const char* control : names) {
+            const QWidget* widget = window.findChild<const QWidget*>(QString::fromLatin1(control));
+            ASSERT_NE(widget, nullptr) << name << ": " << control;
+            EXPECT_TRUE(widget->isVisibleTo(&window)) << name << ": " << control;
+            QRect frame(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+            EXPECT_TRUE(window.rect().contains(frame)) << name << ": " << control;
+        }
+        window.hide();
     }
 
     static size_t countColors(const QImage& image)

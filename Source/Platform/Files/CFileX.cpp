@@ -57,6 +57,8 @@ struct CFileInternalsX {
     UInt64 mReadBufferCount = 0;
     const void* mMappedAddress = nullptr;
     UInt64 mMappedLength = 0;
+    // The size readLine last saw (0 until it asks), asked again only once the position reaches it.
+    UInt64 mLineReadSize = 0;
 };
 
 namespace {
@@ -533,6 +535,7 @@ SInt32 CFileX::compareByName(CFileX* file1, CFileX* file2, void* userData)
 SError CFileX::open(UInt32 mode)
 {
     mInternals->mOpenMode = mode;
+    mInternals->mLineReadSize = 0;
     const std::string* path = nullptr;
     SError error = sGetPath(*this, *mInternals, path);
     if (error != kNoError) {
@@ -590,6 +593,7 @@ SError CFileX::open(UInt32 mode)
 SError CFileX::close()
 {
     SError error = kNoError;
+    mInternals->mLineReadSize = 0;
     if (mInternals->mStream != nullptr) {
         // The last buffered bytes are written here; losing them must not read as success.
         if (std::fclose(mInternals->mStream) != 0)
@@ -684,9 +688,12 @@ CString CFileX::readLine(SError* error)
     std::string line;
     UInt8 buffer[kLineChunkSize];
     bool hasTerminator = false;
-    // Asked once a line, not once a chunk: each answer is a system call.
-    UInt64 size = getSize();
+    // Asked again only at the size last seen, not once a line: each answer is a system call, and a file that has
+    // grown since is still read to its new end.
     UInt64 position = getPos();
+    if (position >= mInternals->mLineReadSize)
+        mInternals->mLineReadSize = getSize();
+    UInt64 size = mInternals->mLineReadSize;
     while (!hasTerminator && (position < size)) {
         UInt64 count = std::min(size - position, kLineChunkSize);
         *error = readData(buffer, count);
@@ -773,6 +780,7 @@ SError CFileX::writeString(const CString& text, UInt32 encoding)
 SError CFileX::setSize(UInt64 size)
 {
     SError error = kFileXIsNotOpenError;
+    mInternals->mLineReadSize = 0;
     if (mInternals->mStream != nullptr) {
         // Bytes still in the buffer would land after the cut when flushed later.
         error = getPOSIXResult(std::fflush(mInternals->mStream));

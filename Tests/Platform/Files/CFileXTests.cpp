@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -596,4 +597,27 @@ TEST(CFileXDeathTest, DataReadsBeyondWhatABufferHoldsAreProgrammingErrors)
     SError error = kNoError;
     // The fatal report goes to standard output; the signal is what counts here.
     EXPECT_EXIT(file.readData((UInt64) 1 << 32, &error), testing::KilledBySignal(SIGABRT), "");
+}
+
+TEST(CFileXTests, ReadLineReadsToTheEndOfAFileThatGrowsWhileItIsRead)
+{
+    std::string path = sMakeFile("CFileXGrowingLines", "a\nb\n");
+    CFileX file(makeFileURL(path), 0);
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    SError error = 1;
+    EXPECT_EQ(getUTF8(file.readLine(&error)), "a");
+    std::ofstream(path, std::ios::binary | std::ios::app) << "c\n";
+    EXPECT_EQ(getUTF8(file.readLine(&error)), "b");
+    EXPECT_EQ(getUTF8(file.readLine(&error)), "c");
+    EXPECT_EQ(error, kNoError);
+    EXPECT_TRUE(file.readLine(&error).isEmpty());
+    EXPECT_EQ(error, kEndOfDataError);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "d";
+    EXPECT_EQ(getUTF8(file.readLine(&error)), "d");
+    // Opened again, a shorter file is read to its own end.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "e\n";
+    ASSERT_EQ(file.open(CFileX::kOpenModeRead), kNoError);
+    EXPECT_EQ(getUTF8(file.readLine(&error)), "e");
+    EXPECT_TRUE(file.readLine(&error).isEmpty());
+    EXPECT_EQ(error, kEndOfDataError);
 }

@@ -239,29 +239,37 @@ TEST(AutoRegionSettingsUIHelperTests, ReadingSplitsEveryLineAtItsTabs)
     };
     for (const SCase& entry : cases) {
         std::string path = sWriteFile(folder, "names.txt", entry.mBytes);
-        TNArray<TArray<CString>> items;
-        ASSERT_TRUE(AutoRegionSettingsUIHelper::sReadItems(path, items)) << entry.mBytes;
-        std::vector<std::vector<std::string>> lines;
-        for (const TArray<CString>& line : items)
-            lines.push_back(sNames(line));
-        EXPECT_EQ(lines, entry.mLines) << entry.mBytes;
+        TNArray<CString> lines;
+        ASSERT_TRUE(AutoRegionSettingsUIHelper::sReadLines(path, lines)) << entry.mBytes;
+        std::vector<std::vector<std::string>> fields;
+        for (const TArray<CString>& line : AutoRegionSettingsUIHelper::sGetItems(lines, 20))
+            fields.push_back(sNames(line));
+        EXPECT_EQ(fields, entry.mLines) << entry.mBytes;
     }
-    TNArray<TArray<CString>> items;
-    EXPECT_FALSE(AutoRegionSettingsUIHelper::sReadItems(folder.mPath + "/missing.txt", items));
-    EXPECT_FALSE(AutoRegionSettingsUIHelper::sReadItems(folder.mPath, items));
+    TNArray<CString> lines;
+    lines.add(CString("left over"));
+    EXPECT_FALSE(AutoRegionSettingsUIHelper::sReadLines(folder.mPath + "/missing.txt", lines));
+    EXPECT_TRUE(lines.isEmpty());
+    EXPECT_FALSE(AutoRegionSettingsUIHelper::sReadLines(folder.mPath, lines));
+    EXPECT_TRUE(lines.isEmpty());
+    // Only the first lines are split.
+    std::string path = sWriteFile(folder, "names.txt", "a\nb\nc\n");
+    ASSERT_TRUE(AutoRegionSettingsUIHelper::sReadLines(path, lines));
+    EXPECT_EQ(AutoRegionSettingsUIHelper::sGetItems(lines, 2).getCount(), 2U);
 }
 
 TEST(AutoRegionSettingsUIHelperTests, NamesComeFromEveryLineThatHasTheField)
 {
     STemporaryFolder folder("RegionNames");
-    std::string path = sWriteFile(folder, "names.txt", "1\tKick\nlonely\n3\t\n4\tSnare\textra\n\n5\tHat\n");
-    TNArray<TArray<CString>> items;
-    ASSERT_TRUE(AutoRegionSettingsUIHelper::sReadItems(path, items));
+    std::string path = sWriteFile(folder, "names.txt", "1\tKick\nlonely\n3\t\n4\tSnare\textra\n\n5\tHat\n\t\t\tlast\n");
+    TNArray<CString> items;
+    ASSERT_TRUE(AutoRegionSettingsUIHelper::sReadLines(path, items));
     EXPECT_EQ(sNames(AutoRegionSettingsUIHelper::sGetNamesAtField(items, 1)),
               (std::vector<std::string>{"Kick", "Snare", "Hat"}));
     EXPECT_EQ(sNames(AutoRegionSettingsUIHelper::sGetNamesAtField(items, 0)),
               (std::vector<std::string>{"1", "lonely", "3", "4", "5"}));
     EXPECT_EQ(sNames(AutoRegionSettingsUIHelper::sGetNamesAtField(items, 2)), (std::vector<std::string>{"extra"}));
+    EXPECT_EQ(sNames(AutoRegionSettingsUIHelper::sGetNamesAtField(items, 3)), (std::vector<std::string>{"last"}));
     EXPECT_TRUE(AutoRegionSettingsUIHelper::sGetNamesAtField(items, 19).isEmpty());
 }
 
@@ -383,11 +391,18 @@ TEST(AutoRegionSettingsUIHelperTests, RandomNamesFilesNeverBreakTheImport)
     ARSUIHRegionNamingImportQueryWindow window;
     for (const std::string& bytes : files) {
         std::string path = sWriteFile(folder, "fuzz.txt", bytes);
-        TNArray<TArray<CString>> items;
-        ASSERT_TRUE(AutoRegionSettingsUIHelper::sReadItems(path, items));
-        for (UInt32 field = 0; field < 20; field++)
-            for (const CString& name : AutoRegionSettingsUIHelper::sGetNamesAtField(items, field))
+        TNArray<CString> lines;
+        ASSERT_TRUE(AutoRegionSettingsUIHelper::sReadLines(path, lines));
+        TNArray<TArray<CString>> items = AutoRegionSettingsUIHelper::sGetItems(lines, 20);
+        for (UInt32 field = 0; field < 20; field++) {
+            TNArray<CString> names = AutoRegionSettingsUIHelper::sGetNamesAtField(lines, field);
+            UInt32 expected = 0;
+            for (const TArray<CString>& line : AutoRegionSettingsUIHelper::sGetItems(lines, lines.getCount()))
+                expected += ((line.getCount() > field) && !line[field].isEmpty()) ? 1 : 0;
+            EXPECT_EQ(names.getCount(), expected) << field;
+            for (const CString& name : names)
                 EXPECT_FALSE(name.isEmpty());
+        }
         window.setupWithItemsArray(items);
         for (int column = 0; column < window.numberOfColumns(); column++)
             for (int row = 0; row < window.numberOfRowsInTableView(); row++)

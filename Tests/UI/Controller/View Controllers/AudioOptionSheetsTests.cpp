@@ -84,7 +84,8 @@ TEST(AudioOptionSheetsTests, ForceSampleRateMakesItsDescriptionsOnceAndCollectsT
     EXPECT_EQ(pre->getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID(), UInt32('NONE'));
     EXPECT_EQ(window.getMatrix()->checkedId(), 1);
     EXPECT_EQ(SOptionSheets::sSelectedTag(window.getPostSRCFileFormatUIHelper().getSampleRatePopUpButton()), 48000);
-    for (const QString& title : SOptionSheets::sTitles(window.getPostSRCFileFormatUIHelper().getSampleRatePopUpButton()))
+    PopUpButton* postRates = window.getPostSRCFileFormatUIHelper().getSampleRatePopUpButton();
+    for (const QString& title : SOptionSheets::sTitles(postRates))
         EXPECT_NE(title, QStringLiteral("Unchanged"));
     pre->getAudioTrackMediaInfoAtIndex(0)->setSampleRate(22050.0F);
     window.collectUIToSettings(&settings);

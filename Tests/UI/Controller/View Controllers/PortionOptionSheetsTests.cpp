@@ -1,4 +1,5 @@
 #include "CMediaAssetProcessSettings.h"
+#include "CRunLoop.h"
 #include "ExportLoopsSettingsWindow.h"
 #include "ExportRegionsSettingsWindow.h"
 #include "ExportSpecifiedPortionSettingsWindow.h"
@@ -154,7 +155,8 @@ TEST(PortionOptionSheetsTests, RegionsShowTheirRowsAndCollectThemUnchanged)
     collected.mExportRegionsSettings.mOptions = 0;
     window.collectUIToSettings(&collected);
     EXPECT_EQ(collected.mExportRegionsSettings.mOptions, 0x21U);
-    EXPECT_EQ(collected.mExportRegionsSettings.mAutoRegionSettings, settings.mExportRegionsSettings.mAutoRegionSettings);
+    EXPECT_EQ(collected.mExportRegionsSettings.mAutoRegionSettings,
+              settings.mExportRegionsSettings.mAutoRegionSettings);
 
     window.getExportOptionsMatrix()->button(3)->click();
     window.getRegionNamingMatrix()->button(1)->click();
@@ -193,8 +195,8 @@ TEST(PortionOptionSheetsTests, IncludeOffDisablesTheDelimiterWhichIsCollectedAny
     regions.setupUIWithSettings(&settings);
     loops.setupUIWithSettings(&settings);
     for (auto [checkBox, delimiter, text] :
-         {std::tuple{regions.getIncludeOriginalFilenameCheckBox(), regions.getIncludeOriginalFilenameDelimiterTextField(),
-                     regions.getTextTextField()},
+         {std::tuple{regions.getIncludeOriginalFilenameCheckBox(),
+                     regions.getIncludeOriginalFilenameDelimiterTextField(), regions.getTextTextField()},
           std::tuple{loops.getIncludeOriginalFilenameCheckBox(), loops.getIncludeOriginalFilenameDelimiterTextField(),
                      loops.getTextTextField()}}) {
         EXPECT_TRUE(checkBox->isChecked());
@@ -246,4 +248,43 @@ TEST(PortionOptionSheetsTests, CancelWritesNothingAndOKWritesTheChanges)
     EXPECT_EQ(SOptionSheets::sRun(window, change, true), NSWindowControllerAdditions::kConfirmed);
     window.collectUIToSettings(&settings);
     EXPECT_EQ(settings.mExportLoopsSettings.mText, CString("Changed"));
+}
+
+TEST(PortionOptionSheetsTests, RadioRowsFollowTheArrowKeys)
+{
+    SInstalledColorRegistry colors;
+    ExportSpecifiedPortionSettingsWindow window;
+    CMediaAssetProcessSettings settings = SOptionSheets::sSettings();
+    window.setupUIWithSettings(&settings);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAbstractButton* first = window.getPortionMatrix()->button(0);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Down);
+    EXPECT_EQ(window.getPortionMatrix()->checkedId(), 1);
+    EXPECT_TRUE(window.getPortionMiddleStartTextField()->isEnabled());
+    QTest::keyClick(window.getPortionMatrix()->button(1), Qt::Key_Down);
+    EXPECT_EQ(window.getPortionMatrix()->checkedId(), 2);
+    EXPECT_FALSE(window.getPortionMiddleStartTextField()->isEnabled());
+}
+
+TEST(PortionOptionSheetsTests, PostedWorkRunsWhileAWindowIsModal)
+{
+    SInstalledColorRegistry colors;
+    ExportLoopsSettingsWindow window;
+    CMediaAssetProcessSettings settings = SOptionSheets::sSettings();
+    window.setupUIWithSettings(&settings);
+    bool ran = false;
+    bool ranWhileModal = false;
+    QTimer::singleShot(0, &window, [&ran] {
+        Host::CRunLoop::getMain().post([](void* flag) { *static_cast<bool*>(flag) = true; }, &ran);
+    });
+    QTimer::singleShot(50, &window, [&window, &ran, &ranWhileModal] {
+        ranWhileModal = ran;
+        QTest::mouseClick(window.getCancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(NSWindowControllerAdditions::runModalAndReturnClickedButtonTag(window),
+              NSWindowControllerAdditions::kCancelled);
+    EXPECT_TRUE(ranWhileModal);
 }

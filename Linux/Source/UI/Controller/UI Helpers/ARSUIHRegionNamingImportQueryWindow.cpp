@@ -97,7 +97,8 @@ ARSUIHRegionNamingImportQueryWindow::ARSUIHRegionNamingImportQueryWindow(QWidget
     mTableView->setSelectionMode(QAbstractItemView::NoSelection);
     mTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     int frame = 2 * mTableView->frameWidth();
-    mTableView->setFixedHeight((kRowCount * kRowHeight) + frame + mTableView->horizontalScrollBar()->sizeHint().height());
+    int scrollBar = mTableView->horizontalScrollBar()->sizeHint().height();
+    mTableView->setFixedHeight((kRowCount * kRowHeight) + frame + scrollBar);
     mTableView->setMinimumWidth((3 * kColumnWidth) + frame);
     body->addWidget(mMatrixView);
     body->addWidget(mTableView, 1);

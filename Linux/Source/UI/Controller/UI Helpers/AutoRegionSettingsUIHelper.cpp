@@ -44,7 +44,8 @@ AutoRegionSettingsUIHelper::SNamePartControls sBuildNamePart(QWidget& parent, QG
     part.mTitleTextField->setObjectName(prefix + QStringLiteral("TitleTextField"));
     grid.addWidget(part.mTitleTextField, row, 0);
     auto* rows = new QHBoxLayout;
-    part.mMatrix = SettingsControls::buildMatrix(parent, *rows, (prefix + QStringLiteral("Matrix")).toLatin1().constData(),
+    QByteArray matrixName = (prefix + QStringLiteral("Matrix")).toLatin1();
+    part.mMatrix = SettingsControls::buildMatrix(parent, *rows, matrixName.constData(),
                                                  {sLocalized("namePartNumberTitle"), sLocalized("namePartTextTitle")});
     grid.addLayout(rows, row, 1);
     part.mTextField = new QLineEdit(&parent);
@@ -142,7 +143,8 @@ void AutoRegionSettingsUIHelper::setOutlets(const SOutlets& outlets)
                                           &mOutlets.mRegionNamingAutoNameSuffix})
         SettingsControls::onRowChosen(part->mMatrix, *this, changed);
     if (mOutlets.mRegionNamingImportChooseFileButton != nullptr)
-        connect(mOutlets.mRegionNamingImportChooseFileButton, &QPushButton::clicked, this, [this] { chooseFile(this); });
+        connect(mOutlets.mRegionNamingImportChooseFileButton, &QPushButton::clicked, this,
+                [this] { chooseFile(this); });
 }
 
 void AutoRegionSettingsUIHelper::setupUIWithSettings(CAutoRegionSettings* settings, Float32 sampleRate,
@@ -224,10 +226,9 @@ void AutoRegionSettingsUIHelper::updateUI(QObject* /*sender*/)
           &mOutlets.mFadeOut.mDuration})
         controls->showText(mTimeFormat);
     mOutlets.mThreshold.showTexts();
-    SettingsControls::setText(
-            mOutlets.mRegionNamingImportTextField,
-            SettingsControls::toQString(LocalizedFormat::format(sLocalizedString("regionNamingImportTextFieldStringFormat"),
-                                                                {CString(mRegionNamesArray.getCount())})));
+    CString count = LocalizedFormat::format(sLocalizedString("regionNamingImportTextFieldStringFormat"),
+                                            {CString(mRegionNamesArray.getCount())});
+    SettingsControls::setText(mOutlets.mRegionNamingImportTextField, SettingsControls::toQString(count));
 }
 
 void AutoRegionSettingsUIHelper::chooseFile(QObject* /*sender*/)
@@ -241,54 +242,79 @@ void AutoRegionSettingsUIHelper::chooseFile(QObject* /*sender*/)
     if (window == nullptr)
         return;
     QPointer<AutoRegionSettingsUIHelper> guardedThis(this);
-    FilePanels::getCurrent().beginOpenPanel(request, window, [guardedThis](bool isOK, const std::vector<std::string>& paths) {
+    auto completion = [guardedThis](bool isOK, const std::vector<std::string>& paths) {
         if (isOK && !paths.empty() && (guardedThis != nullptr))
             guardedThis->importNamesFromFile(paths.front());
-    });
+    };
+    FilePanels::getCurrent().beginOpenPanel(request, window, completion);
 }
 
 void AutoRegionSettingsUIHelper::importNamesFromFile(const std::string& path)
 {
-    TNArray<TArray<CString>> items;
-    if (!sReadItems(path, items))
+    TNArray<CString> lines;
+    if (!sReadLines(path, lines))
         return;
     ARSUIHRegionNamingImportQueryWindow window;
-    window.setupWithItemsArray(items);
-    if (NSWindowControllerAdditions::runModalAndReturnClickedButtonTag(window) != NSWindowControllerAdditions::kConfirmed)
+    window.setupWithItemsArray(sGetItems(lines, ARSUIHRegionNamingImportQueryWindow::kMaximumColumns));
+    if (NSWindowControllerAdditions::runModalAndReturnClickedButtonTag(window) !=
+            NSWindowControllerAdditions::kConfirmed)
         return;
-    mRegionNamesArray = sGetNamesAtField(items, static_cast<UInt32>(SettingsControls::getSelectedRow(window.getMatrix(), 0)));
+    auto field = static_cast<UInt32>(SettingsControls::getSelectedRow(window.getMatrix(), 0));
+    mRegionNamesArray = sGetNamesAtField(lines, field);
     updateUI(this);
 }
 
-bool AutoRegionSettingsUIHelper::sReadItems(const std::string& path, TNArray<TArray<CString>>& items)
+bool AutoRegionSettingsUIHelper::sReadLines(const std::string& path, TNArray<CString>& lines)
 {
+    lines.removeAll();
     CFileX file(CURLCFImplementation(CString(path.c_str()), false, 0), path);
     if (file.open(1) != kNoError)
         return false;
-    TNArray<TArray<CString>> lines;
-    const CString tab("\t");
     for (;;) {
         SError error = kNoError;
         CString line = file.readLine(&error);
         if (error == kEndOfDataError)
             break;
         if (error != kNoError) {
+            // A folder opens, and fails at its first read.
+            lines.removeAll();
             file.close();
             return false;
         }
-        lines.add(line.components(tab, true));
+        lines.add(line);
     }
     file.close();
-    items = lines;
     return true;
 }
 
-TNArray<CString> AutoRegionSettingsUIHelper::sGetNamesAtField(const TArray<TArray<CString>>& items, UInt32 field)
+TNArray<TArray<CString>> AutoRegionSettingsUIHelper::sGetItems(const TArray<CString>& lines, UInt32 count)
 {
+    TNArray<TArray<CString>> items;
+    const CString tab("\t");
+    for (UInt32 index = 0; (index < lines.getCount()) && (index < count); index++)
+        items.add(lines[index].components(tab, true));
+    return items;
+}
+
+TNArray<CString> AutoRegionSettingsUIHelper::sGetNamesAtField(const TArray<CString>& lines, UInt32 field)
+{
+    // Only the field is cut out of each line: a file of many lines is not split whole.
     TNArray<CString> names;
-    for (const TArray<CString>& line : items) {
-        if ((line.getCount() > field) && !line[field].isEmpty())
-            names.add(line[field]);
+    const CString tab("\t");
+    for (const CString& line : lines) {
+        UInt32 start = 0;
+        bool hasField = true;
+        for (UInt32 skipped = 0; hasField && (skipped < field); skipped++) {
+            SStringRange separator = line.find(tab, start);
+            hasField = separator.mLength > 0;
+            start = separator.mStart + 1;
+        }
+        if (!hasField)
+            continue;
+        SStringRange end = line.find(tab, start);
+        UInt32 length = ((end.mLength > 0) ? end.mStart : line.getLength()) - start;
+        if (length > 0)
+            names.add(line.getSubString(start, length));
     }
     return names;
 }

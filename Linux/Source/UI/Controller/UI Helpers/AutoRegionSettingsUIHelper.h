@@ -75,10 +75,13 @@ public:
     const TNArray<CString>& getRegionNamesArray() const { return mRegionNamesArray; }
     const STimeFormat& getTimeFormat() const { return mTimeFormat; }
 
-    // The file's lines, each split at its tabs (empty fields kept); false, nothing read, when it cannot be read.
-    static bool sReadItems(const std::string& path, TNArray<TArray<CString>>& items);
-    // Field t of every line that has it, when not empty.
-    static TNArray<CString> sGetNamesAtField(const TArray<TArray<CString>>& items, UInt32 field);
+    // Every line of the file (CR, LF and CRLF end a line; blank lines are skipped); false, and no lines, when it
+    // cannot be read.
+    static bool sReadLines(const std::string& path, TNArray<CString>& lines);
+    // The first lines, at most count, each split at its tabs (empty fields kept).
+    static TNArray<TArray<CString>> sGetItems(const TArray<CString>& lines, UInt32 count);
+    // Field t (counted from 0 at the tabs) of every line that has it, when not empty.
+    static TNArray<CString> sGetNamesAtField(const TArray<CString>& lines, UInt32 field);
 
 private:
     bool mEnabled = false;

@@ -66,8 +66,8 @@ STimeFormat STimeFormat::forSettings(const CMediaAssetProcessSettings& settings)
 {
     STimeFormat format;
     const CFileMediaInfo& output = settings.mFileMediaInfo;
-    Float32 rate = (output.getAudioTrackMediaInfoCount() > 0) ? output.getAudioTrackMediaInfoAtIndex(0)->getSampleRate(true) :
-                                                                0.0F;
+    Float32 rate =
+            (output.getAudioTrackMediaInfoCount() > 0) ? output.getAudioTrackMediaInfoAtIndex(0)->getSampleRate(true) : 0;
     format.mSampleRate = (rate > 0.0F) ? rate : 44100.0F;
     format.mFlags = CAudioDisplaySettings::getTimeInfoFlagsForHUnits(CAudioDisplaySettings::getDefaultHUnits(), 0);
     return format;

@@ -1,23 +1,20 @@
 #include "ExportLoopsSettingsWindow.h"
 
 #include "CMediaAssetProcessSettings.h"
-#include "OptionSheetTexts.h"
 #include "SettingsControlGroups.h"
 
 ExportLoopsSettingsWindow::ExportLoopsSettingsWindow() :
-        FormatSettingsWindow(OptionSheetTexts::get("exportLoopsWindowTitle"), OptionSheetTexts::get("optionSheetOKButtonTitle"),
-                             OptionSheetTexts::get("optionSheetCancelButtonTitle"))
+        OptionSettingsWindow("exportLoopsSettingsWindow", "exportLoopsWindowTitle")
 {
-    setObjectName(QStringLiteral("exportLoopsSettingsWindow"));
     mIncludeOriginalFilenameCheckBox = addCheckBox("includeOriginalFilenameCheckBox",
-                                                   OptionSheetTexts::get("includeOriginalFilenameTitle"));
+                                                   getText("includeOriginalFilenameTitle"));
     mIncludeOriginalFilenameDelimiterTextField = addRow("includeOriginalFilenameDelimiterTextField",
-                                                        OptionSheetTexts::get("delimiterTitle"), new QLineEdit);
-    mTextTextField = addRow("textTextField", OptionSheetTexts::get("loopsTextTitle"), new QLineEdit);
+                                                        getText("delimiterTitle"), new QLineEdit);
+    mTextTextField = addRow("textTextField", getText("loopsTextTitle"), new QLineEdit);
     auto* rows = new QVBoxLayout;
     getRowsLayout().addLayout(rows);
     mLoopIdentifierMatrix = SettingsControls::buildMatrix(*this, *rows, "loopIdentifierMatrix",
-            {OptionSheetTexts::get("loopNumberTitle"), OptionSheetTexts::get("loopNameTitle")}, 1);
+            {getText("loopNumberTitle"), getText("loopNameTitle")}, 1);
     SettingsControls::onToggled(mIncludeOriginalFilenameCheckBox, *this, [this] { includeOriginalFilenameChanged(); });
 }
 
@@ -38,7 +35,8 @@ void ExportLoopsSettingsWindow::collectUIToSettings(CMediaAssetProcessSettings* 
     loops.mIncludeOriginalFilename = mIncludeOriginalFilenameCheckBox->isChecked();
     loops.mOriginalFilenameDelimiter = SettingsControls::toCString(mIncludeOriginalFilenameDelimiterTextField->text());
     loops.mText = SettingsControls::toCString(mTextTextField->text());
-    loops.mOptions = static_cast<UInt32>(SettingsControls::getSelectedRow(mLoopIdentifierMatrix, static_cast<int>(mStoredRow)));
+    int row = SettingsControls::getSelectedRow(mLoopIdentifierMatrix, static_cast<int>(mStoredRow));
+    loops.mOptions = static_cast<UInt32>(row);
 }
 
 void ExportLoopsSettingsWindow::includeOriginalFilenameChanged()

@@ -5,14 +5,14 @@
 #pragma once
 
 #include "BasicTypes.h"
-#include "Format Settings/FormatSettingsWindow.h"
+#include "OptionSettingsWindow.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
 
 class CMediaAssetProcessSettings;
 
-class ExportLoopsSettingsWindow : public FormatSettingsWindow {
+class ExportLoopsSettingsWindow : public OptionSettingsWindow {
 public:
     ExportLoopsSettingsWindow();
 
@@ -21,7 +21,10 @@ public:
     void includeOriginalFilenameChanged();
 
     QCheckBox* getIncludeOriginalFilenameCheckBox() const { return mIncludeOriginalFilenameCheckBox; }
-    QLineEdit* getIncludeOriginalFilenameDelimiterTextField() const { return mIncludeOriginalFilenameDelimiterTextField; }
+    QLineEdit* getIncludeOriginalFilenameDelimiterTextField() const
+    {
+        return mIncludeOriginalFilenameDelimiterTextField;
+    }
     QLineEdit* getTextTextField() const { return mTextTextField; }
     // Row 1 numbers the outputs, row 2 names them by their loops.
     QButtonGroup* getLoopIdentifierMatrix() const { return mLoopIdentifierMatrix; }

@@ -1,7 +1,6 @@
 #include "ExportRegionsSettingsWindow.h"
 
 #include "CMediaAssetProcessSettings.h"
-#include "OptionSheetTexts.h"
 
 namespace {
 
@@ -11,27 +10,25 @@ constexpr UInt32 kNamingShift = 4;
 } // namespace
 
 ExportRegionsSettingsWindow::ExportRegionsSettingsWindow() :
-        FormatSettingsWindow(OptionSheetTexts::get("exportRegionsWindowTitle"), OptionSheetTexts::get("optionSheetOKButtonTitle"),
-                             OptionSheetTexts::get("optionSheetCancelButtonTitle"))
+        OptionSettingsWindow("exportRegionsSettingsWindow", "exportRegionsWindowTitle")
 {
-    setObjectName(QStringLiteral("exportRegionsSettingsWindow"));
     auto* sources = new QVBoxLayout;
     getRowsLayout().addLayout(sources);
     mExportOptionsMatrix = SettingsControls::buildMatrix(
             *this, *sources, "exportOptionsMatrix",
-            {OptionSheetTexts::get("regionsOwnTitle"), OptionSheetTexts::get("regionsOwnKeepingSettingsTitle"),
-             OptionSheetTexts::get("regionsMadeWhenNoneTitle"), OptionSheetTexts::get("regionsAlwaysMadeTitle")});
+            {getText("regionsOwnTitle"), getText("regionsOwnKeepingSettingsTitle"),
+             getText("regionsMadeWhenNoneTitle"), getText("regionsAlwaysMadeTitle")});
     mIncludeOriginalFilenameCheckBox = addCheckBox("includeOriginalFilenameCheckBox",
-                                                   OptionSheetTexts::get("includeOriginalFilenameTitle"));
+                                                   getText("includeOriginalFilenameTitle"));
     mIncludeOriginalFilenameDelimiterTextField = addRow("includeOriginalFilenameDelimiterTextField",
-                                                        OptionSheetTexts::get("delimiterTitle"), new QLineEdit);
-    mTextTextField = addRow("textTextField", OptionSheetTexts::get("regionsTextTitle"), new QLineEdit);
+                                                        getText("delimiterTitle"), new QLineEdit);
+    mTextTextField = addRow("textTextField", getText("regionsTextTitle"), new QLineEdit);
     auto* naming = new QVBoxLayout;
     getRowsLayout().addLayout(naming);
     mRegionNamingMatrix = SettingsControls::buildMatrix(*this, *naming, "regionNamingMatrix",
-            {OptionSheetTexts::get("regionNumberTitle"), OptionSheetTexts::get("regionNameTitle")}, 1);
+            {getText("regionNumberTitle"), getText("regionNameTitle")}, 1);
     mAutoRegionSettingsTitleTextField = addRow("autoRegionSettingsTitleTextField", QString(),
-                                               new QLabel(OptionSheetTexts::get("autoRegionSettingsTitle")));
+                                               new QLabel(getText("autoRegionSettingsTitle")));
     auto* controls = addRow("autoRegionSettings", QString(), new QWidget);
     mAutoRegionSettingsUIHelper.setOutlets(AutoRegionSettingsUIHelper::buildControls(*controls));
 
@@ -47,7 +44,8 @@ void ExportRegionsSettingsWindow::setupUIWithSettings(CMediaAssetProcessSettings
     mStoredOptions = regions.mOptions;
     SettingsControls::selectRow(mExportOptionsMatrix, static_cast<int>(regions.mOptions & kRowMask));
     mIncludeOriginalFilenameCheckBox->setChecked(regions.mIncludeOriginalFilename);
-    mIncludeOriginalFilenameDelimiterTextField->setText(SettingsControls::toQString(regions.mOriginalFilenameDelimiter));
+    mIncludeOriginalFilenameDelimiterTextField->setText(
+            SettingsControls::toQString(regions.mOriginalFilenameDelimiter));
     mTextTextField->setText(SettingsControls::toQString(regions.mText));
     SettingsControls::selectRow(mRegionNamingMatrix, static_cast<int>((regions.mOptions >> kNamingShift) & kRowMask));
     mAutoRegionSettingsUIHelper.setupUIWithSettings(&regions.mAutoRegionSettings, format.mSampleRate, format.mFlags);
@@ -59,7 +57,8 @@ void ExportRegionsSettingsWindow::collectUIToSettings(CMediaAssetProcessSettings
 {
     CExportRegionsSettings& regions = settings->mExportRegionsSettings;
     regions.mIncludeOriginalFilename = mIncludeOriginalFilenameCheckBox->isChecked();
-    regions.mOriginalFilenameDelimiter = SettingsControls::toCString(mIncludeOriginalFilenameDelimiterTextField->text());
+    regions.mOriginalFilenameDelimiter =
+            SettingsControls::toCString(mIncludeOriginalFilenameDelimiterTextField->text());
     regions.mText = SettingsControls::toCString(mTextTextField->text());
     auto source = static_cast<UInt32>(
             SettingsControls::getSelectedRow(mExportOptionsMatrix, static_cast<int>(mStoredOptions & kRowMask)));

@@ -8,11 +8,11 @@
 #pragma once
 
 #include "AutoRegionSettingsUIHelper.h"
-#include "Format Settings/FormatSettingsWindow.h"
+#include "OptionSettingsWindow.h"
 
 class CMediaAssetProcessSettings;
 
-class ExportRegionsSettingsWindow : public FormatSettingsWindow {
+class ExportRegionsSettingsWindow : public OptionSettingsWindow {
 public:
     ExportRegionsSettingsWindow();
 
@@ -24,7 +24,10 @@ public:
     // Rows 0 to 3: the region source of the engine (0 and 1 the assets' own regions).
     QButtonGroup* getExportOptionsMatrix() const { return mExportOptionsMatrix; }
     QCheckBox* getIncludeOriginalFilenameCheckBox() const { return mIncludeOriginalFilenameCheckBox; }
-    QLineEdit* getIncludeOriginalFilenameDelimiterTextField() const { return mIncludeOriginalFilenameDelimiterTextField; }
+    QLineEdit* getIncludeOriginalFilenameDelimiterTextField() const
+    {
+        return mIncludeOriginalFilenameDelimiterTextField;
+    }
     QLineEdit* getTextTextField() const { return mTextTextField; }
     // Row 1 numbers the outputs, row 2 names them by their regions.
     QButtonGroup* getRegionNamingMatrix() const { return mRegionNamingMatrix; }

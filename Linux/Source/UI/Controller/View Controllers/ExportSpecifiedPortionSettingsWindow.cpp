@@ -1,30 +1,27 @@
 #include "ExportSpecifiedPortionSettingsWindow.h"
 
 #include "CMediaAssetProcessSettings.h"
-#include "OptionSheetTexts.h"
 
 ExportSpecifiedPortionSettingsWindow::ExportSpecifiedPortionSettingsWindow() :
-        FormatSettingsWindow(OptionSheetTexts::get("exportPortionWindowTitle"), OptionSheetTexts::get("optionSheetOKButtonTitle"),
-                             OptionSheetTexts::get("optionSheetCancelButtonTitle"))
+        OptionSettingsWindow("exportSpecifiedPortionSettingsWindow", "exportPortionWindowTitle")
 {
-    setObjectName(QStringLiteral("exportSpecifiedPortionSettingsWindow"));
-    mDurationTextField = addRow("durationTextField", OptionSheetTexts::get("portionDurationTitle"), new QLineEdit);
+    mDurationTextField = addRow("durationTextField", getText("portionDurationTitle"), new QLineEdit);
     auto* rows = new QVBoxLayout;
     getRowsLayout().addLayout(rows);
     mPortionMatrix = SettingsControls::buildMatrix(*this, *rows, "portionMatrix",
-                                                   {OptionSheetTexts::get("portionFromBeginningTitle"),
-                                                    OptionSheetTexts::get("portionFromStartTitle"),
-                                                    OptionSheetTexts::get("portionAtEndTitle")});
+                                                   {getText("portionFromBeginningTitle"),
+                                                    getText("portionFromStartTitle"),
+                                                    getText("portionAtEndTitle")});
     mPortionMiddleStartTextField = addRow("portionMiddleStartTextField", QString(), new QLineEdit);
-    mPortionMiddleStartTitleTextField = new QLabel(OptionSheetTexts::get("portionMiddleStartTitle"), this);
+    mPortionMiddleStartTitleTextField = new QLabel(getText("portionMiddleStartTitle"), this);
     mPortionMiddleStartTitleTextField->setObjectName(QStringLiteral("portionMiddleStartTitleTextField"));
     static_cast<QHBoxLayout*>(getRowsLayout().itemAt(getRowsLayout().count() - 1)->layout())
             ->insertWidget(0, mPortionMiddleStartTitleTextField);
     auto* fades = new QGridLayout;
     fades->setColumnStretch(2, 1);
     getRowsLayout().addLayout(fades);
-    mFadeIn = SFadeControls::build(*this, *fades, 0, "fadeIn", OptionSheetTexts::get("fadeInCheckBoxTitle"));
-    mFadeOut = SFadeControls::build(*this, *fades, 1, "fadeOut", OptionSheetTexts::get("fadeOutCheckBoxTitle"));
+    mFadeIn = SFadeControls::build(*this, *fades, 0, "fadeIn", getText("fadeInCheckBoxTitle"));
+    mFadeOut = SFadeControls::build(*this, *fades, 1, "fadeOut", getText("fadeOutCheckBoxTitle"));
 
     auto update = [this] { updateUI(); };
     auto format = [this]() -> const STimeFormat& { return mTimeFormat; };

@@ -7,12 +7,12 @@
 #pragma once
 
 #include "CTimeInfo.h"
-#include "Format Settings/FormatSettingsWindow.h"
+#include "OptionSettingsWindow.h"
 #include "SettingsControlGroups.h"
 
 class CMediaAssetProcessSettings;
 
-class ExportSpecifiedPortionSettingsWindow : public FormatSettingsWindow {
+class ExportSpecifiedPortionSettingsWindow : public OptionSettingsWindow {
 public:
     static constexpr double kFadeMaximum = 5.0;
 

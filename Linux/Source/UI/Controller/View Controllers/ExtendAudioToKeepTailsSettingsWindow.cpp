@@ -1,25 +1,22 @@
 #include "ExtendAudioToKeepTailsSettingsWindow.h"
 
 #include "CMediaAssetProcessSettings.h"
-#include "OptionSheetTexts.h"
 
 ExtendAudioToKeepTailsSettingsWindow::ExtendAudioToKeepTailsSettingsWindow() :
-        FormatSettingsWindow(OptionSheetTexts::get("extendAudioWindowTitle"), OptionSheetTexts::get("optionSheetOKButtonTitle"),
-                             OptionSheetTexts::get("optionSheetCancelButtonTitle"))
+        OptionSettingsWindow("extendAudioToKeepTailsSettingsWindow", "extendAudioWindowTitle")
 {
-    setObjectName(QStringLiteral("extendAudioToKeepTailsSettingsWindow"));
     auto* modes = new QVBoxLayout;
     getRowsLayout().addLayout(modes);
     mModeMatrix = SettingsControls::buildMatrix(
             *this, *modes, "modeMatrix",
-            {OptionSheetTexts::get("extendByTailTimeTitle"), OptionSheetTexts::get("extendBySilenceTitle")});
+            {getText("extendByTailTimeTitle"), getText("extendBySilenceTitle")});
     auto* grid = new QGridLayout;
     grid->setColumnStretch(2, 1);
     getRowsLayout().addLayout(grid);
     mDetectSilenceSilenceThreshold = SLevelSliderControls::build(*this, *grid, 0, "detectSilenceSilenceThreshold",
-                                                                 OptionSheetTexts::get("silenceThresholdTitle"));
+                                                                 getText("silenceThresholdTitle"));
     mDetectSilenceMinimumSilenceDuration = STimeSliderControls::build(
-            *this, *grid, 1, "detectSilenceMinimumSilenceDuration", OptionSheetTexts::get("minimumSilenceTitle"));
+            *this, *grid, 1, "detectSilenceMinimumSilenceDuration", getText("minimumSilenceTitle"));
 
     auto update = [this] { updateUI(); };
     SettingsControls::onRowChosen(mModeMatrix, *this, update);

@@ -6,12 +6,12 @@
 
 #pragma once
 
-#include "Format Settings/FormatSettingsWindow.h"
+#include "OptionSettingsWindow.h"
 #include "SettingsControlGroups.h"
 
 class CMediaAssetProcessSettings;
 
-class ExtendAudioToKeepTailsSettingsWindow : public FormatSettingsWindow {
+class ExtendAudioToKeepTailsSettingsWindow : public OptionSettingsWindow {
 public:
     static constexpr double kMinimumSilenceMaximum = 5.0;
 

@@ -3,7 +3,6 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CFileMediaInfo.h"
 #include "CMediaAssetProcessSettings.h"
-#include "OptionSheetTexts.h"
 #include "SettingsControlGroups.h"
 
 #include <QRadioButton>
@@ -25,10 +24,8 @@ void sSetUpDescription(std::unique_ptr<CFileMediaInfo>& description, MediaFileFo
 } // namespace
 
 ForceSampleRateSettingsWindow::ForceSampleRateSettingsWindow() :
-        FormatSettingsWindow(OptionSheetTexts::get("forceSampleRateWindowTitle"),
-                             OptionSheetTexts::get("optionSheetOKButtonTitle"), OptionSheetTexts::get("optionSheetCancelButtonTitle"))
+        OptionSettingsWindow("forceSampleRateSettingsWindow", "forceSampleRateWindowTitle")
 {
-    setObjectName(QStringLiteral("forceSampleRateSettingsWindow"));
     mMatrix = new QButtonGroup(this);
     mMatrix->setObjectName(QStringLiteral("matrix"));
     const char* titleKeys[] = {"forceSampleRatePreSRCTitle", "forceSampleRatePostSRCTitle"};
@@ -36,7 +33,7 @@ ForceSampleRateSettingsWindow::ForceSampleRateSettingsWindow() :
     const char* popUpNames[] = {"preSRCSampleRatePopUpButton", "postSRCSampleRatePopUpButton"};
     for (int row = 0; row < 2; row++) {
         auto* button = addRow(QStringLiteral("matrixRow%1").arg(row).toLatin1().constData(), QString(),
-                              new QRadioButton(OptionSheetTexts::get(titleKeys[row])));
+                              new QRadioButton(getText(titleKeys[row])));
         mMatrix->addButton(button, row);
         helpers[row]->setSampleRatePopUpButton(addRow(popUpNames[row], QString(), new PopUpButton));
     }

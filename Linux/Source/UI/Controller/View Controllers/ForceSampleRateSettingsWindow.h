@@ -6,7 +6,7 @@
 
 #pragma once
 
-#include "Format Settings/FormatSettingsWindow.h"
+#include "OptionSettingsWindow.h"
 #include "MediaFileFormatUIHelper.h"
 
 #include <QButtonGroup>
@@ -16,7 +16,7 @@
 class CFileMediaInfo;
 class CMediaAssetProcessSettings;
 
-class ForceSampleRateSettingsWindow : public FormatSettingsWindow {
+class ForceSampleRateSettingsWindow : public OptionSettingsWindow {
 public:
     ForceSampleRateSettingsWindow();
     ~ForceSampleRateSettingsWindow() override;

@@ -1,24 +1,21 @@
 #include "NormalizeSettingsWindow.h"
 
 #include "CMediaAssetProcessSettings.h"
-#include "OptionSheetTexts.h"
 
 #include <QRadioButton>
 
 NormalizeSettingsWindow::NormalizeSettingsWindow() :
-        FormatSettingsWindow(OptionSheetTexts::get("normalizeWindowTitle"), OptionSheetTexts::get("optionSheetOKButtonTitle"),
-                             OptionSheetTexts::get("optionSheetCancelButtonTitle"))
+        OptionSettingsWindow("normalizeSettingsWindow", "normalizeWindowTitle")
 {
-    setObjectName(QStringLiteral("normalizeSettingsWindow"));
     auto* methods = new QHBoxLayout;
     getRowsLayout().addLayout(methods);
     mMethodMatrix = SettingsControls::buildMatrix(
             *this, *methods, "methodMatrix",
-            {OptionSheetTexts::get("normalizePeakTitle"), OptionSheetTexts::get("normalizeRMSTitle")});
+            {getText("normalizePeakTitle"), getText("normalizeRMSTitle")});
     const char* titleKeys[] = {"normalizeSpecificLevelTitle", "normalizeLowestLevelTitle",
                                "normalizeAverageLevelTitle", "normalizeHighestLevelTitle"};
     for (int index = 0; index < 4; index++) {
-        auto* button = new QRadioButton(OptionSheetTexts::get(titleKeys[index]));
+        auto* button = new QRadioButton(getText(titleKeys[index]));
         button->setAutoExclusive(false);
         mLevelRadioButtons[index] = addRow(QStringLiteral("levelRadioButton%1").arg(index).toLatin1().constData(),
                                            QString(), button);

@@ -5,13 +5,13 @@
 
 #pragma once
 
-#include "Format Settings/FormatSettingsWindow.h"
+#include "OptionSettingsWindow.h"
 #include "RadioButtonGroup.h"
 #include "SettingsControlGroups.h"
 
 class CMediaAssetProcessSettings;
 
-class NormalizeSettingsWindow : public FormatSettingsWindow {
+class NormalizeSettingsWindow : public OptionSettingsWindow {
 public:
     NormalizeSettingsWindow();
 
