@@ -1,0 +1,48 @@
+// The metadata importer's field identification: the message for the run's identification and library mode above
+// the preview and the column pairs, and Back, Cancel and Import, each told to the controller.
+
+#pragma once
+
+#include "IdentifyFieldsWindow.h"
+
+class CMetadataImporter;
+class MetadataImporterControllerStepWindow;
+
+class MetadataImporterIdentifyFieldsWindow : public IdentifyFieldsWindow {
+public:
+    // The order of the six message fields.
+    enum EMessage { kMessageFilename, kMessageCDName_Track_Index, kMessageCDNameTrackIndex, kMessageLibraryFilename,
+                    kMessageLibraryCDName_Track_Index, kMessageLibraryCDNameTrackIndex, kMessageCount };
+
+    explicit MetadataImporterIdentifyFieldsWindow(QWidget* parent = nullptr);
+
+    // Not owned.
+    void setMetadataImporterController(MetadataImporterControllerStepWindow* controller) { mController = controller; }
+    // Reads the preview, makes the column pairs and records, restores the saved choices. Not owned.
+    void setMetadataImporter(CMetadataImporter* metadataImporter);
+    CMetadataImporter* metadataImporter() const { return mMetadataImporter; }
+
+    QLabel* messageTextField(EMessage message) const { return mMessageTextFields[message]; }
+    QPushButton* backButton() const { return mBackButton; }
+    QPushButton* cancelButton() const { return mCancelButton; }
+
+    void import();
+    void back();
+    void cancel();
+
+    static const SPref kColumnSelectionsPref;
+
+protected:
+    SError readPreviewRows(UInt32 count, TNArray<TArray<CString>>& rows) override;
+    std::unique_ptr<IdentifyFieldsColumnRecord> newColumnRecord(int columnIndex, PopUpButton* popUpButton,
+                                                               QLabel* textField) override;
+    bool canImport() const override;
+    const SPref& columnSelectionsPref() const override { return kColumnSelectionsPref; }
+
+private:
+    CMetadataImporter* mMetadataImporter = nullptr;
+    MetadataImporterControllerStepWindow* mController = nullptr;
+    QLabel* mMessageTextFields[kMessageCount];
+    QPushButton* mBackButton;
+    QPushButton* mCancelButton;
+};
