@@ -69,20 +69,21 @@ IdentifyFieldsColumnRecord::IdentifyFieldsColumnRecord(int columnIndex, PopUpBut
         item->setVisible(!fixed.mIsHidden);
         mFixedItems[fixed.mItemID] = item;
     }
-    // A window may be rebuilt while a column's menu is open; the menu itself outlives the record then.
-    QObject::connect(&menu, &QMenu::aboutToShow, mPopUpButton, [this] { buildFamilySubmenus(); });
+    QObject::connect(&menu, &QMenu::aboutToShow, &mConnectionContext, [this] { buildFamilySubmenus(); });
     mTextField->clear();
     setMetadataID(fixedItems.at(defaultItemIndex).mItemID);
 }
 
 IdentifyFieldsColumnRecord::~IdentifyFieldsColumnRecord()
 {
-    QObject::disconnect(&mPopUpButton->getPopUpMenu(), &QMenu::aboutToShow, mPopUpButton, nullptr);
+    // Its items run this record when chosen.
+    if (mPopUpButton != nullptr)
+        mPopUpButton->getPopUpMenu().clear();
 }
 
 void IdentifyFieldsColumnRecord::buildFamilySubmenus()
 {
-    if (mIsMenuBuilt || (mRegistry == nullptr))
+    if (mIsMenuBuilt || (mRegistry == nullptr) || (mPopUpButton == nullptr))
         return;
     mIsMenuBuilt = true;
     QMenu& menu = mPopUpButton->getPopUpMenu();
@@ -112,6 +113,8 @@ void IdentifyFieldsColumnRecord::setMetadataID(UInt32 itemID)
 
 void IdentifyFieldsColumnRecord::showSelection()
 {
+    if ((mPopUpButton == nullptr) || (mTextField == nullptr))
+        return;
     mTextField->clear();
     auto fixed = mFixedItems.find(mMetadataID);
     if (fixed != mFixedItems.end()) {

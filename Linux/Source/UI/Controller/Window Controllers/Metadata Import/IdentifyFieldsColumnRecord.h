@@ -7,7 +7,11 @@
 #pragma once
 
 #include "BasicTypes.h"
+#include "PopUpButton.h"
 
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,9 +21,7 @@
 class CCDMetadataImporter;
 class CMetadataImporter;
 class CMetadataRegistry;
-class PopUpButton;
 class QAction;
-class QLabel;
 
 class IdentifyFieldsColumnRecord {
 public:
@@ -64,8 +66,11 @@ private:
     void showSelection();
 
     int mColumnIndex;
-    PopUpButton* mPopUpButton;
-    QLabel* mTextField;
+    // The widgets may go first (a window rebuilt); the record then lets go of nothing.
+    QPointer<PopUpButton> mPopUpButton;
+    QPointer<QLabel> mTextField;
+    // Ends the record's connections when it goes.
+    QObject mConnectionContext;
     const CMetadataRegistry* mRegistry;
     StoreProc mStore;
     UpdatedProc mUpdatedProc;

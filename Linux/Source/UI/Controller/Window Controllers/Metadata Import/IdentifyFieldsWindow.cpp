@@ -100,11 +100,12 @@ QString IdentifyFieldsWindow::localized(const char* key) const
     return PaneTexts::toQString(StringsTable::getLocalizedString(CString(mStringsTable), CString(key)));
 }
 
-QWidget* IdentifyFieldsWindow::viewWithTag(int tag) const
+QWidget* IdentifyFieldsWindow::viewWithTag(int tag, bool isPopUp) const
 {
     for (QWidget* child : mColumnsView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         QVariant value = child->property(kTagProperty);
-        if (value.isValid() && (value.toInt() == tag))
+        bool isKind = (dynamic_cast<PopUpButton*>(child) != nullptr) == isPopUp;
+        if (isKind && value.isValid() && (value.toInt() == tag))
             return child;
     }
     return nullptr;
@@ -165,19 +166,25 @@ void IdentifyFieldsWindow::makeColumnControls(int count)
 void IdentifyFieldsWindow::makeColumnRecords()
 {
     mColumnRecordsArray.clear();
-    std::map<int, QWidget*> tagged;
+    // Past 100 columns the pop-ups' tags run into the fields' (tag 201 is both): each kind is looked up apart.
+    std::map<int, PopUpButton*> popUps;
+    std::map<int, QLabel*> fields;
     for (QWidget* child : mColumnsView->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         QVariant value = child->property(kTagProperty);
-        if (value.isValid())
-            tagged[value.toInt()] = child;
+        if (!value.isValid())
+            continue;
+        if (auto* popUp = dynamic_cast<PopUpButton*>(child))
+            popUps[value.toInt()] = popUp;
+        else if (auto* field = dynamic_cast<QLabel*>(child))
+            fields[value.toInt()] = field;
     }
     for (int tag = kFirstTextFieldTag;; tag++) {
-        auto popUp = tagged.find(tag - 100);
-        auto field = tagged.find(tag);
-        auto* popUpButton = (popUp != tagged.end()) ? dynamic_cast<PopUpButton*>(popUp->second) : nullptr;
-        auto* textField = (field != tagged.end()) ? dynamic_cast<QLabel*>(field->second) : nullptr;
-        if ((popUpButton == nullptr) || (textField == nullptr))
+        auto popUp = popUps.find(tag - 100);
+        auto field = fields.find(tag);
+        if ((popUp == popUps.end()) || (field == fields.end()))
             break;
+        PopUpButton* popUpButton = popUp->second;
+        QLabel* textField = field->second;
         std::unique_ptr<IdentifyFieldsColumnRecord> record = newColumnRecord(tag - kFirstTextFieldTag, popUpButton,
                                                                             textField);
         record->setUpdatedProc([this](IdentifyFieldsColumnRecord&) { columnRecordUpdatedNotification(); });

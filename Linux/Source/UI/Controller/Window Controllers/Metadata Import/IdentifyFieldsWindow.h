@@ -1,7 +1,7 @@
 // What the two importers' field-identification windows share: the preview of the table's first lines (the file's
 // columns run down, one table column per line) and, made for each chosen file, one pop-up and field per file
 // column (as many as the widest of the first lines has fields, 1 to 256), the pop-ups tagged 101, 102, ... and the
-// fields 201, 202, ... (the "tag" property). Each pair gets its column record; the choices saved by the last
+// fields 201, 202, ... (the "tag" property; past 100 columns the two runs overlap, told apart by kind). Each pair gets its column record; the choices saved by the last
 // import are restored column by column; Import is enabled while the importer can import. Main thread only.
 
 #pragma once
@@ -41,8 +41,8 @@ public:
     const std::vector<std::vector<CString>>& firstLines() const { return mFirstLinesArray; }
     QFTableView* tableView() const { return mTableView; }
     QPushButton* importButton() const { return mImportButton; }
-    // The tagged widget of the content view, or none.
-    QWidget* viewWithTag(int tag) const;
+    // The tagged pop-up or field of the content view, or none (tags of both kinds meet from 201 on).
+    QWidget* viewWithTag(int tag, bool isPopUp) const;
 
     // One record per tagged pair, from tag 101 on up to the first missing pop-up.
     void makeColumnRecords();

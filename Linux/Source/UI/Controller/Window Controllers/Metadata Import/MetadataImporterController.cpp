@@ -105,11 +105,17 @@ void MetadataImporterController::beginRun(CMetadataRegistry* registry)
         mEventHandlerBridge = std::make_unique<CEventHandlerBridge>(mBridgeTarget);
     }
     mMetadataImporter.reset();
-    mMetadataImporter = std::make_unique<CMetadataImporter>(registry, mEventHandlerBridge.get(), &mModifiedMediaAssets);
+    mMetadataImporter = newMetadataImporter(registry, mEventHandlerBridge.get(), &mModifiedMediaAssets);
     mTotalAssetsUpdated = 0;
     mHasToldDelegate = false;
     loadWindows();
     mMetadataImporterProgressWindow->setMetadataImporter(mMetadataImporter.get());
+}
+
+std::unique_ptr<CMetadataImporter> MetadataImporterController::newMetadataImporter(CMetadataRegistry* registry,
+        CEventHandler* listener, CMediaAssetArray* modifiedMediaAssets)
+{
+    return std::make_unique<CMetadataImporter>(registry, listener, modifiedMediaAssets);
 }
 
 void MetadataImporterController::beginForDatabaseWithQFMetadataRegistry(CMetadataRegistry* registry)

@@ -18,6 +18,7 @@
 
 class CAudioConvertSession;
 class CEvent;
+class CEventHandler;
 class CEventHandlerBridge;
 class CMetadataImporter;
 class CMetadataRegistry;
@@ -68,6 +69,11 @@ public:
     MetadataImporterSetupForAudioConvertSessionWindow& setupForAudioConvertSessionWindow();
     MetadataImporterIdentifyFieldsWindow& identifyFieldsWindow();
     MetadataImporterProgressWindow& progressWindow();
+
+protected:
+    // Each run's job; tests put a job of their own in its place.
+    virtual std::unique_ptr<CMetadataImporter> newMetadataImporter(CMetadataRegistry* registry,
+            CEventHandler* listener, CMediaAssetArray* modifiedMediaAssets);
 
 private:
     struct SBridgeTarget;
