@@ -340,9 +340,19 @@ void CMetadataImporter::setMediaAssetLibraries(const TPtrArray<CMediaAssetLibrar
     mInternals->libraries = libraries;
 }
 
+const TPtrArray<CMediaAssetLibrary*>& CMetadataImporter::getMediaAssetLibraries() const
+{
+    return mInternals->libraries;
+}
+
 void CMetadataImporter::setLibraryTreePathSeparator(const CString& separator)
 {
     mInternals->treePathSeparator = separator;
+}
+
+const CString& CMetadataImporter::getLibraryTreePathSeparator() const
+{
+    return mInternals->treePathSeparator;
 }
 
 UInt32 CMetadataImporter::getMediaAssetIdentification() const

@@ -56,7 +56,9 @@ public:
     void setIncludeChildLibraries(UInt32 libraryMode);
     // The first is the default library.
     void setMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
+    const TPtrArray<CMediaAssetLibrary*>& getMediaAssetLibraries() const;
     void setLibraryTreePathSeparator(const CString& separator);
+    const CString& getLibraryTreePathSeparator() const;
     UInt32 getMediaAssetIdentification() const;
     void setMediaAssetIdentification(UInt32 identification);
     // File types: 0 tab-separated, 1 comma-separated, 2 detected from the first row read (and kept).
