@@ -14,7 +14,10 @@
 #include "CTableRowReader.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -94,6 +97,9 @@ struct CMetadataImporterInternals {
     CMediaAssetLibrary* findLibraryByNamePath(const CString& path, bool firstIsSelf) const;
     CMediaAssetLibrary* findLibrary(const SRow& row, CString& libraryText);
     CMediaAsset* findMediaAsset(const SRow& row, CMediaAssetLibrary* library, const CString& libraryText);
+    // The library's first asset of these file names, through an index made at the library's first look-up (a
+    // table of 100,000 rows must not walk 100,000 assets a row); made again when its count of assets changed.
+    CMediaAsset* findNamedMediaAsset(const CMediaAssetLibrary& library, const CString& name);
     void storeValues(const SRow& row, CMediaAsset* mediaAsset);
     void importRow(const SRow& row);
     std::vector<CString> getTemplateRow(const CMediaAsset& mediaAsset) const;
@@ -108,6 +114,12 @@ struct CMetadataImporterInternals {
     CMediaAssetArray* matchedAssets;
     CMetadataRegistry* registry;
     CString treePathSeparator = CString("/");
+    struct SNameIndex {
+        UInt32 mAssetCount = 0;
+        std::unordered_map<std::string, CMediaAsset*> mAssets;
+    };
+    // Forgotten whenever assets leave the database or a session.
+    std::map<const CMediaAssetLibrary*, SNameIndex> nameIndexes;
     UInt32 identification = CMetadataImporter::kIdentificationFilename;
     UInt32 libraryMode = CMetadataImporter::kLibraryModeIgnored;
     UInt32 fileType = CTableRowReader::kFileTypeDetect;
@@ -206,20 +218,14 @@ CMediaAsset* CMetadataImporterInternals::findMediaAsset(const SRow& row, CMediaA
     if (identification == CMetadataImporter::kIdentificationFilename) {
         CString name = sField(row, roleColumns[kRoleFilename]).getValue(CString::mEmpty);
         reportRow += name;
-        auto isNamed = [&name](CMediaAsset* mediaAsset) { return mediaAsset->getFilenamesAsString() == name; };
         if (libraryMode >= CMetadataImporter::kLibraryModeFolderPath) {
             for (CMediaAssetLibrary* chosen : libraries)
                 if (chosen->getFolderPath() == libraryText)
-                    for (CMediaAsset* mediaAsset : chosen->getMediaAssets())
-                        if (isNamed(mediaAsset))
-                            return mediaAsset;
+                    if (CMediaAsset* mediaAsset = findNamedMediaAsset(*chosen, name))
+                        return mediaAsset;
             return nullptr;
         }
-        if (library != nullptr)
-            for (CMediaAsset* mediaAsset : library->getMediaAssets())
-                if (isNamed(mediaAsset))
-                    return mediaAsset;
-        return nullptr;
+        return (library != nullptr) ? findNamedMediaAsset(*library, name) : nullptr;
     }
     bool canMatch = (library != nullptr) && (libraryMode < CMetadataImporter::kLibraryModeFolderPath);
     if (identification == CMetadataImporter::kIdentificationCDTrackText) {
@@ -251,6 +257,20 @@ CMediaAsset* CMetadataImporterInternals::findMediaAsset(const SRow& row, CMediaA
                 (mediaAsset->getUInt16(kCDIndexColumn) == *indexNumber))
             return mediaAsset;
     return nullptr;
+}
+
+CMediaAsset* CMetadataImporterInternals::findNamedMediaAsset(const CMediaAssetLibrary& library, const CString& name)
+{
+    SNameIndex& index = nameIndexes[&library];
+    UInt32 count = library.getMediaAssetCount();
+    if (index.mAssets.empty() || (index.mAssetCount != count)) {
+        index.mAssets.clear();
+        index.mAssetCount = count;
+        for (CMediaAsset* mediaAsset : library.getMediaAssets())
+            index.mAssets.emplace(mediaAsset->getFilenamesAsString().getCString().getBytes(), mediaAsset);
+    }
+    auto found = index.mAssets.find(name.getCString().getBytes());
+    return (found != index.mAssets.end()) ? found->second : nullptr;
 }
 
 void CMetadataImporterInternals::storeValues(const SRow& row, CMediaAsset* mediaAsset)
@@ -312,12 +332,22 @@ CMetadataImporter::CMetadataImporter(CMetadataRegistry* registry, CEventHandler*
     CThreadX(CString("Metadata Importer"), kFlagCooperative, nullptr),
     mInternals(new CMetadataImporterInternals(registry, listener, matchedAssets))
 {
+    CEvent::registerHandler(kAssetsRemovedEvent, this);
 }
 
 CMetadataImporter::~CMetadataImporter()
 {
+    CEvent::unregisterHandlerFromAllEvents(this);
     pause();
     delete mInternals;
+}
+
+SError CMetadataImporter::handleEvent(const CEvent& event)
+{
+    if (event.getClassAndKind() != kAssetsRemovedEvent)
+        return CThreadX::handleEvent(event);
+    mInternals->nameIndexes.clear();
+    return kNoError;
 }
 
 CMetadataRegistry* CMetadataImporter::getMetadataRegistry() const

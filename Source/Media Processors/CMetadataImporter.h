@@ -51,6 +51,9 @@ public:
     CMetadataImporter(CMetadataRegistry* registry, CEventHandler* listener, CMediaAssetArray* matchedAssets);
     ~CMetadataImporter() override;
 
+    // 'AsRm' from anyone (assets left the database or a session): the job forgets where it found assets.
+    SError handleEvent(const CEvent& event) override;
+
     CMetadataRegistry* getMetadataRegistry() const;
     UInt32 getIncludeChildLibraries() const;
     void setIncludeChildLibraries(UInt32 libraryMode);
@@ -84,5 +87,7 @@ public:
     static void registerErrorMessages();
 
 private:
+    static constexpr UInt64 kAssetsRemovedEvent = ((UInt64) 'Cust' << 32) | 'AsRm';
+
     CMetadataImporterInternals* mInternals;
 };

@@ -630,3 +630,36 @@ TEST_F(CMetadataImporterTests, StartingWithoutALibraryIsFatal)
     CMetadataImporter importer(&mRegistry, &mRecorder, nullptr);
     EXPECT_FATAL_IN(importer.start(), "start");
 }
+
+// Rows find their assets through an index of file names: assets that leave the library while the job runs are
+// never found again, whether their going changed the count or was announced.
+TEST_F(CMetadataImporterTests, AssetsThatLeaveDuringTheRunAreNotFoundThroughTheIndex)
+{
+    for (bool isAnnounced : {false, true}) {
+        SCOPED_TRACE(isAnnounced);
+        mLibrary = sMakeLibrary(mFolder.make(isAnnounced ? "announced" : "counted"), "SFX");
+        mLibraries = CMediaAssetLibrary::Libraries(mLibrary.get());
+        mRecorder.mEvents.clear();
+        mMatched.removeAll();
+        CMediaAsset* first = addAsset(mLibrary.get(), {"a.wav"});
+        CMediaAsset* other = addAsset(mLibrary.get(), {"b.wav"});
+        std::unique_ptr<CMetadataImporter> importer =
+                makeImporter("a.wav\tDoors\nb.wav\tBirds\na.wav\tAgain\n", {kFilename, kCategory});
+        importer->doWork();
+        importer->doWork();
+        EXPECT_EQ(sText(first->getString(kCategory)), "Doors");
+        EXPECT_EQ(sText(other->getString(kCategory)), "Birds");
+        mLibrary->removeMediaAsset(first);
+        CMediaAsset* replacement = nullptr;
+        if (isAnnounced) {
+            // As many assets as before: only the announcement tells.
+            replacement = addAsset(mLibrary.get(), {"a.wav"});
+            CEvent removed('AsRm');
+            removed.sendToRegisteredHandlers(nullptr);
+        }
+        run(*importer);
+        if (isAnnounced)
+            EXPECT_EQ(sText(replacement->getString(kCategory)), "Again");
+        EXPECT_EQ(mMatched.getCount(), isAnnounced ? 3U : 2U);
+    }
+}
