@@ -153,6 +153,7 @@ void IdentifyFieldsWindow::makeColumnControls(int count)
         auto* popUp = new PopUpButton(mColumnsView);
         popUp->setProperty(kTagProperty, kFirstPopUpTag + i);
         popUp->setObjectName(QStringLiteral("popUp%1").arg(kFirstPopUpTag + i));
+        popUp->setMinimumWidth(170);
         auto* field = new QLabel(mColumnsView);
         field->setProperty(kTagProperty, kFirstTextFieldTag + i);
         field->setObjectName(QStringLiteral("textField%1").arg(kFirstTextFieldTag + i));
