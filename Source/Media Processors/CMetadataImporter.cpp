@@ -10,10 +10,13 @@
 #include "CMediaAssetLibrary.h"
 #include "CMetadataItem.h"
 #include "CMetadataRegistry.h"
+#include "CRunLoop.h"
 #include "CString.h"
 #include "CTableRowReader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +30,11 @@ struct SErrorMessagesRegistration {
 } sErrorMessagesRegistration;
 
 constexpr UInt32 kCDTrackTextColumn = 'DBdt';
+// Progress goes out at most this often (seconds, the main loop's clock).
+constexpr Float64 kProgressInterval = 0.1;
+// A run step imports rows for about this long, so that a table of many short rows does not pay a pass of the
+// main loop a row; it ends sooner with a row whose progress goes out.
+constexpr std::chrono::milliseconds kStepDuration(4);
 constexpr UInt32 kCDNameColumn = 'DBdi';
 constexpr UInt32 kCDTrackColumn = 'DBtr';
 constexpr UInt32 kCDIndexColumn = 'DBin';
@@ -82,7 +90,7 @@ struct CMetadataImporterInternals {
     {
         progressEvent.setObjectParameter(CMetadataImporter::kReportHeaderParameter, &reportHeader);
         progressEvent.setObjectParameter(CMetadataImporter::kReportRowParameter, &reportRow);
-        progressEvent.setMinimumInterval(0.1);
+        progressEvent.setMinimumInterval(kProgressInterval);
     }
 
     bool isMetadataColumn(UInt32 itemID) const
@@ -114,6 +122,9 @@ struct CMetadataImporterInternals {
     CMediaAssetArray* matchedAssets;
     CMetadataRegistry* registry;
     CString treePathSeparator = CString("/");
+    Float64 lastProgressTime = -INFINITY;
+    // Set by pause and stop, so that a listener's pause ends the step at once.
+    bool isSuspended = false;
     struct SNameIndex {
         UInt32 mAssetCount = 0;
         std::unordered_map<std::string, CMediaAsset*> mAssets;
@@ -514,6 +525,7 @@ SError CMetadataImporter::start()
 
 void CMetadataImporter::pause()
 {
+    mInternals->isSuspended = true;
     park();
 }
 
@@ -533,20 +545,32 @@ UInt64 CMetadataImporter::doWork()
         return 0;
     }
 
-    internals.reportRow.removeAll();
-    SError error = kNoError;
-    TArray<CString> row = internals.reader->readRow(internals.fileType, error);
-    if (error != kNoError) {
-        // A table that is not UTF-8 text ends at once; any other end delivers the last progress first.
-        if (error != kMetadataImporterNotUTF8Error)
-            internals.sendProgress(true);
-        pause();
-        internals.send(kImportEndedKind);
-        return 0;
-    }
+    auto stepEnd = std::chrono::steady_clock::now() + kStepDuration;
+    internals.isSuspended = false;
+    for (;;) {
+        internals.reportRow.removeAll();
+        SError error = kNoError;
+        TArray<CString> row = internals.reader->readRow(internals.fileType, error);
+        if (error != kNoError) {
+            // A table that is not UTF-8 text ends at once; any other end delivers the last progress first.
+            if (error != kMetadataImporterNotUTF8Error)
+                internals.sendProgress(true);
+            pause();
+            internals.send(kImportEndedKind);
+            return 0;
+        }
 
-    internals.importRow(row);
-    internals.sendProgress(false);
+        internals.importRow(row);
+        Float64 now = Host::CRunLoop::getCurrentTime();
+        bool isProgressDue = now > internals.lastProgressTime + kProgressInterval;
+        internals.sendProgress(false);
+        if (isProgressDue) {
+            internals.lastProgressTime = now;
+            break;
+        }
+        if (internals.isSuspended || (std::chrono::steady_clock::now() >= stepEnd))
+            break;
+    }
 
     return 0;
 }

@@ -645,8 +645,11 @@ TEST_F(CMetadataImporterTests, AssetsThatLeaveDuringTheRunAreNotFoundThroughTheI
         CMediaAsset* other = addAsset(mLibrary.get(), {"b.wav"});
         std::unique_ptr<CMetadataImporter> importer =
                 makeImporter("a.wav\tDoors\nb.wav\tBirds\na.wav\tAgain\n", {kFilename, kCategory});
-        importer->doWork();
-        importer->doWork();
+        // A second between steps: each step ends with its row's progress.
+        for (int step = 0; step < 2; step++) {
+            Host::CRunLoop::setCurrentTime(mNow += 1.0);
+            importer->doWork();
+        }
         EXPECT_EQ(sText(first->getString(kCategory)), "Doors");
         EXPECT_EQ(sText(other->getString(kCategory)), "Birds");
         mLibrary->removeMediaAsset(first);
@@ -662,4 +665,25 @@ TEST_F(CMetadataImporterTests, AssetsThatLeaveDuringTheRunAreNotFoundThroughTheI
             EXPECT_EQ(sText(replacement->getString(kCategory)), "Again");
         EXPECT_EQ(mMatched.getCount(), isAnnounced ? 3U : 2U);
     }
+}
+
+TEST_F(CMetadataImporterTests, AStepImportsRowsUntilItsProgressGoesOut)
+{
+    std::string bytes;
+    for (int row = 0; row < 50; row++) {
+        std::string name = "take " + std::to_string(row) + ".wav";
+        addAsset(mLibrary.get(), {name});
+        bytes += name + "\tRain\n";
+    }
+    std::unique_ptr<CMetadataImporter> importer = makeImporter(bytes, {kFilename, kCategory});
+    Host::CRunLoop::setCurrentTime(mNow += 1.0);
+    importer->doWork();
+    EXPECT_EQ(mMatched.getCount(), 1U);
+    // The clock stands: the progress is not due again, and the step goes on through the table.
+    importer->doWork();
+    EXPECT_GT(mMatched.getCount(), 1U);
+    run(*importer);
+    EXPECT_EQ(mMatched.getCount(), 50U);
+    ASSERT_GE(mRecorder.mEvents.size(), 2U);
+    EXPECT_EQ(mRecorder.mEvents[mRecorder.mEvents.size() - 2].mMatchedCount, 50U);
 }

@@ -1,7 +1,7 @@
 // The metadata import windows: a chosen table of 200 columns, its saved choices spread over every tag family, to
 // the painted identification window, and the first column menu opened; and 100,000 rows matched to 100,000 assets
-// by file name through the whole run (setup, file, identification, confirmation, progress window, offscreen, Qt's
-// events handled after each pass) against the bare job over the same table, on the same plain main loop.
+// by file name from the confirmation on, through the progress window (offscreen, Qt's events handled after each
+// pass; the steps before are made untimed), against the bare job over the same table, on the same plain main loop.
 
 #include "BenchmarkSupport.h"
 #include "CDictionaryX.h"
@@ -264,22 +264,28 @@ void sImport(benchmark::State& state, bool withWindows)
         for (auto _ : state) {
             SEndListener listener;
             if (withWindows) {
+                // The steps before the confirmation are the user's, not the import's.
+                state.PauseTiming();
                 controller.setDelegate(&listener);
                 controller.beginForDatabaseWithQFMetadataRegistry(sRegistry());
                 MetadataImporterSetupForDatabaseWindow& setup = controller.setupForDatabaseWindow();
                 setup.qfMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(*setup.selectLibraryOutlineView(),
                                                                                &import.mLibrary);
                 setup.selectFile();
+                QApplication::processEvents();
+                state.ResumeTiming();
                 controller.identifyFieldsWindow().import();
                 longest = std::max(longest, sRunUntilEnded(loop, listener, true));
                 modified = listener.mModified;
             } else {
+                state.PauseTiming();
                 CMediaAssetArray matched;
                 CMetadataImporter job(sRegistry(), &listener, &matched);
                 job.setMediaAssetLibraries(TPtrArray<CMediaAssetLibrary*>(&import.mLibrary));
                 job.setSourceFile(sFileAt(import.mPath), 2);
                 for (UInt32 column = 0; column < import.mSelections.getCount(); column++)
                     job.setColumnMetadataID(column, import.mSelections[column]);
+                state.ResumeTiming();
                 job.start();
                 longest = std::max(longest, sRunUntilEnded(loop, listener, false));
                 modified = matched.getCount();

@@ -123,6 +123,29 @@ TEST_F(CDMetadataImporterWindowsTests, AFinishedImportAnswersTrueWithItsAssets)
     EXPECT_EQ(sText(controller().progressWindow().totalAssetsProcessedTextField()->text()), "3");
 }
 
+TEST_F(CDMetadataImporterWindowsTests, HostileCDNamesShowAsTextAndStayInsideTheLibrary)
+{
+    std::string long300(300, 'n');
+    std::unique_ptr<CCDMetadataImporter> job = makeJob("../x\t1\t1\n\x01\t1\t1\n" + long300 + "\t1\t1\n");
+    CDMetadataImporterIdentifyFieldsWindow& window = controller().identifyFieldsWindow();
+    window.setCDMetadataImporter(job.get());
+    EXPECT_EQ(sText(window.previewText(0, 0)), "../x");
+    EXPECT_EQ(sText(window.previewText(0, 1)), "\x01");
+    EXPECT_EQ(window.previewText(0, 2).size(), 300);
+    EXPECT_TRUE(controller().doImportForCDMetadataImporter(job.get()));
+    std::vector<std::string> names;
+    for (CMediaAsset* asset : mNewAssets)
+        names.push_back(sText(asset->getString(kDBdi)));
+    // A name longer than a file name may be gets no folder: the run ends there, what was made stays.
+    EXPECT_EQ(names, (std::vector<std::string>{"../x", "\x01"}));
+    std::string library = std::filesystem::weakly_canonical(mFolder.mPath + "/CDs").string();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mFolder.mPath)) {
+        std::string path = std::filesystem::weakly_canonical(entry.path()).string();
+        if (entry.is_directory() && (path != library))
+            EXPECT_EQ(path.rfind(library + "/", 0), 0U) << path;
+    }
+}
+
 TEST_F(CDMetadataImporterWindowsTests, NoRecordsEndTheLoopFirstThenShowTheAlert)
 {
     std::unique_ptr<CCDMetadataImporter> job = makeJob("\t1\t1\nBirds\t300\t1\n");

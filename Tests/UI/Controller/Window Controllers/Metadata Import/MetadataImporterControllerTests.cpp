@@ -7,6 +7,7 @@
 #include "CAudioConvertSession.h"
 #include "CEvent.h"
 #include "CQFMetadataRegistry.h"
+#include "CRunLoop.h"
 #include "Metadata Import/MetadataImporterController.h"
 #include "Metadata Import/MetadataImporterControllerDelegate.h"
 #include "Metadata Import/MetadataImporterProgressWindow.h"
@@ -353,8 +354,12 @@ TEST_F(MetadataImporterControllerTests, StopAfterTwoRowsReportsTheAssetsUpdatedS
     CMetadataImporter& job = *mController->metadataImporter();
     job.pause();
     EXPECT_TRUE(mController->progressWindow().isVisible());
-    job.doWork();
-    job.doWork();
+    // A second between the steps: each ends with its row's progress.
+    for (double time : {1.0, 2.0}) {
+        Host::CRunLoop::setCurrentTime(Host::CRunLoop::getCurrentTime() + time);
+        job.doWork();
+    }
+    Host::CRunLoop::useMonotonicClock();
     mController->progressWindow().stop();
     settle();
     EXPECT_EQ(shown(), EShown::kNone);
