@@ -13,7 +13,7 @@ const SPref CDMetadataImporterIdentifyFieldsWindow::kColumnSelectionsPref(
         "importCDMetadataIdentifyFieldsColumnSelections");
 
 CDMetadataImporterIdentifyFieldsWindow::CDMetadataImporterIdentifyFieldsWindow(QWidget* parent) :
-        IdentifyFieldsWindow("CDMetadataImporterUI", parent)
+        TIdentifyFieldsWindow("CDMetadataImporterUI", parent)
 {
     setObjectName("CDMetadataImporterIdentifyFieldsWindow");
     setWindowTitle(localized("identifyFieldsWindowTitle"));
@@ -37,30 +37,13 @@ CDMetadataImporterIdentifyFieldsWindow::CDMetadataImporterIdentifyFieldsWindow(Q
 
 void CDMetadataImporterIdentifyFieldsWindow::setCDMetadataImporter(CCDMetadataImporter* cdMetadataImporter)
 {
-    mCDMetadataImporter = cdMetadataImporter;
+    setImporter(cdMetadataImporter);
     setUpForImporter();
-}
-
-SError CDMetadataImporterIdentifyFieldsWindow::readPreviewRows(UInt32 count, TNArray<TArray<CString>>& rows)
-{
-    return mCDMetadataImporter->readPreviewRows(count, rows);
-}
-
-std::unique_ptr<IdentifyFieldsColumnRecord> CDMetadataImporterIdentifyFieldsWindow::newColumnRecord(int columnIndex,
-        PopUpButton* popUpButton, QLabel* textField)
-{
-    return std::make_unique<CDMetadataImporterIdentifyFieldsColumnRecord>(columnIndex, popUpButton, textField,
-                                                                          mCDMetadataImporter);
-}
-
-bool CDMetadataImporterIdentifyFieldsWindow::canImport() const
-{
-    return (mCDMetadataImporter != nullptr) && mCDMetadataImporter->canImport();
 }
 
 void CDMetadataImporterIdentifyFieldsWindow::import()
 {
-    storeColumnSelections(mCDMetadataImporter->getColumnMetadataIDs());
+    storeColumnSelections(importer()->getColumnMetadataIDs());
     if (mListener != nullptr)
         mListener->cdMetadataImporterIdentifyFieldsWindowImport(*this);
 }

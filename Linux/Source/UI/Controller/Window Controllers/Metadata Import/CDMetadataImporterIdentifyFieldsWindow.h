@@ -3,9 +3,9 @@
 
 #pragma once
 
+#include "CCDMetadataImporter.h"
 #include "IdentifyFieldsWindow.h"
 
-class CCDMetadataImporter;
 class CDMetadataImporterIdentifyFieldsWindow;
 
 class CDMetadataImporterIdentifyFieldsWindowListener {
@@ -16,7 +16,8 @@ public:
     virtual void cdMetadataImporterIdentifyFieldsWindowCancel(CDMetadataImporterIdentifyFieldsWindow& window) = 0;
 };
 
-class CDMetadataImporterIdentifyFieldsWindow : public IdentifyFieldsWindow {
+class CDMetadataImporterIdentifyFieldsWindow
+        : public TIdentifyFieldsWindow<CCDMetadataImporter, CDMetadataImporterIdentifyFieldsColumnRecord> {
 public:
     explicit CDMetadataImporterIdentifyFieldsWindow(QWidget* parent = nullptr);
 
@@ -24,7 +25,6 @@ public:
     void setListener(CDMetadataImporterIdentifyFieldsWindowListener* listener) { mListener = listener; }
     // Not owned: the preview, the pairs, the saved choices.
     void setCDMetadataImporter(CCDMetadataImporter* cdMetadataImporter);
-    CCDMetadataImporter* cdMetadataImporter() const { return mCDMetadataImporter; }
     QPushButton* cancelButton() const { return mCancelButton; }
 
     void import();
@@ -33,14 +33,9 @@ public:
     static const SPref kColumnSelectionsPref;
 
 protected:
-    SError readPreviewRows(UInt32 count, TNArray<TArray<CString>>& rows) override;
-    std::unique_ptr<IdentifyFieldsColumnRecord> newColumnRecord(int columnIndex, PopUpButton* popUpButton,
-                                                               QLabel* textField) override;
-    bool canImport() const override;
     const SPref& columnSelectionsPref() const override { return kColumnSelectionsPref; }
 
 private:
-    CCDMetadataImporter* mCDMetadataImporter = nullptr;
     CDMetadataImporterIdentifyFieldsWindowListener* mListener = nullptr;
     QPushButton* mCancelButton;
 };

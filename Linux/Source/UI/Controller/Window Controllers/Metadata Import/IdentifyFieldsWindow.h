@@ -87,3 +87,28 @@ private:
     std::unique_ptr<STableModel> mTableModel;
     QPushButton* mImportButton;
 };
+
+// The importer's part of a window, for an importer with readPreviewRows and canImport and the record type made
+// from a column, its pair and the importer (not owned).
+template <typename Importer, typename Record> class TIdentifyFieldsWindow : public IdentifyFieldsWindow {
+public:
+    Importer* importer() const { return mImporter; }
+
+protected:
+    using IdentifyFieldsWindow::IdentifyFieldsWindow;
+
+    void setImporter(Importer* importer) { mImporter = importer; }
+    SError readPreviewRows(UInt32 count, TNArray<TArray<CString>>& rows) override
+    {
+        return mImporter->readPreviewRows(count, rows);
+    }
+    std::unique_ptr<IdentifyFieldsColumnRecord> newColumnRecord(int columnIndex, PopUpButton* popUpButton,
+                                                               QLabel* textField) override
+    {
+        return std::make_unique<Record>(columnIndex, popUpButton, textField, mImporter);
+    }
+    bool canImport() const override { return (mImporter != nullptr) && mImporter->canImport(); }
+
+private:
+    Importer* mImporter = nullptr;
+};

@@ -12,7 +12,7 @@
 const SPref MetadataImporterIdentifyFieldsWindow::kColumnSelectionsPref("importMetadataIdentifyFieldsColumnSelections");
 
 MetadataImporterIdentifyFieldsWindow::MetadataImporterIdentifyFieldsWindow(QWidget* parent) :
-        IdentifyFieldsWindow("MetadataImporterUI", parent)
+        TIdentifyFieldsWindow("MetadataImporterUI", parent)
 {
     setObjectName("MetadataImporterIdentifyFieldsWindow");
     setWindowTitle(localized("identifyFieldsWindowTitle"));
@@ -44,30 +44,13 @@ MetadataImporterIdentifyFieldsWindow::MetadataImporterIdentifyFieldsWindow(QWidg
 
 void MetadataImporterIdentifyFieldsWindow::setMetadataImporter(CMetadataImporter* metadataImporter)
 {
-    mMetadataImporter = metadataImporter;
+    setImporter(metadataImporter);
     for (QLabel* field : mMessageTextFields)
         field->hide();
     UInt32 identification = std::min<UInt32>(metadataImporter->getMediaAssetIdentification(), 2);
     bool hasLibraryColumn = metadataImporter->getIncludeChildLibraries() != 0;
     mMessageTextFields[identification + (hasLibraryColumn ? 3 : 0)]->show();
     setUpForImporter();
-}
-
-SError MetadataImporterIdentifyFieldsWindow::readPreviewRows(UInt32 count, TNArray<TArray<CString>>& rows)
-{
-    return mMetadataImporter->readPreviewRows(count, rows);
-}
-
-std::unique_ptr<IdentifyFieldsColumnRecord> MetadataImporterIdentifyFieldsWindow::newColumnRecord(int columnIndex,
-        PopUpButton* popUpButton, QLabel* textField)
-{
-    return std::make_unique<MetadataImporterIdentifyFieldsColumnRecord>(columnIndex, popUpButton, textField,
-                                                                        mMetadataImporter);
-}
-
-bool MetadataImporterIdentifyFieldsWindow::canImport() const
-{
-    return (mMetadataImporter != nullptr) && mMetadataImporter->canImport();
 }
 
 void MetadataImporterIdentifyFieldsWindow::import()

@@ -3,12 +3,13 @@
 
 #pragma once
 
+#include "CMetadataImporter.h"
 #include "IdentifyFieldsWindow.h"
 
-class CMetadataImporter;
 class MetadataImporterControllerStepWindow;
 
-class MetadataImporterIdentifyFieldsWindow : public IdentifyFieldsWindow {
+class MetadataImporterIdentifyFieldsWindow
+        : public TIdentifyFieldsWindow<CMetadataImporter, MetadataImporterIdentifyFieldsColumnRecord> {
 public:
     // The order of the six message fields.
     enum EMessage { kMessageFilename, kMessageCDName_Track_Index, kMessageCDNameTrackIndex, kMessageLibraryFilename,
@@ -20,7 +21,6 @@ public:
     void setMetadataImporterController(MetadataImporterControllerStepWindow* controller) { mController = controller; }
     // Reads the preview, makes the column pairs and records, restores the saved choices. Not owned.
     void setMetadataImporter(CMetadataImporter* metadataImporter);
-    CMetadataImporter* metadataImporter() const { return mMetadataImporter; }
 
     QLabel* messageTextField(EMessage message) const { return mMessageTextFields[message]; }
     QPushButton* backButton() const { return mBackButton; }
@@ -33,14 +33,9 @@ public:
     static const SPref kColumnSelectionsPref;
 
 protected:
-    SError readPreviewRows(UInt32 count, TNArray<TArray<CString>>& rows) override;
-    std::unique_ptr<IdentifyFieldsColumnRecord> newColumnRecord(int columnIndex, PopUpButton* popUpButton,
-                                                               QLabel* textField) override;
-    bool canImport() const override;
     const SPref& columnSelectionsPref() const override { return kColumnSelectionsPref; }
 
 private:
-    CMetadataImporter* mMetadataImporter = nullptr;
     MetadataImporterControllerStepWindow* mController = nullptr;
     QLabel* mMessageTextFields[kMessageCount];
     QPushButton* mBackButton;

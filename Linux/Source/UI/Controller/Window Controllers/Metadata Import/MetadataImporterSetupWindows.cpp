@@ -44,24 +44,6 @@ QPushButton* sAddButton(QHBoxLayout& row, QWidget* window, const char* key, cons
     return button;
 }
 
-// The template type, Cancel, Generate Template and Select File, in the window's last row.
-void sAddStepButtons(QVBoxLayout& layout, QWidget* window, RadioMatrix* templateMatrix, QPushButton** generate,
-                     QPushButton** select, QPushButton** cancel)
-{
-    auto* templateRow = new QHBoxLayout();
-    templateRow->addWidget(new QLabel(sLocalized("templateFileTypeTitle"), window));
-    templateRow->addWidget(templateMatrix);
-    templateRow->addStretch();
-    layout.addLayout(templateRow);
-    auto* row = new QHBoxLayout();
-    *cancel = sAddButton(*row, window, "cancelButtonTitle", "cancelButton");
-    row->addStretch();
-    *generate = sAddButton(*row, window, "generateTemplateButtonTitle", "generateTemplateButton");
-    *select = sAddButton(*row, window, "selectFileButtonTitle", "selectFileButton");
-    (*select)->setDefault(true);
-    layout.addLayout(row);
-}
-
 } // namespace
 
 RadioMatrix::RadioMatrix(const std::vector<QString>& titles, QWidget* parent) :
@@ -89,10 +71,58 @@ void RadioMatrix::selectRow(int row)
         mButtons[(size_t) row]->setChecked(true);
 }
 
-MetadataImporterSetupForDatabaseWindow::MetadataImporterSetupForDatabaseWindow(QWidget* parent) : QFWindow(parent)
+MetadataImporterSetupWindow::MetadataImporterSetupWindow(QWidget* parent) : QFWindow(parent)
+{
+    setWindowTitle(sLocalized("setupWindowTitle"));
+    setShouldCloseHandler([this] {
+        cancel();
+        return false;
+    });
+}
+
+void MetadataImporterSetupWindow::addStepControls(QVBoxLayout& layout)
+{
+    mTemplateFileTypeMatrix = sTemplateFileTypeMatrix(this);
+    auto* templateRow = new QHBoxLayout();
+    templateRow->addWidget(new QLabel(sLocalized("templateFileTypeTitle"), this));
+    templateRow->addWidget(mTemplateFileTypeMatrix);
+    templateRow->addStretch();
+    layout.addLayout(templateRow);
+    auto* row = new QHBoxLayout();
+    QPushButton* cancelButton = sAddButton(*row, this, "cancelButtonTitle", "cancelButton");
+    row->addStretch();
+    mTemplateFileGenerateButton = sAddButton(*row, this, "generateTemplateButtonTitle", "generateTemplateButton");
+    mSelectFileButton = sAddButton(*row, this, "selectFileButtonTitle", "selectFileButton");
+    mSelectFileButton->setDefault(true);
+    layout.addLayout(row);
+    connect(mTemplateFileGenerateButton, &QPushButton::clicked, this, [this] { generateTemplateFile(); });
+    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { selectFile(); });
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+}
+
+void MetadataImporterSetupWindow::generateTemplateFile()
+{
+    if (mController != nullptr)
+        mController->metadataImporterControllerStepWindowGenerateTemplateFile(*this,
+                                                                              sTemplateFileType(*mTemplateFileTypeMatrix));
+}
+
+void MetadataImporterSetupWindow::selectFile()
+{
+    if (mController != nullptr)
+        mController->metadataImporterControllerStepWindowSelectFile(*this);
+}
+
+void MetadataImporterSetupWindow::cancel()
+{
+    if (mController != nullptr)
+        mController->metadataImporterControllerStepWindowCancel(*this);
+}
+
+MetadataImporterSetupForDatabaseWindow::MetadataImporterSetupForDatabaseWindow(QWidget* parent) :
+        MetadataImporterSetupWindow(parent)
 {
     setObjectName("MetadataImporterSetupForDatabaseWindow");
-    setWindowTitle(sLocalized("setupWindowTitle"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(sLocalized("selectLibraryTitle"), this));
     mSelectLibraryOutlineView = new QFMediaAssetLibrariesOutlineView(this);
@@ -132,17 +162,7 @@ MetadataImporterSetupForDatabaseWindow::MetadataImporterSetupForDatabaseWindow(Q
     connect(mSelectLibraryIncludeChildLibrariesMatrix->group(), &QButtonGroup::idClicked, this,
             [this] { libraryIdentificationMethodChanged(); });
 
-    mTemplateFileTypeMatrix = sTemplateFileTypeMatrix(this);
-    QPushButton* cancelButton = nullptr;
-    sAddStepButtons(*layout, this, mTemplateFileTypeMatrix, &mTemplateFileGenerateButton, &mSelectFileButton,
-                    &cancelButton);
-    connect(mTemplateFileGenerateButton, &QPushButton::clicked, this, [this] { generateTemplateFile(); });
-    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { selectFile(); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
-    setShouldCloseHandler([this] {
-        cancel();
-        return false;
-    });
+    addStepControls(*layout);
     resize(560, 560);
     awakeFromNib();
     updateUI();
@@ -150,7 +170,7 @@ MetadataImporterSetupForDatabaseWindow::MetadataImporterSetupForDatabaseWindow(Q
 
 void MetadataImporterSetupForDatabaseWindow::setMetadataImporter(CMetadataImporter* metadataImporter)
 {
-    mMetadataImporter = metadataImporter;
+    MetadataImporterSetupWindow::setMetadataImporter(metadataImporter);
     mMediaAssetIdentificationFilenameButton->setChecked(true);
     mMediaAssetIdentificationCDNameTrackIndexAs1FieldButton->setChecked(false);
     mMediaAssetIdentificationCDNameTrackIndexAs3FieldsButton->setChecked(false);
@@ -192,89 +212,51 @@ void MetadataImporterSetupForDatabaseWindow::updateUI()
     mSelectLibraryIncludeChildLibrariesMatrix->setHidden(!hasChildren);
     mSelectLibraryLibraryTreePathSeparatorTitleTextField->setHidden(!showsSeparator);
     mSelectLibraryLibraryTreePathSeparatorMatrix->setHidden(!showsSeparator);
-    mTemplateFileGenerateButton->setEnabled(hasLibrary);
-    mSelectFileButton->setEnabled(hasLibrary);
+    templateFileGenerateButton()->setEnabled(hasLibrary);
+    selectFileButton()->setEnabled(hasLibrary);
 }
 
 void MetadataImporterSetupForDatabaseWindow::configureMetadataImporter()
 {
-    if ((mMetadataImporter == nullptr) || (mSelectedMediaAssetLibrary == nullptr))
+    CMetadataImporter* importer = metadataImporter();
+    if ((importer == nullptr) || (mSelectedMediaAssetLibrary == nullptr))
         return;
     TPtrArray<CMediaAssetLibrary*> libraries;
     libraries.add(mSelectedMediaAssetLibrary);
-    mMetadataImporter->setMediaAssetLibraries(libraries);
-    mMetadataImporter->setIncludeChildLibraries(
+    importer->setMediaAssetLibraries(libraries);
+    importer->setIncludeChildLibraries(
             (mSelectLibraryIncludeChildLibrariesMatrix->selectedRow() != 0) ? CMetadataImporter::kLibraryModeTreePathBelow
                                                                           : CMetadataImporter::kLibraryModeIgnored);
-    mMetadataImporter->setLibraryTreePathSeparator(
+    importer->setLibraryTreePathSeparator(
             CString((mSelectLibraryLibraryTreePathSeparatorMatrix->selectedRow() != 0) ? "\\" : "/"));
     UInt32 identification = CMetadataImporter::kIdentificationCDTrackColumns;
     if (mMediaAssetIdentificationFilenameButton->isChecked())
         identification = CMetadataImporter::kIdentificationFilename;
     else if (mMediaAssetIdentificationCDNameTrackIndexAs1FieldButton->isChecked())
         identification = CMetadataImporter::kIdentificationCDTrackText;
-    mMetadataImporter->setMediaAssetIdentification(identification);
+    importer->setMediaAssetIdentification(identification);
 }
 
 void MetadataImporterSetupForDatabaseWindow::generateTemplateFile()
 {
     configureMetadataImporter();
-    if (mController != nullptr)
-        mController->metadataImporterControllerStepWindowGenerateTemplateFile(*this,
-                                                                              sTemplateFileType(*mTemplateFileTypeMatrix));
+    MetadataImporterSetupWindow::generateTemplateFile();
 }
 
 void MetadataImporterSetupForDatabaseWindow::selectFile()
 {
     configureMetadataImporter();
-    if (mController != nullptr)
-        mController->metadataImporterControllerStepWindowSelectFile(*this);
-}
-
-void MetadataImporterSetupForDatabaseWindow::cancel()
-{
-    if (mController != nullptr)
-        mController->metadataImporterControllerStepWindowCancel(*this);
+    MetadataImporterSetupWindow::selectFile();
 }
 
 MetadataImporterSetupForAudioConvertSessionWindow::MetadataImporterSetupForAudioConvertSessionWindow(QWidget* parent) :
-        QFWindow(parent)
+        MetadataImporterSetupWindow(parent)
 {
     setObjectName("MetadataImporterSetupForAudioConvertSessionWindow");
-    setWindowTitle(sLocalized("setupWindowTitle"));
     auto* layout = new QVBoxLayout(this);
     auto* message = new QLabel(sLocalized("convertSetupMessage"), this);
     message->setWordWrap(true);
     layout->addWidget(message);
-    mTemplateFileTypeMatrix = sTemplateFileTypeMatrix(this);
-    QPushButton* cancelButton = nullptr;
-    sAddStepButtons(*layout, this, mTemplateFileTypeMatrix, &mTemplateFileGenerateButton, &mSelectFileButton,
-                    &cancelButton);
-    connect(mTemplateFileGenerateButton, &QPushButton::clicked, this, [this] { generateTemplateFile(); });
-    connect(mSelectFileButton, &QPushButton::clicked, this, [this] { selectFile(); });
-    connect(cancelButton, &QPushButton::clicked, this, [this] { cancel(); });
-    setShouldCloseHandler([this] {
-        cancel();
-        return false;
-    });
+    addStepControls(*layout);
     awakeFromNib();
-}
-
-void MetadataImporterSetupForAudioConvertSessionWindow::generateTemplateFile()
-{
-    if (mController != nullptr)
-        mController->metadataImporterControllerStepWindowGenerateTemplateFile(*this,
-                                                                              sTemplateFileType(*mTemplateFileTypeMatrix));
-}
-
-void MetadataImporterSetupForAudioConvertSessionWindow::selectFile()
-{
-    if (mController != nullptr)
-        mController->metadataImporterControllerStepWindowSelectFile(*this);
-}
-
-void MetadataImporterSetupForAudioConvertSessionWindow::cancel()
-{
-    if (mController != nullptr)
-        mController->metadataImporterControllerStepWindowCancel(*this);
 }

@@ -19,6 +19,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 // Rows of radio buttons, one of them on.
 class RadioMatrix : public QWidget {
@@ -35,14 +36,44 @@ private:
     std::vector<QRadioButton*> mButtons;
 };
 
-class MetadataImporterSetupForDatabaseWindow : public QFWindow, public QFMediaAssetLibrariesOutlineViewListener {
+// What both setup windows have: the template type, Cancel, Generate Template and Select File, each telling the
+// controller (Escape and the close box cancel).
+class MetadataImporterSetupWindow : public QFWindow {
+public:
+    // Neither is owned.
+    void setMetadataImporterController(MetadataImporterControllerStepWindow* controller) { mController = controller; }
+    virtual void setMetadataImporter(CMetadataImporter* metadataImporter) { mMetadataImporter = metadataImporter; }
+
+    virtual void generateTemplateFile();
+    virtual void selectFile();
+    void cancel();
+
+    RadioMatrix* templateFileTypeMatrix() const { return mTemplateFileTypeMatrix; }
+    QPushButton* templateFileGenerateButton() const { return mTemplateFileGenerateButton; }
+    QPushButton* selectFileButton() const { return mSelectFileButton; }
+
+protected:
+    explicit MetadataImporterSetupWindow(QWidget* parent);
+
+    // The template row and the buttons, at the end of the layout.
+    void addStepControls(QVBoxLayout& layout);
+    CMetadataImporter* metadataImporter() const { return mMetadataImporter; }
+
+private:
+    CMetadataImporter* mMetadataImporter = nullptr;
+    MetadataImporterControllerStepWindow* mController = nullptr;
+    RadioMatrix* mTemplateFileTypeMatrix = nullptr;
+    QPushButton* mTemplateFileGenerateButton = nullptr;
+    QPushButton* mSelectFileButton = nullptr;
+};
+
+class MetadataImporterSetupForDatabaseWindow : public MetadataImporterSetupWindow,
+                                               public QFMediaAssetLibrariesOutlineViewListener {
 public:
     explicit MetadataImporterSetupForDatabaseWindow(QWidget* parent = nullptr);
 
-    // Not owned.
-    void setMetadataImporterController(MetadataImporterControllerStepWindow* controller) { mController = controller; }
-    // Not owned: identification by file name again, then updateUI.
-    void setMetadataImporter(CMetadataImporter* metadataImporter);
+    // Identification by file name again, then updateUI.
+    void setMetadataImporter(CMetadataImporter* metadataImporter) override;
     CMediaAssetLibrary* selectedMediaAssetLibrary() const { return mSelectedMediaAssetLibrary; }
 
     void qfMediaAssetLibrariesOutlineViewMediaAssetLibrarySelected(QFMediaAssetLibrariesOutlineView& outline,
@@ -55,9 +86,9 @@ public:
     void assetIdentificationMethodChanged(QAbstractButton* sender);
     void configureMetadataImporter();
     void updateUI();
-    void generateTemplateFile();
-    void selectFile();
-    void cancel();
+    // Both configure the importer first.
+    void generateTemplateFile() override;
+    void selectFile() override;
 
     QFMediaAssetLibrariesOutlineView* selectLibraryOutlineView() const { return mSelectLibraryOutlineView; }
     QLabel* includeChildLibrariesTitleTextField() const { return mSelectLibraryIncludeChildLibrariesTitleTextField; }
@@ -76,14 +107,8 @@ public:
     {
         return mMediaAssetIdentificationCDNameTrackIndexAs3FieldsButton;
     }
-    RadioMatrix* templateFileTypeMatrix() const { return mTemplateFileTypeMatrix; }
-    QPushButton* templateFileGenerateButton() const { return mTemplateFileGenerateButton; }
-    QPushButton* selectFileButton() const { return mSelectFileButton; }
-
 private:
     CMediaAssetLibrary* mSelectedMediaAssetLibrary = nullptr;
-    CMetadataImporter* mMetadataImporter = nullptr;
-    MetadataImporterControllerStepWindow* mController = nullptr;
     QFMediaAssetLibrariesOutlineView* mSelectLibraryOutlineView;
     QLabel* mSelectLibraryIncludeChildLibrariesTitleTextField;
     RadioMatrix* mSelectLibraryIncludeChildLibrariesMatrix;
@@ -92,31 +117,10 @@ private:
     QCheckBox* mMediaAssetIdentificationFilenameButton;
     QCheckBox* mMediaAssetIdentificationCDNameTrackIndexAs1FieldButton;
     QCheckBox* mMediaAssetIdentificationCDNameTrackIndexAs3FieldsButton;
-    RadioMatrix* mTemplateFileTypeMatrix;
-    QPushButton* mTemplateFileGenerateButton;
-    QPushButton* mSelectFileButton;
 };
 
-class MetadataImporterSetupForAudioConvertSessionWindow : public QFWindow {
+// The controller configured the importer for the session's libraries.
+class MetadataImporterSetupForAudioConvertSessionWindow : public MetadataImporterSetupWindow {
 public:
     explicit MetadataImporterSetupForAudioConvertSessionWindow(QWidget* parent = nullptr);
-
-    // Neither is owned.
-    void setMetadataImporterController(MetadataImporterControllerStepWindow* controller) { mController = controller; }
-    void setMetadataImporter(CMetadataImporter* metadataImporter) { mMetadataImporter = metadataImporter; }
-
-    void generateTemplateFile();
-    void selectFile();
-    void cancel();
-
-    RadioMatrix* templateFileTypeMatrix() const { return mTemplateFileTypeMatrix; }
-    QPushButton* templateFileGenerateButton() const { return mTemplateFileGenerateButton; }
-    QPushButton* selectFileButton() const { return mSelectFileButton; }
-
-private:
-    CMetadataImporter* mMetadataImporter = nullptr;
-    MetadataImporterControllerStepWindow* mController = nullptr;
-    RadioMatrix* mTemplateFileTypeMatrix;
-    QPushButton* mTemplateFileGenerateButton;
-    QPushButton* mSelectFileButton;
 };
