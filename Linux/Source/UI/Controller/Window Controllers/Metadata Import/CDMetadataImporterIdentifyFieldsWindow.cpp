@@ -21,17 +21,6 @@ CDMetadataImporterIdentifyFieldsWindow::CDMetadataImporterIdentifyFieldsWindow(Q
     message->setObjectName("messageTextField");
     message->setWordWrap(true);
     headerLayout()->addWidget(message);
-    mCancelButton = new QPushButton(localized("cancelButtonTitle"), this);
-    mCancelButton->setObjectName("cancelButton");
-    buttonLayout()->addWidget(mCancelButton);
-    buttonLayout()->addWidget(importButton());
-    connect(mCancelButton, &QPushButton::clicked, this, [this] { cancel(); });
-    connect(importButton(), &QPushButton::clicked, this, [this] { import(); });
-    // Escape and the close box cancel, as the Cancel button does.
-    setShouldCloseHandler([this] {
-        cancel();
-        return false;
-    });
     awakeFromNib();
 }
 

@@ -25,10 +25,10 @@ public:
     void setListener(CDMetadataImporterIdentifyFieldsWindowListener* listener) { mListener = listener; }
     // Not owned: the preview, the pairs, the saved choices.
     void setCDMetadataImporter(CCDMetadataImporter* cdMetadataImporter);
-    QPushButton* cancelButton() const { return mCancelButton; }
 
-    void import();
-    void cancel();
+    // Stores the column choices, then tells the listener.
+    void import() override;
+    void cancel() override;
 
     static const SPref kColumnSelectionsPref;
 
@@ -37,5 +37,4 @@ protected:
 
 private:
     CDMetadataImporterIdentifyFieldsWindowListener* mListener = nullptr;
-    QPushButton* mCancelButton;
 };

@@ -83,9 +83,19 @@ IdentifyFieldsWindow::IdentifyFieldsWindow(const char* stringsTable, QWidget* pa
     mButtonLayout = new QHBoxLayout();
     mButtonLayout->addStretch();
     layout->addLayout(mButtonLayout);
+    mCancelButton = new QPushButton(localized("cancelButtonTitle"), this);
+    mCancelButton->setObjectName("cancelButton");
     mImportButton = new QPushButton(localized("importButtonTitle"), this);
     mImportButton->setObjectName("importButton");
     mImportButton->setDefault(true);
+    mButtonLayout->addWidget(mCancelButton);
+    mButtonLayout->addWidget(mImportButton);
+    connect(mCancelButton, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(mImportButton, &QPushButton::clicked, this, [this] { import(); });
+    setShouldCloseHandler([this] {
+        cancel();
+        return false;
+    });
     resize(860, 520);
 }
 

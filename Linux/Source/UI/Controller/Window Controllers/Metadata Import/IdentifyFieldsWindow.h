@@ -41,6 +41,11 @@ public:
     const std::vector<std::vector<CString>>& firstLines() const { return mFirstLinesArray; }
     QFTableView* tableView() const { return mTableView; }
     QPushButton* importButton() const { return mImportButton; }
+    QPushButton* cancelButton() const { return mCancelButton; }
+
+    // The buttons' actions (Escape and the close box cancel too).
+    virtual void import() = 0;
+    virtual void cancel() = 0;
     // The tagged pop-up or field of the content view, or none (tags of both kinds meet from 201 on).
     QWidget* viewWithTag(int tag, bool isPopUp) const;
 
@@ -67,7 +72,7 @@ protected:
     void storeColumnSelections(const TNumericArray<unsigned int>& selections) const;
 
     QString localized(const char* key) const;
-    // Above the preview (the messages), and the row of buttons (Import last).
+    // Above the preview (the messages), and the row of buttons (Cancel and Import last).
     QVBoxLayout* headerLayout() const { return mHeaderLayout; }
     QHBoxLayout* buttonLayout() const { return mButtonLayout; }
 
@@ -85,6 +90,7 @@ private:
     QGridLayout* mColumnsLayout;
     QFTableView* mTableView;
     std::unique_ptr<STableModel> mTableModel;
+    QPushButton* mCancelButton;
     QPushButton* mImportButton;
 };
 

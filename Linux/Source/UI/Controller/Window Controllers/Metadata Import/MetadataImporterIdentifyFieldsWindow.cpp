@@ -28,17 +28,8 @@ MetadataImporterIdentifyFieldsWindow::MetadataImporterIdentifyFieldsWindow(QWidg
     }
     mBackButton = new QPushButton(localized("backButtonTitle"), this);
     mBackButton->setObjectName("backButton");
-    mCancelButton = new QPushButton(localized("cancelButtonTitle"), this);
-    mCancelButton->setObjectName("cancelButton");
-    for (QPushButton* button : {mBackButton, mCancelButton, importButton()})
-        buttonLayout()->addWidget(button);
+    buttonLayout()->insertWidget(buttonLayout()->indexOf(cancelButton()), mBackButton);
     connect(mBackButton, &QPushButton::clicked, this, [this] { back(); });
-    connect(mCancelButton, &QPushButton::clicked, this, [this] { cancel(); });
-    connect(importButton(), &QPushButton::clicked, this, [this] { import(); });
-    setShouldCloseHandler([this] {
-        cancel();
-        return false;
-    });
     awakeFromNib();
 }
 

@@ -24,11 +24,10 @@ public:
 
     QLabel* messageTextField(EMessage message) const { return mMessageTextFields[message]; }
     QPushButton* backButton() const { return mBackButton; }
-    QPushButton* cancelButton() const { return mCancelButton; }
 
-    void import();
+    void import() override;
     void back();
-    void cancel();
+    void cancel() override;
 
     static const SPref kColumnSelectionsPref;
 
@@ -39,5 +38,4 @@ private:
     MetadataImporterControllerStepWindow* mController = nullptr;
     QLabel* mMessageTextFields[kMessageCount];
     QPushButton* mBackButton;
-    QPushButton* mCancelButton;
 };
