@@ -18,11 +18,6 @@ using namespace MetadataImportFixture;
 
 namespace {
 
-constexpr UInt32 kIGNR = CMetadataImporter::kIgnoredColumn;
-constexpr UInt32 kDBdi = CCDMetadataImporter::kCDNameItemID;
-constexpr UInt32 kDBtr = CCDMetadataImporter::kCDTrackItemID;
-constexpr UInt32 kDBin = CCDMetadataImporter::kCDIndexItemID;
-
 // Records whether the progress window was still up when each alert came.
 struct SVisibilityAlerts : SScriptedAlerts {
     SAlertAnswer runAppModal(const SAlertRequest& request) override

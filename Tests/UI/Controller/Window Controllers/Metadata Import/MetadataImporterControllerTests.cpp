@@ -26,9 +26,6 @@ using namespace MetadataImportFixture;
 
 namespace {
 
-constexpr UInt32 kLNam = CMetadataImporter::kLibraryColumn;
-constexpr UInt32 kFlNm = CMetadataImporter::kFilenameColumn;
-
 struct SRecordingDelegate : MetadataImporterControllerDelegate {
     void metadataImporterControllerFinishedWithModifiedMediaAssets(MetadataImporterController& controller,
             const CMediaAssetArray& modifiedMediaAssets) override

@@ -20,14 +20,6 @@ using namespace MetadataImportFixture;
 
 namespace {
 
-constexpr UInt32 kIGNR = CMetadataImporter::kIgnoredColumn;
-constexpr UInt32 kLNam = CMetadataImporter::kLibraryColumn;
-constexpr UInt32 kFlNm = CMetadataImporter::kFilenameColumn;
-constexpr UInt32 kDBdt = CCDMetadataImporter::kCDTrackIndexItemID;
-constexpr UInt32 kDBdi = CCDMetadataImporter::kCDNameItemID;
-constexpr UInt32 kDBtr = CCDMetadataImporter::kCDTrackItemID;
-constexpr UInt32 kDBin = CCDMetadataImporter::kCDIndexItemID;
-
 const char* const kFiveColumns = "SFX\tdoor.wav\tDoors\t120\tx\nSFX\tbird.wav\tBirds\t90\ty\n";
 
 std::vector<UInt32> sVector(const TNumericArray<unsigned int>& array)

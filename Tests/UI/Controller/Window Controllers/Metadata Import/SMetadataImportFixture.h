@@ -43,6 +43,14 @@ constexpr UInt32 kReadOnly = 'TsRO';
 constexpr UInt32 kCatalogNumber = 'CaNo';
 constexpr UInt32 kGeneral = 'GeIt';
 constexpr UInt32 kDiscTitle = 'CDTi';
+// The role items of the column menus.
+constexpr UInt32 kIGNR = CMetadataImporter::kIgnoredColumn;
+constexpr UInt32 kLNam = CMetadataImporter::kLibraryColumn;
+constexpr UInt32 kFlNm = CMetadataImporter::kFilenameColumn;
+constexpr UInt32 kDBdt = CCDMetadataImporter::kCDTrackIndexItemID;
+constexpr UInt32 kDBdi = CCDMetadataImporter::kCDNameItemID;
+constexpr UInt32 kDBtr = CCDMetadataImporter::kCDTrackItemID;
+constexpr UInt32 kDBin = CCDMetadataImporter::kCDIndexItemID;
 
 inline std::string sText(const CString& text)
 {
