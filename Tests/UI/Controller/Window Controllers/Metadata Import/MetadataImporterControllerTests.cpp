@@ -291,6 +291,8 @@ TEST_F(MetadataImporterControllerTests, EachAnswerOfAConvertRunLeadsToItsStepOnS
     ASSERT_NE(mController->metadataImporter(), nullptr);
     EXPECT_EQ(mController->metadataImporter()->getIncludeChildLibraries(), CMetadataImporter::kLibraryModeFolderPath);
     EXPECT_EQ(mController->metadataImporter()->getMetadataRegistry(), CQFMetadataRegistry::sGetShared());
+    EXPECT_EQ(sText(mController->metadataImporter()->getLibraryTreePathSeparator()), "/");
+    EXPECT_EQ(mController->metadataImporter()->getMediaAssetLibraries().getCount(), 1U);
     EXPECT_TRUE(mController->setupForAudioConvertSessionWindow().isVisible());
     EXPECT_TRUE(WindowSheets::hasSheet(&mParent));
     mController->setupForAudioConvertSessionWindow().cancel();
@@ -403,6 +405,27 @@ TEST_F(MetadataImporterControllerTests, ADelegateMayDropTheControllerInItsMessag
     ASSERT_TRUE(sRunLoopUntil([this] { return mController == nullptr; }));
     EXPECT_EQ(mDelegate.mCalls, 1);
     EXPECT_EQ(mDelegate.mAssets.size(), 2U);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MetadataImporterControllerTests, AConvertWindowThatGoesTakesItsSheetAlongAndTheNextRunHasItsOwn)
+{
+    CAudioConvertSession session;
+    auto window = std::make_unique<QFWindow>();
+    window->show();
+    mController->beginForAudioConvertSession(session, window.get());
+    EXPECT_TRUE(mController->setupForAudioConvertSessionWindow().isVisible());
+    window.reset();
+    QFWindow& setup = mController->setupForAudioConvertSessionWindow();
+    EXPECT_FALSE(setup.isVisible());
+    mController->beginForAudioConvertSession(session, &mParent);
+    EXPECT_EQ(&mController->setupForAudioConvertSessionWindow(), &setup);
+    EXPECT_TRUE(WindowSheets::hasSheet(&mParent));
+    mController.reset();
+    EXPECT_FALSE(WindowSheets::hasSheet(&mParent));
 }
 
 } // namespace

@@ -12,9 +12,6 @@
 #include "CURLCFImplementation.h"
 #include "FilePanels.h"
 #include "MetadataImporterControllerDelegate.h"
-#include "MetadataImporterIdentifyFieldsWindow.h"
-#include "MetadataImporterProgressWindow.h"
-#include "MetadataImporterSetupWindows.h"
 #include "NSAlertAdditions.h"
 #include "PaneTexts.h"
 #include "StringsTable.h"
@@ -51,26 +48,24 @@ MetadataImporterController::~MetadataImporterController()
 {
     mMetadataImporter.reset();
     mEventHandlerBridge.reset();
-    for (QFWindow* window : std::initializer_list<QFWindow*>{mMetadataImporterSetupForDatabaseWindow.get(),
-                 mMetadataImporterSetupForAudioConvertSessionWindow.get(), mMetadataImporterIdentifyFieldsWindow.get(),
-                 mMetadataImporterProgressWindow.get()})
-        if (window != nullptr)
-            window->setParent(nullptr);
+    delete mMetadataImporterSetupForDatabaseWindow.data();
+    delete mMetadataImporterSetupForAudioConvertSessionWindow.data();
+    delete mMetadataImporterIdentifyFieldsWindow.data();
+    delete mMetadataImporterProgressWindow.data();
 }
 
 void MetadataImporterController::loadWindows()
 {
-    if (mMetadataImporterSetupForDatabaseWindow != nullptr)
-        return;
-    mMetadataImporterSetupForDatabaseWindow = std::make_unique<MetadataImporterSetupForDatabaseWindow>();
-    mMetadataImporterSetupForDatabaseWindow->setMetadataImporterController(this);
-    mMetadataImporterSetupForAudioConvertSessionWindow =
-            std::make_unique<MetadataImporterSetupForAudioConvertSessionWindow>();
-    mMetadataImporterSetupForAudioConvertSessionWindow->setMetadataImporterController(this);
-    mMetadataImporterIdentifyFieldsWindow = std::make_unique<MetadataImporterIdentifyFieldsWindow>();
-    mMetadataImporterIdentifyFieldsWindow->setMetadataImporterController(this);
-    mMetadataImporterProgressWindow = std::make_unique<MetadataImporterProgressWindow>();
-    mMetadataImporterProgressWindow->setMetadataImporterController(this);
+    auto make = [this](auto& window) {
+        if (window != nullptr)
+            return;
+        window = new std::remove_pointer_t<decltype(window.data())>();
+        window->setMetadataImporterController(this);
+    };
+    make(mMetadataImporterSetupForDatabaseWindow);
+    make(mMetadataImporterSetupForAudioConvertSessionWindow);
+    make(mMetadataImporterIdentifyFieldsWindow);
+    make(mMetadataImporterProgressWindow);
 }
 
 MetadataImporterSetupForDatabaseWindow& MetadataImporterController::setupForDatabaseWindow()
@@ -108,8 +103,7 @@ void MetadataImporterController::beginRun(CMetadataRegistry* registry)
     mMetadataImporter = newMetadataImporter(registry, mEventHandlerBridge.get(), &mModifiedMediaAssets);
     mTotalAssetsUpdated = 0;
     mHasToldDelegate = false;
-    loadWindows();
-    mMetadataImporterProgressWindow->setMetadataImporter(mMetadataImporter.get());
+    progressWindow().setMetadataImporter(mMetadataImporter.get());
 }
 
 std::unique_ptr<CMetadataImporter> MetadataImporterController::newMetadataImporter(CMetadataRegistry* registry,
@@ -123,8 +117,8 @@ void MetadataImporterController::beginForDatabaseWithQFMetadataRegistry(CMetadat
     mParentWindow = nullptr;
     mIsForAudioConvertSession = false;
     beginRun(registry);
-    mMetadataImporterSetupForDatabaseWindow->setMetadataImporter(mMetadataImporter.get());
-    presentWindow(*mMetadataImporterSetupForDatabaseWindow);
+    setupForDatabaseWindow().setMetadataImporter(mMetadataImporter.get());
+    presentWindow(setupForDatabaseWindow());
 }
 
 void MetadataImporterController::beginForAudioConvertSession(CAudioConvertSession& session, QWidget* parentWindow)
@@ -135,8 +129,8 @@ void MetadataImporterController::beginForAudioConvertSession(CAudioConvertSessio
     mMetadataImporter->setIncludeChildLibraries(CMetadataImporter::kLibraryModeFolderPath);
     mMetadataImporter->setLibraryTreePathSeparator(CString("/"));
     mParentWindow = parentWindow;
-    mMetadataImporterSetupForAudioConvertSessionWindow->setMetadataImporter(mMetadataImporter.get());
-    presentWindow(*mMetadataImporterSetupForAudioConvertSessionWindow);
+    setupForAudioConvertSessionWindow().setMetadataImporter(mMetadataImporter.get());
+    presentWindow(setupForAudioConvertSessionWindow());
 }
 
 QFWindow& MetadataImporterController::setupWindow()
@@ -211,8 +205,8 @@ void MetadataImporterController::metadataImporterControllerStepWindowSelectFile(
                     return;
                 }
                 mMetadataImporter->setSourceFile(sFileAtPath(paths.front()), kSourceFileTypeDetect);
-                mMetadataImporterIdentifyFieldsWindow->setMetadataImporter(mMetadataImporter.get());
-                presentWindow(*mMetadataImporterIdentifyFieldsWindow);
+                identifyFieldsWindow().setMetadataImporter(mMetadataImporter.get());
+                presentWindow(identifyFieldsWindow());
             });
 }
 
@@ -246,14 +240,14 @@ void MetadataImporterController::confirmationAlertDidEnd(int buttonIndex)
 {
     switch (buttonIndex) {
         case 0:
-            mMetadataImporterProgressWindow->setMetadataImporter(mMetadataImporter.get());
-            mMetadataImporterProgressWindow->resetUI();
-            presentWindow(*mMetadataImporterProgressWindow);
+            progressWindow().setMetadataImporter(mMetadataImporter.get());
+            progressWindow().resetUI();
+            presentWindow(progressWindow());
             mTotalAssetsUpdated = 0;
             mMetadataImporter->start();
             break;
         case 1:
-            presentWindow(*mMetadataImporterIdentifyFieldsWindow);
+            presentWindow(identifyFieldsWindow());
             break;
         default:
             // The third button, and an alert that ended without one (Escape, its window gone).
@@ -283,10 +277,10 @@ SError MetadataImporterController::handleEvent(const CEvent* event)
             if (event->hasParameter(CMetadataImporter::kMatchedCountParameter))
                 event->getParameter(CMetadataImporter::kMatchedCountParameter, 'magn', sizeof(mTotalAssetsUpdated),
                                     &mTotalAssetsUpdated);
-            mMetadataImporterProgressWindow->updateUIFromEvent(*event);
+            progressWindow().updateUIFromEvent(*event);
             return kNoError;
         case CMetadataImporter::kImportEndedKind:
-            endWindow(*mMetadataImporterProgressWindow);
+            endWindow(progressWindow());
             // The count comes with throttled progress only: a fast run may end before any, so the assets the
             // job changed decide too.
             if ((mTotalAssetsUpdated != 0) || (mModifiedMediaAssets.getCount() != 0))

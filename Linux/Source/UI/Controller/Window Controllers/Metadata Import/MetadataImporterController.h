@@ -11,6 +11,9 @@
 
 #include "CMediaAssetArray.h"
 #include "MetadataImporterControllerStepWindow.h"
+#include "MetadataImporterIdentifyFieldsWindow.h"
+#include "MetadataImporterProgressWindow.h"
+#include "MetadataImporterSetupWindows.h"
 
 #include <QPointer>
 
@@ -23,10 +26,6 @@ class CEventHandlerBridge;
 class CMetadataImporter;
 class CMetadataRegistry;
 class MetadataImporterControllerDelegate;
-class MetadataImporterIdentifyFieldsWindow;
-class MetadataImporterProgressWindow;
-class MetadataImporterSetupForAudioConvertSessionWindow;
-class MetadataImporterSetupForDatabaseWindow;
 class QWidget;
 
 class MetadataImporterController : public MetadataImporterControllerStepWindow {
@@ -64,7 +63,7 @@ public:
     int generateTemplateFileType() const { return mGenerateTemplateFileType; }
     QWidget* parentWindow() const { return mParentWindow; }
 
-    // The step windows, made with the first run.
+    // The step windows, made with the first run (again when their convert window took them along).
     MetadataImporterSetupForDatabaseWindow& setupForDatabaseWindow();
     MetadataImporterSetupForAudioConvertSessionWindow& setupForAudioConvertSessionWindow();
     MetadataImporterIdentifyFieldsWindow& identifyFieldsWindow();
@@ -100,9 +99,9 @@ private:
     bool mIsForAudioConvertSession = false;
     bool mHasToldDelegate = true;
     std::shared_ptr<int> mLifeToken;
-    std::unique_ptr<MetadataImporterSetupForDatabaseWindow> mMetadataImporterSetupForDatabaseWindow;
-    std::unique_ptr<MetadataImporterSetupForAudioConvertSessionWindow>
-            mMetadataImporterSetupForAudioConvertSessionWindow;
-    std::unique_ptr<MetadataImporterIdentifyFieldsWindow> mMetadataImporterIdentifyFieldsWindow;
-    std::unique_ptr<MetadataImporterProgressWindow> mMetadataImporterProgressWindow;
+    // Owned; a convert window holds them while they are its sheets, and a window that goes takes them along.
+    QPointer<MetadataImporterSetupForDatabaseWindow> mMetadataImporterSetupForDatabaseWindow;
+    QPointer<MetadataImporterSetupForAudioConvertSessionWindow> mMetadataImporterSetupForAudioConvertSessionWindow;
+    QPointer<MetadataImporterIdentifyFieldsWindow> mMetadataImporterIdentifyFieldsWindow;
+    QPointer<MetadataImporterProgressWindow> mMetadataImporterProgressWindow;
 };
