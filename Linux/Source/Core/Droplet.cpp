@@ -2,6 +2,7 @@
 
 #include "CData.h"
 #include "CDictionaryX.h"
+#include "CApplicationInfo.h"
 #include "CDocumentContext.h"
 #include "CFileX.h"
 #include "CFolderX.h"
@@ -174,6 +175,12 @@ CFolderX Droplet::getResourceFolder()
     return (application != nullptr) ? application->getResourceFolder(CString("Droplet")) : CFolderX();
 }
 
+CFileX Droplet::getLauncherFile()
+{
+    std::string path = Host::CApplicationInfo::getExecutableFolder() + "/Droplet";
+    return CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0);
+}
+
 void Droplet::makeDropletWithSettings(const CMediaAssetProcessSettings& settings, const void* parentWindow)
 {
     if (!sSavePanelProc())
@@ -182,11 +189,11 @@ void Droplet::makeDropletWithSettings(const CMediaAssetProcessSettings& settings
     if (!path.hasValue())
         return;
 
-    makeDropletAtPath(settings, *path, getResourceFolder());
+    makeDropletAtPath(settings, *path, getResourceFolder(), getLauncherFile());
 }
 
 SError Droplet::makeDropletAtPath(const CMediaAssetProcessSettings& settings, const CString& path,
-                                  const CFolderX& resources)
+                                  const CFolderX& resources, const CFileX& launcher)
 {
     CURLCFImplementation url(path, true, 0);
     CFolderX parent(url.getFilesystemURLByDeletingLastPathComponent());
@@ -208,7 +215,7 @@ SError Droplet::makeDropletAtPath(const CMediaAssetProcessSettings& settings, co
             sStep("creating contents folder", [&] { return contents.create(); }) &&
             sWriteInfoPlist(contents, resources, name) &&
             sStep("creating MacOS folder", [&] { return macOS.create(); }) &&
-            sCopyResource(resources, "Droplet", macOS, "copying Droplet") &&
+            sStep("copying Droplet", [&] { return CFileX(macOS, CString("Droplet"), 0).copyFrom(launcher); }) &&
             sWritePkgInfo(contents) &&
             sStep("creating Resources folder", [&] { return bundleResources.create(); }) &&
             sCopyResource(resources, "Droplet.icns", bundleResources, "copying Droplet.icns");

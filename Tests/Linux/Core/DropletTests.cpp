@@ -3,6 +3,7 @@
 #include "CApplicationInfo.h"
 #include "CData.h"
 #include "CDictionaryX.h"
+#include "CFileX.h"
 #include "CFolderX.h"
 #include "CMacOSApplication.h"
 #include "CMediaAssetProcessSettingsPreset.h"
@@ -58,6 +59,7 @@ struct SDropletResources {
     }
     static std::string sShippedFolder() { return Host::CApplicationInfo::getResourcesFolder() + "/Droplet"; }
     CFolderX getFolder() const { return sFolder(mFolder.mPath); }
+    CFileX getLauncher() const { return CFileX(getFolder(), CString("Droplet"), 0); }
 
     STemporaryFolder mFolder{"DropletResources"};
 };
@@ -125,7 +127,7 @@ TEST(DropletTests, TheBundleHoldsTheTemplateTheLauncherPkgInfoAndTheSettings)
     STemporaryFolder place("DropletPlace");
     sShownErrors().clear();
     ASSERT_EQ(Droplet::makeDropletAtPath(sSettings(5), CString((place.mPath + "/Convert").c_str()),
-                                         resources.getFolder()), kNoError);
+                                         resources.getFolder(), resources.getLauncher()), kNoError);
     EXPECT_TRUE(sShownErrors().empty());
     std::string bundle = place.mPath + "/Convert.app";
     ASSERT_TRUE(fs::is_directory(bundle));
@@ -185,7 +187,7 @@ TEST(DropletTests, OnlyTheFinishedBundleReplacesWhatHadItsName)
             sWrite(place.make("Convert.app") + "/old", "bundle");
         sShownErrors().clear();
         SError error = Droplet::makeDropletAtPath(sSettings(1), CString((place.mPath + "/" + entry.mName).c_str()),
-                                                  resources.getFolder());
+                                                  resources.getFolder(), resources.getLauncher());
         EXPECT_EQ(sRead(old + "/keep"), "folder") << entry.mName;
         if (entry.mError == nullptr) {
             EXPECT_EQ(error, kNoError) << entry.mName;
@@ -209,12 +211,13 @@ TEST(DropletTests, ALaterAttemptRemovesTheHiddenFolderOfAFailedOne)
     STemporaryFolder place("DropletPlace");
     {
         SDropletResources broken(false);
-        Droplet::makeDropletAtPath(sSettings(1), CString((place.mPath + "/Take").c_str()), broken.getFolder());
+        Droplet::makeDropletAtPath(sSettings(1), CString((place.mPath + "/Take").c_str()), broken.getFolder(),
+                                   broken.getLauncher());
         EXPECT_TRUE(fs::exists(place.mPath + "/.Take.app/Contents/Info.plist"));
     }
     SDropletResources resources;
     EXPECT_EQ(Droplet::makeDropletAtPath(sSettings(1), CString((place.mPath + "/Take").c_str()),
-                                         resources.getFolder()), kNoError);
+                                         resources.getFolder(), resources.getLauncher()), kNoError);
     EXPECT_FALSE(fs::exists(place.mPath + "/.Take.app"));
     EXPECT_TRUE(fs::exists(place.mPath + "/Take.app/Contents/MacOS/Droplet"));
 }
@@ -234,7 +237,7 @@ TEST(DropletTests, APlaceThatTakesNoFolderStopsAtTheBundleFolder)
     for (const std::string& parent : parents) {
         sShownErrors().clear();
         EXPECT_NE(Droplet::makeDropletAtPath(sSettings(1), CString((parent + "/Convert").c_str()),
-                                             resources.getFolder()), kNoError);
+                                             resources.getFolder(), resources.getLauncher()), kNoError);
         sExpectShownError("creating bundle folder");
     }
 }
@@ -267,8 +270,9 @@ TEST(DropletTests, WithoutASavePanelOrOnCancelNothingIsWrittenAndTheShippedResou
     }
     EXPECT_TRUE(fs::is_empty(place.mPath));
 
-    // The application ships no launcher yet: the build stops where the Part's failure path says.
-    ASSERT_FALSE(fs::exists(SDropletResources::sShippedFolder() + "/Droplet"));
+    // The launcher stands beside the application's executable, and this program has none beside it: the build
+    // stops at the launcher's step.
+    ASSERT_FALSE(fs::exists(Host::CApplicationInfo::getExecutableFolder() + "/Droplet"));
     SInstalledSavePanel save{TOptional<CString>(CString((place.mPath + "/Convert").c_str()))};
     sShownErrors().clear();
     Droplet::makeDropletWithSettings(sSettings(1), nullptr);
