@@ -165,7 +165,7 @@ protected:
         for (int track = 0; track < ((i == kTwoTrackAsset) ? 2 : 1); track++) {
             CAudioTrackMediaInfo* audio = file->addAudioTrackMediaInfo();
             audio->setChannels(2);
-            audio->setCodecTypeID((i == kProtectedAsset) ? 'drms' : 'lpcm');
+            audio->setCodecTypeID((i == kProtectedAsset) ? 'drms' : 'NONE');
         }
         asset->addFileMediaInfo(file);
         if (i != kOfflineAsset) {
