@@ -45,22 +45,6 @@ bool sDoesApplicationExist(const CFolderX* application)
     return (application != nullptr) && (application->doesExist() || CFileX(application->getURL(), 0).doesExist());
 }
 
-// The entry's theme icon (or icon file) as a square as high as the menu font's point size; none otherwise.
-QIcon sApplicationIcon(const CFolderX& application)
-{
-    Host::CDesktopEntry entry;
-    std::string path = application.getPath().getCString().getBytes();
-    if (!entry.load(path) || entry.getIcon().empty())
-        return {};
-
-    QString name = QString::fromStdString(entry.getIcon());
-    QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
-    if (icon.isNull())
-        return {};
-    int side = std::max(QApplication::font("QMenu").pointSize(), 1);
-    return QIcon(icon.pixmap(side, side));
-}
-
 } // namespace
 
 // The bridge holds its object weakly: this forwards to the pane for as long as the pane holds it.
@@ -248,6 +232,21 @@ void MediaAssetCopierSettingsViewController::updateNamingOptionPopUpButton()
             ? naming - 1 : -1);
 }
 
+QIcon MediaAssetCopierSettingsViewController::getOpenWithApplicationIcon(const CFolderX& application)
+{
+    Host::CDesktopEntry entry;
+    std::string path = application.getPath().getCString().getBytes();
+    if (!entry.load(path) || entry.getIcon().empty())
+        return {};
+
+    QString name = QString::fromStdString(entry.getIcon());
+    QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
+    if (icon.isNull())
+        return {};
+    int side = std::max(QApplication::font("QMenu").pointSize(), 1);
+    return QIcon(icon.pixmap(side, side));
+}
+
 CString MediaAssetCopierSettingsViewController::getOpenWithApplicationTitle(const CFolderX& application)
 {
     CString name = application.getURL().getFilesystemLastPathComponent();
@@ -274,7 +273,7 @@ void MediaAssetCopierSettingsViewController::reloadOpenWithApplicationPopUpButto
 
     for (UInt32 index = 0; index < count; index++) {
         const CFolderX& application = *COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(index);
-        mOpenWithPopUpButton->addItem(sApplicationIcon(application),
+        mOpenWithPopUpButton->addItem(getOpenWithApplicationIcon(application),
                                       PaneTexts::oneLine(getOpenWithApplicationTitle(application)));
     }
 }
