@@ -1,11 +1,6 @@
 #include "ApplicationConstants.h"
 
-#include "CString.h"
-
 #include <mutex>
-
-const SUInt32Pref SApplicationConstants::kLicenseAgreementViewedPref{"licenseAgreementVersion3.5.1Viewed", 0};
-const SUInt32Pref SApplicationConstants::kReadMeViewedPref{"readMeVersion3.5.1Viewed", 0};
 
 const char* const SApplicationConstants::kConvertSessionFileExtension = "sncf";
 const char* const SApplicationConstants::kEditSessionFileExtension = "snef";

@@ -1,15 +1,12 @@
-// The application shell's fixed values: the preference records of the licence and readme displays, the session
-// documents' file extensions (current and older), the maker's web address and the name of the alerts' icon.
+// The application shell's fixed values: the session documents' file extensions (current and older), the maker's
+// web address and the name of the alerts' icon. The licence and readme records belong to their window
+// (TextDisplayWindowController).
 
 #pragma once
 
-#include "CPreferences.h"
+#include "CString.h"
 
 struct SApplicationConstants {
-    // 1 once the user has seen (readme) or accepted (licence) this edition's text.
-    static const SUInt32Pref kLicenseAgreementViewedPref;
-    static const SUInt32Pref kReadMeViewedPref;
-
     static const char* const kConvertSessionFileExtension;
     static const char* const kEditSessionFileExtension;
     static const char* const kSearchSessionFileExtension;

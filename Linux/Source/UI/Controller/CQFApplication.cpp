@@ -6,10 +6,7 @@
 #include "CLogServices.h"
 #include "CRunLoop.h"
 #include "CThreadX.h"
-#if __has_include("LogWindowController.h")
-#include "LogWindowController.h"
-#define HAS_LOGWINDOW 1
-#endif
+#include "Application/LogWindowController.h"
 #include "StringsTable.h"
 
 #include <sys/stat.h>
@@ -38,12 +35,10 @@ bool sIsAlertIconPresent()
 void sDisplay(const SPendingReport& report)
 {
     if (report.mMode == 1) {
-#ifdef HAS_LOGWINDOW
         if (report.mIsError)
             sAddErrorToLogWindow(report.mMessage);
         else
             sAddWarningToLogWindow(report.mMessage);
-#endif
     } else
         sShowReportAlert(report.mIsError, report.mMessage);
 }

@@ -15,17 +15,18 @@
 #include "CThreadX.h"
 #include "CURLCFImplementation.h"
 #include "CVSTAudioPluginFamily.h"
+#include "CommandChannel.h"
 #include "QFPanel.h"
 #include "QFWindow.h"
-#if __has_include("Search/SearchWindowController.h")
 #include "Search/SearchWindowController.h"
-#define HAS_SEARCH 1
-#endif
 #include "SessionWindowController.h"
+#include "Application/LogWindowController.h"
 #include "Application/SplashScreenWindowController.h"
 #include "StringsTable.h"
 
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -78,7 +79,9 @@ struct QFAppDelegateInternals {
     TOptional<CData> mInitiateProcessingParameterData;
     std::vector<std::string> mInitiateProcessingURLsArray;
     CColorRegistry* mColorRegistry = nullptr;
-    std::shared_ptr<LogWindowController> mLogWindowController;
+    std::unique_ptr<LogWindowController> mLogWindowController;
+    std::unique_ptr<QMenuBar> mMainMenu;
+    std::unique_ptr<CommandChannel> mCommandChannel;
 };
 
 QFAppDelegate::QFAppDelegate() : mInternals(new QFAppDelegateInternals) {}
@@ -88,7 +91,16 @@ QFAppDelegate::~QFAppDelegate()
     delete mInternals;
 }
 
-void QFAppDelegate::applicationWillFinishLaunching() {}
+void QFAppDelegate::applicationWillFinishLaunching()
+{
+    std::weak_ptr<QFAppDelegate> weakSelf = weak_from_this();
+    mInternals->mCommandChannel = std::make_unique<CommandChannel>(Host::CApplicationInfo::getIdentifier(),
+            [weakSelf](const SCommandRequest& request) {
+                if (std::shared_ptr<QFAppDelegate> self = weakSelf.lock())
+                    self->handleCommandRequest(request);
+            });
+    mInternals->mCommandChannel->start();
+}
 
 void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegistry)
 {
@@ -108,6 +120,13 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     CVSTAudioPluginFamily::setUpForApplication();
     QFPanel::setColorRegistry(colorRegistry);
     QFWindow::setColorRegistry(colorRegistry);
+
+    mInternals->mMainMenu = std::make_unique<QMenuBar>();
+    QMenu* windowMenu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
+    windowMenu->addAction(QStringLiteral("<LOGWINDOW>"));
+    mInternals->mLogWindowController = std::make_unique<LogWindowController>(QStringLiteral("LogWindow"));
+    mInternals->mLogWindowController->setupMenuItemWithTitle(QStringLiteral("<LOGWINDOW>"),
+            windowMenu->title(), *mInternals->mMainMenu);
 }
 
 bool QFAppDelegate::applicationStartupIsComplete() const
@@ -162,6 +181,27 @@ void QFAppDelegate::handleInitiateProcessing(const CString& command, const TOpti
         mInternals->mMinimizeSplashScreenDelay = true;
 }
 
+void QFAppDelegate::handleCommandRequest(const SCommandRequest& request)
+{
+    auto optionalString = [](const std::optional<std::string>& text) {
+        return text.has_value() ? TOptional<CString>(CString(text->c_str(), (SInt32) text->size())) : TOptional<CString>();
+    };
+    if (request.mCommand.has_value()) {
+        TOptional<CData> data = request.mParameterData.has_value()
+                ? TOptional<CData>(CData(request.mParameterData->data(), (UInt32) request.mParameterData->size()))
+                : TOptional<CData>();
+        handleInitiateProcessing(*optionalString(request.mCommand), optionalString(request.mParameterText), data,
+                request.mPaths);
+    } else if (!request.mPaths.empty())
+        applicationOpenFiles(request.mPaths, 0);
+    else if (!mInternals->mSessionWindowControllersArray.empty()) {
+        QWidget& window = mInternals->mSessionWindowControllersArray.back()->getWindow();
+        window.raise();
+        window.activateWindow();
+    } else if (applicationShouldOpenUntitledFile())
+        applicationOpenUntitledFile();
+}
+
 bool QFAppDelegate::hasPendingActions() const
 {
     return !mInternals->mOpenFilesURLsArray.empty() || mInternals->mHasInitiateProcessingRequest;
@@ -202,7 +242,6 @@ bool QFAppDelegate::getMinimizeSplashScreenDelay() const
     return mInternals->mMinimizeSplashScreenDelay;
 }
 
-#ifdef HAS_SEARCH
 std::shared_ptr<SearchWindowController> QFAppDelegate::createSearchWindowControllerWithFileOrNil(const CFileX* file)
 {
     CSearchSession* session = (file != nullptr) ? new CSearchSession(*file) : new CSearchSession;
@@ -233,10 +272,6 @@ bool QFAppDelegate::haveASearchWindowController() const
             });
 }
 
-#else
-std::shared_ptr<SearchWindowController> QFAppDelegate::createSearchWindowControllerWithFileOrNil(const CFileX* file) { mInternals->mExitUponCompletionOfRapidConvert = false; return nullptr; }
-bool QFAppDelegate::haveASearchWindowController() const { return false; }
-#endif
 
 const std::vector<std::shared_ptr<SessionWindowController>>& QFAppDelegate::getSessionWindowControllers() const
 {
@@ -311,6 +346,16 @@ SError QFAppDelegate::handleEvent(const CEvent* event)
 LogWindowController* QFAppDelegate::getLogWindowController() const
 {
     return mInternals->mLogWindowController.get();
+}
+
+QMenuBar* QFAppDelegate::getMainMenu() const
+{
+    return mInternals->mMainMenu.get();
+}
+
+CommandChannel* QFAppDelegate::getCommandChannel() const
+{
+    return mInternals->mCommandChannel.get();
 }
 
 CColorRegistry* QFAppDelegate::getColorRegistry() const

@@ -13,6 +13,7 @@
 #include "CData.h"
 #include "CEventHandlerBridge.h"
 #include "CString.h"
+#include "Search/SearchWindowControllerDelegate.h"
 #include "SessionWindowControllerDelegate.h"
 #include "TOptional.h"
 
@@ -22,14 +23,17 @@
 
 class CColorRegistry;
 class CFileX;
+class CommandChannel;
 class CThreadX;
 class LogWindowController;
+class QMenuBar;
 class SearchWindowController;
 class SessionWindowController;
 struct QFAppDelegateInternals;
+struct SCommandRequest;
 
 class QFAppDelegate : public CEventHandlerBridge::CInterfaceObject, public SessionWindowControllerDelegate,
-                      public std::enable_shared_from_this<QFAppDelegate> {
+                      public SearchWindowControllerDelegate, public std::enable_shared_from_this<QFAppDelegate> {
 public:
     // The strings table of the delegate's texts.
     static const char* const kStringsTable;
@@ -52,7 +56,7 @@ public:
     QFAppDelegate(const QFAppDelegate&) = delete;
     QFAppDelegate& operator=(const QFAppDelegate&) = delete;
 
-    // Starts taking commands from other processes of the user.
+    // Starts taking requests from later starts of the program and from droplets (the command channel).
     virtual void applicationWillFinishLaunching();
     virtual void applicationDidFinishLaunching() {}
     // The steps of the shared launch, with the registry the product made.
@@ -78,6 +82,9 @@ public:
     {
         return kActionNone;
     }
+    // A request of the command channel: a command, opened files, or (neither) the front window raised, else an
+    // untitled window opened.
+    void handleCommandRequest(const SCommandRequest& request);
     bool hasPendingActions() const;
     const std::vector<std::string>& getOpenFilesPaths() const;
     UInt32 getOpenFilesModifierFlags() const;
@@ -97,6 +104,13 @@ public:
     void sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController& controller) override;
     // Forgets the window; the last one closed after the start-up ends the run.
     void sessionWindowControllerClose(SessionWindowController& controller) override;
+    // Drops on a search window wait for the router of requests; the editor does not exist yet, so nothing opens.
+    void searchWindowControllerReceivedURLs(SearchWindowController& controller, const QList<QUrl>& urls) override {}
+    bool searchWindowControllerOpenMediaAssetsInWaveformEditor(SearchWindowController& controller,
+                                                              const CMediaAssetArray& mediaAssets) override
+    {
+        return false;
+    }
     // Nothing to cancel until quitting reviews the windows.
     void sessionWindowControllerCancelledClose(SessionWindowController& controller) override {}
 
@@ -109,6 +123,9 @@ public:
     SError handleEvent(const CEvent* event) override;
 
     LogWindowController* getLogWindowController() const;
+    // The shared menus: the window menu with the log window's item; the commands' menus come with them.
+    QMenuBar* getMainMenu() const;
+    CommandChannel* getCommandChannel() const;
     CColorRegistry* getColorRegistry() const;
 
 protected:

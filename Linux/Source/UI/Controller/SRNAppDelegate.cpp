@@ -10,14 +10,18 @@
 #include "CColorRegistry.h"
 #include "CColorSet.h"
 #include "CDatabase.h"
+#include "CFile.h"
+#include "CFilesystemPath.h"
 #include "CLogFile.h"
 #include "CLogServices.h"
 #include "CMediaStartUp.h"
 #include "CRecentItemsRegistry.h"
 #include "CSearchSession.h"
+#include "CrashReporterSupport.h"
 #include "Database/EmptyDatabaseWindowController.h"
 #include "KeyMap.h"
 #include "QFAudioWaveformOverviewView.h"
+#include "Application/TextDisplayWindowController.h"
 
 #include <QCoreApplication>
 
@@ -85,6 +89,8 @@ void SRNAppDelegate::applicationDidFinishLaunching()
     // Every crash report carries this run's log: there is always one by now.
     if (!CLogServices::getLogFile().hasValue())
         CLogServices::logFatalError(kAssertFailedError, __FILE__, __func__, __LINE__);
+    CrashReporterSupport::setupWithDSN(CString::mEmpty,
+            CLogServices::getLogFile()->getFile().getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX));
 
     mColorRegistry = sMakeColorRegistry();
     finishLaunchingWithColorRegistry(mColorRegistry.get());
@@ -126,7 +132,7 @@ unsigned int SRNAppDelegate::runEmptyDatabasePrompt()
 
 bool SRNAppDelegate::showLicenseAgreement()
 {
-    return true;
+    return TextDisplayWindowController::showLicenseAgreement();
 }
 
 void SRNAppDelegate::actOnEmptyDatabaseAnswer(unsigned int answer)
@@ -204,3 +210,13 @@ UInt32 SRNAppDelegate::filesActionForInitiateProcessingCommandString(const CStri
 
     return kActionNone;
 }
+
+namespace {
+
+// The product's icon in the reporting alerts, from before the program's entry on.
+const bool sIsAlertIconNameSet = [] {
+    sSetAlertIconName(CString("SRN.png"));
+    return true;
+}();
+
+} // namespace
