@@ -46,20 +46,22 @@ CString sGetString(const char* key)
     return StringsTable::get(QFAppDelegate::kStringsTable).getString(CString(key));
 }
 
+// The frame's origin, the same before and after the platform framed the window.
 QPoint sGetOrigin(SessionWindowController& controller)
 {
-    return controller.getWindow().geometry().topLeft();
+    return controller.getWindow().pos();
 }
 
-// The window's top left one step down and right of the point, unless that leaves its screen: then it stays.
+// The window's top left one step down and right of the point, unless that corner would leave its screen (where
+// the user could no longer take the window): then it stays.
 void sCascadeTopLeftFromPoint(SessionWindowController& controller, const QPoint& point)
 {
     QWidget& window = controller.getWindow();
     QPoint origin = point + QPoint(kCascadeOffset, kCascadeOffset);
     QScreen* screen = window.screen();
-    if ((screen != nullptr) && !screen->availableGeometry().contains(QRect(origin, window.size())))
+    if ((screen != nullptr) && !screen->availableGeometry().contains(origin))
         return;
-    window.move(window.pos() + (origin - window.geometry().topLeft()));
+    window.move(origin);
 }
 
 } // namespace
