@@ -87,7 +87,7 @@ TEST(CQFApplicationTests, NoAlertIconMeansNoAlert)
     EXPECT_TRUE(alerts.getShown().empty());
 }
 
-TEST(CQFApplicationThreadsTests, WorkersReportingWhileTheMainThreadWaitsAreShownAfterwards)
+TEST(CQFApplicationWorkerTests, WorkersReportingWhileTheMainThreadWaitsAreShownAfterwards)
 {
     SRecordingAlerts alerts;
     SReportingScope scope(0, false);

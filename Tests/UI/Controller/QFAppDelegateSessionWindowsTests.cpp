@@ -170,7 +170,7 @@ TEST(CQFApplicationLogWindowTests, InModeOneAReportIsALineOfTheLogWindowWhichSho
     logWindow.getWindow().close();
 }
 
-TEST(CQFApplicationLogWindowThreadsTests, WorkersReportingInModeOneGiveTheirLinesAfterwards)
+TEST(CQFApplicationLogWindowWorkerTests, WorkersReportingInModeOneGiveTheirLinesAfterwards)
 {
     SInstalledColorRegistry colors;
     LogWindowController logWindow(QStringLiteral("LogWindow"));
