@@ -64,6 +64,12 @@ void sRegisterSessionFileExtensions()
     CRecentItemsRegistry::registerCategory(kRecentDocumentsCategory, CString::mEmpty);
 }
 
+// The database commands' windows come with the database interface; until then a choice says so in the log.
+void sLogCommandToCome(const char* command)
+{
+    CLogServices::logMessage(CString("QFAppDelegate - ") + CString(command) + CString(": not available yet"));
+}
+
 std::unique_ptr<CColorRegistry> sMakeColorRegistry()
 {
     auto registry = std::make_unique<CColorRegistry>(CColorRegistry::mFactorySettingsPref);
@@ -159,22 +165,22 @@ void SRNAppDelegate::actOnEmptyDatabaseAnswer(unsigned int answer)
 
 void SRNAppDelegate::databaseImportFoldersFiles()
 {
-    CLogServices::logMessage(CString("QFAppDelegate - databaseImportFoldersFiles: not available yet"));
+    sLogCommandToCome("databaseImportFoldersFiles");
 }
 
 void SRNAppDelegate::databaseImportFromCD()
 {
-    CLogServices::logMessage(CString("QFAppDelegate - databaseImportFromCD: not available yet"));
+    sLogCommandToCome("databaseImportFromCD");
 }
 
 void SRNAppDelegate::databaseImportDatabase()
 {
-    CLogServices::logMessage(CString("QFAppDelegate - databaseImportDatabase: not available yet"));
+    sLogCommandToCome("databaseImportDatabase");
 }
 
 void SRNAppDelegate::databaseImportITunesLibrary()
 {
-    CLogServices::logMessage(CString("QFAppDelegate - databaseImportITunesLibrary: not available yet"));
+    sLogCommandToCome("databaseImportITunesLibrary");
 }
 
 bool SRNAppDelegate::applicationOpenUntitledFile()
