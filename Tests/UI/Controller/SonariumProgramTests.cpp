@@ -163,6 +163,19 @@ TEST_F(SonariumProgramTests, OffscreenItWritesTheHeaderEndsOnSIGTERMAndTheNextRu
     EXPECT_EQ(sRead(findLog()).find("a line of the run before"), std::string::npos);
 }
 
+TEST_F(SonariumProgramTests, ADatabaseCutInHalfIsReportedAndLeftAsItWas)
+{
+    acceptLicence();
+    std::string folder = mHome.mPath + "/.local/share/Quillfen";
+    fs::create_directories(folder);
+    std::string database = folder + "/Asset Database.qfdb";
+    // The first half of a binary property list: its trailer, which says where everything is, is gone.
+    std::string half = std::string("bplist00\xd3\x01\x02\x03\x04\x05\x06", 15);
+    std::ofstream(database, std::ios::binary) << half;
+    EXPECT_EQ(runUntil("*** ERROR ***"), 0);
+    EXPECT_EQ(sRead(database), half);
+}
+
 TEST_F(SonariumProgramTests, ALaterStartHandsItsRequestToTheRunningInstance)
 {
     acceptLicence();
