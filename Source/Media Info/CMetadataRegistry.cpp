@@ -26,9 +26,9 @@ struct SFamilyRecord {
     bool mIsReplaced = false;
 };
 
-const CString& sMultipleValuesPlaceholder()
+CString& sMultipleValuesPlaceholder()
 {
-    static const CString sPlaceholder("<MULTIPLE VALUES PLACEHOLDER>");
+    static CString sPlaceholder("<MULTIPLE VALUES PLACEHOLDER>");
     return sPlaceholder;
 }
 
@@ -282,7 +282,7 @@ CString CMetadataRegistry::getCommonValueAsString(const CMetadataItem& item,
     CString first = item.getValueAsString(*providers[0], firstValueWhenDifferent);
     for (UInt32 i = 1; i < providers.getCount(); i++) {
         if (!(item.getValueAsString(*providers[i], firstValueWhenDifferent) == first))
-            return firstValueWhenDifferent ? first : sMultipleValuesPlaceholder();
+            return firstValueWhenDifferent ? first : getMultipleValuesText();
     }
 
     return first;
@@ -372,4 +372,14 @@ void CMetadataRegistry::copyValuesOfItems(const TPtrArray<const CMetadataItem*>&
         if (!item->isReadOnly() && item->hasValue(source))
             item->copyValue(source, destination);
     }
+}
+
+void CMetadataRegistry::setMultipleValuesText(const CString& text)
+{
+    sMultipleValuesPlaceholder() = text;
+}
+
+const CString& CMetadataRegistry::getMultipleValuesText()
+{
+    return sMultipleValuesPlaceholder();
 }

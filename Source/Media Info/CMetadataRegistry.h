@@ -101,6 +101,9 @@ public:
     // providers.
     CString getCommonValueAsString(const CMetadataItem& item,
             const TPtrArray<const CMetadataValueProvider*>& providers, bool firstValueWhenDifferent) const;
+    // The application's own placeholder, set once at launch before other threads ask.
+    static void setMultipleValuesText(const CString& text);
+    static const CString& getMultipleValuesText();
 
     // Match modes of several criteria.
     enum : UInt32 {

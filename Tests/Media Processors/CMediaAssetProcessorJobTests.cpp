@@ -303,7 +303,7 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, SilentModeLogsEachSkippedAssetOnce)
     EXPECT_TRUE(job.mResponder.mPrompts.empty());
     EXPECT_EQ(sSoxInfo(job.outputPath("kept.wav"), "-s"), "88200");
     EXPECT_EQ(modeDuringRun, 1);
-    EXPECT_EQ(gErrorReportingMode, 0);
+    EXPECT_EQ(gErrorReportingMode.load(), 0);
 }
 
 TEST_P(CMediaAssetProcessorJobThreadsTests, CollidingDestinationsStopOrAskOnce)

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-SInt32 gErrorReportingMode = 0;
+std::atomic<SInt32> gErrorReportingMode = 0;
 
 struct CApplicationInternals {
     bool mIsInitialized = false;

@@ -5,12 +5,14 @@
 
 #include "CEventHandler.h"
 
+#include <atomic>
+
 struct CApplicationInternals;
 
 // Where reported warnings and errors go beyond the log file: 0 an alert, 1 the log window, anything else nowhere.
-// Long unattended runs (import, batch conversion) set it for their steps. Plain like the reporting flags: it is
-// written and read on the main thread.
-extern SInt32 gErrorReportingMode;
+// Long unattended runs (import, batch conversion) set it for their steps on the main thread; the reporting
+// procedures read it on whatever thread reports.
+extern std::atomic<SInt32> gErrorReportingMode;
 
 class CApplication : public CEventHandler {
 public:

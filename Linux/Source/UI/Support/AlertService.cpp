@@ -78,8 +78,13 @@ SAlertBox sMakeBox(const SAlertRequest& request, QWidget* parent)
     // One role for every button keeps them in the request's order.
     for (const CString& title : request.mButtonTitles)
         alert.mButtons.push_back(alert.mBox->addButton(sQString(title), QMessageBox::AcceptRole));
-    if (!alert.mButtons.empty())
-        alert.mBox->setDefaultButton(static_cast<QPushButton*>(alert.mButtons.front()));
+    auto button = [&alert](int index) {
+        return ((index >= 0) && ((size_t) index < alert.mButtons.size())) ? alert.mButtons[(size_t) index] : nullptr;
+    };
+    if (QAbstractButton* byDefault = button(request.mDefaultButtonIndex))
+        alert.mBox->setDefaultButton(static_cast<QPushButton*>(byDefault));
+    if (QAbstractButton* escape = button(request.mEscapeButtonIndex))
+        alert.mBox->setEscapeButton(escape);
     if (request.mSuppressionButtonTitle.hasValue())
         alert.mBox->setCheckBox(new QCheckBox(sQString(*request.mSuppressionButtonTitle), alert.mBox));
 

@@ -22,6 +22,10 @@ struct SAlertRequest {
     std::vector<CString> mButtonTitles;
     // None: no check box.
     TOptional<CString> mSuppressionButtonTitle;
+    // The button Return clicks: questions whose first answer destroys something name a harmless one.
+    int mDefaultButtonIndex = 0;
+    // The button that Escape and the close box click; -1: they do nothing while there are several buttons.
+    int mEscapeButtonIndex = -1;
 };
 
 struct SAlertAnswer {

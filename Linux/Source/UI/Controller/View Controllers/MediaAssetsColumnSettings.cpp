@@ -1,6 +1,7 @@
 #include "MediaAssetsColumnSettings.h"
 
 #include "CDatabase.h"
+#include "Database/CDatabaseUI.h"
 #include "CMediaInfoMetadataItems.h"
 #include "CMediaStartUp.h"
 #include "CMetadataItemViewInfo.h"
@@ -136,9 +137,11 @@ void sAddSearchColumnSettings(CMetadataItemViewInfos& viewInfos, const CQFMetada
     SFamilies families{sFamilyOfItem(registry, 'DBu1'), sFamilyOfItem(registry, 'FlPT')};
     for (const SDefaultColumn& column : kSearchColumns)
         sAdd(viewInfos, registry, column, families);
-    for (const char* suffix = kOtherUserFieldSuffixes; *suffix != 0; suffix++)
-        sAdd(viewInfos, registry, {(UInt32) (('DBu0' & ~0xFFU) | (UInt8) *suffix), true, false, false, 200, kDatabaseFamily},
+    for (const char* suffix = kOtherUserFieldSuffixes; *suffix != 0; suffix++) {
+        UInt32 itemID = ('DBu0' & ~0xFFU) | (UInt8) *suffix;
+        sAdd(viewInfos, registry, {itemID, true, false, false, CDatabaseUI::getDefaultColumnWidth(itemID), kDatabaseFamily},
              families);
+    }
     sAddItemsOfFamilies(viewInfos, registry, CMetadataRegistry::kFamilyMaskFileFormatTags);
     sAddItemsOfFamilies(viewInfos, registry, CMetadataRegistry::kFamilyMaskCatalogues);
 }

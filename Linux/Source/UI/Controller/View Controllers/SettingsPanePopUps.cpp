@@ -26,22 +26,6 @@ bool sDoesApplicationExist(const CFolderX* application)
     return (application != nullptr) && (application->doesExist() || CFileX(application->getURL(), 0).doesExist());
 }
 
-// The entry's theme icon (or icon file) as a square as high as the menu font's point size; none otherwise.
-QIcon sApplicationIcon(const CFolderX& application)
-{
-    Host::CDesktopEntry entry;
-    std::string path = application.getPath().getCString().getBytes();
-    if (!entry.load(path) || entry.getIcon().empty())
-        return {};
-
-    QString name = QString::fromStdString(entry.getIcon());
-    QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
-    if (icon.isNull())
-        return {};
-    int side = std::max(QApplication::font("QMenu").pointSize(), 1);
-    return QIcon(icon.pixmap(side, side));
-}
-
 } // namespace
 
 namespace SettingsPanePopUps {
@@ -82,7 +66,8 @@ void reloadOpenWithApplicationPopUp(QComboBox& popUp, QCheckBox& checkBox, const
 
     for (UInt32 index = 0; index < count; index++) {
         const CFolderX& application = *COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(index);
-        popUp.addItem(sApplicationIcon(application), PaneTexts::oneLine(getOpenWithApplicationTitle(application)));
+        popUp.addItem(getOpenWithApplicationIcon(application),
+                      PaneTexts::oneLine(getOpenWithApplicationTitle(application)));
     }
 }
 
@@ -107,6 +92,22 @@ void selectOpenWithApplication(QComboBox& popUp, const CFolderX* application)
             popUp.setCurrentIndex((int) index);
             return;
         }
+}
+
+// The entry's theme icon (or icon file) as a square as high as the menu font's point size; none otherwise.
+QIcon getOpenWithApplicationIcon(const CFolderX& application)
+{
+    Host::CDesktopEntry entry;
+    std::string path = application.getPath().getCString().getBytes();
+    if (!entry.load(path) || entry.getIcon().empty())
+        return {};
+
+    QString name = QString::fromStdString(entry.getIcon());
+    QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
+    if (icon.isNull())
+        return {};
+    int side = std::max(QApplication::font("QMenu").pointSize(), 1);
+    return QIcon(icon.pixmap(side, side));
 }
 
 CString getOpenWithApplicationTitle(const CFolderX& application)

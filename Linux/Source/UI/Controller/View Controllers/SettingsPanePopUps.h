@@ -14,6 +14,7 @@ class CFolderX;
 class CString;
 class QCheckBox;
 class QComboBox;
+class QIcon;
 
 namespace SettingsPanePopUps {
 
@@ -53,6 +54,7 @@ CFolderX* getSelectedOpenWithApplication(const QComboBox& popUp, CFolderX* store
 // The first listed application named as the given one, when that exists on disk; else the selection stays.
 void selectOpenWithApplication(QComboBox& popUp, const CFolderX* application);
 // Its file name without a trailing ".app" or ".desktop".
+QIcon getOpenWithApplicationIcon(const CFolderX& application);
 CString getOpenWithApplicationTitle(const CFolderX& application);
 
 // One folder, folders may be created, starting at the current destination.

@@ -1,0 +1,37 @@
+#include "ApplicationConstants.h"
+
+#include <mutex>
+
+const char* const SApplicationConstants::kConvertSessionFileExtension = "sncf";
+const char* const SApplicationConstants::kEditSessionFileExtension = "snef";
+const char* const SApplicationConstants::kSearchSessionFileExtension = "snsf";
+const char* const SApplicationConstants::kLegacyConvertSessionFileExtensions[3] = {"tycf", "rbcf", "rkcf"};
+const char* const SApplicationConstants::kLegacyEditSessionFileExtensions[1] = {"rbef"};
+const char* const SApplicationConstants::kLegacySearchSessionFileExtensions[1] = {"tysf"};
+
+const char* const gMakerWebSiteAddress = "https://sonarium.invalid/";
+
+namespace {
+
+// Read by the reporting procedures on any thread.
+std::mutex sAlertIconLock;
+
+CString& sAlertIconName()
+{
+    static CString* sName = new CString;
+    return *sName;
+}
+
+} // namespace
+
+CString sGetAlertIconName()
+{
+    std::lock_guard lock(sAlertIconLock);
+    return sAlertIconName();
+}
+
+void sSetAlertIconName(const CString& name)
+{
+    std::lock_guard lock(sAlertIconLock);
+    sAlertIconName() = name;
+}

@@ -1,0 +1,366 @@
+#include "QFAppDelegate.h"
+
+#include "AlertService.h"
+#include "CApplicationInfo.h"
+#include "CColorRegistry.h"
+#include "CDatabase.h"
+#include "CEvent.h"
+#include "CErrorRegistry.h"
+#include "CFileX.h"
+#include "CLogServices.h"
+#include "CMacOSApplication.h"
+#include "CMetadataRegistry.h"
+#include "CPreferences.h"
+#include "CSearchSession.h"
+#include "CThreadX.h"
+#include "CURLCFImplementation.h"
+#include "CVSTAudioPluginFamily.h"
+#include "CommandChannel.h"
+#include "QFPanel.h"
+#include "QFWindow.h"
+#include "Search/SearchWindowController.h"
+#include "SessionWindowController.h"
+#include "Application/LogWindowController.h"
+#include "Application/SplashScreenWindowController.h"
+#include "StringsTable.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+const char* const QFAppDelegate::kStringsTable = "QFAppDelegate";
+
+namespace {
+
+// How far a new window moves from one it would cover exactly.
+constexpr int kCascadeOffset = 22;
+
+constexpr SPref kLocationURLBookmarkDataPref{kLocationURLBookmarkDataKey};
+
+CString sGetString(const char* key)
+{
+    return StringsTable::get(QFAppDelegate::kStringsTable).getString(CString(key));
+}
+
+// The frame's origin, the same before and after the platform framed the window.
+QPoint sGetOrigin(SessionWindowController& controller)
+{
+    return controller.getWindow().pos();
+}
+
+// The window's top left one step down and right of the point, unless that corner would leave its screen (where
+// the user could no longer take the window): then it stays.
+void sCascadeTopLeftFromPoint(SessionWindowController& controller, const QPoint& point)
+{
+    QWidget& window = controller.getWindow();
+    QPoint origin = point + QPoint(kCascadeOffset, kCascadeOffset);
+    QScreen* screen = window.screen();
+    if ((screen != nullptr) && !screen->availableGeometry().contains(origin))
+        return;
+    window.move(origin);
+}
+
+} // namespace
+
+struct QFAppDelegateInternals {
+    bool mMinimizeSplashScreenDelay = false;
+    bool mApplicationShouldTerminate = false;
+    bool mApplicationStartupComplete = false;
+    std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
+    std::vector<std::shared_ptr<SessionWindowController>> mSessionWindowControllersArray;
+    bool mExitUponCompletionOfRapidConvert = false;
+    std::vector<std::string> mOpenFilesURLsArray;
+    UInt32 mOpenFilesModifierFlags = 0;
+    bool mHasInitiateProcessingRequest = false;
+    UInt32 mInitiateProcessingFilesAction = 0;
+    TOptional<CString> mInitiateProcessingParameterString;
+    TOptional<CData> mInitiateProcessingParameterData;
+    std::vector<std::string> mInitiateProcessingURLsArray;
+    CColorRegistry* mColorRegistry = nullptr;
+    std::unique_ptr<LogWindowController> mLogWindowController;
+    std::unique_ptr<QMenuBar> mMainMenu;
+    std::unique_ptr<CommandChannel> mCommandChannel;
+};
+
+QFAppDelegate::QFAppDelegate() : mInternals(new QFAppDelegateInternals) {}
+
+QFAppDelegate::~QFAppDelegate()
+{
+    delete mInternals;
+}
+
+void QFAppDelegate::applicationWillFinishLaunching()
+{
+    std::weak_ptr<QFAppDelegate> weakSelf = weak_from_this();
+    mInternals->mCommandChannel = std::make_unique<CommandChannel>(Host::CApplicationInfo::getIdentifier(),
+            [weakSelf](const SCommandRequest& request) {
+                if (std::shared_ptr<QFAppDelegate> self = weakSelf.lock())
+                    self->handleCommandRequest(request);
+            });
+    mInternals->mCommandChannel->start();
+}
+
+void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegistry)
+{
+    mInternals->mColorRegistry = colorRegistry;
+    mInternals->mEventHandlerBridge = std::make_unique<CEventHandlerBridge>(
+            std::weak_ptr<CEventHandlerBridge::CInterfaceObject>(shared_from_this()));
+    mInternals->mExitUponCompletionOfRapidConvert = true;
+
+    CString bundlePath(Host::CApplicationInfo::getExecutableFolder().c_str());
+    if (!bundlePath.isEmpty()) {
+        CLogServices::logMessage(CString("Writing out app location as ") + bundlePath);
+        CPreferences::set(kLocationURLBookmarkDataPref,
+                CURLCFImplementation(bundlePath, true, 0).getFilesystemBookmarkData());
+    }
+    CMetadataRegistry::setMultipleValuesText(CString("<multiple values>"));
+    // The application-name text of the hosted effects, and the validator beside the executable.
+    CVSTAudioPluginFamily::setUpForApplication();
+    QFPanel::setColorRegistry(colorRegistry);
+    QFWindow::setColorRegistry(colorRegistry);
+
+    mInternals->mMainMenu = std::make_unique<QMenuBar>();
+    QMenu* windowMenu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
+    windowMenu->addAction(QStringLiteral("<LOGWINDOW>"));
+    mInternals->mLogWindowController = std::make_unique<LogWindowController>(QStringLiteral("LogWindow"));
+    mInternals->mLogWindowController->setupMenuItemWithTitle(QStringLiteral("<LOGWINDOW>"),
+            windowMenu->title(), *mInternals->mMainMenu);
+}
+
+bool QFAppDelegate::applicationStartupIsComplete() const
+{
+    return mInternals->mApplicationStartupComplete;
+}
+
+void QFAppDelegate::setApplicationStartupIsComplete(bool isComplete)
+{
+    mInternals->mApplicationStartupComplete = isComplete;
+}
+
+bool QFAppDelegate::applicationShouldOpenUntitledFile() const
+{
+    return mInternals->mApplicationStartupComplete;
+}
+
+void QFAppDelegate::showSplashScreenWithActions(std::vector<std::unique_ptr<CThreadX>> actions)
+{
+    auto splash = SplashScreenWindowController::splashScreenWindowControllerWithWindowNibName("SplashScreenWindow");
+    splash->setMinimumDisplayTime(3.0);
+    CMacOSApplication* application = CMacOSApplication::getApplication();
+    splash->setCopyrightText(application->getCopyright());
+    splash->setVersionText(application->getApplicationVersion().mText);
+    for (std::unique_ptr<CThreadX>& action : actions)
+        splash->addAction(std::move(action));
+    splash->show();
+    splash->runModal();
+}
+
+void QFAppDelegate::applicationOpenFiles(const std::vector<std::string>& paths, UInt32 modifierFlags)
+{
+    mInternals->mOpenFilesModifierFlags = modifierFlags;
+    mInternals->mOpenFilesURLsArray = paths;
+    if (!mInternals->mApplicationStartupComplete)
+        mInternals->mMinimizeSplashScreenDelay = true;
+}
+
+void QFAppDelegate::handleInitiateProcessing(const CString& command, const TOptional<CString>& parameterString,
+        const TOptional<CData>& parameterData, const std::vector<std::string>& paths)
+{
+    CLogServices::logMessage(CString("Finder CM Event"));
+    if (parameterString.hasValue())
+        mInternals->mInitiateProcessingParameterString = parameterString;
+    if (parameterData.hasValue())
+        mInternals->mInitiateProcessingParameterData = parameterData;
+    mInternals->mInitiateProcessingFilesAction = filesActionForInitiateProcessingCommandString(command,
+            mInternals->mInitiateProcessingParameterString, mInternals->mInitiateProcessingParameterData);
+    mInternals->mInitiateProcessingURLsArray = paths;
+    mInternals->mHasInitiateProcessingRequest = true;
+    if (!mInternals->mApplicationStartupComplete)
+        mInternals->mMinimizeSplashScreenDelay = true;
+}
+
+void QFAppDelegate::handleCommandRequest(const SCommandRequest& request)
+{
+    auto optionalString = [](const std::optional<std::string>& text) {
+        return text.has_value() ? TOptional<CString>(CString(text->c_str(), (SInt32) text->size())) : TOptional<CString>();
+    };
+    if (request.mCommand.has_value()) {
+        TOptional<CData> data = request.mParameterData.has_value()
+                ? TOptional<CData>(CData(request.mParameterData->data(), (UInt32) request.mParameterData->size()))
+                : TOptional<CData>();
+        handleInitiateProcessing(*optionalString(request.mCommand), optionalString(request.mParameterText), data,
+                request.mPaths);
+    } else if (!request.mPaths.empty())
+        applicationOpenFiles(request.mPaths, 0);
+    else if (!mInternals->mSessionWindowControllersArray.empty()) {
+        QWidget& window = mInternals->mSessionWindowControllersArray.back()->getWindow();
+        window.raise();
+        window.activateWindow();
+    } else if (applicationShouldOpenUntitledFile())
+        applicationOpenUntitledFile();
+}
+
+bool QFAppDelegate::hasPendingActions() const
+{
+    return !mInternals->mOpenFilesURLsArray.empty() || mInternals->mHasInitiateProcessingRequest;
+}
+
+const std::vector<std::string>& QFAppDelegate::getOpenFilesPaths() const
+{
+    return mInternals->mOpenFilesURLsArray;
+}
+
+UInt32 QFAppDelegate::getOpenFilesModifierFlags() const
+{
+    return mInternals->mOpenFilesModifierFlags;
+}
+
+UInt32 QFAppDelegate::getInitiateProcessingFilesAction() const
+{
+    return mInternals->mInitiateProcessingFilesAction;
+}
+
+const TOptional<CString>& QFAppDelegate::getInitiateProcessingParameterString() const
+{
+    return mInternals->mInitiateProcessingParameterString;
+}
+
+const TOptional<CData>& QFAppDelegate::getInitiateProcessingParameterData() const
+{
+    return mInternals->mInitiateProcessingParameterData;
+}
+
+const std::vector<std::string>& QFAppDelegate::getInitiateProcessingPaths() const
+{
+    return mInternals->mInitiateProcessingURLsArray;
+}
+
+bool QFAppDelegate::getMinimizeSplashScreenDelay() const
+{
+    return mInternals->mMinimizeSplashScreenDelay;
+}
+
+std::shared_ptr<SearchWindowController> QFAppDelegate::createSearchWindowControllerWithFileOrNil(const CFileX* file)
+{
+    CSearchSession* session = (file != nullptr) ? new CSearchSession(*file) : new CSearchSession;
+    SError error = kNoError;
+    std::shared_ptr<SearchWindowController> controller =
+            SearchWindowController::searchWindowControllerWithWindowNibName("SearchWindow", session, &error);
+    mInternals->mExitUponCompletionOfRapidConvert = false;
+    if (error != kNoError) {
+        SAlertRequest request;
+        request.mStyle = SAlertRequest::kStyleCritical;
+        request.mMessageText = CErrorRegistry::getMessage(error);
+        request.mButtonTitles.push_back(sGetString("readErrorButtonTitle"));
+        AlertService::getCurrent().runAppModal(request);
+        return nullptr;
+    }
+
+    controller->setDelegate(this);
+    mInternals->mSessionWindowControllersArray.push_back(controller);
+    controller->showWindow();
+    return controller;
+}
+
+bool QFAppDelegate::haveASearchWindowController() const
+{
+    return std::any_of(mInternals->mSessionWindowControllersArray.begin(),
+            mInternals->mSessionWindowControllersArray.end(), [](const auto& controller) {
+                return dynamic_cast<SearchWindowController*>(controller.get()) != nullptr;
+            });
+}
+
+
+const std::vector<std::shared_ptr<SessionWindowController>>& QFAppDelegate::getSessionWindowControllers() const
+{
+    return mInternals->mSessionWindowControllersArray;
+}
+
+bool QFAppDelegate::getExitUponCompletionOfRapidConvert() const
+{
+    return mInternals->mExitUponCompletionOfRapidConvert;
+}
+
+void QFAppDelegate::sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController& controller)
+{
+    QPoint origin = sGetOrigin(controller);
+    for (bool isCovering = true; isCovering;) {
+        isCovering = false;
+        for (const std::shared_ptr<SessionWindowController>& other : mInternals->mSessionWindowControllersArray) {
+            if ((other.get() == &controller) || !other->isWindowLoaded() || (sGetOrigin(*other) != origin))
+                continue;
+            sCascadeTopLeftFromPoint(controller, sGetOrigin(*other));
+            QPoint moved = sGetOrigin(controller);
+            if (moved == origin)
+                return;
+            origin = moved;
+            isCovering = true;
+            break;
+        }
+    }
+}
+
+void QFAppDelegate::sessionWindowControllerClose(SessionWindowController& controller)
+{
+    std::vector<std::shared_ptr<SessionWindowController>>& controllers = mInternals->mSessionWindowControllersArray;
+    // Kept alive until this call returns: the window may still be inside its own close.
+    std::shared_ptr<SessionWindowController> closing;
+    auto found = std::find_if(controllers.begin(), controllers.end(),
+            [&controller](const auto& kept) { return kept.get() == &controller; });
+    if (found != controllers.end()) {
+        closing = *found;
+        controllers.erase(found);
+    }
+    if (controllers.empty() && mInternals->mApplicationStartupComplete && !mInternals->mApplicationShouldTerminate)
+        terminate();
+}
+
+void QFAppDelegate::terminate()
+{
+    if (mInternals->mApplicationShouldTerminate)
+        return;
+
+    mInternals->mApplicationShouldTerminate = true;
+    CDatabase::stopBackgroundAnalysis();
+    CDatabase::saveIfModified();
+    quitMainLoop();
+}
+
+bool QFAppDelegate::applicationShouldTerminate() const
+{
+    return mInternals->mApplicationShouldTerminate;
+}
+
+void QFAppDelegate::quitMainLoop()
+{
+    QCoreApplication::quit();
+}
+
+SError QFAppDelegate::handleEvent(const CEvent* event)
+{
+    return CEvent::kNotHandledError;
+}
+
+LogWindowController* QFAppDelegate::getLogWindowController() const
+{
+    return mInternals->mLogWindowController.get();
+}
+
+QMenuBar* QFAppDelegate::getMainMenu() const
+{
+    return mInternals->mMainMenu.get();
+}
+
+CommandChannel* QFAppDelegate::getCommandChannel() const
+{
+    return mInternals->mCommandChannel.get();
+}
+
+CColorRegistry* QFAppDelegate::getColorRegistry() const
+{
+    return mInternals->mColorRegistry;
+}

@@ -1,0 +1,228 @@
+#include "SRNAppDelegate.h"
+
+#include "ApplicationConstants.h"
+#include "CAudioConvertSession.h"
+#include "CAudioEditSession.h"
+#include "CAudioPluginRegistryFindPluginsThread.h"
+#include "CAudioWaveformChannelGUIElement.h"
+#include "CColor.h"
+#include "CColorGroup.h"
+#include "CColorRegistry.h"
+#include "CColorSet.h"
+#include "CDatabase.h"
+#include "CFile.h"
+#include "CFilesystemPath.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
+#include "CMediaStartUp.h"
+#include "CRecentItemsRegistry.h"
+#include "CSearchSession.h"
+#include "CrashReporterSupport.h"
+#include "Database/EmptyDatabaseWindowController.h"
+#include "KeyMap.h"
+#include "QFAudioWaveformOverviewView.h"
+#include "Application/TextDisplayWindowController.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr UInt32 kWindowColorGroup = 'WIND';
+constexpr UInt32 kWindowBackgroundColor = 'BGCo';
+constexpr OSType kRecentDocumentsCategory = 'Docs';
+
+struct SCommandAction {
+    const char* mCommand;
+    UInt32 mAction;
+};
+
+// Compared exactly, the first match wins; the two settings commands answer by their parameter.
+const SCommandAction kCommandActions[] = {
+        {"Edit", QFAppDelegate::kActionEdit},
+        {"Import into Database", QFAppDelegate::kActionImportToDatabase},
+        {"Import", QFAppDelegate::kActionImportToExistingConvertSession},
+        {"Rapid Convert", QFAppDelegate::kActionRapidConvertStoredSettings},
+        {"Rapid Convert Use Preset", QFAppDelegate::kActionRapidConvertPreset},
+};
+const char* const kSettingsCommands[] = {"Rapid Convert Use Settings", "Rapid Convert With Options"};
+
+const char* const kEmptyDatabaseAnswerLines[5] = {"    User selected Import Folders.",
+        "    User selected Import from CD.", "    User selected Import Database.",
+        "    User selected Import iTunes Library.", "    User selected Skip Importing."};
+
+void sRegisterSessionFileExtensions()
+{
+    CAudioConvertSession::setSessionFileExtension(CString(SApplicationConstants::kConvertSessionFileExtension));
+    CAudioEditSession::sFileExtension = CString(SApplicationConstants::kEditSessionFileExtension);
+    CSearchSession::setSessionFileExtension(CString(SApplicationConstants::kSearchSessionFileExtension));
+    for (const char* extension : SApplicationConstants::kLegacyConvertSessionFileExtensions)
+        CAudioConvertSession::addLegacySessionFileExtension(CString(extension));
+    for (const char* extension : SApplicationConstants::kLegacyEditSessionFileExtensions)
+        CAudioEditSession::addLegacySessionFileExtension(CString(extension));
+    for (const char* extension : SApplicationConstants::kLegacySearchSessionFileExtensions)
+        CSearchSession::addLegacySessionFileExtension(CString(extension));
+    CRecentItemsRegistry::registerCategory(kRecentDocumentsCategory, CString::mEmpty);
+}
+
+// The database commands' windows come with the database interface; until then a choice says so in the log.
+void sLogCommandToCome(const char* command)
+{
+    CLogServices::logMessage(CString("QFAppDelegate - ") + CString(command) + CString(": not available yet"));
+}
+
+std::unique_ptr<CColorRegistry> sMakeColorRegistry()
+{
+    auto registry = std::make_unique<CColorRegistry>(CColorRegistry::mFactorySettingsPref);
+    CColorSet* presets[3] = {&registry->addFactoryColorSet('Pre1'), &registry->addFactoryColorSet('Pre2'),
+            &registry->addFactoryColorSet('Pre3')};
+    registry->addColorGroup(kWindowColorGroup, 0).addColorID(kWindowBackgroundColor);
+    for (CColorSet* preset : presets)
+        preset->setColor(kWindowColorGroup, kWindowBackgroundColor,
+                CColor(CColor::kKindRGB, 0.5656F, 0.5656F, 0.5656F, 1.0F));
+    CAudioWaveformChannelGUIElement::registerColors(registry.get(), 1, *presets[0], *presets[1], *presets[2]);
+    QFAudioWaveformOverviewView::setColorRegistry(registry.get());
+    return registry;
+}
+
+} // namespace
+
+SRNAppDelegate::SRNAppDelegate() = default;
+
+SRNAppDelegate::~SRNAppDelegate() = default;
+
+void SRNAppDelegate::applicationDidFinishLaunching()
+{
+    // Every crash report carries this run's log: there is always one by now.
+    if (!CLogServices::getLogFile().hasValue())
+        CLogServices::logFatalError(kAssertFailedError, __FILE__, __func__, __LINE__);
+    CrashReporterSupport::setupWithDSN(CString::mEmpty,
+            CLogServices::getLogFile()->getFile().getFilesystemPath().getPath(CFilesystemPath::kStylePOSIX));
+
+    mColorRegistry = sMakeColorRegistry();
+    finishLaunchingWithColorRegistry(mColorRegistry.get());
+    sRegisterSessionFileExtensions();
+    if (!showLicenseAgreement()) {
+        quitMainLoop();
+        return;
+    }
+    startupCompletion();
+}
+
+void SRNAppDelegate::startupCompletion()
+{
+    CMediaStartUp::run();
+    std::vector<std::unique_ptr<CThreadX>> actions;
+    actions.push_back(std::make_unique<CAudioPluginRegistryFindPluginsThread>(CThreadX::kFlagPostEvents, nullptr));
+    actions.push_back(std::make_unique<CDatabaseStartLoadingLocalDatabaseThread>());
+    showSplashScreenWithActions(std::move(actions));
+    // A signal that ended the run ends the splash too; nothing more is shown then.
+    if (applicationShouldTerminate())
+        return;
+
+    if (CDatabase::getMediaAssetLibraryCount() == 0) {
+        CLogServices::logMessage(CString("Displaying what to do dialog..."));
+        unsigned int answer = runEmptyDatabasePrompt();
+        if (applicationShouldTerminate())
+            return;
+        actOnEmptyDatabaseAnswer(answer);
+    }
+    setApplicationStartupIsComplete(true);
+    createSearchWindowControllerWithFileOrNil(nullptr);
+}
+
+unsigned int SRNAppDelegate::runEmptyDatabasePrompt()
+{
+    return EmptyDatabaseWindowController::showEmptyDatabaseWindowControllerWithWindowNibName(
+            QStringLiteral("EmptyDatabaseWindow"));
+}
+
+bool SRNAppDelegate::showLicenseAgreement()
+{
+    return TextDisplayWindowController::showLicenseAgreement();
+}
+
+void SRNAppDelegate::actOnEmptyDatabaseAnswer(unsigned int answer)
+{
+    unsigned int choice = std::min(answer, (unsigned int) EmptyDatabaseWindowController::kSkipImport);
+    CLogServices::logMessage(CString(kEmptyDatabaseAnswerLines[choice]));
+    switch (choice) {
+        case EmptyDatabaseWindowController::kImportFolders:
+            databaseImportFoldersFiles();
+            break;
+        case EmptyDatabaseWindowController::kImportFromCD:
+            databaseImportFromCD();
+            break;
+        case EmptyDatabaseWindowController::kImportDatabase:
+            databaseImportDatabase();
+            break;
+        case EmptyDatabaseWindowController::kImportITunesLibrary:
+            databaseImportITunesLibrary();
+            break;
+        default:
+            break;
+    }
+}
+
+void SRNAppDelegate::databaseImportFoldersFiles()
+{
+    sLogCommandToCome("databaseImportFoldersFiles");
+}
+
+void SRNAppDelegate::databaseImportFromCD()
+{
+    sLogCommandToCome("databaseImportFromCD");
+}
+
+void SRNAppDelegate::databaseImportDatabase()
+{
+    sLogCommandToCome("databaseImportDatabase");
+}
+
+void SRNAppDelegate::databaseImportITunesLibrary()
+{
+    sLogCommandToCome("databaseImportITunesLibrary");
+}
+
+bool SRNAppDelegate::applicationOpenUntitledFile()
+{
+    if (!applicationStartupIsComplete())
+        return false;
+
+    createSearchWindowControllerWithFileOrNil(nullptr);
+    return true;
+}
+
+UInt32 SRNAppDelegate::filesActionForOpenFilesModifierFlags(UInt32 modifierFlags) const
+{
+    bool option = (modifierFlags & KeyMap::kOptionKeyMask) != 0;
+    bool command = (modifierFlags & KeyMap::kCommandKeyMask) != 0;
+    if (command)
+        return option ? kActionRapidConvertShowSettings : kActionRapidConvertStoredSettings;
+
+    return option ? kActionImportToNewConvertSession : kActionImportToExistingConvertSession;
+}
+
+UInt32 SRNAppDelegate::filesActionForInitiateProcessingCommandString(const CString& command,
+        const TOptional<CString>& parameterString, const TOptional<CData>& parameterData) const
+{
+    std::string text(command.getCString());
+    for (const SCommandAction& entry : kCommandActions)
+        if (text == entry.mCommand)
+            return entry.mAction;
+    for (const char* settingsCommand : kSettingsCommands)
+        if (text == settingsCommand)
+            return (parameterString.hasValue() || parameterData.hasValue()) ? kActionRapidConvertGivenSettings
+                                                                            : kActionRapidConvertShowSettings;
+
+    return kActionNone;
+}
+
+namespace {
+
+// The product's icon in the reporting alerts, from before the program's entry on.
+const bool sIsAlertIconNameSet = [] {
+    sSetAlertIconName(CString("SRN.png"));
+    return true;
+}();
+
+} // namespace

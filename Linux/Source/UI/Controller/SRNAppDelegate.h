@@ -1,0 +1,42 @@
+// The product's delegate, the one the program runs: its launch steps (crash reports, colours, session documents,
+// the licence), the start-up completion (plug-in scan and database load under the splash, the first-run prompt,
+// the first window) and its tables of what opened files and commands ask for.
+
+#pragma once
+
+#include "QFAppDelegate.h"
+
+class SRNAppDelegate : public QFAppDelegate {
+public:
+    SRNAppDelegate();
+    ~SRNAppDelegate() override;
+
+    void applicationDidFinishLaunching() override;
+    // After the start-up: a new search window, true.
+    bool applicationOpenUntitledFile() override;
+
+    // Option and Command count; Shift and Control are ignored.
+    UInt32 filesActionForOpenFilesModifierFlags(UInt32 modifierFlags) const override;
+    UInt32 filesActionForInitiateProcessingCommandString(const CString& command,
+            const TOptional<CString>& parameterString, const TOptional<CData>& parameterData) const override;
+
+    // The first-run prompt's commands; their windows come with the database interface.
+    virtual void databaseImportFoldersFiles();
+    virtual void databaseImportFromCD();
+    virtual void databaseImportDatabase();
+    virtual void databaseImportITunesLibrary();
+
+    // The answer of the first-run prompt carried out: logged, then its command.
+    void actOnEmptyDatabaseAnswer(unsigned int answer);
+
+protected:
+    // The steps after the launch proper: plug-ins and database under the splash, then the first window.
+    virtual void startupCompletion();
+    // The prompt itself, run application-modal; its answer.
+    virtual unsigned int runEmptyDatabasePrompt();
+    // The licence, when not yet accepted; false when declined.
+    virtual bool showLicenseAgreement();
+
+private:
+    std::unique_ptr<CColorRegistry> mColorRegistry;
+};

@@ -1,0 +1,243 @@
+// The product's delegate: its tables for opened files and commands, the requests it stores while launching, the
+// steps of its launch (colours, session documents, texts) and what it does with the first-run prompt's answer.
+
+#include "CAudioConvertSession.h"
+#include "ChildProcess.h"
+#include "ProgramEntry.h"
+#include "CAudioEditSession.h"
+#include "CAudioWaveformChannelGUIElement.h"
+#include "CColor.h"
+#include "CColorGroup.h"
+#include "CColorRegistry.h"
+#include "CColorSet.h"
+#include "CLogFile.h"
+#include "CLogServices.h"
+#include "CMetadataRegistry.h"
+#include "CRecentItemsRegistry.h"
+#include "CSearchSession.h"
+#include "KeyMap.h"
+#include "QFAudioWaveformOverviewView.h"
+#include "SLogRecorder.h"
+#include "SRNAppDelegate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the launch's calls instead of running the splash, the prompt and the import commands.
+class SRecordingAppDelegate : public SRNAppDelegate {
+public:
+    void databaseImportFoldersFiles() override { mCalls.push_back("databaseImportFoldersFiles"); }
+    void databaseImportFromCD() override { mCalls.push_back("databaseImportFromCD"); }
+    void databaseImportDatabase() override { mCalls.push_back("databaseImportDatabase"); }
+    void databaseImportITunesLibrary() override { mCalls.push_back("databaseImportITunesLibrary"); }
+
+    std::vector<std::string> mCalls;
+    bool mIsLicenseAccepted = true;
+    bool mHasQuit = false;
+
+protected:
+    void startupCompletion() override { mCalls.push_back("startupCompletion"); }
+    bool showLicenseAgreement() override
+    {
+        mCalls.push_back("showLicenseAgreement");
+        return mIsLicenseAccepted;
+    }
+    void quitMainLoop() override { mHasQuit = true; }
+};
+
+std::string sText(const CString& text)
+{
+    return text.getCString().getBytes();
+}
+
+TEST(SRNAppDelegateTests, OpenedFilesActionsFollowOptionAndCommandOnly)
+{
+    struct SCase {
+        UInt32 mFlags;
+        UInt32 mAction;
+    };
+    const SCase cases[] = {
+            {0, 4},
+            {KeyMap::kOptionKeyMask, 3},
+            {KeyMap::kCommandKeyMask, 5},
+            {KeyMap::kCommandKeyMask | KeyMap::kOptionKeyMask, 8},
+            {KeyMap::kShiftKeyMask | KeyMap::kControlKeyMask, 4},
+    };
+    SRNAppDelegate delegate;
+    QFAppDelegate base;
+    for (const SCase& testCase : cases) {
+        EXPECT_EQ(delegate.filesActionForOpenFilesModifierFlags(testCase.mFlags), testCase.mAction);
+        EXPECT_EQ(base.filesActionForOpenFilesModifierFlags(testCase.mFlags), 0U);
+    }
+}
+
+TEST(SRNAppDelegateTests, CommandStringsGiveTheirActions)
+{
+    struct SCase {
+        const char* mCommand;
+        bool mWithParameter;
+        UInt32 mAction;
+    };
+    const SCase cases[] = {
+            {"Edit", false, 2},
+            {"Import into Database", false, 1},
+            {"Import", false, 4},
+            {"Rapid Convert", false, 5},
+            {"Rapid Convert Use Preset", true, 7},
+            {"Rapid Convert Use Settings", true, 6},
+            {"Rapid Convert Use Settings", false, 8},
+            {"Rapid Convert With Options", true, 6},
+            {"Rapid Convert With Options", false, 8},
+            {"import", false, 0},
+            {"Edit ", false, 0},
+            {"", false, 0},
+    };
+    SRNAppDelegate delegate;
+    QFAppDelegate base;
+    for (const SCase& testCase : cases) {
+        for (int form = 0; form < (testCase.mWithParameter ? 2 : 1); form++) {
+            TOptional<CString> text = (testCase.mWithParameter && (form == 0)) ? TOptional<CString>(CString("x"))
+                                                                                : TOptional<CString>();
+            TOptional<CData> data = (testCase.mWithParameter && (form == 1)) ? TOptional<CData>(CData(UInt8(1)))
+                                                                              : TOptional<CData>();
+            EXPECT_EQ(delegate.filesActionForInitiateProcessingCommandString(CString(testCase.mCommand), text, data),
+                    testCase.mAction)
+                    << testCase.mCommand << " form " << form;
+            EXPECT_EQ(base.filesActionForInitiateProcessingCommandString(CString(testCase.mCommand), text, data),
+                    0U);
+        }
+    }
+}
+
+TEST(SRNAppDelegateTests, RequestsWhileLaunchingAreStoredAndEachReplacesItsKind)
+{
+    SRNAppDelegate delegate;
+    EXPECT_FALSE(delegate.hasPendingActions());
+    delegate.applicationOpenFiles({"/tmp/a.wav"}, KeyMap::kOptionKeyMask);
+    delegate.applicationOpenFiles({"/tmp/b.wav", "/tmp/c\nd.wav"}, KeyMap::kCommandKeyMask);
+    EXPECT_TRUE(delegate.hasPendingActions());
+    EXPECT_TRUE(delegate.getMinimizeSplashScreenDelay());
+    EXPECT_EQ(delegate.getOpenFilesPaths(), (std::vector<std::string>{"/tmp/b.wav", "/tmp/c\nd.wav"}));
+    EXPECT_EQ(delegate.getOpenFilesModifierFlags(), KeyMap::kCommandKeyMask);
+
+    delegate.handleInitiateProcessing(CString("Rapid Convert Use Settings"), CString("text"), CData(UInt8(7)),
+            {"/tmp/e.wav"});
+    EXPECT_EQ(delegate.getInitiateProcessingFilesAction(), 6U);
+    // A later request without a parameter keeps the one stored before.
+    delegate.handleInitiateProcessing(CString("Edit"), TOptional<CString>(), TOptional<CData>(), {"/tmp/f.wav"});
+    EXPECT_EQ(delegate.getInitiateProcessingFilesAction(), 2U);
+    EXPECT_EQ(sText(*delegate.getInitiateProcessingParameterString()), "text");
+    EXPECT_EQ(delegate.getInitiateProcessingParameterData()->getSize(), 1U);
+    EXPECT_EQ(delegate.getInitiateProcessingPaths(), std::vector<std::string>{"/tmp/f.wav"});
+    EXPECT_EQ(delegate.getOpenFilesPaths().size(), 2U);
+}
+
+TEST(SRNAppDelegateTests, NoUntitledWindowBeforeTheStartUpIsComplete)
+{
+    SRNAppDelegate delegate;
+    EXPECT_FALSE(delegate.applicationShouldOpenUntitledFile());
+    EXPECT_FALSE(delegate.applicationOpenUntitledFile());
+    EXPECT_TRUE(delegate.getSessionWindowControllers().empty());
+    delegate.setApplicationStartupIsComplete(true);
+    EXPECT_TRUE(delegate.applicationShouldOpenUntitledFile());
+}
+
+TEST(SRNAppDelegateTests, TheEmptyDatabaseAnswersAreLoggedAndCarriedOut)
+{
+    struct SCase {
+        unsigned int mAnswer;
+        const char* mLine;
+        const char* mCall;
+    };
+    const SCase cases[] = {
+            {0, "    User selected Import Folders.", "databaseImportFoldersFiles"},
+            {1, "    User selected Import from CD.", "databaseImportFromCD"},
+            {2, "    User selected Import Database.", "databaseImportDatabase"},
+            {3, "    User selected Import iTunes Library.", "databaseImportITunesLibrary"},
+            {4, "    User selected Skip Importing.", nullptr},
+            {7, "    User selected Skip Importing.", nullptr},
+    };
+    for (const SCase& testCase : cases) {
+        SRecordingAppDelegate delegate;
+        SLogRecorder log;
+        delegate.actOnEmptyDatabaseAnswer(testCase.mAnswer);
+        ASSERT_EQ(log.getMessages().size(), 1U);
+        EXPECT_EQ(log.countMessages(std::string("pm ") + testCase.mLine) + log.countMessages(std::string("am ") +
+                testCase.mLine), 1U) << testCase.mAnswer;
+        EXPECT_EQ(delegate.mCalls,
+                (testCase.mCall != nullptr) ? std::vector<std::string>{testCase.mCall} : std::vector<std::string>{});
+    }
+}
+
+// The launch changes what the whole process holds (the shared log, the session classes, the colours): it runs
+// in a child, whose failures come back as its output.
+class SRNAppDelegateLaunchTests : public testing::Test {
+protected:
+    void runLaunched(bool acceptLicense, const std::function<void(SRecordingAppDelegate&)>& check)
+    {
+        SChildResult result = sRunInChild([&] {
+            CProgramEntry::installLogFile(CString("Launch Test"));
+            auto delegate = std::make_shared<SRecordingAppDelegate>();
+            delegate->mIsLicenseAccepted = acceptLicense;
+            delegate->applicationWillFinishLaunching();
+            delegate->applicationDidFinishLaunching();
+            check(*delegate);
+            fflush(stdout);
+            _exit(testing::Test::HasFailure() ? 1 : 0);
+        });
+        EXPECT_TRUE(WIFEXITED(result.mStatus) && (WEXITSTATUS(result.mStatus) == 0)) << result.mOutput;
+    }
+};
+
+TEST_F(SRNAppDelegateLaunchTests, TheLaunchSetsUpColoursDocumentsAndTexts)
+{
+    runLaunched(true, [](SRecordingAppDelegate& delegate) {
+        EXPECT_EQ(delegate.mCalls, (std::vector<std::string>{"showLicenseAgreement", "startupCompletion"}));
+        EXPECT_FALSE(delegate.mHasQuit);
+        EXPECT_TRUE(delegate.getExitUponCompletionOfRapidConvert());
+
+        CColorRegistry& registry = *delegate.getColorRegistry();
+        TArray<CColorSet> presets = registry.getColorSets(true);
+        ASSERT_GE(presets.getCount(), 3U);
+        const UInt32 presetIDs[3] = {'Pre1', 'Pre2', 'Pre3'};
+        for (UInt32 index = 0; index < 3; index++) {
+            EXPECT_TRUE(presets[index].getInfo().mIsFactoryPreset);
+            EXPECT_EQ(presets[index].getInfo().mPresetID, presetIDs[index]);
+            const CColor& background = presets[index].getColor('WIND', 'BGCo', CColor());
+            EXPECT_EQ(background, CColor(CColor::kKindRGB, 0.5656F, 0.5656F, 0.5656F, 1.0F));
+        }
+        TArray<CColorGroup> groups = registry.getColorGroups();
+        ASSERT_GE(groups.getCount(), 2U);
+        EXPECT_EQ(groups[0].getGroupID(), (UInt32) 'WIND');
+        EXPECT_EQ(groups[0].getSortOrder(), 0U);
+        EXPECT_EQ(groups[1].getSortOrder(), 1U);
+        EXPECT_EQ(CAudioWaveformChannelGUIElement::getColorRegistry(), &registry);
+
+        for (const char* extension : {"sncf", "tycf", "rbcf", "rkcf"})
+            EXPECT_TRUE(CAudioConvertSession::isSessionFileExtension(CString(extension))) << extension;
+        for (const char* extension : {"snef", "rbef"})
+            EXPECT_TRUE(CAudioEditSession::isSessionFileExtension(CString(extension))) << extension;
+        for (const char* extension : {"snsf", "tysf"})
+            EXPECT_TRUE(CSearchSession::isSessionFileExtension(CString(extension))) << extension;
+        EXPECT_FALSE(CSearchSession::isSessionFileExtension(CString("sncf")));
+        EXPECT_EQ(sText(CSearchSession().getFileExtension()), "snsf");
+        EXPECT_EQ(sText(CAudioConvertSession().getFileExtension()), "sncf");
+
+        bool hasDocuments = false;
+        for (UInt32 index = 0; index < CRecentItemsRegistry::getCategoryCount(); index++)
+            hasDocuments = hasDocuments || (CRecentItemsRegistry::getCategoryIDAtIndex(index) == 'Docs');
+        EXPECT_TRUE(hasDocuments);
+        EXPECT_EQ(sText(CMetadataRegistry::getMultipleValuesText()), "<multiple values>");
+    });
+}
+
+TEST_F(SRNAppDelegateLaunchTests, ADeclinedLicenceEndsTheRunBeforeTheStartUp)
+{
+    runLaunched(false, [](SRecordingAppDelegate& delegate) {
+        EXPECT_EQ(delegate.mCalls, std::vector<std::string>{"showLicenseAgreement"});
+        EXPECT_TRUE(delegate.mHasQuit);
+    });
+}
+
+} // namespace

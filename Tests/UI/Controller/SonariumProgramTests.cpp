@@ -1,0 +1,201 @@
+// The real program, started as a user starts it, in a home of its own: without a display it says so in one line
+// and leaves no log; offscreen it heads its log with the system's facts, ends cleanly on SIGTERM, and the next run
+// replaces the log; a later start hands its request to the running instance and ends at once.
+
+#include "ProgramRunner.h"
+#include "SEnvironmentScope.h"
+#include "STemporaryFolder.h"
+#include "UITestPrograms.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the program with the arguments: standard error printed, its exit status passed on; -1 after 120 s.
+const char* const kRunCapturingErrors = "import subprocess, sys\n"
+        "try:\n"
+        "    r = subprocess.run(sys.argv[1:], capture_output=True, timeout=120)\n"
+        "except subprocess.TimeoutExpired:\n"
+        "    sys.exit(99)\n"
+        "sys.stdout.write(r.stderr.decode('utf-8', 'replace'))\n"
+        "sys.exit(r.returncode & 0xff)\n";
+
+// Starts the program, waits until its log holds the line and not the absent text (or 120 s pass), optionally runs a second command while
+// the first runs (its status on the first line of output), then sends SIGTERM and passes on the first's status.
+const char* const kRunUntilLogLine = "import os, signal, subprocess, sys, time\n"
+        "logs, line, absent, second = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]\n"
+        "p = subprocess.Popen(sys.argv[5:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
+        "deadline = time.time() + 120\n"
+        "def has(text):\n"
+        "    try:\n"
+        "        for name in os.listdir(logs):\n"
+        "            if name.startswith('Sonarium ') and ' crash ' not in name:\n"
+        "                with open(os.path.join(logs, name), 'rb') as f:\n"
+        "                    if text.encode() in f.read():\n"
+        "                        return True\n"
+        "    except OSError:\n"
+        "        pass\n"
+        "    return False\n"
+        "while not (has(line) and not (absent and has(absent))) and p.poll() is None and time.time() < deadline:\n"
+        "    time.sleep(0.05)\n"
+        "if second:\n"
+        "    r = subprocess.run(second.split('\\x1f'), timeout=60)\n"
+        "    print(r.returncode)\n"
+        "    while not has('Finder CM Event') and time.time() < deadline:\n"
+        "        time.sleep(0.05)\n"
+        "p.send_signal(signal.SIGTERM)\n"
+        "try:\n"
+        "    sys.exit(p.wait(timeout=60) & 0xff)\n"
+        "except subprocess.TimeoutExpired:\n"
+        "    p.kill()\n"
+        "    sys.exit(98)\n";
+
+const char* const kAcceptLicence = "import os, plistlib, sys\n"
+        "os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)\n"
+        "with open(sys.argv[1], 'wb') as f:\n"
+        "    plistlib.dump({'licenseAgreementVersion3.5.1Viewed': 1}, f, fmt=plistlib.FMT_BINARY)\n";
+
+std::string sRead(const std::string& path)
+{
+    std::ifstream stream(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+class SonariumProgramTests : public testing::Test {
+protected:
+    SonariumProgramTests() :
+            mEnvironment({{"HOME", mHome.mPath.c_str()}, {"XDG_CONFIG_HOME", nullptr}, {"XDG_DATA_HOME", nullptr},
+                    {"XDG_STATE_HOME", nullptr}, {"XDG_CACHE_HOME", nullptr},
+                    {"XDG_RUNTIME_DIR", mRuntime.c_str()}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr},
+                    {"QT_QPA_PLATFORM", nullptr}, {"VST_PATH", mPlugins.c_str()}, {"LV2_PATH", mPlugins.c_str()},
+                    {"ASAN_OPTIONS", "detect_leaks=0"}})
+    {
+        fs::create_directories(mRuntime);
+        fs::permissions(mRuntime, fs::perms::owner_all);
+        fs::create_directories(mPlugins);
+    }
+
+    std::string getLogsFolder() const { return mHome.mPath + "/.local/state/Logs"; }
+
+    // The one log of this program's runs.
+    std::string findLog() const
+    {
+        std::error_code error;
+        for (const fs::directory_entry& entry : fs::directory_iterator(getLogsFolder(), error)) {
+            std::string name = entry.path().filename().string();
+            if ((name.rfind("Sonarium ", 0) == 0) && (name.find(" crash ") == std::string::npos))
+                return entry.path().string();
+        }
+        return {};
+    }
+
+    void acceptLicence() const
+    {
+        ASSERT_EQ(sRunPython(kAcceptLicence, {mHome.mPath + "/.config/Sonarium/org.sonarium.Sonarium.plist"}), 0);
+    }
+
+    // The program offscreen until its log shows the line, then SIGTERM; its exit status.
+    int runUntil(const std::string& line, const std::string& second = {}, std::string* output = nullptr,
+                 const std::string& absent = {})
+    {
+        SEnvironmentScope offscreen{{"QT_QPA_PLATFORM", "offscreen"}};
+        std::vector<std::string> words = {"python3", "-c", kRunUntilLogLine,
+                getLogsFolder(), line, absent, second,
+                SONARIUM_PROGRAM};
+        return sRunProgram(words, output);
+    }
+
+    STemporaryFolder mHome{"SonariumHome"};
+    std::string mRuntime = mHome.mPath + "/run";
+    std::string mPlugins = mHome.mPath + "/no-plugins";
+    SEnvironmentScope mEnvironment;
+};
+
+TEST_F(SonariumProgramTests, WithoutADisplayItSaysSoInOneLineAndLeavesNoLog)
+{
+    struct SCase {
+        const char* mName;
+        const char* mDisplay;
+        const char* mWaylandDisplay;
+    };
+    const SCase cases[] = {{"none", nullptr, nullptr}, {"an X display nobody serves", ":99", nullptr},
+            {"only a Wayland display", nullptr, "wayland-0"}};
+    for (const SCase& testCase : cases) {
+        SEnvironmentScope display{{"DISPLAY", testCase.mDisplay}, {"WAYLAND_DISPLAY", testCase.mWaylandDisplay}};
+        std::string errors;
+        EXPECT_EQ(sRunPython(kRunCapturingErrors, {SONARIUM_PROGRAM}), 1) << testCase.mName;
+        sRunProgram({"python3", "-c", kRunCapturingErrors, SONARIUM_PROGRAM}, &errors);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << testCase.mName << ": " << errors;
+        EXPECT_NE(errors.find("no display"), std::string::npos) << errors;
+        EXPECT_EQ(findLog(), "") << testCase.mName;
+    }
+}
+
+TEST_F(SonariumProgramTests, OffscreenItWritesTheHeaderEndsOnSIGTERMAndTheNextRunReplacesTheLog)
+{
+    acceptLicence();
+    EXPECT_EQ(runUntil("Displaying what to do dialog..."), 0);
+    std::string logPath = findLog();
+    ASSERT_NE(logPath, "");
+    std::string log = sRead(logPath);
+    std::regex header("[^\\n]* Product: Sonarium [^\\n]+\\n"
+                      "[^\\n]* System Info\\n"
+                      "[^\\n]* \\tSystem Version: [^\\n]*\\n"
+                      "[^\\n]* \\tRunning [1-9][0-9]* CPUs/Cores - [^\\n]*\\n"
+                      "[^\\n]* \\tPhysical RAM: [0-9.]+ ?[KMG]iB\\n"
+                      "[^\\n]* \\tCore Audio Version: [^\\n]*\\n"
+                      "[^\\n]* \\n"
+                      "[^\\n]* \\n");
+    EXPECT_TRUE(std::regex_search(log, header)) << log.substr(0, 600);
+    EXPECT_EQ(log.rfind("Product: ", 100), log.find("Product: "));
+    // Nothing was in the library and nothing changed: no database file is written.
+    EXPECT_FALSE(fs::exists(mHome.mPath + "/.local/share/Quillfen/Asset Database.qfdb"));
+
+    std::ofstream(logPath, std::ios::app) << "a line of the run before\n";
+    EXPECT_EQ(runUntil("Displaying what to do dialog...", {}, nullptr, "a line of the run before"), 0);
+    EXPECT_EQ(sRead(findLog()).find("a line of the run before"), std::string::npos);
+}
+
+TEST_F(SonariumProgramTests, ADatabaseCutInHalfIsReportedAndLeftAsItWas)
+{
+    acceptLicence();
+    std::string folder = mHome.mPath + "/.local/share/Quillfen";
+    fs::create_directories(folder);
+    std::string database = folder + "/Asset Database.qfdb";
+    // The first half of a binary property list: its trailer, which says where everything is, is gone.
+    std::string half = std::string("bplist00\xd3\x01\x02\x03\x04\x05\x06", 15);
+    std::ofstream(database, std::ios::binary) << half;
+    EXPECT_EQ(runUntil("*** ERROR ***"), 0);
+    EXPECT_EQ(sRead(database), half);
+}
+
+TEST_F(SonariumProgramTests, ALaterStartHandsItsRequestToTheRunningInstance)
+{
+    acceptLicence();
+    std::string output;
+    std::string second = std::string(SONARIUM_PROGRAM) + '\x1f' + "--command" + '\x1f' + "Edit" + '\x1f' +
+            mHome.mPath + "/b.wav";
+    EXPECT_EQ(runUntil("Writing out app location", second, &output), 0);
+    EXPECT_EQ(output, "0\n");
+    EXPECT_NE(sRead(findLog()).find("Finder CM Event"), std::string::npos);
+}
+
+TEST_F(SonariumProgramTests, AStartWithoutADisplayStillReachesTheRunningInstance)
+{
+    acceptLicence();
+    std::string output;
+    // The second start has no display; the instance takes its request all the same.
+    std::string second = std::string("env") + '\x1f' + "-u" + '\x1f' + "QT_QPA_PLATFORM" + '\x1f' +
+            SONARIUM_PROGRAM + '\x1f' + "--command" + '\x1f' + "Import" + '\x1f' + mHome.mPath + "/c.wav";
+    EXPECT_EQ(runUntil("Writing out app location", second, &output), 0);
+    EXPECT_EQ(output, "0\n");
+}
+
+} // namespace
