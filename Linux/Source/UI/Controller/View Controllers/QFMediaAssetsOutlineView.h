@@ -181,6 +181,8 @@ public:
     void doubleClick(const QModelIndex& clicked);
     // On a row: the row selected alone unless it is part of the selection, and the owner's menu.
     QMenu* menuForTableColumnItem(const TableColumn* column, const QModelIndex& item) override;
+    // The slot that opens a cell's editor stays in sight beside the override below.
+    using QFOutlineView::edit;
 
 protected:
     bool viewportEvent(QEvent* event) override;
