@@ -82,10 +82,10 @@ constexpr double kRightPaneMinimum = 555.0;
 constexpr double kTopPaneMinimum = 176.0;
 constexpr double kMiddlePaneMinimum = 50.0;
 constexpr int kWindowWidth = 1100;
-constexpr int kWindowHeight = 760;
+constexpr int kWindowHeight = 820;
 constexpr int kTopPaneHeight = 330;
 constexpr int kMiddlePaneHeight = 110;
-constexpr int kBottomPaneHeight = 250;
+constexpr int kBottomPaneHeight = 310;
 constexpr int kStatusHeight = 22;
 constexpr double kStatusGray = 0.664;
 
