@@ -115,6 +115,7 @@ void SearchWindowController::mediaAssetsOutlineViewDidUpdate()
     CMediaAssetArray action = list.actionMediaAssets();
     mMediaInfosViewController->setMediaInfos(list.selectedMediaInfos());
     mMediaAssetAudioWaveformViewController->setMediaAssets(selected);
+    mMediaAssetProcessSettingsViewController->setSelectedMediaAssets(selected, action);
     mPlaybackControlsUIHelper->setMediaAssets(action);
     mRegionSpotterUIController->setMediaAssets(action);
 }
