@@ -13,6 +13,7 @@
 #include "CMediaAssetCopierSettings.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetSearchEngine.h"
+#include "CMetadataItem.h"
 #include "CMetadataItemViewInfo.h"
 #include "CSearchSession.h"
 #include "LocalizedFormat.h"
