@@ -186,6 +186,23 @@ TEST_F(SearchWindowCommandsTests, TheOpenWithMenusListTheRegistrysApplications)
     EXPECT_TRUE(sRunLoopUntil([&] { return sReadFile(record).find("door_6.wav|") != std::string::npos; }));
     std::string opened = sReadFile(record);
     EXPECT_NE(opened.find(sUTF8(mLibraries[0]->getFolderPath()) + "/door_0.wav|"), std::string::npos) << opened;
+
+    // A name of a line break and a format's placeholders reaches the application as it is.
+    std::string odd = "two\nlines %@ %s.wav";
+    CMediaAsset* asset = new CMediaAsset(mLibraries[0]);
+    auto* file = new CFileMediaInfo(nullptr);
+    file->setFilename(sText(odd));
+    asset->addFileMediaInfo(file);
+    CFileX real(mLibraries[0]->getFolder(), sText(odd), 0);
+    ASSERT_EQ(real.open(CFileX::kOpenModeWrite), kNoError);
+    ASSERT_EQ(real.close(), kNoError);
+    asset->updateAvailability();
+    mAssets.add(asset);
+    std::ofstream(record, std::ios::trunc).close();
+    show({0, 30}, {30});
+    item->trigger();
+    EXPECT_TRUE(sRunLoopUntil([&] { return sReadFile(record).find(".wav|") != std::string::npos; }));
+    EXPECT_EQ(sReadFile(record), sUTF8(mLibraries[0]->getFolderPath()) + "/" + odd + "|");
 }
 
 TEST_F(SearchWindowCommandsTests, RevealShowsTheFoldersOfTheOpenableSelectedAssets)
