@@ -2,7 +2,7 @@
 // sets, bins and recent searches on the left; on the right the search field, the asset list with the bin,
 // new-set and waveform-edit buttons and the transport, the waveform pane, and a tab view of the media-info panes,
 // the copy settings pane and the processing settings pane with Copy and Process; a status line below. It keeps
-// its interface state in the session's settings (exactly the keys of kSettingsKeys) and its split positions in
+// its interface state in the session's settings (its own ten keys, nothing else) and its split positions in
 // the preferences, runs searches, bins, copies, conversions, spotting and playback on the shown or selected
 // assets, and shows the jobs' progress sheets.
 //
