@@ -321,6 +321,8 @@ private:
     void selectTab(const char* identifier);
     const char* selectedTabIdentifier() const;
     void setDirty();
+    // The action assets' count, given the selected assets.
+    UInt32 actionMediaAssetCount(const CMediaAssetArray& selected) const;
     void exportAssetListAsCSVToPath(const std::string& path);
     // Available, with at least one file.
     static bool sIsOpenable(const CMediaAsset& mediaAsset);
