@@ -134,4 +134,5 @@ def main():
     print("peak RSS: ours %d MB, the sqlite script %d MB" % (peak, sqlite_peak), file=sys.stderr)
 
 
-main()
+if __name__ == "__main__":
+    main()

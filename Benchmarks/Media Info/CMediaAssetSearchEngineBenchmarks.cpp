@@ -17,6 +17,7 @@
 #include "CString.h"
 #include "CStringMetadataItem.h"
 #include "CSystemInfo.h"
+#include "SSearchCorpus.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,43 +25,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* const sWords[] = {"door", "slam", "rain", "thunder", "wind", "glass", "metal", "crash", "car", "pass",
-        "bird", "song", "water", "drip", "crowd", "cheer", "engine", "idle", "steps", "gravel", "heavy", "light",
-        "distant", "close", "wooden", "creak", "splash", "rumble", "whoosh", "hiss"};
-const char* const sCategories[] = {"Doors", "Weather", "Vehicles", "Ambience", "Foley", "Impacts", "Animals", "Water"};
-constexpr UInt32 kWordCount = sizeof(sWords) / sizeof(sWords[0]);
-constexpr UInt32 kCategoryCount = sizeof(sCategories) / sizeof(sCategories[0]);
-// The description's words: word (i * a + b) mod the word count for each pair.
-constexpr UInt32 kDescriptionSteps[][2] = {{31, 0}, {17, 3}, {3, 0}, {11, 5}, {23, 7}, {29, 1}, {13, 2}, {19, 4}};
-// Common, rare, two keys, exclude, phrase and miss queries, in the script's order.
-const char* const sQueries[] = {"door", "rain", "Weather", "wav", "zebra", "_123456.", "77777", "99999",
-        "door slam", "rain,thunder", "glass+crash", "engine&idle", "door -metal", "wind -rain", "crowd -cheer -song",
-        "\"slam rain\"", "\"song bird\"", "\"metal, crash\"", "xyzzy", "quiet zebra"};
-constexpr UInt32 kItemIDs[] = {'FlNm', 'DBu1', 'DBu2'};
-
-// The rows, as the script makes them.
-std::string sText(UInt32 i, UInt32 field)
-{
-    if (field == 0) {
-        char number[16];
-        std::snprintf(number, sizeof(number), "%06u", i);
-        return std::string(sWords[i % kWordCount]) + "_" + sWords[(i * 7) % kWordCount] + "_" + number + ".wav";
-    }
-    if (field == 1)
-        return sCategories[(i * 13) % kCategoryCount];
-
-    std::string text;
-    for (UInt32 w = 0; w < std::size(kDescriptionSteps); w++)
-        text += std::string((w == 0) ? "" : ((w == 3) ? ", " : " ")) +
-                sWords[(i * kDescriptionSteps[w][0] + kDescriptionSteps[w][1]) % kWordCount];
-    return text + (((i % 997) == 0) ? " Zebra" : "");
-}
+using SearchCorpus::kQueries;
+using SearchCorpus::kItemIDs;
 
 struct SSearchBench {
     explicit SSearchBench(UInt32 count) : mAssets(true), mItems(true)
@@ -74,7 +45,7 @@ struct SSearchBench {
         for (UInt32 i = 0; i < count; i++) {
             auto* asset = new CMediaAsset(nullptr);
             for (UInt32 field = 0; field < 3; field++)
-                asset->setString(kItemIDs[field], CString(sText(i, field).c_str()));
+                asset->setString(kItemIDs[field], CString(SearchCorpus::text(i, field).c_str()));
             mAssets.add(asset);
         }
     }
@@ -123,16 +94,16 @@ void sColdSearch(benchmark::State& state)
         for (CMediaAsset* asset : bench.mAssets)
             asset->setSearchTexts(nullptr);
         state.ResumeTiming();
-        matches = bench.search(sQueries[0]);
+        matches = bench.search(kQueries[0]);
     }
     sSetCounters(state, matches);
 }
 
 void sSearch(benchmark::State& state)
 {
-    static std::vector<bool> sWarmedUp(std::size(sQueries));
+    static std::vector<bool> sWarmedUp(std::size(kQueries));
     SSearchBench& bench = sBench();
-    const char* query = sQueries[state.range(0)];
+    const char* query = kQueries[state.range(0)];
     if (!sWarmedUp[(size_t) state.range(0)]) {
         bench.search(query);
         sWarmedUp[(size_t) state.range(0)] = true;
@@ -148,5 +119,5 @@ void sSearch(benchmark::State& state)
 // Cold first, so that its first run finds no kept texts even without the dropping; a few runs, each seconds long.
 BENCHMARK(sColdSearch)->Iterations(1)->Repetitions(5)->ComputeStatistics("p95", sP95)->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sSearch)->DenseRange(0, (int) std::size(sQueries) - 1)->Iterations(1)->ComputeStatistics("p95", sP95)
+BENCHMARK(sSearch)->DenseRange(0, (int) std::size(kQueries) - 1)->Iterations(1)->ComputeStatistics("p95", sP95)
         ->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

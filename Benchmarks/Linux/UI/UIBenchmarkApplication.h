@@ -14,6 +14,9 @@ struct SUIBenchmarkApplication {
         static int sArgumentCount = 1;
         static char sName[] = "UIBenchmarks";
         static char* sArguments[] = {sName, nullptr};
-        static QApplication sApplication(sArgumentCount, sArguments);
+        // Never ended: Qt's own objects made after it (icon and style caches a window builds) go first at exit,
+        // and its end would then reach them.
+        static QApplication* sApplication = new QApplication(sArgumentCount, sArguments);
+        (void) sApplication;
     }
 };

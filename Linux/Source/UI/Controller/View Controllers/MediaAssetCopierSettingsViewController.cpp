@@ -186,11 +186,6 @@ void MediaAssetCopierSettingsViewController::updateNamingOptionPopUpButton()
                                                 (mSettings != nullptr) ? mSettings->mNamingOption : 0);
 }
 
-QIcon MediaAssetCopierSettingsViewController::getOpenWithApplicationIcon(const CFolderX& application)
-{
-    return SettingsPanePopUps::getOpenWithApplicationIcon(application);
-}
-
 CString MediaAssetCopierSettingsViewController::getOpenWithApplicationTitle(const CFolderX& application)
 {
     return SettingsPanePopUps::getOpenWithApplicationTitle(application);

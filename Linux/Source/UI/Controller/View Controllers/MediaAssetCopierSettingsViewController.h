@@ -17,7 +17,6 @@ class CEvent;
 class MediaAssetCopierSettingsViewController;
 class QCheckBox;
 class QComboBox;
-class QIcon;
 class QFPathControl;
 class QPushButton;
 class QWidget;
@@ -63,8 +62,6 @@ public:
 
     // The title of an open-with application: its file name without a trailing ".app" or ".desktop".
     static CString getOpenWithApplicationTitle(const CFolderX& application);
-    // The entry's theme icon (or icon file) as a square as high as the menu font's point size; none otherwise.
-    static QIcon getOpenWithApplicationIcon(const CFolderX& application);
 
     QFPathControl* getDestinationPathControl() const { return mDestinationPathControl; }
     QPushButton* getSetDestinationButton() const { return mSetDestinationButton; }

@@ -94,22 +94,6 @@ void selectOpenWithApplication(QComboBox& popUp, const CFolderX* application)
         }
 }
 
-// The entry's theme icon (or icon file) as a square as high as the menu font's point size; none otherwise.
-QIcon getOpenWithApplicationIcon(const CFolderX& application)
-{
-    Host::CDesktopEntry entry;
-    std::string path = application.getPath().getCString().getBytes();
-    if (!entry.load(path) || entry.getIcon().empty())
-        return {};
-
-    QString name = QString::fromStdString(entry.getIcon());
-    QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
-    if (icon.isNull())
-        return {};
-    int side = std::max(QApplication::font("QMenu").pointSize(), 1);
-    return QIcon(icon.pixmap(side, side));
-}
-
 CString getOpenWithApplicationTitle(const CFolderX& application)
 {
     CString name = application.getURL().getFilesystemLastPathComponent();
@@ -131,6 +115,21 @@ SFilePanelRequest makeDestinationPanelRequest(const char* stringsTable, const CF
     request.mCanCreateFolders = true;
     request.mDirectory = currentDestination.getPath().getCString().getBytes();
     return request;
+}
+
+QIcon getOpenWithApplicationIcon(const CFolderX& application)
+{
+    Host::CDesktopEntry entry;
+    std::string path = application.getPath().getCString().getBytes();
+    if (!entry.load(path) || entry.getIcon().empty())
+        return {};
+
+    QString name = QString::fromStdString(entry.getIcon());
+    QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
+    if (icon.isNull())
+        return {};
+    int side = std::max(QApplication::font("QMenu").pointSize(), 1);
+    return QIcon(icon.pixmap(side, side));
 }
 
 } // namespace SettingsPanePopUps

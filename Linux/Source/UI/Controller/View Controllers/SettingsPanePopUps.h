@@ -54,8 +54,9 @@ CFolderX* getSelectedOpenWithApplication(const QComboBox& popUp, CFolderX* store
 // The first listed application named as the given one, when that exists on disk; else the selection stays.
 void selectOpenWithApplication(QComboBox& popUp, const CFolderX* application);
 // Its file name without a trailing ".app" or ".desktop".
-QIcon getOpenWithApplicationIcon(const CFolderX& application);
 CString getOpenWithApplicationTitle(const CFolderX& application);
+// The entry's theme icon (or icon file) as a square as high as the menu font's point size; none otherwise.
+QIcon getOpenWithApplicationIcon(const CFolderX& application);
 
 // One folder, folders may be created, starting at the current destination.
 SFilePanelRequest makeDestinationPanelRequest(const char* stringsTable, const CFolderX& currentDestination);

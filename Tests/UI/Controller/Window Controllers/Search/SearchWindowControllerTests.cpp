@@ -350,3 +350,34 @@ TEST_F(SearchWindowConstructionTests, RandomSettingsNeverBreakConstruction)
         QTest::qWait(0);
     }
 }
+
+TEST_F(SearchWindowConstructionTests, TheProcessingPaneSitsInTheProcessTabAndMarksTheDocument)
+{
+    SearchWindowController& controller = make();
+    MediaAssetProcessSettingsViewController& pane = controller.getMediaAssetProcessSettingsViewController();
+    EXPECT_TRUE(controller.getMediaAssetProcessSettingsParentView().isAncestorOf(pane.getView()));
+    struct SCase {
+        UInt32 mItem;
+        bool mDirty;
+    };
+    for (const SCase& test : {SCase{MediaAssetProcessSettingsViewController::kItemDisplayState, true},
+                              SCase{MediaAssetProcessSettingsViewController::kItemSettings, true},
+                              SCase{MediaAssetProcessSettingsViewController::kItemAudioChain, true}, SCase{7, false}}) {
+        session().setDirty(false);
+        CPreferences::remove(CSearchSession::kLastProcessSettingsPref);
+        controller.mediaAssetProcessSettingsViewControllerItemChanged(pane, test.mItem);
+        EXPECT_EQ(session().isDirty(), test.mDirty) << test.mItem;
+        // What playback with settings uses is kept as the last settings.
+        EXPECT_EQ(CPreferences::contains(CSearchSession::kLastProcessSettingsPref, CString()),
+                  (test.mItem == 1) || (test.mItem == 2)) << test.mItem;
+    }
+    CPreferences::remove(CSearchSession::kLastProcessSettingsPref);
+    // The pane's display state is the document's.
+    std::string path = makeDocument(CDictionaryX());
+    SearchWindowController& saved = make(path);
+    ASSERT_TRUE(saved.saveAndReturnSuccess());
+    CSearchSession reread(sFileAtPath(path));
+    ASSERT_EQ(reread.readFromFile(), kNoError);
+    CDictionaryX paneSettings = reread.getSettings().getDictionary(CString("proConvertSettingsViewSettings"));
+    EXPECT_TRUE(paneSettings.containsKey(CString("tabSelected")));
+}

@@ -275,3 +275,17 @@ TEST_F(SearchWindowSearchingTests, TheListsMessagesMarkTheDocumentAndAskBeforeRe
     EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 1U);
     EXPECT_EQ(CDatabase::getMediaAssetSetCount(), 1U);
 }
+
+TEST_F(SearchWindowSearchingTests, ASearchAfterARemovedRecentSearchIsShownToo)
+{
+    SearchWindowController& controller = make();
+    controller.getSearchField().setText(QStringLiteral("door"));
+    controller.newSearch();
+    // Through the master list, which owns the recent searches' rows.
+    ASSERT_TRUE(controller.performAction(QStringLiteral("mbRemoveAllRecentSearches")));
+    EXPECT_EQ(session().getRecentSearchCount(), 0U);
+    controller.getSearchField().setText(QStringLiteral("rain"));
+    controller.newSearch();
+    ASSERT_EQ(session().getRecentSearchCount(), 1U);
+    EXPECT_EQ(list().allMediaAssets().getCount(), 5U);
+}

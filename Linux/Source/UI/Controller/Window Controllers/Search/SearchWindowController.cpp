@@ -82,10 +82,10 @@ constexpr double kRightPaneMinimum = 555.0;
 constexpr double kTopPaneMinimum = 176.0;
 constexpr double kMiddlePaneMinimum = 50.0;
 constexpr int kWindowWidth = 1100;
-constexpr int kWindowHeight = 760;
+constexpr int kWindowHeight = 820;
 constexpr int kTopPaneHeight = 330;
 constexpr int kMiddlePaneHeight = 110;
-constexpr int kBottomPaneHeight = 250;
+constexpr int kBottomPaneHeight = 310;
 constexpr int kStatusHeight = 22;
 constexpr double kStatusGray = 0.664;
 
@@ -250,6 +250,7 @@ SearchWindowController::~SearchWindowController()
     mMediaAssetAudioWaveformViewController->setListener(nullptr);
     mMediaInfosViewController->setListener(nullptr);
     mMediaAssetCopierSettingsViewController->setListener(nullptr);
+    mMediaAssetProcessSettingsViewController->setListener(nullptr);
     mRegionSpotterUIController->setDelegate(nullptr);
     mPlaybackControlsUIHelper->setListener(nullptr);
     mPlaybackControlsUIHelper->release();
@@ -643,6 +644,14 @@ void SearchWindowController::setUpPanes(const CDictionaryX& settings)
     mMediaAssetCopierSettingsViewController->setup(&mSearchSession->getCopySettings(),
                                                    kLastCopyDestinationBookmarkDataPref, kLastCopyDestinationPref);
     sFill(mMediaAssetCopierSettingsParentView, mMediaAssetCopierSettingsViewController->getView());
+
+    mMediaAssetProcessSettingsViewController = std::make_unique<MediaAssetProcessSettingsViewController>();
+    mMediaAssetProcessSettingsViewController->setListener(this);
+    mMediaAssetProcessSettingsViewController->setup(&mSearchSession->getProcessSettings(), registry,
+                                                    kProcessSettingsPaneOptions);
+    sFill(mMediaAssetProcessSettingsParentView, mMediaAssetProcessSettingsViewController->getView());
+    mMediaAssetProcessSettingsViewController->setUISettings(sSettingDictionary(settings,
+                                                                               kProcessSettingsViewSettingsKey));
 }
 
 void SearchWindowController::connectActions()
@@ -685,7 +694,7 @@ CDictionaryX SearchWindowController::makeSettings() const
     settings.setString(kTabSelectedKey, CString(selectedTabIdentifier()));
     settings.setDictionary(kMediaInfoViewSettingsKey, mMediaInfosViewController->getUISettings());
     settings.setDictionary(kWaveformViewSettingsKey, mMediaAssetAudioWaveformViewController->getUISettings());
-    settings.setDictionary(kProcessSettingsViewSettingsKey, CDictionaryX());
+    settings.setDictionary(kProcessSettingsViewSettingsKey, mMediaAssetProcessSettingsViewController->getUISettings());
     return settings;
 }
 
@@ -914,11 +923,13 @@ void SearchWindowController::mediaAssetCopierSettingsViewController(MediaAssetCo
     setDirty();
 }
 
-void SearchWindowController::mediaAssetProcessSettingsViewControllerItemChanged(UInt32 itemCode)
+void SearchWindowController::mediaAssetProcessSettingsViewControllerItemChanged(
+        MediaAssetProcessSettingsViewController&, UInt32 itemCode)
 {
-    if (itemCode == 0) {
+    if (itemCode == MediaAssetProcessSettingsViewController::kItemDisplayState) {
         setDirty();
-    } else if ((itemCode == 1) || (itemCode == 2)) {
+    } else if ((itemCode == MediaAssetProcessSettingsViewController::kItemSettings) ||
+               (itemCode == MediaAssetProcessSettingsViewController::kItemAudioChain)) {
         mSearchSession->saveProcessSettingsAsLast();
         setDirty();
         mPlaybackControlsUIHelper->informMediaAssetProcessSettingsChanged();

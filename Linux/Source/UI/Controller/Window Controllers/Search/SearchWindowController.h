@@ -2,7 +2,7 @@
 // sets, bins and recent searches on the left; on the right the search field, the asset list with the bin,
 // new-set and waveform-edit buttons and the transport, the waveform pane, and a tab view of the media-info panes,
 // the copy settings pane and the processing settings pane with Copy and Process; a status line below. It keeps
-// its interface state in the session's settings (exactly the keys of kSettingsKeys) and its split positions in
+// its interface state in the session's settings (its own ten keys, nothing else) and its split positions in
 // the preferences, runs searches, bins, copies, conversions, spotting and playback on the shown or selected
 // assets, and shows the jobs' progress sheets.
 //
@@ -16,6 +16,7 @@
 #include "MediaAssetAudioWaveformViewController.h"
 #include "MediaAssetCopierSettingsViewController.h"
 #include "MediaAssetCopierUIHandler.h"
+#include "MediaAssetProcessSettingsViewController.h"
 #include "MediaAssetProcessorUI.h"
 #include "MediaAssetProcessorUIHandler.h"
 #include "MediaInfosViewController.h"
@@ -63,6 +64,7 @@ class SearchWindowController : public SessionWindowController,
                                public MediaAssetAudioWaveformViewControllerListener,
                                public MediaInfosViewControllerListener,
                                public MediaAssetCopierSettingsViewControllerListener,
+                               public MediaAssetProcessSettingsViewControllerListener,
                                public PlaybackControlsUIHelperListener,
                                public RegionSpotterUIControllerDelegate,
                                public MediaAssetCopierUIHandler,
@@ -174,6 +176,10 @@ public:
     QPushButton& getCopyButton() const { return *mCopyButton; }
     QPushButton& getProcessButton() const { return *mProcessButton; }
     QWidget& getMediaAssetProcessSettingsParentView() const { return *mMediaAssetProcessSettingsParentView; }
+    MediaAssetProcessSettingsViewController& getMediaAssetProcessSettingsViewController() const
+    {
+        return *mMediaAssetProcessSettingsViewController;
+    }
     const Status& getStatus() const { return *mStatus; }
     PlaybackControlsUIHelper& getPlaybackControlsUIHelper() const { return *mPlaybackControlsUIHelper; }
     RegionSpotterUIController& getRegionSpotterUIController() const { return *mRegionSpotterUIController; }
@@ -240,8 +246,9 @@ public:
 
     // MediaAssetCopierSettingsViewControllerListener
     void mediaAssetCopierSettingsViewController(MediaAssetCopierSettingsViewController& controller) override;
-    // The processing settings pane's item codes: 0 a setting, 1 and 2 what playback with settings uses.
-    void mediaAssetProcessSettingsViewControllerItemChanged(UInt32 itemCode);
+    // MediaAssetProcessSettingsViewControllerListener
+    void mediaAssetProcessSettingsViewControllerItemChanged(MediaAssetProcessSettingsViewController& controller,
+                                                            UInt32 item) override;
 
     // PlaybackControlsUIHelperListener
     void playbackControlsUIHelperWillStart(PlaybackControlsUIHelper& helper) override;
@@ -314,6 +321,8 @@ private:
     void selectTab(const char* identifier);
     const char* selectedTabIdentifier() const;
     void setDirty();
+    // The action assets' count, given the selected assets.
+    UInt32 actionMediaAssetCount(const CMediaAssetArray& selected) const;
     void exportAssetListAsCSVToPath(const std::string& path);
     // Available, with at least one file.
     static bool sIsOpenable(const CMediaAsset& mediaAsset);
@@ -358,6 +367,7 @@ private:
     std::unique_ptr<MediaInfosViewController> mMediaInfosViewController;
     std::shared_ptr<MediaAssetAudioWaveformViewController> mMediaAssetAudioWaveformViewController;
     std::unique_ptr<MediaAssetCopierSettingsViewController> mMediaAssetCopierSettingsViewController;
+    std::unique_ptr<MediaAssetProcessSettingsViewController> mMediaAssetProcessSettingsViewController;
     // Released, not deleted: it may be inside one of its own calls.
     PlaybackControlsUIHelper* mPlaybackControlsUIHelper = nullptr;
     std::unique_ptr<RegionSpotterUIController> mRegionSpotterUIController;

@@ -27,6 +27,7 @@
 #include "QFWindow.h"
 #include "RegionSpotterProgressWindow.h"
 #include "Search/SearchWindowControllerDelegate.h"
+#include "SettingsPanePopUps.h"
 #include "StringsTable.h"
 #include "WindowSheets.h"
 
@@ -415,8 +416,8 @@ void SearchWindowController::fillOpenWithMenu(QMenu& menu)
     }
     for (UInt32 index = 0; index < count; index++) {
         const CFolderX& application = *COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(index);
-        QAction* item = menu.addAction(MediaAssetCopierSettingsViewController::getOpenWithApplicationIcon(application),
-                PaneTexts::oneLine(MediaAssetCopierSettingsViewController::getOpenWithApplicationTitle(application))
+        QAction* item = menu.addAction(SettingsPanePopUps::getOpenWithApplicationIcon(application),
+                PaneTexts::oneLine(SettingsPanePopUps::getOpenWithApplicationTitle(application))
                         .replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setObjectName(kOpenWithAction);
         item->setData(QVariant((uint) index));

@@ -13,6 +13,7 @@
 #include "CMediaAssetCopierSettings.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetSearchEngine.h"
+#include "CMetadataItem.h"
 #include "CMetadataItemViewInfo.h"
 #include "CSearchSession.h"
 #include "LocalizedFormat.h"
@@ -24,6 +25,7 @@
 #include "RegionSpotterUIController.h"
 #include "StringsTable.h"
 
+#include <QItemSelectionModel>
 #include <QPushButton>
 
 namespace {
@@ -115,6 +117,7 @@ void SearchWindowController::mediaAssetsOutlineViewDidUpdate()
     CMediaAssetArray action = list.actionMediaAssets();
     mMediaInfosViewController->setMediaInfos(list.selectedMediaInfos());
     mMediaAssetAudioWaveformViewController->setMediaAssets(selected);
+    mMediaAssetProcessSettingsViewController->setSelectedMediaAssets(selected, action);
     mPlaybackControlsUIHelper->setMediaAssets(action);
     mRegionSpotterUIController->setMediaAssets(action);
 }
@@ -139,7 +142,7 @@ void SearchWindowController::updateUI()
 
     // Counted in assets: a lone track row leaves nothing to act on.
     bool isJobRunning = mSearchSession->isCopying() || mSearchSession->isProcessing();
-    bool hasActionAssets = !list.actionMediaAssets().isEmpty();
+    bool hasActionAssets = actionMediaAssetCount(selected) != 0;
     mPlaybackControlsUIHelper->setEnabled(!isJobRunning && hasActionAssets);
     bool isFree = !isJobRunning && hasActionAssets && !mPlaybackControlsUIHelper->isActive();
     mCopyButton->setEnabled(isFree && mSearchSession->getCopySettings().mDestFolder.doesExist());
@@ -149,11 +152,19 @@ void SearchWindowController::updateUI()
     mProcessButton->setEnabled(isFree && hasDestination);
 }
 
+UInt32 SearchWindowController::actionMediaAssetCount(const CMediaAssetArray& selected) const
+{
+    // The count of the action assets without their array, which for a million shown assets is a million copies.
+    return mMediaAssetsOutlineView->selectionModel()->hasSelection() ? selected.getCount() :
+                                                                       mMediaAssetsOutlineView->allMediaAssets().getCount();
+}
+
 void SearchWindowController::updateStatus()
 {
     QFMediaAssetsOutlineView& list = *mMediaAssetsOutlineView;
-    UInt32 selectedCount = list.selectedMediaAssets().getCount();
-    UInt32 actionCount = list.actionMediaAssets().getCount();
+    CMediaAssetArray selected = list.selectedMediaAssets();
+    UInt32 selectedCount = selected.getCount();
+    UInt32 actionCount = actionMediaAssetCount(selected);
     CString text;
     if (selectedCount == 1)
         text = sTableText("status1AssetSelectedText");
