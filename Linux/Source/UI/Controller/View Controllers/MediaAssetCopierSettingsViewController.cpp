@@ -1,37 +1,24 @@
 #include "MediaAssetCopierSettingsViewController.h"
 
 #include "CData.h"
-#include "CDesktopEntry.h"
 #include "CEvent.h"
-#include "CFileX.h"
 #include "CMediaAssetCopierSettings.h"
-#include "CNamingOption.h"
 #include "CNamingOptionsRegistry.h"
 #include "COpenWithApplicationsRegistry.h"
 #include "CPreferences.h"
 #include "FilePanels.h"
 #include "LayoutViews.h"
 #include "PaneTexts.h"
+#include "SettingsPanePopUps.h"
 #include "StringsTable.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
 namespace {
-
-constexpr UInt64 sClassAndKind(OSType kind)
-{
-    return ((UInt64) CEvent::kClassCustom << 32) | kind;
-}
-
-const UInt64 kHandledEvents[] = {sClassAndKind(COpenWithApplicationsRegistry::kAddedEventKind),
-                                 sClassAndKind(CNamingOptionsRegistry::kOptionsChangedEventKind)};
 
 QString sLocalized(const char* key)
 {
@@ -39,43 +26,19 @@ QString sLocalized(const char* key)
             CString(MediaAssetCopierSettingsViewController::kStringsTable), CString(key)));
 }
 
-// An application here is a folder or, on this desktop, an entry file.
-bool sDoesApplicationExist(const CFolderX* application)
-{
-    return (application != nullptr) && (application->doesExist() || CFileX(application->getURL(), 0).doesExist());
-}
-
-// The entry's theme icon (or icon file) as a square as high as the menu font's point size; none otherwise.
-QIcon sApplicationIcon(const CFolderX& application)
-{
-    Host::CDesktopEntry entry;
-    std::string path = application.getPath().getCString().getBytes();
-    if (!entry.load(path) || entry.getIcon().empty())
-        return {};
-
-    QString name = QString::fromStdString(entry.getIcon());
-    QIcon icon = QFileInfo(name).isAbsolute() ? QIcon(name) : QIcon::fromTheme(name);
-    if (icon.isNull())
-        return {};
-    int side = std::max(QApplication::font("QMenu").pointSize(), 1);
-    return QIcon(icon.pixmap(side, side));
-}
-
 } // namespace
 
-// The bridge holds its object weakly: this forwards to the pane for as long as the pane holds it.
-struct MediaAssetCopierSettingsViewController::SBridgeTarget : CEventHandlerBridge::CInterfaceObject {
-    explicit SBridgeTarget(MediaAssetCopierSettingsViewController& controller) : mController(controller) {}
-    SError handleEvent(const CEvent* event) override { return mController.handleEvent(*event); }
-
-    MediaAssetCopierSettingsViewController& mController;
+// The bridge and the path control hold the pane weakly through this.
+struct MediaAssetCopierSettingsViewController::SBridgeTarget
+        : SettingsPanePopUps::TBridgeTarget<MediaAssetCopierSettingsViewController> {
+    using TBridgeTarget::TBridgeTarget;
 };
 
 MediaAssetCopierSettingsViewController::MediaAssetCopierSettingsViewController() :
         mBridgeTarget(std::make_shared<SBridgeTarget>(*this)),
         mEventHandlerBridge(std::make_unique<CEventHandlerBridge>(mBridgeTarget))
 {
-    CEvent::registerHandler(kHandledEvents, 2, mEventHandlerBridge.get());
+    SettingsPanePopUps::registerForPopUpEvents(*mEventHandlerBridge);
     buildView();
     reloadOpenWithApplicationPopUpButton();
     std::weak_ptr<SBridgeTarget> pane = mBridgeTarget;
@@ -174,12 +137,7 @@ void MediaAssetCopierSettingsViewController::setDestination()
     if (mSettings == nullptr)
         return;
 
-    SFilePanelRequest request;
-    request.mTitle = sLocalized("setDestinationTitle").toStdString();
-    request.mPrompt = sLocalized("setDestinationPrompt").toStdString();
-    request.mCanChooseFolders = true;
-    request.mCanCreateFolders = true;
-    request.mDirectory = mSettings->mDestFolder.getPath().getCString().getBytes();
+    SFilePanelRequest request = SettingsPanePopUps::makeDestinationPanelRequest(kStringsTable, mSettings->mDestFolder);
     std::weak_ptr<SBridgeTarget> pane = mBridgeTarget;
     FilePanels::getCurrent().beginOpenPanel(request, mView->window(),
             [pane](bool isOK, const std::vector<std::string>& paths) {
@@ -198,15 +156,12 @@ void MediaAssetCopierSettingsViewController::settingChanged()
         return;
 
     mSettings->mRetainStructure = mRetainOriginalFolderStructureCheckBox->isChecked();
-    // A stored option beyond the registry's list selects nothing; it stays as stored rather than becoming 0.
-    if (mNamingOptionPopUpButton->currentIndex() >= 0)
-        mSettings->mNamingOption = mNamingOptionPopUpButton->currentIndex() + 1;
+    mSettings->mNamingOption = SettingsPanePopUps::getSelectedNamingOption(*mNamingOptionPopUpButton,
+                                                                           mSettings->mNamingOption);
     mSettings->mLimitFilenameLength = mLimitFilenameLengthCheckBox->isChecked();
     mSettings->mOpenWithEnabled = mOpenWithCheckBox->isChecked();
-    UInt32 count = COpenWithApplicationsRegistry::getOpenWithApplicationsCount();
-    int selected = mOpenWithPopUpButton->currentIndex();
-    if ((count > 0) && (selected >= 0) && ((UInt32) selected < count))
-        mSettings->mOpenWithApp = COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex((UInt32) selected);
+    mSettings->mOpenWithApp = SettingsPanePopUps::getSelectedOpenWithApplication(*mOpenWithPopUpButton,
+                                                                                 mSettings->mOpenWithApp);
     updateUI();
     if (mListener != nullptr)
         mListener->mediaAssetCopierSettingsViewController(*this);
@@ -222,70 +177,32 @@ void MediaAssetCopierSettingsViewController::updateUI()
     mLimitFilenameLengthCheckBox->setChecked(mSettings->mLimitFilenameLength);
     mOpenWithCheckBox->setChecked(mSettings->mOpenWithEnabled);
     updateNamingOptionPopUpButton();
-    if (!sDoesApplicationExist(mSettings->mOpenWithApp))
-        return;
-
-    CString name = mSettings->mOpenWithApp->getURL().getFilesystemLastPathComponent();
-    for (UInt32 index = 0; index < COpenWithApplicationsRegistry::getOpenWithApplicationsCount(); index++)
-        if (COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(index)->getURL()
-                    .getFilesystemLastPathComponent() == name) {
-            mOpenWithPopUpButton->setCurrentIndex((int) index);
-            return;
-        }
+    SettingsPanePopUps::selectOpenWithApplication(*mOpenWithPopUpButton, mSettings->mOpenWithApp);
 }
 
 void MediaAssetCopierSettingsViewController::updateNamingOptionPopUpButton()
 {
-    mNamingOptionPopUpButton->clear();
-    for (const char* key : {"namingOptionOriginalFilenameChangeExtension", "namingOptionOriginalFilenameAddExtension",
-                            "namingOptionOriginalFilenameNoChange"})
-        mNamingOptionPopUpButton->addItem(sLocalized(key));
-    for (UInt32 index = 0; index < CNamingOptionsRegistry::getNamingOptionCount(); index++)
-        mNamingOptionPopUpButton->addItem(
-                PaneTexts::oneLine(CNamingOptionsRegistry::getNamingOptionAtIndex(index).getName()));
-    SInt32 naming = (mSettings != nullptr) ? mSettings->mNamingOption : 0;
-    mNamingOptionPopUpButton->setCurrentIndex(((naming >= 1) && (naming <= mNamingOptionPopUpButton->count()))
-            ? naming - 1 : -1);
+    SettingsPanePopUps::reloadNamingOptionPopUp(*mNamingOptionPopUpButton, kStringsTable,
+                                                (mSettings != nullptr) ? mSettings->mNamingOption : 0);
 }
 
 CString MediaAssetCopierSettingsViewController::getOpenWithApplicationTitle(const CFolderX& application)
 {
-    CString name = application.getURL().getFilesystemLastPathComponent();
-    // Only the suffix: a name such as "My.apple.app" keeps its inner ".app".
-    for (const char* suffix : {".app", ".desktop"}) {
-        CString text(suffix);
-        if (name.hasSuffix(text))
-            return name.getSubString(0, name.getLength() - text.getLength());
-    }
-    return name;
+    return SettingsPanePopUps::getOpenWithApplicationTitle(application);
 }
 
 void MediaAssetCopierSettingsViewController::reloadOpenWithApplicationPopUpButton()
 {
-    mOpenWithPopUpButton->clear();
-    UInt32 count = COpenWithApplicationsRegistry::getOpenWithApplicationsCount();
-    if (count == 0) {
-        mOpenWithCheckBox->setChecked(false);
-        mOpenWithCheckBox->setEnabled(false);
-        mOpenWithPopUpButton->addItem(sLocalized("openWithApplicationNoneAvailable"));
-        mOpenWithPopUpButton->setEnabled(false);
-        return;
-    }
-
-    for (UInt32 index = 0; index < count; index++) {
-        const CFolderX& application = *COpenWithApplicationsRegistry::getOpenWithApplicationAtIndex(index);
-        mOpenWithPopUpButton->addItem(sApplicationIcon(application),
-                                      PaneTexts::oneLine(getOpenWithApplicationTitle(application)));
-    }
+    SettingsPanePopUps::reloadOpenWithApplicationPopUp(*mOpenWithPopUpButton, *mOpenWithCheckBox, kStringsTable);
 }
 
 SError MediaAssetCopierSettingsViewController::handleEvent(const CEvent& event)
 {
     switch (event.getClassAndKind()) {
-        case sClassAndKind(CNamingOptionsRegistry::kOptionsChangedEventKind):
+        case SettingsPanePopUps::kNamingOptionsChangedEvent:
             updateNamingOptionPopUpButton();
             return 0;
-        case sClassAndKind(COpenWithApplicationsRegistry::kAddedEventKind):
+        case SettingsPanePopUps::kOpenWithApplicationAddedEvent:
             reloadOpenWithApplicationPopUpButton();
             mOpenWithCheckBox->setEnabled(true);
             mOpenWithPopUpButton->setEnabled(true);

@@ -44,6 +44,7 @@ public:
     void setMediaAssets(const CMediaAssetArray& mediaAssets) { mMediaAssets = mediaAssets; }
     // The families the contextual menu offers as value sources.
     void setMetadataItemsCategories(UInt32 familyMask) { mMetadataItemsCategories = familyMask; }
+    UInt32 metadataItemsCategories() const { return mMetadataItemsCategories; }
     bool showContextualMenu() const { return mShowContextualMenu; }
     void setShowContextualMenu(bool show) { mShowContextualMenu = show; }
     QFMetadataOutlineViewListener* listener() const { return mListener; }
