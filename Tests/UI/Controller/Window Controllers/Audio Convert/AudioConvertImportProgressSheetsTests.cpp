@@ -10,6 +10,7 @@
 #include "CMediaStartUp.h"
 #include "CVideoTrackMediaInfo.h"
 #include "SPictureTest.h"
+#include "../../../../Media Info/FileMediaInfoFixtures.h"
 #include "SUIFixtures.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,7 @@ CEvent sFileEvent(const char* text, UInt32 filesProcessed)
 
 CFileMediaInfo* sAddFile(CMediaAsset& asset, const char* name, UInt16 channels)
 {
-    auto* file = new CFileMediaInfo(nullptr);
-    file->setFilename(CString(name));
-    file->setFileTypeID('WAVE');
-    CAudioTrackMediaInfo* track = file->addAudioTrackMediaInfo();
-    track->setCodecTypeID('NONE');
-    track->setBitDepth(24);
-    track->setSampleRate(48000.0f);
-    track->setChannels(channels);
+    CFileMediaInfo* file = newWaveFile(name, 2, channels);
     asset.addFileMediaInfo(file);
     return file;
 }
@@ -90,6 +84,7 @@ TEST_F(AudioConvertImportProgressSheetsTests, TwoMonoFilesShowTheChannelTextOfTh
     EXPECT_EQ(sText(sheet.audioSampleRateTextField()),
               sText(CAudioTrackMediaInfo::sGetSampleRateAsString(true, 48000.0f)));
     EXPECT_EQ(sText(sheet.totalFilesProcessedTextField()), "2");
+    EXPECT_FALSE(sheet.fileDurationTextField()->text().isEmpty());
 }
 
 TEST_F(AudioConvertImportProgressSheetsTests, AudioOnlyEmptiesTheVideoFieldsAndAVideoTrackFillsThem)

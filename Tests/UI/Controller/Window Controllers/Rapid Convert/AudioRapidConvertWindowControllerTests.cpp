@@ -207,13 +207,7 @@ TEST_F(AudioRapidConvertWindowControllerTests, ARunOverThreeWAVsGivesAIFFsOfTheS
 TEST_F(AudioRapidConvertWindowControllerTests, CancelInTheSettingsWindowImportsNothing)
 {
     makeWAV("A/one.wav");
-    std::shared_ptr<AudioRapidConvertWindowController> controller = makeController();
-    CFileX one = fileAt("A/one.wav");
-    controller->addFiles(TPtrArray<CFileX*>(&one));
-    CMediaAssetProcessSettings settings = requestSettings();
-    controller->setMediaAssetProcessSettings(&settings);
-    controller->setPresentSettingsToUser(true);
-    controller->start();
+    std::shared_ptr<AudioRapidConvertWindowController> controller = startRequest({"A/one.wav"}, true);
     AudioRapidConvertSettingsWindow& window = controller->getSettingsWindow();
     EXPECT_EQ(&controller->getWindow(), &window);
     EXPECT_TRUE(window.isVisible());
@@ -236,13 +230,7 @@ TEST_F(AudioRapidConvertWindowControllerTests, ProcessInTheSettingsWindowRunsWit
 {
     makeWAV("A/one.wav");
     std::filesystem::create_directories(path("out"));
-    std::shared_ptr<AudioRapidConvertWindowController> controller = makeController();
-    CFileX one = fileAt("A/one.wav");
-    controller->addFiles(TPtrArray<CFileX*>(&one));
-    CMediaAssetProcessSettings settings = requestSettings();
-    controller->setMediaAssetProcessSettings(&settings);
-    controller->setPresentSettingsToUser(true);
-    controller->start();
+    std::shared_ptr<AudioRapidConvertWindowController> controller = startRequest({"A/one.wav"}, true);
     EXPECT_FALSE(controller->getMediaAssetImporter().isRunning());
     // What the pane's destination controls write.
     controller->getMediaAssetProcessSettings().mDestFolderOption = 1;
@@ -284,12 +272,7 @@ TEST_F(AudioRapidConvertWindowControllerTests, StopWhileImportingProcessesNothin
 TEST_F(AudioRapidConvertWindowControllerTests, StopWhileProcessingHidesTheWindow)
 {
     makeWAV("long/long.wav", "96000", "24", "2", "60");
-    std::shared_ptr<AudioRapidConvertWindowController> controller = makeController();
-    CFileX file = fileAt("long/long.wav");
-    controller->addFiles(TPtrArray<CFileX*>(&file));
-    CMediaAssetProcessSettings settings = requestSettings();
-    controller->setMediaAssetProcessSettings(&settings);
-    controller->start();
+    std::shared_ptr<AudioRapidConvertWindowController> controller = startRequest({"long/long.wav"});
     ASSERT_TRUE(mStage.pumpUntil([&controller] { return controller->getMediaAssetProcessor().isProcessing(); }));
     EXPECT_FALSE(controller->getActiveImportProgressSheet()->isVisible());
     AudioRapidConvertProcessProgressWindow& window = controller->getProcessProgressWindow();
@@ -349,4 +332,18 @@ TEST_F(AudioRapidConvertWindowControllerTests, TheDetailsGrowAndShrinkTheWindowB
     QTest::mouseClick(window.detailsDisclosureTriangle(), Qt::LeftButton);
     EXPECT_EQ(window.height(), closed);
     ASSERT_TRUE(pumpUntilFinished());
+}
+
+TEST_F(AudioRapidConvertWindowControllerTests, AnOddNameIsConvertedAndAFileThatIsGoneEndsTheRunAllTheSame)
+{
+    makeWAV("odd/take\nnew; line.wav");
+    std::filesystem::create_directories(path("gone"));
+    std::shared_ptr<AudioRapidConvertWindowController> controller =
+            startRequest({"odd/take\nnew; line.wav", "gone/never made.wav"});
+    ASSERT_TRUE(pumpUntilFinished());
+    EXPECT_EQ(mDelegate.mFinished.size(), 1U);
+    // The output's name takes no line break.
+    EXPECT_TRUE(std::filesystem::exists(path("odd/take_new; line.aif")));
+    EXPECT_FALSE(std::filesystem::exists(path("gone/never made.aif")));
+    EXPECT_FALSE(controller->getProcessProgressWindow().isVisible());
 }

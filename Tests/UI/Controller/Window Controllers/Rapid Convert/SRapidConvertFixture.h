@@ -86,6 +86,22 @@ protected:
         return mDelegate.mController;
     }
 
+    // A request over the files (names under the test's folder) with the plain request's settings, started.
+    std::shared_ptr<AudioRapidConvertWindowController> startRequest(const std::vector<std::string>& names,
+                                                                    bool presentSettings = false)
+    {
+        std::shared_ptr<AudioRapidConvertWindowController> controller = makeController();
+        TPtrArray<CFileX*> files(true);
+        for (const std::string& name : names)
+            files.add(new CFileX(fileAt(name)));
+        controller->addFiles(files);
+        CMediaAssetProcessSettings settings = requestSettings();
+        controller->setMediaAssetProcessSettings(&settings);
+        controller->setPresentSettingsToUser(presentSettings);
+        controller->start();
+        return controller;
+    }
+
     // Until the delegate was told, then a few passes more to show nothing else comes.
     bool pumpUntilFinished()
     {
