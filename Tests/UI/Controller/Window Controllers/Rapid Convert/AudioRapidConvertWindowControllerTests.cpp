@@ -347,3 +347,56 @@ TEST_F(AudioRapidConvertWindowControllerTests, AnOddNameIsConvertedAndAFileThatI
     EXPECT_FALSE(std::filesystem::exists(path("gone/never made.aif")));
     EXPECT_FALSE(controller->getProcessProgressWindow().isVisible());
 }
+
+namespace {
+
+// The program's interface as a run sees it: it notes the window each question names and chooses the folder.
+struct SWindowRecordingInterface : CMediaAssetProcessorUIInterface {
+    SWindowRecordingInterface() { CMediaAssetProcessorUI::setInterface(this); }
+    ~SWindowRecordingInterface() override { CMediaAssetProcessorUI::setInterface(nullptr); }
+
+    void showAlert(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job,
+                   const SMediaAssetProcessorPrompt&) override
+    {
+        mWindows.push_back(info.mWindow);
+        job.skipAsset();
+    }
+    void showFormatNotSupported(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job, CMediaAsset&,
+                                CFileMediaInfo&) override
+    {
+        mWindows.push_back(info.mWindow);
+        job.replyToFormatNotSupported(CMediaAssetProcessor::kAnswerSkip);
+    }
+    void showChooseFolder(const SMediaAssetProcessorUIInfo& info, CMediaAssetProcessor& job) override
+    {
+        mWindows.push_back(info.mWindow);
+        job.replyToChooseFolder(false, mFolder);
+    }
+    void showProgressSheet(const SMediaAssetProcessorUIInfo&) override {}
+    void hideProgressSheet(const SMediaAssetProcessorUIInfo&) override {}
+
+    CFolderX mFolder;
+    std::vector<void*> mWindows;
+};
+
+} // namespace
+
+TEST_F(AudioRapidConvertWindowControllerTests, ARunAsksOnItsProgressWindow)
+{
+    makeWAV("A/one.wav");
+    std::filesystem::create_directories(path("chosen"));
+    SWindowRecordingInterface interface;
+    interface.mFolder = folderAt(path("chosen"));
+    std::shared_ptr<AudioRapidConvertWindowController> controller = makeController();
+    CFileX one = fileAt("A/one.wav");
+    controller->addFiles(TPtrArray<CFileX*>(&one));
+    // The plain request's settings name a folder still to be chosen.
+    CMediaAssetProcessSettings settings;
+    AudioRapidConvertWindowController::getMediaAssetProcessSettingsFromPreferences(&settings);
+    controller->setMediaAssetProcessSettings(&settings);
+    controller->start();
+    ASSERT_TRUE(pumpUntilFinished());
+    EXPECT_EQ(interface.mWindows,
+              (std::vector<void*>{static_cast<QWidget*>(&controller->getProcessProgressWindow())}));
+    EXPECT_TRUE(std::filesystem::exists(path("chosen/one.aif")));
+}
