@@ -1,0 +1,142 @@
+#include "ImportAssetFields.h"
+
+#include "CAudioCodecRegistry.h"
+#include "CAudioDisplaySettings.h"
+#include "CAudioTrackMediaInfo.h"
+#include "CFileMediaInfo.h"
+#include "CMediaAsset.h"
+#include "CMediaAssetImporter.h"
+#include "CMediaAssetLibrary.h"
+#include "CMediaFileRegistry.h"
+#include "CPreferences.h"
+#include "CTimeInfo.h"
+#include "CVideoTrackMediaInfo.h"
+#include "PaneTexts.h"
+#include "StringsTable.h"
+
+#include <QGridLayout>
+#include <QLabel>
+
+namespace {
+
+constexpr const char* kStringsTable = "ImportUpdateFoldersFilesToDatabaseUI";
+constexpr int kValueWidth = 360;
+
+void sSet(QLabel* field, const CString& text)
+{
+    field->setText(PaneTexts::toQString(text));
+}
+
+QLabel* sLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    // Names from disk may hold markup-like text or line breaks: shown as they are.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+CFileMediaInfo* sFirstFile(CMediaAsset* asset)
+{
+    return ((asset != nullptr) && (asset->getFileMediaInfoCount() > 0)) ? asset->getFileMediaInfoAtIndex(0)
+                                                                        : nullptr;
+}
+
+} // namespace
+
+ImportAssetFields::ImportAssetFields(QWidget* parent) :
+        QWidget(parent)
+{
+    setObjectName("importAssetFields");
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setColumnMinimumWidth(1, kValueWidth);
+    mFileFilenameTextField = addRow("fileFilenameTitle");
+    mFileFileTypeTextField = addRow("fileFileTypeTitle");
+    mFileDurationTextField = addRow("fileDurationTitle");
+    mAudioCodecTypeTextField = addRow("audioCodecTypeTitle");
+    mAudioBitDepthTextField = addRow("audioBitDepthTitle");
+    mAudioSampleRateTextField = addRow("audioSampleRateTitle");
+    mAudioChannelsTextField = addRow("audioChannelsTitle");
+    mVideoCodecTypeTextField = addRow("videoCodecTypeTitle");
+    mVideoFrameSizeTextField = addRow("videoFrameSizeTitle");
+    mVideoFramerateTextField = addRow("videoFramerateTitle");
+    mDatabaseLibraryTextField = addRow("databaseLibraryTitle");
+    mDatabaseDiscTrackIndexTextField = addRow("databaseDiscTrackIndexTitle", &mDatabaseDiscTrackIndexTitleTextField);
+    mDatabaseSpotlightCommentsTextField =
+            addRow("databaseSpotlightCommentsTitle", &mDatabaseSpotlightCommentsTitleTextField);
+}
+
+QLabel* ImportAssetFields::addRow(const char* titleKey, QLabel** title)
+{
+    auto* layout = static_cast<QGridLayout*>(this->layout());
+    int row = layout->rowCount();
+    QLabel* titleLabel = sLabel(PaneTexts::toQString(StringsTable::getLocalizedString(CString(kStringsTable),
+                                                                                       CString(titleKey))),
+                                this);
+    titleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* value = sLabel(QString(), this);
+    std::string name(titleKey);
+    value->setObjectName(QString::fromStdString(name.substr(0, name.size() - 5) + "TextField"));
+    titleLabel->setObjectName(QString::fromStdString(name + "TextField"));
+    layout->addWidget(titleLabel, row, 0);
+    layout->addWidget(value, row, 1);
+    if (title != nullptr)
+        *title = titleLabel;
+    return value;
+}
+
+void ImportAssetFields::applyImporterPreferences()
+{
+    bool decodesFilenames = CPreferences::getUInt32(kImporterDecodeFilenameFlagPref, CString::mEmpty) == 1;
+    bool readsComments = CPreferences::getUInt32(kImporterImportFinderCommentFlagPref, CString::mEmpty) == 1;
+    mDatabaseDiscTrackIndexTitleTextField->setVisible(decodesFilenames);
+    mDatabaseDiscTrackIndexTextField->setVisible(decodesFilenames);
+    mDatabaseSpotlightCommentsTitleTextField->setVisible(readsComments);
+    mDatabaseSpotlightCommentsTextField->setVisible(readsComments);
+}
+
+void ImportAssetFields::update(CMediaAsset* asset, const CString& textWithoutAsset)
+{
+    CFileMediaInfo* file = sFirstFile(asset);
+    if (asset == nullptr) {
+        sSet(mFileFilenameTextField, textWithoutAsset);
+        mFileDurationTextField->clear();
+        mFileFileTypeTextField->clear();
+    } else {
+        sSet(mFileFilenameTextField, (file != nullptr) ? asset->getFilenamesAsString()
+                                                       : CString("**needs to be ripped from CD**"));
+        UInt32 timeFlags = CAudioDisplaySettings::getTimeInfoFlagsForHUnits(CAudioDisplaySettings::getDefaultHUnits(),
+                                                                            0);
+        sSet(mFileDurationTextField, asset->getDuration().getTimeString(timeFlags));
+        sSet(mFileFileTypeTextField, (file != nullptr) ? CMediaFileRegistry::getFileTypeNameForID(file->getFileTypeID())
+                                                       : CString::mEmpty);
+    }
+    updateTrackFields(asset);
+    CMediaAssetLibrary* library = (asset != nullptr) ? asset->getMediaAssetLibrary() : nullptr;
+    sSet(mDatabaseLibraryTextField,
+         (library != nullptr) ? library->getTreePath(nullptr, false, CString::mEmpty) : CString::mEmpty);
+    sSet(mDatabaseDiscTrackIndexTextField, (asset != nullptr) ? asset->getString('DBdt') : CString::mEmpty);
+    sSet(mDatabaseSpotlightCommentsTextField, (asset != nullptr) ? asset->getString('FlFC') : CString::mEmpty);
+}
+
+void ImportAssetFields::updateTrackFields(CMediaAsset* asset)
+{
+    CFileMediaInfo* file = sFirstFile(asset);
+    CAudioTrackMediaInfo* audio =
+            ((file != nullptr) && (file->getAudioTrackMediaInfoCount() > 0)) ? file->getAudioTrackMediaInfoAtIndex(0)
+                                                                             : nullptr;
+    sSet(mAudioCodecTypeTextField,
+         (audio != nullptr) ? CAudioCodecRegistry::getDecoderNameForID(audio->getCodecTypeID()) : CString::mEmpty);
+    sSet(mAudioBitDepthTextField, (audio != nullptr) ? audio->getBitDepthAsString(false) : CString::mEmpty);
+    sSet(mAudioSampleRateTextField, (audio != nullptr) ? audio->getSampleRateAsString(true) : CString::mEmpty);
+    sSet(mAudioChannelsTextField, (audio != nullptr) ? audio->getChannelsAsString(true) : CString::mEmpty);
+
+    CVideoTrackMediaInfo* video =
+            ((file != nullptr) && (file->getVideoTrackMediaInfoCount() > 0)) ? file->getVideoTrackMediaInfoAtIndex(0)
+                                                                             : nullptr;
+    sSet(mVideoCodecTypeTextField,
+         (video != nullptr) ? CMediaFileRegistry::getVideoCodecNameForID(file->getFileTypeID(), video->getCodecTypeID())
+                            : CString::mEmpty);
+    sSet(mVideoFrameSizeTextField, (video != nullptr) ? video->getFrameSizeAsString(false) : CString::mEmpty);
+    sSet(mVideoFramerateTextField, (video != nullptr) ? video->getFrameRateAsString(true) : CString::mEmpty);
+}
