@@ -224,6 +224,17 @@ struct SEditInfoListWriter {
         keep(archive.beginData(sampleByteCount, index));
         return error;
     }
+    // The list's whole length, worked out without writing it.
+    SError measure(Float32 sampleRate, UInt16 channelCount, UInt64 channelBitmap, UInt64 sampleByteCount,
+                   UInt64& length)
+    {
+        CArchive measured(kEditInfoWidthCode);
+        SError error = writeHead(measured, sampleRate, channelCount, channelBitmap, sampleByteCount);
+        if (error == kNoError)
+            error = writeTail(measured);
+        length = measured.getWrittenLength();
+        return error;
+    }
     SError writeTail(CArchive& archive) const
     {
         UInt64 topObject = 0;
@@ -661,11 +672,19 @@ namespace {
 // held twice whole.
 SError sCopyListToCData(const SAudioEditInfo& info, CData& data)
 {
-    CData written;
-    CArchive archive(written, 0, kEditInfoWidthCode);
     SEditInfoListWriter writer;
     UInt64 size = info.mSamples->getSize();
-    SError error = writer.writeHead(archive, info.mSampleRate, info.mChannelCount, info.mChannelBitmap, size);
+    UInt64 length = 0;
+    SError error = writer.measure(info.mSampleRate, info.mChannelCount, info.mChannelBitmap, size, length);
+    if (error != kNoError)
+        return error;
+    if (length > std::numeric_limits<UInt32>::max())
+        return kMediaFileExceedsMaximumSizeError;
+    // Room for the whole list at once: grown piece by piece, it would be moved over and over.
+    CData written;
+    written.reserve((UInt32) length);
+    CArchive archive(written, 0, kEditInfoWidthCode);
+    error = writer.writeHead(archive, info.mSampleRate, info.mChannelCount, info.mChannelBitmap, size);
     std::vector<UInt8> piece(std::min<UInt64>(size, kListPieceSize));
     const auto* samples = static_cast<const UInt8*>(info.mSamples->getBytePtr());
     for (UInt64 done = 0; (error == kNoError) && (done < size); done += piece.size()) {
@@ -751,13 +770,11 @@ SError CAudioEditAction::beginCopyToArchive(CWriteArchive& archive, const CStrin
     step.mChannelBitmap = sAllChannelsBitmap(step.mChannelCount);
     UInt64 sampleByteCount = step.mTotalCount * internals.getFrameBytes();
     SEditInfoListWriter& writer = internals.mEditInfoListWriter;
-    CArchive measured(kEditInfoWidthCode);
-    SError error = writer.writeHead(measured, file.getSampleRate(), step.mChannelCount, step.mChannelBitmap,
-                                    sampleByteCount);
+    UInt64 length = 0;
+    SError error = writer.measure(file.getSampleRate(), step.mChannelCount, step.mChannelBitmap, sampleByteCount,
+                                  length);
     if (error == kNoError)
-        error = writer.writeTail(measured);
-    if (error == kNoError)
-        error = archive.beginRootData(key, measured.getWrittenLength());
+        error = archive.beginRootData(key, length);
     if (error != kNoError)
         return error;
     internals.mEditInfoWriter = std::make_unique<CArchive>(archive.getArchive(), kEditInfoWidthCode);

@@ -4,6 +4,7 @@
 #include "CLogServices.h"
 #include "CPasteboard.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -40,15 +41,16 @@ std::optional<CData> sReadConformingFlavor(const Host::CPasteboard& pasteboard, 
     for (const std::string& flavor : flavors) {
         if (!Host::CPasteboard::conformsTo(flavor, typeIdentifier))
             continue;
-        std::vector<uint8_t> bytes;
-        if (!pasteboard.copyItemFlavorData(itemID, flavor, bytes)) {
+        Host::SPasteboardBytes bytes;
+        if (!pasteboard.shareItemFlavorData(itemID, flavor, bytes)) {
             error = kClipboardBadFlavorError;
             LogErrorCode(error, CString("getting flavor data"));
 
             return std::nullopt;
         }
 
-        return CData(bytes.data(), (UInt32) bytes.size());
+        // Shared with the pasteboard, not copied: its bytes never change once put.
+        return CData(std::move(bytes.mOwner), bytes.mBytes, (UInt32) bytes.mSize);
     }
 
     return std::nullopt;
@@ -76,9 +78,10 @@ SError CClipboard::putDataOnClipboard(const CData& data, const CString& typeIden
         return error;
     }
 
-    const UInt8* bytes = static_cast<const UInt8*>(data.getBytePtr());
-    Host::SPasteboardFlavor flavor{sUTF8(typeIdentifier), std::vector<uint8_t>(bytes, bytes + data.getSize()), true};
-    if (!pasteboard.putItemFlavor(1, std::move(flavor))) {
+    // The pasteboard shares the bytes: a later change to the caller's buffer copies them first.
+    auto held = std::make_shared<const CData>(data);
+    Host::SPasteboardBytes bytes{held, static_cast<const uint8_t*>(held->getBytePtr()), held->getSize()};
+    if (!pasteboard.putItemFlavorBytes(1, sUTF8(typeIdentifier), std::move(bytes), true)) {
         // Another writer took the pasteboard over after we synchronized.
         error = kClipboardNotOwnerError;
         LogErrorCode(error, CString("putting data onto pasteboard"));

@@ -18,8 +18,10 @@ public:
     static const CString mClipboardName;
 
     // Replaces the content by one item holding the data. A failure is logged; the pasteboard may stay cleared.
+    // The bytes are shared, not copied: data that refers to bytes its creator keeps must keep them while it is
+    // on the pasteboard.
     static SError putDataOnClipboard(const CData& data, const CString& typeIdentifier, const CString& pasteboardName);
     // The data of the first flavor, of the first item that has one, that conforms to the type identifier; empty
-    // when there is none and on failure (which is logged).
+    // when there is none and on failure (which is logged). The bytes are shared with the pasteboard.
     static CData getClipboardDataForUTI(const CString& typeIdentifier, const CString& pasteboardName);
 };

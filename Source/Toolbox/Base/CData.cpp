@@ -52,6 +52,8 @@ struct CDataInternals : public TCopyOnWriteReferenceCountable<CDataInternals> {
     }
 
     bool mOwnsBytes;
+    // What keeps borrowed bytes alive, when their creator handed that over.
+    std::shared_ptr<const void> mOwner;
     UInt8* mBytes;
     UInt32 mSize;
     UInt32 mCapacity;
@@ -138,6 +140,13 @@ CData::CData(const void* bytes, UInt32 size, bool copy) : mInternals(nullptr)
     mInternals = new CDataInternals(storage, size, (bytes == nullptr) || copy);
 }
 
+CData::CData(std::shared_ptr<const void> owner, const void* bytes, UInt32 size) :
+        CData(bytes, (bytes != nullptr) ? size : 0, false)
+{
+    if (mInternals != nullptr)
+        mInternals->mOwner = std::move(owner);
+}
+
 CData::CData(UInt8 value) : CData(&value, 1, true)
 {
 }
@@ -221,6 +230,12 @@ void* CData::getMutableBytePtr()
 void CData::setSize(UInt32 size)
 {
     resize(size, false);
+}
+
+void CData::reserve(UInt32 capacity)
+{
+    if (capacity > getSize())
+        prepareForWrite().reserve(capacity);
 }
 
 void* CData::extendBy(UInt32 count)
@@ -336,7 +351,15 @@ CString CData::getBase64String(bool wrap) const
 
 CDataInternals& CData::prepareForWrite()
 {
-    mInternals = (mInternals != nullptr) ? mInternals->prepareForWrite() : new CDataInternals(nullptr, 0, true);
+    if (mInternals == nullptr)
+        mInternals = new CDataInternals(nullptr, 0, true);
+    else if (mInternals->mOwner != nullptr) {
+        // Bytes an owner keeps are read only, whoever else shares them: a change goes to a copy.
+        CDataInternals* copy = new CDataInternals(*mInternals);
+        releaseInternals(mInternals);
+        mInternals = copy;
+    } else
+        mInternals = mInternals->prepareForWrite();
 
     return *mInternals;
 }

@@ -5,6 +5,8 @@
 
 #include "TOptional.h"
 
+#include <memory>
+
 class CString;
 struct CDataInternals;
 
@@ -15,6 +17,9 @@ public:
     explicit CData(UInt32 size);
     // Without copy the buffer refers to the caller's bytes; null bytes give zero-filled storage of the size.
     CData(const void* bytes, UInt32 size, bool copy = true);
+    // Refers to bytes the owner keeps alive, held until the last buffer sharing them goes: bytes handed over
+    // between holders without a copy. They are read only: any change copies them first.
+    CData(std::shared_ptr<const void> owner, const void* bytes, UInt32 size);
     explicit CData(UInt8 value);
     // The bytes that base64 text stands for; the text must be one unbroken run.
     explicit CData(const CString& base64);
@@ -34,6 +39,8 @@ public:
 
     // Added bytes are undefined: callers fill them.
     void setSize(UInt32 size);
+    // Room for the size without moving the bytes again, for a buffer filled piece by piece to a known size.
+    void reserve(UInt32 capacity);
     // Returns the start of the bytes, not of the added ones.
     void* extendBy(UInt32 count);
     // Without a count, everything from the offset to the end.

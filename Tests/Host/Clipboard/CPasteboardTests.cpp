@@ -72,3 +72,29 @@ TEST(CPasteboardTests, ConformsByIdentifierOrToTheGenericTypes)
         EXPECT_EQ(Host::CPasteboard::conformsTo(c.mType, c.mConformingTo), c.mConforms)
                 << c.mType << " -> " << c.mConformingTo;
 }
+
+TEST(CPasteboardTests, SharedBytesStayAliveAndUncopied)
+{
+    Host::CPasteboard pasteboard("test.shared");
+    pasteboard.clear();
+    auto held = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{7, 8, 9});
+    ASSERT_TRUE(pasteboard.putItemFlavorBytes(1, "a.type", {held, held->data(), held->size()}, true));
+
+    Host::SPasteboardBytes shared;
+    ASSERT_TRUE(pasteboard.shareItemFlavorData(1, "a.type", shared));
+    EXPECT_EQ(shared.mBytes, held->data());
+    EXPECT_EQ(shared.mSize, 3U);
+    EXPECT_FALSE(pasteboard.shareItemFlavorData(1, "b.type", shared));
+    EXPECT_FALSE(pasteboard.shareItemFlavorData(2, "a.type", shared));
+
+    // A reader's share outlives the item and the putter's hold.
+    ASSERT_TRUE(pasteboard.shareItemFlavorData(1, "a.type", shared));
+    pasteboard.clear();
+    held.reset();
+    EXPECT_EQ(std::vector<uint8_t>(shared.mBytes, shared.mBytes + shared.mSize), (std::vector<uint8_t>{7, 8, 9}));
+
+    // Bytes put by value are shared the same way.
+    ASSERT_TRUE(pasteboard.putItemFlavor(1, sFlavor("a.type", {4, 5})));
+    ASSERT_TRUE(pasteboard.shareItemFlavorData(1, "a.type", shared));
+    EXPECT_EQ(std::vector<uint8_t>(shared.mBytes, shared.mBytes + shared.mSize), (std::vector<uint8_t>{4, 5}));
+}

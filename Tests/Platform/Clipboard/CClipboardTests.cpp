@@ -67,3 +67,25 @@ TEST(CClipboardTests, NamesTheGeneralClipboard)
 {
     EXPECT_EQ(CClipboard::mClipboardName, CString("com.apple.pasteboard.clipboard"));
 }
+
+TEST(CClipboardTests, SharesTheBytesYetKeepsThemAsPut)
+{
+    CString name("test.shared");
+    UInt8 bytes[] = {1, 2, 3, 4};
+    CData put(bytes, 4);
+    ASSERT_EQ(CClipboard::putDataOnClipboard(put, sAudioType, name), kNoError);
+    CData first = CClipboard::getClipboardDataForUTI(sAudioType, name);
+    EXPECT_EQ(first.getBytePtr(), put.getBytePtr());
+
+    // Changing the put buffer, or a read one, copies it first: the clipboard keeps what was put.
+    static_cast<UInt8*>(put.getMutableBytePtr())[0] = 9;
+    static_cast<UInt8*>(first.getMutableBytePtr())[1] = 9;
+    put = CData();
+    CData second = CClipboard::getClipboardDataForUTI(sAudioType, name);
+    EXPECT_EQ(second, CData(bytes, 4));
+
+    // What was read stays readable after the clipboard moved on.
+    UInt8 other = 5;
+    ASSERT_EQ(CClipboard::putDataOnClipboard(CData(&other, 1), sAudioType, name), kNoError);
+    EXPECT_EQ(second, CData(bytes, 4));
+}

@@ -315,3 +315,41 @@ TEST(CDataTests, ReportsTextWithoutExternalRepresentation)
     EXPECT_NE(errors[1].find("when creating CFStringRef from external representation, in CString()"),
             std::string::npos) << errors[1];
 }
+
+TEST(CDataTests, HoldsOwnedBytesReadOnly)
+{
+    auto owner = std::make_shared<const std::string>("abcd");
+    CData held(owner, owner->data(), 4);
+    std::weak_ptr<const std::string> watched = owner;
+    owner.reset();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(sBytes(held), "abcd");
+
+    // Even a sole holder writes to a copy.
+    CData shared(held);
+    const void* kept = held.getBytePtr();
+    static_cast<char*>(held.getMutableBytePtr())[0] = 'x';
+    EXPECT_NE(held.getBytePtr(), kept);
+    EXPECT_EQ(sBytes(held), "xbcd");
+    EXPECT_EQ(sBytes(shared), "abcd");
+    shared.appendBytes("e", 1);
+    EXPECT_EQ(sBytes(shared), "abcde");
+    EXPECT_TRUE(watched.expired());
+
+    EXPECT_TRUE(CData(std::make_shared<int>(0), nullptr, 4).isEmpty());
+}
+
+TEST(CDataTests, ReservesWithoutChangingTheBytes)
+{
+    CData data("ab", 2);
+    CData shared(data);
+    data.reserve(1000);
+    const void* bytes = data.getBytePtr();
+    for (int i = 0; i < 998; i++)
+        data.appendBytes("c", 1);
+    EXPECT_EQ(data.getBytePtr(), bytes);
+    EXPECT_EQ(data.getSize(), 1000U);
+    EXPECT_EQ(sBytes(shared), "ab");
+    data.reserve(1);
+    EXPECT_EQ(data.getSize(), 1000U);
+}

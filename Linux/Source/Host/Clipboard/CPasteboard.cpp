@@ -11,9 +11,15 @@ namespace Host {
 
 namespace {
 
+struct SStoredFlavor {
+    std::string mTypeIdentifier;
+    SPasteboardBytes mBytes;
+    bool mIsSenderOnly;
+};
+
 struct SItem {
     uint32_t mID;
-    std::vector<SPasteboardFlavor> mFlavors;
+    std::vector<SStoredFlavor> mFlavors;
 };
 
 struct SBoard {
@@ -49,6 +55,18 @@ const SItem* sFindItem(const SBoard& board, uint32_t itemID)
             [itemID](const SItem& candidate) { return candidate.mID == itemID; });
 
     return (item != board.mItems.end()) ? &*item : nullptr;
+}
+
+const SPasteboardBytes* sFindBytes(const SBoard& board, uint32_t itemID, const std::string& typeIdentifier)
+{
+    const SItem* item = sFindItem(board, itemID);
+    if (item == nullptr)
+        return nullptr;
+    for (const SStoredFlavor& flavor : item->mFlavors)
+        if (flavor.mTypeIdentifier == typeIdentifier)
+            return &flavor.mBytes;
+
+    return nullptr;
 }
 
 bool sEqualIgnoringCase(const std::string& a, const std::string& b)
@@ -96,6 +114,15 @@ uint32_t CPasteboard::synchronize()
 
 bool CPasteboard::putItemFlavor(uint32_t itemID, SPasteboardFlavor flavor)
 {
+    auto held = std::make_shared<const std::vector<uint8_t>>(std::move(flavor.mBytes));
+    SPasteboardBytes bytes{held, held->data(), held->size()};
+
+    return putItemFlavorBytes(itemID, flavor.mTypeIdentifier, std::move(bytes), flavor.mIsSenderOnly);
+}
+
+bool CPasteboard::putItemFlavorBytes(uint32_t itemID, const std::string& typeIdentifier, SPasteboardBytes bytes,
+        bool isSenderOnly)
+{
     std::lock_guard<std::mutex> guard(sBoards().mLock);
     SBoard& board = sBoards().mBoards[mName];
     if ((board.mOwner != mClientID) || (board.mChangeCount != mSeenChangeCount))
@@ -105,8 +132,9 @@ bool CPasteboard::putItemFlavor(uint32_t itemID, SPasteboardFlavor flavor)
             [itemID](const SItem& candidate) { return candidate.mID == itemID; });
     if (item == board.mItems.end())
         item = board.mItems.insert(board.mItems.end(), SItem{itemID, {}});
+    SStoredFlavor flavor{typeIdentifier, std::move(bytes), isSenderOnly};
     auto existing = std::find_if(item->mFlavors.begin(), item->mFlavors.end(),
-            [&](const SPasteboardFlavor& other) { return other.mTypeIdentifier == flavor.mTypeIdentifier; });
+            [&](const SStoredFlavor& other) { return other.mTypeIdentifier == typeIdentifier; });
     if (existing != item->mFlavors.end())
         *existing = std::move(flavor);
     else
@@ -135,7 +163,7 @@ std::vector<std::string> CPasteboard::copyItemFlavors(uint32_t itemID) const
     std::lock_guard<std::mutex> guard(sBoards().mLock);
     std::vector<std::string> types;
     if (const SItem* item = sFindItem(sBoards().mBoards[mName], itemID))
-        for (const SPasteboardFlavor& flavor : item->mFlavors)
+        for (const SStoredFlavor& flavor : item->mFlavors)
             types.push_back(flavor.mTypeIdentifier);
 
     return types;
@@ -144,18 +172,24 @@ std::vector<std::string> CPasteboard::copyItemFlavors(uint32_t itemID) const
 bool CPasteboard::copyItemFlavorData(uint32_t itemID, const std::string& typeIdentifier,
         std::vector<uint8_t>& bytes) const
 {
-    std::lock_guard<std::mutex> guard(sBoards().mLock);
-    const SItem* item = sFindItem(sBoards().mBoards[mName], itemID);
-    if (item == nullptr)
+    SPasteboardBytes shared;
+    if (!shareItemFlavorData(itemID, typeIdentifier, shared))
         return false;
-    for (const SPasteboardFlavor& flavor : item->mFlavors)
-        if (flavor.mTypeIdentifier == typeIdentifier) {
-            bytes = flavor.mBytes;
+    bytes.assign(shared.mBytes, shared.mBytes + shared.mSize);
 
-            return true;
-        }
+    return true;
+}
 
-    return false;
+bool CPasteboard::shareItemFlavorData(uint32_t itemID, const std::string& typeIdentifier,
+        SPasteboardBytes& bytes) const
+{
+    std::lock_guard<std::mutex> guard(sBoards().mLock);
+    const SPasteboardBytes* found = sFindBytes(sBoards().mBoards[mName], itemID, typeIdentifier);
+    if (found == nullptr)
+        return false;
+    bytes = *found;
+
+    return true;
 }
 
 bool CPasteboard::conformsTo(const std::string& typeIdentifier, const std::string& conformingTo)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ struct SPasteboardFlavor {
     std::vector<uint8_t> mBytes;
     // Visible to this application only: never mirrored outside the process.
     bool mIsSenderOnly;
+};
+
+// A flavor's bytes where another object holds them: the owner keeps them alive and unchanged for as long as
+// the pasteboard or any reader holds the owner, so large flavors pass in and out without a copy.
+struct SPasteboardBytes {
+    std::shared_ptr<const void> mOwner;
+    const uint8_t* mBytes = nullptr;
+    size_t mSize = 0;
 };
 
 class CPasteboard {
@@ -41,6 +50,9 @@ public:
     // False when this reference is not the owner or the content changed since it last synchronized. Taken by value:
     // a caller that moves its flavor in has its bytes kept without a copy.
     bool putItemFlavor(uint32_t itemID, SPasteboardFlavor flavor);
+    // The same with bytes that are shared, not copied.
+    bool putItemFlavorBytes(uint32_t itemID, const std::string& typeIdentifier, SPasteboardBytes bytes,
+                            bool isSenderOnly);
 
     uint32_t getItemCount() const;
     // Items are numbered from 1; 0 for an index out of range.
@@ -49,6 +61,8 @@ public:
     std::vector<std::string> copyItemFlavors(uint32_t itemID) const;
     // False for an unknown item or flavor.
     bool copyItemFlavorData(uint32_t itemID, const std::string& typeIdentifier, std::vector<uint8_t>& bytes) const;
+    // The flavor's bytes shared, not copied; false for an unknown item or flavor.
+    bool shareItemFlavorData(uint32_t itemID, const std::string& typeIdentifier, SPasteboardBytes& bytes) const;
 
     // Whether a flavor of typeIdentifier may be read as conformingTo: the same identifier (case does not matter),
     // or the generic "public.data" and "public.item" that every byte flavor conforms to.
