@@ -676,13 +676,16 @@ void CMediaAssetPlayerInternals::advanceToItem()
         return;
     MediaAssetPlayerUI::hideMediaAssetPlayerProgressSheet(*mUIInfo);
     MediaAssetPlayerUI::setQuickTimeMovieUI(*mUIInfo, nullptr);
-    CPlayerItem& released = currentItem();
-    released.releasePipeline();
     auto count = (SInt32) mItems.size();
+    // Right after the file checks the index is past the list: no item holds a pipeline yet.
+    if (mCurrentIndex < count) {
+        CPlayerItem& released = currentItem();
+        released.releasePipeline();
+        mPlayHead = released.mStart;
+    }
     SInt32 index = mNextIndex;
     if (mLoopMode == CMediaAssetPlayer::kPlayerLoopAll)
         index = (mNextIndex == count) ? 0 : (mNextIndex == -1) ? count - 1 : mNextIndex;
-    mPlayHead = released.mStart;
     if ((index >= 0) && (index < count)) {
         mCurrentIndex = index;
         mNextIndex = index + 1;

@@ -612,6 +612,26 @@ std::vector<Float32> sFromFrame(const std::vector<Float32>& samples, size_t fram
 
 }
 
+TEST(CMediaAssetPlayerThreadsTests, AStopAtAnyPassOfTheStartRestsAndTheNextStartPlays)
+{
+    // Each early pass in turn: the file checks, the pass after them, the set-up.
+    for (int passes = 0; passes < 6; passes++) {
+        SCOPED_TRACE(passes);
+        SLogRecorder::clear();
+        SPlayerStage stage;
+        stage.playTwoWavesGated();
+        ASSERT_EQ(stage.mPlayer.start(), kNoError);
+        for (int pass = 0; pass < passes; pass++)
+            stage.mStage.pump();
+        stage.mPlayer.stopPlaying();
+        for (int pass = 0; pass < 10; pass++)
+            stage.mStage.pump();
+        size_t setUps = SLogRecorder::countMessages("Setting up Process Pipeline(s) for: a.wav");
+        ASSERT_EQ(stage.mPlayer.start(), kNoError);
+        EXPECT_TRUE(stage.pumpUntilSetUp("a.wav", setUps + 1));
+    }
+}
+
 TEST(CMediaAssetPlayerThreadsTests, AHeadMoveBeforeTheStartPlaysFromTheNewTime)
 {
     SPlayerStage stage;
