@@ -24,14 +24,6 @@ namespace {
 
 class DatabaseWindowsPictureTests : public SDatabaseWindowsTest {
 protected:
-    CMediaAssetLibrary* addLibrary(const char* name)
-    {
-        CDictionaryX form;
-        form.setString(CString("name"), CString(name));
-        form.setString(CString("locationPath"), CString(mFolder.make(name).c_str()));
-        return CDatabase::addMediaAssetLibrary(form, 0);
-    }
-
     // A stereo take of a CD, with its comment, as the importer makes one.
     CMediaAsset* addTake(CMediaAssetLibrary* library)
     {
@@ -56,6 +48,7 @@ protected:
         CPreferences::set(kImporterImportFinderCommentFlagPref, withOptionalRows ? 1 : 0);
         CMediaAssetLibrary* weather = addLibrary("Weather");
         CMediaAssetLibrary* storms = weather->addChildLibrary(CDictionaryX(), 0);
+        storms->setLocation(CFolderX(CURLCFImplementation(CString(mFolder.make("Weather/Storms").c_str()), true, 0)));
         CEvent event(CMediaAssetImporter::kFileKind);
         event.setObjectParameter(CMediaAssetImporter::kAssetParameter, addTake(storms));
         UInt32 count = 42;

@@ -131,13 +131,6 @@ CEvent sProgressEvent(CMediaAsset* asset, const CString& text, UInt32 count)
 
 class ImportUpdateFoldersFilesTest : public SDatabaseWindowsTest {
 protected:
-    CMediaAssetLibrary* addLibrary(const char* name)
-    {
-        CDictionaryX form;
-        form.setString(CString("name"), CString(name));
-        form.setString(CString("locationPath"), CString((mFolder.make(name)).c_str()));
-        return CDatabase::addMediaAssetLibrary(form, 0);
-    }
     void refresh(CMediaAssetLibrary* library)
     {
         TPtrArray<CMediaAssetLibrary*> libraries;

@@ -22,14 +22,6 @@ std::string sText(const CString& text)
 
 class LibraryNameDialogTest : public SDatabaseWindowsTest {
 protected:
-    CMediaAssetLibrary* addLibrary(const char* name)
-    {
-        CDictionaryX form;
-        form.setString(CString("name"), CString(name));
-        form.setString(CString("locationPath"), CString(mFolder.make(name).c_str()));
-        return CDatabase::addMediaAssetLibrary(form, 0);
-    }
-
     // Runs the dialog with the name; once it shows, the step looks at it and answers it.
     UInt32 run(CString& name, bool allowMerge, std::function<void(Controller&)> step)
     {

@@ -6,6 +6,7 @@
 
 #include "CArray.h"
 #include "CDatabase.h"
+#include "CDictionaryX.h"
 #include "CFileX.h"
 #include "CFolderX.h"
 #include "CMediaStartUp.h"
@@ -87,6 +88,15 @@ protected:
     {
         CDatabase::removeAllMediaAssetSets();
         CDatabase::removeAllMediaAssetLibraries();
+    }
+
+    // A top-level library of a folder of that name.
+    CMediaAssetLibrary* addLibrary(const char* name)
+    {
+        CDictionaryX form;
+        form.setString(CString("name"), CString(name));
+        form.setString(CString("locationPath"), CString(mFolder.make(name).c_str()));
+        return CDatabase::addMediaAssetLibrary(form, 0);
     }
 
     // A short 16-bit stereo file at 44.1 kHz, made by sox.
