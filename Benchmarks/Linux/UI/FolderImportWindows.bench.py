@@ -30,12 +30,16 @@ def main():
     for variable, folder in (("HOME", ""), ("XDG_DATA_HOME", "data"), ("XDG_CONFIG_HOME", "config")):
         os.environ[variable] = os.path.join(home, folder)
     runs = {name.split("/")[0]: entry for name, entry in
-            benchlib.runs("UIBenchmarks", "^(sImportTreeWithWindows|sImportTreeHeadless)/", repetitions=3).items()}
+            benchlib.runs("UIBenchmarks", "^(sImportTreeWithWindows|sImportTreeHeadless)/", repetitions=5).items()}
     shown = runs.get("sImportTreeWithWindows", {})
     headless = runs.get("sImportTreeHeadless", {})
     count = folders * files
     shown_time = benchlib.entry_seconds(shown) if shown else None
     headless_time = benchlib.entry_seconds(headless) if headless else None
+    for name, entry in (("with the window", shown), ("headless", headless)):
+        if entry.get("assets") != count:
+            print("the import %s made %s assets of %d" % (name, entry.get("assets"), count), file=sys.stderr)
+            shown_time = None
     benchlib.row("%d small WAVE files in %d folders imported with the status window shown" % (count, folders),
                  shown_time, headless_time, goal=1 / 1.1, reference_name="the same import headless")
     benchlib.row("Longest main-loop pass while importing with the window", shown.get("longestPassMs"), ceiling=50,

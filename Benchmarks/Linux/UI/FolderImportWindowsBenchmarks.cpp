@@ -90,8 +90,9 @@ UInt32 sNewLibraryName(CString*, bool)
     return SDatabaseInterface::kLibraryNameNew;
 }
 
-// One import of the tree on the Qt loop until it has ended; the longest gap between the timer's ticks, in seconds.
-double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded)
+// One import of the tree on the Qt loop until it has ended; the longest gap between the timer's ticks, in seconds,
+// and the assets it made.
+double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded, UInt32& assets)
 {
     TPtrArray<CFolderX*> folders(true);
     folders.add(new CFolderX(CURLCFImplementation(CString(sTreeFolder().c_str()), true, 0)));
@@ -113,6 +114,10 @@ double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded)
     CDatabase::importFoldersAndFiles(folders, files);
     loop.run();
     ticker.stop();
+    // What the end posted (the headless import's 'AsUp') reaches the assets before they go.
+    loop.runOnePass();
+    loop.runOnePass();
+    assets = CDatabase::getMediaAssetCount();
     CDatabase::removeAllMediaAssetLibraries();
     return (double) longest / 1e9;
 }
@@ -151,9 +156,10 @@ struct SImportScope {
     Host::CRunLoop& mLoop;
 };
 
-void sReport(benchmark::State& state, double longest)
+void sReport(benchmark::State& state, double longest, UInt32 assets)
 {
     state.counters["longestPassMs"] = longest * 1000.0;
+    state.counters["assets"] = assets;
 }
 
 void sImportTreeWithWindows(benchmark::State& state)
@@ -165,11 +171,12 @@ void sImportTreeWithWindows(benchmark::State& state)
     folderImport.mAddFolderImport = ImportUpdateFoldersFilesToDatabaseUI::addMediaAssetLibrary;
     folderImport.mStartFolderImport = ImportUpdateFoldersFilesToDatabaseUI::start;
     double longest = 0.0;
+    UInt32 assets = 0;
     for (auto _ : state)
         longest = std::max(longest, sImportTree(scope.mLoop, [] {
             return ImportUpdateFoldersFilesToDatabaseUI::getLiveInstanceCount() == 0;
-        }));
-    sReport(state, longest);
+        }, assets));
+    sReport(state, longest, assets);
 }
 
 void sImportTreeHeadless(benchmark::State& state)
@@ -177,9 +184,10 @@ void sImportTreeHeadless(benchmark::State& state)
     SUIBenchmarkApplication::start();
     SImportScope scope;
     double longest = 0.0;
+    UInt32 assets = 0;
     for (auto _ : state)
-        longest = std::max(longest, sImportTree(scope.mLoop, [] { return !isHeadlessFolderImportRunning(); }));
-    sReport(state, longest);
+        longest = std::max(longest, sImportTree(scope.mLoop, [] { return !isHeadlessFolderImportRunning(); }, assets));
+    sReport(state, longest, assets);
 }
 
 } // namespace
