@@ -118,6 +118,8 @@ double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded, 
     loop.runOnePass();
     loop.runOnePass();
     assets = CDatabase::getMediaAssetCount();
+    // A reused headless importer still knows the libraries of its last run: a new one takes the next.
+    cancelFolderImport();
     CDatabase::removeAllMediaAssetLibraries();
     return (double) longest / 1e9;
 }
