@@ -106,14 +106,16 @@ double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded, 
         qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
-        if (hasEnded())
+        // Once: a second quit would end the next run at its first pass.
+        if (hasEnded()) {
+            ticker.stop();
             loop.quit();
+        }
     });
     clock.start();
     ticker.start(1);
     CDatabase::importFoldersAndFiles(folders, files);
     loop.run();
-    ticker.stop();
     // What the end posted (the headless import's 'AsUp') reaches the assets before they go.
     loop.runOnePass();
     loop.runOnePass();
