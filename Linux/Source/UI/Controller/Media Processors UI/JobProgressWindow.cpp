@@ -38,15 +38,6 @@ JobProgressBar* sMakeBar(QWidget* parent, const char* name, QVBoxLayout& layout)
     return bar;
 }
 
-QPushButton* sMakeButton(QWidget* parent, const char* table, const char* key, const char* name, QHBoxLayout& layout)
-{
-    auto* button = new QPushButton(sQString(StringsTable::getLocalizedString(CString(table), CString(key))), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    layout.addWidget(button);
-    return button;
-}
-
 } // namespace
 
 JobProgressWindow::JobProgressWindow(QWidget* parent, const char* stringsTable, bool hasDestinationField) :
@@ -62,13 +53,8 @@ JobProgressWindow::JobProgressWindow(QWidget* parent, const char* stringsTable, 
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    mPauseButton = sMakeButton(this, stringsTable, "pauseButtonTitle", "pauseButton", *buttons);
-    mResumeButton = sMakeButton(this, stringsTable, "resumeButtonTitle", "resumeButton", *buttons);
-    mStopButton = sMakeButton(this, stringsTable, "stopButtonTitle", "stopButton", *buttons);
+    addControlButtons(this, stringsTable, *buttons);
     layout->addLayout(buttons);
-    connect(mPauseButton, &QPushButton::clicked, this, [this] { mPauseAction(); });
-    connect(mResumeButton, &QPushButton::clicked, this, [this] { mResumeAction(); });
-    connect(mStopButton, &QPushButton::clicked, this, [this] { mStopAction(); });
 
     // The job goes on or stops only by its buttons: Escape and the close box leave the sheet up.
     setShouldCloseHandler([] { return false; });
@@ -109,18 +95,6 @@ void JobProgressWindow::updateUIProgress(const SJobProgress& progress)
     mOverallProgressIndicator->setIndeterminate(false);
     mOverallProgressIndicator->setMaxValue(progress.mOverallMaximum);
     mOverallProgressIndicator->setDoubleValue(progress.mOverallValue);
-}
-
-void JobProgressWindow::didPause()
-{
-    mPauseButton->hide();
-    mResumeButton->show();
-}
-
-void JobProgressWindow::didResume()
-{
-    mResumeButton->hide();
-    mPauseButton->show();
 }
 
 void JobProgressWindow::beginSheet(QWidget* window)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "CString.h"
+#include "JobControlButtons.h"
 #include "QFWindow.h"
 
 #include <functional>
@@ -28,7 +29,7 @@ struct SJobProgress {
     UInt32 mAssetCount = 0;
 };
 
-class JobProgressWindow : public QFWindow {
+class JobProgressWindow : public QFWindow, public JobControlButtons {
 public:
     // The button titles come from the strings table of the job's interface unit.
     JobProgressWindow(QWidget* parent, const char* stringsTable, bool hasDestinationField);
@@ -37,13 +38,7 @@ public:
     void resetUI();
     void updateUIProgressMessage(const CString& message);
     void updateUIProgress(const SJobProgress& progress);
-    // Pause hidden and Resume shown, or the reverse.
-    void didPause();
-    void didResume();
 
-    void setPauseAction(std::function<void()> action) { mPauseAction = std::move(action); }
-    void setResumeAction(std::function<void()> action) { mResumeAction = std::move(action); }
-    void setStopAction(std::function<void()> action) { mStopAction = std::move(action); }
 
     // The handler's show-sheet: on the window unless it has a sheet already (a prompt, this window).
     void beginSheet(QWidget* window);
@@ -56,9 +51,6 @@ public:
     QLabel* destinationFilesTextField() const { return mDestinationFilesTextField; }
     JobProgressBar* assetProgressIndicator() const { return mAssetProgressIndicator; }
     JobProgressBar* overallProgressIndicator() const { return mOverallProgressIndicator; }
-    QPushButton* pauseButton() const { return mPauseButton; }
-    QPushButton* resumeButton() const { return mResumeButton; }
-    QPushButton* stopButton() const { return mStopButton; }
 
 private:
     QLabel* mMessageTextField;
@@ -66,10 +58,4 @@ private:
     QLabel* mDestinationFilesTextField = nullptr;
     JobProgressBar* mAssetProgressIndicator;
     JobProgressBar* mOverallProgressIndicator;
-    QPushButton* mPauseButton;
-    QPushButton* mResumeButton;
-    QPushButton* mStopButton;
-    std::function<void()> mPauseAction = [] {};
-    std::function<void()> mResumeAction = [] {};
-    std::function<void()> mStopAction = [] {};
 };

@@ -44,15 +44,6 @@ QLabel* sMakeField(QWidget* parent, const char* table, const char* titleKey, con
     return field;
 }
 
-QPushButton* sMakeButton(QWidget* parent, const char* table, const char* key, const char* name, QHBoxLayout& layout)
-{
-    auto* button = new QPushButton(sLocalized(table, key), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    layout.addWidget(button);
-    return button;
-}
-
 void sShow(QLabel* field, const CString& text)
 {
     field->setText(SettingsControls::toQString(text));
@@ -82,18 +73,13 @@ AudioImportProgressSheet::AudioImportProgressSheet(QWidget* parent, const char* 
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    mPauseButton = sMakeButton(this, t, "importPauseButtonTitle", "pauseButton", *buttons);
-    mResumeButton = sMakeButton(this, t, "importResumeButtonTitle", "resumeButton", *buttons);
-    mStopButton = sMakeButton(this, t, "importStopButtonTitle", "stopButton", *buttons);
+    addControlButtons(this, t, *buttons, {"importPauseButtonTitle", "importResumeButtonTitle", "importStopButtonTitle"});
     layout->addLayout(buttons);
-    connect(mPauseButton, &QPushButton::clicked, this, [this] { mPauseAction(); });
-    connect(mResumeButton, &QPushButton::clicked, this, [this] { mResumeAction(); });
-    connect(mStopButton, &QPushButton::clicked, this, [this] { mStopAction(); });
 
     // The import goes on or stops only by the buttons: Escape and the close box leave the sheet up.
     setShouldCloseHandler([] { return false; });
     awakeFromNib();
-    mResumeButton->hide();
+    resumeButton()->hide();
 }
 
 void AudioImportProgressSheet::updateUIFromMediaAsset(CMediaAsset& mediaAsset, const CEvent& event)
@@ -146,14 +132,12 @@ void AudioImportProgressSheet::updateUIFromEvent(const CEvent& event)
 
 void AudioImportProgressSheet::importerDidPause()
 {
-    mPauseButton->hide();
-    mResumeButton->show();
+    didPause();
 }
 
 void AudioImportProgressSheet::importerDidResume()
 {
-    mResumeButton->hide();
-    mPauseButton->show();
+    didResume();
 }
 
 void AudioImportProgressSheet::beginSheet(QWidget* window)

@@ -5,6 +5,7 @@
 
 #pragma once
 
+#include "JobControlButtons.h"
 #include "QFWindow.h"
 
 #include <functional>
@@ -14,7 +15,7 @@ class CMediaAsset;
 class QLabel;
 class QPushButton;
 
-class AudioImportProgressSheet : public QFWindow {
+class AudioImportProgressSheet : public QFWindow, public JobControlButtons {
 public:
     // The sheet's labels and button titles come from the strings table of its controller's window.
     AudioImportProgressSheet(QWidget* parent, const char* stringsTable);
@@ -27,9 +28,6 @@ public:
     void importerDidPause();
     void importerDidResume();
 
-    void setPauseAction(std::function<void()> action) { mPauseAction = std::move(action); }
-    void setResumeAction(std::function<void()> action) { mResumeAction = std::move(action); }
-    void setStopAction(std::function<void()> action) { mStopAction = std::move(action); }
 
     // On the window unless it has a sheet already; ends it, nothing when it is not up.
     void beginSheet(QWidget* window);
@@ -46,9 +44,6 @@ public:
     QLabel* videoFrameSizeTextField() const { return mVideoFrameSizeTextField; }
     QLabel* videoFramerateTextField() const { return mVideoFramerateTextField; }
     QLabel* totalFilesProcessedTextField() const { return mTotalFilesProcessedTextField; }
-    QPushButton* pauseButton() const { return mPauseButton; }
-    QPushButton* resumeButton() const { return mResumeButton; }
-    QPushButton* stopButton() const { return mStopButton; }
 
 protected:
     // Every text field empty.
@@ -70,12 +65,6 @@ private:
     QLabel* mVideoFrameSizeTextField;
     QLabel* mVideoFramerateTextField;
     QLabel* mTotalFilesProcessedTextField;
-    QPushButton* mPauseButton;
-    QPushButton* mResumeButton;
-    QPushButton* mStopButton;
-    std::function<void()> mPauseAction = [] {};
-    std::function<void()> mResumeAction = [] {};
-    std::function<void()> mStopAction = [] {};
 };
 
 // The convert window's sheet, reset before each import.

@@ -38,15 +38,6 @@ QLabel* sMakeTextField(QWidget* parent, const char* name)
     return field;
 }
 
-QPushButton* sMakeButton(QWidget* parent, const char* key, const char* name, QHBoxLayout& layout)
-{
-    auto* button = new QPushButton(sText(key), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    layout.addWidget(button);
-    return button;
-}
-
 UInt32 sUInt32Parameter(const CEvent& event, OSType name)
 {
     UInt32 value = 0;
@@ -81,13 +72,8 @@ ITunesLibraryImporterStatusWindow::ITunesLibraryImporterStatusWindow(const char*
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    mPauseButton = sMakeButton(this, "pauseButtonTitle", "pauseButton", *buttons);
-    mResumeButton = sMakeButton(this, "resumeButtonTitle", "resumeButton", *buttons);
-    mStopButton = sMakeButton(this, "stopButtonTitle", "stopButton", *buttons);
+    addControlButtons(this, kTable, *buttons);
     layout->addLayout(buttons);
-    connect(mPauseButton, &QPushButton::clicked, this, [this] { mPauseAction(); });
-    connect(mResumeButton, &QPushButton::clicked, this, [this] { mResumeAction(); });
-    connect(mStopButton, &QPushButton::clicked, this, [this] { mStopAction(); });
 
     // The import goes on or stops only by its buttons: Escape and the close box leave the window up.
     setShouldCloseHandler([] { return false; });
@@ -97,18 +83,6 @@ ITunesLibraryImporterStatusWindow::ITunesLibraryImporterStatusWindow(const char*
 }
 
 void ITunesLibraryImporterStatusWindow::updateUIFromEvent(const CEvent&) {}
-
-void ITunesLibraryImporterStatusWindow::didPause()
-{
-    mPauseButton->hide();
-    mResumeButton->show();
-}
-
-void ITunesLibraryImporterStatusWindow::didResume()
-{
-    mResumeButton->hide();
-    mPauseButton->show();
-}
 
 QLabel* ITunesLibraryImporterStatusWindow::addTextField(const char* name)
 {

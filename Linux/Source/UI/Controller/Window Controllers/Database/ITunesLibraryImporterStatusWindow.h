@@ -6,6 +6,7 @@
 #pragma once
 
 #include "BasicTypes.h"
+#include "JobControlButtons.h"
 #include "QFWindow.h"
 
 #include <functional>
@@ -17,25 +18,16 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-class ITunesLibraryImporterStatusWindow : public QFWindow {
+class ITunesLibraryImporterStatusWindow : public QFWindow, public JobControlButtons {
 public:
     // The message is a key of the importer's strings table.
     explicit ITunesLibraryImporterStatusWindow(const char* messageKey);
 
     // A progress event of the job; the reading window reads nothing.
     virtual void updateUIFromEvent(const CEvent& event);
-    // Pause hidden and Resume shown, or the reverse.
-    void didPause();
-    void didResume();
 
-    void setPauseAction(std::function<void()> action) { mPauseAction = std::move(action); }
-    void setResumeAction(std::function<void()> action) { mResumeAction = std::move(action); }
-    void setStopAction(std::function<void()> action) { mStopAction = std::move(action); }
 
     JobProgressBar* progressIndicator() const { return mProgressIndicator; }
-    QPushButton* pauseButton() const { return mPauseButton; }
-    QPushButton* resumeButton() const { return mResumeButton; }
-    QPushButton* stopButton() const { return mStopButton; }
 
 protected:
     // Where the phase's own rows go: below the message, above the bar.
@@ -48,12 +40,6 @@ protected:
 private:
     QVBoxLayout* mContentLayout;
     JobProgressBar* mProgressIndicator;
-    QPushButton* mPauseButton;
-    QPushButton* mResumeButton;
-    QPushButton* mStopButton;
-    std::function<void()> mPauseAction = [] {};
-    std::function<void()> mResumeAction = [] {};
-    std::function<void()> mStopAction = [] {};
 };
 
 class ReadingITunesLibraryTracksWindow : public ITunesLibraryImporterStatusWindow {

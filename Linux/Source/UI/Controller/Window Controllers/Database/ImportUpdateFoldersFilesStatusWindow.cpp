@@ -22,23 +22,12 @@ QString sText(const char* key)
     return PaneTexts::toQString(StringsTable::getLocalizedString(CString(kStringsTable), CString(key)));
 }
 
-QPushButton* sButton(const char* key, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(sText(key), parent);
-    button->setObjectName(name);
-    button->setAutoDefault(false);
-    return button;
-}
-
 } // namespace
 
 ImportUpdateFoldersFilesStatusWindow::ImportUpdateFoldersFilesStatusWindow(QWidget* parent) :
         QFWindow(parent),
         mAssetFields(new ImportAssetFields(this)),
-        mTotalAssetsProcessedTextField(new QLabel(this)),
-        mPauseButton(sButton("pauseButtonTitle", "pauseButton", this)),
-        mResumeButton(sButton("resumeButtonTitle", "resumeButton", this)),
-        mStopButton(sButton("stopButtonTitle", "stopButton", this))
+        mTotalAssetsProcessedTextField(new QLabel(this))
 {
     setObjectName("ImportUpdateFoldersFilesStatusWindow");
     setWindowTitle(sText("statusWindowTitle"));
@@ -54,14 +43,9 @@ ImportUpdateFoldersFilesStatusWindow::ImportUpdateFoldersFilesStatusWindow(QWidg
     bottom->addWidget(countTitle);
     bottom->addWidget(mTotalAssetsProcessedTextField);
     bottom->addStretch(1);
-    bottom->addWidget(mPauseButton);
-    bottom->addWidget(mResumeButton);
-    bottom->addWidget(mStopButton);
+    addControlButtons(this, kStringsTable, *bottom);
     layout->addLayout(bottom);
-    mResumeButton->hide();
-    QObject::connect(mPauseButton, &QPushButton::clicked, this, [this] { mPauseAction(); });
-    QObject::connect(mResumeButton, &QPushButton::clicked, this, [this] { mResumeAction(); });
-    QObject::connect(mStopButton, &QPushButton::clicked, this, [this] { mStopAction(); });
+    resumeButton()->hide();
     // The close box is no way out of a running import: only Stop ends it.
     setShouldCloseHandler([] { return false; });
     mAssetFields->applyImporterPreferences();
@@ -83,16 +67,4 @@ void ImportUpdateFoldersFilesStatusWindow::updateUIFromEvent(const CEvent& event
     UInt32 count = 0;
     event.getParameter(CMediaAssetImporter::kFilesProcessedParameter, 'magn', sizeof(count), &count);
     mTotalAssetsProcessedTextField->setText(QString::number(count));
-}
-
-void ImportUpdateFoldersFilesStatusWindow::didPause()
-{
-    mPauseButton->hide();
-    mResumeButton->show();
-}
-
-void ImportUpdateFoldersFilesStatusWindow::didResume()
-{
-    mResumeButton->hide();
-    mPauseButton->show();
 }

@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "JobControlButtons.h"
 #include "QFWindow.h"
 
 #include <functional>
@@ -13,33 +14,18 @@ class ImportAssetFields;
 class QLabel;
 class QPushButton;
 
-class ImportUpdateFoldersFilesStatusWindow : public QFWindow {
+class ImportUpdateFoldersFilesStatusWindow : public QFWindow, public JobControlButtons {
 public:
     explicit ImportUpdateFoldersFilesStatusWindow(QWidget* parent = nullptr);
 
     // From the event's asset ('Imp4'), its text without an asset ('Imp2') and its count ('Imp6').
     void updateUIFromEvent(const CEvent& event);
-    // Pause hidden and Resume shown, or the reverse.
-    void didPause();
-    void didResume();
 
-    void setPauseAction(std::function<void()> action) { mPauseAction = std::move(action); }
-    void setResumeAction(std::function<void()> action) { mResumeAction = std::move(action); }
-    void setStopAction(std::function<void()> action) { mStopAction = std::move(action); }
 
     ImportAssetFields* assetFields() const { return mAssetFields; }
     QLabel* totalAssetsProcessedTextField() const { return mTotalAssetsProcessedTextField; }
-    QPushButton* pauseButton() const { return mPauseButton; }
-    QPushButton* resumeButton() const { return mResumeButton; }
-    QPushButton* stopButton() const { return mStopButton; }
 
 private:
     ImportAssetFields* mAssetFields;
     QLabel* mTotalAssetsProcessedTextField;
-    QPushButton* mPauseButton;
-    QPushButton* mResumeButton;
-    QPushButton* mStopButton;
-    std::function<void()> mPauseAction = [] {};
-    std::function<void()> mResumeAction = [] {};
-    std::function<void()> mStopAction = [] {};
 };
