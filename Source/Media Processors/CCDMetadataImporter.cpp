@@ -241,6 +241,11 @@ CCDMetadataImporter::~CCDMetadataImporter()
     delete mInternals;
 }
 
+CMetadataRegistry* CCDMetadataImporter::getMetadataRegistry() const
+{
+    return mInternals->registry;
+}
+
 SError CCDMetadataImporter::readPreviewRows(UInt32 count, TNArray<TArray<CString>>& rows)
 {
     CFileX& file = *mInternals->sourceFile;

@@ -49,6 +49,9 @@ public:
             CMediaAssetArray* newAssets);
     ~CCDMetadataImporter() override;
 
+    // The registry the rows' values are parsed by; its families name the columns' items.
+    CMetadataRegistry* getMetadataRegistry() const;
+
     // The first rows, each as its fields; the last read's error ('OSSt' -39 for a shorter table).
     SError readPreviewRows(UInt32 count, TNArray<TArray<CString>>& rows);
     // Columns past the end are added as 'IGNR'.

@@ -10,11 +10,17 @@
 #include "CMediaAssetLibrary.h"
 #include "CMetadataItem.h"
 #include "CMetadataRegistry.h"
+#include "CRunLoop.h"
 #include "CString.h"
 #include "CTableRowReader.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -24,6 +30,11 @@ struct SErrorMessagesRegistration {
 } sErrorMessagesRegistration;
 
 constexpr UInt32 kCDTrackTextColumn = 'DBdt';
+// Progress goes out at most this often (seconds, the main loop's clock).
+constexpr Float64 kProgressInterval = 0.1;
+// A run step imports rows for about this long, so that a table of many short rows does not pay a pass of the
+// main loop a row; it ends sooner with a row whose progress goes out.
+constexpr std::chrono::milliseconds kStepDuration(4);
 constexpr UInt32 kCDNameColumn = 'DBdi';
 constexpr UInt32 kCDTrackColumn = 'DBtr';
 constexpr UInt32 kCDIndexColumn = 'DBin';
@@ -79,7 +90,7 @@ struct CMetadataImporterInternals {
     {
         progressEvent.setObjectParameter(CMetadataImporter::kReportHeaderParameter, &reportHeader);
         progressEvent.setObjectParameter(CMetadataImporter::kReportRowParameter, &reportRow);
-        progressEvent.setMinimumInterval(0.1);
+        progressEvent.setMinimumInterval(kProgressInterval);
     }
 
     bool isMetadataColumn(UInt32 itemID) const
@@ -94,6 +105,9 @@ struct CMetadataImporterInternals {
     CMediaAssetLibrary* findLibraryByNamePath(const CString& path, bool firstIsSelf) const;
     CMediaAssetLibrary* findLibrary(const SRow& row, CString& libraryText);
     CMediaAsset* findMediaAsset(const SRow& row, CMediaAssetLibrary* library, const CString& libraryText);
+    // The library's first asset of these file names, through an index made at the library's first look-up (a
+    // table of 100,000 rows must not walk 100,000 assets a row); made again when its count of assets changed.
+    CMediaAsset* findNamedMediaAsset(const CMediaAssetLibrary& library, const CString& name);
     void storeValues(const SRow& row, CMediaAsset* mediaAsset);
     void importRow(const SRow& row);
     std::vector<CString> getTemplateRow(const CMediaAsset& mediaAsset) const;
@@ -108,6 +122,15 @@ struct CMetadataImporterInternals {
     CMediaAssetArray* matchedAssets;
     CMetadataRegistry* registry;
     CString treePathSeparator = CString("/");
+    Float64 lastProgressTime = -INFINITY;
+    // Set by pause and stop, so that a listener's pause ends the step at once.
+    bool isSuspended = false;
+    struct SNameIndex {
+        UInt32 mAssetCount = 0;
+        std::unordered_map<std::string, CMediaAsset*> mAssets;
+    };
+    // Forgotten whenever assets leave the database or a session.
+    std::map<const CMediaAssetLibrary*, SNameIndex> nameIndexes;
     UInt32 identification = CMetadataImporter::kIdentificationFilename;
     UInt32 libraryMode = CMetadataImporter::kLibraryModeIgnored;
     UInt32 fileType = CTableRowReader::kFileTypeDetect;
@@ -206,20 +229,14 @@ CMediaAsset* CMetadataImporterInternals::findMediaAsset(const SRow& row, CMediaA
     if (identification == CMetadataImporter::kIdentificationFilename) {
         CString name = sField(row, roleColumns[kRoleFilename]).getValue(CString::mEmpty);
         reportRow += name;
-        auto isNamed = [&name](CMediaAsset* mediaAsset) { return mediaAsset->getFilenamesAsString() == name; };
         if (libraryMode >= CMetadataImporter::kLibraryModeFolderPath) {
             for (CMediaAssetLibrary* chosen : libraries)
                 if (chosen->getFolderPath() == libraryText)
-                    for (CMediaAsset* mediaAsset : chosen->getMediaAssets())
-                        if (isNamed(mediaAsset))
-                            return mediaAsset;
+                    if (CMediaAsset* mediaAsset = findNamedMediaAsset(*chosen, name))
+                        return mediaAsset;
             return nullptr;
         }
-        if (library != nullptr)
-            for (CMediaAsset* mediaAsset : library->getMediaAssets())
-                if (isNamed(mediaAsset))
-                    return mediaAsset;
-        return nullptr;
+        return (library != nullptr) ? findNamedMediaAsset(*library, name) : nullptr;
     }
     bool canMatch = (library != nullptr) && (libraryMode < CMetadataImporter::kLibraryModeFolderPath);
     if (identification == CMetadataImporter::kIdentificationCDTrackText) {
@@ -251,6 +268,20 @@ CMediaAsset* CMetadataImporterInternals::findMediaAsset(const SRow& row, CMediaA
                 (mediaAsset->getUInt16(kCDIndexColumn) == *indexNumber))
             return mediaAsset;
     return nullptr;
+}
+
+CMediaAsset* CMetadataImporterInternals::findNamedMediaAsset(const CMediaAssetLibrary& library, const CString& name)
+{
+    SNameIndex& index = nameIndexes[&library];
+    UInt32 count = library.getMediaAssetCount();
+    if (index.mAssets.empty() || (index.mAssetCount != count)) {
+        index.mAssets.clear();
+        index.mAssetCount = count;
+        for (CMediaAsset* mediaAsset : library.getMediaAssets())
+            index.mAssets.emplace(mediaAsset->getFilenamesAsString().getCString().getBytes(), mediaAsset);
+    }
+    auto found = index.mAssets.find(name.getCString().getBytes());
+    return (found != index.mAssets.end()) ? found->second : nullptr;
 }
 
 void CMetadataImporterInternals::storeValues(const SRow& row, CMediaAsset* mediaAsset)
@@ -312,12 +343,22 @@ CMetadataImporter::CMetadataImporter(CMetadataRegistry* registry, CEventHandler*
     CThreadX(CString("Metadata Importer"), kFlagCooperative, nullptr),
     mInternals(new CMetadataImporterInternals(registry, listener, matchedAssets))
 {
+    CEvent::registerHandler(kAssetsRemovedEvent, this);
 }
 
 CMetadataImporter::~CMetadataImporter()
 {
+    CEvent::unregisterHandlerFromAllEvents(this);
     pause();
     delete mInternals;
+}
+
+SError CMetadataImporter::handleEvent(const CEvent& event)
+{
+    if (event.getClassAndKind() != kAssetsRemovedEvent)
+        return CThreadX::handleEvent(event);
+    mInternals->nameIndexes.clear();
+    return kNoError;
 }
 
 CMetadataRegistry* CMetadataImporter::getMetadataRegistry() const
@@ -340,9 +381,19 @@ void CMetadataImporter::setMediaAssetLibraries(const TPtrArray<CMediaAssetLibrar
     mInternals->libraries = libraries;
 }
 
+const TPtrArray<CMediaAssetLibrary*>& CMetadataImporter::getMediaAssetLibraries() const
+{
+    return mInternals->libraries;
+}
+
 void CMetadataImporter::setLibraryTreePathSeparator(const CString& separator)
 {
     mInternals->treePathSeparator = separator;
+}
+
+const CString& CMetadataImporter::getLibraryTreePathSeparator() const
+{
+    return mInternals->treePathSeparator;
 }
 
 UInt32 CMetadataImporter::getMediaAssetIdentification() const
@@ -474,6 +525,7 @@ SError CMetadataImporter::start()
 
 void CMetadataImporter::pause()
 {
+    mInternals->isSuspended = true;
     park();
 }
 
@@ -493,20 +545,32 @@ UInt64 CMetadataImporter::doWork()
         return 0;
     }
 
-    internals.reportRow.removeAll();
-    SError error = kNoError;
-    TArray<CString> row = internals.reader->readRow(internals.fileType, error);
-    if (error != kNoError) {
-        // A table that is not UTF-8 text ends at once; any other end delivers the last progress first.
-        if (error != kMetadataImporterNotUTF8Error)
-            internals.sendProgress(true);
-        pause();
-        internals.send(kImportEndedKind);
-        return 0;
-    }
+    auto stepEnd = std::chrono::steady_clock::now() + kStepDuration;
+    internals.isSuspended = false;
+    for (;;) {
+        internals.reportRow.removeAll();
+        SError error = kNoError;
+        TArray<CString> row = internals.reader->readRow(internals.fileType, error);
+        if (error != kNoError) {
+            // A table that is not UTF-8 text ends at once; any other end delivers the last progress first.
+            if (error != kMetadataImporterNotUTF8Error)
+                internals.sendProgress(true);
+            pause();
+            internals.send(kImportEndedKind);
+            return 0;
+        }
 
-    internals.importRow(row);
-    internals.sendProgress(false);
+        internals.importRow(row);
+        Float64 now = Host::CRunLoop::getCurrentTime();
+        bool isProgressDue = now > internals.lastProgressTime + kProgressInterval;
+        internals.sendProgress(false);
+        if (isProgressDue) {
+            internals.lastProgressTime = now;
+            break;
+        }
+        if (internals.isSuspended || (std::chrono::steady_clock::now() >= stepEnd))
+            break;
+    }
 
     return 0;
 }

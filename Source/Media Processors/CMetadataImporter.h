@@ -1,8 +1,8 @@
-// The job that applies a table of metadata (tab- or comma-separated text) to the assets of chosen libraries, one
-// row per run step on the main thread. A row names its asset by its file names (identification 0), by one text of
-// CD name, track and index (1) or by CD name, track and index in three columns (2), and optionally its library;
-// every other assigned column carries a value, stored through its item's text parsing. Rows that match nothing
-// are reported and passed over. The job also writes a template table listing the chosen libraries' assets.
+// The job that applies a table of metadata (tab- or comma-separated text) to the assets of chosen libraries, a few
+// milliseconds of rows a run step on the main thread. A row names its asset by its file names (identification 0),
+// by one text of CD name, track and index (1) or by CD name, track and index in three columns (2), and optionally
+// its library; every other assigned column carries a value, stored through its item's text parsing. Rows that
+// match nothing are reported and passed over. The job also writes a template table listing the chosen libraries' assets.
 //
 // Events (class 'Cust') to the listener, sent synchronously: 'MeI1' after each row, at most one per 0.1 s and
 // once more at the end, with 'MeI1' the report header and 'MeI2' the row's report cells (CArrayX of strings,
@@ -51,12 +51,17 @@ public:
     CMetadataImporter(CMetadataRegistry* registry, CEventHandler* listener, CMediaAssetArray* matchedAssets);
     ~CMetadataImporter() override;
 
+    // 'AsRm' from anyone (assets left the database or a session): the job forgets where it found assets.
+    SError handleEvent(const CEvent& event) override;
+
     CMetadataRegistry* getMetadataRegistry() const;
     UInt32 getIncludeChildLibraries() const;
     void setIncludeChildLibraries(UInt32 libraryMode);
     // The first is the default library.
     void setMediaAssetLibraries(const TPtrArray<CMediaAssetLibrary*>& libraries);
+    const TPtrArray<CMediaAssetLibrary*>& getMediaAssetLibraries() const;
     void setLibraryTreePathSeparator(const CString& separator);
+    const CString& getLibraryTreePathSeparator() const;
     UInt32 getMediaAssetIdentification() const;
     void setMediaAssetIdentification(UInt32 identification);
     // File types: 0 tab-separated, 1 comma-separated, 2 detected from the first row read (and kept).
@@ -76,11 +81,13 @@ public:
     void pause();
     // Suspends the run steps, as pause does.
     void stop(CCondition* wake = nullptr) override;
-    // One row.
+    // Rows for a few milliseconds, ending sooner after a row whose progress event goes out.
     UInt64 doWork() override;
 
     static void registerErrorMessages();
 
 private:
+    static constexpr UInt64 kAssetsRemovedEvent = ((UInt64) 'Cust' << 32) | 'AsRm';
+
     CMetadataImporterInternals* mInternals;
 };

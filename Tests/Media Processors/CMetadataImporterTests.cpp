@@ -630,3 +630,60 @@ TEST_F(CMetadataImporterTests, StartingWithoutALibraryIsFatal)
     CMetadataImporter importer(&mRegistry, &mRecorder, nullptr);
     EXPECT_FATAL_IN(importer.start(), "start");
 }
+
+// Rows find their assets through an index of file names: assets that leave the library while the job runs are
+// never found again, whether their going changed the count or was announced.
+TEST_F(CMetadataImporterTests, AssetsThatLeaveDuringTheRunAreNotFoundThroughTheIndex)
+{
+    for (bool isAnnounced : {false, true}) {
+        SCOPED_TRACE(isAnnounced);
+        mLibrary = sMakeLibrary(mFolder.make(isAnnounced ? "announced" : "counted"), "SFX");
+        mLibraries = CMediaAssetLibrary::Libraries(mLibrary.get());
+        mRecorder.mEvents.clear();
+        mMatched.removeAll();
+        CMediaAsset* first = addAsset(mLibrary.get(), {"a.wav"});
+        CMediaAsset* other = addAsset(mLibrary.get(), {"b.wav"});
+        std::unique_ptr<CMetadataImporter> importer =
+                makeImporter("a.wav\tDoors\nb.wav\tBirds\na.wav\tAgain\n", {kFilename, kCategory});
+        // A second between steps: each step ends with its row's progress.
+        for (int step = 0; step < 2; step++) {
+            Host::CRunLoop::setCurrentTime(mNow += 1.0);
+            importer->doWork();
+        }
+        EXPECT_EQ(sText(first->getString(kCategory)), "Doors");
+        EXPECT_EQ(sText(other->getString(kCategory)), "Birds");
+        mLibrary->removeMediaAsset(first);
+        CMediaAsset* replacement = nullptr;
+        if (isAnnounced) {
+            // As many assets as before: only the announcement tells.
+            replacement = addAsset(mLibrary.get(), {"a.wav"});
+            CEvent removed('AsRm');
+            removed.sendToRegisteredHandlers(nullptr);
+        }
+        run(*importer);
+        if (isAnnounced)
+            EXPECT_EQ(sText(replacement->getString(kCategory)), "Again");
+        EXPECT_EQ(mMatched.getCount(), isAnnounced ? 3U : 2U);
+    }
+}
+
+TEST_F(CMetadataImporterTests, AStepImportsRowsUntilItsProgressGoesOut)
+{
+    std::string bytes;
+    for (int row = 0; row < 50; row++) {
+        std::string name = "take " + std::to_string(row) + ".wav";
+        addAsset(mLibrary.get(), {name});
+        bytes += name + "\tRain\n";
+    }
+    std::unique_ptr<CMetadataImporter> importer = makeImporter(bytes, {kFilename, kCategory});
+    Host::CRunLoop::setCurrentTime(mNow += 1.0);
+    importer->doWork();
+    EXPECT_EQ(mMatched.getCount(), 1U);
+    // The clock stands: the progress is not due again, and the step goes on through the table.
+    importer->doWork();
+    EXPECT_GT(mMatched.getCount(), 1U);
+    run(*importer);
+    EXPECT_EQ(mMatched.getCount(), 50U);
+    ASSERT_GE(mRecorder.mEvents.size(), 2U);
+    EXPECT_EQ(mRecorder.mEvents[mRecorder.mEvents.size() - 2].mMatchedCount, 50U);
+}
