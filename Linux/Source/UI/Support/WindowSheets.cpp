@@ -36,3 +36,18 @@ bool WindowSheets::openSheet(QWidget* window, QDialog* dialog)
 
     return true;
 }
+
+void WindowSheets::beginOwnedSheet(QWidget* window, QDialog* dialog)
+{
+    if ((window == nullptr) || hasSheet(window))
+        return;
+    if (dialog->parentWidget() != window)
+        dialog->setParent(window, dialog->windowFlags());
+    openSheet(window, dialog);
+}
+
+void WindowSheets::endOwnedSheet(QDialog* dialog)
+{
+    if (dialog->isVisible())
+        dialog->done(QDialog::Rejected);
+}

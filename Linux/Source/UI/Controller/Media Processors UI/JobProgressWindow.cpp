@@ -125,15 +125,10 @@ void JobProgressWindow::didResume()
 
 void JobProgressWindow::beginSheet(QWidget* window)
 {
-    if ((window == nullptr) || WindowSheets::hasSheet(window))
-        return;
-    if (parentWidget() != window)
-        setParent(window, windowFlags());
-    WindowSheets::openSheet(window, this);
+    WindowSheets::beginOwnedSheet(window, this);
 }
 
 void JobProgressWindow::endSheet()
 {
-    if (isVisible())
-        done(QDialog::Rejected);
+    WindowSheets::endOwnedSheet(this);
 }

@@ -8,7 +8,15 @@
 #include "StringsTable.h"
 
 MediaAssetProcessorProgressWindow::MediaAssetProcessorProgressWindow(QWidget* parent) :
-        JobProgressWindow(parent, "MediaAssetProcessorUI", true)
+        MediaAssetProcessorProgressWindow(parent, "MediaAssetProcessorUI", "statusMessageTextFormat")
+{
+}
+
+MediaAssetProcessorProgressWindow::MediaAssetProcessorProgressWindow(QWidget* parent, const char* stringsTable,
+                                                                     const char* messageFormatKey) :
+        JobProgressWindow(parent, stringsTable, true),
+        mStringsTable(stringsTable),
+        mMessageFormatKey(messageFormatKey)
 {
 }
 
@@ -20,7 +28,7 @@ void MediaAssetProcessorProgressWindow::updateUIFromEvent(const CEvent& event)
     UInt32 count = getUInt32(event, P::kParameterCount);
     SJobProgress progress;
     progress.mMessage = LocalizedFormat::format(
-            StringsTable::getLocalizedString(CString("MediaAssetProcessorUI"), CString("statusMessageTextFormat")),
+            StringsTable::getLocalizedString(CString(mStringsTable), CString(mMessageFormatKey)),
             {CString(index + 1), CString(count), getText(event, P::kParameterStatus)});
     progress.mSourceNames = getText(event, P::kParameterName);
     progress.mDestinationNames = getText(event, P::kParameterOutputNames);

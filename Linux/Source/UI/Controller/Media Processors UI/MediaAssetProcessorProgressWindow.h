@@ -11,9 +11,17 @@ class MediaAssetProcessorProgressWindow : public JobProgressWindow {
 public:
     explicit MediaAssetProcessorProgressWindow(QWidget* parent = nullptr);
 
-    // A 'Pro3' event: "statusMessageTextFormat" with the asset's number, the count and the phase text, the source
+    // A 'Pro3' event: the message format ("statusMessageTextFormat") with the asset's number, the count and the phase text, the source
     // and destination names and both bars in seconds.
     void updateUIFromEvent(const CEvent& event);
     void processorDidPause() { didPause(); }
     void processorDidResume() { didResume(); }
+
+protected:
+    // A window of the processor's progress in another unit: its table's buttons and message format.
+    MediaAssetProcessorProgressWindow(QWidget* parent, const char* stringsTable, const char* messageFormatKey);
+
+private:
+    const char* mStringsTable;
+    const char* mMessageFormatKey;
 };
