@@ -4,11 +4,15 @@
 
 #include "SConvertWindowFixture.h"
 
+#include "Audio Convert/AudioConvertImportProgressSheets.h"
 #include "CArrayX.h"
+#include "CEvent.h"
+#include "CMediaAssetImporter.h"
 #include "CMediaAssetProcessSettings.h"
 #include "LayoutViews.h"
 #include "MediaAssetProcessorProgressWindow.h"
 #include "MediaAssetProcessorUIPrompts.h"
+#include "Metadata Import/MetadataImporterController.h"
 #include "ProgramRunner.h"
 #include "QFSplitView.h"
 #include "StringsTable.h"
@@ -454,6 +458,93 @@ TEST_F(AudioConvertWindowControllerTests, TwoDroppedFilesConvertToFLACBehindTheP
         EXPECT_EQ(sRunProgram({"flac", "-t", "-s", entry.path().string()}), 0) << entry.path();
     }
     EXPECT_EQ(written, 2);
+}
+
+TEST_F(AudioConvertWindowControllerTests, TheImportSheetShowsFromTheStartToTheEndOfAnImport)
+{
+    open();
+    mController->getWindow().show();
+    importThree();
+    AudioConvertAudioVideoImportProgressSheet& sheet = *mController->getActiveImportProgressSheet();
+    EXPECT_FALSE(sheet.isVisible());
+
+    CEvent started(CMediaAssetImporter::kStartedKind);
+    EXPECT_EQ(mController->handleEvent(&started), kNoError);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(mController->getImportingAssetsAddedCount(), 0U);
+    EXPECT_EQ(sheet.totalFilesProcessedTextField()->text().toStdString(), "0");
+    CEvent finished(CMediaAssetImporter::kFinishedKind);
+    EXPECT_EQ(mController->handleEvent(&finished), kNoError);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(statusText(), "3 files");
+
+    EXPECT_EQ(mController->handleEvent(&started), kNoError);
+    mController->performAction(QStringLiteral("importStop"));
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(AudioConvertWindowControllerTests, EventsOfOtherKindsGoToTheBase)
+{
+    open();
+    CEvent other('Zzzz');
+    EXPECT_EQ(mController->handleEvent(&other), CEvent::kNotHandledError);
+    CEvent dirty(CSession::kDirtyChangedEventKind);
+    UInt32 on = 1;
+    dirty.setParameter(CSession::kDirtyParameter, 'magn', sizeof(on), &on);
+    EXPECT_EQ(mController->handleEvent(&dirty), kNoError);
+    EXPECT_TRUE(mController->getWindow().isWindowModified());
+}
+
+TEST_F(AudioConvertWindowControllerTests, TheMetadataImporterMarksTheSessionOnlyForChangedAssets)
+{
+    open();
+    importThree();
+    mController->getAudioConvertSession().setDirty(false);
+    MetadataImporterController importer;
+    mController->metadataImporterControllerFinishedWithModifiedMediaAssets(importer, CMediaAssetArray());
+    EXPECT_FALSE(mController->getAudioConvertSession().isDirty());
+    mController->metadataImporterControllerFinishedWithModifiedMediaAssets(importer, list().allMediaAssets());
+    EXPECT_TRUE(mController->getAudioConvertSession().isDirty());
+}
+
+TEST_F(AudioConvertWindowControllerTests, DividerDoubleClicksTogglePanesAndStoreTheirHeights)
+{
+    using C = AudioConvertWindowController;
+    open();
+    mController->getWindow().resize(960, 760);
+    mController->getSplitView()->adjustSubviews();
+    EXPECT_TRUE(mController->handleDividerClick(0, 1, false));
+    EXPECT_TRUE(std::isnan(CPreferences::getFloat32(C::kTopHSeparatorPosPref, CString())));
+
+    EXPECT_FALSE(mController->handleDividerClick(0, 2, false));
+    EXPECT_TRUE(mController->getMiddleSplitSubview()->isCollapsed());
+    EXPECT_EQ(CPreferences::getFloat32(C::kTopHSeparatorPosPref, CString()), 0.0F);
+    EXPECT_FALSE(mController->handleDividerClick(0, 2, false));
+    EXPECT_FALSE(mController->getMiddleSplitSubview()->isCollapsed());
+    EXPECT_GT(CPreferences::getFloat32(C::kTopHSeparatorPosPref, CString()), 0.0F);
+
+    EXPECT_FALSE(mController->handleDividerClick(1, 2, false));
+    EXPECT_TRUE(mController->getBottomSplitSubview()->isCollapsed());
+    EXPECT_EQ(CPreferences::getFloat32(C::kHSeparatorPosPref, CString()), 0.0F);
+    EXPECT_FALSE(mController->handleDividerClick(1, 2, true));
+    EXPECT_FALSE(mController->getBottomSplitSubview()->isCollapsed());
+    auto initial = (Float32) mController->getBottomSplitSubviewInitialDimension();
+    EXPECT_EQ(CPreferences::getFloat32(C::kHSeparatorPosPref, CString()), initial);
+    EXPECT_EQ(CPreferences::getFloat32(C::kHSeparatorOpenedPosPref, CString()), initial);
+}
+
+TEST_F(AudioConvertWindowControllerTests, AStoredZeroSeparatorStartsWithTheTabsCollapsed)
+{
+    for (Float32 stored : {0.0F, NAN}) {
+        if (std::isnan(stored))
+            CPreferences::remove(AudioConvertWindowController::kHSeparatorPosPref);
+        else
+            CPreferences::set(AudioConvertWindowController::kHSeparatorPosPref, stored);
+        open();
+        mController->showWindow();
+        EXPECT_EQ(mController->getBottomSplitSubview()->isCollapsed(), stored == 0.0F) << stored;
+        mController.reset();
+    }
 }
 
 } // namespace

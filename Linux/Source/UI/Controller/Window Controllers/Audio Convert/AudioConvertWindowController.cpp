@@ -1,5 +1,6 @@
 #include "AudioConvertWindowController.h"
 
+#include "AudioConvertImportProgressSheets.h"
 #include "CAudioConvertSession.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CDictionaryX.h"
@@ -385,6 +386,11 @@ QWidget* AudioConvertWindowController::buildStatusLine(QFWindow& window)
 
 void AudioConvertWindowController::buildSheets(QFWindow& window)
 {
+    // Audio-only imports show the same sheet: the video fields stay empty.
+    mActiveImportProgressSheet = new AudioConvertAudioVideoImportProgressSheet(&window);
+    mActiveImportProgressSheet->setPauseAction([this] { importPause(); });
+    mActiveImportProgressSheet->setResumeAction([this] { importResume(); });
+    mActiveImportProgressSheet->setStopAction([this] { importStop(); });
     mMediaAssetProcessorProgressWindow = new MediaAssetProcessorProgressWindow(&window);
     mMediaAssetProcessorProgressWindow->setPauseAction([this] { processPause(); });
     mMediaAssetProcessorProgressWindow->setResumeAction([this] { processResume(); });
@@ -795,20 +801,31 @@ void AudioConvertWindowController::updateUI()
 
 void AudioConvertWindowController::beginImportSheet()
 {
+    mActiveImportProgressSheet->resetUI();
+    mActiveImportProgressSheet->beginSheet(&getWindow());
 }
 
 void AudioConvertWindowController::updateImportSheet(const CEvent& event)
 {
+    auto* asset = static_cast<CMediaAsset*>(event.hasParameter(CMediaAssetImporter::kAssetParameter) ?
+            event.getObjectParameter(CMediaAssetImporter::kAssetParameter) : nullptr);
+    if (asset != nullptr)
+        mActiveImportProgressSheet->updateUIFromMediaAsset(*asset, event);
+    else
+        mActiveImportProgressSheet->updateUIFromEvent(event);
 }
 
 void AudioConvertWindowController::importSheetDidPause()
 {
+    mActiveImportProgressSheet->importerDidPause();
 }
 
 void AudioConvertWindowController::importSheetDidResume()
 {
+    mActiveImportProgressSheet->importerDidResume();
 }
 
 void AudioConvertWindowController::endImportSheet()
 {
+    mActiveImportProgressSheet->endSheet();
 }

@@ -177,6 +177,8 @@ public:
     RegionSpotterProgressWindow* getRegionSpotterProgressWindow() const { return mRegionSpotterProgressWindow; }
     MediaAssetPlayerAnalysisProgressWindow* getMediaAssetPlayerAnalysisProgressWindow() const
             { return mMediaAssetPlayerAnalysisProgressWindow; }
+    AudioConvertAudioVideoImportProgressSheet* getActiveImportProgressSheet() const
+            { return mActiveImportProgressSheet; }
     UInt32 getImportingAssetsAddedCount() const { return mImportingAssetsAddedCount; }
 
     // QFMediaAssetsOutlineViewListener
@@ -298,6 +300,7 @@ private:
     ColorView* mStatusBGView = nullptr;
     std::unique_ptr<RegionSpotterUIController> mRegionSpotterUIController;
     std::unique_ptr<MetadataImporterController> mMetadataImporterController;
+    AudioConvertAudioVideoImportProgressSheet* mActiveImportProgressSheet = nullptr;
     MediaAssetProcessorProgressWindow* mMediaAssetProcessorProgressWindow = nullptr;
     RegionSpotterProgressWindow* mRegionSpotterProgressWindow = nullptr;
     MediaAssetPlayerAnalysisProgressWindow* mMediaAssetPlayerAnalysisProgressWindow = nullptr;
