@@ -511,7 +511,7 @@ TEST_F(AudioConvertWindowControllerTests, DividerDoubleClicksTogglePanesAndStore
 {
     using C = AudioConvertWindowController;
     open();
-    mController->getWindow().resize(960, 760);
+    mController->getWindow().resize(980, 900);
     mController->getSplitView()->adjustSubviews();
     EXPECT_TRUE(mController->handleDividerClick(0, 1, false));
     EXPECT_TRUE(std::isnan(CPreferences::getFloat32(C::kTopHSeparatorPosPref, CString())));

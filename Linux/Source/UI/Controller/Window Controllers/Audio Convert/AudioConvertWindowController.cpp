@@ -263,7 +263,7 @@ QFWindow* AudioConvertWindowController::buildWindow()
 {
     mIsBuildingWindow = true;
     auto* window = new QFWindow(nullptr, Qt::Window);
-    window->resize(960, 760);
+    window->resize(980, 900);
     CDictionaryX settings = getSession().getSettings();
 
     auto* layout = new QVBoxLayout(window);
@@ -280,6 +280,8 @@ QFWindow* AudioConvertWindowController::buildWindow()
     buildSheets(*window);
 
     window->addKeyboardInputHandler(mPlaybackControlsUIHelper);
+    // The panes are laid out in the split view's size in the window, not in a new widget's.
+    layout->activate();
     mSplitView->adjustSubviews();
     mBottomSplitSubviewInitialDimension = mBottomSplitSubview->getDimension();
     window->addKeyboardInputHandler(this);
@@ -302,20 +304,20 @@ void AudioConvertWindowController::buildSplitView(QFWindow& window)
     mSplitView->installEventFilter(new AudioConvertDividerClickWatcher(*this, mSplitView));
 
     mTopSplitSubview = sNamed(new QFSplitSubview(), "topSplitSubview");
-    mTopSplitSubview->setGeometry(0, 0, 940, 320);
+    mTopSplitSubview->setGeometry(0, 0, 960, 220);
     mTopSplitSubview->setMinDimension(kTopPaneMinimumHeight, 0.0);
     mMediaAssetsOutlineView = sNamed(new QFMediaAssetsOutlineView(), "mediaAssetsOutlineView");
     sEmbed(mMediaAssetsOutlineView, mTopSplitSubview);
 
     mMiddleSplitSubview = sNamed(new QFSplitSubview(), "middleSplitSubview");
-    mMiddleSplitSubview->setGeometry(0, 0, 940, 110);
+    mMiddleSplitSubview->setGeometry(0, 0, 960, 100);
     mMiddleSplitSubview->setMinDimension(kMiddlePaneMinimumHeight, 0.0);
     mMiddleSplitSubview->setCanCollapse(true);
     mMediaAssetAudioWaveformParentView = sNamed(new QWidget(mMiddleSplitSubview), "mediaAssetAudioWaveformParentView");
     sEmbed(mMediaAssetAudioWaveformParentView, mMiddleSplitSubview);
 
     mBottomSplitSubview = sNamed(new QFSplitSubview(), "bottomSplitSubview");
-    mBottomSplitSubview->setGeometry(0, 0, 940, 240);
+    mBottomSplitSubview->setGeometry(0, 0, 960, 440);
     mBottomSplitSubview->setCanCollapse(true);
     mTabView = sNamed(new QFTabView(mBottomSplitSubview), "tabView");
     sEmbed(mTabView, mBottomSplitSubview);
