@@ -160,6 +160,78 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(SOutlineViewDataSourceI
     setOutlineViewDataSourceItem(item, records.data(), records.size());
 }
 
+void OutlineViewDataSource::addOutlineViewDataSourceItems(const std::vector<void*>& itemsArray)
+{
+    OutlineViewItem* root = mRootItem.get();
+    bool sorts = (mOutlineView != nullptr) && !mOutlineView->getTableColumns().getSortDescriptors().empty() &&
+            answers(OutlineViewDataSourceDelegate::kSortMessages);
+    std::vector<void*> all;
+    auto deliverAll = [&] {
+        for (size_t i = 0; (root != nullptr) && (i < root->getChildCount()); i++)
+            all.push_back(root->childItemAtIndex(i)->outlineViewDataSourceItem()->mItem);
+        all.insert(all.end(), itemsArray.begin(), itemsArray.end());
+        setOutlineViewDataSourceItem(nullptr, all);
+    };
+    if (itemsArray.empty())
+        return;
+    if ((root == nullptr) || mInReload || root->needsDataReload() ||
+            (sorts && !answers(OutlineViewDataSourceDelegate::kSortItems))) {
+        deliverAll();
+        return;
+    }
+
+    std::vector<std::unique_ptr<OutlineViewItem>> added;
+    std::vector<SOutlineViewDataSourceItem*> order;
+    order.reserve(root->getChildCount() + itemsArray.size());
+    for (size_t i = 0; i < root->getChildCount(); i++)
+        order.push_back(root->childItemAtIndex(i)->outlineViewDataSourceItem());
+    std::unordered_map<const OutlineViewItem*, size_t> addedIndexes;
+    for (void* item : itemsArray) {
+        SOutlineViewDataSourceItem record;
+        record.mItem = item;
+        added.push_back(OutlineViewItem::itemWithItem(&record, this));
+        addedIndexes.emplace(added.back().get(), added.size() - 1);
+        order.push_back(added.back()->outlineViewDataSourceItem());
+    }
+    if (sorts)
+        mDelegate->sortOutlineViewDataSourceItems(*this, *root->outlineViewDataSourceItem(), order.data(), order.size(),
+                                                  mOutlineView->getTableColumns().getSortDescriptors());
+
+    // Insertions alone can only keep the shown rows in their order.
+    int nextShownRow = 0;
+    for (const SOutlineViewDataSourceItem* record : order) {
+        if (addedIndexes.count(record->mReserved) != 0)
+            continue;
+        if (record->mReserved->getRow() != nextShownRow++) {
+            for (const std::unique_ptr<OutlineViewItem>& node : added)
+                node->releaseData();
+            added.clear();
+            deliverAll();
+            return;
+        }
+    }
+
+    // Each run of new rows is inserted where the final order has it, the rows before it already in place.
+    for (size_t position = 0; position < order.size();) {
+        auto found = addedIndexes.find(order[position]->mReserved);
+        if (found == addedIndexes.end()) {
+            position++;
+            continue;
+        }
+        std::vector<std::unique_ptr<OutlineViewItem>> run;
+        size_t first = position;
+        for (; position < order.size(); position++) {
+            auto next = addedIndexes.find(order[position]->mReserved);
+            if (next == addedIndexes.end())
+                break;
+            run.push_back(std::move(added[next->second]));
+        }
+        mModel->beginInsertChildRows(nullptr, (int) first, (int) (first + run.size() - 1));
+        root->insertChildItems(first, run);
+        mModel->endInsertChildRows();
+    }
+}
+
 SOutlineViewDataSourceItem* OutlineViewDataSource::outlineViewDataSourceItemAtRow(int row) const
 {
     if (mOutlineView == nullptr)

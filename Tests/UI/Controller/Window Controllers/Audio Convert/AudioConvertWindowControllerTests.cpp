@@ -8,6 +8,7 @@
 #include "CArrayX.h"
 #include "CEvent.h"
 #include "CMediaAssetImporter.h"
+#include "CMediaAssetLibrary.h"
 #include "CMediaAssetProcessSettings.h"
 #include "LayoutViews.h"
 #include "MediaAssetProcessorProgressWindow.h"
@@ -545,6 +546,49 @@ TEST_F(AudioConvertWindowControllerTests, AStoredZeroSeparatorStartsWithTheTabsC
         EXPECT_EQ(mController->getBottomSplitSubview()->isCollapsed(), stored == 0.0F) << stored;
         mController.reset();
     }
+}
+
+TEST_F(AudioConvertWindowControllerTests, ImportedAssetsAreInsertedOnceAsRowsKeepingTheSelection)
+{
+    open();
+    writeWAVE("A", "m.wav");
+    dropPaths({mFolder.mPath + "/A"});
+    selectRows({0});
+    CMediaAsset* selected = list().selectedMediaAssets().getItemAt(0);
+    int resets = 0;
+    int insertions = 0;
+    QObject::connect(list().model(), &QAbstractItemModel::modelReset, [&] { resets++; });
+    QObject::connect(list().model(), &QAbstractItemModel::layoutChanged, [&] { resets++; });
+    QObject::connect(list().model(), &QAbstractItemModel::rowsInserted, [&] { insertions++; });
+
+    writeWAVE("B", "a.wav");
+    writeWAVE("B", "z.wav");
+    dropPaths({mFolder.mPath + "/B"});
+    EXPECT_EQ(resets, 0);
+    EXPECT_GE(insertions, 1);
+    EXPECT_EQ(list().model()->rowCount(), 3);
+    ASSERT_EQ(list().selectedMediaAssets().getCount(), 1U);
+    EXPECT_EQ(list().selectedMediaAssets().getItemAt(0), selected);
+    // Sorted by name: a, m, z.
+    std::vector<std::string> names;
+    for (int row = 0; row < 3; row++)
+        names.push_back(sText(list().mediaAssetForIndex(list().model()->index(row, 0))
+                                      ->getFileMediaInfoAtIndex(0)->getFilename()));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.wav", "m.wav", "z.wav"}));
+
+    // The second library sent again: nothing new is listed or counted.
+    const TPtrArray<CMediaAssetLibrary*>& libraries = mController->getAudioConvertSession().getLibraries();
+    ASSERT_EQ(libraries.getCount(), 2U);
+    CEvent again(CMediaAssetImporter::kExistingLibraryEndedKind);
+    again.setObjectParameter(CMediaAssetImporter::kLibraryParameter, libraries.getItemAt(1));
+    UInt32 count = 2;
+    again.setParameter(CMediaAssetImporter::kAssetCountParameter, 'magn', sizeof(count), &count);
+    EXPECT_EQ(mController->handleEvent(&again), kNoError);
+    mStage.pump();
+    EXPECT_EQ(list().model()->rowCount(), 3);
+    EXPECT_EQ(list().allMediaAssets().getCount(), 3U);
+    EXPECT_EQ(mController->getImportingAssetsAddedCount(), 2U);
+    EXPECT_EQ(statusText(), "2 files added");
 }
 
 } // namespace

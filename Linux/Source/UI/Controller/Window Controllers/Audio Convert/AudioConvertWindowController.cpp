@@ -426,6 +426,8 @@ void AudioConvertWindowController::setupMediaAssetsOutlineView(const CDictionary
     const TPtrArray<CMediaAssetLibrary*>& libraries = session.getLibraries();
     for (UInt32 i = 0; i < libraries.getCount(); i++)
         mMediaAssetsOutlineView->addMediaAssets(libraries.getItemAt(i)->getAllMediaAssets());
+    mKnownMediaAssets.insert(mMediaAssetsOutlineView->allMediaAssets().begin(),
+                             mMediaAssetsOutlineView->allMediaAssets().end());
 
     // Each array adds to what the list holds, so either key restores the state.
     mMediaAssetsOutlineView->setMediaAssetsOpenedAsContainersArray(settings.getArray(kExpandedItemsKey));
@@ -571,6 +573,7 @@ void AudioConvertWindowController::tabViewDidSelectTabViewItem()
 
 bool AudioConvertWindowController::saveAndReturnSuccess()
 {
+    flushImportedMediaAssets();
     CDictionaryX settings;
     UInt32 sortType = 0;
     UInt32 sortOrder = 0;
@@ -603,8 +606,10 @@ bool AudioConvertWindowController::needToSaveSession()
 
 void AudioConvertWindowController::doClose()
 {
-    if (mMediaAssetsOutlineView != nullptr)
+    if (mMediaAssetsOutlineView != nullptr) {
+        flushImportedMediaAssets();
         mMediaAssetsOutlineView->setMediaAssets(CMediaAssetArray());
+    }
     SessionWindowController::doClose();
 }
 
@@ -633,7 +638,11 @@ SError AudioConvertWindowController::handleEvent(const CEvent* event)
             mMediaAssetsOutlineView->viewport()->update();
             mPlaybackControlsUIHelper->updateUI();
             break;
+        case kFlushImportedKind:
+            flushImportedMediaAssets();
+            break;
         case 'AsUp': {
+            flushImportedMediaAssets();
             auto* assets = static_cast<const CMediaAssetArray*>(event->getObjectParameter('MeAA'));
             if ((assets == nullptr) || !getAudioConvertSession().containsAnyMediaAsset(*assets))
                 break;
@@ -655,6 +664,7 @@ SError AudioConvertWindowController::handleEvent(const CEvent* event)
             updateImportSheet(*event);
             break;
         case CMediaAssetImporter::kFinishedKind:
+            flushImportedMediaAssets();
             endImportSheet();
             mediaAssetsOutlineViewDidUpdate();
             updateUI();
@@ -710,17 +720,35 @@ SError AudioConvertWindowController::handleEvent(const CEvent* event)
 void AudioConvertWindowController::handleImportedLibrary(const CEvent& event)
 {
     auto* library = static_cast<CMediaAssetCollection*>(event.getObjectParameter(CMediaAssetImporter::kLibraryParameter));
-    UInt32 count = 0;
-    event.getParameter(CMediaAssetImporter::kAssetCountParameter, 'magn', sizeof(count), &count);
-    if (library != nullptr)
-        mMediaAssetsOutlineView->addMediaAssets(library->getMediaAssets());
-    mImportingAssetsAddedCount += count;
+    UInt32 batched = 0;
+    for (CMediaAsset* mediaAsset : (library != nullptr) ? library->getMediaAssets() : CMediaAssetArray()) {
+        if (mKnownMediaAssets.insert(mediaAsset).second) {
+            mPendingMediaAssets.add(mediaAsset);
+            batched++;
+        }
+    }
+    if ((batched > 0) && !mIsFlushPosted) {
+        mIsFlushPosted = true;
+        CEvent(kFlushImportedKind).post(&getEventHandlerBridge());
+    }
+    // The rows the import added: a library imported again adds only its new assets.
+    mImportingAssetsAddedCount += batched;
     if (mImportingAssetsAddedCount == 1)
         setStatusToText(localizedString("mediaAssetImporter1AssetAddedText"));
     else
         setStatusToText(LocalizedFormat::format(localizedString("mediaAssetImporterMultipleAssetsAddedFormat"),
                                                 {CString(mImportingAssetsAddedCount)}));
     getSession().setDirty(true);
+}
+
+void AudioConvertWindowController::flushImportedMediaAssets()
+{
+    mIsFlushPosted = false;
+    if (mPendingMediaAssets.getCount() == 0)
+        return;
+    mMediaAssetsOutlineView->addMediaAssets(mPendingMediaAssets);
+    mPendingMediaAssets.removeAll();
+    mediaAssetsOutlineViewDidUpdate();
 }
 
 void AudioConvertWindowController::setStatusToText(const CString& text)

@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class AudioConvertAudioVideoImportProgressSheet;
@@ -67,6 +68,8 @@ class AudioConvertWindowController : public SessionWindowController,
 public:
     static constexpr const char* kStringsTable = "AudioConvertWindow";
     static constexpr const char* kNibName = "AudioConvertWindow";
+    // Posted to the window itself: the imported assets waiting reach the list.
+    static constexpr OSType kFlushImportedKind = 'ACWf';
 
     static const SFloat32Pref kWindowXPref;
     static const SFloat32Pref kWindowYPref;
@@ -267,6 +270,8 @@ private:
     void importSheetDidResume();
     void endImportSheet();
     void handleImportedLibrary(const CEvent& event);
+    // The imported assets not listed yet reach the list once per pass of the main loop, in one addition.
+    void flushImportedMediaAssets();
     bool isWaveformEditAvailable() const;
     bool isProcessDestinationUsable() const;
     bool isRevealAvailable() const;
@@ -305,6 +310,10 @@ private:
     RegionSpotterProgressWindow* mRegionSpotterProgressWindow = nullptr;
     MediaAssetPlayerAnalysisProgressWindow* mMediaAssetPlayerAnalysisProgressWindow = nullptr;
     UInt32 mImportingAssetsAddedCount = 0;
+    // The assets listed or waiting for the next flush; the waiting ones in import order.
+    std::unordered_set<const CMediaAsset*> mKnownMediaAssets;
+    CMediaAssetArray mPendingMediaAssets;
+    bool mIsFlushPosted = false;
     // The record the running conversion was started with: it must outlive the run.
     SMediaAssetProcessorUIInfo mProcessorUIInfo{};
     bool mIsBuildingWindow = false;

@@ -206,6 +206,8 @@ void AudioConvertWindowController::removeAssetsFromSession()
 
 void AudioConvertWindowController::remove(const CMediaAssetArray& mediaAssets)
 {
+    for (CMediaAsset* mediaAsset : mediaAssets)
+        mKnownMediaAssets.erase(mediaAsset);
     getAudioConvertSession().removeMediaAssets(mediaAssets);
     mMediaAssetsOutlineView->removeMediaAssets(mediaAssets);
     mediaAssetsOutlineViewDidUpdate();
@@ -384,6 +386,7 @@ void AudioConvertWindowController::performDragOperation(const QMimeData& mimeDat
 
 void AudioConvertWindowController::qfMediaAssetsOutlineViewSortingChanged(QFMediaAssetsOutlineView& view)
 {
+    flushImportedMediaAssets();
     mediaAssetsOutlineViewDidUpdate();
 }
 
