@@ -19,6 +19,7 @@
 #include "StringsTable.h"
 #include "WindowSheets.h"
 #include "../../../../Media Processors/SPipelineFixtures.h"
+#include "../../../../Sessions/SessionTestSupport.h"
 
 #include <QMimeData>
 #include <QPushButton>
@@ -27,25 +28,13 @@
 #include <filesystem>
 
 using namespace ConvertWindowFixture;
+using SessionTestSupport::sWitnessRootKeys;
 
 namespace {
 
 std::string sTableText(const char* key)
 {
     return StringsTable::get(AudioConvertWindowController::kStringsTable).getString(std::string(key));
-}
-
-// The root keys of a saved document as python3's plistlib reads them, joined by blanks.
-std::string sWitnessRootKeys(const std::string& path)
-{
-    std::string keys;
-    int status = sRunProgram({"python3", "-c",
-                              "import plistlib, sys\n"
-                              "with open(sys.argv[1], 'rb') as f:\n"
-                              "    print(' '.join(sorted(plistlib.load(f).keys())), end='')\n",
-                              path},
-                             &keys);
-    return (status == 0) ? keys : std::string();
 }
 
 class AudioConvertWindowControllerTests : public SConvertWindowTest {
