@@ -37,8 +37,9 @@ def main():
                  goal=2.0, reference_name="a bare convert session, same tree and loop")
     note = ""
     if shown:
-        note = "%d model resets, %d row insertions, %.1f rows each, %d rows" % (
-            shown["model_resets"], shown["row_insertions"], shown["rows_per_insertion"], shown["assets"])
+        note = "%d model resets, %d layout changes, %d row insertions, %.1f rows each, %d rows" % (
+            shown["model_resets"], shown["layout_changes"], shown["row_insertions"], shown["rows_per_insertion"],
+            shown["assets"])
     benchlib.row("convert window: longest main-loop pass while importing",
                  shown["longest_pass_ms"] / 1000.0 if shown else None, ceiling=0.050, note=note)
     if shown and shown["model_resets"] != 0:

@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemModel>
+#include <QPointingDevice>
 
 #include <algorithm>
 #include <chrono>
@@ -111,6 +112,7 @@ void sImportDroppedOnWindow(benchmark::State& state)
     CPreferences::set(AudioConvertWindowController::kSortTypePref, 'FlNm');
     double longest = 0.0;
     int resets = 0;
+    int layoutChanges = 0;
     int flushes = 0;
     UInt32 rows = 0;
     for (auto _ : state) {
@@ -121,7 +123,7 @@ void sImportDroppedOnWindow(benchmark::State& state)
         QApplication::processEvents();
         QAbstractItemModel* model = controller->getMediaAssetsOutlineView()->model();
         QObject::connect(model, &QAbstractItemModel::modelReset, [&] { resets++; });
-        QObject::connect(model, &QAbstractItemModel::layoutChanged, [&] { resets++; });
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, [&] { layoutChanges++; });
         QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { flushes++; });
         state.ResumeTiming();
         CAudioConvertSession& session = controller->getAudioConvertSession();
@@ -130,15 +132,23 @@ void sImportDroppedOnWindow(benchmark::State& state)
         longest = std::max(longest, sRunImport(loop, session, true));
         rows = (UInt32) model->rowCount();
         state.PauseTiming();
+        controller->getWindow().hide();
+        QApplication::processEvents();
         controller.reset();
+        // The window goes once its deletion is delivered: outside an event loop, only on request.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         state.ResumeTiming();
     }
     loop.runOnePass();
+    // The pointer device the shown window's Enter event made goes now: left to the static application's end, it
+    // is destroyed after the platform it belongs to.
+    delete QPointingDevice::primaryPointingDevice();
     CPreferences::remove(AudioConvertWindowController::kSortTypePref);
     Host::CRunLoop::setMainStandIn(nullptr);
     state.counters["assets"] = rows;
     state.counters["model_resets"] = resets;
+    state.counters["layout_changes"] = layoutChanges;
     state.counters["row_insertions"] = flushes;
     state.counters["rows_per_insertion"] = (flushes > 0) ? (double) rows / flushes : 0.0;
     state.counters["longest_pass_ms"] = longest * 1000.0;

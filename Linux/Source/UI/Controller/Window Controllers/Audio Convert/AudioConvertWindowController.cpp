@@ -424,8 +424,11 @@ void AudioConvertWindowController::setupMediaAssetsOutlineView(const CDictionary
 
     CAudioConvertSession& session = getAudioConvertSession();
     const TPtrArray<CMediaAssetLibrary*>& libraries = session.getLibraries();
+    CMediaAssetArray assets;
     for (UInt32 i = 0; i < libraries.getCount(); i++)
-        mMediaAssetsOutlineView->addMediaAssets(libraries.getItemAt(i)->getAllMediaAssets());
+        assets.addFrom(libraries.getItemAt(i)->getAllMediaAssets());
+    // One delivery, also when there is nothing yet: later imports are insertions into it.
+    mMediaAssetsOutlineView->setMediaAssets(assets);
     mKnownMediaAssets.insert(mMediaAssetsOutlineView->allMediaAssets().begin(),
                              mMediaAssetsOutlineView->allMediaAssets().end());
 
