@@ -163,72 +163,64 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(SOutlineViewDataSourceI
 void OutlineViewDataSource::addOutlineViewDataSourceItems(const std::vector<void*>& itemsArray)
 {
     OutlineViewItem* root = mRootItem.get();
+    if (itemsArray.empty())
+        return;
     bool sorts = (mOutlineView != nullptr) && !mOutlineView->getTableColumns().getSortDescriptors().empty() &&
             answers(OutlineViewDataSourceDelegate::kSortMessages);
-    std::vector<void*> all;
-    auto deliverAll = [&] {
+    if ((root == nullptr) || mInReload || root->needsDataReload() ||
+            (sorts && !answers(OutlineViewDataSourceDelegate::kSortItems))) {
+        std::vector<void*> all;
         for (size_t i = 0; (root != nullptr) && (i < root->getChildCount()); i++)
             all.push_back(root->childItemAtIndex(i)->outlineViewDataSourceItem()->mItem);
         all.insert(all.end(), itemsArray.begin(), itemsArray.end());
         setOutlineViewDataSourceItem(nullptr, all);
-    };
-    if (itemsArray.empty())
-        return;
-    if ((root == nullptr) || mInReload || root->needsDataReload() ||
-            (sorts && !answers(OutlineViewDataSourceDelegate::kSortItems))) {
-        deliverAll();
         return;
     }
 
     std::vector<std::unique_ptr<OutlineViewItem>> added;
-    std::vector<SOutlineViewDataSourceItem*> order;
-    order.reserve(root->getChildCount() + itemsArray.size());
-    for (size_t i = 0; i < root->getChildCount(); i++)
-        order.push_back(root->childItemAtIndex(i)->outlineViewDataSourceItem());
+    std::vector<SOutlineViewDataSourceItem*> batch;
     std::unordered_map<const OutlineViewItem*, size_t> addedIndexes;
     for (void* item : itemsArray) {
         SOutlineViewDataSourceItem record;
         record.mItem = item;
         added.push_back(OutlineViewItem::itemWithItem(&record, this));
         addedIndexes.emplace(added.back().get(), added.size() - 1);
-        order.push_back(added.back()->outlineViewDataSourceItem());
+        batch.push_back(added.back()->outlineViewDataSourceItem());
     }
-    if (sorts)
-        mDelegate->sortOutlineViewDataSourceItems(*this, *root->outlineViewDataSourceItem(), order.data(), order.size(),
-                                                  mOutlineView->getTableColumns().getSortDescriptors());
-
-    // Insertions alone can only keep the shown rows in their order.
-    int nextShownRow = 0;
-    for (const SOutlineViewDataSourceItem* record : order) {
-        if (addedIndexes.count(record->mReserved) != 0)
-            continue;
-        if (record->mReserved->getRow() != nextShownRow++) {
-            for (const std::unique_ptr<OutlineViewItem>& node : added)
-                node->releaseData();
-            added.clear();
-            deliverAll();
-            return;
-        }
-    }
-
-    // Each run of new rows is inserted where the final order has it, the rows before it already in place.
-    for (size_t position = 0; position < order.size();) {
-        auto found = addedIndexes.find(order[position]->mReserved);
-        if (found == addedIndexes.end()) {
-            position++;
-            continue;
-        }
-        std::vector<std::unique_ptr<OutlineViewItem>> run;
-        size_t first = position;
-        for (; position < order.size(); position++) {
-            auto next = addedIndexes.find(order[position]->mReserved);
-            if (next == addedIndexes.end())
-                break;
-            run.push_back(std::move(added[next->second]));
-        }
-        mModel->beginInsertChildRows(nullptr, (int) first, (int) (first + run.size() - 1));
-        root->insertChildItems(first, run);
+    if (!sorts) {
+        size_t first = root->getChildCount();
+        mModel->beginInsertChildRows(nullptr, (int) first, (int) (first + added.size() - 1));
+        root->insertChildItems(first, added);
         mModel->endInsertChildRows();
+        return;
+    }
+
+    // The batch sorted alone, then each of its rows found in the sorted rows by halving, after those equal to it:
+    // the shown rows never move.
+    const std::vector<SSortDescriptor>& descriptors = mOutlineView->getTableColumns().getSortDescriptors();
+    SOutlineViewDataSourceItem& parent = *root->outlineViewDataSourceItem();
+    mDelegate->sortOutlineViewDataSourceItems(*this, parent, batch.data(), batch.size(), descriptors);
+    auto sortsBefore = [&](SOutlineViewDataSourceItem* record, SOutlineViewDataSourceItem* shown) {
+        SOutlineViewDataSourceItem* pair[] = {shown, record};
+        mDelegate->sortOutlineViewDataSourceItems(*this, parent, pair, 2, descriptors);
+        return pair[0] == record;
+    };
+    size_t low = 0;
+    for (SOutlineViewDataSourceItem* record : batch) {
+        size_t high = root->getChildCount();
+        while (low < high) {
+            size_t middle = low + (high - low) / 2;
+            if (sortsBefore(record, root->childItemAtIndex(middle)->outlineViewDataSourceItem()))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        std::vector<std::unique_ptr<OutlineViewItem>> one;
+        one.push_back(std::move(added[addedIndexes.at(record->mReserved)]));
+        mModel->beginInsertChildRows(nullptr, (int) low, (int) low);
+        root->insertChildItems(low, one);
+        mModel->endInsertChildRows();
+        low++;
     }
 }
 
