@@ -433,6 +433,17 @@ void CAudioConvertSession::stopImport()
     mInternals->releaseAnalysis();
 }
 
+void CAudioConvertSession::suspendBackgroundAnalysis()
+{
+    mInternals->holdAnalysis();
+}
+
+void CAudioConvertSession::startBackgroundAnalysisIfEnabled()
+{
+    if (!isImporting() && !isProcessing() && !isRegionSpotting())
+        mInternals->releaseAnalysis();
+}
+
 SError CAudioConvertSession::startProcessing(const SMediaAssetProcessorUIInfo* info,
         const CMediaAssetArray& mediaAssets, const CMetadataRegistry* metadataRegistry)
 {

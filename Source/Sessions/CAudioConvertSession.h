@@ -88,6 +88,11 @@ public:
     void resumeRegionSpotting();
     void stopRegionSpotting();
 
+    // The window's player rests the background analysis while it plays; the analysis works again, by the
+    // preference, once no job of the session runs.
+    void suspendBackgroundAnalysis();
+    void startBackgroundAnalysisIfEnabled();
+
     static void postAnalysisSettingChanged();
     static void validateProcessSettings(CMediaAssetProcessSettings& settings);
 

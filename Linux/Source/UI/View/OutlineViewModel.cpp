@@ -49,6 +49,11 @@ void OutlineViewModel::endTreeChange()
     emit layoutChanged();
 }
 
+void OutlineViewModel::beginInsertChildRows(OutlineViewItem* parent, int first, int last)
+{
+    beginInsertRows((parent != nullptr) ? indexForItem(parent) : QModelIndex(), first, last);
+}
+
 QModelIndex OutlineViewModel::index(int row, int column, const QModelIndex& parent) const
 {
     OutlineViewItem* node = nodeOrRoot(parent);

@@ -18,6 +18,9 @@ public:
     // Around a change of the tree: persistent indexes on released nodes become invalid, the others follow theirs.
     void beginTreeChange();
     void endTreeChange();
+    // Around rows first to last (inclusive) added under the node (null: the top level), nothing else moving.
+    void beginInsertChildRows(OutlineViewItem* parent, int first, int last);
+    void endInsertChildRows() { endInsertRows(); }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& index) const override;

@@ -160,6 +160,70 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(SOutlineViewDataSourceI
     setOutlineViewDataSourceItem(item, records.data(), records.size());
 }
 
+void OutlineViewDataSource::addOutlineViewDataSourceItems(const std::vector<void*>& itemsArray)
+{
+    OutlineViewItem* root = mRootItem.get();
+    if (itemsArray.empty())
+        return;
+    bool sorts = (mOutlineView != nullptr) && !mOutlineView->getTableColumns().getSortDescriptors().empty() &&
+            answers(OutlineViewDataSourceDelegate::kSortMessages);
+    if ((root == nullptr) || mInReload || root->needsDataReload() ||
+            (sorts && !answers(OutlineViewDataSourceDelegate::kSortItems))) {
+        std::vector<void*> all;
+        for (size_t i = 0; (root != nullptr) && (i < root->getChildCount()); i++)
+            all.push_back(root->childItemAtIndex(i)->outlineViewDataSourceItem()->mItem);
+        all.insert(all.end(), itemsArray.begin(), itemsArray.end());
+        setOutlineViewDataSourceItem(nullptr, all);
+        return;
+    }
+
+    std::vector<std::unique_ptr<OutlineViewItem>> added;
+    std::vector<SOutlineViewDataSourceItem*> batch;
+    std::unordered_map<const OutlineViewItem*, size_t> addedIndexes;
+    for (void* item : itemsArray) {
+        SOutlineViewDataSourceItem record;
+        record.mItem = item;
+        added.push_back(OutlineViewItem::itemWithItem(&record, this));
+        addedIndexes.emplace(added.back().get(), added.size() - 1);
+        batch.push_back(added.back()->outlineViewDataSourceItem());
+    }
+    if (!sorts) {
+        size_t first = root->getChildCount();
+        mModel->beginInsertChildRows(nullptr, (int) first, (int) (first + added.size() - 1));
+        root->insertChildItems(first, added);
+        mModel->endInsertChildRows();
+        return;
+    }
+
+    // The batch sorted alone, then each of its rows found in the sorted rows by halving, after those equal to it:
+    // the shown rows never move.
+    const std::vector<SSortDescriptor>& descriptors = mOutlineView->getTableColumns().getSortDescriptors();
+    SOutlineViewDataSourceItem& parent = *root->outlineViewDataSourceItem();
+    mDelegate->sortOutlineViewDataSourceItems(*this, parent, batch.data(), batch.size(), descriptors);
+    auto sortsBefore = [&](SOutlineViewDataSourceItem* record, SOutlineViewDataSourceItem* shown) {
+        SOutlineViewDataSourceItem* pair[] = {shown, record};
+        mDelegate->sortOutlineViewDataSourceItems(*this, parent, pair, 2, descriptors);
+        return pair[0] == record;
+    };
+    size_t low = 0;
+    for (SOutlineViewDataSourceItem* record : batch) {
+        size_t high = root->getChildCount();
+        while (low < high) {
+            size_t middle = low + (high - low) / 2;
+            if (sortsBefore(record, root->childItemAtIndex(middle)->outlineViewDataSourceItem()))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        std::vector<std::unique_ptr<OutlineViewItem>> one;
+        one.push_back(std::move(added[addedIndexes.at(record->mReserved)]));
+        mModel->beginInsertChildRows(nullptr, (int) low, (int) low);
+        root->insertChildItems(low, one);
+        mModel->endInsertChildRows();
+        low++;
+    }
+}
+
 SOutlineViewDataSourceItem* OutlineViewDataSource::outlineViewDataSourceItemAtRow(int row) const
 {
     if (mOutlineView == nullptr)

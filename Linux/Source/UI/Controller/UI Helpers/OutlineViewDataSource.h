@@ -123,6 +123,9 @@ public:
                                       size_t count);
     // One record per element, its user data null.
     void setOutlineViewDataSourceItem(SOutlineViewDataSourceItem* item, const std::vector<void*>& itemsArray);
+    // More top-level items, one record each: they go where the sort puts them as row insertions, the shown rows,
+    // the selection and the scroll position staying. A delivery when the sort would also move shown rows.
+    void addOutlineViewDataSourceItems(const std::vector<void*>& itemsArray);
 
     SOutlineViewDataSourceItem* outlineViewDataSourceItemAtRow(int row) const;
     static SOutlineViewDataSourceItem* outlineViewDataSourceItemForOutlineViewItem(OutlineViewItem* item);

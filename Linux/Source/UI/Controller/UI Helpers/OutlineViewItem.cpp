@@ -97,6 +97,15 @@ void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, siz
     mNeedsDataReload = false;
 }
 
+void OutlineViewItem::insertChildItems(size_t row, std::vector<std::unique_ptr<OutlineViewItem>>& items)
+{
+    for (std::unique_ptr<OutlineViewItem>& item : items)
+        item->mParent = this;
+    mChildItemsArray.insert(mChildItemsArray.begin() + (std::ptrdiff_t) row, std::make_move_iterator(items.begin()),
+                            std::make_move_iterator(items.end()));
+    renumberChildren();
+}
+
 size_t OutlineViewItem::numberOfChildren()
 {
     if (mNeedsDataReload && (mDataSource->getDelegate() != nullptr))

@@ -32,6 +32,8 @@ public:
     // Children with the mItem of an old child take it over with its subtree, in order; the others are new. The old
     // children not taken go to dropped.
     void setChildItems(const SOutlineViewDataSourceItem* items, size_t count, Dropped& dropped);
+    // Adds the nodes as children at the row, in their order.
+    void insertChildItems(size_t row, std::vector<std::unique_ptr<OutlineViewItem>>& items);
     // Asks the delegate for the children first when they were never delivered.
     size_t numberOfChildren();
     size_t getChildCount() const { return mChildItemsArray.size(); }

@@ -503,8 +503,15 @@ void QFMediaAssetsOutlineView::setMediaAssets(const CMediaAssetArray& mediaAsset
 
 void QFMediaAssetsOutlineView::addMediaAssets(const CMediaAssetArray& mediaAssets)
 {
-    mMediaAssets.addFrom(mediaAssets);
-    reloadRows();
+    std::unordered_set<const CMediaAsset*> listed(mMediaAssets.begin(), mMediaAssets.end());
+    std::vector<void*> items;
+    for (CMediaAsset* mediaAsset : mediaAssets) {
+        if (listed.insert(mediaAsset).second) {
+            mMediaAssets.add(mediaAsset);
+            items.push_back(static_cast<CMediaInfo*>(mediaAsset));
+        }
+    }
+    mDataSource->addOutlineViewDataSourceItems(items);
 }
 
 void QFMediaAssetsOutlineView::removeMediaAssets(const CMediaAssetArray& mediaAssets)

@@ -70,7 +70,8 @@ public:
                                         const SPref& displayedColumnsArrayPref, UInt32 sortType, UInt32 sortOrder);
 
     void setMediaAssets(const CMediaAssetArray& mediaAssets);
-    // An asset already there is added again.
+    // The assets not listed yet, inserted where the sort puts them (the rows shown, the selection and the scroll
+    // position stay).
     void addMediaAssets(const CMediaAssetArray& mediaAssets);
     void removeMediaAssets(const CMediaAssetArray& mediaAssets);
     void currentMediaAssetsUpdated();
