@@ -137,10 +137,10 @@ struct SDrawingContextInternals {
         }
     }
     // A rectangle in the context's coordinates, grown by the pen's reach and a pixel of antialiasing, in device
-    // rows.
+    // rows. A miter join reaches up to the painter's default miter limit, twice the width, from its point.
     QRectF toDevice(const QRectF& rect, double penWidth) const
     {
-        double reach = penWidth / 2.0 + 1.0;
+        double reach = 2.0 * penWidth + 1.0;
         return toDevice(rect).adjusted(-reach, -reach, reach, reach);
     }
     QRectF getClipDeviceBounds() const
