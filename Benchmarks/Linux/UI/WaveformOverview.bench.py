@@ -1,8 +1,8 @@
 """The overview of a 2-hour 48 kHz stereo track in a 2,000 x 120 view painted offscreen, with 0 and 200 markup
-items, against a bare QPainter drawImage of a bitmap of the same size, each redraw under a frame (16 ms); showing the
-track with its first paint under a frame too. The media-info general pane over 50,000 selected assets against the
-450,000 getValueAsString calls of its nine items in a bare loop, within 2x. Timed in the same program (CPU time:
-everything runs on the interface thread)."""
+items (markers, regions, loops and fades in turn), against a bare QPainter drawImage of a bitmap of the same size,
+each redraw under a frame (16 ms); showing the track with its first paint under a frame too. The media-info general
+pane over 50,000 selected assets against the 450,000 getValueAsString calls of its nine items in a bare loop, within
+2x. Timed in the same program (CPU time: everything runs on the interface thread)."""
 
 import os
 import sys

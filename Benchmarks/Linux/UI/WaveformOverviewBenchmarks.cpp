@@ -86,22 +86,45 @@ CAudioTrackMediaInfo& sTrack()
     return CBenchmarkSupport::lastMade<CAudioTrackMediaInfo>(sSeconds(), [] { return sMakeTrack(sSeconds()); });
 }
 
-// Markers and regions spread over the track, as many as asked in all.
+// Markers, regions, loops and fades in turn, spread over the track, as many as asked in all.
 void sAddItems(CMediaFileMetadata& metadata, int64_t count, UInt64 totalSamples)
 {
+    CTimeInfo length(CTimeInfo::kFormatSamples, totalSamples / 1000, kRate);
     for (int64_t i = 0; i < count; i++) {
-        UInt64 at = totalSamples / (UInt64) (count + 1) * (UInt64) (i + 1);
-        if ((i % 2) == 0) {
-            auto* marker = new CMarker;
-            marker->mName = CString("Marker");
-            marker->mTime = CTimeInfo(CTimeInfo::kFormatSamples, at, kRate);
-            metadata.addMarker(marker);
-        } else {
-            auto* region = new CRegion;
-            region->mName = CString("Region");
-            region->mStartTime = CTimeInfo(CTimeInfo::kFormatSamples, at, kRate);
-            region->mDuration = CTimeInfo(CTimeInfo::kFormatSamples, totalSamples / 1000, kRate);
-            metadata.addRegion(region);
+        CTimeInfo at(CTimeInfo::kFormatSamples, totalSamples / (UInt64) (count + 1) * (UInt64) (i + 1), kRate);
+        switch (i % 4) {
+            case 0: {
+                auto* marker = new CMarker;
+                marker->mName = CString("Marker");
+                marker->mTime = at;
+                metadata.addMarker(marker);
+                break;
+            }
+            case 1: {
+                auto* region = new CRegion;
+                region->mName = CString("Region");
+                region->mStartTime = at;
+                region->mDuration = length;
+                metadata.addRegion(region);
+                break;
+            }
+            case 2: {
+                auto* loop = new CLoop;
+                loop->mName = CString("Loop");
+                loop->mStartTime = at;
+                loop->mDuration = length;
+                metadata.addLoop(loop);
+                break;
+            }
+            default: {
+                auto* fade = new CFade;
+                fade->mType = ((i / 4) % 2 == 0) ? CFade::kTypeLinearIn : CFade::kTypeLogarithmic1Out;
+                fade->mStartTime = at;
+                fade->mDuration = length;
+                fade->mChannelBitmap = 3;
+                metadata.addFade(fade);
+                break;
+            }
         }
     }
 }
@@ -120,7 +143,7 @@ struct SOverview {
     void paint()
     {
         PixelDrawContext context(kWidth, kHeight);
-        mView.drawInBands(context);
+        mView.draw(context);
         benchmark::DoNotOptimize(context.getImage().constBits());
     }
 

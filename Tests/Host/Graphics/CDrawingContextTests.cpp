@@ -3,8 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QPainter>
+
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -144,4 +151,100 @@ TEST(CRasterImageTests, ViewsShowChangesAndCropsCopy)
     EXPECT_EQ(view->createCropped(0, 2, 3, 0), nullptr);
     cropped->release();
     view->release();
+}
+
+// Steps taller than the strips the context draws them in (fills, strokes, gradients, images over 96 rows or more
+// would go to the raster engine's thread pool) draw the pixels a painter draws in one pass.
+TEST(CDrawingContextTests, TallStepsDrawWhatOnePassDraws)
+{
+    constexpr int kWidth = 60;
+    constexpr int kHeight = 200;
+    const QColor color = QColor::fromRgbF(0.2f, 0.4f, 0.8f, 0.7f);
+    const QColor endColor = QColor::fromRgbF(1.0f, 0.9f, 0.1f, 1.0f);
+    uint8_t source[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 40, 40, 40, 255, 200, 100, 0, 255, 9, 9, 9, 9};
+    CRasterImage* image = CRasterImage::createCopying(source, 2, 3, 8, kPixelLayoutRGBA8888Premultiplied);
+    QImage sourceImage(source, 2, 3, 8, QImage::Format_RGBA8888_Premultiplied);
+    SPoint polyline[] = {{2.0, 3.0}, {50.0, 190.0}, {55.0, 20.0}};
+    auto pen = [&](QPainter& painter, double width) {
+        painter.setPen(QPen(color, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+    };
+    struct SStep {
+        const char* mName;
+        std::function<void(CDrawingContext&)> mOurs;
+        std::function<void(QPainter&)> mOnePass;
+    };
+    const SStep steps[] = {
+        {"rectangle outline",
+         [&](CDrawingContext& context) {
+             context.setStrokeColor(0.2, 0.4, 0.8, 0.7);
+             context.strokeRect({10.5, 5.5, 20.0, 180.0});
+         },
+         [&](QPainter& painter) {
+             pen(painter, 1.0);
+             painter.drawRect(QRectF(10.5, 5.5, 20.0, 180.0));
+         }},
+        {"polyline",
+         [&](CDrawingContext& context) {
+             context.setStrokeColor(0.2, 0.4, 0.8, 0.7);
+             context.setLineWidth(1.5);
+             context.addLines(polyline, 3);
+             context.strokePath();
+         },
+         [&](QPainter& painter) {
+             pen(painter, 1.5);
+             QPainterPath path;
+             path.moveTo(2.0, 3.0);
+             path.lineTo(50.0, 190.0);
+             path.lineTo(55.0, 20.0);
+             painter.drawPath(path);
+         }},
+        {"translucent fill",
+         [&](CDrawingContext& context) {
+             context.setFillColor(0.2, 0.4, 0.8, 0.7);
+             context.fillRect({3.25, 2.5, 40.0, 190.0});
+         },
+         [&](QPainter& painter) { painter.fillRect(QRectF(3.25, 2.5, 40.0, 190.0), color); }},
+        {"clipped gradient",
+         [&](CDrawingContext& context) {
+             double start[4] = {0.2, 0.4, 0.8, 0.7};
+             double end[4] = {1.0, 0.9, 0.1, 1.0};
+             context.clipToRect({5.0, 5.0, 30.0, 150.0});
+             context.drawLinearGradient({0.0, 5.0}, {0.0, 160.0}, start, end);
+         },
+         [&](QPainter& painter) {
+             QLinearGradient gradient(0.0, 5.0, 0.0, 160.0);
+             gradient.setColorAt(0.0, color);
+             gradient.setColorAt(1.0, endColor);
+             painter.setClipRect(QRectF(5.0, 5.0, 30.0, 150.0));
+             painter.fillRect(QRectF(0.0, 0.0, kWidth, kHeight), QBrush(gradient));
+         }},
+        {"scaled image",
+         [&](CDrawingContext& context) { context.drawImage(*image, {1.5, 1.0, 50.0, 190.5}); },
+         [&](QPainter& painter) {
+             QRectF target = painter.transform().mapRect(QRectF(1.5, 1.0, 50.0, 190.5));
+             painter.resetTransform();
+             painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+             painter.drawImage(target, sourceImage);
+         }},
+    };
+    for (const SStep& step : steps) {
+        SCanvas canvas(kWidth, kHeight, kPixelLayoutRGBA8888Premultiplied, 90);
+        step.mOurs(*canvas.mContext);
+        canvas.mContext.reset();
+        QImage expected(kWidth, kHeight, QImage::Format_RGBA8888_Premultiplied);
+        expected.fill(0x5a5a5a5au);
+        {
+            QPainter painter(&expected);
+            painter.translate(0.0, kHeight);
+            painter.scale(1.0, -1.0);
+            step.mOnePass(painter);
+        }
+        int differing = 0;
+        for (int row = 0; row < kHeight; row++)
+            differing += (std::memcmp(canvas.at(0, row), expected.constScanLine(row), (size_t) kWidth * 4) != 0);
+        EXPECT_EQ(differing, 0) << step.mName;
+    }
+    image->release();
 }

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -77,6 +78,12 @@ QRectF sRect(const SRect& rect)
     return QRectF(rect.mX, rect.mY, rect.mWidth, rect.mHeight).normalized();
 }
 
+// The raster engine hands a step of more than 95 spans (rows, or runs of a row) to the global thread pool and waits
+// for it: for the thin lines and small tabs views draw, the hand-off costs many times the drawing (all the more on a
+// busy machine). Taller steps are drawn in strips of this many rows, which keeps them on the calling thread. A pixel
+// is covered the same whatever the clip, so the strips draw the same pixels as one pass.
+constexpr int kStripRows = 32;
+
 } // namespace
 
 struct SDrawingContextInternals {
@@ -100,15 +107,46 @@ struct SDrawingContextInternals {
         mPainter.setRenderHint(QPainter::Antialiasing, getState().mAntialias);
     }
 
-    // Every drawing step runs inside one: alpha-first pixels are alpha last while the painter works on them.
-    template <typename F> void draw(F&& body)
+    // Every drawing step runs inside one, given the rows it may touch (device rectangle, rows from the top):
+    // alpha-first pixels are alpha last while the painter works on them, and a step over more rows than a strip
+    // runs once per strip, clipped to it (see kStripRows).
+    template <typename F> void draw(const QRectF& deviceBounds, F&& body)
     {
         bool rotate = (mLayout == kPixelLayoutARGB8888Premultiplied);
         if (rotate)
             sRotatePixels(mPixels, mWidth, mHeight, mBytesPerRow, true);
-        body();
+        drawInStrips(deviceBounds, body);
         if (rotate)
             sRotatePixels(mPixels, mWidth, mHeight, mBytesPerRow, false);
+    }
+    template <typename F> void drawInStrips(const QRectF& deviceBounds, F& body)
+    {
+        int top = std::max(0, (int) std::floor(deviceBounds.top()));
+        int bottom = std::min(mHeight, (int) std::ceil(deviceBounds.bottom()));
+        if (bottom - top <= kStripRows) {
+            body();
+            return;
+        }
+        QTransform toLogical = mPainter.transform().inverted();
+        for (int row = top; row < bottom; row += kStripRows) {
+            mPainter.save();
+            mPainter.setClipRect(toLogical.mapRect(QRectF(0.0, row, mWidth, std::min(kStripRows, bottom - row))),
+                    Qt::IntersectClip);
+            body();
+            mPainter.restore();
+        }
+    }
+    // A rectangle in the context's coordinates, grown by the pen's reach and a pixel of antialiasing, in device
+    // rows. A miter join reaches up to the painter's default miter limit, twice the width, from its point.
+    QRectF toDevice(const QRectF& rect, double penWidth) const
+    {
+        double reach = 2.0 * penWidth + 1.0;
+        return toDevice(rect).adjusted(-reach, -reach, reach, reach);
+    }
+    QRectF getClipDeviceBounds() const
+    {
+        QRectF whole(0, 0, mWidth, mHeight);
+        return mPainter.hasClipping() ? toDevice(mPainter.clipBoundingRect()).intersected(whole) : whole;
     }
 
     // The rectangle in pixel rows counted from the top.
@@ -197,7 +235,7 @@ void CDrawingContext::setAllowsAntialiasing(bool allows)
 void CDrawingContext::clearRect(const SRect& rect)
 {
     QPainter& painter = mInternals->mPainter;
-    mInternals->draw([&] {
+    mInternals->draw(mInternals->toDevice(sRect(rect), 0.0), [&] {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
         painter.fillRect(sRect(rect), Qt::transparent);
@@ -207,12 +245,13 @@ void CDrawingContext::clearRect(const SRect& rect)
 
 void CDrawingContext::fillRect(const SRect& rect)
 {
-    mInternals->draw([&] { mInternals->mPainter.fillRect(sRect(rect), mInternals->getState().mFillColor); });
+    mInternals->draw(mInternals->toDevice(sRect(rect), 0.0),
+            [&] { mInternals->mPainter.fillRect(sRect(rect), mInternals->getState().mFillColor); });
 }
 
 void CDrawingContext::strokeRect(const SRect& rect)
 {
-    mInternals->draw([&] {
+    mInternals->draw(mInternals->toDevice(sRect(rect), mInternals->getState().mLineWidth), [&] {
         mInternals->applyPen();
         mInternals->mPainter.drawRect(sRect(rect));
     });
@@ -240,7 +279,8 @@ void CDrawingContext::addLines(const SPoint* points, size_t count)
 
 void CDrawingContext::strokePath()
 {
-    mInternals->draw([&] {
+    QRectF bounds = mInternals->toDevice(mInternals->mPath.controlPointRect(), mInternals->getState().mLineWidth);
+    mInternals->draw(bounds, [&] {
         mInternals->applyPen();
         mInternals->mPainter.drawPath(mInternals->mPath);
     });
@@ -254,7 +294,7 @@ void CDrawingContext::drawLinearGradient(const SPoint& start, const SPoint& end,
     gradient.setSpread(QGradient::PadSpread);
     gradient.setColorAt(0.0, sColor(startColor[0], startColor[1], startColor[2], startColor[3]));
     gradient.setColorAt(1.0, sColor(endColor[0], endColor[1], endColor[2], endColor[3]));
-    mInternals->draw([&] {
+    mInternals->draw(mInternals->getClipDeviceBounds(), [&] {
         QRectF whole = mInternals->mPainter.transform().inverted().mapRect(
                 QRectF(0, 0, mInternals->mWidth, mInternals->mHeight));
         mInternals->mPainter.fillRect(whole, QBrush(gradient));
@@ -266,7 +306,7 @@ void CDrawingContext::drawImage(const CRasterImage& image, const SRect& rect)
     QImage source = sImageFor(image);
     QPainter& painter = mInternals->mPainter;
     QRectF target = mInternals->toDevice(sRect(rect));
-    mInternals->draw([&] {
+    mInternals->draw(target.adjusted(-1.0, -1.0, 1.0, 1.0), [&] {
         // Upright: the picture's top row goes to the top of the rectangle.
         painter.save();
         painter.resetTransform();
@@ -283,7 +323,7 @@ void CDrawingContext::showTextAtPoint(const SPoint& point, const char* bytes, si
     QPainter& painter = mInternals->mPainter;
     QPointF origin = painter.transform().map(QPointF(point.mX, point.mY));
     QString text = QString::fromUtf8(bytes, (qsizetype) count);
-    mInternals->draw([&] {
+    mInternals->draw(QRectF(), [&] {
         painter.save();
         painter.resetTransform();
         painter.setPen(mInternals->getState().mFillColor);

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -24,6 +26,51 @@ QFont sQFont(const SDrawFont& font)
     qFont.setItalic(font.mIsItalic);
     return qFont;
 }
+
+// The metrics of the font last measured with, and the widths of the texts measured in it: views measure the same
+// few labels over and over, every redraw, and resolving a font and shaping a text cost far more than drawing it.
+// Dropped when another font is asked for or the application's font changes.
+class STextMetrics {
+public:
+    static STextMetrics& forFont(const SDrawFont& font)
+    {
+        thread_local STextMetrics sMetrics;
+        sMetrics.select(font);
+        return sMetrics;
+    }
+
+    const QFontMetricsF& getMetrics() const { return *mMetrics; }
+    double getWidth(const std::string& text)
+    {
+        if (mWidths.size() >= kMaxWidths)
+            mWidths.clear();
+        auto [entry, isNew] = mWidths.try_emplace(text, 0.0);
+        if (isNew)
+            entry->second = mMetrics->horizontalAdvance(QString::fromStdString(text));
+        return entry->second;
+    }
+
+private:
+    static constexpr size_t kMaxWidths = 4096;
+
+    void select(const SDrawFont& font)
+    {
+        QFont applicationFont = QGuiApplication::font();
+        if (mMetrics && (font.mFamily == mFont.mFamily) && (font.mPointSize == mFont.mPointSize) &&
+                (font.mIsBold == mFont.mIsBold) && (font.mIsItalic == mFont.mIsItalic) &&
+                (applicationFont == mApplicationFont))
+            return;
+        mFont = font;
+        mApplicationFont = applicationFont;
+        mMetrics.emplace(sQFont(font));
+        mWidths.clear();
+    }
+
+    SDrawFont mFont;
+    QFont mApplicationFont;
+    std::optional<QFontMetricsF> mMetrics;
+    std::unordered_map<std::string, double> mWidths;
+};
 
 // Where a line of text of that width and metrics starts in the box: its left edge and its baseline.
 Host::SPoint sTextOrigin(const Host::SRect& box, double width, double ascent, double height,
@@ -39,8 +86,8 @@ Host::SPoint sTextOrigin(const Host::SRect& box, double width, double ascent, do
 
 Host::SRect DrawContext::measureText(const std::string& text, const SDrawFont& font)
 {
-    QFontMetricsF metrics(sQFont(font));
-    return {0.0, 0.0, metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+    STextMetrics& metrics = STextMetrics::forFont(font);
+    return {0.0, 0.0, metrics.getWidth(text), metrics.getMetrics().height()};
 }
 
 Host::SPoint SDrawState::map(const Host::SPoint& point) const
@@ -212,9 +259,10 @@ void PixelDrawContext::drawImage(const QImage& image, const Host::SRect& rect)
 void PixelDrawContext::drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                                 ETextAlignment alignment)
 {
-    QFontMetricsF metrics(sQFont(font));
-    double width = metrics.horizontalAdvance(QString::fromStdString(text));
-    Host::SPoint origin = sTextOrigin(box, width, metrics.ascent(), metrics.height(), alignment);
+    STextMetrics& metrics = STextMetrics::forFont(font);
+    double width = metrics.getWidth(text);
+    Host::SPoint origin = sTextOrigin(box, width, metrics.getMetrics().ascent(), metrics.getMetrics().height(),
+            alignment);
     mInternals->applyFill(getState().mFillColor);
     mInternals->mContext->selectFont(font.mFamily.c_str(), font.mPointSize, font.mIsBold, font.mIsItalic);
     mInternals->mContext->showTextAtPoint(mInternals->toDevice(getState(), origin), text.data(), text.size());

@@ -29,11 +29,6 @@ CColorRegistry* sColorRegistry = nullptr;
 
 const CString kColorChangedNotification("colorRegistryColorChangedNotification");
 
-// Qt's raster engine hands a fill of 96 rows or more to its thread pool; for the many thin lines of an overview the
-// hand-off costs far more than the line (all the more on a busy machine). Painting in bands of fewer rows keeps
-// those fills on this thread: a third less time for a redraw without items, measured.
-constexpr int kPaintBandHeight = 64;
-
 constexpr SDrawColor kDarkEdge{0.2, 0.2, 0.2, 1.0};
 constexpr SDrawColor kLightEdge{0.4, 0.4, 0.4, 1.0};
 
@@ -191,20 +186,10 @@ void QFAudioWaveformOverviewView::draw(DrawContext& context) const
     mAudioWaveformChannelGUIElement->draw(context, {mGUISpacingLeft, 1.0, w - 1.0 - mGUISpacingLeft, h - 2.0});
 }
 
-void QFAudioWaveformOverviewView::drawInBands(DrawContext& context) const
-{
-    for (int top = 0; top < height(); top += kPaintBandHeight) {
-        context.saveState();
-        context.clipToRect({0.0, (double) top, (double) width(), (double) kPaintBandHeight});
-        draw(context);
-        context.restoreState();
-    }
-}
-
 void QFAudioWaveformOverviewView::paintEvent(QPaintEvent*)
 {
     PixelDrawContext context(width(), height());
-    drawInBands(context);
+    draw(context);
     context.paintOnto(this);
 }
 

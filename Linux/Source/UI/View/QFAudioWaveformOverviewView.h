@@ -97,8 +97,6 @@ public:
     void setDelegate(QFAudioWaveformOverviewViewDelegate* delegate) { mDelegate = delegate; }
 
     void draw(DrawContext& context) const;
-    // What the paint event paints: draw() in horizontal bands (see the source).
-    void drawInBands(DrawContext& context) const;
 
     void handleNotificationWithName(const CString& name, const void* senderRef, const CDictionary& info) override;
 
