@@ -21,6 +21,7 @@ namespace {
 
 constexpr const char* kStringsTable = "ImportUpdateFoldersFilesToDatabaseUI";
 constexpr int kValueWidth = 360;
+constexpr int kRowPadding = 4;
 
 void sSet(QLabel* field, const CString& text)
 {
@@ -49,7 +50,6 @@ ImportAssetFields::ImportAssetFields(QWidget* parent) :
     setObjectName("importAssetFields");
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setColumnMinimumWidth(1, kValueWidth);
     mFileFilenameTextField = addRow("fileFilenameTitle");
     mFileFileTypeTextField = addRow("fileFileTypeTitle");
     mFileDurationTextField = addRow("fileDurationTitle");
@@ -75,6 +75,8 @@ QLabel* ImportAssetFields::addRow(const char* titleKey, QLabel** title)
                                 this);
     titleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QLabel* value = sLabel(QString(), this);
+    // A fixed size keeps each new text from laying the window out again: thousands come in a second.
+    value->setFixedSize(kValueWidth, value->fontMetrics().height() + kRowPadding);
     std::string name(titleKey);
     value->setObjectName(QString::fromStdString(name.substr(0, name.size() - 5) + "TextField"));
     titleLabel->setObjectName(QString::fromStdString(name + "TextField"));

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kStringsTable = "ImportUpdateFoldersFilesToDatabaseUI";
 constexpr int kMargin = 20;
+constexpr int kCountWidth = 80;
 
 QString sText(const char* key)
 {
@@ -48,8 +49,11 @@ ImportUpdateFoldersFilesStatusWindow::ImportUpdateFoldersFilesStatusWindow(QWidg
     auto* countTitle = new QLabel(sText("totalAssetsProcessedTitle"), this);
     countTitle->setObjectName("totalAssetsProcessedTitleTextField");
     mTotalAssetsProcessedTextField->setObjectName("totalAssetsProcessedTextField");
+    // Fixed, as the asset fields: a new count must not lay the window out again.
+    mTotalAssetsProcessedTextField->setFixedSize(kCountWidth, mTotalAssetsProcessedTextField->fontMetrics().height());
     bottom->addWidget(countTitle);
-    bottom->addWidget(mTotalAssetsProcessedTextField, 1);
+    bottom->addWidget(mTotalAssetsProcessedTextField);
+    bottom->addStretch(1);
     bottom->addWidget(mPauseButton);
     bottom->addWidget(mResumeButton);
     bottom->addWidget(mStopButton);
