@@ -2,7 +2,9 @@
 
 #include "WindowSheets.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 
 namespace {
 
@@ -10,6 +12,20 @@ FilePanels*& sInstalled()
 {
     static FilePanels* sPanels = nullptr;
     return sPanels;
+}
+
+// The non-native dialog lays itself out in a grid: the box takes a row of its own under it.
+void sAddCheckBox(const SFilePanelRequest& request, QFileDialog* dialog)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (request.mCheckBoxTitle.empty() || (request.mCheckBoxValue == nullptr) || (grid == nullptr))
+        return;
+    auto* box = new QCheckBox(QString::fromStdString(request.mCheckBoxTitle), dialog);
+    box->setObjectName(QStringLiteral("accessoryCheckBox"));
+    box->setChecked(*request.mCheckBoxValue);
+    grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    bool* value = request.mCheckBoxValue;
+    QObject::connect(dialog, &QDialog::finished, box, [box, value] { *value = box->isChecked(); });
 }
 
 QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool isSave)
@@ -41,6 +57,7 @@ QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool
         dialog->setDefaultSuffix(QString::fromStdString(request.mDefaultSuffix));
     if (!request.mNameFieldValue.empty())
         dialog->selectFile(QString::fromStdString(request.mNameFieldValue));
+    sAddCheckBox(request, dialog);
 
     return dialog;
 }

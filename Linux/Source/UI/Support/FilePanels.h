@@ -26,6 +26,10 @@ struct SFilePanelRequest {
     std::string mDirectory;
     // Save panels: the extension given to a name typed without one, without its dot; empty for none.
     std::string mDefaultSuffix;
+    // An accessory check box under the panel, when both are set: it starts from the value, and the user's state
+    // is written back when the panel ends. The value must outlive the panel.
+    std::string mCheckBoxTitle;
+    bool* mCheckBoxValue = nullptr;
 };
 
 class FilePanels {
