@@ -2,11 +2,13 @@
 
 #include "AlertService.h"
 #include "CApplicationInfo.h"
+#include "CArray.h"
 #include "CColorRegistry.h"
 #include "CDatabase.h"
 #include "CEvent.h"
 #include "CErrorRegistry.h"
 #include "CFileX.h"
+#include "CFolderX.h"
 #include "CLogServices.h"
 #include "CMacOSApplication.h"
 #include "CMetadataRegistry.h"
@@ -14,6 +16,7 @@
 #include "CSearchSession.h"
 #include "CThreadX.h"
 #include "CURLCFImplementation.h"
+#include "FilePanels.h"
 #include "CVSTAudioPluginFamily.h"
 #include "CommandChannel.h"
 #include "QFPanel.h"
@@ -83,6 +86,7 @@ struct QFAppDelegateInternals {
     CColorRegistry* mColorRegistry = nullptr;
     std::unique_ptr<LogWindowController> mLogWindowController;
     std::unique_ptr<QMenuBar> mMainMenu;
+    QMenu* mDatabaseMenu = nullptr;
     std::unique_ptr<CommandChannel> mCommandChannel;
 };
 
@@ -124,6 +128,7 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     QFWindow::setColorRegistry(colorRegistry);
 
     mInternals->mMainMenu = std::make_unique<QMenuBar>();
+    setUpDatabaseMenu();
     QMenu* windowMenu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
     windowMenu->addAction(QStringLiteral("<LOGWINDOW>"));
     mInternals->mLogWindowController = std::make_unique<LogWindowController>(QStringLiteral("LogWindow"));
@@ -363,4 +368,59 @@ CommandChannel* QFAppDelegate::getCommandChannel() const
 CColorRegistry* QFAppDelegate::getColorRegistry() const
 {
     return mInternals->mColorRegistry;
+}
+
+void QFAppDelegate::setUpDatabaseMenu()
+{
+    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("databaseMenuTitle").getCString().getBytes());
+    mInternals->mDatabaseMenu = menu;
+    // The delegate outlives its menus: they go with its internals.
+    menu->addAction(sGetString("databaseImportFilesFoldersMenuItemTitle").getCString().getBytes(),
+            [this] { databaseImportFoldersFiles(); });
+    menu->addAction(sGetString("databaseImportDatabaseMenuItemTitle").getCString().getBytes(),
+            [this] { databaseImportDatabase(); });
+    menu->addAction(sGetString("databaseImportITunesLibraryMenuItemTitle").getCString().getBytes(),
+            [this] { databaseImportITunesLibrary(); });
+}
+
+QMenu* QFAppDelegate::getDatabaseMenu() const
+{
+    return mInternals->mDatabaseMenu;
+}
+
+void QFAppDelegate::databaseImportFoldersFiles()
+{
+    SFilePanelRequest request;
+    request.mTitle = sGetString("databaseImportFilesFoldersTitle").getCString().getBytes();
+    request.mMessage = sGetString("databaseImportFilesFoldersMessage").getCString().getBytes();
+    request.mPrompt = sGetString("databaseImportFilesFoldersPrompt").getCString().getBytes();
+    request.mAllowsMultipleSelection = true;
+    request.mCanChooseFolders = true;
+    std::vector<std::string> paths = FilePanels::runModal(request, false);
+    if (!paths.empty())
+        importPathsIntoDatabase(paths);
+}
+
+void QFAppDelegate::importPathsIntoDatabase(const std::vector<std::string>& paths)
+{
+    TPtrArray<CFolderX*> folders(true);
+    TPtrArray<CFileX*> files(true);
+    for (const std::string& path : paths) {
+        CFolderX folder(CURLCFImplementation(CString(path.c_str()), true, 0));
+        if (folder.doesExist())
+            folders.add(new CFolderX(folder));
+        else
+            files.add(new CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0));
+    }
+    CDatabase::importFoldersAndFiles(folders, files);
+}
+
+void QFAppDelegate::databaseImportDatabase()
+{
+    CDatabase::importDatabase();
+}
+
+void QFAppDelegate::databaseImportITunesLibrary()
+{
+    CDatabase::importITunesLibrary();
 }

@@ -26,6 +26,7 @@ class CFileX;
 class CommandChannel;
 class CThreadX;
 class LogWindowController;
+class QMenu;
 class QMenuBar;
 class SearchWindowController;
 class SessionWindowController;
@@ -114,6 +115,16 @@ public:
     // Nothing to cancel until quitting reviews the windows.
     void sessionWindowControllerCancelledClose(SessionWindowController& controller) override {}
 
+    // The database commands, always enabled: folders and files chosen in an open panel and imported into the
+    // database, a database file, an iTunes library.
+    virtual void databaseImportFoldersFiles();
+    virtual void databaseImportDatabase();
+    virtual void databaseImportITunesLibrary();
+    // Imports each folder and file of the paths into the database.
+    void importPathsIntoDatabase(const std::vector<std::string>& paths);
+    // The menu of the database commands.
+    QMenu* getDatabaseMenu() const;
+
     // The end of the run: the background analysis stopped, a changed database saved, then the main loop ends.
     virtual void terminate();
     // From the first request to end the run on.
@@ -133,5 +144,7 @@ protected:
     virtual void quitMainLoop();
 
 private:
+    void setUpDatabaseMenu();
+
     QFAppDelegateInternals* mInternals;
 };

@@ -2,9 +2,14 @@
 
 #include "WindowSheets.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -99,4 +104,30 @@ void QtFilePanels::beginSavePanel(const SFilePanelRequest& request, QWidget* win
 void QtFilePanels::beginOpenPanel(const SFilePanelRequest& request, QWidget* window, Completion completion)
 {
     sBegin(request, window, std::move(completion), false);
+}
+
+std::vector<std::string> FilePanels::runModal(const SFilePanelRequest& request, bool isSave)
+{
+    QPointer<QWidget> window = QApplication::activeWindow();
+    std::unique_ptr<QWidget> anchor;
+    if ((window == nullptr) || WindowSheets::hasSheet(window)) {
+        anchor = std::make_unique<QWidget>();
+        window = anchor.get();
+    }
+    QEventLoop loop;
+    std::vector<std::string> chosen;
+    bool isDone = false;
+    Completion completion = [&](bool isOK, const std::vector<std::string>& paths) {
+        if (isOK)
+            chosen = paths;
+        isDone = true;
+        loop.quit();
+    };
+    if (isSave)
+        getCurrent().beginSavePanel(request, window, completion);
+    else
+        getCurrent().beginOpenPanel(request, window, completion);
+    if (!isDone)
+        loop.exec();
+    return chosen;
 }

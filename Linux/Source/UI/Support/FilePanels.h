@@ -45,6 +45,10 @@ public:
     // The installed service: the QFileDialog one unless another was installed (not owned; nullptr restores it).
     static FilePanels& getCurrent();
     static void setCurrent(FilePanels* panels);
+
+    // The installed service's panel run to its end in a nested loop, on the active window or, when that has a
+    // sheet or there is none, on a window of its own that is never shown: the chosen paths, none on Cancel.
+    static std::vector<std::string> runModal(const SFilePanelRequest& request, bool isSave);
 };
 
 class QtFilePanels : public FilePanels {

@@ -22,12 +22,6 @@
 #include "NSAlertAdditions.h"
 #include "SmartSetSettingsWindowController.h"
 #include "StringsTable.h"
-#include "WindowSheets.h"
-
-#include <QApplication>
-#include <QEventLoop>
-#include <QPointer>
-#include <QWidget>
 
 namespace {
 
@@ -108,32 +102,13 @@ SFilePanelRequest sRequest(const char* prefix, const TOptional<CString>& title =
     return request;
 }
 
-// The panel run to its end: the chosen path, or none on Cancel.
+// The first chosen path, or none on Cancel.
 TOptional<std::string> sRunPanel(const SFilePanelRequest& request, bool isSave)
 {
-    // The panel needs a window to stand on: the active one, else a window of its own that is never shown.
-    QPointer<QWidget> window = QApplication::activeWindow();
-    std::unique_ptr<QWidget> anchor;
-    if ((window == nullptr) || WindowSheets::hasSheet(window)) {
-        anchor = std::make_unique<QWidget>();
-        window = anchor.get();
-    }
-    QEventLoop loop;
-    TOptional<std::string> chosen;
-    bool isDone = false;
-    auto completion = [&](bool isOK, const std::vector<std::string>& paths) {
-        if (isOK && !paths.empty())
-            chosen = paths.front();
-        isDone = true;
-        loop.quit();
-    };
-    if (isSave)
-        FilePanels::getCurrent().beginSavePanel(request, window, completion);
-    else
-        FilePanels::getCurrent().beginOpenPanel(request, window, completion);
-    if (!isDone)
-        loop.exec();
-    return chosen;
+    std::vector<std::string> paths = FilePanels::runModal(request, isSave);
+    if (paths.empty())
+        return {};
+    return paths.front();
 }
 
 bool sChooseFile(const SFilePanelRequest& request, bool isSave, CFileX& file)
