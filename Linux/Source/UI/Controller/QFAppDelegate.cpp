@@ -2,6 +2,8 @@
 
 #include "AlertService.h"
 #include "CApplicationInfo.h"
+#include "CAudioConvertSession.h"
+#include "CAudioEditSession.h"
 #include "CArray.h"
 #include "CColorRegistry.h"
 #include "CDatabase.h"
@@ -34,6 +36,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <filesystem>
 
 const char* const QFAppDelegate::kStringsTable = "QFAppDelegate";
 
@@ -43,6 +46,11 @@ namespace {
 constexpr int kCascadeOffset = 22;
 
 constexpr SPref kLocationURLBookmarkDataPref{kLocationURLBookmarkDataKey};
+
+// The router's log texts, by action.
+const char* const kActionTexts[] = {"None", "Import to Database", "Edit", "Import to New Convert Session",
+        "Import to Existing Convert Session", "Rapid Convert use stored settings", "Rapid Convert use given settings",
+        "Rapid Convert use preset", "Rapid Convert show settings"};
 
 CString sGetString(const char* key)
 {
@@ -168,7 +176,9 @@ void QFAppDelegate::applicationOpenFiles(const std::vector<std::string>& paths, 
 {
     mInternals->mOpenFilesModifierFlags = modifierFlags;
     mInternals->mOpenFilesURLsArray = paths;
-    if (!mInternals->mApplicationStartupComplete)
+    if (mInternals->mApplicationStartupComplete)
+        handlePendingActions();
+    else
         mInternals->mMinimizeSplashScreenDelay = true;
 }
 
@@ -184,7 +194,9 @@ void QFAppDelegate::handleInitiateProcessing(const CString& command, const TOpti
             mInternals->mInitiateProcessingParameterString, mInternals->mInitiateProcessingParameterData);
     mInternals->mInitiateProcessingURLsArray = paths;
     mInternals->mHasInitiateProcessingRequest = true;
-    if (!mInternals->mApplicationStartupComplete)
+    if (mInternals->mApplicationStartupComplete)
+        handlePendingActions();
+    else
         mInternals->mMinimizeSplashScreenDelay = true;
 }
 
@@ -398,21 +410,76 @@ void QFAppDelegate::databaseImportFoldersFiles()
     request.mCanChooseFolders = true;
     std::vector<std::string> paths = FilePanels::runModal(request, false);
     if (!paths.empty())
-        importPathsIntoDatabase(paths);
+        performAction(kActionImportToDatabase, paths, {}, {});
 }
 
-void QFAppDelegate::importPathsIntoDatabase(const std::vector<std::string>& paths)
+bool QFAppDelegate::handlePendingActions()
 {
+    if (!mInternals->mOpenFilesURLsArray.empty()) {
+        std::vector<std::string> paths;
+        paths.swap(mInternals->mOpenFilesURLsArray);
+        return performAction(filesActionForOpenFilesModifierFlags(mInternals->mOpenFilesModifierFlags), paths, {},
+                             {});
+    }
+    if (!mInternals->mHasInitiateProcessingRequest)
+        return false;
+    mInternals->mHasInitiateProcessingRequest = false;
+    std::vector<std::string> paths;
+    paths.swap(mInternals->mInitiateProcessingURLsArray);
+    TOptional<CString> parameterString = mInternals->mInitiateProcessingParameterString;
+    TOptional<CData> parameterData = mInternals->mInitiateProcessingParameterData;
+    mInternals->mInitiateProcessingParameterString = TOptional<CString>();
+    mInternals->mInitiateProcessingParameterData = TOptional<CData>();
+    return performAction(mInternals->mInitiateProcessingFilesAction, paths, parameterString, parameterData);
+}
+
+bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>&,
+                                  const TOptional<CData>&)
+{
+    if (action >= std::size(kActionTexts)) {
+        CLogServices::logMessage(CString("QFAppDelegate - performAction unknown action"));
+        return false;
+    }
+    CLogServices::logMessage(CString("QFAppDelegate - performAction: ") + CString(kActionTexts[action]));
+    // The editor, the convert windows and rapid conversion come later: their requests do nothing yet.
+    if ((action != kActionNone) && (action != kActionImportToDatabase))
+        return false;
+
     TPtrArray<CFolderX*> folders(true);
     TPtrArray<CFileX*> files(true);
     for (const std::string& path : paths) {
-        CFolderX folder(CURLCFImplementation(CString(path.c_str()), true, 0));
-        if (folder.doesExist())
-            folders.add(new CFolderX(folder));
-        else
-            files.add(new CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0));
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            continue;
+        CString text(path.c_str());
+        if (std::filesystem::is_directory(path, error)) {
+            folders.add(new CFolderX(CURLCFImplementation(text, true, 0)));
+            continue;
+        }
+        CFileX file(CURLCFImplementation(text, false, 0), 0);
+        CString extension = file.getURL().getFilesystemPathExtension();
+        if (CSearchSession::isSessionFileExtension(extension)) {
+            std::shared_ptr<SearchWindowController> controller = createSearchWindowControllerWithFileOrNil(&file);
+            if (controller != nullptr) {
+                controller->getWindow().raise();
+                controller->getWindow().activateWindow();
+            }
+        } else if (!CAudioEditSession::isSessionFileExtension(extension) &&
+                   !CAudioConvertSession::isSessionFileExtension(extension))
+            files.add(new CFileX(file));
     }
-    CDatabase::importFoldersAndFiles(folders, files);
+    if ((action == kActionImportToDatabase) && ((folders.getCount() != 0) || (files.getCount() != 0)))
+        CDatabase::importFoldersAndFiles(folders, files);
+    return true;
+}
+
+void QFAppDelegate::searchWindowControllerReceivedURLs(SearchWindowController&, const QList<QUrl>& urls)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    performAction(kActionImportToDatabase, paths, {}, {});
 }
 
 void QFAppDelegate::databaseImportDatabase()

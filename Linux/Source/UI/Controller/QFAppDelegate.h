@@ -105,8 +105,8 @@ public:
     void sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController& controller) override;
     // Forgets the window; the last one closed after the start-up ends the run.
     void sessionWindowControllerClose(SessionWindowController& controller) override;
-    // Drops on a search window wait for the router of requests; the editor does not exist yet, so nothing opens.
-    void searchWindowControllerReceivedURLs(SearchWindowController& controller, const QList<QUrl>& urls) override {}
+    // Drops on a search window are imported into the database; the editor does not exist yet, so nothing opens.
+    void searchWindowControllerReceivedURLs(SearchWindowController& controller, const QList<QUrl>& urls) override;
     bool searchWindowControllerOpenMediaAssetsInWaveformEditor(SearchWindowController& controller,
                                                               const CMediaAssetArray& mediaAssets) override
     {
@@ -120,8 +120,14 @@ public:
     virtual void databaseImportFoldersFiles();
     virtual void databaseImportDatabase();
     virtual void databaseImportITunesLibrary();
-    // Imports each folder and file of the paths into the database.
-    void importPathsIntoDatabase(const std::vector<std::string>& paths);
+    // The stored opened files, else the stored command, carried out and forgotten: false when there was none
+    // or its action has no windows yet.
+    bool handlePendingActions();
+    // The router: logs the action's text; search documents open in their windows, other documents wait for
+    // theirs, and the other files and the folders go to the action (1: imported into the database). False for an
+    // unknown action and for the actions whose windows are still to come (2 to 8), which do nothing more.
+    bool performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>& parameterString,
+                       const TOptional<CData>& parameterData);
     // The menu of the database commands.
     QMenu* getDatabaseMenu() const;
 

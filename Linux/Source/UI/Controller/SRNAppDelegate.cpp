@@ -133,7 +133,8 @@ void SRNAppDelegate::startupCompletion()
         actOnEmptyDatabaseAnswer(answer);
     }
     setApplicationStartupIsComplete(true);
-    createSearchWindowControllerWithFileOrNil(nullptr);
+    if (!handlePendingActions())
+        createSearchWindowControllerWithFileOrNil(nullptr);
     CDatabaseUI::setup();
 }
 
