@@ -84,22 +84,16 @@ SError DatabaseUIController::handleEvent(const CEvent* event)
         return CEvent::kNotHandledError;
     switch (event->getKind()) {
         case CDatabase::kReadStartedKind:
-            runModal(*mReadingDatabaseProgressPanel);
-            return kNoError;
         case CDatabase::kReadProgressKind:
-            mReadingDatabaseProgressPanel->updateUIFromEvent(*event);
-            return kNoError;
         case CDatabase::kReadFinishedKind:
-            endModal(*mReadingDatabaseProgressPanel);
+            handleTransferEvent(*mReadingDatabaseProgressPanel, event->getKind() - CDatabase::kReadStartedKind,
+                                *event);
             return kNoError;
         case CDatabase::kWriteStartedKind:
-            runModal(*mWritingDatabaseProgressPanel);
-            return kNoError;
         case CDatabase::kWriteProgressKind:
-            mWritingDatabaseProgressPanel->updateUIFromEvent(*event);
-            return kNoError;
         case CDatabase::kWriteFinishedKind:
-            endModal(*mWritingDatabaseProgressPanel);
+            handleTransferEvent(*mWritingDatabaseProgressPanel, event->getKind() - CDatabase::kWriteStartedKind,
+                                *event);
             return kNoError;
         case CDatabase::kAnalysisProgressKind:
             mAnalysisDatabaseProgressPanel->setWindowModality(Qt::NonModal);
@@ -114,6 +108,17 @@ SError DatabaseUIController::handleEvent(const CEvent* event)
         default:
             return CEvent::kNotHandledError;
     }
+}
+
+void DatabaseUIController::handleTransferEvent(DatabaseProgressPanel& panel, UInt32 step, const CEvent& event)
+{
+    // The kinds of a read or a write follow each other: started, progress, finished.
+    if (step == 0)
+        runModal(panel);
+    else if (step == 1)
+        panel.updateUIFromEvent(event);
+    else
+        endModal(panel);
 }
 
 void DatabaseUIController::runModal(DatabaseProgressPanel& panel)

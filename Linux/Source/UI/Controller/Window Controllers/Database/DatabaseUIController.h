@@ -57,6 +57,8 @@ public:
 
 private:
     void init(const std::shared_ptr<DatabaseUIController>& self);
+    // Step 0 starts the panel's modal run, 1 shows progress, 2 ends the run.
+    static void handleTransferEvent(DatabaseProgressPanel& panel, UInt32 step, const CEvent& event);
     static void runModal(DatabaseProgressPanel& panel);
     static void endModal(DatabaseProgressPanel& panel);
 
