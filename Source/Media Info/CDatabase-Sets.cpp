@@ -147,9 +147,10 @@ void CDatabase::removeAllMediaAssetSets()
 {
     CMediaAssetSet::Sets sets;
     sets.addFrom(sState().mSets);
+    // Out of the list first, as for one set: a handler that lists the sets again must not find them.
+    sState().mSets.removeAll();
     for (CMediaAssetSet* set : sets)
         sSendEvent(kSetRemovedKind, kSetParameter, set);
-    sState().mSets.removeAll();
     for (CMediaAssetSet* set : sets)
         delete set;
 }

@@ -2,11 +2,15 @@
 
 #include "AlertService.h"
 #include "CApplicationInfo.h"
+#include "CAudioConvertSession.h"
+#include "CAudioEditSession.h"
+#include "CArray.h"
 #include "CColorRegistry.h"
 #include "CDatabase.h"
 #include "CEvent.h"
 #include "CErrorRegistry.h"
 #include "CFileX.h"
+#include "CFolderX.h"
 #include "CLogServices.h"
 #include "CMacOSApplication.h"
 #include "CMetadataRegistry.h"
@@ -14,6 +18,7 @@
 #include "CSearchSession.h"
 #include "CThreadX.h"
 #include "CURLCFImplementation.h"
+#include "FilePanels.h"
 #include "CVSTAudioPluginFamily.h"
 #include "CommandChannel.h"
 #include "QFPanel.h"
@@ -31,6 +36,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <filesystem>
 
 const char* const QFAppDelegate::kStringsTable = "QFAppDelegate";
 
@@ -40,6 +46,11 @@ namespace {
 constexpr int kCascadeOffset = 22;
 
 constexpr SPref kLocationURLBookmarkDataPref{kLocationURLBookmarkDataKey};
+
+// The router's log texts, by action.
+const char* const kActionTexts[] = {"None", "Import to Database", "Edit", "Import to New Convert Session",
+        "Import to Existing Convert Session", "Rapid Convert use stored settings", "Rapid Convert use given settings",
+        "Rapid Convert use preset", "Rapid Convert show settings"};
 
 CString sGetString(const char* key)
 {
@@ -83,6 +94,7 @@ struct QFAppDelegateInternals {
     CColorRegistry* mColorRegistry = nullptr;
     std::unique_ptr<LogWindowController> mLogWindowController;
     std::unique_ptr<QMenuBar> mMainMenu;
+    QMenu* mDatabaseMenu = nullptr;
     std::unique_ptr<CommandChannel> mCommandChannel;
 };
 
@@ -124,6 +136,7 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     QFWindow::setColorRegistry(colorRegistry);
 
     mInternals->mMainMenu = std::make_unique<QMenuBar>();
+    setUpDatabaseMenu();
     QMenu* windowMenu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
     windowMenu->addAction(QStringLiteral("<LOGWINDOW>"));
     mInternals->mLogWindowController = std::make_unique<LogWindowController>(QStringLiteral("LogWindow"));
@@ -163,7 +176,9 @@ void QFAppDelegate::applicationOpenFiles(const std::vector<std::string>& paths, 
 {
     mInternals->mOpenFilesModifierFlags = modifierFlags;
     mInternals->mOpenFilesURLsArray = paths;
-    if (!mInternals->mApplicationStartupComplete)
+    if (mInternals->mApplicationStartupComplete)
+        handlePendingActions();
+    else
         mInternals->mMinimizeSplashScreenDelay = true;
 }
 
@@ -179,7 +194,9 @@ void QFAppDelegate::handleInitiateProcessing(const CString& command, const TOpti
             mInternals->mInitiateProcessingParameterString, mInternals->mInitiateProcessingParameterData);
     mInternals->mInitiateProcessingURLsArray = paths;
     mInternals->mHasInitiateProcessingRequest = true;
-    if (!mInternals->mApplicationStartupComplete)
+    if (mInternals->mApplicationStartupComplete)
+        handlePendingActions();
+    else
         mInternals->mMinimizeSplashScreenDelay = true;
 }
 
@@ -363,4 +380,114 @@ CommandChannel* QFAppDelegate::getCommandChannel() const
 CColorRegistry* QFAppDelegate::getColorRegistry() const
 {
     return mInternals->mColorRegistry;
+}
+
+void QFAppDelegate::setUpDatabaseMenu()
+{
+    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("databaseMenuTitle").getCString().getBytes());
+    mInternals->mDatabaseMenu = menu;
+    // The delegate outlives its menus: they go with its internals.
+    menu->addAction(sGetString("databaseImportFilesFoldersMenuItemTitle").getCString().getBytes(),
+            [this] { databaseImportFoldersFiles(); });
+    menu->addAction(sGetString("databaseImportDatabaseMenuItemTitle").getCString().getBytes(),
+            [this] { databaseImportDatabase(); });
+    menu->addAction(sGetString("databaseImportITunesLibraryMenuItemTitle").getCString().getBytes(),
+            [this] { databaseImportITunesLibrary(); });
+}
+
+QMenu* QFAppDelegate::getDatabaseMenu() const
+{
+    return mInternals->mDatabaseMenu;
+}
+
+void QFAppDelegate::databaseImportFoldersFiles()
+{
+    SFilePanelRequest request;
+    request.mTitle = sGetString("databaseImportFilesFoldersTitle").getCString().getBytes();
+    request.mMessage = sGetString("databaseImportFilesFoldersMessage").getCString().getBytes();
+    request.mPrompt = sGetString("databaseImportFilesFoldersPrompt").getCString().getBytes();
+    request.mAllowsMultipleSelection = true;
+    request.mCanChooseFolders = true;
+    std::vector<std::string> paths = FilePanels::runModal(request, false);
+    if (!paths.empty())
+        performAction(kActionImportToDatabase, paths, {}, {});
+}
+
+bool QFAppDelegate::handlePendingActions()
+{
+    if (!mInternals->mOpenFilesURLsArray.empty()) {
+        std::vector<std::string> paths;
+        paths.swap(mInternals->mOpenFilesURLsArray);
+        return performAction(filesActionForOpenFilesModifierFlags(mInternals->mOpenFilesModifierFlags), paths, {},
+                             {});
+    }
+    if (!mInternals->mHasInitiateProcessingRequest)
+        return false;
+    mInternals->mHasInitiateProcessingRequest = false;
+    std::vector<std::string> paths;
+    paths.swap(mInternals->mInitiateProcessingURLsArray);
+    TOptional<CString> parameterString = mInternals->mInitiateProcessingParameterString;
+    TOptional<CData> parameterData = mInternals->mInitiateProcessingParameterData;
+    mInternals->mInitiateProcessingParameterString = TOptional<CString>();
+    mInternals->mInitiateProcessingParameterData = TOptional<CData>();
+    return performAction(mInternals->mInitiateProcessingFilesAction, paths, parameterString, parameterData);
+}
+
+bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>&,
+                                  const TOptional<CData>&)
+{
+    if (action >= std::size(kActionTexts)) {
+        CLogServices::logMessage(CString("QFAppDelegate - performAction unknown action"));
+        return false;
+    }
+    CLogServices::logMessage(CString("QFAppDelegate - performAction: ") + CString(kActionTexts[action]));
+    // The editor, the convert windows and rapid conversion come later: their requests do nothing yet.
+    if ((action != kActionNone) && (action != kActionImportToDatabase))
+        return false;
+
+    TPtrArray<CFolderX*> folders(true);
+    TPtrArray<CFileX*> files(true);
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (!std::filesystem::exists(path, error))
+            continue;
+        CString text(path.c_str());
+        if (std::filesystem::is_directory(path, error)) {
+            folders.add(new CFolderX(CURLCFImplementation(text, true, 0)));
+            continue;
+        }
+        CFileX file(CURLCFImplementation(text, false, 0), 0);
+        CString extension = file.getURL().getFilesystemPathExtension();
+        if (CSearchSession::isSessionFileExtension(extension)) {
+            std::shared_ptr<SearchWindowController> controller = createSearchWindowControllerWithFileOrNil(&file);
+            if (controller != nullptr) {
+                controller->getWindow().raise();
+                controller->getWindow().activateWindow();
+            }
+        } else if (!CAudioEditSession::isSessionFileExtension(extension) &&
+                   !CAudioConvertSession::isSessionFileExtension(extension))
+            files.add(new CFileX(file));
+    }
+    if ((action == kActionImportToDatabase) && ((folders.getCount() != 0) || (files.getCount() != 0)))
+        CDatabase::importFoldersAndFiles(folders, files);
+    return true;
+}
+
+void QFAppDelegate::searchWindowControllerReceivedURLs(SearchWindowController&, const QList<QUrl>& urls)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : urls)
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    performAction(kActionImportToDatabase, paths, {}, {});
+}
+
+void QFAppDelegate::databaseImportDatabase()
+{
+    CDatabase::importDatabase();
+}
+
+void QFAppDelegate::databaseImportITunesLibrary()
+{
+    CDatabase::importITunesLibrary();
 }

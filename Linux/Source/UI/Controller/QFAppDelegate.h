@@ -26,6 +26,7 @@ class CFileX;
 class CommandChannel;
 class CThreadX;
 class LogWindowController;
+class QMenu;
 class QMenuBar;
 class SearchWindowController;
 class SessionWindowController;
@@ -104,8 +105,8 @@ public:
     void sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController& controller) override;
     // Forgets the window; the last one closed after the start-up ends the run.
     void sessionWindowControllerClose(SessionWindowController& controller) override;
-    // Drops on a search window wait for the router of requests; the editor does not exist yet, so nothing opens.
-    void searchWindowControllerReceivedURLs(SearchWindowController& controller, const QList<QUrl>& urls) override {}
+    // Drops on a search window are imported into the database; the editor does not exist yet, so nothing opens.
+    void searchWindowControllerReceivedURLs(SearchWindowController& controller, const QList<QUrl>& urls) override;
     bool searchWindowControllerOpenMediaAssetsInWaveformEditor(SearchWindowController& controller,
                                                               const CMediaAssetArray& mediaAssets) override
     {
@@ -113,6 +114,22 @@ public:
     }
     // Nothing to cancel until quitting reviews the windows.
     void sessionWindowControllerCancelledClose(SessionWindowController& controller) override {}
+
+    // The database commands, always enabled: folders and files chosen in an open panel and imported into the
+    // database, a database file, an iTunes library.
+    virtual void databaseImportFoldersFiles();
+    virtual void databaseImportDatabase();
+    virtual void databaseImportITunesLibrary();
+    // The stored opened files, else the stored command, carried out and forgotten: false when there was none
+    // or its action has no windows yet.
+    bool handlePendingActions();
+    // The router: logs the action's text; search documents open in their windows, other documents wait for
+    // theirs, and the other files and the folders go to the action (1: imported into the database). False for an
+    // unknown action and for the actions whose windows are still to come (2 to 8), which do nothing more.
+    bool performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>& parameterString,
+                       const TOptional<CData>& parameterData);
+    // The menu of the database commands.
+    QMenu* getDatabaseMenu() const;
 
     // The end of the run: the background analysis stopped, a changed database saved, then the main loop ends.
     virtual void terminate();
@@ -133,5 +150,7 @@ protected:
     virtual void quitMainLoop();
 
 private:
+    void setUpDatabaseMenu();
+
     QFAppDelegateInternals* mInternals;
 };

@@ -11,19 +11,25 @@
 #include "CColorSet.h"
 #include "CDatabase.h"
 #include "CFile.h"
+#include "CFileX.h"
 #include "CFilesystemPath.h"
 #include "CLogFile.h"
 #include "CLogServices.h"
+#include "CMediaAssetArray.h"
 #include "CMediaStartUp.h"
 #include "CRecentItemsRegistry.h"
 #include "CSearchSession.h"
 #include "CrashReporterSupport.h"
+#include "Database/CDatabaseUI.h"
 #include "Database/EmptyDatabaseWindowController.h"
 #include "KeyMap.h"
 #include "QFAudioWaveformOverviewView.h"
+#include "StringsTable.h"
 #include "Application/TextDisplayWindowController.h"
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
 
 namespace {
 
@@ -64,10 +70,9 @@ void sRegisterSessionFileExtensions()
     CRecentItemsRegistry::registerCategory(kRecentDocumentsCategory, CString::mEmpty);
 }
 
-// The database commands' windows come with the database interface; until then a choice says so in the log.
-void sLogCommandToCome(const char* command)
+QString sGetString(const char* key)
 {
-    CLogServices::logMessage(CString("QFAppDelegate - ") + CString(command) + CString(": not available yet"));
+    return QString::fromStdString(StringsTable::get(QFAppDelegate::kStringsTable).getString(std::string(key)));
 }
 
 std::unique_ptr<CColorRegistry> sMakeColorRegistry()
@@ -100,6 +105,7 @@ void SRNAppDelegate::applicationDidFinishLaunching()
 
     mColorRegistry = sMakeColorRegistry();
     finishLaunchingWithColorRegistry(mColorRegistry.get());
+    setUpCDMenuItems();
     sRegisterSessionFileExtensions();
     if (!showLicenseAgreement()) {
         quitMainLoop();
@@ -127,7 +133,9 @@ void SRNAppDelegate::startupCompletion()
         actOnEmptyDatabaseAnswer(answer);
     }
     setApplicationStartupIsComplete(true);
-    createSearchWindowControllerWithFileOrNil(nullptr);
+    if (!handlePendingActions())
+        createSearchWindowControllerWithFileOrNil(nullptr);
+    CDatabaseUI::setup();
 }
 
 unsigned int SRNAppDelegate::runEmptyDatabasePrompt()
@@ -163,24 +171,33 @@ void SRNAppDelegate::actOnEmptyDatabaseAnswer(unsigned int answer)
     }
 }
 
-void SRNAppDelegate::databaseImportFoldersFiles()
-{
-    sLogCommandToCome("databaseImportFoldersFiles");
-}
-
 void SRNAppDelegate::databaseImportFromCD()
 {
-    sLogCommandToCome("databaseImportFromCD");
+    CFileX file = gUntitledFile;
+    if (!CDatabaseUI::askForCDTextFile(file))
+        return;
+    if (!CDatabase::importCDMetadataFile(file))
+        return;
+    if (!haveASearchWindowController())
+        createSearchWindowControllerWithFileOrNil(nullptr);
+    if (CDatabase::getMediaAssets().getCount() != 0)
+        databaseContinueRippingFromCD();
 }
 
-void SRNAppDelegate::databaseImportDatabase()
+void SRNAppDelegate::databaseContinueRippingFromCD()
 {
-    sLogCommandToCome("databaseImportDatabase");
+    CDatabaseUI::continueCDRipping();
 }
 
-void SRNAppDelegate::databaseImportITunesLibrary()
+void SRNAppDelegate::setUpCDMenuItems()
 {
-    sLogCommandToCome("databaseImportITunesLibrary");
+    QMenu* menu = getDatabaseMenu();
+    menu->addAction(sGetString("databaseImportFromCDMenuItemTitle"), [this] { databaseImportFromCD(); });
+    QAction* continueRipping = menu->addAction(sGetString("databaseContinueRippingFromCDMenuItemTitle"),
+            [this] { databaseContinueRippingFromCD(); });
+    // Enabled while there are assets to rip from.
+    QObject::connect(menu, &QMenu::aboutToShow, continueRipping,
+            [continueRipping] { continueRipping->setEnabled(CDatabase::getMediaAssets().getCount() != 0); });
 }
 
 bool SRNAppDelegate::applicationOpenUntitledFile()

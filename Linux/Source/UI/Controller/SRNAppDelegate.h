@@ -20,11 +20,10 @@ public:
     UInt32 filesActionForInitiateProcessingCommandString(const CString& command,
             const TOptional<CString>& parameterString, const TOptional<CData>& parameterData) const override;
 
-    // The first-run prompt's commands; their windows come with the database interface.
-    virtual void databaseImportFoldersFiles();
+    // A CD's text file imported into the database, then, with assets, the next disc ripped.
     virtual void databaseImportFromCD();
-    virtual void databaseImportDatabase();
-    virtual void databaseImportITunesLibrary();
+    // The shared ripper window's next rip; enabled while the database has assets.
+    virtual void databaseContinueRippingFromCD();
 
     // The answer of the first-run prompt carried out: logged, then its command.
     void actOnEmptyDatabaseAnswer(unsigned int answer);
@@ -38,5 +37,7 @@ protected:
     virtual bool showLicenseAgreement();
 
 private:
+    void setUpCDMenuItems();
+
     std::unique_ptr<CColorRegistry> mColorRegistry;
 };

@@ -7,6 +7,7 @@
 #include "CQFApplication.h"
 #include "CommandRequest.h"
 #include "CRunLoop.h"
+#include "Database/CDatabaseUI.h"
 #include "DropletSavePanel.h"
 #include "Format Settings/MediaFormatSettingsWindows.h"
 #include "ProgramEntry.h"
@@ -47,6 +48,7 @@ int main(int argc, char** argv)
     CProgramEntry::installLogFile(applicationString);
     sLogSystemInformation(applicationString);
     installMediaProcessorsUIPrompts();
+    CDatabaseUI::installInterfaceProcedures();
     DropletSavePanel::install();
 
     // The arguments were the request's; the toolkit gets none of them.

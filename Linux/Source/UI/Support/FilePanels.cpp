@@ -2,7 +2,14 @@
 
 #include "WindowSheets.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QPointer>
+
+#include <memory>
 
 namespace {
 
@@ -10,6 +17,20 @@ FilePanels*& sInstalled()
 {
     static FilePanels* sPanels = nullptr;
     return sPanels;
+}
+
+// The non-native dialog lays itself out in a grid: the box takes a row of its own under it.
+void sAddCheckBox(const SFilePanelRequest& request, QFileDialog* dialog)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (request.mCheckBoxTitle.empty() || (request.mCheckBoxValue == nullptr) || (grid == nullptr))
+        return;
+    auto* box = new QCheckBox(QString::fromStdString(request.mCheckBoxTitle), dialog);
+    box->setObjectName(QStringLiteral("accessoryCheckBox"));
+    box->setChecked(*request.mCheckBoxValue);
+    grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    bool* value = request.mCheckBoxValue;
+    QObject::connect(dialog, &QDialog::finished, box, [box, value] { *value = box->isChecked(); });
 }
 
 QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool isSave)
@@ -41,6 +62,7 @@ QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool
         dialog->setDefaultSuffix(QString::fromStdString(request.mDefaultSuffix));
     if (!request.mNameFieldValue.empty())
         dialog->selectFile(QString::fromStdString(request.mNameFieldValue));
+    sAddCheckBox(request, dialog);
 
     return dialog;
 }
@@ -82,4 +104,30 @@ void QtFilePanels::beginSavePanel(const SFilePanelRequest& request, QWidget* win
 void QtFilePanels::beginOpenPanel(const SFilePanelRequest& request, QWidget* window, Completion completion)
 {
     sBegin(request, window, std::move(completion), false);
+}
+
+std::vector<std::string> FilePanels::runModal(const SFilePanelRequest& request, bool isSave)
+{
+    QPointer<QWidget> window = QApplication::activeWindow();
+    std::unique_ptr<QWidget> anchor;
+    if ((window == nullptr) || WindowSheets::hasSheet(window)) {
+        anchor = std::make_unique<QWidget>();
+        window = anchor.get();
+    }
+    QEventLoop loop;
+    std::vector<std::string> chosen;
+    bool isDone = false;
+    Completion completion = [&](bool isOK, const std::vector<std::string>& paths) {
+        if (isOK)
+            chosen = paths;
+        isDone = true;
+        loop.quit();
+    };
+    if (isSave)
+        getCurrent().beginSavePanel(request, window, completion);
+    else
+        getCurrent().beginOpenPanel(request, window, completion);
+    if (!isDone)
+        loop.exec();
+    return chosen;
 }

@@ -26,6 +26,10 @@ struct SFilePanelRequest {
     std::string mDirectory;
     // Save panels: the extension given to a name typed without one, without its dot; empty for none.
     std::string mDefaultSuffix;
+    // An accessory check box under the panel, when both are set: it starts from the value, and the user's state
+    // is written back when the panel ends. The value must outlive the panel.
+    std::string mCheckBoxTitle;
+    bool* mCheckBoxValue = nullptr;
 };
 
 class FilePanels {
@@ -41,6 +45,10 @@ public:
     // The installed service: the QFileDialog one unless another was installed (not owned; nullptr restores it).
     static FilePanels& getCurrent();
     static void setCurrent(FilePanels* panels);
+
+    // The installed service's panel run to its end in a nested loop, on the active window or, when that has a
+    // sheet or there is none, on a window of its own that is never shown: the chosen paths, none on Cancel.
+    static std::vector<std::string> runModal(const SFilePanelRequest& request, bool isSave);
 };
 
 class QtFilePanels : public FilePanels {
