@@ -549,9 +549,10 @@ void QFSearchMasterOutlineView::columnDidResize()
     saveVisualStateToPreferences();
 }
 
-CMediaAssetArray QFSearchMasterOutlineView::searchedMediaAssets() const
+const CMediaAssetArray& QFSearchMasterOutlineView::searchedMediaAssets() const
 {
-    return (mSearchMasterListCore != nullptr) ? mSearchMasterListCore->getSearchableMediaAssets() : CMediaAssetArray();
+    static const CMediaAssetArray sNone;
+    return (mSearchMasterListCore != nullptr) ? mSearchMasterListCore->getSearchableMediaAssets() : sNone;
 }
 
 // Rows and events.
