@@ -197,9 +197,15 @@ void sReferenceSelection(benchmark::State& state)
 
 void sGetSearchableMediaAssets(benchmark::State& state)
 {
+    auto& bench = sBench();
     size_t gathered = 0;
-    for (auto _ : state)
-        gathered = sBench().mList->getSearchableMediaAssets().getCount();
+    for (auto _ : state) {
+        // The list keeps the scope until the database announces a change: each run gathers it anew.
+        state.PauseTiming();
+        CDatabase::postLibraryUpdated(CDatabase::getMediaAssetLibraryAtIndex(0));
+        state.ResumeTiming();
+        gathered = bench.mList->getSearchableMediaAssets().getCount();
+    }
     sSetCounters(state, gathered);
 }
 

@@ -194,6 +194,10 @@ struct CSearchMasterListCoreInternals {
     UInt32 mBinCount = 0;
     UInt32 mRecentSearchCount = 0;
     UInt32 mTotalCount = 0;
+    // The scope of new searches, gathered when first asked for after a change of the marks or of the database's
+    // libraries and sets: for a million assets the gathering costs more than the search.
+    CMediaAssetArray mSearchable;
+    bool mIsSearchableCurrent = false;
 };
 
 CSearchMasterListCoreInternals::CSearchMasterListCoreInternals(CEventHandler& listener,
@@ -591,6 +595,7 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
         case CDatabase::kLibraryAddedKind:
         case CDatabase::kLibraryRemovedKind:
         case CDatabase::kLibraryUpdatedKind: {
+            mInternals->mIsSearchableCurrent = false;
             auto* library = event.hasParameter(CDatabase::kLibraryParameter) ?
                     static_cast<CMediaAssetLibrary*>(event.getObjectParameter(CDatabase::kLibraryParameter)) : nullptr;
             if (library == nullptr)
@@ -606,6 +611,7 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
         case CDatabase::kSetAddedKind:
         case CDatabase::kSetRemovedKind:
         case CDatabase::kSetUpdatedKind: {
+            mInternals->mIsSearchableCurrent = false;
             auto* set = event.hasParameter(CDatabase::kSetParameter) ?
                     static_cast<CMediaAssetSet*>(event.getObjectParameter(CDatabase::kSetParameter)) : nullptr;
             if (set == nullptr)
@@ -797,6 +803,7 @@ void CSearchMasterListCore::setItemSpecialCellValue(CSMLItem& item, bool value)
         case CSMLItem::kKindLibrary:
         case CSMLItem::kKindSet: {
             item.setMarked(value);
+            mInternals->mIsSearchableCurrent = false;
             CSMLItem::Items changed;
             sSetMarkOfDescendants(item, value, changed);
             mInternals->mSession.setDirty(true);
@@ -805,6 +812,7 @@ void CSearchMasterListCore::setItemSpecialCellValue(CSMLItem& item, bool value)
         }
         case CSMLItem::kKindSmartSet:
             item.setMarked(value);
+            mInternals->mIsSearchableCurrent = false;
             mInternals->mSession.setDirty(true);
             break;
         case CSMLItem::kKindBin:
@@ -851,6 +859,7 @@ void CSearchMasterListCore::setHeadingState(UInt32 kind, const CDictionaryX& dic
     if (!sIsHeadingKind(kind))
         return;
     mInternals->getHeading(kind).setFromDictionary(dictionary, mInternals->mSelection);
+    mInternals->mIsSearchableCurrent = false;
     // Restoring is no change of the document: the enabling counts follow the restored selection, and the outline
     // asks for its assets when it selects the rows.
     mInternals->countSelection();
@@ -910,8 +919,10 @@ void sCollectSearchable(const CSMLItem::Items& items, CSMLItem::Items& searchabl
 
 } // namespace
 
-CMediaAssetArray CSearchMasterListCore::getSearchableMediaAssets() const
+const CMediaAssetArray& CSearchMasterListCore::getSearchableMediaAssets() const
 {
+    if (mInternals->mIsSearchableCurrent)
+        return mInternals->mSearchable;
     CSMLItem::Items libraries;
     CSMLItem::Items sets;
     UInt32 assetCount = 0;
@@ -923,7 +934,9 @@ CMediaAssetArray CSearchMasterListCore::getSearchableMediaAssets() const
         gathering.appendAll(item->getCollection()->getMediaAssets());
     for (CSMLItem* item : sets)
         gathering.appendNew(item->getCollection()->getMediaAssets());
-    return gathering.mAssets;
+    mInternals->mSearchable = gathering.mAssets;
+    mInternals->mIsSearchableCurrent = true;
+    return mInternals->mSearchable;
 }
 
 void CSearchMasterListCore::newMediaAssetSet(CSMLItem* parentItem)

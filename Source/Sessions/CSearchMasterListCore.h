@@ -93,8 +93,9 @@ public:
     TPtrArray<CMediaAssetBin*> getSelectedMediaAssetBins() const;
     TPtrArray<CMediaAssetRecentSearch*> getSelectedMediaAssetRecentSearches() const;
     // The scope of a new search: the searchable libraries' assets, then those of the searchable sets and smart
-    // sets that are not in it yet.
-    CMediaAssetArray getSearchableMediaAssets() const;
+    // sets that are not in it yet. Kept between calls, and gathered again after the marks or the database's libraries
+    // and sets change; valid until the next event or mark change.
+    const CMediaAssetArray& getSearchableMediaAssets() const;
 
     // Commands. A parent row that is not a set row makes a top-level set.
     void newMediaAssetSet(CSMLItem* parentItem);

@@ -387,6 +387,60 @@ TEST_F(CSearchMasterListCoreTests, SearchableAssetsAreTheLibrariesThenTheSetsNot
     EXPECT_TRUE(sAssets(list().getSearchableMediaAssets()) == doorAssets);
 }
 
+TEST_F(CSearchMasterListCoreTests, SearchableAssetsFollowTheDatabaseAndTheMarksButNotTheBins)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    std::vector<CMediaAsset*> own = sAddAssets(foley, 2);
+    CMediaAssetLibrary* archive = sAddLibrary("Archive");
+    std::vector<CMediaAsset*> old = sAddAssets(archive, 2);
+    CMediaAssetSet* picks = sAddSet("Picks");
+    auto searchable = [this] { return sAssets(list().getSearchableMediaAssets()); };
+    EXPECT_EQ(searchable(), sJoined({own, old}));
+
+    // The scope is kept between searches: a library's new assets join it when the library's update is announced.
+    std::vector<CMediaAsset*> more = sAddAssets(foley, 1);
+    EXPECT_EQ(searchable(), sJoined({own, old}));
+    CDatabase::postLibraryUpdated(foley);
+    EXPECT_EQ(searchable(), sJoined({own, more, old}));
+
+    // Added and removed libraries.
+    CMediaAssetLibrary* takes = sAddLibrary("Takes");
+    std::vector<CMediaAsset*> fresh = sAddAssets(takes, 2);
+    EXPECT_EQ(searchable(), sJoined({own, more, old}));
+    sSendCollectionEvent(CDatabase::kLibraryAddedKind, takes);
+    EXPECT_EQ(searchable(), sJoined({own, more, old, fresh}));
+    CDatabase::removeMediaAssetLibrary(archive);
+    EXPECT_EQ(searchable(), sJoined({own, more, fresh}));
+    CDictionaryX allMarked = list().getHeadingState(CSMLItem::kKindLibrariesHeading);
+
+    // An unmarked library's assets come in through a searchable set, as the set's contents change.
+    list().setItemSpecialCellValue(row(CSMLItem::kKindLibrariesHeading, {0}), false);
+    EXPECT_EQ(searchable(), fresh);
+    CDatabase::addMediaAssetsToSet(sArray({own[1]}), picks);
+    EXPECT_EQ(searchable(), sJoined({fresh, {own[1]}}));
+    CDatabase::removeMediaAssetsFromSets(sArray({own[1]}), TPtrArray<CMediaAssetSet*>(picks));
+    EXPECT_EQ(searchable(), fresh);
+    CDatabase::addMediaAssetsToSet(sArray({own[0]}), picks);
+    EXPECT_EQ(searchable(), sJoined({fresh, {own[0]}}));
+    CDatabase::removeMediaAssetSet(picks);
+    EXPECT_EQ(searchable(), fresh);
+
+    // Assets removed from the database leave it.
+    CDatabase::removeMediaAssets(sArray({fresh[0]}), false);
+    EXPECT_EQ(searchable(), std::vector<CMediaAsset*>({fresh[1]}));
+
+    // Bins are no part of it: a new bin, filled, made current and emptied leaves it as it was.
+    CMediaAssetBin* bin = mSession.addBin(CString("Keep"));
+    bin->addMediaAssets(sArray({own[0], fresh[1]}));
+    list().setItemSpecialCellValue(row(CSMLItem::kKindBinsHeading, {1}), true);
+    mSession.removeMediaAssetsFromBins(sArray({own[0]}), TPtrArray<CMediaAssetBin*>(bin));
+    EXPECT_EQ(searchable(), std::vector<CMediaAsset*>({fresh[1]}));
+
+    // A restored heading state marks its rows again.
+    list().setHeadingState(CSMLItem::kKindLibrariesHeading, allMarked);
+    EXPECT_EQ(searchable(), sJoined({own, more, {fresh[1]}}));
+}
+
 TEST_F(CSearchMasterListCoreTests, TheSpecialCellMarksARowAndEveryRowBelowIt)
 {
     CMediaAssetLibrary* foley = sAddLibrary("Foley");

@@ -533,7 +533,11 @@ CDictionaryX QFSearchMasterOutlineView::uiSettings() const
 
 void QFSearchMasterOutlineView::saveVisualStateToPreferences() const
 {
-    sSetDictionaryXPref(SPref(kVisualStatePreference), visualState());
+    // Every write stores the whole preferences file, and the header reports resizes that change nothing (a reload,
+    // a scroll bar coming and going): only a changed state is written.
+    CDictionaryX state = visualState();
+    if (!(sGetDictionaryXPref(SPref(kVisualStatePreference), CString()) == state))
+        sSetDictionaryXPref(SPref(kVisualStatePreference), state);
 }
 
 void QFSearchMasterOutlineView::columnDidResize()
@@ -549,9 +553,10 @@ void QFSearchMasterOutlineView::columnDidResize()
     saveVisualStateToPreferences();
 }
 
-CMediaAssetArray QFSearchMasterOutlineView::searchedMediaAssets() const
+const CMediaAssetArray& QFSearchMasterOutlineView::searchedMediaAssets() const
 {
-    return (mSearchMasterListCore != nullptr) ? mSearchMasterListCore->getSearchableMediaAssets() : CMediaAssetArray();
+    static const CMediaAssetArray sNone;
+    return (mSearchMasterListCore != nullptr) ? mSearchMasterListCore->getSearchableMediaAssets() : sNone;
 }
 
 // Rows and events.

@@ -56,7 +56,8 @@ public:
     void setupWithSearchSession(CSearchSession* searchSession, const CDictionaryX& uiSettings);
     CDictionaryX uiSettings() const;
     void saveVisualStateToPreferences() const;
-    CMediaAssetArray searchedMediaAssets() const;
+    // The master list's scope of new searches, valid until its next event.
+    const CMediaAssetArray& searchedMediaAssets() const;
 
     QFSearchMasterOutlineViewListener* listener() const { return mListener; }
     // Not retained.
