@@ -196,7 +196,8 @@ void OutlineViewDataSource::addOutlineViewDataSourceItems(const std::vector<void
     }
 
     // The batch sorted alone, then each of its rows found in the sorted rows by halving, after those equal to it:
-    // the shown rows never move.
+    // the shown rows never move. Rows going between the same two shown rows go in one insertion, so that a large
+    // batch costs the view a few insertions, not one per row.
     const std::vector<SSortDescriptor>& descriptors = mOutlineView->getTableColumns().getSortDescriptors();
     SOutlineViewDataSourceItem& parent = *root->outlineViewDataSourceItem();
     mDelegate->sortOutlineViewDataSourceItems(*this, parent, batch.data(), batch.size(), descriptors);
@@ -205,6 +206,8 @@ void OutlineViewDataSource::addOutlineViewDataSourceItems(const std::vector<void
         mDelegate->sortOutlineViewDataSourceItems(*this, parent, pair, 2, descriptors);
         return pair[0] == record;
     };
+    std::vector<size_t> positions;
+    positions.reserve(batch.size());
     size_t low = 0;
     for (SOutlineViewDataSourceItem* record : batch) {
         size_t high = root->getChildCount();
@@ -215,12 +218,22 @@ void OutlineViewDataSource::addOutlineViewDataSourceItems(const std::vector<void
             else
                 low = middle + 1;
         }
-        std::vector<std::unique_ptr<OutlineViewItem>> one;
-        one.push_back(std::move(added[addedIndexes.at(record->mReserved)]));
-        mModel->beginInsertChildRows(nullptr, (int) low, (int) low);
-        root->insertChildItems(low, one);
+        positions.push_back(low);
+    }
+    size_t inserted = 0;
+    for (size_t first = 0; first < batch.size();) {
+        size_t end = first + 1;
+        while ((end < batch.size()) && (positions[end] == positions[first]))
+            end++;
+        std::vector<std::unique_ptr<OutlineViewItem>> run;
+        for (size_t i = first; i < end; i++)
+            run.push_back(std::move(added[addedIndexes.at(batch[i]->mReserved)]));
+        size_t row = positions[first] + inserted;
+        mModel->beginInsertChildRows(nullptr, (int) row, (int) (row + run.size() - 1));
+        root->insertChildItems(row, run);
         mModel->endInsertChildRows();
-        low++;
+        inserted += end - first;
+        first = end;
     }
 }
 

@@ -58,6 +58,13 @@ const SUInt32Pref AudioConvertWindowController::kSortOrderPref("convertSortOrder
 
 namespace {
 
+// Window updates closer together than this would not be seen.
+bool sIsWithinDisplayRefresh(std::chrono::steady_clock::time_point last)
+{
+    constexpr std::chrono::milliseconds kDisplayRefresh(16);
+    return std::chrono::steady_clock::now() - last < kDisplayRefresh;
+}
+
 // The session settings' keys; the older ones are still read.
 const CString kSortPropertyKey("mediaFileBrowserSortProperty");
 const CString kOlderSortPropertyKey("File Data Browser Sort Property");
@@ -642,7 +649,7 @@ SError AudioConvertWindowController::handleEvent(const CEvent* event)
             mPlaybackControlsUIHelper->updateUI();
             break;
         case kFlushImportedKind:
-            flushImportedMediaAssets();
+            flushImportedMediaAssetsAtDisplayRate();
             break;
         case 'AsUp': {
             flushImportedMediaAssets();
@@ -744,6 +751,18 @@ void AudioConvertWindowController::handleImportedLibrary(const CEvent& event)
     getSession().setDirty(true);
 }
 
+void AudioConvertWindowController::flushImportedMediaAssetsAtDisplayRate()
+{
+    // Each flush repaints the list: while the import runs, flushes closer than a display refresh wait, and the
+    // batch grows until the next library's end or the import's end flushes it.
+    mIsFlushPosted = false;
+    if (getAudioConvertSession().isImporting() && sIsWithinDisplayRefresh(mLastFlushTime))
+        return;
+    flushImportedMediaAssets();
+    if (mPendingImportSheetEvent != nullptr)
+        showImportSheetEvent(CEvent(*mPendingImportSheetEvent));
+}
+
 void AudioConvertWindowController::flushImportedMediaAssets()
 {
     mIsFlushPosted = false;
@@ -752,6 +771,7 @@ void AudioConvertWindowController::flushImportedMediaAssets()
     mMediaAssetsOutlineView->addMediaAssets(mPendingMediaAssets);
     mPendingMediaAssets.removeAll();
     mediaAssetsOutlineViewDidUpdate();
+    mLastFlushTime = std::chrono::steady_clock::now();
 }
 
 void AudioConvertWindowController::setStatusToText(const CString& text)
@@ -834,12 +854,29 @@ void AudioConvertWindowController::updateUI()
 
 void AudioConvertWindowController::beginImportSheet()
 {
+    // A new import shows its first file and rows at once.
+    mLastImportSheetUpdateTime = {};
+    mLastFlushTime = {};
+    mPendingImportSheetEvent.reset();
     mActiveImportProgressSheet->resetUI();
     mActiveImportProgressSheet->beginSheet(&getWindow());
 }
 
 void AudioConvertWindowController::updateImportSheet(const CEvent& event)
 {
+    // A file read every few milliseconds would repaint the sheet as often: it shows the latest one once per display
+    // refresh, the one in between at the list's next flush.
+    if (sIsWithinDisplayRefresh(mLastImportSheetUpdateTime)) {
+        mPendingImportSheetEvent = std::make_unique<CEvent>(event);
+        return;
+    }
+    showImportSheetEvent(event);
+}
+
+void AudioConvertWindowController::showImportSheetEvent(const CEvent& event)
+{
+    mPendingImportSheetEvent.reset();
+    mLastImportSheetUpdateTime = std::chrono::steady_clock::now();
     auto* asset = static_cast<CMediaAsset*>(event.hasParameter(CMediaAssetImporter::kAssetParameter) ?
             event.getObjectParameter(CMediaAssetImporter::kAssetParameter) : nullptr);
     if (asset != nullptr)
@@ -860,5 +897,6 @@ void AudioConvertWindowController::importSheetDidResume()
 
 void AudioConvertWindowController::endImportSheet()
 {
+    mPendingImportSheetEvent.reset();
     mActiveImportProgressSheet->endSheet();
 }

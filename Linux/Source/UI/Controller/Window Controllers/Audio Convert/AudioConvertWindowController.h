@@ -27,6 +27,7 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -269,8 +270,11 @@ private:
     void importSheetDidPause();
     void importSheetDidResume();
     void endImportSheet();
+    void showImportSheetEvent(const CEvent& event);
     void handleImportedLibrary(const CEvent& event);
-    // The imported assets not listed yet reach the list once per pass of the main loop, in one addition.
+    // The imported assets not listed yet reach the list in one addition per pass of the main loop, at most one
+    // per display refresh while the import runs.
+    void flushImportedMediaAssetsAtDisplayRate();
     void flushImportedMediaAssets();
     bool isWaveformEditAvailable() const;
     bool isProcessDestinationUsable() const;
@@ -314,6 +318,10 @@ private:
     std::unordered_set<const CMediaAsset*> mKnownMediaAssets;
     CMediaAssetArray mPendingMediaAssets;
     bool mIsFlushPosted = false;
+    std::chrono::steady_clock::time_point mLastFlushTime;
+    std::chrono::steady_clock::time_point mLastImportSheetUpdateTime;
+    // The importer's latest file event the sheet has not shown yet.
+    std::unique_ptr<CEvent> mPendingImportSheetEvent;
     // The record the running conversion was started with: it must outlive the run.
     SMediaAssetProcessorUIInfo mProcessorUIInfo{};
     bool mIsBuildingWindow = false;

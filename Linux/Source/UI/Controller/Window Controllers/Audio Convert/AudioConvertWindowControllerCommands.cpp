@@ -251,9 +251,9 @@ void AudioConvertWindowController::exportAssetListAsCSV()
                     return;
                 CFileX file = sFileAt(paths.front());
                 SError error = controller->mMediaAssetsOutlineView->exportAllMediaAssetsAsCSVToFile(file);
+                // The file's own failure is logged where it happened: the user gets the alert.
                 if (error == kNoError)
                     return;
-                LogErrorCode(error, CString("exporting CSV"));
                 NSAlertAdditions::showWindowModalAlertStyleWithStringsTable(SAlertRequest::kStyleWarning,
                         CString(kStringsTable), std::string(), CString("exportCSVFailedMessageText"),
                         CString("exportCSVFailedInfoText"), CString("exportCSVFailedButtonTitles"),
@@ -387,6 +387,8 @@ void AudioConvertWindowController::performDragOperation(const QMimeData& mimeDat
 void AudioConvertWindowController::qfMediaAssetsOutlineViewSortingChanged(QFMediaAssetsOutlineView& view)
 {
     flushImportedMediaAssets();
+    // The document keeps the sort.
+    getSession().setDirty(true);
     mediaAssetsOutlineViewDidUpdate();
 }
 
