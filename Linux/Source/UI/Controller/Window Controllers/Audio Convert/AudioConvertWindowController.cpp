@@ -28,6 +28,7 @@
 #include "LayoutViews.h"
 #include "RegionSpotterProgressWindow.h"
 #include "RegionSpotterUIController.h"
+#include "SessionDocumentSettings.h"
 #include "Status.h"
 #include "StatusView.h"
 #include "StringsTable.h"
@@ -56,6 +57,8 @@ const SUInt32Pref AudioConvertWindowController::kSortTypePref("convertSortType",
 const SUInt32Pref AudioConvertWindowController::kSortOrderPref("convertSortOrder",
                                                                QFMediaAssetsOutlineView::kSortOrderAscending);
 
+using namespace SessionDocumentSettings;
+
 namespace {
 
 // Window updates closer together than this would not be seen.
@@ -65,21 +68,13 @@ bool sIsWithinDisplayRefresh(std::chrono::steady_clock::time_point last)
     return std::chrono::steady_clock::now() - last < kDisplayRefresh;
 }
 
-// The session settings' keys; the older ones are still read.
-const CString kSortPropertyKey("mediaFileBrowserSortProperty");
+// The session settings' keys of this window, beside the shared ones; the older ones are still read.
 const CString kOlderSortPropertyKey("File Data Browser Sort Property");
-const CString kSortOrderKey("mediaFileBrowserSortOrder");
 const CString kOlderSortOrderKey("File Data Browser Sort Order");
-const CString kExpandedItemsKey("mediaFileBrowserExpandedItems2");
 const CString kOlderExpandedItemsKey("mediaFileBrowserExpandedItems");
-const CString kSelectedKey("mediaFileBrowserSelected");
 const CString kOlderSelectedKey("File List Selected");
-const CString kTabSelectedKey("infoProcessingTabSelected");
 const CString kTabDisplayedKey("infoProcessingTabDisplayed");
 const CString kOlderTabDisplayedKey("Info Processing Tab Displayed");
-const CString kMediaInfoViewSettingsKey("mediaInfoViewSettings");
-const CString kWaveformViewSettingsKey("mediaAssetAudioWaveformViewSettings");
-const CString kProcessSettingsViewSettingsKey("proConvertSettingsViewSettings");
 
 const char* const kAssetInfoTab = "assetInfo";
 const char* const kProcessTab = "process";
@@ -585,24 +580,10 @@ bool AudioConvertWindowController::saveAndReturnSuccess()
 {
     flushImportedMediaAssets();
     CDictionaryX settings;
-    UInt32 sortType = 0;
-    UInt32 sortOrder = 0;
-    mMediaAssetsOutlineView->currentOutSortType(sortType, sortOrder);
-    settings.setUInt32(kSortPropertyKey, sortType);
-    settings.setUInt32(kSortOrderKey, sortOrder);
-    CArrayX expanded;
-    mMediaAssetsOutlineView->mediaAssetsOpenedAsContainersOutArray(expanded);
-    if (expanded.getCount() > 0)
-        settings.setArray(kExpandedItemsKey, expanded);
-    CArrayX selected;
-    mMediaAssetsOutlineView->selectedMediaInfosOutArray(selected);
-    if (selected.getCount() > 0)
-        settings.setArray(kSelectedKey, selected);
-    settings.setString(kTabSelectedKey, CString(selectedTabIdentifier().c_str()));
-    settings.setDictionary(kMediaInfoViewSettingsKey, mMediaInfosViewController->getUISettings());
-    settings.setDictionary(kWaveformViewSettingsKey, mMediaAssetAudioWaveformViewController->getUISettings());
-    settings.setDictionary(kProcessSettingsViewSettingsKey,
-                           mMediaAssetProcessSettingsViewController->getUISettings());
+    SessionDocumentSettings::addTo(settings, {*mMediaAssetsOutlineView, *mMediaInfosViewController,
+                                              *mMediaAssetAudioWaveformViewController,
+                                              *mMediaAssetProcessSettingsViewController},
+                                   CString(selectedTabIdentifier().c_str()));
     getSession().setSettings(settings);
 
     return getSession().writeToFile() == kNoError;

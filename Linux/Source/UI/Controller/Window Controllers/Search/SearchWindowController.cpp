@@ -29,6 +29,7 @@
 #include "QFWindow.h"
 #include "RegionSpotterProgressWindow.h"
 #include "RegionSpotterUIController.h"
+#include "SessionDocumentSettings.h"
 #include "SessionWindowControllerDelegate.h"
 #include "Search/SearchWindowControllerDelegate.h"
 #include "StatusView.h"
@@ -58,21 +59,15 @@ const SUInt32Pref SearchWindowController::kSortOrderPref("searchSortOrder", 1);
 const SPref SearchWindowController::kLastCopyDestinationBookmarkDataPref("searchLastCopyDestinationBookmarkData");
 const SPref SearchWindowController::kLastCopyDestinationPref("searchLastCopyDestination");
 
+using namespace SessionDocumentSettings;
+
 namespace {
 
-// The session settings' keys.
+// The session settings' keys of this window, beside the shared ones.
 const CString kMasterListSettingsKey("masterListSettings");
 const CString kSearchTextKey("searchText");
-const CString kSortPropertyKey("mediaFileBrowserSortProperty");
-const CString kSortOrderKey("mediaFileBrowserSortOrder");
-const CString kExpandedItems2Key("mediaFileBrowserExpandedItems2");
-const CString kSelectedKey("mediaFileBrowserSelected");
-const CString kTabSelectedKey("infoProcessingTabSelected");
-const CString kMediaInfoViewSettingsKey("mediaInfoViewSettings");
-const CString kWaveformViewSettingsKey("mediaAssetAudioWaveformViewSettings");
-const CString kProcessSettingsViewSettingsKey("proConvertSettingsViewSettings");
 // Read from documents of older versions only.
-const CString kExpandedItemsKey("mediaFileBrowserExpandedItems");
+const CString kOlderExpandedItemsKey("mediaFileBrowserExpandedItems");
 const CString kTabDisplayed2Key("infoProcessingTabDisplayed2");
 const CString kTabDisplayedKey("infoProcessingTabDisplayed");
 
@@ -567,8 +562,8 @@ void SearchWindowController::setUpAssetList(const CDictionaryX& settings)
     list.setListener(this);
     list.setupWithMetadataItemViewInfos(getSearchColumnSettings(), CDatabase::getMetadataRegistry(),
                                         kDisplayedColumnsPref, sortType, sortOrder);
-    list.setMediaAssetsOpenedAsContainersArray(sSettingArray(settings, kExpandedItems2Key));
     list.setMediaAssetsOpenedAsContainersArray(sSettingArray(settings, kExpandedItemsKey));
+    list.setMediaAssetsOpenedAsContainersArray(sSettingArray(settings, kOlderExpandedItemsKey));
     list.setSelectedMediaInfosArray(sSettingArray(settings, kSelectedKey));
     list.setContextualMenu(mProContextualMenu);
     list.setFocus();
@@ -678,23 +673,10 @@ CDictionaryX SearchWindowController::makeSettings() const
     CDictionaryX settings;
     settings.setDictionary(kMasterListSettingsKey, mSearchMasterOutlineView->uiSettings());
     settings.setString(kSearchTextKey, CString(mSearchField->text().toUtf8().constData()));
-    UInt32 sortType = 0;
-    UInt32 sortOrder = 0;
-    mMediaAssetsOutlineView->currentOutSortType(sortType, sortOrder);
-    settings.setUInt32(kSortPropertyKey, sortType);
-    settings.setUInt32(kSortOrderKey, sortOrder);
-    CArrayX expanded;
-    mMediaAssetsOutlineView->mediaAssetsOpenedAsContainersOutArray(expanded);
-    if (expanded.getCount() > 0)
-        settings.setArray(kExpandedItems2Key, expanded);
-    CArrayX selected;
-    mMediaAssetsOutlineView->selectedMediaInfosOutArray(selected);
-    if (selected.getCount() > 0)
-        settings.setArray(kSelectedKey, selected);
-    settings.setString(kTabSelectedKey, CString(selectedTabIdentifier()));
-    settings.setDictionary(kMediaInfoViewSettingsKey, mMediaInfosViewController->getUISettings());
-    settings.setDictionary(kWaveformViewSettingsKey, mMediaAssetAudioWaveformViewController->getUISettings());
-    settings.setDictionary(kProcessSettingsViewSettingsKey, mMediaAssetProcessSettingsViewController->getUISettings());
+    SessionDocumentSettings::addTo(settings, {*mMediaAssetsOutlineView, *mMediaInfosViewController,
+                                              *mMediaAssetAudioWaveformViewController,
+                                              *mMediaAssetProcessSettingsViewController},
+                                   CString(selectedTabIdentifier()));
     return settings;
 }
 
