@@ -1,6 +1,5 @@
 #include "AudioConvertImportProgressSheets.h"
 
-#include "CAudioCodecRegistry.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CEvent.h"
@@ -9,7 +8,7 @@
 #include "CMediaAssetImporter.h"
 #include "CMediaFileRegistry.h"
 #include "CTimeInfo.h"
-#include "CVideoTrackMediaInfo.h"
+#include "ImportedAssetTexts.h"
 #include "JobProgressEvents.h"
 #include "SettingsControlGroups.h"
 #include "StringsTable.h"
@@ -86,13 +85,6 @@ void AudioImportProgressSheet::updateUIFromMediaAsset(CMediaAsset& mediaAsset, c
 {
     UInt32 fileCount = mediaAsset.getFileMediaInfoCount();
     CFileMediaInfo* file = (fileCount > 0) ? mediaAsset.getFileMediaInfoAtIndex(0) : nullptr;
-    CAudioTrackMediaInfo* audioTrack = ((file != nullptr) && (file->getAudioTrackMediaInfoCount() > 0))
-                                               ? file->getAudioTrackMediaInfoAtIndex(0)
-                                               : nullptr;
-    CVideoTrackMediaInfo* videoTrack = ((file != nullptr) && (file->getVideoTrackMediaInfoCount() > 0))
-                                               ? file->getVideoTrackMediaInfoAtIndex(0)
-                                               : nullptr;
-
     sShow(mFileFilenamesTextField, mediaAsset.getFilenamesAsString());
     UInt32 timeFlags =
             CAudioDisplaySettings::getTimeInfoFlagsForHUnits(CAudioDisplaySettings::getDefaultHUnits(), 0);
@@ -100,25 +92,17 @@ void AudioImportProgressSheet::updateUIFromMediaAsset(CMediaAsset& mediaAsset, c
     sShow(mFileFileTypeTextField,
           (file != nullptr) ? CMediaFileRegistry::getFileTypeNameForID(file->getFileTypeID()) : CString());
 
-    if (audioTrack != nullptr) {
-        sShow(mAudioCodecTypeTextField, CAudioCodecRegistry::getDecoderNameForID(audioTrack->getCodecTypeID()));
-        sShow(mAudioBitDepthTextField, audioTrack->getBitDepthAsString(false));
-        sShow(mAudioSampleRateTextField, audioTrack->getSampleRateAsString(true));
-        // Split mono files are one channel each: the asset has as many channels as files.
-        sShow(mAudioChannelsTextField, (fileCount < 2)
-                                               ? audioTrack->getChannelsAsString(true)
-                                               : CAudioTrackMediaInfo::sGetChannelsAsString((UInt16) fileCount, true));
-    } else
-        clearAudioFields();
-
-    if (videoTrack != nullptr) {
-        sShow(mVideoCodecTypeTextField,
-              CMediaFileRegistry::getVideoCodecNameForID(file->getFileTypeID(), videoTrack->getCodecTypeID()));
-        sShow(mVideoFrameSizeTextField, videoTrack->getFrameSizeAsString(false));
-        sShow(mVideoFramerateTextField, videoTrack->getFrameRateAsString(true));
-    } else
-        clearVideoFields();
-
+    SImportedAssetTrackTexts texts(&mediaAsset);
+    sShow(mAudioCodecTypeTextField, texts.mAudioCodec);
+    sShow(mAudioBitDepthTextField, texts.mAudioBitDepth);
+    sShow(mAudioSampleRateTextField, texts.mAudioSampleRate);
+    // Split mono files are one channel each: the asset has as many channels as files.
+    sShow(mAudioChannelsTextField, ((fileCount < 2) || texts.mAudioChannels.isEmpty())
+                                           ? texts.mAudioChannels
+                                           : CAudioTrackMediaInfo::sGetChannelsAsString((UInt16) fileCount, true));
+    sShow(mVideoCodecTypeTextField, texts.mVideoCodec);
+    sShow(mVideoFrameSizeTextField, texts.mVideoFrameSize);
+    sShow(mVideoFramerateTextField, texts.mVideoFrameRate);
     showFilesProcessed(event);
 }
 

@@ -1,8 +1,6 @@
 #include "ImportAssetFields.h"
 
-#include "CAudioCodecRegistry.h"
 #include "CAudioDisplaySettings.h"
-#include "CAudioTrackMediaInfo.h"
 #include "CFileMediaInfo.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetImporter.h"
@@ -10,7 +8,7 @@
 #include "CMediaFileRegistry.h"
 #include "CPreferences.h"
 #include "CTimeInfo.h"
-#include "CVideoTrackMediaInfo.h"
+#include "ImportedAssetTexts.h"
 #include "PaneTexts.h"
 #include "StringsTable.h"
 
@@ -123,22 +121,12 @@ void ImportAssetFields::update(CMediaAsset* asset, const CString& textWithoutAss
 
 void ImportAssetFields::updateTrackFields(CMediaAsset* asset)
 {
-    CFileMediaInfo* file = sFirstFile(asset);
-    CAudioTrackMediaInfo* audio =
-            ((file != nullptr) && (file->getAudioTrackMediaInfoCount() > 0)) ? file->getAudioTrackMediaInfoAtIndex(0)
-                                                                             : nullptr;
-    sSet(mAudioCodecTypeTextField,
-         (audio != nullptr) ? CAudioCodecRegistry::getDecoderNameForID(audio->getCodecTypeID()) : CString::mEmpty);
-    sSet(mAudioBitDepthTextField, (audio != nullptr) ? audio->getBitDepthAsString(false) : CString::mEmpty);
-    sSet(mAudioSampleRateTextField, (audio != nullptr) ? audio->getSampleRateAsString(true) : CString::mEmpty);
-    sSet(mAudioChannelsTextField, (audio != nullptr) ? audio->getChannelsAsString(true) : CString::mEmpty);
-
-    CVideoTrackMediaInfo* video =
-            ((file != nullptr) && (file->getVideoTrackMediaInfoCount() > 0)) ? file->getVideoTrackMediaInfoAtIndex(0)
-                                                                             : nullptr;
-    sSet(mVideoCodecTypeTextField,
-         (video != nullptr) ? CMediaFileRegistry::getVideoCodecNameForID(file->getFileTypeID(), video->getCodecTypeID())
-                            : CString::mEmpty);
-    sSet(mVideoFrameSizeTextField, (video != nullptr) ? video->getFrameSizeAsString(false) : CString::mEmpty);
-    sSet(mVideoFramerateTextField, (video != nullptr) ? video->getFrameRateAsString(true) : CString::mEmpty);
+    SImportedAssetTrackTexts texts(asset);
+    sSet(mAudioCodecTypeTextField, texts.mAudioCodec);
+    sSet(mAudioBitDepthTextField, texts.mAudioBitDepth);
+    sSet(mAudioSampleRateTextField, texts.mAudioSampleRate);
+    sSet(mAudioChannelsTextField, texts.mAudioChannels);
+    sSet(mVideoCodecTypeTextField, texts.mVideoCodec);
+    sSet(mVideoFrameSizeTextField, texts.mVideoFrameSize);
+    sSet(mVideoFramerateTextField, texts.mVideoFrameRate);
 }
