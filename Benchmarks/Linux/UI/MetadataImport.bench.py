@@ -19,8 +19,9 @@ def main():
                  ours.get("sIdentifyFields200Columns"), ceiling=0.100)
     benchlib.row("metadata identification: first column menu built and shown", ours.get("sFirstColumnMenu"),
                  ceiling=FRAME)
+    # The two sides' rounds taken in turn, so that a change in the machine's load slows both alike.
     entries = benchlib.runs("UIBenchmarks", "^(sImportThroughProgressWindow|sImportBareJob)/",
-                            repetitions=benchlib.LONG_ROUNDS)
+                            arguments=("--benchmark_enable_random_interleaving=true",))
     suffix = "/iterations:1/real_time"
     shown = entries.get("sImportThroughProgressWindow" + suffix)
     bare = entries.get("sImportBareJob" + suffix)
