@@ -14,6 +14,7 @@
 #include "CMediaAssetLibrary.h"
 #include "CMetadataItem.h"
 #include "CMetadataRegistry.h"
+#include "COutputFileName.h"
 #include "CTableRowReader.h"
 #include "ImportFileIdentification.h"
 
@@ -55,6 +56,27 @@ bool sIsValueColumn(UInt32 itemID)
 CString sField(const TArray<CString>& fields, SInt32 column)
 {
     return ((column >= 0) && ((UInt32) column < fields.getCount())) ? fields[(UInt32) column] : CString::mEmpty;
+}
+
+bool sIsChildFolder(const CMediaAssetLibrary& cdLibrary, const CFolderX& folder)
+{
+    for (UInt32 i = 0; i < cdLibrary.getChildCount(); i++)
+        if (cdLibrary.getChildAtIndex(i)->getFolder() == folder)
+            return true;
+    return false;
+}
+
+// The name comes from a table: it must never lead out of the chosen library's folder, and must fit the file
+// system's names. Names made valid or cut to fit may meet another disc's folder, whose files the disc's own would
+// replace: the folder then takes the first free name with " 2", " 3", ... after the base. A folder that no disc
+// has yet (one left by an earlier import) is taken as it is.
+CFolderX sCDFolder(const CMediaAssetLibrary& cdLibrary, const CString& cdName)
+{
+    CString base = CFilesystemPath::getValidName(cdName, false);
+    CFolderX folder(cdLibrary.getFolder(), COutputFileName::fit(base, CString()));
+    for (UInt32 number = 2; sIsChildFolder(cdLibrary, folder); number++)
+        folder = CFolderX(cdLibrary.getFolder(), COutputFileName::fit(base, CString(" ") + CString(number)));
+    return folder;
 }
 
 } // namespace
@@ -164,8 +186,7 @@ CMediaAssetLibrary* CCDMetadataImporterInternals::getCDLibrary(const CString& cd
         if (cdLibrary->getChildAtIndex(i)->getName() == cdName)
             return cdLibrary->getChildAtIndex(i);
 
-    // The name comes from a table: it must never lead out of the chosen library's folder.
-    CFolderX folder(cdLibrary->getFolder(), CFilesystemPath::getValidName(cdName, false));
+    CFolderX folder = sCDFolder(*cdLibrary, cdName);
     if (!folder.doesExist() && (folder.create() != kNoError))
         return nullptr;
     library = cdLibrary->addChildLibrary(CDictionaryX(), CMediaAssetLibrary::kModeResolveBookmark);

@@ -801,12 +801,27 @@ bool sIsAssetFile(const CMediaAssetProcessorAsset& record, const CString& name)
     return false;
 }
 
-// A CD track replaces leftovers without asking, but never a file that is another asset's media: its output then
-// takes the first free name with " 2", " 3", ... after the base.
-void sAvoidAssetFiles(CMediaAssetProcessorAsset& record, CFileWriterFileInfo& output)
+// Whether the file is an output that an earlier record of the run writes, by the path the collision check compares.
+bool sIsPlannedOutput(const SInternals& internals, const CFileX& file)
 {
+    CString path = file.getURL().getFilesystemPath();
+    for (CMediaAssetProcessorItem* item : internals.mItems)
+        for (UInt32 index = 0; index < item->mOutputs.getFileWriterFileInfoCount(); index++)
+            if (item->mOutputs.getFileWriterFileInfoAtIndex(index)->getFilePath() == path)
+                return true;
+    return false;
+}
+
+// A CD track replaces leftovers without asking, but never a file that is another asset's media or another track's
+// output of the run (the names of a disc whose name is too long for a file are cut alike): its output then takes
+// the first free name with " 2", " 3", ... after the base, the base cut so that the name still fits.
+void sAvoidAssetFiles(const SInternals& internals, CMediaAssetProcessorAsset& record, CFileWriterFileInfo& output)
+{
+    auto isTaken = [&internals, &record](const CString& name) {
+        return sIsAssetFile(record, name) || sIsPlannedOutput(internals, CFileX(record.mDestFolder, name, 0));
+    };
     CString name = output.getFileName();
-    if (!sIsAssetFile(record, name))
+    if (!isTaken(name))
         return;
     std::string bytes = name.getCString().getBytes();
     size_t dot = bytes.rfind('.');
@@ -815,10 +830,10 @@ void sAvoidAssetFiles(CMediaAssetProcessorAsset& record, CFileWriterFileInfo& ou
     TPtrArray<CString*> extensions(true);
     extensions.add(new CString(extension));
     for (UInt32 number = 2;; number++) {
-        CString candidate = stem + CString(" ") + CString(number) + CString(".");
-        CFileX file(record.mDestFolder, candidate + extension, 0);
-        if (!file.doesExist() && !sIsAssetFile(record, candidate + extension)) {
-            output.setFileNames(candidate, extensions);
+        CString candidate = COutputFileName::fit(stem, CString(" ") + CString(number) + CString(".") + extension);
+        CFileX file(record.mDestFolder, candidate, 0);
+        if (!file.doesExist() && !isTaken(candidate)) {
+            output.setFileNames(candidate.getSubString(0, candidate.getLength() - extension.getLength()), extensions);
             return;
         }
     }
@@ -830,7 +845,7 @@ void sDoSetupAssetCheckIfOutputExists(SInternals& internals)
     if (record.mIsCDTrack)
         for (CMediaAssetProcessorItem* item : internals.mAssetItems)
             for (UInt32 index = 0; index < item->mOutputs.getFileWriterFileInfoCount(); index++)
-                sAvoidAssetFiles(record, *item->mOutputs.getFileWriterFileInfoAtIndex(index));
+                sAvoidAssetFiles(internals, record, *item->mOutputs.getFileWriterFileInfoAtIndex(index));
 
     bool locked = false;
     CString joined;

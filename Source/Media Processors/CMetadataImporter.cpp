@@ -35,6 +35,9 @@ constexpr Float64 kProgressInterval = 0.1;
 // A run step imports rows for about this long, so that a table of many short rows does not pay a pass of the
 // main loop a row; it ends sooner with a row whose progress goes out.
 constexpr std::chrono::milliseconds kStepDuration(4);
+// A library's file-name index is made over as many steps as it takes, looking at the clock after this many assets:
+// made in one go, 100,000 assets would hold the main loop for a frame and more.
+constexpr UInt32 kIndexSliceCount = 1024;
 constexpr UInt32 kCDNameColumn = 'DBdi';
 constexpr UInt32 kCDTrackColumn = 'DBtr';
 constexpr UInt32 kCDIndexColumn = 'DBin';
@@ -105,11 +108,15 @@ struct CMetadataImporterInternals {
     CMediaAssetLibrary* findLibraryByNamePath(const CString& path, bool firstIsSelf) const;
     CMediaAssetLibrary* findLibrary(const SRow& row, CString& libraryText);
     CMediaAsset* findMediaAsset(const SRow& row, CMediaAssetLibrary* library, const CString& libraryText);
-    // The library's first asset of these file names, through an index made at the library's first look-up (a
-    // table of 100,000 rows must not walk 100,000 assets a row); made again when its count of assets changed.
+    // The library's first asset of these file names, through an index made from the library's first look-up on
+    // (a table of 100,000 rows must not walk 100,000 assets a row); made again when its count of assets changed.
+    // Null, with isIndexPending set, while the index is not whole at the step's end.
     CMediaAsset* findNamedMediaAsset(const CMediaAssetLibrary& library, const CString& name);
+    // Whether the library's index is whole, adding its next assets until it is or the step's time is up.
+    bool extendNameIndex(const CMediaAssetLibrary& library);
     void storeValues(const SRow& row, CMediaAsset* mediaAsset);
-    void importRow(const SRow& row);
+    // False, with nothing done, when the row must wait for an index still being made.
+    bool importRow(const SRow& row);
     std::vector<CString> getTemplateRow(const CMediaAsset& mediaAsset) const;
 
     CArrayX reportHeader;
@@ -127,8 +134,15 @@ struct CMetadataImporterInternals {
     bool isSuspended = false;
     struct SNameIndex {
         UInt32 mAssetCount = 0;
+        // The library's first assets in its order, up to its count when the index is whole.
+        UInt32 mIndexedCount = 0;
+        bool mIsWhole = false;
         std::unordered_map<std::string, CMediaAsset*> mAssets;
     };
+    std::chrono::steady_clock::time_point stepEnd;
+    bool isIndexPending = false;
+    // The row read last, when it waits for an index.
+    TOptional<SRow> waitingRow;
     // Forgotten whenever assets leave the database or a session.
     std::map<const CMediaAssetLibrary*, SNameIndex> nameIndexes;
     UInt32 identification = CMetadataImporter::kIdentificationFilename;
@@ -272,16 +286,37 @@ CMediaAsset* CMetadataImporterInternals::findMediaAsset(const SRow& row, CMediaA
 
 CMediaAsset* CMetadataImporterInternals::findNamedMediaAsset(const CMediaAssetLibrary& library, const CString& name)
 {
-    SNameIndex& index = nameIndexes[&library];
-    UInt32 count = library.getMediaAssetCount();
-    if (index.mAssets.empty() || (index.mAssetCount != count)) {
-        index.mAssets.clear();
-        index.mAssetCount = count;
-        for (CMediaAsset* mediaAsset : library.getMediaAssets())
-            index.mAssets.emplace(mediaAsset->getFilenamesAsString().getCString().getBytes(), mediaAsset);
+    if (!extendNameIndex(library)) {
+        isIndexPending = true;
+        return nullptr;
     }
+    const SNameIndex& index = nameIndexes[&library];
     auto found = index.mAssets.find(name.getCString().getBytes());
     return (found != index.mAssets.end()) ? found->second : nullptr;
+}
+
+// The assets are looked up again at each slice rather than kept between steps: they may be gone by then.
+bool CMetadataImporterInternals::extendNameIndex(const CMediaAssetLibrary& library)
+{
+    SNameIndex& index = nameIndexes[&library];
+    UInt32 count = library.getMediaAssetCount();
+    if (index.mAssetCount != count) {
+        index = SNameIndex();
+        index.mAssetCount = count;
+        index.mAssets.reserve(count);
+    }
+    if (index.mIsWhole)
+        return true;
+    CMediaAssetArray mediaAssets = library.getMediaAssets();
+    while (index.mIndexedCount < count) {
+        CMediaAsset* mediaAsset = mediaAssets[index.mIndexedCount++];
+        index.mAssets.emplace(mediaAsset->getFilenamesAsString().getCString().getBytes(), mediaAsset);
+        if (((index.mIndexedCount % kIndexSliceCount) == 0) && (index.mIndexedCount < count) &&
+                (std::chrono::steady_clock::now() >= stepEnd))
+            return false;
+    }
+    index.mIsWhole = true;
+    return true;
 }
 
 void CMetadataImporterInternals::storeValues(const SRow& row, CMediaAsset* mediaAsset)
@@ -297,17 +332,21 @@ void CMetadataImporterInternals::storeValues(const SRow& row, CMediaAsset* media
     }
 }
 
-void CMetadataImporterInternals::importRow(const SRow& row)
+bool CMetadataImporterInternals::importRow(const SRow& row)
 {
+    isIndexPending = false;
     CString libraryText;
     CMediaAssetLibrary* library = findLibrary(row, libraryText);
     CMediaAsset* mediaAsset = findMediaAsset(row, library, libraryText);
+    if (isIndexPending)
+        return false;
     if (mediaAsset != nullptr) {
         if (matchedAssets != nullptr)
             matchedAssets->add(mediaAsset);
         matchedCount++;
     }
     storeValues(row, mediaAsset);
+    return true;
 }
 
 std::vector<CString> CMetadataImporterInternals::getTemplateRow(const CMediaAsset& mediaAsset) const
@@ -410,6 +449,7 @@ void CMetadataImporter::setSourceFile(const CFileX& file, UInt32 fileType)
 {
     // An open file refuses a new location.
     mInternals->reader.reset();
+    mInternals->waitingRow.removeValue();
     mInternals->sourceFile.close();
     mInternals->sourceFile = file;
     mInternals->fileType = fileType;
@@ -545,12 +585,17 @@ UInt64 CMetadataImporter::doWork()
         return 0;
     }
 
-    auto stepEnd = std::chrono::steady_clock::now() + kStepDuration;
+    internals.stepEnd = std::chrono::steady_clock::now() + kStepDuration;
     internals.isSuspended = false;
     for (;;) {
         internals.reportRow.removeAll();
         SError error = kNoError;
-        TArray<CString> row = internals.reader->readRow(internals.fileType, error);
+        SRow row;
+        if (internals.waitingRow.hasValue()) {
+            row = *internals.waitingRow;
+            internals.waitingRow.removeValue();
+        } else
+            row = internals.reader->readRow(internals.fileType, error);
         if (error != kNoError) {
             // A table that is not UTF-8 text ends at once; any other end delivers the last progress first.
             if (error != kMetadataImporterNotUTF8Error)
@@ -560,7 +605,10 @@ UInt64 CMetadataImporter::doWork()
             return 0;
         }
 
-        internals.importRow(row);
+        if (!internals.importRow(row)) {
+            internals.waitingRow.setValue(row);
+            break;
+        }
         Float64 now = Host::CRunLoop::getCurrentTime();
         bool isProgressDue = now > internals.lastProgressTime + kProgressInterval;
         internals.sendProgress(false);
@@ -568,7 +616,7 @@ UInt64 CMetadataImporter::doWork()
             internals.lastProgressTime = now;
             break;
         }
-        if (internals.isSuspended || (std::chrono::steady_clock::now() >= stepEnd))
+        if (internals.isSuspended || (std::chrono::steady_clock::now() >= internals.stepEnd))
             break;
     }
 

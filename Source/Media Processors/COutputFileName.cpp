@@ -78,7 +78,9 @@ CString COutputFileName::make(const CString& stem, const CString& ending, bool r
 
 CString COutputFileName::fit(const CString& stem, const CString& ending)
 {
-    CString fitted = stem;
+    // Every unit takes a byte at least: longer stems are cut at once, so that text of any length is cut in a few
+    // steps rather than one per code point.
+    CString fitted = cut(stem, kMaximumByteCount);
     CString name = fitted + ending;
     // The stem keeps its first code point, so that the ending never comes first.
     while ((name.getByteCount() > kMaximumByteCount) && (sLengthWithoutLastCodePoint(fitted) > 0)) {

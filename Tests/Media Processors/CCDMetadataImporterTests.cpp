@@ -296,6 +296,52 @@ TEST_F(CCDMetadataImporterTests, ACDNameNeverLeadsOutOfTheLibraryFolder)
     EXPECT_EQ(text("a/b", "a/b_02_01"), "w");
 }
 
+// A disc's folder fits the file system's 255 bytes, cut between characters, and is no other disc's: a name that
+// meets another disc's folder once made valid or cut takes " 2" after its base. A second run makes no folder.
+TEST_F(CCDMetadataImporterTests, CDNamesGetFoldersThatFitAndAreTheirsAlone)
+{
+    auto repeat = [](const std::string& text, int count) {
+        std::string repeated;
+        for (int i = 0; i < count; i++)
+            repeated += text;
+        return repeated;
+    };
+    struct SCase {
+        std::string mCDName;
+        std::string mFolderName;
+    };
+    const SCase cases[] = {
+        {"\x01", "_"},
+        {repeat("m", 300), repeat("m", 255)},
+        {repeat("m", 300) + "2", repeat("m", 253) + " 2"},
+        {repeat("\xC3\xA9", 150), repeat("\xC3\xA9", 127)},
+        {repeat("q", 254) + "\xC3\xA9", repeat("q", 254)},
+        {"a/b", "a_b"},
+        {"a:b", "a_b 2"},
+    };
+    std::string table;
+    for (const SCase& each : cases)
+        table += each.mCDName + "\t1\t1\tv\n";
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        run(table);
+        ASSERT_EQ(mLibrary->getChildCount(), std::size(cases));
+        for (UInt32 i = 0; i < std::size(cases); i++) {
+            CMediaAssetLibrary* child = mLibrary->getChildAtIndex(i);
+            EXPECT_EQ(sText(child->getName()), cases[i].mCDName);
+            EXPECT_EQ(sText(child->getFolderName()), cases[i].mFolderName) << i;
+            EXPECT_TRUE(std::filesystem::is_directory(mLibraryPath + "/" + cases[i].mFolderName)) << i;
+            EXPECT_EQ(text(cases[i].mCDName, cases[i].mCDName + "_01_01"), "v") << i;
+        }
+        EXPECT_EQ(mNewAssets.getCount(), (round == 0) ? std::size(cases) : 0U);
+        mNewAssets.removeAll();
+    }
+    size_t folders = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mLibraryPath))
+        folders++;
+    EXPECT_EQ(folders, std::size(cases));
+}
+
 TEST_F(CCDMetadataImporterTests, ACDNameWithABackslashGetsOneLibrary)
 {
     for (int round = 0; round < 2; round++) {

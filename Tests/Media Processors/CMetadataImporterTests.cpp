@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace ImportFixtures;
@@ -686,4 +687,65 @@ TEST_F(CMetadataImporterTests, AStepImportsRowsUntilItsProgressGoesOut)
     EXPECT_EQ(mMatched.getCount(), 50U);
     ASSERT_GE(mRecorder.mEvents.size(), 2U);
     EXPECT_EQ(mRecorder.mEvents[mRecorder.mEvents.size() - 2].mMatchedCount, 50U);
+}
+
+// A large library's file-name index is made over as many steps as it takes, the rows waiting for it: they find the
+// same assets, the first of each name, whether the index is whole before the first row, is made while they wait,
+// or is made again because the library changed between steps.
+TEST_F(CMetadataImporterTests, RowsFindTheSameAssetsWhenTheIndexIsReadyAtAnotherTime)
+{
+    constexpr int kAssetCount = 20000;
+    auto name = [](int number) { return "take " + std::to_string(number) + ".wav"; };
+    std::vector<CMediaAsset*> firsts;
+    for (int number = 0; number < kAssetCount; number++)
+        firsts.push_back(addAsset(mLibrary.get(), {name(number)}));
+    std::vector<CMediaAsset*> laterOnes;
+    for (int number : {0, 7, kAssetCount - 1})
+        laterOnes.push_back(addAsset(mLibrary.get(), {name(number)}));
+    std::string bytes;
+    std::vector<CMediaAsset*> expected;
+    for (int number : {kAssetCount - 1, 0, 7, -1, kAssetCount / 2, 12345, 7}) {
+        bytes += ((number < 0) ? std::string("missing.wav") : name(number)) + "\tRain\n";
+        if (number >= 0)
+            expected.push_back(firsts[(size_t) number]);
+    }
+    // Steps until the end, with the change made between the steps.
+    auto matchedAssets = [this](CMetadataImporter& importer, const std::function<void(int step)>& change) {
+        mRecorder.mEvents.clear();
+        mMatched.removeAll();
+        for (int step = 0; (step < 100000) && !mRecorder.hasEnded(); step++) {
+            change(step);
+            Host::CRunLoop::setCurrentTime(mNow += 1.0);
+            importer.doWork();
+        }
+        EXPECT_TRUE(mRecorder.hasEnded());
+        std::vector<CMediaAsset*> matched;
+        for (CMediaAsset* mediaAsset : mMatched)
+            matched.push_back(mediaAsset);
+        return matched;
+    };
+    auto unchanged = [](int) {};
+
+    std::unique_ptr<CMetadataImporter> importer = makeImporter(bytes, {kFilename, kCategory});
+    EXPECT_EQ(matchedAssets(*importer, unchanged), expected);
+    // The same job again: its index is whole before the first row.
+    importer->setSourceFile(table(bytes), CTableRowReader::kFileTypeDetect);
+    EXPECT_EQ(matchedAssets(*importer, unchanged), expected);
+    // Assets come and go between the first steps: the index is made again each time.
+    importer = makeImporter(bytes, {kFilename, kCategory});
+    EXPECT_EQ(matchedAssets(*importer, [&](int step) {
+        if ((step >= 1) && (step <= 3))
+            laterOnes.push_back(addAsset(mLibrary.get(), {name(step)}));
+        if (step == 2) {
+            mLibrary->removeMediaAsset(laterOnes.front());
+            laterOnes.erase(laterOnes.begin());
+            CEvent removed('AsRm');
+            removed.sendToRegisteredHandlers(nullptr);
+        }
+    }), expected);
+
+    for (CMediaAsset* mediaAsset : expected)
+        EXPECT_EQ(sText(mediaAsset->getString(kCategory)), "Rain");
+    for (CMediaAsset* mediaAsset : laterOnes)
+        EXPECT_FALSE(mediaAsset->hasValue(kCategory));
 }

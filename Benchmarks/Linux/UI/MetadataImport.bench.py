@@ -1,8 +1,8 @@
 """The metadata import windows. A chosen 200-column table, its saved choices over every tag family, to the painted
 identification window (ceiling 100 ms), and its first column menu built and shown (ceiling a frame, 16 ms); CPU
-time, all of it on the interface thread. 100,000 rows matched by file name into 100,000 assets through the whole
-run with the progress window shown offscreen, against the bare job over the same table on the same main loop, in
-the same run (goal 0.95x, wall time), its longest main-loop pass under 50 ms."""
+time, all of it on the interface thread. 100,000 rows matched by file name into 100,000 assets from the
+confirmation's answer to the run's end with the progress window shown offscreen, against the bare job over the same
+table on the same main loop, in the same run (goal 0.95x, wall time), its longest main-loop pass under 50 ms."""
 
 import os
 import sys
@@ -19,8 +19,9 @@ def main():
                  ours.get("sIdentifyFields200Columns"), ceiling=0.100)
     benchlib.row("metadata identification: first column menu built and shown", ours.get("sFirstColumnMenu"),
                  ceiling=FRAME)
+    # The two sides' rounds taken in turn, so that a change in the machine's load slows both alike.
     entries = benchlib.runs("UIBenchmarks", "^(sImportThroughProgressWindow|sImportBareJob)/",
-                            repetitions=benchlib.LONG_ROUNDS)
+                            arguments=("--benchmark_enable_random_interleaving=true",))
     suffix = "/iterations:1/real_time"
     shown = entries.get("sImportThroughProgressWindow" + suffix)
     bare = entries.get("sImportBareJob" + suffix)

@@ -1,7 +1,8 @@
 // The metadata import windows: a chosen table of 200 columns, its saved choices spread over every tag family, to
 // the painted identification window, and the first column menu opened; and 100,000 rows matched to 100,000 assets
-// by file name from the confirmation on, through the progress window (offscreen, Qt's events handled after each
-// pass; the steps before are made untimed), against the bare job over the same table, on the same plain main loop.
+// by file name from the confirmation's answer on, through the progress window (offscreen, Qt's events handled after
+// each pass; the steps before, the stored column choices among them, are made untimed), against the bare job over
+// the same table, on the same plain main loop.
 
 #include "BenchmarkSupport.h"
 #include "CDictionaryX.h"
@@ -42,6 +43,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -188,7 +190,8 @@ SLargeImport& sLargeImport()
     return CBenchmarkSupport::lastMade<SLargeImport>(rows, [rows] { return std::make_unique<SLargeImport>(rows); });
 }
 
-// A user who answers at once: the table for the file panel, the first button of every alert.
+// A user who answers at once: the table for the file panel, the first button of every alert. The clock runs
+// from the first alert's answer on when asked to.
 struct SAnsweringUser : FilePanels, AlertService {
     SAnsweringUser()
     {
@@ -208,13 +211,19 @@ struct SAnsweringUser : FilePanels, AlertService {
     {
         completion(true, {mPath});
     }
-    SAlertAnswer runAppModal(const SAlertRequest&) override { return {0, false}; }
+    SAlertAnswer runAppModal(const SAlertRequest&) override
+    {
+        if (mTimedState != nullptr)
+            std::exchange(mTimedState, nullptr)->ResumeTiming();
+        return {0, false};
+    }
     void beginSheet(const SAlertRequest&, QWidget*, AlertService::Completion completion) override
     {
         completion({0, false});
     }
 
     std::string mPath;
+    benchmark::State* mTimedState = nullptr;
 };
 
 struct SEndListener : CEventHandler, MetadataImporterControllerDelegate {
@@ -273,7 +282,7 @@ void sImport(benchmark::State& state, bool withWindows)
                                                                                &import.mLibrary);
                 setup.selectFile();
                 QApplication::processEvents();
-                state.ResumeTiming();
+                user.mTimedState = &state;
                 controller.identifyFieldsWindow().import();
                 longest = std::max(longest, sRunUntilEnded(loop, listener, true));
                 modified = listener.mModified;

@@ -1,6 +1,7 @@
 #include "ColorView.h"
 
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -32,8 +33,12 @@ void ColorView::paintEvent(QPaintEvent* event)
 {
     if (!mColor.has_value())
         return;
-    PixelDrawContext context(width(), height());
-    QRect dirty = event->rect();
+    // Pixels for the dirty part alone: a window's labels change many times a second, each a small part of it.
+    QRect dirty = event->rect() & rect();
+    if (dirty.isEmpty())
+        return;
+    PixelDrawContext context(dirty.width(), dirty.height());
+    context.translate(-dirty.x(), -dirty.y());
     draw(context, {(double) dirty.x(), (double) dirty.y(), (double) dirty.width(), (double) dirty.height()});
-    context.paintOnto(this);
+    QPainter(this).drawImage(dirty.topLeft(), context.getImage());
 }

@@ -460,18 +460,21 @@ TEST(CDRipperWindowControllerTests, AModalRunRipsBothDiscsAndCloses)
     EXPECT_TRUE(CDatabase::getMediaAssets().getCount() == 0) << "nothing left to rip";
 }
 
-// A disc name of 300 bytes makes no folder: the import leaves it out (logged), and the others come.
+// Discs named like a path, by a control character or longer than a file name may be show their names as text and
+// rip into folders of their own inside the library, whose names fit the file system; the long disc's two tracks,
+// whose names are cut alike, keep apart.
 TEST(CDRipperWindowControllerTests, DiscNamesThatLookLikePathsOrControlsShowAsTextAndRipInside)
 {
     const std::string longName(200, 'n');
-    SCDRipperWindowFixture bench("../x\t1\t1\tA\n\x01\t1\t1\tB\n" + longName + "\t1\t1\tC\n" + std::string(300, 'm') +
-                                 "\t1\t1\tD\n");
+    const std::string tooLong(300, 'm');
+    SCDRipperWindowFixture bench("../x\t1\t1\tA\n\x01\t1\t1\tB\n" + longName + "\t1\t1\tC\n" + tooLong +
+                                 "\t1\t1\tD\n" + tooLong + "\t2\t1\tE\n");
     ASSERT_TRUE(bench.mDiscs.mImported);
     CDRipperWindowController& controller = bench.controller();
     ASSERT_TRUE(controller.beginCDRip());
     std::vector<std::string> rows = sRows(controller);
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (std::vector<std::string>{"\x01", "../x", longName}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"\x01", "../x", tooLong, longName}));
     EXPECT_EQ(controller.getCurrentCDCDTextField()->textFormat(), Qt::PlainText);
     EXPECT_EQ(controller.getCurrentCDLibraryTextField()->textFormat(), Qt::PlainText);
 
@@ -480,19 +483,42 @@ TEST(CDRipperWindowControllerTests, DiscNamesThatLookLikePathsOrControlsShowAsTe
         controller.getTableView()->selectRow(row, false);
         EXPECT_EQ(bench.text(controller.getCurrentCDCDTextField()), rows[(size_t) row]);
     }
-    int pathRow = (int) (std::find(rows.begin(), rows.end(), "../x") - rows.begin());
-    controller.getTableView()->selectRow(pathRow, false);
-    bench.insert(sEvenDisc(1, 40, "../x"), "x");
-    ASSERT_EQ(bench.state(), (UInt32) R::kStateRipping);
-    ASSERT_TRUE(bench.waitUntilWaiting());
-    // Everything stays inside the library's folder.
+    struct SDisc {
+        std::string mName;
+        // The image's own name: a disc without one is confirmed as the chosen disc.
+        std::string mTitle;
+        int mTracks;
+    };
+    const SDisc discs[] = {{"../x", "../x", 1}, {"\x01", "", 1}, {tooLong, "", 2}};
     std::string root = bench.mDiscs.mFolder.mPath;
+    int number = 0;
+    for (const SDisc& disc : discs) {
+        SCOPED_TRACE(number);
+        rows = sRows(controller);
+        auto found = std::find(rows.begin(), rows.end(), disc.mName);
+        ASSERT_NE(found, rows.end());
+        controller.getTableView()->selectRow((int) (found - rows.begin()), false);
+        if (disc.mTitle.empty())
+            bench.mAlerts.script(0);
+        bench.insert(sEvenDisc(disc.mTracks, 40, disc.mTitle), "disc" + std::to_string(number++));
+        ASSERT_TRUE(bench.stage().pumpUntil([&] {
+            std::vector<std::string> left = sRows(controller);
+            return (bench.state() != (UInt32) R::kStateRipping) &&
+                    (std::find(left.begin(), left.end(), disc.mName) == left.end());
+        }, 200000));
+    }
+    // Everything stays inside the library's folder.
     EXPECT_EQ(sFiles(root), (std::vector<std::string>{"Field Trips.txt", "Sounds"}));
     std::vector<std::string> ripped;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/Sounds"))
         if (entry.is_regular_file())
             ripped.push_back(entry.path().lexically_relative(root + "/Sounds").string());
-    EXPECT_EQ(ripped, std::vector<std::string>{".._x/_._x_01_01.aif"});
+    std::sort(ripped.begin(), ripped.end());
+    std::string folder(255, 'm');
+    EXPECT_EQ(ripped, (std::vector<std::string>{".._x/_._x_01_01.aif", "_/__01_01.aif",
+                                                folder + "/" + std::string(249, 'm') + " 2.aif",
+                                                folder + "/" + std::string(249, 'm') + ".aif"}));
+    EXPECT_EQ(sRows(controller), std::vector<std::string>{longName});
     controller.close();
 }
 

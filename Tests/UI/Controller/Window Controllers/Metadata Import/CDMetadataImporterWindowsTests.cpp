@@ -131,8 +131,9 @@ TEST_F(CDMetadataImporterWindowsTests, HostileCDNamesShowAsTextAndStayInsideTheL
     std::vector<std::string> names;
     for (CMediaAsset* asset : mNewAssets)
         names.push_back(sText(asset->getString(kDBdi)));
-    // A name longer than a file name may be gets no folder: the run ends there, what was made stays.
-    EXPECT_EQ(names, (std::vector<std::string>{"../x", "\x01"}));
+    // A name longer than a file name may be gets a folder whose name is cut to fit.
+    EXPECT_EQ(names, (std::vector<std::string>{"../x", "\x01", long300}));
+    EXPECT_TRUE(std::filesystem::is_directory(mFolder.mPath + "/CDs/" + std::string(255, 'n')));
     std::string library = std::filesystem::weakly_canonical(mFolder.mPath + "/CDs").string();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(mFolder.mPath)) {
         std::string path = std::filesystem::weakly_canonical(entry.path()).string();
