@@ -1,7 +1,8 @@
 """10,000 small WAVE files in 100 folders (the importer benchmark's generator) imported through the database's
 folder import with the status window and library notices on the offscreen Qt loop, against the headless folder
 import of the same tree, both in one program run a round, in rounds taken turn by turn (medians of nine; wall
-time; goal: at most 1.1x), and the longest main-loop pass of each (at most 50 ms)."""
+time to the import's end; goal: at most 1.1x), the windowed import's time with the database's save that follows
+it, and the longest main-loop pass of each (at most 50 ms)."""
 
 import importlib.util
 import os
@@ -43,6 +44,7 @@ def main():
                 print("the import %s made %s assets of %d" % (name, entry.get("assets"), count), file=sys.stderr)
             figures[key] = benchlib.entry_seconds(entry) if entry.get("assets") == count else None
             figures[key + " pass"] = entry.get("longestPassMs")
+            figures[key + " whole"] = entry.get("wholeMs") / 1000.0 if entry.get("wholeMs") else None
         return figures
 
     # The two imports took 0.69 to 1.24 of each other over runs of five repetitions each, one side's after the
@@ -52,6 +54,10 @@ def main():
     headless_time = figures.get("sImportTreeHeadless")
     benchlib.row("%d small WAVE files in %d folders imported with the status window shown" % (count, folders),
                  shown_time, headless_time, goal=1 / 1.1, reference_name="the same import headless")
+    whole = figures.get("sImportTreeWithWindows whole")
+    benchlib.row("the same with the database's save after the windowed import (the headless one does not save)",
+                 whole, headless_time, reference_name="the same import headless",
+                 note="save %.3f s" % (whole - shown_time) if (whole and shown_time) else "")
     benchlib.row("Longest main-loop pass while importing with the window (median of the rounds)",
                  figures.get("sImportTreeWithWindows pass"), ceiling=50, unit="ms")
     benchlib.row("Longest main-loop pass while importing headless (median of the rounds)",

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kStringsTable = "ImportUpdateFoldersFilesToDatabaseUI";
+// A file name shown for less than this cannot be read: the status window repaints no more often.
+constexpr double kFileNameWait = 0.05;
 
 struct SSharedState {
     std::vector<std::unique_ptr<CImportItem>> mPendingItems;
@@ -135,6 +137,7 @@ ImportUpdateFoldersFilesToDatabaseUI::ImportUpdateFoldersFilesToDatabaseUI() :
         mMediaAssetImporter(std::make_unique<CMediaAssetImporter>())
 {
     sState().mLiveInstanceCount++;
+    mStatusRefresh.setWait(kFileNameWait);
 }
 
 ImportUpdateFoldersFilesToDatabaseUI::~ImportUpdateFoldersFilesToDatabaseUI()
