@@ -1,8 +1,8 @@
 """Importing into a convert window: 10,000 small WAVE files in 1,000 folders (the importer benchmark's generator)
 imported into a bare convert session to the end, against the same tree dropped on a shown convert window sorted
-by name, offscreen, both in one program run a round, in rounds taken turn by turn (medians of five; goal under
-2.0x, wall time); the window's run with no model reset of its list and its longest main-loop pass under 50 ms, the
-flushes, rows per flush and paints of the list shown."""
+by name, offscreen, both in one program run a round, in rounds taken turn by turn (medians of three rounds of
+three; goal under 2.0x, wall time); the window's run with no model reset of its list and its longest main-loop
+pass under 50 ms, the flushes, rows per flush and paints of the list shown."""
 
 import importlib.util
 import os
@@ -14,6 +14,7 @@ import benchlib  # noqa: E402
 
 FOLDERS = 10 if benchlib.SMOKE else 1000
 FILES_PER_FOLDER = 10
+INTERLEAVED = "--benchmark_enable_random_interleaving=true"
 
 
 def importer_generator():
@@ -32,9 +33,10 @@ def main():
                 "longest_pass_ms")
 
     def one_round():
-        # Both imports in one process, in a random order, so that both meet the same load.
-        entries = benchlib.runs("UIBenchmarks", "^(sImportBareSession|sImportDroppedOnWindow)/", repetitions=1,
-                                arguments=("--benchmark_enable_random_interleaving=true",))
+        # Both imports in one process, three times each in a random order, so that both meet the same load;
+        # the median of the three leaves out the costs of whichever comes first in the process.
+        entries = benchlib.runs("UIBenchmarks", "^(sImportBareSession|sImportDroppedOnWindow)/",
+                                repetitions=1 if benchlib.SMOKE else 3, arguments=(INTERLEAVED,))
         bare = entries.get("sImportBareSession" + suffix)
         shown = entries.get("sImportDroppedOnWindow" + suffix)
         figures = {"bare": benchlib.entry_seconds(bare) if bare else None,
@@ -43,7 +45,7 @@ def main():
             figures[counter] = shown.get(counter) if shown else None
         return figures
 
-    figures = benchlib.interleaved(1 if benchlib.SMOKE else 5, one_round)
+    figures = benchlib.interleaved(1 if benchlib.SMOKE else 3, one_round)
     files = "{:,}".format(FOLDERS * FILES_PER_FOLDER)
     benchlib.row("convert window: %s files in %d folders dropped on a shown window" % (files, FOLDERS),
                  figures.get("shown"), figures.get("bare"), goal=1 / 2.0,

@@ -1,8 +1,8 @@
 """10,000 small WAVE files in 100 folders (the importer benchmark's generator) imported through the database's
 folder import with the status window and library notices on the offscreen Qt loop, against the headless folder
-import of the same tree, both in one program run a round, in rounds taken turn by turn (medians of nine; wall
-time to the import's end; goal: at most 1.1x), the windowed import's time with the database's save that follows
-it, and the longest main-loop pass of each (at most 50 ms)."""
+import of the same tree, both in one program run a round, in rounds taken turn by turn (medians of five rounds of
+three; wall time to the import's end; goal: at most 1.1x), the windowed import's time with the database's save
+that follows it, and the longest main-loop pass of each (at most 50 ms)."""
 
 import importlib.util
 import os
@@ -33,9 +33,11 @@ def main():
     count = folders * files
 
     def one_round():
-        # Both imports in one process, in a random order, so that both meet the same load.
+        # Both imports in one process, three times each in a random order, so that both meet the same load;
+        # the median of the three leaves out the costs of whichever comes first in the process.
         runs = {name.split("/")[0]: entry for name, entry in benchlib.runs(
-                "UIBenchmarks", "^(sImportTreeWithWindows|sImportTreeHeadless)/", repetitions=1,
+                "UIBenchmarks", "^(sImportTreeWithWindows|sImportTreeHeadless)/",
+                repetitions=1 if generator.SMOKE else 3,
                 arguments=("--benchmark_enable_random_interleaving=true",)).items()}
         figures = {}
         for name, key in (("with the window", "sImportTreeWithWindows"), ("headless", "sImportTreeHeadless")):
@@ -47,9 +49,9 @@ def main():
             figures[key + " whole"] = entry.get("wholeMs") / 1000.0 if entry.get("wholeMs") else None
         return figures
 
-    # The two imports took 0.69 to 1.24 of each other over runs of five repetitions each, one side's after the
-    # other's: the median of rounds taken turn by turn is steady.
-    figures = benchlib.interleaved(1 if generator.SMOKE else 9, one_round)
+    # Five repetitions of one side and then five of the other put the machine's changes of load between the
+    # sides (their ratio went from 0.69 to 1.24): rounds taken turn by turn meet the same load.
+    figures = benchlib.interleaved(1 if generator.SMOKE else 5, one_round)
     shown_time = figures.get("sImportTreeWithWindows")
     headless_time = figures.get("sImportTreeHeadless")
     benchlib.row("%d small WAVE files in %d folders imported with the status window shown" % (count, folders),
