@@ -63,9 +63,9 @@ using namespace SessionDocumentSettings;
 
 namespace {
 
-// The times the import's refresh takes that the next one waits at least: the list's repaint after it takes a few
-// times as long again, and the import keeps most of the main thread. The longest wait keeps the batches, and so
-// each refresh, short.
+// The next refresh of an import waits at least this many times as long as the last one took (the list's repaint
+// after it takes a few times as long again), so that the import keeps most of the main thread; and at most the
+// longest wait, so that the batches, and so each refresh, stay short.
 constexpr double kRefreshCostFactor = 8.0;
 constexpr double kLongestRefreshWait = 0.1;
 
