@@ -36,6 +36,8 @@ constexpr UInt32 kMaximumAhead = 256;
 constexpr UInt32 kListingsAhead = 2;
 constexpr std::chrono::microseconds kStepBudget(4000);
 constexpr OSType kWakeKind = 'ImpW';
+// The dictionary key of a child library's folder name (see CMediaAssetLibrary).
+const CString kFolderNameKey("folderName");
 
 // The folders that are never libraries of sounds, however a listing meets them.
 const char* const kSkippedFolderPaths[] = {"/private", "/cores", "/Network", "/Volumes", "/proc", "/sys", "/dev",
@@ -161,6 +163,8 @@ struct CMediaAssetImporterInternals {
     CEvent assetEvent{CMediaAssetImporter::kFileKind};
     CEventHandler* listener = nullptr;
     std::vector<ImportLibraryRecord*> pendingRecords;
+    // False from a record added until the next sort; taking records out keeps the order.
+    bool arePendingRecordsSorted = true;
     UInt32 options = 0;
     UInt32 filesProcessed = 0;
 
@@ -186,6 +190,7 @@ struct CMediaAssetImporterInternals {
     void sortPendingRecords()
     {
         std::stable_sort(pendingRecords.begin(), pendingRecords.end(), sComesBefore);
+        arePendingRecordsSorted = true;
     }
 
     void send(CEvent& event) { event.send(listener, true); }
@@ -351,6 +356,7 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
     std::unique_ptr<SImportReadJob> job(record.mListingJob);
     record.mListingJob = nullptr;
     aheadCount--;
+    size_t pendingCount = pendingRecords.size();
     for (SImportReadJob::SFolder& folder : job->mFolders) {
         if (folder.mIsPackage || sIsSkippedFolderPath(folder.mPath))
             continue;
@@ -358,7 +364,11 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
         CMediaAssetLibrary* child = record.library->findChildByFolderName(name);
         UInt32 mode = 0xFFFFFFFE;
         if (child == nullptr) {
-            child = record.library->addChildLibrary(CDictionaryX(), CMediaAssetLibrary::kModeResolveBookmark);
+            // Made in its folder at once: made without one, it logs that it has no path (a thousand log writes
+            // for a thousand subfolders).
+            CDictionaryX location;
+            location.setString(kFolderNameKey, name);
+            child = record.library->addChildLibrary(location, CMediaAssetLibrary::kModeResolveBookmark);
             child->setName(name);
             child->setLocation(*folder.mFolder);
             mode = CMediaAssetImporter::kModeListFolder | CMediaAssetImporter::kModeRemoveWhenEmpty;
@@ -372,7 +382,10 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
     job->mFiles.clear();
     if (!isSorted)
         sSortByName(record.files.begin() + (std::ptrdiff_t) record.mRequestedCount, record.files.end());
-    sortPendingRecords();
+    // Sorted again only when there is something new to place: a tree of a thousand folders would otherwise sort
+    // a thousand records after each folder's listing.
+    if ((pendingRecords.size() != pendingCount) || !arePendingRecordsSorted)
+        sortPendingRecords();
     record.contentsRead = true;
 
     return true;
@@ -586,6 +599,7 @@ void CMediaAssetImporter::addImportRecord(CMediaAssetLibrary* library, UInt32 mo
         record->files.push_back(SFileSlot{new CFileX(*(*files)[i]), (*files)[i]->getName(), nullptr});
     sSortByName(record->files.begin(), record->files.end());
     mInternals->pendingRecords.push_back(record);
+    mInternals->arePendingRecordsSorted = false;
 }
 
 SError CMediaAssetImporter::start()

@@ -1,7 +1,8 @@
 // Importing into a convert window: a tree of small WAVE files (made by the script, SONARIUM_CONVERT_BENCH_FOLDER)
 // imported into a bare convert session to 'Imp6', and the same tree dropped on a shown convert window sorted by
 // name, offscreen, Qt's events handled after every pass of the main loop. The window's run counts the model resets
-// of its list (there should be none), the flushes and rows per flush, and the longest pass.
+// of its list (there should be none), the flushes (the passes that inserted rows), rows per flush and paints of the
+// list, and the longest pass.
 
 #include "Audio Convert/AudioConvertWindowController.h"
 #include "BenchmarkSupport.h"
@@ -64,12 +65,27 @@ TPtrArray<CFolderX*> sFolders(const char* path)
     return folders;
 }
 
-// Passes until the session's import is over, Qt's events after each when asked; the longest pass in seconds.
-double sRunImport(Host::CRunLoop& loop, CAudioConvertSession& session, bool withWindow)
+// Counts the paints of a widget.
+struct SPaintCounter : QObject {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            mPaints++;
+        return QObject::eventFilter(watched, event);
+    }
+
+    int mPaints = 0;
+};
+
+// Passes until the session's import is over, Qt's events after each when asked; the longest pass in seconds. The
+// pass count goes up before each pass.
+double sRunImport(Host::CRunLoop& loop, CAudioConvertSession& session, bool withWindow, int* passes = nullptr)
 {
     double longest = 0.0;
     do {
         auto start = std::chrono::steady_clock::now();
+        if (passes != nullptr)
+            (*passes)++;
         loop.runOnePass();
         if (withWindow)
             QApplication::processEvents();
@@ -114,6 +130,8 @@ void sImportDroppedOnWindow(benchmark::State& state)
     int resets = 0;
     int layoutChanges = 0;
     int flushes = 0;
+    int insertions = 0;
+    int listPaints = 0;
     UInt32 rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -124,14 +142,26 @@ void sImportDroppedOnWindow(benchmark::State& state)
         QAbstractItemModel* model = controller->getMediaAssetsOutlineView()->model();
         QObject::connect(model, &QAbstractItemModel::modelReset, [&] { resets++; });
         QObject::connect(model, &QAbstractItemModel::layoutChanged, [&] { layoutChanges++; });
-        QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] { flushes++; });
+        // A flush inserts its rows as one run or several: the passes with insertions are the flushes.
+        int pass = 0;
+        int lastInsertionPass = -1;
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, [&] {
+            insertions++;
+            if (pass != lastInsertionPass)
+                flushes++;
+            lastInsertionPass = pass;
+        });
+        SPaintCounter paints;
+        controller->getMediaAssetsOutlineView()->viewport()->installEventFilter(&paints);
         state.ResumeTiming();
         CAudioConvertSession& session = controller->getAudioConvertSession();
         session.addFolders(sFolders(folder));
         session.startImport();
-        longest = std::max(longest, sRunImport(loop, session, true));
+        longest = std::max(longest, sRunImport(loop, session, true, &pass));
         rows = (UInt32) model->rowCount();
         state.PauseTiming();
+        listPaints = paints.mPaints;
+        controller->getMediaAssetsOutlineView()->viewport()->removeEventFilter(&paints);
         controller->getWindow().hide();
         QApplication::processEvents();
         controller.reset();
@@ -149,8 +179,10 @@ void sImportDroppedOnWindow(benchmark::State& state)
     state.counters["assets"] = rows;
     state.counters["model_resets"] = resets;
     state.counters["layout_changes"] = layoutChanges;
-    state.counters["row_insertions"] = flushes;
-    state.counters["rows_per_insertion"] = (flushes > 0) ? (double) rows / flushes : 0.0;
+    state.counters["row_insertions"] = insertions;
+    state.counters["flushes"] = flushes;
+    state.counters["rows_per_flush"] = (flushes > 0) ? (double) rows / flushes : 0.0;
+    state.counters["list_paints"] = listPaints;
     state.counters["longest_pass_ms"] = longest * 1000.0;
 }
 

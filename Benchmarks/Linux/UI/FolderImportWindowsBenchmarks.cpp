@@ -2,8 +2,10 @@
 // (SONARIUM_FOLDER_IMPORT_WINDOWS_BENCH_FOLDER, made by the comparison script with the importer benchmark's
 // generator; a small tree made here otherwise) imported through CDatabase::importFoldersAndFiles on the offscreen
 // Qt loop, once with the interface's procedures (status window, library notices, saving at the end) and once
-// headless. The counter "longestPassMs" is the longest gap between two ticks of a 1 ms timer on the same loop,
-// which is what a user would feel; both runs carry the same timer.
+// headless. Each is timed to the import's end; the counter "wholeMs" goes on to the end of what follows (the
+// windowed import then saves the database, which the headless one leaves to its caller). The counter
+// "longestPassMs" is the longest gap between two ticks of a 1 ms timer on the same loop, which is what a user
+// would feel; both runs carry the same timer.
 
 #include "BenchmarkSupport.h"
 #include "CArray.h"
@@ -90,9 +92,17 @@ UInt32 sNewLibraryName(CString*, bool)
     return SDatabaseInterface::kLibraryNameNew;
 }
 
-// One import of the tree on the Qt loop until it has ended; the longest gap between the timer's ticks, in seconds,
-// and the assets it made.
-double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded, UInt32& assets)
+struct SImportTimes {
+    // Seconds: to the import's end, and to the end of what follows it (the windowed import saves the database).
+    double mImport = 0.0;
+    double mWhole = 0.0;
+    double mLongestPass = 0.0;
+};
+
+// One import of the tree on the Qt loop until it and what follows it have ended; its times, and the assets it
+// made.
+SImportTimes sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasImportEnded,
+                         const std::function<bool()>& hasEnded, UInt32& assets)
 {
     TPtrArray<CFolderX*> folders(true);
     folders.add(new CFolderX(CURLCFImplementation(CString(sTreeFolder().c_str()), true, 0)));
@@ -100,12 +110,15 @@ double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded, 
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
+    qint64 importEnd = -1;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         qint64 now = clock.nsecsElapsed();
         longest = std::max(longest, now - last);
         last = now;
+        if ((importEnd < 0) && hasImportEnded())
+            importEnd = now;
         // Once: a second quit would end the next run at its first pass.
         if (hasEnded()) {
             ticker.stop();
@@ -116,6 +129,7 @@ double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded, 
     ticker.start(1);
     CDatabase::importFoldersAndFiles(folders, files);
     loop.run();
+    qint64 whole = clock.nsecsElapsed();
     // What the end posted (the headless import's 'AsUp') reaches the assets before they go.
     loop.runOnePass();
     loop.runOnePass();
@@ -123,7 +137,7 @@ double sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasEnded, 
     // A reused headless importer still knows the libraries of its last run: a new one takes the next.
     cancelFolderImport();
     CDatabase::removeAllMediaAssetLibraries();
-    return (double) longest / 1e9;
+    return {(double) ((importEnd < 0) ? whole : importEnd) / 1e9, (double) whole / 1e9, (double) longest / 1e9};
 }
 
 // The Qt-bodied loop the imports run on. Never destroyed: jobs started on it (the headless import's importer)
@@ -160,41 +174,44 @@ struct SImportScope {
     Host::CRunLoop& mLoop;
 };
 
-void sReport(benchmark::State& state, double longest, UInt32 assets)
+// Each iteration's time is the import's, to its end; the counters keep the longest pass and the time to the end
+// of what follows the import.
+void sRun(benchmark::State& state, const std::function<bool()>& hasImportEnded, const std::function<bool()>& hasEnded)
 {
-    state.counters["longestPassMs"] = longest * 1000.0;
+    SImportScope scope;
+    SImportTimes longest;
+    UInt32 assets = 0;
+    for (auto _ : state) {
+        SImportTimes times = sImportTree(scope.mLoop, hasImportEnded, hasEnded, assets);
+        state.SetIterationTime(times.mImport);
+        longest.mWhole = std::max(longest.mWhole, times.mWhole);
+        longest.mLongestPass = std::max(longest.mLongestPass, times.mLongestPass);
+    }
+    state.counters["longestPassMs"] = longest.mLongestPass * 1000.0;
+    state.counters["wholeMs"] = longest.mWhole * 1000.0;
     state.counters["assets"] = assets;
 }
 
 void sImportTreeWithWindows(benchmark::State& state)
 {
     SUIBenchmarkApplication::start();
-    SImportScope scope;
     SFolderImportInterface& folderImport = SFolderImportInterface::sGet();
     folderImport.mCancelFolderImport = ImportUpdateFoldersFilesToDatabaseUI::cancelAndReset;
     folderImport.mAddFolderImport = ImportUpdateFoldersFilesToDatabaseUI::addMediaAssetLibrary;
     folderImport.mStartFolderImport = ImportUpdateFoldersFilesToDatabaseUI::start;
-    double longest = 0.0;
-    UInt32 assets = 0;
-    for (auto _ : state)
-        longest = std::max(longest, sImportTree(scope.mLoop, [] {
-            return ImportUpdateFoldersFilesToDatabaseUI::getLiveInstanceCount() == 0;
-        }, assets));
-    sReport(state, longest, assets);
+    // The import's end releases the shared instance; the save of the database follows.
+    sRun(state, [] { return ImportUpdateFoldersFilesToDatabaseUI::getShared() == nullptr; },
+         [] { return ImportUpdateFoldersFilesToDatabaseUI::getLiveInstanceCount() == 0; });
 }
 
 void sImportTreeHeadless(benchmark::State& state)
 {
     SUIBenchmarkApplication::start();
-    SImportScope scope;
-    double longest = 0.0;
-    UInt32 assets = 0;
-    for (auto _ : state)
-        longest = std::max(longest, sImportTree(scope.mLoop, [] { return !isHeadlessFolderImportRunning(); }, assets));
-    sReport(state, longest, assets);
+    auto hasEnded = [] { return !isHeadlessFolderImportRunning(); };
+    sRun(state, hasEnded, hasEnded);
 }
 
 } // namespace
 
-BENCHMARK(sImportTreeWithWindows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(sImportTreeHeadless)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(sImportTreeWithWindows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(sImportTreeHeadless)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -930,9 +930,10 @@ SError CFileX::setFinderComment(const CString& comment)
 
 SError CFileX::revealInFinder()
 {
-    std::string path;
-    if (getFileObjectPath(*this, path) == kNoError)
-        Host::CWorkspace::revealItem(path);
+    // By the file's own bytes, as its other calls use them: a path that is no valid text is still the file's.
+    const std::string* path = nullptr;
+    if (sGetPath(*this, *mInternals, path) == kNoError)
+        Host::CWorkspace::revealItem(*path);
 
     return kNoError;
 }

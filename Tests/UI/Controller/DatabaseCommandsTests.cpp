@@ -5,6 +5,8 @@
 #include "Window Controllers/Database/SDatabaseWindowsFixture.h"
 #include "SScriptedPanels.h"
 
+#include "CFileMediaInfo.h"
+#include "CMediaAsset.h"
 #include "CMediaAssetLibrary.h"
 #include "SLogRecorder.h"
 #include "QFAppDelegate.h"
@@ -43,12 +45,31 @@ TEST_F(DatabaseCommandsTests, FoldersChosenInThePanelAreImported)
     EXPECT_EQ(request.mMessage, sDelegateText("databaseImportFilesFoldersMessage"));
     EXPECT_EQ(request.mPrompt, sDelegateText("databaseImportFilesFoldersPrompt"));
     EXPECT_TRUE(request.mAllowsMultipleSelection);
+    // Files and folders in one panel.
     EXPECT_TRUE(request.mCanChooseFolders);
+    EXPECT_TRUE(request.mCanChooseFiles);
 
     // Paths handed over directly, as a request to import into the database does: the folder makes its own library.
     EXPECT_TRUE(delegate.performAction(QFAppDelegate::kActionImportToDatabase, {mFolder.mPath + "/Wind"}, {}, {}));
     ASSERT_TRUE(sRunLoopUntil([] { return ImportUpdateFoldersFilesToDatabaseUI::getLiveInstanceCount() == 0; }));
     EXPECT_EQ(CDatabase::getMediaAssetLibraryCount(), 2U);
+}
+
+TEST_F(DatabaseCommandsTests, AFileChosenInThePanelIsImported)
+{
+    mFolder.make("Rain");
+    wave("Rain/Drops.wav");
+    wave("Rain/Storm.wav");
+    SScriptedFilePanels panels;
+    panels.mScript.mAnswers.push_back({true, mFolder.mPath + "/Rain/Storm.wav"});
+    QFAppDelegate delegate;
+    delegate.databaseImportFoldersFiles();
+    ASSERT_TRUE(sRunLoopUntil([] { return ImportUpdateFoldersFilesToDatabaseUI::getLiveInstanceCount() == 0; }));
+    ASSERT_EQ(CDatabase::getMediaAssetLibraryCount(), 1U);
+    CMediaAssetArray assets = CDatabase::getMediaAssetLibraryAtIndex(0)->getAllMediaAssets();
+    ASSERT_EQ(assets.getCount(), 1U);
+    EXPECT_EQ(assets.getItemAt(0)->getFileMediaInfoAtIndex(0)->getFilename().getCString().getBytes(),
+              std::string("Storm.wav"));
 }
 
 TEST_F(DatabaseCommandsTests, CancelledPanelsEndTheCommands)

@@ -408,6 +408,7 @@ void QFAppDelegate::databaseImportFoldersFiles()
     request.mPrompt = sGetString("databaseImportFilesFoldersPrompt").getCString().getBytes();
     request.mAllowsMultipleSelection = true;
     request.mCanChooseFolders = true;
+    request.mCanChooseFiles = true;
     std::vector<std::string> paths = FilePanels::runModal(request, false);
     if (!paths.empty())
         performAction(kActionImportToDatabase, paths, {}, {});

@@ -6,9 +6,11 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -18,6 +20,25 @@ FilePanels*& sInstalled()
     static FilePanels* sPanels = nullptr;
     return sPanels;
 }
+
+// Files and folders in one panel: the dialog picks files, and its own accept would open a chosen folder rather
+// than take it. Chosen items that all exist are taken as they are; anything else (a typed name that is not there)
+// goes the dialog's own way.
+class SFilesAndFoldersDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override
+    {
+        QStringList chosen = selectedFiles();
+        bool exist = !chosen.isEmpty() &&
+                std::all_of(chosen.begin(), chosen.end(), [](const QString& path) { return QFileInfo::exists(path); });
+        if (exist)
+            QDialog::accept();
+        else
+            QFileDialog::accept();
+    }
+};
 
 // The non-native dialog lays itself out in a grid: the box takes a row of its own under it.
 void sAddCheckBox(const SFilePanelRequest& request, QFileDialog* dialog)
@@ -35,7 +56,9 @@ void sAddCheckBox(const SFilePanelRequest& request, QFileDialog* dialog)
 
 QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool isSave)
 {
-    auto* dialog = new QFileDialog(window, QString::fromStdString(request.mTitle));
+    bool isFilesAndFolders = !isSave && request.mCanChooseFolders && request.mCanChooseFiles;
+    QFileDialog* dialog = isFilesAndFolders ? new SFilesAndFoldersDialog(window, QString::fromStdString(request.mTitle))
+                                            : new QFileDialog(window, QString::fromStdString(request.mTitle));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::ReadOnly, !request.mCanCreateFolders);
@@ -46,7 +69,7 @@ QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool
         dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(request.mPrompt));
     if (isSave)
         dialog->setFileMode(QFileDialog::AnyFile);
-    else if (request.mCanChooseFolders)
+    else if (request.mCanChooseFolders && !isFilesAndFolders)
         dialog->setFileMode(QFileDialog::Directory);
     else
         dialog->setFileMode(request.mAllowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);

@@ -21,7 +21,9 @@ struct SFilePanelRequest {
     std::vector<std::string> mAllowedExtensions;
     bool mAllowsMultipleSelection = false;
     bool mCanCreateFolders = true;
+    // Open panels: folders instead of files, or, with mCanChooseFiles too, files and folders in one panel.
     bool mCanChooseFolders = false;
+    bool mCanChooseFiles = false;
     // The folder shown first; empty for the dialog's own choice.
     std::string mDirectory;
     // Save panels: the extension given to a name typed without one, without its dot; empty for none.

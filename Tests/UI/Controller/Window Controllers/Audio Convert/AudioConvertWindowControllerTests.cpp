@@ -6,18 +6,24 @@
 
 #include "Audio Convert/AudioConvertImportProgressSheets.h"
 #include "CArrayX.h"
+#include "CAudioOutput.h"
+#include "CAudioTrackMediaInfo.h"
 #include "CEvent.h"
 #include "CMediaAssetImporter.h"
 #include "CMediaAssetLibrary.h"
 #include "CMediaAssetProcessSettings.h"
+#include "CVideoTrackMediaInfo.h"
 #include "LayoutViews.h"
 #include "MediaAssetProcessorProgressWindow.h"
 #include "MediaAssetProcessorUIPrompts.h"
 #include "Metadata Import/MetadataImporterController.h"
+#include "PlaybackControlsUIHelper.h"
 #include "ProgramRunner.h"
 #include "QFSplitView.h"
+#include "SEnvironmentScope.h"
 #include "StringsTable.h"
 #include "WindowSheets.h"
+#include "../../../../Media Info/FileMediaInfoFixtures.h"
 #include "../../../../Media Processors/SPipelineFixtures.h"
 #include "../../../../Sessions/SessionTestSupport.h"
 
@@ -471,6 +477,90 @@ TEST_F(AudioConvertWindowControllerTests, TheImportSheetShowsFromTheStartToTheEn
     EXPECT_EQ(mController->handleEvent(&started), kNoError);
     mController->performAction(QStringLiteral("importStop"));
     EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(AudioConvertWindowControllerTests, TheImportSheetShowsTheChannelsAndVideoOfTheFilesTheImporterSends)
+{
+    open();
+    mController->getWindow().show();
+    AudioConvertAudioVideoImportProgressSheet& sheet = *mController->getActiveImportProgressSheet();
+    CEvent started(CMediaAssetImporter::kStartedKind);
+    EXPECT_EQ(mController->handleEvent(&started), kNoError);
+
+    CMediaAsset mono(nullptr);
+    mono.addFileMediaInfo(newWaveFile("take.L.wav", 2, 1));
+    mono.addFileMediaInfo(newWaveFile("take.R.wav", 2, 1));
+    CMediaAsset movie(nullptr);
+    CFileMediaInfo* file = newWaveFile("clip.mov", 2, 2);
+    movie.addFileMediaInfo(file);
+    CVideoTrackMediaInfo* video = file->addVideoTrackMediaInfo();
+    video->setFrameSize(640.0F, 480.0F);
+    video->setFrameRate(25.0F);
+    CMediaAsset sound(nullptr);
+    sound.addFileMediaInfo(newWaveFile("take.wav", 2, 2));
+    const std::string twoChannels = sText(CAudioTrackMediaInfo::sGetChannelsAsString(2, true));
+    struct SCase {
+        CMediaAsset* mAsset;
+        const char* mCount;
+        std::string mChannels;
+        const char* mFrameSize;
+        const char* mFrameRate;
+    };
+    // Two mono files are one asset of two channels; a video track fills the video fields, audio alone empties them.
+    const SCase cases[] = {{&mono, "1", twoChannels, "", ""},
+                           {&movie, "2", twoChannels, "640 x 480", "25 fps"},
+                           {&sound, "3", twoChannels, "", ""}};
+    UInt32 count = 0;
+    for (const SCase& testCase : cases) {
+        CEvent event(CMediaAssetImporter::kFileKind);
+        event.setStringParameter(CMediaAssetImporter::kFilenameParameter, CString());
+        event.setObjectParameter(CMediaAssetImporter::kAssetParameter, testCase.mAsset);
+        count++;
+        event.setParameter(CMediaAssetImporter::kFilesProcessedParameter, 'magn', sizeof(count), &count);
+        EXPECT_EQ(mController->handleEvent(&event), kNoError);
+        // At most once per display refresh: the loop's clock goes on while the sheet waits for its turn.
+        EXPECT_TRUE(mStage.pumpUntil(
+                [&] { return sheet.totalFilesProcessedTextField()->text().toStdString() == testCase.mCount; }));
+        EXPECT_EQ(sheet.audioChannelsTextField()->text().toStdString(), testCase.mChannels) << testCase.mCount;
+        EXPECT_EQ(sheet.videoFrameSizeTextField()->text().toStdString(), testCase.mFrameSize) << testCase.mCount;
+        EXPECT_EQ(sheet.videoFramerateTextField()->text().toStdString(), testCase.mFrameRate) << testCase.mCount;
+    }
+    EXPECT_NE(twoChannels, sText(CAudioTrackMediaInfo::sGetChannelsAsString(1, true)));
+    CEvent finished(CMediaAssetImporter::kFinishedKind);
+    EXPECT_EQ(mController->handleEvent(&finished), kNoError);
+    EXPECT_FALSE(sheet.isVisible());
+}
+
+TEST_F(AudioConvertWindowControllerTests, ProcessIsOffWhileTheTransportPlays)
+{
+    Host::CAudioOutput::SNullTestMode mode = {{48000.0, 'lpcm', 1 | 8 | 32, 4, 1, 4, 2, 32, 0}, nullptr, nullptr,
+                                              4 * 48000};
+    Host::CAudioOutput::setNullTestMode(&mode);
+    SEnvironmentScope output({{"SONARIUM_AUDIO_OUTPUT", "null"}});
+    open();
+    writeWAVE("A", "a.wav");
+    writeWAVE("A", "b.wav");
+    dropPaths({mFolder.mPath + "/A"});
+    selectRows({0});
+    mController->updateUI();
+    EXPECT_TRUE(mController->getProcessButton()->isEnabled());
+
+    PlaybackControlsUIHelper& transport = *mController->getPlaybackControlsUIHelper();
+    transport.play();
+    ASSERT_TRUE(transport.isActive());
+    mController->updateUI();
+    EXPECT_FALSE(mController->getProcessButton()->isEnabled());
+    transport.stop();
+    mController->updateUI();
+    EXPECT_TRUE(mController->getProcessButton()->isEnabled());
+    // The player and the window go, with their timers, while the null output is still there.
+    mStage.pump();
+    mController.reset();
+    for (int pass = 0; pass < 10; pass++) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        mStage.pump();
+    }
+    Host::CAudioOutput::setNullTestMode(nullptr);
 }
 
 TEST_F(AudioConvertWindowControllerTests, EventsOfOtherKindsGoToTheBase)

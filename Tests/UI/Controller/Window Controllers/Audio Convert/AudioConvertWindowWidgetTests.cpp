@@ -1,6 +1,6 @@
 // The convert window through its real widgets and the file system: a header click, the delete keys on the list,
-// the Process button when the destination folder goes, a reveal of a name with a newline and a semicolon, and a
-// CSV export the file system refuses.
+// the Process button when the destination folder goes, a reveal of a name with a newline and a semicolon (and of
+// a path that is no valid UTF-8), and a CSV export the file system refuses.
 
 #include "SConvertWindowFixture.h"
 
@@ -18,11 +18,47 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace ConvertWindowFixture;
 
 namespace {
+
+// An opener first on PATH that writes the arguments it got, each ended by a NUL, after their count.
+struct SArgumentsOpener {
+    SArgumentsOpener()
+    {
+        std::string script = mFolder.mPath + "/xdg-open";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" > '" << record() << ".part'\nmv '" << record()
+                              << ".part' '" << record() << "'\n";
+        chmod(script.c_str(), 0700);
+        const char* path = std::getenv("PATH");
+        mSearchPath = mFolder.mPath + ":" + ((path != nullptr) ? path : "/usr/bin:/bin");
+        mScope = std::make_unique<SEnvironmentScope>(
+                std::initializer_list<std::pair<const char*, const char*>>{{"PATH", mSearchPath.c_str()}});
+    }
+    std::string record() const { return mFolder.mPath + "/arguments"; }
+    // Once the opener ran (bounded wait: it is another process); none when it did not.
+    std::vector<std::string> waitForArguments() const
+    {
+        for (int waited = 0; (waited < 10000) && !std::filesystem::exists(record()); waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream stream(record(), std::ios::binary);
+        std::vector<std::string> fields;
+        for (std::string field; std::getline(stream, field, '\0');)
+            fields.push_back(field);
+        if (fields.empty() || (fields.front() != std::to_string(fields.size() - 1)))
+            return {};
+        return {fields.begin() + 1, fields.end()};
+    }
+
+    STemporaryFolder mFolder{"opener"};
+    std::string mSearchPath;
+    std::unique_ptr<SEnvironmentScope> mScope;
+};
 
 class AudioConvertWindowWidgetTests : public SConvertWindowTest {
 protected:
@@ -97,17 +133,7 @@ TEST_F(AudioConvertWindowWidgetTests, ProcessIsOffOnceTheDestinationFolderIsGone
 
 TEST_F(AudioConvertWindowWidgetTests, ANameWithANewlineAndASemicolonIsRevealedAsOneArgument)
 {
-    // An opener first on PATH that writes how many arguments it got, then each one ended by a NUL.
-    STemporaryFolder openerFolder{"opener"};
-    std::string record = openerFolder.mPath + "/arguments";
-    std::string script = openerFolder.mPath + "/xdg-open";
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$#\" \"$@\" > '" << record << ".part'\nmv '" << record
-                          << ".part' '" << record << "'\n";
-    chmod(script.c_str(), 0700);
-    const char* path = std::getenv("PATH");
-    std::string searchPath = openerFolder.mPath + ":" + ((path != nullptr) ? path : "/usr/bin:/bin");
-    SEnvironmentScope scope({{"PATH", searchPath.c_str()}});
-
+    SArgumentsOpener opener;
     open();
     const std::string folder = "take\n1;rm -rf";
     // Imported by the file's bytes, as the importer hands them.
@@ -119,13 +145,19 @@ TEST_F(AudioConvertWindowWidgetTests, ANameWithANewlineAndASemicolonIsRevealedAs
     ASSERT_EQ(list().allMediaAssets().getCount(), 1U);
     selectRows({0});
     mController->performAction(QStringLiteral("revealInFinder"));
-    for (int waited = 0; (waited < 10000) && !std::filesystem::exists(record); waited += 10)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(opener.waitForArguments(), (std::vector<std::string>{mFolder.mPath + "/" + folder}));
+}
 
-    std::ifstream stream(record, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    std::string expected = std::string("1") + '\0' + mFolder.mPath + "/" + folder + '\0';
-    EXPECT_EQ(text, expected);
+TEST_F(AudioConvertWindowWidgetTests, AFileWhosePathIsNoValidTextIsRevealedByItsBytes)
+{
+    // Bytes that are no UTF-8 beside a newline and a semicolon, in the folder's name and the file's.
+    const std::string folder = mFolder.mPath + "/take\xff\n2;rm -rf";
+    const std::string path = folder + "/b\xfe;\n.wav";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::ofstream(path) << "RIFF";
+    SArgumentsOpener opener;
+    EXPECT_EQ(sFileAt(path).revealInFinder(), kNoError);
+    EXPECT_EQ(opener.waitForArguments(), (std::vector<std::string>{folder}));
 }
 
 TEST_F(AudioConvertWindowWidgetTests, ACSVExportTheFileSystemRefusesLogsOnceAlertsOnceAndLeavesNoFile)

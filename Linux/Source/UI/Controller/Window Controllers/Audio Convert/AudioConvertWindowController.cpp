@@ -43,6 +43,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 const SFloat32Pref AudioConvertWindowController::kWindowXPref("convertWindowX", NAN);
@@ -61,12 +63,11 @@ using namespace SessionDocumentSettings;
 
 namespace {
 
-// Window updates closer together than this would not be seen.
-bool sIsWithinDisplayRefresh(std::chrono::steady_clock::time_point last)
-{
-    constexpr std::chrono::milliseconds kDisplayRefresh(16);
-    return std::chrono::steady_clock::now() - last < kDisplayRefresh;
-}
+// The next refresh of an import waits at least this many times as long as the last one took (the list's repaint
+// after it takes a few times as long again), so that the import keeps most of the main thread; and at most the
+// longest wait, so that the batches, and so each refresh, stay short.
+constexpr double kRefreshCostFactor = 8.0;
+constexpr double kLongestRefreshWait = 0.1;
 
 // The session settings' keys of this window, beside the shared ones; the older ones are still read.
 const CString kOlderSortPropertyKey("File Data Browser Sort Property");
@@ -601,6 +602,8 @@ void AudioConvertWindowController::doClose()
         flushImportedMediaAssets();
         mMediaAssetsOutlineView->setMediaAssets(CMediaAssetArray());
     }
+    mImportRefresh.cancel();
+    mPendingImportSheetEvent.reset();
     SessionWindowController::doClose();
 }
 
@@ -628,9 +631,6 @@ SError AudioConvertWindowController::handleEvent(const CEvent* event)
         case CAudioConvertSession::kAnalysisSettingChangedKind:
             mMediaAssetsOutlineView->viewport()->update();
             mPlaybackControlsUIHelper->updateUI();
-            break;
-        case kFlushImportedKind:
-            flushImportedMediaAssetsAtDisplayRate();
             break;
         case 'AsUp': {
             flushImportedMediaAssets();
@@ -718,41 +718,52 @@ void AudioConvertWindowController::handleImportedLibrary(const CEvent& event)
             batched++;
         }
     }
-    if ((batched > 0) && !mIsFlushPosted) {
-        mIsFlushPosted = true;
-        CEvent(kFlushImportedKind).post(&getEventHandlerBridge());
-    }
     // The rows the import added: a library imported again adds only its new assets.
     mImportingAssetsAddedCount += batched;
+    mIsAddedCountPending = true;
+    getSession().setDirty(true);
+    scheduleImportRefresh();
+}
+
+void AudioConvertWindowController::scheduleImportRefresh()
+{
+    // Outside an import (a library sent again) the change shows at the next pass.
+    if (!getAudioConvertSession().isImporting())
+        mImportRefresh.reset();
+    mImportRefresh.schedule();
+}
+
+void AudioConvertWindowController::refreshImportDisplay()
+{
+    auto start = std::chrono::steady_clock::now();
+    flushImportedMediaAssets();
+    if (mPendingImportSheetEvent != nullptr)
+        showImportSheetEvent(CEvent(*mPendingImportSheetEvent));
+    std::chrono::duration<double> cost = std::chrono::steady_clock::now() - start;
+    mImportRefresh.setWait(std::min(kRefreshCostFactor * cost.count(), kLongestRefreshWait));
+}
+
+void AudioConvertWindowController::flushImportedMediaAssets()
+{
+    if (mPendingMediaAssets.getCount() > 0) {
+        mMediaAssetsOutlineView->addMediaAssets(mPendingMediaAssets);
+        mPendingMediaAssets.removeAll();
+        // Laid out now: left to the list's next paint, the layout asks for a second paint.
+        mMediaAssetsOutlineView->doItemsLayout();
+        mediaAssetsOutlineViewDidUpdate();
+    }
+    if (mIsAddedCountPending)
+        showImportingAssetsAddedCount();
+}
+
+void AudioConvertWindowController::showImportingAssetsAddedCount()
+{
+    mIsAddedCountPending = false;
     if (mImportingAssetsAddedCount == 1)
         setStatusToText(localizedString("mediaAssetImporter1AssetAddedText"));
     else
         setStatusToText(LocalizedFormat::format(localizedString("mediaAssetImporterMultipleAssetsAddedFormat"),
                                                 {CString(mImportingAssetsAddedCount)}));
-    getSession().setDirty(true);
-}
-
-void AudioConvertWindowController::flushImportedMediaAssetsAtDisplayRate()
-{
-    // Each flush repaints the list: while the import runs, flushes closer than a display refresh wait, and the
-    // batch grows until the next library's end or the import's end flushes it.
-    mIsFlushPosted = false;
-    if (getAudioConvertSession().isImporting() && sIsWithinDisplayRefresh(mLastFlushTime))
-        return;
-    flushImportedMediaAssets();
-    if (mPendingImportSheetEvent != nullptr)
-        showImportSheetEvent(CEvent(*mPendingImportSheetEvent));
-}
-
-void AudioConvertWindowController::flushImportedMediaAssets()
-{
-    mIsFlushPosted = false;
-    if (mPendingMediaAssets.getCount() == 0)
-        return;
-    mMediaAssetsOutlineView->addMediaAssets(mPendingMediaAssets);
-    mPendingMediaAssets.removeAll();
-    mediaAssetsOutlineViewDidUpdate();
-    mLastFlushTime = std::chrono::steady_clock::now();
 }
 
 void AudioConvertWindowController::setStatusToText(const CString& text)
@@ -836,8 +847,7 @@ void AudioConvertWindowController::updateUI()
 void AudioConvertWindowController::beginImportSheet()
 {
     // A new import shows its first file and rows at once.
-    mLastImportSheetUpdateTime = {};
-    mLastFlushTime = {};
+    mImportRefresh.reset();
     mPendingImportSheetEvent.reset();
     mActiveImportProgressSheet->resetUI();
     mActiveImportProgressSheet->beginSheet(&getWindow());
@@ -845,19 +855,14 @@ void AudioConvertWindowController::beginImportSheet()
 
 void AudioConvertWindowController::updateImportSheet(const CEvent& event)
 {
-    // A file read every few milliseconds would repaint the sheet as often: it shows the latest one once per display
-    // refresh, the one in between at the list's next flush.
-    if (sIsWithinDisplayRefresh(mLastImportSheetUpdateTime)) {
-        mPendingImportSheetEvent = std::make_unique<CEvent>(event);
-        return;
-    }
-    showImportSheetEvent(event);
+    // A file is read every few milliseconds: the sheet shows the latest one at the next refresh.
+    mPendingImportSheetEvent = std::make_unique<CEvent>(event);
+    scheduleImportRefresh();
 }
 
 void AudioConvertWindowController::showImportSheetEvent(const CEvent& event)
 {
     mPendingImportSheetEvent.reset();
-    mLastImportSheetUpdateTime = std::chrono::steady_clock::now();
     auto* asset = static_cast<CMediaAsset*>(event.hasParameter(CMediaAssetImporter::kAssetParameter) ?
             event.getObjectParameter(CMediaAssetImporter::kAssetParameter) : nullptr);
     if (asset != nullptr)

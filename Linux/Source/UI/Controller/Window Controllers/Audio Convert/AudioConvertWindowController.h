@@ -12,6 +12,7 @@
 #include "SessionWindowController.h"
 
 #include "CMediaAssetArray.h"
+#include "DisplayRefreshTimer.h"
 #include "KeyboardInputHandler.h"
 #include "MediaAssetAudioWaveformViewController.h"
 #include "MediaAssetProcessSettingsViewController.h"
@@ -27,7 +28,6 @@
 
 #include <QUrl>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -69,9 +69,6 @@ class AudioConvertWindowController : public SessionWindowController,
 public:
     static constexpr const char* kStringsTable = "AudioConvertWindow";
     static constexpr const char* kNibName = "AudioConvertWindow";
-    // Posted to the window itself: the imported assets waiting reach the list.
-    static constexpr OSType kFlushImportedKind = 'ACWf';
-
     static const SFloat32Pref kWindowXPref;
     static const SFloat32Pref kWindowYPref;
     static const SFloat32Pref kWindowWidthPref;
@@ -272,10 +269,15 @@ private:
     void endImportSheet();
     void showImportSheetEvent(const CEvent& event);
     void handleImportedLibrary(const CEvent& event);
-    // The imported assets not listed yet reach the list in one addition per pass of the main loop, at most one
-    // per display refresh while the import runs.
-    void flushImportedMediaAssetsAtDisplayRate();
+    // What an import changes in the window (the rows of the assets not listed yet, in one addition; the status
+    // line's count; the sheet's latest file) shows on the next pass of the main loop, and while the import runs
+    // at most once per display refresh, and less often as the list grows and each refresh takes longer: a window
+    // repainted more often would not be seen, and its repaints would take the import's time.
+    void scheduleImportRefresh();
+    void refreshImportDisplay();
+    // The rows and the count at once (an import's end, a change of the assets, a save).
     void flushImportedMediaAssets();
+    void showImportingAssetsAddedCount();
     bool isWaveformEditAvailable() const;
     bool isProcessDestinationUsable() const;
     bool isRevealAvailable() const;
@@ -317,11 +319,10 @@ private:
     // The assets listed or waiting for the next flush; the waiting ones in import order.
     std::unordered_set<const CMediaAsset*> mKnownMediaAssets;
     CMediaAssetArray mPendingMediaAssets;
-    bool mIsFlushPosted = false;
-    std::chrono::steady_clock::time_point mLastFlushTime;
-    std::chrono::steady_clock::time_point mLastImportSheetUpdateTime;
+    bool mIsAddedCountPending = false;
     // The importer's latest file event the sheet has not shown yet.
     std::unique_ptr<CEvent> mPendingImportSheetEvent;
+    DisplayRefreshTimer mImportRefresh{[this] { refreshImportDisplay(); }};
     // The record the running conversion was started with: it must outlive the run.
     SMediaAssetProcessorUIInfo mProcessorUIInfo{};
     bool mIsBuildingWindow = false;

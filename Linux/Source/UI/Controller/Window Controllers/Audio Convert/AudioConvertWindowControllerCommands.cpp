@@ -152,6 +152,7 @@ void AudioConvertWindowController::importFilesFolders()
     request.mTitle = "Select File(s) and Folder(s)";
     request.mPrompt = "Choose";
     request.mCanChooseFolders = true;
+    request.mCanChooseFiles = true;
     request.mAllowsMultipleSelection = true;
     std::weak_ptr<SessionWindowController> weakThis = weak_from_this();
     FilePanels::getCurrent().beginOpenPanel(request, &getWindow(),

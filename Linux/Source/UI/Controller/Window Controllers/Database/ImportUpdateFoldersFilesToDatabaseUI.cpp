@@ -16,6 +16,8 @@
 namespace {
 
 constexpr const char* kStringsTable = "ImportUpdateFoldersFilesToDatabaseUI";
+// A file name shown for less than this cannot be read: the status window repaints no more often.
+constexpr double kFileNameWait = 0.05;
 
 struct SSharedState {
     std::vector<std::unique_ptr<CImportItem>> mPendingItems;
@@ -135,6 +137,7 @@ ImportUpdateFoldersFilesToDatabaseUI::ImportUpdateFoldersFilesToDatabaseUI() :
         mMediaAssetImporter(std::make_unique<CMediaAssetImporter>())
 {
     sState().mLiveInstanceCount++;
+    mStatusRefresh.setWait(kFileNameWait);
 }
 
 ImportUpdateFoldersFilesToDatabaseUI::~ImportUpdateFoldersFilesToDatabaseUI()
@@ -172,11 +175,13 @@ SError ImportUpdateFoldersFilesToDatabaseUI::handleEvent(const CEvent* event)
     SBusy busy(mBusyDepth);
     switch (event->getKind()) {
         case CMediaAssetImporter::kLibraryEndedKind:
+            showPendingFileEvent();
             sSendLibraryEvent(CDatabase::kLibraryAddedKind,
                     static_cast<CMediaAssetLibrary*>(event->getObjectParameter(CMediaAssetImporter::kLibraryParameter)),
                     this);
             return kNoError;
         case CMediaAssetImporter::kExistingLibraryEndedKind: {
+            showPendingFileEvent();
             auto* library =
                     static_cast<CMediaAssetLibrary*>(event->getObjectParameter(CMediaAssetImporter::kLibraryParameter));
             sSendLibraryEvent(CDatabase::kLibraryUpdatedKind, library, this);
@@ -185,15 +190,21 @@ SError ImportUpdateFoldersFilesToDatabaseUI::handleEvent(const CEvent* event)
             return kNoError;
         }
         case CMediaAssetImporter::kFileKind:
-            mStatusWindow->updateUIFromEvent(*event);
-            if (!mHaveModalSession) {
-                // Begun and run once: the window blocks the rest of the interface without blocking the loop.
-                mStatusWindow->setWindowModality(Qt::ApplicationModal);
-                mStatusWindow->show();
-                mHaveModalSession = true;
+            mPendingFileEvent = std::make_unique<CEvent>(*event);
+            if (mHaveModalSession) {
+                mStatusRefresh.schedule();
+                return kNoError;
             }
+            // The first file shows with the window. Begun and run once: the window blocks the rest of the
+            // interface without blocking the loop.
+            showPendingFileEvent();
+            mStatusWindow->setWindowModality(Qt::ApplicationModal);
+            mStatusWindow->show();
+            mHaveModalSession = true;
             return kNoError;
         case CMediaAssetImporter::kFinishedKind: {
+            mStatusRefresh.cancel();
+            mPendingFileEvent.reset();
             endModalSession();
             auto* imported = static_cast<const CMediaAssetArray*>(
                     event->getObjectParameter(CMediaAssetImporter::kImportedAssetsParameter));
@@ -228,6 +239,14 @@ void ImportUpdateFoldersFilesToDatabaseUI::askToRemoveOfflineMediaAssets()
             {{CString("<ASSETSCOUNT>"), CString(count)}}, nullptr);
     if (button == 1)
         CDatabase::removeMediaAssets(mOfflineMediaAssets, false);
+}
+
+void ImportUpdateFoldersFilesToDatabaseUI::showPendingFileEvent()
+{
+    if (mPendingFileEvent == nullptr)
+        return;
+    std::unique_ptr<CEvent> event = std::move(mPendingFileEvent);
+    mStatusWindow->updateUIFromEvent(*event);
 }
 
 void ImportUpdateFoldersFilesToDatabaseUI::endModalSession()

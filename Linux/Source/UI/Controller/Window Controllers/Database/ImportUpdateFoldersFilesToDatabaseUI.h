@@ -13,10 +13,12 @@
 
 #include "CEventHandlerBridge.h"
 #include "CMediaAssetArray.h"
+#include "DisplayRefreshTimer.h"
 
 #include <memory>
 #include <vector>
 
+class CEvent;
 class CFileX;
 class CMediaAssetImporter;
 class CMediaAssetLibrary;
@@ -74,6 +76,9 @@ private:
     void init(const std::shared_ptr<ImportUpdateFoldersFilesToDatabaseUI>& self);
     void beginImport();
     void endModalSession();
+    // The window shows the importer's latest file at most once per display refresh, and before each library's
+    // notice goes out.
+    void showPendingFileEvent();
     void collectOfflineMediaAssets(const CMediaAssetLibrary& library);
     void askToRemoveOfflineMediaAssets();
     void finish();
@@ -86,4 +91,6 @@ private:
     // Events and button actions running in this instance: releasing it then waits for the next turn.
     UInt32 mBusyDepth = 0;
     std::unique_ptr<ImportUpdateFoldersFilesStatusWindow> mStatusWindow;
+    std::unique_ptr<CEvent> mPendingFileEvent;
+    DisplayRefreshTimer mStatusRefresh{[this] { showPendingFileEvent(); }};
 };

@@ -1,0 +1,134 @@
+// The program's open panel, the non-native dialog itself, offscreen: the modes a request asks for, and a panel of
+// files and folders that takes a folder and a file chosen together, where the dialog's own accept would open the
+// folder.
+
+#include "FilePanels.h"
+#include "STemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SOpenPanel {
+    explicit SOpenPanel(const SFilePanelRequest& request)
+    {
+        mPanels.beginOpenPanel(request, &mWindow, [this](bool isOK, const std::vector<std::string>& paths) {
+            mAnswer = isOK ? paths : std::vector<std::string>();
+        });
+        mDialog = mWindow.findChild<QFileDialog*>();
+    }
+    ~SOpenPanel()
+    {
+        if ((mDialog != nullptr) && mDialog->isVisible())
+            mDialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Shows the folder and selects the items, once the dialog's model has listed them (bounded wait: it lists on
+    // a thread of its own).
+    bool select(const std::string& folder, const std::vector<std::string>& names)
+    {
+        mDialog->setDirectory(QString::fromStdString(folder));
+        auto* list = mDialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* model = mDialog->findChild<QFileSystemModel*>();
+        if ((list == nullptr) || (model == nullptr))
+            return false;
+        QModelIndex parent = model->index(QString::fromStdString(folder));
+        for (int waited = 0; (waited < 10000) && (model->rowCount(parent) < (int) names.size()); waited += 10)
+            QTest::qWait(10);
+        for (const std::string& name : names) {
+            QModelIndex index = model->index(QString::fromStdString(folder + "/" + name));
+            if (!index.isValid())
+                return false;
+            list->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        return true;
+    }
+
+    // The confirming button, as the user presses it.
+    void choose()
+    {
+        auto* buttons = mDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        ASSERT_NE(open, nullptr);
+        EXPECT_TRUE(open->isEnabled());
+        open->click();
+        QCoreApplication::processEvents();
+    }
+
+    QWidget mWindow;
+    QtFilePanels mPanels;
+    // Deleted once it closes.
+    QPointer<QFileDialog> mDialog;
+    std::optional<std::vector<std::string>> mAnswer;
+};
+
+} // namespace
+
+TEST(FilePanelsTests, TheRequestChoosesTheDialogsMode)
+{
+    struct SCase {
+        bool mFolders;
+        bool mFiles;
+        bool mMultiple;
+        QFileDialog::FileMode mMode;
+    };
+    const SCase cases[] = {{false, false, false, QFileDialog::ExistingFile},
+                           {false, false, true, QFileDialog::ExistingFiles},
+                           {true, false, true, QFileDialog::Directory},
+                           {true, true, true, QFileDialog::ExistingFiles}};
+    for (const SCase& testCase : cases) {
+        SFilePanelRequest request;
+        request.mCanChooseFolders = testCase.mFolders;
+        request.mCanChooseFiles = testCase.mFiles;
+        request.mAllowsMultipleSelection = testCase.mMultiple;
+        SOpenPanel panel(request);
+        ASSERT_NE(panel.mDialog, nullptr);
+        EXPECT_EQ(panel.mDialog->fileMode(), testCase.mMode) << testCase.mFolders << testCase.mFiles;
+    }
+}
+
+TEST(FilePanelsTests, APanelOfFilesAndFoldersTakesAFolderAndAFileChosenTogether)
+{
+    STemporaryFolder folder("panels");
+    std::filesystem::create_directory(folder.mPath + "/Rain");
+    std::ofstream(folder.mPath + "/Storm.wav") << "RIFF";
+    SFilePanelRequest request;
+    request.mCanChooseFolders = true;
+    request.mCanChooseFiles = true;
+    request.mAllowsMultipleSelection = true;
+
+    SOpenPanel both(request);
+    ASSERT_NE(both.mDialog, nullptr);
+    ASSERT_TRUE(both.select(folder.mPath, {"Rain", "Storm.wav"}));
+    both.choose();
+    ASSERT_TRUE(both.mAnswer.has_value());
+    std::vector<std::string> answer = *both.mAnswer;
+    std::sort(answer.begin(), answer.end());
+    EXPECT_EQ(answer, (std::vector<std::string>{folder.mPath + "/Rain", folder.mPath + "/Storm.wav"}));
+
+    // A folder alone is taken too, not opened.
+    SOpenPanel one(request);
+    ASSERT_TRUE(one.select(folder.mPath, {"Rain"}));
+    one.choose();
+    ASSERT_TRUE(one.mAnswer.has_value());
+    EXPECT_EQ(*one.mAnswer, (std::vector<std::string>{folder.mPath + "/Rain"}));
+}
