@@ -24,7 +24,6 @@
 namespace {
 
 const CString kNameKey("name");
-const CString kFolderNameKey("folderName");
 const CString kLocationBookmarkDataKey("locationBookmarkData");
 const CString kLocationPathKey("locationPath");
 const CString kLocationAliasKey("locationAlias");
@@ -93,6 +92,8 @@ CArrayX sGetAssetDictionaries(const CDictionaryX& dictionary)
 
 } // namespace
 
+const CString CMediaAssetLibrary::mFolderNameKey("folderName");
+
 struct CMediaAssetLibraryInternals {
     CMediaAssetLibraryInternals(CMediaAssetLibrary* parent, const CDictionaryX& dictionary) :
             mParent(parent), mFolder(sNoFolder()), mName(dictionary.getString(kNameKey, CString())) {}
@@ -136,7 +137,7 @@ CMediaAssetLibrary::CMediaAssetLibrary(CMediaAssetLibrary* parent, const CDictio
     if (children.getItemType() == CArrayX::kItemTypeDictionary)
         for (UInt32 i = 0; i < children.getCount(); i++) {
             CDictionaryX child = children.getDictionaryAtIndex(i);
-            CString folderName = child.getString(kFolderNameKey, CString());
+            CString folderName = child.getString(CMediaAssetLibrary::mFolderNameKey, CString());
             if (!sIsChildFolderName(folderName)) {
                 sLogRefusedChild(*this, child, folderName);
                 continue;
@@ -170,7 +171,7 @@ CMediaAssetLibrary::~CMediaAssetLibrary()
 void CMediaAssetLibrary::readLocation(const CDictionaryX& dictionary, UInt32 mode)
 {
     CMediaAssetLibraryInternals& internals = *mInternals;
-    CString folderName = dictionary.getString(kFolderNameKey, CString());
+    CString folderName = dictionary.getString(CMediaAssetLibrary::mFolderNameKey, CString());
     CFolderX folder = sNoFolder();
     if ((internals.mParent != nullptr) && !folderName.isEmpty()) {
         const CFolderX& parentFolder = internals.mParent->getFolder();
@@ -228,7 +229,7 @@ CDictionaryX CMediaAssetLibrary::getAsDictionary(const CDocumentContext& documen
     CDictionaryX dictionary = CMediaAssetCollection::getAsDictionary(documentContext);
     bool hasFolder = sHasURL(internals.mFolder);
     dictionary.setString(kNameKey, internals.mName);
-    dictionary.setString(kFolderNameKey, getFolderName());
+    dictionary.setString(CMediaAssetLibrary::mFolderNameKey, getFolderName());
     if (internals.mParent == nullptr) {
         // A folder that is not there has no bookmark; the stored one may still find it later.
         dictionary.setData(kLocationBookmarkDataKey, (hasFolder && (internals.mAvailability != 0)) ?
@@ -625,7 +626,7 @@ CFolderX CMediaAssetLibrary::sGetLocationFromDictionary(const CDictionaryX& dict
 
 CString CMediaAssetLibrary::sGetFolderNameFromDictionary(const CDictionaryX& dictionary)
 {
-    return dictionary.getString(kFolderNameKey, CString());
+    return dictionary.getString(CMediaAssetLibrary::mFolderNameKey, CString());
 }
 
 bool CMediaAssetLibrary::sCheckMediaAssetFilename(const CMediaAsset* mediaAsset, void* name)

@@ -108,6 +108,8 @@ public:
     static CMediaAsset* getMediaAssetByUniqueKey(const CString& key, const Libraries& libraries);
     static CFolderX sGetLocationFromDictionary(const CDictionaryX& dictionary, bool resolveBookmark);
     static CString sGetFolderNameFromDictionary(const CDictionaryX& dictionary);
+    // The dictionary key of the library's folder name, which a child made in its folder is given.
+    static const CString mFolderNameKey;
     static bool sCheckMediaAssetFilename(const CMediaAsset* mediaAsset, void* name);
     static bool sCheckMediaAssetCDTrackIndex(const CMediaAsset* mediaAsset, void* text);
 

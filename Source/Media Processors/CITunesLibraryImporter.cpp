@@ -173,7 +173,6 @@ bool sGetLocationPath(const CString& encoded, bool isFolder, CString& location, 
 }
 
 const CString kLocationPathDictionaryKey("locationPath");
-const CString kFolderNameDictionaryKey("folderName");
 
 // A new library's name and location in its dictionary form: set afterwards, the location of an empty dictionary
 // would first be looked for and reported missing.
@@ -461,7 +460,7 @@ CMediaAssetLibrary* CITunesLibraryImporterInternals::getFolderLibrary(const std:
         // By folder name, not by a name path: a part holding the path separator must not reach a grandchild.
         CMediaAssetLibrary* child = library->findChildByFolderName(part);
         if (child == nullptr) {
-            child = library->addChildLibrary(sLibraryDictionary(part, kFolderNameDictionaryKey, part), 2);
+            child = library->addChildLibrary(sLibraryDictionary(part, CMediaAssetLibrary::mFolderNameKey, part), 2);
         }
         library = child;
     }

@@ -36,8 +36,6 @@ constexpr UInt32 kMaximumAhead = 256;
 constexpr UInt32 kListingsAhead = 2;
 constexpr std::chrono::microseconds kStepBudget(4000);
 constexpr OSType kWakeKind = 'ImpW';
-// The dictionary key of a child library's folder name (see CMediaAssetLibrary).
-const CString kFolderNameKey("folderName");
 
 // The folders that are never libraries of sounds, however a listing meets them.
 const char* const kSkippedFolderPaths[] = {"/private", "/cores", "/Network", "/Volumes", "/proc", "/sys", "/dev",
@@ -367,7 +365,7 @@ bool CMediaAssetImporterInternals::listFolder(ImportLibraryRecord& record)
             // Made in its folder at once: made without one, it logs that it has no path (a thousand log writes
             // for a thousand subfolders).
             CDictionaryX location;
-            location.setString(kFolderNameKey, name);
+            location.setString(CMediaAssetLibrary::mFolderNameKey, name);
             child = record.library->addChildLibrary(location, CMediaAssetLibrary::kModeResolveBookmark);
             child->setName(name);
             child->setLocation(*folder.mFolder);
