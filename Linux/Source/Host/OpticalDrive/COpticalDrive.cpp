@@ -95,8 +95,9 @@ struct COpticalDriveInternals {
     cdrom_drive_t* mCdda = nullptr;
     // Paranoia verifies what it reads against what it read just before, and a seek drops that: a conversion job
     // reads several tracks in turn, so each run of reads that follow on from one another keeps a reader of its own.
-    // The reader used last reads on ahead of its asker (three seconds), which meanwhile writes what it has.
-    static constexpr uint32_t kReadAheadSectors = 225;
+    // The reader used last reads on ahead of its asker, which meanwhile writes what it has: twenty seconds, tens of
+    // milliseconds of paranoia's reading, so that it goes on while a loaded machine keeps the asker waiting.
+    static constexpr uint32_t kReadAheadSectors = 1500;
     struct SParanoidReader {
         cdrom_paranoia_t* mParanoia;
         // Null until the reader is first asked, and after a failed read.
