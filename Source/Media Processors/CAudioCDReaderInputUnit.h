@@ -1,7 +1,8 @@
 // The source of a pipeline that rips one index of one track of the audio CD through the CD manager: the disc's
-// audio unchanged (16-bit little-endian integer stereo at 44100 Hz), at most five sectors a pull. The end of the
-// index is a pull of no frames ('OSSt' -39); the CD manager's errors come through unchanged, with an empty buffer.
-// The CD manager's state is shared: one CD pipeline reads at a time.
+// audio unchanged (16-bit little-endian integer stereo at 44100 Hz), at most five sectors a pull, read from the CD
+// manager a second at a time. The end of the index is a pull of no frames ('OSSt' -39); the CD manager's errors
+// come through unchanged, with an empty buffer. Pipelines of several tracks may read at once: the CD manager keeps
+// its shared state whole.
 
 #pragma once
 

@@ -34,6 +34,7 @@
 #include "MediaAssetProcessorUI.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -176,6 +177,8 @@ enum class ERunPhase { kNone, kRegioning, kAnalysis, kProcessing };
 // While every unit runs and none can be launched, the job's next pass comes this much later: a pass never waits
 // on the workers, which would hold the main loop.
 constexpr Float64 kWaitSlice = 0.005;
+// The most of a pass that starting units takes (past the first unit).
+constexpr std::chrono::milliseconds kLaunchBudget{5};
 
 // One unit of the phase that runs, by the index of its record or item; main thread only. Its work belongs to a
 // worker until it is done.
@@ -302,13 +305,19 @@ struct CMediaAssetProcessorInternals {
             launch(launcher, mIndex);
         return mRuns[mIndex];
     }
-    // The next unit starts when a thread is free for it; the units not yet presented hold one each.
+    // The next units start when threads are free for them, as many as a few milliseconds of the pass allow: a
+    // pass for each would hold the later ones back by the rests of the main loop between passes. The units not yet
+    // presented hold a thread each.
     bool launchNext(FLaunch launcher)
     {
-        if ((mLaunched >= mRuns.size()) || (mLaunched >= mIndex + mWorkers.getThreadCount()))
-            return false;
-        launch(launcher, mLaunched);
-        return true;
+        auto deadline = std::chrono::steady_clock::now() + kLaunchBudget;
+        bool isLaunched = false;
+        while ((mLaunched < mRuns.size()) && (mLaunched < mIndex + mWorkers.getThreadCount()) &&
+               (!isLaunched || (std::chrono::steady_clock::now() < deadline))) {
+            launch(launcher, mLaunched);
+            isLaunched = true;
+        }
+        return isLaunched;
     }
     // Every running unit's progress goes into the done total, never past its length; the head's is the position.
     void countRuns()

@@ -109,3 +109,72 @@ TEST(CAudioCDReaderInputUnitTests, AReadErrorLeavesTheBufferEmpty)
     EXPECT_EQ(pull.mError, CCDManager::kReadError);
     EXPECT_TRUE(pull.mBytes.empty());
 }
+
+namespace {
+
+// The sectors of the index, pulled to its end: the bytes delivered and the error that ended the pulls.
+std::pair<std::vector<UInt8>, SError> sPullAll(CAudioCDReaderInputUnit& unit, UInt32 capacity)
+{
+    std::vector<UInt8> all;
+    SPull pull{};
+    while ((pull = sPull(unit, capacity, kContinue)).mError == kNoError)
+        all.insert(all.end(), pull.mBytes.begin(), pull.mBytes.end());
+    EXPECT_TRUE(pull.mBytes.empty());
+    return {all, pull.mError};
+}
+
+std::vector<UInt8> sSectorsBytes(UInt32 start, UInt32 end)
+{
+    std::vector<UInt8> bytes;
+    for (UInt32 sector = start; sector < end; sector++) {
+        std::vector<UInt8> one = sCDSectorBytes(sector);
+        bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Plain and through paranoia, with indexes that end inside a read of several sectors and pulls of several sizes.
+TEST(CAudioCDReaderInputUnitTests, EverySectorOfTheIndexComesOnceWhereverItEnds)
+{
+    for (bool paranoid : {false, true}) {
+        Host::COpticalDrive::setForcesParanoia(paranoid);
+        {
+            SInsertedCD disc(sEvenDisc(3, 101));
+            ASSERT_EQ(disc.mError, kNoError);
+            for (UInt32 capacity : {16384u, 2352u, 3u * 2352 + 100}) {
+                CAudioCDReaderInputUnit unit;
+                ASSERT_EQ(unit.setup(2, 1), kNoError);
+                auto [bytes, error] = sPullAll(unit, capacity);
+                EXPECT_EQ(error, kEndOfDataError);
+                EXPECT_TRUE(bytes == sSectorsBytes(101, 202)) << paranoid << " " << capacity << " " << bytes.size();
+            }
+            CAudioCDReaderInputUnit unit;
+            ASSERT_EQ(unit.setup(3, 1), kNoError);
+            ASSERT_EQ(sPull(unit, 16384, kContinue).mBytes, sSectorsBytes(202, 207));
+            SPull pull = sPull(unit, 16384, SMPUReadRequest{SMPUReadRequest::kModeSeek, CTimeInfo(1.0f)});
+            EXPECT_EQ(pull.mBytes, sSectorsBytes(277, 282)) << paranoid;
+            EXPECT_TRUE(sPullAll(unit, 16384).first == sSectorsBytes(282, 303)) << paranoid;
+        }
+        Host::COpticalDrive::setForcesParanoia(false);
+    }
+}
+
+TEST(CAudioCDReaderInputUnitTests, AShortImageDeliversEverySectorItHolds)
+{
+    SCDImage image = sEvenDisc(3, 100);
+    image.mBinSectorCount = 150;
+    for (bool paranoid : {false, true}) {
+        Host::COpticalDrive::setForcesParanoia(paranoid);
+        {
+            SInsertedCD disc(image);
+            CAudioCDReaderInputUnit unit;
+            ASSERT_EQ(unit.setup(2, 1), kNoError);
+            auto [bytes, error] = sPullAll(unit, 16384);
+            EXPECT_EQ(error, CCDManager::kReadError) << paranoid;
+            EXPECT_TRUE(bytes == sSectorsBytes(100, 150)) << paranoid << " " << bytes.size() / 2352;
+        }
+        Host::COpticalDrive::setForcesParanoia(false);
+    }
+}

@@ -18,12 +18,15 @@ constexpr UInt32 kQOffset = CCDManager::kSectorBytes;
 constexpr UInt32 kSectorWithQBytes = Host::COpticalDrive::kSectorWithQBytes;
 
 struct SState {
-    // The conversion job runs its pipelines on worker threads: one CD read at a time, whichever thread asks.
+    // The conversion job runs its pipelines on worker threads: the table and the drive are used by one thread at
+    // a time, whichever asks; the reads of audio themselves, which the drive takes from several threads, run
+    // outside the lock, so that the tracks of an image read side by side.
     std::recursive_mutex mMutex;
     // Askers for index bounds (the main loop, setting up an item) waiting for the lock: the job's workers hold
     // back their next read until these have had it, or a busy job would keep the main loop waiting.
     std::atomic<UInt32> mBoundsWaiting{0};
-    std::unique_ptr<Host::COpticalDrive> mDrive;
+    // Shared with the reads in progress, which an eject or a new table of contents does not wait for.
+    std::shared_ptr<Host::COpticalDrive> mDrive;
     SCDTrackTable mTable;
 };
 
@@ -297,8 +300,9 @@ SError CCDManager::getAudioData(SCDReadRequest& request)
     UInt32 count = (request.mReadEnd >= end) ? 0 : std::min(request.mBytesRequested / kSectorBytes,
                                                              end - request.mReadEnd);
     if (count > 0) {
-        int result = sState().mDrive->readAudioSectors(request.mReadEnd, count,
-                                                       static_cast<uint8_t*>(request.mDestination));
+        std::shared_ptr<Host::COpticalDrive> drive = sState().mDrive;
+        lock.unlock();
+        int result = drive->readAudioSectors(request.mReadEnd, count, static_cast<uint8_t*>(request.mDestination));
         if (result != 0) {
             LogErrorCode(makePOSIXError(result), CString("reading from disc"));
             return kReadError;

@@ -1,6 +1,7 @@
 #include "COpticalDrive.h"
 
 #include "CCueSheetIndexes.h"
+#include "CSectorReadAhead.h"
 
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
@@ -15,6 +16,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
+#include <mutex>
 #include <sstream>
 
 namespace Host {
@@ -80,13 +83,28 @@ struct STrack {
 struct COpticalDriveInternals {
     CdIo_t* mCdio = nullptr;
     bool mIsImage = false;
+    std::string mPath;
+    // An image's audio reads on handles of its own, one a reading thread, so that the tracks of a conversion
+    // job read side by side: a handle reads through one file position. Handles not in use wait here.
+    std::mutex mImageHandlesMutex;
+    std::vector<CdIo_t*> mSpareImageHandles;
+    // Paranoia and a drive's own commands share its handle: one read of it at a time.
+    std::mutex mDriveMutex;
+    // The readers' list, one asker at a time; taken before mDriveMutex.
+    std::mutex mReadersMutex;
     cdrom_drive_t* mCdda = nullptr;
     // Paranoia verifies what it reads against what it read just before, and a seek drops that: a conversion job
     // reads several tracks in turn, so each run of reads that follow on from one another keeps a reader of its own.
+    // The reader used last reads on ahead of its asker, which meanwhile writes what it has: twenty seconds, tens of
+    // milliseconds of paranoia's reading, so that it goes on while a loaded machine keeps the asker waiting.
+    static constexpr uint32_t kReadAheadSectors = 1500;
     struct SParanoidReader {
         cdrom_paranoia_t* mParanoia;
+        // Null until the reader is first asked, and after a failed read.
+        std::unique_ptr<CSectorReadAhead> mReadAhead;
+
         // The sector it reads next without a seek.
-        uint32_t mNext;
+        uint32_t next() const { return mReadAhead ? mReadAhead->getNext() : UINT32_MAX; }
     };
     std::vector<SParanoidReader> mReaders;
     std::vector<STrack> mTracks;
@@ -96,26 +114,37 @@ struct COpticalDriveInternals {
     ~COpticalDriveInternals()
     {
         closeParanoia();
+        for (CdIo_t* handle : mSpareImageHandles)
+            cdio_destroy(handle);
         if (mCdio != nullptr)
             cdio_destroy(mCdio);
     }
 
     void closeParanoia()
     {
-        for (SParanoidReader& reader : mReaders)
+        for (SParanoidReader& reader : mReaders) {
+            reader.mReadAhead.reset();
             cdio_paranoia_free(reader.mParanoia);
+        }
         mReaders.clear();
         if (mCdda != nullptr)
             cdio_cddap_close_no_free_cdio(mCdda);
         mCdda = nullptr;
     }
 
-    // The reader whose run the sector continues; else a new one, or, with as many as tracks can be read at once,
-    // the one used longest ago, moved there. Last in the list is the one used last. Null on failure.
     bool openParanoia()
     {
         if (mCdda != nullptr)
             return true;
+        // Paranoia allocates, grows and frees blocks of a few megabytes for every few sectors it verifies. Above
+        // the allocator's mapping threshold each is a new mapping whose pages fault in again, which costs as much
+        // as the verifying: blocks of that size stay on the heap, and the heap keeps what it frees up to a size.
+        static std::once_flag sTuned;
+        std::call_once(sTuned, [] {
+            mallopt(M_MMAP_THRESHOLD, 4 << 20);
+            mallopt(M_TRIM_THRESHOLD, 16 << 20);
+        });
+        std::lock_guard<std::mutex> lock(mDriveMutex);
         mCdda = cdio_cddap_identify_cdio(mCdio, CDDA_MESSAGE_FORGETIT, nullptr);
         if ((mCdda != nullptr) && (cdio_cddap_open(mCdda) == 0))
             return true;
@@ -123,27 +152,48 @@ struct COpticalDriveInternals {
         return false;
     }
 
+    // The reader whose run the sector continues; else a new one, or, with as many as tracks can be read at once,
+    // the one used longest ago, moved there. Last in the list is the one used last. Null on failure.
     SParanoidReader* getReader(uint32_t sector)
     {
         static constexpr size_t kMaximumReaders = 16;
         if (!openParanoia())
             return nullptr;
         auto found = std::find_if(mReaders.begin(), mReaders.end(),
-                                  [sector](const SParanoidReader& reader) { return reader.mNext == sector; });
+                                  [sector](const SParanoidReader& reader) { return reader.next() == sector; });
         if ((found == mReaders.end()) && (mReaders.size() < kMaximumReaders)) {
             cdrom_paranoia_t* paranoia = cdio_paranoia_init(mCdda);
             if (paranoia == nullptr)
                 return nullptr;
             cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
-            mReaders.push_back(SParanoidReader{paranoia, UINT32_MAX});
+            mReaders.push_back(SParanoidReader{paranoia, nullptr});
             found = mReaders.end() - 1;
         } else if (found == mReaders.end())
             found = mReaders.begin();
+        // One reader at a time reads ahead: a drive would seek between them.
+        if ((found != mReaders.end() - 1) && mReaders.back().mReadAhead)
+            mReaders.back().mReadAhead->pause();
         std::rotate(found, found + 1, mReaders.end());
         SParanoidReader& reader = mReaders.back();
-        if (reader.mNext != sector)
+        if (reader.next() != sector) {
+            reader.mReadAhead.reset();
             cdio_paranoia_seek(reader.mParanoia, (int32_t) sector, SEEK_SET);
+            reader.mReadAhead = std::make_unique<CSectorReadAhead>(
+                    [this, paranoia = reader.mParanoia](uint8_t* bytes) { return readParanoidSector(paranoia, bytes); },
+                    sector, (mLeadOut != 0) ? mLeadOut : UINT32_MAX, kReadAheadSectors);
+        }
         return &reader;
+    }
+
+    int readParanoidSector(cdrom_paranoia_t* paranoia, uint8_t* bytes)
+    {
+        std::lock_guard<std::mutex> lock(mDriveMutex);
+        sParanoiaSkipped = false;
+        int16_t* samples = cdio_paranoia_read_limited(paranoia, sParanoiaCallback, 20);
+        if ((samples == nullptr) || sParanoiaSkipped)
+            return EIO;
+        std::memcpy(bytes, samples, COpticalDrive::kSectorBytes);
+        return 0;
     }
 
     void readTrackList()
@@ -210,26 +260,36 @@ struct COpticalDriveInternals {
 
     int readParanoid(uint32_t sector, uint32_t count, uint8_t* dest)
     {
+        std::lock_guard<std::mutex> lock(mReadersMutex);
         SParanoidReader* reader = getReader(sector);
         if (reader == nullptr)
             return EIO;
-        reader->mNext = UINT32_MAX;
-        for (uint32_t i = 0; i < count; i++) {
-            sParanoiaSkipped = false;
-            int16_t* samples = cdio_paranoia_read_limited(reader->mParanoia, sParanoiaCallback, 20);
-            if ((samples == nullptr) || sParanoiaSkipped)
-                return EIO;
-            std::memcpy(dest + (size_t) i * COpticalDrive::kSectorBytes, samples, COpticalDrive::kSectorBytes);
-        }
-        reader->mNext = sector + count;
-        return 0;
+        int error = reader->mReadAhead->take(count, dest);
+        if (error != 0)
+            reader->mReadAhead.reset();
+        return error;
     }
 
     int readImage(uint32_t sector, uint32_t count, uint8_t* dest)
     {
         if ((uint64_t) sector + count > mLeadOut)
             return EIO;
-        return (cdio_read_audio_sectors(mCdio, dest, (lsn_t) sector, count) == DRIVER_OP_SUCCESS) ? 0 : EIO;
+        CdIo_t* handle = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mImageHandlesMutex);
+            if (!mSpareImageHandles.empty()) {
+                handle = mSpareImageHandles.back();
+                mSpareImageHandles.pop_back();
+            }
+        }
+        if (handle == nullptr)
+            handle = cdio_open_cue(mPath.c_str());
+        if (handle == nullptr)
+            return EIO;
+        bool isRead = cdio_read_audio_sectors(handle, dest, (lsn_t) sector, count) == DRIVER_OP_SUCCESS;
+        std::lock_guard<std::mutex> lock(mImageHandlesMutex);
+        mSpareImageHandles.push_back(handle);
+        return isRead ? 0 : EIO;
     }
 
     const STrack* findTrack(uint32_t sector) const
@@ -280,6 +340,7 @@ std::unique_ptr<COpticalDrive> COpticalDrive::open(const std::string& path)
     std::unique_ptr<COpticalDrive> drive(new COpticalDrive);
     COpticalDriveInternals& internals = *drive->mInternals;
     internals.mIsImage = sIsCueSheet(path);
+    internals.mPath = path;
     // libcdio's own log handler ends the process on an error message (a sheet that does not parse).
     static const bool sIsQuiet = (cdio_log_set_handler([](cdio_log_level_t, const char*) {}), true);
     (void) sIsQuiet;
@@ -330,9 +391,11 @@ int COpticalDrive::readAudioSectors(uint32_t sector, uint32_t count, uint8_t* de
 
 int COpticalDrive::readSectorsWithQ(uint32_t sector, uint32_t count, uint8_t* dest)
 {
-    if (!mInternals->mIsImage)
+    if (!mInternals->mIsImage) {
+        std::lock_guard<std::mutex> lock(mInternals->mDriveMutex);
         return (mmc_read_cd(mInternals->mCdio, dest, (lsn_t) sector, CDIO_MMC_READ_TYPE_CDDA, false, false, 0, true,
                         false, 0, 2, (uint16_t) kSectorWithQBytes, count) == DRIVER_OP_SUCCESS) ? 0 : EIO;
+    }
     for (uint32_t i = 0; i < count; i++) {
         uint8_t* block = dest + (size_t) i * kSectorWithQBytes;
         // As a drive's READ CD, never through paranoia.
@@ -359,7 +422,9 @@ int COpticalDrive::eject()
     if (mInternals->mIsImage)
         return 0;
     // Paranoia reads through the libcdio handle that a successful eject frees.
+    std::lock_guard<std::mutex> readersLock(mInternals->mReadersMutex);
     mInternals->closeParanoia();
+    std::lock_guard<std::mutex> lock(mInternals->mDriveMutex);
     return (cdio_eject_media(&mInternals->mCdio) == DRIVER_OP_SUCCESS) ? 0 : EIO;
 }
 

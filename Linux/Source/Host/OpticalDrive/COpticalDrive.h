@@ -1,6 +1,7 @@
 // One optical drive holding an audio CD: a device node read through libcdio, or a CUE/BIN image that stands in
 // for one. Sectors are counted from the start of the program area; audio comes as the disc stores it (16-bit
-// little-endian stereo, 2352 bytes a sector).
+// little-endian stereo, 2352 bytes a sector). Audio reads may come from several threads at once; everything else
+// is called from one thread at a time.
 
 #pragma once
 
