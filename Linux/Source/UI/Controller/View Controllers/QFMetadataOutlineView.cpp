@@ -91,7 +91,7 @@ void sMakeSortKey(const CString& text, std::string& key)
     const Host::CText* own = text.getOSString();
     const char16_t* units = own->getUnits();
     int32_t count = (int32_t) own->getLength();
-    bool plain = own->isASCII() || std::none_of(units, units + count, [](char16_t unit) {
+    bool plain = std::none_of(units, units + count, [](char16_t unit) {
         return (unit == 0) || ((unit >= 0xD800) && (unit <= 0xDFFF));
     });
     QString converted;
