@@ -119,9 +119,6 @@ Qt::ItemFlags OutlineViewModel::flags(const QModelIndex& index) const
         flags = Qt::NoItemFlags;
     if (index.isValid() && mDataSource.answers(OutlineViewDataSourceDelegate::kSetObjectValue))
         flags |= Qt::ItemIsEditable;
-    // A row that is no container is a leaf for good: a view opening every row keeps no state for it.
-    if (index.isValid() && !itemForIndex(index)->isExpandable())
-        flags |= Qt::ItemNeverHasChildren;
     if (index.isValid() && mDataSource.answers(OutlineViewDataSourceDelegate::kWriteItems))
         flags |= Qt::ItemIsDragEnabled;
     if (mDataSource.answers(OutlineViewDataSourceDelegate::kValidateDrop))
