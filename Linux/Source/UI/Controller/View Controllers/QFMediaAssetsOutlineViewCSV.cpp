@@ -22,15 +22,33 @@ constexpr const char* kTemporaryName = ".tempSave";
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr UInt16 kPermissionBits = 07777;
 
-// Comma, double quote, line feed and carriage return, as bits by their codes (all below 64).
-constexpr UInt64 kQuotedBytes = (1ULL << ',') | (1ULL << '"') | (1ULL << '\n') | (1ULL << '\r');
+constexpr UInt64 kEveryByteOne = 0x0101010101010101ULL;
+constexpr UInt64 kEveryByteHigh = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes of the word is the byte.
+UInt64 sHasByte(UInt64 word, char byte)
+{
+    UInt64 differences = word ^ (kEveryByteOne * (unsigned char) byte);
+    return (differences - kEveryByteOne) & ~differences & kEveryByteHigh;
+}
 
 bool sNeedsQuotes(char byte)
 {
-    // Bytes of multi-byte characters are never below 0x80: testing bytes is testing code units. One test of a
-    // bit, without branches, as it runs for every byte written.
-    auto code = (unsigned char) byte;
-    return (code < 64) & (((kQuotedBytes >> (code & 63)) & 1) != 0);
+    return (byte == ',') || (byte == '"') || (byte == '\n') || (byte == '\r');
+}
+
+// Whether any of the bytes is a comma, a double quote or a line break. Bytes of multi-byte characters are never
+// below 0x80: testing bytes is testing code units. Eight bytes at a time, as it runs for every byte written.
+bool sNeedQuotes(const char* bytes, size_t count)
+{
+    size_t index = 0;
+    for (; index + 8 <= count; index += 8) {
+        UInt64 word;
+        std::memcpy(&word, bytes + index, 8);
+        if ((sHasByte(word, ',') | sHasByte(word, '"') | sHasByte(word, '\n') | sHasByte(word, '\r')) != 0)
+            return true;
+    }
+    return std::any_of(bytes + index, bytes + count, sNeedsQuotes);
 }
 
 // The UTF-8 bytes of well-formed UTF-16 units (their count), nothing for a lone surrogate.
@@ -98,11 +116,8 @@ public:
             // A lone surrogate: the text's own conversion decides what is written.
             length = text.get(bytes, 3 * text.getLength(), false);
         }
-        bool needsQuotes = false;
-        for (size_t index = 0; index < *length; index++)
-            needsQuotes |= sNeedsQuotes(bytes[index]);
         // Line breaks are quoted too: a record stays one line for every reader.
-        if (needsQuotes)
+        if (sNeedQuotes(bytes, *length))
             quote(mLength, *length);
         else
             mLength += *length;
