@@ -8,6 +8,7 @@
 #include "CDocumentContext.h"
 #include "CSmallBlocks.h"
 #include "CString.h"
+#include "SDecimalText.h"
 
 #include <cmath>
 #include <memory>
@@ -149,9 +150,10 @@ bool sIsPlaceholderRate(Float32 rate)
     return (rate == kPlaceholderRates[0]) || (rate == kPlaceholderRates[1]);
 }
 
-CString sFormat(const char* format, Float64 value)
+// The value with the digits after the point, then the suffix.
+CString sFixed(Float64 value, UInt32 digits, const char* suffix)
 {
-    return CString::make(format, value);
+    return SDecimalText().addFixed(value, digits).add(suffix).getString();
 }
 
 } // namespace
@@ -501,7 +503,7 @@ CString CAudioTrackMediaInfo::sGetSampleRateAsString(bool withUnit, Float32 samp
     if (sampleRate == 0.0f)
         return CString(withUnit ? "unchanged sample rate" : "unchanged");
 
-    return sFormat(withUnit ? "%.3f kHz" : "%.3f", sampleRate / 1000.0);
+    return sFixed(sampleRate / 1000.0, 3, withUnit ? " kHz" : "");
 }
 
 CString CAudioTrackMediaInfo::sGetChannelsAsString(UInt16 channels, bool descriptive)
@@ -546,7 +548,7 @@ CString CAudioTrackMediaInfo::sGetLevelAsPercentString(Float32 level, Float32 re
     if (level == kUnknownLevel)
         return CString("Unknown");
 
-    return sFormat("%.1f%%", sLevelToPercent(level, reference));
+    return sFixed(sLevelToPercent(level, reference), 1, "%");
 }
 
 CString CAudioTrackMediaInfo::sGetLevelAsDecibelString(Float32 level, Float32 reference)
@@ -556,7 +558,7 @@ CString CAudioTrackMediaInfo::sGetLevelAsDecibelString(Float32 level, Float32 re
     if (level == 0.0f)
         return CString("-∞dB");
 
-    return sFormat("%.1fdB", sLevelToDecibels(level, reference));
+    return sFixed(sLevelToDecibels(level, reference), 1, "dB");
 }
 
 Float32 CAudioTrackMediaInfo::sLevelToPercent(Float32 level, Float32 reference)

@@ -4,6 +4,7 @@
 #include "CDocumentContext.h"
 #include "CString.h"
 #include "CTimeInfo.h"
+#include "SDecimalText.h"
 
 #include <cmath>
 
@@ -96,14 +97,15 @@ bool CMediaInfo::operator==(const CMediaInfo& other) const
 
 CString CMediaInfo::sGetBitRateAsString(UInt32 bitRate, bool withUnits)
 {
+    SDecimalText text;
     if (!withUnits)
-        return CString::make("%u", bitRate);
+        return text.addInteger(bitRate).getString();
     if (bitRate <= kKibi)
-        return CString::make("%u bps", bitRate);
+        return text.addInteger(bitRate).add(" bps").getString();
     if (bitRate <= kMebi)
-        return CString::make("%.2f Kibps", bitRate / (Float64) kKibi);
+        return text.addFixed(bitRate / (Float64) kKibi, 2).add(" Kibps").getString();
 
-    return CString::make("%.2f Mibps", bitRate / (Float64) kMebi);
+    return text.addFixed(bitRate / (Float64) kMebi, 2).add(" Mibps").getString();
 }
 
 UInt32 CMediaInfo::sParseBitRate(const CString& text)

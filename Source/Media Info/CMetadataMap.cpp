@@ -724,9 +724,18 @@ UInt64 CMetadataMap::getUInt64(UInt32 itemID) const
 
 CString CMetadataMap::getString(UInt32 itemID) const
 {
+    CString text = CString::mEmpty;
+    findString(itemID, text);
+    return text;
+}
+
+bool CMetadataMap::findString(UInt32 itemID, CString& outText) const
+{
     const SEntry* entry = mInternals->find(itemID);
-    return ((entry != nullptr) && (entry->mValue.mKind == SValue::kKindText)) ? CString(entry->mValue.mText) :
-            CString::mEmpty;
+    if (entry == nullptr)
+        return false;
+    outText = (entry->mValue.mKind == SValue::kKindText) ? CString(entry->mValue.mText) : CString::mEmpty;
+    return true;
 }
 
 CMetadataMap* CMetadataMap::copy() const

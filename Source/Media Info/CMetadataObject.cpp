@@ -151,6 +151,11 @@ CString CMetadataObject::getString(UInt32 itemID) const
     return sRead(mInternals, itemID, &CMetadataMap::getString);
 }
 
+bool CMetadataObject::findString(UInt32 itemID, CString& outText) const
+{
+    return (mInternals != nullptr) && mInternals->findString(itemID, outText);
+}
+
 CMetadataObject* CMetadataObject::copy() const
 {
     return new CMetadataObject(*this);

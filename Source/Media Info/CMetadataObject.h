@@ -40,6 +40,8 @@ public:
     UInt32 getUInt32(UInt32 itemID) const override;
     UInt64 getUInt64(UInt32 itemID) const override;
     CString getString(UInt32 itemID) const override;
+    // Whether the item has a value, with getString's text of it, in one look-up.
+    bool findString(UInt32 itemID, CString& outText) const;
     bool canProvideValue(UInt32 itemID) const override { return true; }
     CMetadataObject* copy() const override;
     CData readFileData(UInt64 position, UInt32 byteCount) const override;

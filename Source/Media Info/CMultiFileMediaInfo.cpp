@@ -209,8 +209,11 @@ UInt64 CMultiFileMediaInfo::getUInt64(UInt32 itemID) const
 
 CString CMultiFileMediaInfo::getString(UInt32 itemID) const
 {
-    const CFileMediaInfo* file = getFallbackFile(itemID);
-    return (file != nullptr) ? file->getString(itemID) : CMediaInfo::getString(itemID);
+    // The record's own value, else the first file's: texts are read for every cell of a list.
+    CString text = CString::mEmpty;
+    if (CMediaInfo::findString(itemID, text) || mInternals->mFiles.empty())
+        return text;
+    return mInternals->mFiles[0]->getString(itemID);
 }
 
 CMultiFileMediaInfo* CMultiFileMediaInfo::copy() const

@@ -222,6 +222,13 @@ CString sBuildContentTypeDisplayString(const CString& value)
     return sText(sTrimmed(shown));
 }
 
+// Made once: every shown copyright message starts with it.
+const CString& sCopyrightPrefix()
+{
+    static const CString sPrefix("Copyright (c) ");
+    return sPrefix;
+}
+
 } // namespace
 
 const TPtrArray<CString*>& sGetID3PictureTypeNames()
@@ -270,12 +277,12 @@ CString sGetID3CopyrightMessageDisplayString(const CString& value, bool forEditi
     if (value.isEmpty() || forEditing)
         return value;
 
-    return CString("Copyright (c) ") + value;
+    return sCopyrightPrefix() + value;
 }
 
 CString sGetID3CopyrightMessageFromDisplayString(const CString& text)
 {
-    return text.replacingSubStrings(CString("Copyright (c) "), CString::mEmpty);
+    return text.replacingSubStrings(sCopyrightPrefix(), CString::mEmpty);
 }
 
 UInt8 sGetID3GenreIndex(const CString& name)

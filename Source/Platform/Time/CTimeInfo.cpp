@@ -5,6 +5,7 @@
 #include "CDictionaryWriterImplementation.h"
 #include "CDictionaryX.h"
 #include "CLogServices.h"
+#include "SDecimalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,21 +111,27 @@ UInt64 sGetCountIn(const CTimeInfoInternals& internals, UInt8 type, Float32 rate
 
 // MARK: Texts
 
-CString sTwoDigits(SInt64 value)
+void sAddTwoDigits(SDecimalText& text, SInt64 value)
 {
-    return CString::make("%02lld", (long long) value);
+    text.addZeroFilled(value, 2);
 }
 
-CString sField(SInt64 value, bool isFirst)
+void sAddField(SDecimalText& text, SInt64 value, bool isFirst)
 {
-    return isFirst ? CString::make("%lld", (long long) value) : sTwoDigits(value);
+    if (isFirst)
+        text.addInteger(value);
+    else
+        sAddTwoDigits(text, value);
 }
 
 // Hundredths as "SS.hh" (at least five characters), or whole seconds as "SS".
-CString sSecondsField(SInt64 hundredths, bool whole)
+void sAddSecondsField(SDecimalText& text, SInt64 hundredths, bool whole)
 {
-    return whole ? sTwoDigits(hundredths / 100) :
-            CString::make("%02lld.%02lld", (long long) (hundredths / 100), (long long) (hundredths % 100));
+    sAddTwoDigits(text, hundredths / 100);
+    if (!whole) {
+        text.add('.');
+        sAddTwoDigits(text, hundredths % 100);
+    }
 }
 
 // The total in hundredths, rounded to what is shown (whole seconds or hundredths) before it is split.
@@ -158,23 +165,23 @@ CString sGetFieldsText(Float64 seconds, UInt32 code, UInt32 format)
                 * 100;
     }
 
-    CString text;
+    SDecimalText text;
     for (UInt8 field = layout.mFirstField; field <= layout.mLastField; field++) {
         bool isFirst = field == layout.mFirstField;
         if (!isFirst)
-            text += CString(":");
+            text.add(':');
         if (field == 3)
-            text += sSecondsField(hundredths, whole);
+            sAddSecondsField(text, hundredths, whole);
         else {
             SInt64 unitHundredths = sUnitSeconds[field] * 100;
-            text += sField(hundredths / unitHundredths, isFirst);
+            sAddField(text, hundredths / unitHundredths, isFirst);
             hundredths %= unitHundredths;
         }
     }
     if ((format & CTimeInfo::kFormatUnitSuffixes) != 0)
-        text += CString(sUnitLetters[layout.mLastField]);
+        text.add(sUnitLetters[layout.mLastField]);
 
-    return text;
+    return text.getString();
 }
 
 CString sGetCompactText(Float64 seconds, UInt32 code, UInt32 format)
@@ -182,22 +189,26 @@ CString sGetCompactText(Float64 seconds, UInt32 code, UInt32 format)
     bool whole = (format & CTimeInfo::kFormatWholeUnits) != 0;
     SInt64 hundredths = sGetShownHundredths(seconds, whole);
     SInt64 wholeSeconds = hundredths / 100;
-    CString text;
+    SDecimalText text;
     bool wroteLarger = false;
     if (wholeSeconds >= kSecondsPerDay) {
-        text += CString::make("%lldd", (long long) (wholeSeconds / kSecondsPerDay));
+        text.addInteger(wholeSeconds / kSecondsPerDay).add('d');
         wroteLarger = true;
     }
     SInt64 rest = wholeSeconds % kSecondsPerDay;
     if ((code == CTimeInfo::kFormatCompactHoursMinutes) || (rest >= kSecondsPerHour) || wroteLarger) {
-        text += sField(rest / kSecondsPerHour, !wroteLarger) + CString("h");
+        sAddField(text, rest / kSecondsPerHour, !wroteLarger);
+        text.add('h');
         wroteLarger = true;
     }
     rest %= kSecondsPerHour;
-    if ((code != CTimeInfo::kFormatCompact) || (rest >= kSecondsPerMinute) || wroteLarger)
-        text += sField(rest / kSecondsPerMinute, !wroteLarger) + CString("m");
+    if ((code != CTimeInfo::kFormatCompact) || (rest >= kSecondsPerMinute) || wroteLarger) {
+        sAddField(text, rest / kSecondsPerMinute, !wroteLarger);
+        text.add('m');
+    }
+    sAddSecondsField(text, hundredths % (kSecondsPerMinute * 100), whole);
 
-    return text + sSecondsField(hundredths % (kSecondsPerMinute * 100), whole) + CString("s");
+    return text.add('s').getString();
 }
 
 SInt64 sGetTimecodeRate(UInt32 code)
@@ -208,10 +219,13 @@ SInt64 sGetTimecodeRate(UInt32 code)
 CString sGetTimecodeText(SInt64 frames, SInt64 framesPerSecond, const char* lastSeparator)
 {
     SInt64 wholeSeconds = frames / framesPerSecond;
+    SDecimalText text;
+    sAddTwoDigits(text, wholeSeconds / kSecondsPerHour);
+    sAddTwoDigits(text.add(':'), (wholeSeconds / kSecondsPerMinute) % 60);
+    sAddTwoDigits(text.add(':'), wholeSeconds % 60);
+    sAddTwoDigits(text.add(lastSeparator), frames % framesPerSecond);
 
-    return sTwoDigits(wholeSeconds / kSecondsPerHour) + CString(":") +
-            sTwoDigits((wholeSeconds / kSecondsPerMinute) % 60) + CString(":") + sTwoDigits(wholeSeconds % 60) +
-            CString(lastSeparator) + sTwoDigits(frames % framesPerSecond);
+    return text.getString();
 }
 
 SInt64 sGetDropFrameLabel(Float64 seconds)

@@ -5,6 +5,7 @@
 #include "CData.h"
 #include "CStringUtilities.h"
 #include "CText.h"
+#include "SDecimalText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +21,8 @@ using SUnits = std::u16string;
 
 constexpr UInt32 kUTF16EncodingFirst = CString::kEncodingUTF16;
 constexpr UInt32 kUTF16EncodingLast = CString::kEncodingUTF16LE;
+// Number texts with no width and up to this many digits after the point are formed without printf.
+constexpr UInt32 kMostPlainFixedDigits = 40;
 
 Host::ETextEncoding sGetHostEncoding(UInt32 encoding)
 {
@@ -61,21 +64,21 @@ SUnits sGetUnits(const CString& string)
 // The width and zero-fill rules of the number forms: zero-filled widths are printf precisions (they count digits
 // only), blank-filled widths are field widths, and hexadecimal counts only where a width is given.
 template <typename T> CString sFormatInteger(T value, UInt32 width, bool zeroFill, bool hexadecimal,
-        const char* plainFormat, const char* zeroFormat, const char* blankFormat, const char* hexZeroFormat,
+        const char* zeroFormat, const char* blankFormat, const char* hexZeroFormat,
         const char* hexBlankFormat)
 {
     if (width == 0)
-        return CString::make(plainFormat, value);
+        return SDecimalText().addInteger(value).getString();
     if (hexadecimal)
         return CString::make(zeroFill ? hexZeroFormat : hexBlankFormat, (int) width, value);
 
     return CString::make(zeroFill ? zeroFormat : blankFormat, (int) width, value);
 }
 
-template <typename T> CString sFormatSigned(T value, UInt32 width, bool zeroFill, const char* plainFormat,
-        const char* zeroFormat, const char* blankFormat)
+template <typename T> CString sFormatSigned(T value, UInt32 width, bool zeroFill, const char* zeroFormat,
+        const char* blankFormat)
 {
-    return sFormatInteger(value, width, zeroFill, false, plainFormat, zeroFormat, blankFormat, nullptr, nullptr);
+    return sFormatInteger(value, width, zeroFill, false, zeroFormat, blankFormat, nullptr, nullptr);
 }
 
 // First character in the high byte; a zero byte ends the code, and bytes from 0x80 are Mac OS Roman (MP4 item
@@ -226,7 +229,8 @@ CString::CString(Float32 value, UInt32 width, UInt32 digits, bool zeroFill) :
 }
 
 CString::CString(Float64 value, UInt32 width, UInt32 digits, bool zeroFill) :
-        CString(make(((width != 0) && zeroFill) ? "%0*.*f" : "%*.*f", (int) width, (int) digits, value))
+        CString(((width == 0) && (digits <= kMostPlainFixedDigits)) ? SDecimalText().addFixed(value, digits).getString() :
+                make(((width != 0) && zeroFill) ? "%0*.*f" : "%*.*f", (int) width, (int) digits, value))
 {
 }
 
@@ -235,17 +239,17 @@ CString::CString(SInt8 value, UInt32 width, bool zeroFill) : CString((SInt16) va
 }
 
 CString::CString(SInt16 value, UInt32 width, bool zeroFill) :
-        CString(sFormatSigned((int) value, width, zeroFill, "%hi", "%.*hi", "%*hi"))
+        CString(sFormatSigned((int) value, width, zeroFill, "%.*hi", "%*hi"))
 {
 }
 
 CString::CString(SInt32 value, UInt32 width, bool zeroFill) :
-        CString(sFormatSigned(value, width, zeroFill, "%d", "%.*d", "%*d"))
+        CString(sFormatSigned(value, width, zeroFill, "%.*d", "%*d"))
 {
 }
 
 CString::CString(SInt64 value, UInt32 width, bool zeroFill) :
-        CString(sFormatSigned((long long) value, width, zeroFill, "%lld", "%.*lld", "%*lld"))
+        CString(sFormatSigned((long long) value, width, zeroFill, "%.*lld", "%*lld"))
 {
 }
 
@@ -255,18 +259,18 @@ CString::CString(UInt8 value, UInt32 width, bool zeroFill, bool hexadecimal) :
 }
 
 CString::CString(UInt16 value, UInt32 width, bool zeroFill, bool hexadecimal) :
-        CString(sFormatInteger((unsigned int) value, width, zeroFill, hexadecimal, "%hu", "%.*hu", "%*hu", "%#.*x",
+        CString(sFormatInteger((unsigned int) value, width, zeroFill, hexadecimal, "%.*hu", "%*hu", "%#.*x",
                 "%#*x"))
 {
 }
 
 CString::CString(UInt32 value, UInt32 width, bool zeroFill, bool hexadecimal) :
-        CString(sFormatInteger(value, width, zeroFill, hexadecimal, "%u", "%.*u", "%*u", "%#.*x", "%#*x"))
+        CString(sFormatInteger(value, width, zeroFill, hexadecimal, "%.*u", "%*u", "%#.*x", "%#*x"))
 {
 }
 
 CString::CString(UInt64 value, UInt32 width, bool zeroFill, bool hexadecimal) :
-        CString(sFormatInteger((unsigned long long) value, width, zeroFill, hexadecimal, "%llu", "%.*llu", "%*llu",
+        CString(sFormatInteger((unsigned long long) value, width, zeroFill, hexadecimal, "%.*llu", "%*llu",
                 "%#.*llx", "%#*llx"))
 {
 }

@@ -38,14 +38,23 @@ void OutlineViewModel::endTreeChange()
 {
     if (--mTreeChangeDepth > 0)
         return;
+    // Only the indexes whose place changed are handed on: a sort moves some rows, and the view keeps an index of
+    // every row it has opened, most of which stay where they were.
     const QModelIndexList persistent = persistentIndexList();
-    QModelIndexList moved;
-    moved.reserve(persistent.size());
+    QModelIndexList from;
+    QModelIndexList to;
+    from.reserve(persistent.size());
+    to.reserve(persistent.size());
     for (const QModelIndex& index : persistent) {
         OutlineViewItem* item = itemForIndex(index);
-        moved.push_back(item->isReleased() ? QModelIndex() : indexForItem(item, index.column()));
+        QModelIndex now = item->isReleased() ? QModelIndex() : indexForItem(item, index.column());
+        if (now != index) {
+            from.push_back(index);
+            to.push_back(now);
+        }
     }
-    changePersistentIndexList(persistent, moved);
+    if (!from.isEmpty())
+        changePersistentIndexList(from, to);
     emit layoutChanged();
 }
 

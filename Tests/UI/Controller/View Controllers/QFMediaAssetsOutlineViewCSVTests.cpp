@@ -258,3 +258,54 @@ TEST_F(QFMediaAssetsOutlineViewCSVTests, ARecordOfOneEmptyFieldIsAnEmptyLine)
 
     EXPECT_EQ(exported(), header('TIT2') + "\n\n");
 }
+
+TEST_F(QFMediaAssetsOutlineViewCSVTests, NumbersTimesAndOddTextsKeepTheirBytes)
+{
+    // Nothing set; then everyday values with a name and texts to quote and a zero unit; then extremes.
+    addTaggedAsset("zero.wav", {});
+    CMediaAsset* everyday = addTaggedAsset("odd \"one\", 2.wav", {{'TIT2', "line\nbreak \"q\""}});
+    const UInt16 withZero[] = {'a', 0, 'b'};
+    item('TPE1').setValueFromString(CString(withZero, 3, CString::kEncodingUTF16), *everyday);
+    CMediaAsset* extreme = addTaggedAsset("huge.wav", {{'TIT2', "-1"}, {'TPE1', "\xC3\xA9t\xC3\xA9"}});
+    struct STrack {
+        CMediaAsset* mAsset;
+        Float32 mSampleRate;
+        UInt8 mBitDepth;
+        UInt16 mChannels;
+        UInt32 mBitRate;
+        UInt64 mSampleCount;
+        Float32 mPeak;
+        Float32 mRMS;
+        UInt64 mFileSize;
+    };
+    const STrack tracks[] = {
+        {everyday, 44100.0f, 16, 2, 1411200, 44100ULL * 3723 + 22050, 0.5f, 0.0f, 1234567},
+        {extreme, -1.0f, 255, 0xFFFF, 0xFFFFFFFF, 1000000000000000ULL, 2.0f, 1e-12f, ~0ULL},
+    };
+    for (const STrack& values : tracks) {
+        CFileMediaInfo* file = values.mAsset->getFileMediaInfoAtIndex(0);
+        CAudioTrackMediaInfo* track = file->getAudioTrackMediaInfoAtIndex(0);
+        track->setSampleRate(values.mSampleRate);
+        track->setBitDepth(values.mBitDepth);
+        track->setChannels(values.mChannels);
+        track->setBitRate(values.mBitRate);
+        track->getDuration().setSampleRate(48000.0f);
+        track->getDuration().setSampleCount(values.mSampleCount);
+        track->setPeakValue(values.mPeak);
+        track->setRMSValue(values.mRMS);
+        file->setUInt64('FIda', values.mFileSize);
+    }
+    const std::vector<UInt32> columns = {'FlNm', 'Dura', 'BtRt', 'FlFS', 'ABts', 'ARte', 'AChn', 'APek', 'ARMS',
+                                         'TIT2', 'TPE1'};
+    showColumns(columns);
+
+    std::string expected;
+    for (UInt32 itemID : columns)
+        expected += header(itemID) + ((itemID == columns.back()) ? "\n" : ",");
+    expected += "zero.wav,0:00:00,0 bps,0 bytes,32,44.100 kHz,Mono,Unknown,Unknown,,\n";
+    expected += "\"odd \"\"one\"\", 2.wav\",0:57:01,1.35 Mibps,1.18MiB,16,44.100 kHz,Stereo,-6.0dB,-\xE2\x88\x9E" "dB,"
+                "\"line\nbreak \"\"q\"\"\",a" + std::string(1, '\0') + "b\n";
+    expected += "huge.wav,5787037:02:13,4096.00 Mibps,17179869184.00GiB,255,-0.001 kHz,255,6.0dB,-240.0dB,-1,"
+                "\xC3\xA9t\xC3\xA9\n";
+    EXPECT_EQ(exported(), expected);
+}

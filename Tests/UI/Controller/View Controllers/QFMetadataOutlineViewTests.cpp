@@ -368,6 +368,46 @@ TEST_F(QFMetadataOutlineViewTests, NamesSortNumericallyIgnoringCaseAndDiacritics
     EXPECT_GT(position("Track 2"), position("Track 10"));
 }
 
+TEST_F(QFMetadataOutlineViewTests, ValuesSortByTheirKeysEqualOnesKeepingTheirOrderAndChangedOnesMove)
+{
+    // "ete" three times at the first level: plain, with accents, with two marks out of canonical order.
+    mSource.setString('TIT2', CString("Track 10"));
+    mSource.setString('TRK2', CString("track 2"));
+    mSource.setString('TRKA', CString("\xC3\x89t\xC3\xA9"));
+    mSource.setString('ETE1', CString("ete"));
+    mSource.setString('ete2', CString("e\xCC\x82\xCC\xA3te"));
+    ASSERT_EQ(childTitles('TagA'),
+              (std::vector<std::string>{"\xC3\x89t\xC3\xA9", "ete", "Read Only", "Title", "Track 2", "Track 10"}));
+
+    struct SStep {
+        bool mAscending;
+        std::vector<std::string> mTitles;
+    };
+    const SStep steps[] = {
+        {true, {"Read Only", "\xC3\x89t\xC3\xA9", "ete", "Track 10", "Track 2", "Title"}},
+        {false, {"Title", "Track 2", "\xC3\x89t\xC3\xA9", "ete", "Track 10", "Read Only"}},
+        {false, {"Title", "Track 2", "\xC3\x89t\xC3\xA9", "ete", "Track 10", "Read Only"}},
+    };
+    for (const SStep& step : steps) {
+        mOutline.getTableColumns().setSortDescriptors({{QFMetadataOutlineView::kValueColumnIdentifier, step.mAscending}});
+        EXPECT_EQ(childTitles('TagA'), step.mTitles) << step.mAscending;
+    }
+
+    // The owner changes values straight in the source; the next sort finds the new texts.
+    mSource.removeValue('TIT2');
+    mSource.setString('TRKA', CString("ZZZ"));
+    mOutline.getTableColumns().setSortDescriptors({{QFMetadataOutlineView::kValueColumnIdentifier, true}});
+    EXPECT_EQ(childTitles('TagA'),
+              (std::vector<std::string>{"Title", "Read Only", "\xC3\x89t\xC3\xA9", "ete", "Track 2", "Track 10"}));
+
+    // A text sorts as far as it shows: up to a zero unit.
+    const UInt16 withZero[] = {'z', 'z', 0, 'z', 'z', 'z', 'z'};
+    mSource.setString('TIT2', CString(withZero, 7, CString::kEncodingUTF16));
+    mOutline.getTableColumns().setSortDescriptors({{QFMetadataOutlineView::kValueColumnIdentifier, false}});
+    EXPECT_EQ(childTitles('TagA'),
+              (std::vector<std::string>{"Track 10", "Title", "Track 2", "\xC3\x89t\xC3\xA9", "ete", "Read Only"}));
+}
+
 TEST_F(QFMetadataOutlineViewTests, ADoubleClickEditsOnlyUnderTheEditingAction)
 {
     mOutline.show();

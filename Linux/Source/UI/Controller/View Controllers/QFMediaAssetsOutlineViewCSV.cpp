@@ -12,8 +12,9 @@
 #include <QHeaderView>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -21,10 +22,33 @@ constexpr const char* kTemporaryName = ".tempSave";
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr UInt16 kPermissionBits = 07777;
 
+constexpr UInt64 kEveryByteOne = 0x0101010101010101ULL;
+constexpr UInt64 kEveryByteHigh = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes of the word is the byte.
+UInt64 sHasByte(UInt64 word, char byte)
+{
+    UInt64 differences = word ^ (kEveryByteOne * (unsigned char) byte);
+    return (differences - kEveryByteOne) & ~differences & kEveryByteHigh;
+}
+
 bool sNeedsQuotes(char byte)
 {
-    // Bytes of multi-byte characters are never below 0x80: testing bytes is testing code units.
     return (byte == ',') || (byte == '"') || (byte == '\n') || (byte == '\r');
+}
+
+// Whether any of the bytes is a comma, a double quote or a line break. Bytes of multi-byte characters are never
+// below 0x80: testing bytes is testing code units. Eight bytes at a time, as it runs for every byte written.
+bool sNeedQuotes(const char* bytes, size_t count)
+{
+    size_t index = 0;
+    for (; index + 8 <= count; index += 8) {
+        UInt64 word;
+        std::memcpy(&word, bytes + index, 8);
+        if ((sHasByte(word, ',') | sHasByte(word, '"') | sHasByte(word, '\n') | sHasByte(word, '\r')) != 0)
+            return true;
+    }
+    return std::any_of(bytes + index, bytes + count, sNeedsQuotes);
 }
 
 // The UTF-8 bytes of well-formed UTF-16 units (their count), nothing for a lone surrogate.
@@ -56,66 +80,110 @@ std::optional<size_t> sEncodeUTF8(const char16_t* units, UInt32 count, char* byt
     return (size_t) (out - bytes);
 }
 
+// The bytes of units that are all ASCII (their count).
+size_t sNarrowASCII(const char16_t* units, UInt32 count, char* bytes)
+{
+    for (UInt32 index = 0; index < count; index++)
+        bytes[index] = (char) units[index];
+    return count;
+}
+
 // Fields gather into one buffer that goes to the file whenever it is full: the bytes are those of writing each
-// field by itself, in far fewer writes.
+// field by itself, in far fewer writes. The buffer grows for a field larger than itself and is never cleared
+// byte by byte: every byte is written before it is read.
 class SCSVWriter {
 public:
-    explicit SCSVWriter(CFileX& file) : mFile(file) { mBuffer.reserve(2 * kBufferSize); }
+    explicit SCSVWriter(CFileX& file) : mFile(file) { grow(2 * kBufferSize); }
 
     SError getError() const { return mError; }
 
     void addField(const CString& text, bool isFirst)
     {
         if (!isFirst)
-            mBuffer += ',';
+            addByte(',');
         const Host::CText* units = text.getOSString();
         if ((units == nullptr) || (units->getLength() == 0))
             return;
-        size_t start = mBuffer.size();
+        UInt32 count = units->getLength();
         // A UTF-16 unit gives at most three UTF-8 bytes (a pair of them four).
-        mBuffer.resize(start + 3 * (size_t) units->getLength());
-        std::optional<size_t> length = sEncodeUTF8(units->getUnits(), units->getLength(), mBuffer.data() + start);
+        char* bytes = room(3 * (size_t) count);
+        std::optional<size_t> length;
+        if (units->isASCII())
+            length = sNarrowASCII(units->getUnits(), count, bytes);
+        else
+            length = sEncodeUTF8(units->getUnits(), count, bytes);
         if (!length) {
             // A lone surrogate: the text's own conversion decides what is written.
-            UInt32 capacity = 3 * text.getLength();
-            length = text.get(mBuffer.data() + start, capacity, false);
+            length = text.get(bytes, 3 * text.getLength(), false);
         }
-        mBuffer.resize(start + *length);
-        bool needsQuotes = std::any_of(mBuffer.begin() + (std::ptrdiff_t) start, mBuffer.end(), sNeedsQuotes);
         // Line breaks are quoted too: a record stays one line for every reader.
-        if (needsQuotes)
-            quoteFrom(start);
+        if (sNeedQuotes(bytes, *length))
+            quote(mLength, *length);
+        else
+            mLength += *length;
     }
 
     void endLine()
     {
-        mBuffer += '\n';
-        if (mBuffer.size() >= kBufferSize)
+        addByte('\n');
+        if (mLength >= kBufferSize)
             flush();
     }
 
     void flush()
     {
-        if ((mError == kNoError) && !mBuffer.empty())
-            mError = mFile.write(mBuffer.data(), mBuffer.size());
-        mBuffer.clear();
+        if ((mError == kNoError) && (mLength > 0))
+            mError = mFile.write(mBytes.get(), mLength);
+        mLength = 0;
     }
 
 private:
-    void quoteFrom(size_t start)
+    void addByte(char byte)
     {
-        std::string quoted = "\"";
-        for (size_t index = start; index < mBuffer.size(); index++) {
-            if (mBuffer[index] == '"')
-                quoted += '"';
-            quoted += mBuffer[index];
+        *room(1) = byte;
+        mLength++;
+    }
+
+    // The place of count more bytes at the end.
+    char* room(size_t count)
+    {
+        if (mLength + count > mCapacity)
+            grow(std::max(2 * mCapacity, mLength + count));
+        return mBytes.get() + mLength;
+    }
+
+    void grow(size_t capacity)
+    {
+        std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        if (mLength > 0)
+            std::memcpy(bytes.get(), mBytes.get(), mLength);
+        mBytes = std::move(bytes);
+        mCapacity = capacity;
+    }
+
+    // The field of length bytes at start, between double quotes and with its own doubled, from the back so that
+    // each byte moves once.
+    void quote(size_t start, size_t length)
+    {
+        size_t quotes = (size_t) std::count(mBytes.get() + start, mBytes.get() + start + length, '"');
+        room(length + quotes + 2);
+        char* bytes = mBytes.get();
+        size_t out = start + length + quotes + 2;
+        bytes[--out] = '"';
+        for (size_t in = start + length; in > start;) {
+            char byte = bytes[--in];
+            bytes[--out] = byte;
+            if (byte == '"')
+                bytes[--out] = '"';
         }
-        quoted += '"';
-        mBuffer.replace(start, std::string::npos, quoted);
+        bytes[--out] = '"';
+        mLength = start + length + quotes + 2;
     }
 
     CFileX& mFile;
-    std::string mBuffer;
+    std::unique_ptr<char[]> mBytes;
+    size_t mLength = 0;
+    size_t mCapacity = 0;
     SError mError = kNoError;
 };
 

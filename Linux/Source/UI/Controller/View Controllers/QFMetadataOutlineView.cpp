@@ -7,6 +7,7 @@
 #include "CMetadataRegistry.h"
 #include "CMetadataSource.h"
 #include "CNumber.h"
+#include "CText.h"
 #include "LocalizedFormat.h"
 #include "MetadataUIHelper.h"
 #include "MetadataUIHelperCells.h"
@@ -19,9 +20,12 @@
 #include <QToolTip>
 
 #include <unicode/ucol.h>
-#include <unicode/ustring.h>
+#include <unicode/unorm2.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -50,35 +54,85 @@ SOutlineViewDataSourceItem sRecord(uintptr_t kind, const void* userData)
     return {reinterpret_cast<void*>(kind), const_cast<void*>(userData), nullptr};
 }
 
-// Texts compared as the list shows them: ignoring case, diacritics and width, digit runs by value.
-const UCollator* sCollator()
+// Texts compared as the list shows them: ignoring case, diacritics and width, digit runs by value. Normalizing
+// makes every text compare as its canonical form; a text that needs no reordering to get there (it passes the
+// quick "FCD" check, as every ASCII text does) gets the same key from a collator that skips the work.
+UCollator* sMakeCollator(UColAttributeValue normalization)
 {
-    static UCollator* sShared = [] {
-        UErrorCode error = U_ZERO_ERROR;
-        UCollator* collator = ucol_open("", &error);
-        ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_PRIMARY, &error);
-        ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &error);
-        ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &error);
-        return collator;
-    }();
-    return sShared;
+    UErrorCode error = U_ZERO_ERROR;
+    UCollator* collator = ucol_open("", &error);
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_PRIMARY, &error);
+    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &error);
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, normalization, &error);
+    return collator;
 }
 
-std::string sSortKey(const CString& text)
+const UCollator* sCollatorFor(const Host::CText& text, const char16_t* units, int32_t count)
 {
-    QString units = sQText(text);
-    std::string key(64, '\0');
-    for (;;) {
-        int32_t length = ucol_getSortKey(sCollator(), reinterpret_cast<const UChar*>(units.utf16()),
-                                         (int32_t) units.size(), reinterpret_cast<uint8_t*>(key.data()),
-                                         (int32_t) key.size());
-        if ((size_t) length <= key.size()) {
+    static UCollator* sNormalizing = sMakeCollator(UCOL_ON);
+    static UCollator* sPlain = sMakeCollator(UCOL_OFF);
+    static const UNormalizer2* sFCD = [] {
+        UErrorCode error = U_ZERO_ERROR;
+        return unorm2_getInstance(nullptr, "nfc", UNORM2_FCD, &error);
+    }();
+    if (text.isASCII())
+        return sPlain;
+    UErrorCode error = U_ZERO_ERROR;
+    bool isFCD = (sFCD != nullptr) &&
+            unorm2_isNormalized(sFCD, reinterpret_cast<const UChar*>(units), count, &error) && U_SUCCESS(error);
+    return isFCD ? sPlain : sNormalizing;
+}
+
+// The text's sort key, without its closing zero byte. The key is made from the text's own units; a text with a
+// zero unit or a surrogate goes through UTF-8 first, as the shown text does, so that it ends at the zero and a
+// lone surrogate reads as UTF-8 replaces it.
+void sMakeSortKey(const CString& text, std::string& key)
+{
+    const Host::CText* own = text.getOSString();
+    const char16_t* units = own->getUnits();
+    int32_t count = (int32_t) own->getLength();
+    bool plain = std::none_of(units, units + count, [](char16_t unit) {
+        return (unit == 0) || ((unit >= 0xD800) && (unit <= 0xDFFF));
+    });
+    QString converted;
+    if (!plain) {
+        converted = sQText(text);
+        units = reinterpret_cast<const char16_t*>(converted.utf16());
+        count = (int32_t) converted.size();
+    }
+    const UCollator* collator = sCollatorFor(*own, units, count);
+    for (size_t room = 64;;) {
+        key.resize(room);
+        int32_t length = ucol_getSortKey(collator, reinterpret_cast<const UChar*>(units), count,
+                                         reinterpret_cast<uint8_t*>(key.data()), (int32_t) room);
+        if ((size_t) length <= room) {
             key.resize((size_t) std::max(length, 1) - 1);
-            return key;
+            return;
         }
-        key.resize((size_t) length);
+        room = (size_t) length;
     }
 }
+
+bool sHaveSameUnits(const CString& first, const CString& second)
+{
+    const Host::CText* one = first.getOSString();
+    const Host::CText* other = second.getOSString();
+    return (one == other) || ((one->getLength() == other->getLength()) &&
+                              std::equal(one->getUnits(), one->getUnits() + one->getLength(), other->getUnits()));
+}
+
+// A row's text as last sorted, and its key.
+struct SRowKey {
+    CString mText;
+    std::string mKey;
+};
+
+// A row to sort: its key, and where the row was.
+struct SKeyedRow {
+    const std::string* mKey;
+    size_t mIndex;
+    SOutlineViewDataSourceItem* mRow;
+};
 
 // The value column draws two kinds of cell: an unmapped custom-edited item's text and button, every other row's
 // text. One column has one delegate, so this one hands each row to the cell it needs.
@@ -149,6 +203,11 @@ struct QFMetadataOutlineView::SInternals {
     SMetadataUIHelperCell mOwnCell{SMetadataUIHelperCell::kKindText};
     std::unique_ptr<MetadataUIHelperTextCell> mNameCell;
     std::unique_ptr<SValueCell> mValueCell;
+    // Every row's sort key, made again only when the row's text has changed: a key takes far longer to make
+    // than a text to compare, and sorting again (the other way, by the other column and back) mostly meets the
+    // same texts. Emptied whenever the rows are made again.
+    std::unordered_map<const SOutlineViewDataSourceItem*, SRowKey> mRowKeys;
+    std::vector<SKeyedRow> mKeyedRows;
 };
 
 QFMetadataOutlineView::QFMetadataOutlineView(QWidget* parent) :
@@ -190,6 +249,7 @@ void QFMetadataOutlineView::setMetadataSource(CMetadataSource* metadataSource)
     mSelectedItem = QPersistentModelIndex();
     mEditingItem = QPersistentModelIndex();
     mSelectedMetadataItem = nullptr;
+    mInternals->mRowKeys.clear();
     std::vector<SOutlineViewDataSourceItem> rows;
     if (mMetadataRegistry != nullptr) {
         for (const SMetadataFamily* family : mMetadataRegistry->getFamilies(CMetadataRegistry::kFamilyMaskFileFormatTags, 0))
@@ -550,18 +610,28 @@ void QFMetadataOutlineView::sortOutlineViewDataSourceItems(OutlineViewDataSource
         return;
     bool byTitle = sortDescriptors.front().mKey == kMetadataColumnIdentifier;
     bool ascending = sortDescriptors.front().mAscending;
-    std::vector<std::pair<std::string, SOutlineViewDataSourceItem*>> keyed;
-    keyed.reserve(count);
+    // Rows of equal keys keep the order they had.
+    std::vector<SKeyedRow>& keyed = mInternals->mKeyedRows;
+    keyed.clear();
     for (size_t index = 0; index < count; index++) {
         const SOutlineViewDataSourceItem& row = *items[index];
-        keyed.emplace_back(sSortKey(byTitle ? titleStringForItem(sKind(row), row.mItemUserData) : valueTextOfRow(row)),
-                           items[index]);
+        CString text = byTitle ? titleStringForItem(sKind(row), row.mItemUserData) : valueTextOfRow(row);
+        auto [entry, isNew] = mInternals->mRowKeys.try_emplace(items[index]);
+        SRowKey& rowKey = entry->second;
+        if (isNew || !sHaveSameUnits(rowKey.mText, text)) {
+            sMakeSortKey(text, rowKey.mKey);
+            rowKey.mText = text;
+        }
+        keyed.push_back({&rowKey.mKey, index, items[index]});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& first, const auto& second) {
-        return ascending ? (first.first < second.first) : (second.first < first.first);
+    std::sort(keyed.begin(), keyed.end(), [ascending](const SKeyedRow& first, const SKeyedRow& second) {
+        int order = first.mKey->compare(*second.mKey);
+        if (order != 0)
+            return ascending ? (order < 0) : (order > 0);
+        return first.mIndex < second.mIndex;
     });
     for (size_t index = 0; index < count; index++)
-        items[index] = keyed[index].second;
+        items[index] = keyed[index].mRow;
 }
 
 void QFMetadataOutlineView::outlineViewDataSourceSortDescriptorsChanged(OutlineViewDataSource&)

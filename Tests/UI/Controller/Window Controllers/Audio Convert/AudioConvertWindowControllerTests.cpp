@@ -636,9 +636,12 @@ TEST_F(AudioConvertWindowControllerTests, ImportedAssetsAreInsertedOnceAsRowsKee
     CMediaAsset* selected = list().selectedMediaAssets().getItemAt(0);
     int resets = 0;
     int insertions = 0;
-    QObject::connect(list().model(), &QAbstractItemModel::modelReset, [&] { resets++; });
-    QObject::connect(list().model(), &QAbstractItemModel::layoutChanged, [&] { resets++; });
-    QObject::connect(list().model(), &QAbstractItemModel::rowsInserted, [&] { insertions++; });
+    // The counters live in this test only: the connections go with it, before the window's teardown clears the
+    // list.
+    QObject counting;
+    QObject::connect(list().model(), &QAbstractItemModel::modelReset, &counting, [&] { resets++; });
+    QObject::connect(list().model(), &QAbstractItemModel::layoutChanged, &counting, [&] { resets++; });
+    QObject::connect(list().model(), &QAbstractItemModel::rowsInserted, &counting, [&] { insertions++; });
 
     writeWAVE("B", "a.wav");
     writeWAVE("B", "z.wav");
