@@ -24,7 +24,12 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const CString CAudioEditAction::mEditInfoTypeIdentifier("org.sonarium.audioeditInfo");
 
@@ -33,6 +38,8 @@ namespace {
 constexpr Float64 kFirstSlice = 1.0;
 constexpr Float64 kLaterSlice = 1.0 / 12.0;
 constexpr UInt32 kPasteBufferSize = 16384;
+// What one call of a copy of whole frames reads at most.
+constexpr UInt64 kCopyStepBytes = 4 << 20;
 constexpr UInt64 kMaxEditInfoChannels = 64;
 // What one write of a saved info's samples takes at most.
 constexpr UInt64 kArchivePieceSize = 1 << 20;
@@ -52,6 +59,32 @@ const CString kLoopsKey("loops");
 const CString kMarkersKey("markers");
 const CString kRegionsKey("regions");
 
+// What this process last put on the pasteboard from a copy of every channel: the bytes (held, so that no other
+// buffer can come to lie at their address), the working file and the pieces the frames were read from.
+struct SPasteboardSource {
+    CData mData;
+    UInt64 mFileSerialNumber = 0;
+    std::vector<SEditSegment> mPieces;
+};
+
+struct SPasteboardSourceRecord {
+    std::mutex mLock;
+    SPasteboardSource mSource;
+};
+
+SPasteboardSourceRecord& sPasteboardSourceRecord()
+{
+    static SPasteboardSourceRecord sRecord;
+    return sRecord;
+}
+
+void sSetPasteboardSource(SPasteboardSource source)
+{
+    SPasteboardSourceRecord& record = sPasteboardSourceRecord();
+    std::lock_guard<std::mutex> lock(record.mLock);
+    std::swap(record.mSource, source);
+}
+
 struct SErrorMessagesRegistration {
     SErrorMessagesRegistration()
     {
@@ -70,7 +103,17 @@ void sSwapWords(const void* source, void* destination, UInt64 byteCount)
     } else {
         const auto* in = static_cast<const UInt8*>(source);
         auto* out = static_cast<UInt8*>(destination);
-        for (UInt64 offset = 0; offset + 4 <= byteCount; offset += 4) {
+        UInt64 offset = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: the bytes of each half-word trade places, then the half-words of each word.
+        for (; offset + 16 <= byteCount; offset += 16) {
+            __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + offset));
+            words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+            words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xB1), 0xB1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offset), words);
+        }
+#endif
+        for (; offset + 4 <= byteCount; offset += 4) {
             UInt32 word;
             std::memcpy(&word, in + offset, 4);
             word = __builtin_bswap32(word);
@@ -307,6 +350,8 @@ struct CAudioEditActionInternals {
     SAudioEditActionStepInfo mStepInfo;
     // The pasteboard's bytes that the archive reads; goes after it.
     CData mClipboardData;
+    // The pieces a copy of every channel reads (none when one is silence): the pasteboard's source once put there.
+    std::vector<SEditSegment> mCopiedPieces;
     // Goes after the info, whose dictionaries it holds.
     std::unique_ptr<CReadArchive> mEditInfoArchive;
     SAudioEditInfo mEditInfo;
@@ -632,31 +677,36 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
         info.mChannelCount = channels;
         info.mChannelBitmap = bitmap;
         internals.mEditInfoByteOffset = 0;
+        internals.mCopiedPieces.clear();
+        if (channels == fileChannels)
+            internals.mCopiedPieces = file.getPieces(step.mPosition, step.mTotalCount);
+        if (std::any_of(internals.mCopiedPieces.begin(), internals.mCopiedPieces.end(),
+                        [](const SEditSegment& piece) { return piece.mKind != SEditSegment::kKindData; }))
+            internals.mCopiedPieces.clear();
     }
     if (step.mDoneCount >= step.mTotalCount) {
         status = kStatusFinished;
         return kNoError;
     }
-    CAudioEditActionInternals::SWindow window;
-    SError error = internals.getWindow(window);
-    if (error != kNoError)
-        return error;
-    bool isSilence = window.mIsSilence;
-    const Float32* frames = window.mFrames;
-    UInt64 count = window.mCount;
     auto* out = static_cast<Float32*>(info.mSamples->getMutableBytePtr()) + internals.mEditInfoByteOffset / 4;
-    UInt64 written = 0;
+    UInt64 count = 0, written = 0;
     if (step.mChannelCount == fileChannels) {
+        // Whole frames come straight from the file, without a window mapped for each stretch.
+        count = std::min<UInt64>(step.mTotalCount - step.mDoneCount, kCopyStepBytes / (fileChannels * 4ULL));
+        SError error = file.copyFrames(step.mPosition, count, out);
+        if (error != kNoError)
+            return error;
         written = count * fileChannels;
-        if (isSilence)
-            std::memset(out, 0, written * 4);
-        else
-            std::memcpy(out, frames, written * 4);
     } else {
+        CAudioEditActionInternals::SWindow window;
+        SError error = internals.getWindow(window);
+        if (error != kNoError)
+            return error;
+        count = window.mCount;
         for (UInt64 frame = 0; frame < count; frame++)
             for (UInt16 channel = 0; channel < fileChannels; channel++)
                 if ((channel < 64) && ((step.mChannelBitmap >> channel) & 1))
-                    out[written++] = isSilence ? 0.0f : frames[frame * fileChannels + channel];
+                    out[written++] = window.mIsSilence ? 0.0f : window.mFrames[frame * fileChannels + channel];
     }
     step.mPosition += count;
     step.mDoneCount += count;
@@ -727,7 +777,26 @@ SError CAudioEditAction::copyToClipboard()
     SError error = copyToCData(data);
     if (error != kNoError)
         return error;
-    return CClipboard::putDataOnClipboard(data, mEditInfoTypeIdentifier, CClipboard::mClipboardName);
+    // Whatever was there before is gone from the pasteboard, or about to be.
+    sSetPasteboardSource(SPasteboardSource());
+    error = CClipboard::putDataOnClipboard(data, mEditInfoTypeIdentifier, CClipboard::mClipboardName);
+    if ((error == kNoError) && !mInternals->mCopiedPieces.empty())
+        sSetPasteboardSource({data, mInternals->getFile().getSerialNumber(), mInternals->mCopiedPieces});
+    return error;
+}
+
+bool CAudioEditAction::getPastedPieces(std::vector<SEditSegment>& pieces) const
+{
+    const CData& pasted = mInternals->mClipboardData;
+    SPasteboardSourceRecord& record = sPasteboardSourceRecord();
+    std::lock_guard<std::mutex> lock(record.mLock);
+    const SPasteboardSource& source = record.mSource;
+    if (source.mPieces.empty() || pasted.isEmpty() || (pasted.getBytePtr() != source.mData.getBytePtr()) ||
+        (pasted.getSize() != source.mData.getSize()) ||
+        (source.mFileSerialNumber != mInternals->getFile().getSerialNumber()))
+        return false;
+    pieces = source.mPieces;
+    return true;
 }
 
 SError CAudioEditAction::pasteFromClipboard()

@@ -17,6 +17,8 @@
 #include "CThreadX.h"
 #include "CTimeInfo.h"
 
+#include <vector>
+
 class CAudioData;
 class CAudioDisplaySettings;
 class CAudioEditAction;
@@ -29,6 +31,7 @@ class CMetadataRegistry;
 class CQuickTimeMovie;
 class CString;
 struct CAudioEditActionInternals;
+struct SEditSegment;
 struct SAudioEditActionUIInfo;
 
 // What the session hands every action; owned by the session, never by the action.
@@ -157,6 +160,10 @@ public:
     SError copyToClipboard();
     // kEmptyClipboardError when the pasteboard holds no audio-edit info.
     SError pasteFromClipboard();
+    // Whether the pasted bytes are those that a copy of every channel of this working file put on the pasteboard,
+    // and then the file's pieces they were read from (pieces of data only): a paste puts those back instead of
+    // writing the frames again.
+    bool getPastedPieces(std::vector<SEditSegment>& pieces) const;
     // Replaces the read dictionary; unreadable bytes read as an empty one.
     SError setEditInfoFromCData(const CData& data);
     // The same, read where the bytes lie (a mapped document) with no copy of them: they must stay as they are
