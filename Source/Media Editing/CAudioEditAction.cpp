@@ -325,6 +325,11 @@ struct CAudioEditActionInternals {
         static_cast<CAudioEditActionInternals*>(userData)->mOwner.finishWithFailure();
     }
     SError readEditInfo(bool withSamples);
+    // The range's info of every channel, streamed: its exact length first, then its head into the writer.
+    SError measureList(UInt64& length);
+    SError beginList(std::unique_ptr<CArchive> writer);
+    // The pieces a copy of every channel of the range reads, unless one is silence.
+    void noteCopiedPieces();
     // The read dictionary and the archive it lies in (none for one read into memory).
     void replaceSource(CDictionaryX* source, std::unique_ptr<CReadArchive> archive);
     UInt64 getFrameBytes() const { return 4ULL * mStepInfo.mChannelCount; }
@@ -360,7 +365,9 @@ struct CAudioEditActionInternals {
     const UInt8* mStoredSamples = nullptr;
     UInt64 mStoredByteCount = 0;
     CData mStoredData;
-    // Saving: the info list streamed into the document's data object, and the piece on its way.
+    // Saving: the info list streamed into the document's data object (or into the list's bytes held here), and
+    // the piece on its way.
+    CData mListData;
     std::unique_ptr<CArchive> mEditInfoWriter;
     SEditInfoListWriter mEditInfoListWriter;
     std::vector<UInt8> mArchivePiece;
@@ -434,6 +441,33 @@ SError CAudioEditActionInternals::readEditInfo(bool withSamples)
     info.mSamples->setSize((UInt32) mStoredByteCount);
     sSwapWords(mStoredSamples, info.mSamples->getMutableBytePtr(), mStoredByteCount);
     return kNoError;
+}
+
+SError CAudioEditActionInternals::measureList(UInt64& length)
+{
+    CEditMediaFile& file = getFile();
+    SAudioEditActionStepInfo& step = mStepInfo;
+    step.mChannelCount = file.getChannels();
+    step.mChannelBitmap = sAllChannelsBitmap(step.mChannelCount);
+    return mEditInfoListWriter.measure(file.getSampleRate(), step.mChannelCount, step.mChannelBitmap,
+                                       step.mTotalCount * getFrameBytes(), length);
+}
+
+SError CAudioEditActionInternals::beginList(std::unique_ptr<CArchive> writer)
+{
+    mEditInfoWriter = std::move(writer);
+    mArchivePiece.resize(kArchivePieceSize);
+    const SAudioEditActionStepInfo& step = mStepInfo;
+    return mEditInfoListWriter.writeHead(*mEditInfoWriter, getFile().getSampleRate(), step.mChannelCount,
+                                         step.mChannelBitmap, step.mTotalCount * getFrameBytes());
+}
+
+void CAudioEditActionInternals::noteCopiedPieces()
+{
+    mCopiedPieces = getFile().getPieces(mStepInfo.mPosition, mStepInfo.mTotalCount);
+    if (std::any_of(mCopiedPieces.begin(), mCopiedPieces.end(),
+                    [](const SEditSegment& piece) { return piece.mKind != SEditSegment::kKindData; }))
+        mCopiedPieces.clear();
 }
 
 void CAudioEditActionInternals::replaceSource(CDictionaryX* source, std::unique_ptr<CReadArchive> archive)
@@ -679,10 +713,7 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
         internals.mEditInfoByteOffset = 0;
         internals.mCopiedPieces.clear();
         if (channels == fileChannels)
-            internals.mCopiedPieces = file.getPieces(step.mPosition, step.mTotalCount);
-        if (std::any_of(internals.mCopiedPieces.begin(), internals.mCopiedPieces.end(),
-                        [](const SEditSegment& piece) { return piece.mKind != SEditSegment::kKindData; }))
-            internals.mCopiedPieces.clear();
+            internals.noteCopiedPieces();
     }
     if (step.mDoneCount >= step.mTotalCount) {
         status = kStatusFinished;
@@ -777,9 +808,14 @@ SError CAudioEditAction::copyToClipboard()
     SError error = copyToCData(data);
     if (error != kNoError)
         return error;
+    return putOnClipboard(data);
+}
+
+SError CAudioEditAction::putOnClipboard(const CData& data)
+{
     // Whatever was there before is gone from the pasteboard, or about to be.
     sSetPasteboardSource(SPasteboardSource());
-    error = CClipboard::putDataOnClipboard(data, mEditInfoTypeIdentifier, CClipboard::mClipboardName);
+    SError error = CClipboard::putDataOnClipboard(data, mEditInfoTypeIdentifier, CClipboard::mClipboardName);
     if ((error == kNoError) && !mInternals->mCopiedPieces.empty())
         sSetPasteboardSource({data, mInternals->getFile().getSerialNumber(), mInternals->mCopiedPieces});
     return error;
@@ -832,24 +868,36 @@ SError CAudioEditAction::setEditInfoFromBytes(const UInt8* bytes, UInt64 size)
 
 SError CAudioEditAction::beginCopyToArchive(CWriteArchive& archive, const CString& key)
 {
-    CAudioEditActionInternals& internals = *mInternals;
-    CEditMediaFile& file = internals.getFile();
-    SAudioEditActionStepInfo& step = internals.mStepInfo;
-    step.mChannelCount = file.getChannels();
-    step.mChannelBitmap = sAllChannelsBitmap(step.mChannelCount);
-    UInt64 sampleByteCount = step.mTotalCount * internals.getFrameBytes();
-    SEditInfoListWriter& writer = internals.mEditInfoListWriter;
     UInt64 length = 0;
-    SError error = writer.measure(file.getSampleRate(), step.mChannelCount, step.mChannelBitmap, sampleByteCount,
-                                  length);
+    SError error = mInternals->measureList(length);
     if (error == kNoError)
         error = archive.beginRootData(key, length);
     if (error != kNoError)
         return error;
-    internals.mEditInfoWriter = std::make_unique<CArchive>(archive.getArchive(), kEditInfoWidthCode);
-    internals.mArchivePiece.resize(kArchivePieceSize);
-    return writer.writeHead(*internals.mEditInfoWriter, file.getSampleRate(), step.mChannelCount,
-                            step.mChannelBitmap, sampleByteCount);
+    return mInternals->beginList(std::make_unique<CArchive>(archive.getArchive(), kEditInfoWidthCode));
+}
+
+SError CAudioEditAction::beginCopyToCData()
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    UInt64 length = 0;
+    SError error = internals.measureList(length);
+    if ((error == kNoError) && (length > std::numeric_limits<UInt32>::max()))
+        error = kMediaFileExceedsMaximumSizeError;
+    if (error != kNoError)
+        return error;
+    internals.noteCopiedPieces();
+    // Room for the whole list at once: grown piece by piece, it would be moved over and over.
+    internals.mListData = CData();
+    internals.mListData.reserve((UInt32) length);
+    return internals.beginList(std::make_unique<CArchive>(internals.mListData, 0, kEditInfoWidthCode));
+}
+
+CData CAudioEditAction::takeCopiedCData()
+{
+    CData data = mInternals->mListData;
+    mInternals->mListData = CData();
+    return data;
 }
 
 SError CAudioEditAction::copySamplesToArchiveStep(UInt32& status)

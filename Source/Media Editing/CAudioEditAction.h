@@ -158,6 +158,8 @@ public:
     // The info's dictionary as binary property-list bytes; the samples stay as they are, so it may be repeated.
     SError copyToCData(CData& data);
     SError copyToClipboard();
+    // Info bytes (those of copyToCData or of the stream beginCopyToCData starts) onto the pasteboard.
+    SError putOnClipboard(const CData& data);
     // kEmptyClipboardError when the pasteboard holds no audio-edit info.
     SError pasteFromClipboard();
     // Whether the pasted bytes are those that a copy of every channel of this working file put on the pasteboard,
@@ -173,6 +175,10 @@ public:
     // length, the info's exact size, is worked out first; copySamplesToArchiveStep then writes its samples. The
     // bytes equal those of copyToCData of the same range.
     SError beginCopyToArchive(CWriteArchive& archive, const CString& key);
+    // The same info as bytes held by the action, equal to those of copyToCData of the range without markup, for
+    // takeCopiedCData once copySamplesToArchiveStep has written the last samples.
+    SError beginCopyToCData();
+    CData takeCopiedCData();
     // A megabyte of the range's samples at most, big-endian from the working file's windows, into the begun
     // entry; ends the info after the last.
     SError copySamplesToArchiveStep(UInt32& status);
