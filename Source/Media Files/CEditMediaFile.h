@@ -2,7 +2,8 @@
 // host order, and a piece table saying which stretches of it, and which runs of silence, make up the sound now.
 // Inserting, deleting and inserting silence rewrite only the piece table; an undo state is a copy of it. Every
 // block of written frames (at most 65536) carries a min/max overview per channel, so level queries and waveform
-// drawing never read audio.
+// drawing never read audio. Frames the file already holds (a cut pasted again) can go back in as new blocks over
+// their old bytes, with overviews made as writing them again would make them.
 //
 // The file is made in the process's private temporary folder, owner-only, and removed with the object. When it
 // cannot be made the object is unusable: writing answers 'FILE' 3 and reading the file layer's not-open error.
@@ -34,7 +35,7 @@ struct SEditSegment {
     UInt64 mLength;
 };
 
-// One run of written frames.
+// One run of written frames, or of frames put back from elsewhere in the file.
 struct SEditBlock {
     enum : UInt64 { kMaxFrameCount = 65536 };
 
