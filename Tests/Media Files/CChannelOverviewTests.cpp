@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -150,4 +151,59 @@ TEST(CChannelOverviewTests, AnswersEqualTheFramesOfTheChosenEntries)
             EXPECT_EQ(answer.mMax, expected.mMax) << start << " " << length;
         }
     }
+}
+
+namespace {
+
+UInt32 sBitsOf(Float32 value)
+{
+    UInt32 bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+}
+
+// Whole runs of 16 frames, written at once, give every entry of every level the in-order fold of its frames' runs,
+// to the bit, whatever NaNs, zeros of either sign and infinities they hold, one channel of frames of any width.
+TEST(CChannelOverviewTests, WholeRunsFoldAsInOrderWhateverNaNsZerosAndInfinitiesTheyHold)
+{
+    std::mt19937 random(75);
+    std::uniform_real_distribution<Float32> value(-1.0f, 1.0f);
+    const Float32 specials[] = {std::numeric_limits<Float32>::quiet_NaN(), -0.0f, 0.0f, kInfinity, -kInfinity};
+    for (UInt64 stride : {1, 2, 6})
+        for (UInt32 percent : {0, 3, 40}) {
+            std::vector<Float32> frames(CChannelOverview::kMaxFrameCount * stride);
+            for (Float32& sample : frames) {
+                bool isSpecial = std::uniform_int_distribution<UInt32>(0, 99)(random) < percent;
+                sample = isSpecial ? specials[std::uniform_int_distribution<UInt32>(0, 4)(random)] : value(random);
+            }
+            const Float32* channel = frames.data() + stride - 1;
+            CChannelOverview overview;
+            overview.addSamples(channel, CChannelOverview::kMaxFrameCount, stride);
+
+            std::vector<Float32> runLows, runHighs;
+            for (UInt64 run = 0; run < CChannelOverview::kMaxFrameCount / 16; run++) {
+                Float32 low = channel[run * 16 * stride], high = low;
+                for (UInt64 index = 1; index < 16; index++) {
+                    low = std::min(low, channel[((run * 16) + index) * stride]);
+                    high = std::max(high, channel[((run * 16) + index) * stride]);
+                }
+                runLows.push_back(low);
+                runHighs.push_back(high);
+            }
+            for (UInt64 entryFrames : {16, 256, 4096, 65536})
+                for (UInt64 start = 0; start < CChannelOverview::kMaxFrameCount; start += entryFrames) {
+                    Float32 low = runLows[start / 16], high = runHighs[start / 16];
+                    for (UInt64 run = (start / 16) + 1; run < (start + entryFrames) / 16; run++) {
+                        low = std::min(low, runLows[run]);
+                        high = std::max(high, runHighs[run]);
+                    }
+                    SAnswer answer = sQuery(overview, start, entryFrames);
+                    ASSERT_EQ(sBitsOf(answer.mMin), sBitsOf(std::min(kInfinity, low)))
+                            << stride << " " << percent << " " << start << " " << entryFrames;
+                    ASSERT_EQ(sBitsOf(answer.mMax), sBitsOf(std::max(-kInfinity, high)))
+                            << stride << " " << percent << " " << start << " " << entryFrames;
+                }
+        }
 }
