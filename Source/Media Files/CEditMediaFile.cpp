@@ -412,8 +412,12 @@ void sAddToRun(CEditMediaFileInternals& internals, UInt16 channels, const Float3
             block = internals.mPendingLast = block->mNext;
         }
         UInt64 count = std::min(frames, SEditBlock::kMaxFrameCount - block->mFrameCount);
-        for (UInt16 channel = 0; channel < channels; channel++)
-            block->mOverviews.getItemAt(channel)->addSamples(samples + channel, count, channels);
+        if (channels == 2)
+            CChannelOverview::addStereoSamples(*block->mOverviews.getItemAt(0), *block->mOverviews.getItemAt(1),
+                                               samples, count);
+        else
+            for (UInt16 channel = 0; channel < channels; channel++)
+                block->mOverviews.getItemAt(channel)->addSamples(samples + channel, count, channels);
         block->mFrameCount += count;
         samples += count * channels;
         frames -= count;
