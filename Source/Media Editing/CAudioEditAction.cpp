@@ -24,7 +24,12 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 const CString CAudioEditAction::mEditInfoTypeIdentifier("org.sonarium.audioeditInfo");
 
@@ -33,6 +38,8 @@ namespace {
 constexpr Float64 kFirstSlice = 1.0;
 constexpr Float64 kLaterSlice = 1.0 / 12.0;
 constexpr UInt32 kPasteBufferSize = 16384;
+// What one call of a copy of whole frames reads at most.
+constexpr UInt64 kCopyStepBytes = 4 << 20;
 constexpr UInt64 kMaxEditInfoChannels = 64;
 // What one write of a saved info's samples takes at most.
 constexpr UInt64 kArchivePieceSize = 1 << 20;
@@ -52,6 +59,32 @@ const CString kLoopsKey("loops");
 const CString kMarkersKey("markers");
 const CString kRegionsKey("regions");
 
+// What this process last put on the pasteboard from a copy of every channel: the bytes (held, so that no other
+// buffer can come to lie at their address), the working file and the pieces the frames were read from.
+struct SPasteboardSource {
+    CData mData;
+    UInt64 mFileSerialNumber = 0;
+    std::vector<SEditSegment> mPieces;
+};
+
+struct SPasteboardSourceRecord {
+    std::mutex mLock;
+    SPasteboardSource mSource;
+};
+
+SPasteboardSourceRecord& sPasteboardSourceRecord()
+{
+    static SPasteboardSourceRecord sRecord;
+    return sRecord;
+}
+
+void sSetPasteboardSource(SPasteboardSource source)
+{
+    SPasteboardSourceRecord& record = sPasteboardSourceRecord();
+    std::lock_guard<std::mutex> lock(record.mLock);
+    std::swap(record.mSource, source);
+}
+
 struct SErrorMessagesRegistration {
     SErrorMessagesRegistration()
     {
@@ -70,7 +103,17 @@ void sSwapWords(const void* source, void* destination, UInt64 byteCount)
     } else {
         const auto* in = static_cast<const UInt8*>(source);
         auto* out = static_cast<UInt8*>(destination);
-        for (UInt64 offset = 0; offset + 4 <= byteCount; offset += 4) {
+        UInt64 offset = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: the bytes of each half-word trade places, then the half-words of each word.
+        for (; offset + 16 <= byteCount; offset += 16) {
+            __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + offset));
+            words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+            words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, 0xB1), 0xB1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + offset), words);
+        }
+#endif
+        for (; offset + 4 <= byteCount; offset += 4) {
             UInt32 word;
             std::memcpy(&word, in + offset, 4);
             word = __builtin_bswap32(word);
@@ -282,6 +325,11 @@ struct CAudioEditActionInternals {
         static_cast<CAudioEditActionInternals*>(userData)->mOwner.finishWithFailure();
     }
     SError readEditInfo(bool withSamples);
+    // The range's info of every channel, streamed: its exact length first, then its head into the writer.
+    SError measureList(UInt64& length);
+    SError beginList(std::unique_ptr<CArchive> writer);
+    // The pieces a copy of every channel of the range reads, unless one is silence.
+    void noteCopiedPieces();
     // The read dictionary and the archive it lies in (none for one read into memory).
     void replaceSource(CDictionaryX* source, std::unique_ptr<CReadArchive> archive);
     UInt64 getFrameBytes() const { return 4ULL * mStepInfo.mChannelCount; }
@@ -307,6 +355,8 @@ struct CAudioEditActionInternals {
     SAudioEditActionStepInfo mStepInfo;
     // The pasteboard's bytes that the archive reads; goes after it.
     CData mClipboardData;
+    // The pieces a copy of every channel reads (none when one is silence): the pasteboard's source once put there.
+    std::vector<SEditSegment> mCopiedPieces;
     // Goes after the info, whose dictionaries it holds.
     std::unique_ptr<CReadArchive> mEditInfoArchive;
     SAudioEditInfo mEditInfo;
@@ -315,7 +365,9 @@ struct CAudioEditActionInternals {
     const UInt8* mStoredSamples = nullptr;
     UInt64 mStoredByteCount = 0;
     CData mStoredData;
-    // Saving: the info list streamed into the document's data object, and the piece on its way.
+    // Saving: the info list streamed into the document's data object (or into the list's bytes held here), and
+    // the piece on its way.
+    CData mListData;
     std::unique_ptr<CArchive> mEditInfoWriter;
     SEditInfoListWriter mEditInfoListWriter;
     std::vector<UInt8> mArchivePiece;
@@ -389,6 +441,33 @@ SError CAudioEditActionInternals::readEditInfo(bool withSamples)
     info.mSamples->setSize((UInt32) mStoredByteCount);
     sSwapWords(mStoredSamples, info.mSamples->getMutableBytePtr(), mStoredByteCount);
     return kNoError;
+}
+
+SError CAudioEditActionInternals::measureList(UInt64& length)
+{
+    CEditMediaFile& file = getFile();
+    SAudioEditActionStepInfo& step = mStepInfo;
+    step.mChannelCount = file.getChannels();
+    step.mChannelBitmap = sAllChannelsBitmap(step.mChannelCount);
+    return mEditInfoListWriter.measure(file.getSampleRate(), step.mChannelCount, step.mChannelBitmap,
+                                       step.mTotalCount * getFrameBytes(), length);
+}
+
+SError CAudioEditActionInternals::beginList(std::unique_ptr<CArchive> writer)
+{
+    mEditInfoWriter = std::move(writer);
+    mArchivePiece.resize(kArchivePieceSize);
+    const SAudioEditActionStepInfo& step = mStepInfo;
+    return mEditInfoListWriter.writeHead(*mEditInfoWriter, getFile().getSampleRate(), step.mChannelCount,
+                                         step.mChannelBitmap, step.mTotalCount * getFrameBytes());
+}
+
+void CAudioEditActionInternals::noteCopiedPieces()
+{
+    mCopiedPieces = getFile().getPieces(mStepInfo.mPosition, mStepInfo.mTotalCount);
+    if (std::any_of(mCopiedPieces.begin(), mCopiedPieces.end(),
+                    [](const SEditSegment& piece) { return piece.mKind != SEditSegment::kKindData; }))
+        mCopiedPieces.clear();
 }
 
 void CAudioEditActionInternals::replaceSource(CDictionaryX* source, std::unique_ptr<CReadArchive> archive)
@@ -632,31 +711,33 @@ SError CAudioEditAction::copySamplesStep(UInt32& status)
         info.mChannelCount = channels;
         info.mChannelBitmap = bitmap;
         internals.mEditInfoByteOffset = 0;
+        internals.mCopiedPieces.clear();
+        if (channels == fileChannels)
+            internals.noteCopiedPieces();
     }
     if (step.mDoneCount >= step.mTotalCount) {
         status = kStatusFinished;
         return kNoError;
     }
-    CAudioEditActionInternals::SWindow window;
-    SError error = internals.getWindow(window);
-    if (error != kNoError)
-        return error;
-    bool isSilence = window.mIsSilence;
-    const Float32* frames = window.mFrames;
-    UInt64 count = window.mCount;
     auto* out = static_cast<Float32*>(info.mSamples->getMutableBytePtr()) + internals.mEditInfoByteOffset / 4;
-    UInt64 written = 0;
+    UInt64 count = 0, written = 0;
     if (step.mChannelCount == fileChannels) {
+        // Whole frames come straight from the file, without a window mapped for each stretch.
+        count = std::min<UInt64>(step.mTotalCount - step.mDoneCount, kCopyStepBytes / (fileChannels * 4ULL));
+        SError error = file.copyFrames(step.mPosition, count, out);
+        if (error != kNoError)
+            return error;
         written = count * fileChannels;
-        if (isSilence)
-            std::memset(out, 0, written * 4);
-        else
-            std::memcpy(out, frames, written * 4);
     } else {
+        CAudioEditActionInternals::SWindow window;
+        SError error = internals.getWindow(window);
+        if (error != kNoError)
+            return error;
+        count = window.mCount;
         for (UInt64 frame = 0; frame < count; frame++)
             for (UInt16 channel = 0; channel < fileChannels; channel++)
                 if ((channel < 64) && ((step.mChannelBitmap >> channel) & 1))
-                    out[written++] = isSilence ? 0.0f : frames[frame * fileChannels + channel];
+                    out[written++] = window.mIsSilence ? 0.0f : window.mFrames[frame * fileChannels + channel];
     }
     step.mPosition += count;
     step.mDoneCount += count;
@@ -727,7 +808,31 @@ SError CAudioEditAction::copyToClipboard()
     SError error = copyToCData(data);
     if (error != kNoError)
         return error;
-    return CClipboard::putDataOnClipboard(data, mEditInfoTypeIdentifier, CClipboard::mClipboardName);
+    return putOnClipboard(data);
+}
+
+SError CAudioEditAction::putOnClipboard(const CData& data)
+{
+    // Whatever was there before is gone from the pasteboard, or about to be.
+    sSetPasteboardSource(SPasteboardSource());
+    SError error = CClipboard::putDataOnClipboard(data, mEditInfoTypeIdentifier, CClipboard::mClipboardName);
+    if ((error == kNoError) && !mInternals->mCopiedPieces.empty())
+        sSetPasteboardSource({data, mInternals->getFile().getSerialNumber(), mInternals->mCopiedPieces});
+    return error;
+}
+
+bool CAudioEditAction::getPastedPieces(std::vector<SEditSegment>& pieces) const
+{
+    const CData& pasted = mInternals->mClipboardData;
+    SPasteboardSourceRecord& record = sPasteboardSourceRecord();
+    std::lock_guard<std::mutex> lock(record.mLock);
+    const SPasteboardSource& source = record.mSource;
+    if (source.mPieces.empty() || pasted.isEmpty() || (pasted.getBytePtr() != source.mData.getBytePtr()) ||
+        (pasted.getSize() != source.mData.getSize()) ||
+        (source.mFileSerialNumber != mInternals->getFile().getSerialNumber()))
+        return false;
+    pieces = source.mPieces;
+    return true;
 }
 
 SError CAudioEditAction::pasteFromClipboard()
@@ -763,24 +868,36 @@ SError CAudioEditAction::setEditInfoFromBytes(const UInt8* bytes, UInt64 size)
 
 SError CAudioEditAction::beginCopyToArchive(CWriteArchive& archive, const CString& key)
 {
-    CAudioEditActionInternals& internals = *mInternals;
-    CEditMediaFile& file = internals.getFile();
-    SAudioEditActionStepInfo& step = internals.mStepInfo;
-    step.mChannelCount = file.getChannels();
-    step.mChannelBitmap = sAllChannelsBitmap(step.mChannelCount);
-    UInt64 sampleByteCount = step.mTotalCount * internals.getFrameBytes();
-    SEditInfoListWriter& writer = internals.mEditInfoListWriter;
     UInt64 length = 0;
-    SError error = writer.measure(file.getSampleRate(), step.mChannelCount, step.mChannelBitmap, sampleByteCount,
-                                  length);
+    SError error = mInternals->measureList(length);
     if (error == kNoError)
         error = archive.beginRootData(key, length);
     if (error != kNoError)
         return error;
-    internals.mEditInfoWriter = std::make_unique<CArchive>(archive.getArchive(), kEditInfoWidthCode);
-    internals.mArchivePiece.resize(kArchivePieceSize);
-    return writer.writeHead(*internals.mEditInfoWriter, file.getSampleRate(), step.mChannelCount,
-                            step.mChannelBitmap, sampleByteCount);
+    return mInternals->beginList(std::make_unique<CArchive>(archive.getArchive(), kEditInfoWidthCode));
+}
+
+SError CAudioEditAction::beginCopyToCData()
+{
+    CAudioEditActionInternals& internals = *mInternals;
+    UInt64 length = 0;
+    SError error = internals.measureList(length);
+    if ((error == kNoError) && (length > std::numeric_limits<UInt32>::max()))
+        error = kMediaFileExceedsMaximumSizeError;
+    if (error != kNoError)
+        return error;
+    internals.noteCopiedPieces();
+    // Room for the whole list at once: grown piece by piece, it would be moved over and over.
+    internals.mListData = CData();
+    internals.mListData.reserve((UInt32) length);
+    return internals.beginList(std::make_unique<CArchive>(internals.mListData, 0, kEditInfoWidthCode));
+}
+
+CData CAudioEditAction::takeCopiedCData()
+{
+    CData data = mInternals->mListData;
+    mInternals->mListData = CData();
+    return data;
 }
 
 SError CAudioEditAction::copySamplesToArchiveStep(UInt32& status)

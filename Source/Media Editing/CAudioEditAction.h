@@ -17,6 +17,8 @@
 #include "CThreadX.h"
 #include "CTimeInfo.h"
 
+#include <vector>
+
 class CAudioData;
 class CAudioDisplaySettings;
 class CAudioEditAction;
@@ -29,6 +31,7 @@ class CMetadataRegistry;
 class CQuickTimeMovie;
 class CString;
 struct CAudioEditActionInternals;
+struct SEditSegment;
 struct SAudioEditActionUIInfo;
 
 // What the session hands every action; owned by the session, never by the action.
@@ -155,8 +158,14 @@ public:
     // The info's dictionary as binary property-list bytes; the samples stay as they are, so it may be repeated.
     SError copyToCData(CData& data);
     SError copyToClipboard();
+    // Info bytes (those of copyToCData or of the stream beginCopyToCData starts) onto the pasteboard.
+    SError putOnClipboard(const CData& data);
     // kEmptyClipboardError when the pasteboard holds no audio-edit info.
     SError pasteFromClipboard();
+    // Whether the pasted bytes are those that a copy of every channel of this working file put on the pasteboard,
+    // and then the file's pieces they were read from (pieces of data only): a paste puts those back instead of
+    // writing the frames again.
+    bool getPastedPieces(std::vector<SEditSegment>& pieces) const;
     // Replaces the read dictionary; unreadable bytes read as an empty one.
     SError setEditInfoFromCData(const CData& data);
     // The same, read where the bytes lie (a mapped document) with no copy of them: they must stay as they are
@@ -166,6 +175,10 @@ public:
     // length, the info's exact size, is worked out first; copySamplesToArchiveStep then writes its samples. The
     // bytes equal those of copyToCData of the same range.
     SError beginCopyToArchive(CWriteArchive& archive, const CString& key);
+    // The same info as bytes held by the action, equal to those of copyToCData of the range without markup, for
+    // takeCopiedCData once copySamplesToArchiveStep has written the last samples.
+    SError beginCopyToCData();
+    CData takeCopiedCData();
     // A megabyte of the range's samples at most, big-endian from the working file's windows, into the begun
     // entry; ends the info after the last.
     SError copySamplesToArchiveStep(UInt32& status);

@@ -11,13 +11,12 @@ const CString kDeletingText("Deleting samples...");
 
 enum class ECopyTarget { kClipboard, kData, kClipboardThenDelete };
 
-// The copy of the range; kNoError with status finished once it is whole and its markup taken.
+// The copy of the range; kNoError with status finished once it is whole.
 SError sCopyRange(CAudioEditAction& action, SAudioEditActionContext* context, UInt32& status)
 {
     SError error = action.copySamplesStep(status);
     if ((error != kNoError) || (status != CAudioEditAction::kStatusFinished))
         return error;
-    action.extractSelectionMetaInfo();
     if (context->mEditMovie != nullptr)
         return action.clearEditInfoMovie();
     return kNoError;
@@ -43,35 +42,63 @@ SError sDeleteSelection(CAudioEditAction& action, SAudioEditActionContext* conte
     return kNoError;
 }
 
-SError sCopyStep(ECopyTarget target, CData* data, SAudioEditActionContext* context,
-                 SAudioEditActionStepInfo& stepInfo, UInt32& status)
+// The info's bytes to where the action sends them.
+SError sDeliver(ECopyTarget target, const CData& info, void* userData, SAudioEditActionContext* context,
+                SAudioEditActionStepInfo& stepInfo, UInt32& status)
 {
     CAudioEditAction& action = *stepInfo.mAction;
-    SError error = sCopyRange(action, context, status);
-    if ((error != kNoError) || (status != CAudioEditAction::kStatusFinished))
-        return error;
-    if (target == ECopyTarget::kData)
-        return action.copyToCData(*data);
-    error = action.copyToClipboard();
+    if (target == ECopyTarget::kData) {
+        *static_cast<CData*>(userData) = info;
+        return kNoError;
+    }
+    SError error = action.putOnClipboard(info);
     if ((error != kNoError) || (target == ECopyTarget::kClipboard))
         return error;
     return sDeleteSelection(action, context, stepInfo, status);
 }
 
-SError sCopy(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void*, UInt32& status)
+// The samples into the info, then its bytes out.
+template <ECopyTarget tTarget>
+SError sCopyStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
+                 UInt32& status)
 {
-    return sCopyStep(ECopyTarget::kClipboard, nullptr, context, stepInfo, status);
+    CAudioEditAction& action = *stepInfo.mAction;
+    SError error = sCopyRange(action, context, status);
+    if ((error != kNoError) || (status != CAudioEditAction::kStatusFinished))
+        return error;
+    CData info;
+    error = action.copyToCData(info);
+    return (error != kNoError) ? error : sDeliver(tTarget, info, userData, context, stepInfo, status);
 }
 
-SError sCopyToData(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
+// The info's bytes made straight from the working file, then sent out.
+template <ECopyTarget tTarget>
+SError sStreamStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                    UInt32& status)
 {
-    return sCopyStep(ECopyTarget::kData, static_cast<CData*>(userData), context, stepInfo, status);
+    CAudioEditAction& action = *stepInfo.mAction;
+    SError error = action.copySamplesToArchiveStep(status);
+    if ((error != kNoError) || (status != CAudioEditAction::kStatusFinished))
+        return error;
+    return sDeliver(tTarget, action.takeCopiedCData(), userData, context, stepInfo, status);
 }
 
-SError sCut(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void*, UInt32& status)
+// The markup first: a copy of every channel without any is streamed, with no copy of the samples held on the way.
+template <ECopyTarget tTarget>
+SError sBeginStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData, UInt32&)
 {
-    return sCopyStep(ECopyTarget::kClipboardThenDelete, nullptr, context, stepInfo, status);
+    CAudioEditAction& action = *stepInfo.mAction;
+    action.extractSelectionMetaInfo();
+    bool streams = action.isRangeAllChannels() && (action.getEditInfo().mMetaInfo == nullptr) &&
+                   (context->mEditMovie == nullptr);
+    if (!streams) {
+        action.setStepProc(sCopyStep<tTarget>, kCopyingText, userData);
+        return kNoError;
+    }
+    SError error = action.beginCopyToCData();
+    if (error == kNoError)
+        action.setStepProc(sStreamStep<tTarget>, kCopyingText, userData);
+    return error;
 }
 
 SError sDelete(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void*, UInt32& status)
@@ -82,7 +109,7 @@ SError sDelete(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepI
 } // namespace
 
 CAudioEditActionCopy::CAudioEditActionCopy(SAudioEditActionContext* context) :
-        CAudioEditAction(context, sCopy, kCopyingText, nullptr)
+        CAudioEditAction(context, sBeginStep<ECopyTarget::kClipboard>, kCopyingText, nullptr)
 {
     setRange(kRangeSelectionChannels);
 }
@@ -93,7 +120,7 @@ CAudioEditActionCopy::~CAudioEditActionCopy()
 }
 
 CAudioEditActionCopyToData::CAudioEditActionCopyToData(CData* data, SAudioEditActionContext* context) :
-        CAudioEditAction(context, sCopyToData, kCopyingText, data)
+        CAudioEditAction(context, sBeginStep<ECopyTarget::kData>, kCopyingText, data)
 {
     setRange(kRangeSelectionChannels);
 }
@@ -104,7 +131,7 @@ CAudioEditActionCopyToData::~CAudioEditActionCopyToData()
 }
 
 CAudioEditActionCut::CAudioEditActionCut(SAudioEditActionContext* context) :
-        CAudioEditAction(context, sCut, kCopyingText, nullptr)
+        CAudioEditAction(context, sBeginStep<ECopyTarget::kClipboardThenDelete>, kCopyingText, nullptr)
 {
     setRange(kRangeSelection);
 }

@@ -48,6 +48,8 @@ struct CAudioEditActionPasteInternals {
                                UInt32& status);
     static SError sCopyStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                             UInt32& status);
+    static SError sPutBackStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
+                               void* userData, UInt32& status);
     static void sLengthAnswered(void* userData, UInt32 answer);
 
     UInt64 fillWholeFrames(const Float32* pasted, UInt64 pastedBytes, UInt16 fileChannels);
@@ -61,6 +63,8 @@ struct CAudioEditActionPasteInternals {
     UInt64 mPasteFrameCount = 0;
     UInt64 mKeepFrameCount = 0;
     UInt64 mPasteByteOffset = 0;
+    // The pasted frames where the working file still holds them, when they came from it.
+    std::vector<SEditSegment> mPieces;
 };
 
 SError CAudioEditActionPasteInternals::sCheckStep(SAudioEditActionContext* context,
@@ -126,8 +130,34 @@ SError CAudioEditActionPasteInternals::sPrepareStep(SAudioEditActionContext* con
 {
     auto& internals = *static_cast<CAudioEditActionPasteInternals*>(userData);
     stepInfo.mTotalCount = std::max(internals.mPasteFrameCount, internals.mKeepFrameCount);
-    internals.mAction->setStepProc(sCopyStep, kCopyingText, userData);
+    // Frames cut or copied from this file whole go back as the pieces they were: the same sound and levels, with
+    // nothing written again.
+    UInt16 fileChannels = context->mEditMediaFile->getChannels();
+    bool isWhole = (internals.mKeepFrameCount == 0) && (stepInfo.mChannelCount == fileChannels) &&
+                   (context->mAudioDisplaySettings->mSelectionChannelCount == fileChannels);
+    UInt64 pieceFrames = 0;
+    if (!isWhole || !internals.mAction->getPastedPieces(internals.mPieces))
+        internals.mPieces.clear();
+    for (const SEditSegment& piece : internals.mPieces)
+        pieceFrames += piece.mLength;
+    bool isPutBack = !internals.mPieces.empty() && (pieceFrames == internals.mPasteFrameCount);
+    internals.mAction->setStepProc(isPutBack ? sPutBackStep : sCopyStep, kCopyingText, userData);
     return context->mEditMediaFile->prepareForWrite();
+}
+
+SError CAudioEditActionPasteInternals::sPutBackStep(SAudioEditActionContext* context,
+                                                    SAudioEditActionStepInfo& stepInfo, void* userData,
+                                                    UInt32& status)
+{
+    auto& internals = *static_cast<CAudioEditActionPasteInternals*>(userData);
+    CEditMediaFile& file = *context->mEditMediaFile;
+    // In the writes of a buffer the copying step would make.
+    SError error = file.writePieces(internals.mPieces, kBufferSize / (file.getChannels() * 4ULL));
+    if (error != kNoError)
+        return error;
+    stepInfo.mDoneCount = stepInfo.mTotalCount;
+    internals.mPasteFrameCount = 0;
+    return internals.finish(context, stepInfo, status);
 }
 
 // All three channel counts agree: the pasted bytes go as they are, whole frames at a time.

@@ -22,6 +22,10 @@ public:
     void addSample(Float32 x);
     // The next count frames' samples of this channel, stride samples apart (interleaved frames).
     void addSamples(const Float32* samples, UInt64 count, UInt64 stride);
+    // The next count interleaved stereo frames into the overviews of their two channels, which hold as many frames:
+    // the same entries as addSamples of each channel, made faster.
+    static void addStereoSamples(CChannelOverview& left, CChannelOverview& right, const Float32* frames,
+                                 UInt64 count);
     UInt64 getCount() const;
     // Widens min and max over the stretch from frame start of the block; remaining, the frames the caller still
     // wants, is lowered by those this block supplies (none from a start at or past the count).
@@ -31,5 +35,8 @@ public:
     static UInt32 sGetLevel(UInt64 requestFrames);
 
 private:
+    // One run within a finest entry, folded to its minimum and maximum, into each level's entry.
+    void widen(UInt64 run, Float32 low, Float32 high);
+
     CChannelOverviewInternals* mInternals;
 };

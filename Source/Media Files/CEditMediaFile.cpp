@@ -11,6 +11,7 @@
 #include "SUniversalTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -22,6 +23,8 @@ namespace {
 
 constexpr UInt64 kBytesPerSample = sizeof(Float32);
 constexpr UInt64 kMaxWindowBytes = 65536;
+// Frames put back are read for their levels this many bytes at a time at most.
+constexpr UInt64 kTakenBufferBytes = 256 << 10;
 // Writes of a run gather up to this many bytes: a write call costs more than the bytes of a small block.
 constexpr size_t kWriteGatherBytes = 1 << 20;
 constexpr Float32 kZeroMagnitude = 0.01f;
@@ -170,6 +173,19 @@ SEditBlock::~SEditBlock()
         delete overview;
 }
 
+UInt64 SEditBlock::locate(UInt64 frame, UInt64 frameBytes, UInt64& run) const
+{
+    if (mStretches.empty()) {
+        run = mFrameCount - frame;
+        return mFileOffset + (frame * frameBytes);
+    }
+    auto next = std::upper_bound(mStretches.begin(), mStretches.end(), frame,
+                                 [](UInt64 value, const SStretch& stretch) { return value < stretch.mFirstFrame; });
+    const SStretch& stretch = *(next - 1);
+    run = ((next == mStretches.end()) ? mFrameCount : next->mFirstFrame) - frame;
+    return stretch.mFileOffset + ((frame - stretch.mFirstFrame) * frameBytes);
+}
+
 // MARK: Internals
 
 struct CEditMediaFileInternals {
@@ -184,6 +200,8 @@ struct CEditMediaFileInternals {
     // Written since the last prepareForWrite and not spliced in yet; the last block takes the next frames.
     SEditBlock* mPendingChain = nullptr;
     SEditBlock* mPendingLast = nullptr;
+    // The run holds frames put back from the file rather than written ones.
+    bool mPendingTaken = false;
     UInt64 mWriteOffset = 0;
     // The run's last bytes, not in the file yet: they go before the run is spliced in (only spliced pieces are
     // read) or when the next bytes would not fit.
@@ -193,6 +211,9 @@ struct CEditMediaFileInternals {
     // Spliced in; kept until the file goes, as saved states may still name them.
     std::vector<std::unique_ptr<SEditBlock>> mBlocks;
     std::vector<UInt8> mScratch;
+    // Frames put back, read for their levels.
+    std::vector<Float32> mTakenFrames;
+    UInt64 mSerialNumber = 0;
     CAudioTrackMediaInfo mDecodingInfo{nullptr};
 };
 
@@ -251,6 +272,8 @@ CEditMediaFile::CEditMediaFile(const CFileMediaInfo& fileMediaInfo) :
     track.setBigEndian(false);
     sSetFrames(*this, 0);
     setReadChannels(0xFFFF, 0);
+    static std::atomic<UInt64> sMade{0};
+    mInternals->mSerialNumber = ++sMade;
 
     SError error = sOpenNewFile(*this);
     if (error != kNoError)
@@ -309,13 +332,15 @@ SError CEditMediaFile::readAudioData(UInt32 track, CAudioData& audioData, const 
     if (segment.mKind == SEditSegment::kKindSilence)
         std::memset(bytes, 0, frames * readChannels * kBytesPerSample);
     else {
+        UInt64 run = 0;
+        UInt64 byteOffset = segment.mBlock->locate(segment.mOffset + offset, frameBytes, run);
+        frames = std::min(frames, run);
         bool isDirect = readChannels == channels;
         if (!isDirect)
             internals.mScratch.resize(frames * frameBytes);
         UInt8* target = isDirect ? bytes : internals.mScratch.data();
         internals.mFilePosition = UINT64_MAX;
-        SError error = setPos(kPositionFromStart,
-                              segment.mBlock->mFileOffset + ((segment.mOffset + offset) * frameBytes));
+        SError error = setPos(kPositionFromStart, byteOffset);
         if (error == kNoError)
             error = readData(target, frames * frameBytes);
         if (error != kNoError)
@@ -367,15 +392,81 @@ SError CEditMediaFile::prepareForWrite()
     internals.mGathered.clear();
     sDeleteBlockChain(internals.mPendingChain);
     internals.mPendingChain = internals.mPendingLast = new SEditBlock(internals.mWriteOffset, getChannels());
+    internals.mPendingTaken = false;
 
     return kNoError;
+}
+
+namespace {
+
+// Frames into the run's blocks and their levels; a full block goes on to the next one, made here when frames put
+// back have not placed it already.
+void sAddToRun(CEditMediaFileInternals& internals, UInt16 channels, const Float32* samples, UInt64 frames)
+{
+    while (frames > 0) {
+        SEditBlock* block = internals.mPendingLast;
+        if (block->mFrameCount == SEditBlock::kMaxFrameCount) {
+            if (block->mNext == nullptr)
+                block->mNext = new SEditBlock(block->mFileOffset + (channels * SEditBlock::kMaxFrameCount *
+                                                                    kBytesPerSample), channels);
+            block = internals.mPendingLast = block->mNext;
+        }
+        UInt64 count = std::min(frames, SEditBlock::kMaxFrameCount - block->mFrameCount);
+        if (channels == 2)
+            CChannelOverview::addStereoSamples(*block->mOverviews.getItemAt(0), *block->mOverviews.getItemAt(1),
+                                               samples, count);
+        else
+            for (UInt16 channel = 0; channel < channels; channel++)
+                block->mOverviews.getItemAt(channel)->addSamples(samples + channel, count, channels);
+        block->mFrameCount += count;
+        samples += count * channels;
+        frames -= count;
+    }
+}
+
+// Where frames put back lie, block by block, ahead of their levels: a stretch starts wherever a frame does not
+// follow the one before it in the file.
+struct STakenPlace {
+    void add(UInt64 fileOffset, UInt64 frames, UInt16 channels)
+    {
+        UInt64 frameBytes = channels * kBytesPerSample;
+        while (frames > 0) {
+            if (mFrame == SEditBlock::kMaxFrameCount) {
+                if (mBlock->mNext == nullptr)
+                    mBlock->mNext = new SEditBlock(fileOffset, channels);
+                mBlock = mBlock->mNext;
+                mFrame = 0;
+            }
+            std::vector<SEditBlock::SStretch>& stretches = mBlock->mStretches;
+            if (mFrame == 0) {
+                mBlock->mFileOffset = fileOffset;
+            } else {
+                const SEditBlock::SStretch last = stretches.empty() ? SEditBlock::SStretch{0, mBlock->mFileOffset} :
+                        stretches.back();
+                if (last.mFileOffset + ((mFrame - last.mFirstFrame) * frameBytes) != fileOffset) {
+                    if (stretches.empty())
+                        stretches.push_back(last);
+                    stretches.push_back({mFrame, fileOffset});
+                }
+            }
+            UInt64 count = std::min(frames, SEditBlock::kMaxFrameCount - mFrame);
+            mFrame += count;
+            fileOffset += count * frameBytes;
+            frames -= count;
+        }
+    }
+
+    SEditBlock* mBlock;
+    UInt64 mFrame;
+};
+
 }
 
 SError CEditMediaFile::writeAudioData(UInt32 track, const CAudioData& audioData)
 {
     CEditMediaFileInternals& internals = *mInternals;
-    AssertFailUnless((track == 0) && (internals.mPendingChain != nullptr));
-    if ((track != 0) || (internals.mPendingChain == nullptr))
+    AssertFailUnless((track == 0) && (internals.mPendingChain != nullptr) && !internals.mPendingTaken);
+    if ((track != 0) || (internals.mPendingChain == nullptr) || internals.mPendingTaken)
         return kParameterError;
 
     if (!isOpen())
@@ -397,22 +488,59 @@ SError CEditMediaFile::writeAudioData(UInt32 track, const CAudioData& audioData)
     }
 
     UInt16 channels = getChannels();
-    const auto* samples = static_cast<const Float32*>(audioData.getBytes());
     UInt64 frames = audioData.getUsedByteCount() / (channels * kBytesPerSample);
-    while (frames > 0) {
-        SEditBlock* block = internals.mPendingLast;
-        if (block->mFrameCount == SEditBlock::kMaxFrameCount) {
-            block->mNext = new SEditBlock(block->mFileOffset + (channels * SEditBlock::kMaxFrameCount *
-                                                                kBytesPerSample), channels);
-            block = internals.mPendingLast = block->mNext;
+    sAddToRun(internals, channels, static_cast<const Float32*>(audioData.getBytes()), frames);
+
+    return kNoError;
+}
+
+SError CEditMediaFile::writePieces(const std::vector<SEditSegment>& pieces, UInt64 writeFrames)
+{
+    CEditMediaFileInternals& internals = *mInternals;
+    AssertNotNil(internals.mPendingChain);
+    bool isFresh = (internals.mPendingChain != nullptr) &&
+                   (internals.mPendingTaken || (internals.mPendingChain->mFrameCount == 0));
+    if (!isFresh || (writeFrames == 0))
+        return kParameterError;
+    if (!isOpen())
+        return kFileXIsNotOpenError;
+    internals.mPendingTaken = true;
+
+    // Read into one buffer of whole writes, then given to the levels in the writes a writer of the frames would
+    // make: a level entry split between two writes can answer otherwise (a NaN starting the second half).
+    UInt16 channels = getChannels();
+    UInt64 frameBytes = channels * kBytesPerSample;
+    UInt64 bufferFrames = writeFrames * std::max<UInt64>(1, kTakenBufferBytes / (writeFrames * frameBytes));
+    std::vector<Float32>& buffer = internals.mTakenFrames;
+    buffer.resize(bufferFrames * channels);
+    UInt64 filled = 0;
+    STakenPlace place{internals.mPendingLast, internals.mPendingLast->mFrameCount};
+    auto fold = [&]() {
+        for (UInt64 done = 0; done < filled; done += writeFrames)
+            sAddToRun(internals, channels, buffer.data() + (done * channels), std::min(writeFrames, filled - done));
+        filled = 0;
+    };
+    for (const SEditSegment& piece : pieces) {
+        if (piece.mKind != SEditSegment::kKindData)
+            return kParameterError;
+        for (UInt64 done = 0; done < piece.mLength; ) {
+            UInt64 run = 0;
+            UInt64 byteOffset = piece.mBlock->locate(piece.mOffset + done, frameBytes, run);
+            UInt64 count = std::min({run, piece.mLength - done, bufferFrames - filled});
+            internals.mFilePosition = UINT64_MAX;
+            SError error = setPos(kPositionFromStart, byteOffset);
+            if (error == kNoError)
+                error = readData(buffer.data() + (filled * channels), count * frameBytes);
+            if (error != kNoError)
+                return error;
+            place.add(byteOffset, count, channels);
+            filled += count;
+            done += count;
+            if (filled == bufferFrames)
+                fold();
         }
-        UInt64 count = std::min(frames, SEditBlock::kMaxFrameCount - block->mFrameCount);
-        for (UInt16 channel = 0; channel < channels; channel++)
-            block->mOverviews.getItemAt(channel)->addSamples(samples + channel, count, channels);
-        block->mFrameCount += count;
-        samples += count * channels;
-        frames -= count;
     }
+    fold();
 
     return kNoError;
 }
@@ -592,6 +720,61 @@ SError CEditMediaFile::deleteSamples(UInt64 start, UInt64 count)
     return kNoError;
 }
 
+SError CEditMediaFile::copyFrames(UInt64 position, UInt64 count, Float32* frames)
+{
+    const CEditPieceTable& table = mInternals->mPieces;
+    if ((position > table.getLength()) || (count > table.getLength() - position))
+        return kEndOfDataError;
+
+    UInt16 channels = getChannels();
+    UInt64 frameBytes = channels * kBytesPerSample;
+    UInt64 offset = 0;
+    for (size_t index = table.find(position, offset); count > 0; index++, offset = 0) {
+        const SEditSegment& segment = table.getAt(index);
+        for (UInt64 left = std::min(count, segment.mLength - offset); left > 0; ) {
+            UInt64 run = left;
+            if (segment.mKind == SEditSegment::kKindSilence) {
+                std::memset(frames, 0, run * frameBytes);
+            } else {
+                UInt64 byteOffset = segment.mBlock->locate(segment.mOffset + offset, frameBytes, run);
+                run = std::min(run, left);
+                mInternals->mFilePosition = UINT64_MAX;
+                SError error = setPos(kPositionFromStart, byteOffset);
+                if (error == kNoError)
+                    error = readData(frames, run * frameBytes);
+                if (error != kNoError)
+                    return error;
+            }
+            frames += run * channels;
+            offset += run;
+            left -= run;
+            count -= run;
+        }
+    }
+
+    return kNoError;
+}
+
+std::vector<SEditSegment> CEditMediaFile::getPieces(UInt64 start, UInt64 count) const
+{
+    const CEditPieceTable& table = mInternals->mPieces;
+    std::vector<SEditSegment> pieces;
+    UInt64 offset = 0;
+    for (size_t index = table.find(start, offset); (count > 0) && (index < table.getCount()); index++, offset = 0) {
+        const SEditSegment& segment = table.getAt(index);
+        UInt64 length = std::min(count, segment.mLength - offset);
+        pieces.push_back(sGetPart(segment, offset, length));
+        count -= length;
+    }
+
+    return pieces;
+}
+
+UInt64 CEditMediaFile::getSerialNumber() const
+{
+    return mInternals->mSerialNumber;
+}
+
 // MARK: Samples and levels
 
 SError CEditMediaFile::getSamplePointer(UInt64 position, bool& isSilence, const Float32*& frames, UInt64& count)
@@ -611,9 +794,10 @@ SError CEditMediaFile::getSamplePointer(UInt64 position, bool& isSilence, const 
     }
 
     UInt64 frameBytes = getChannels() * kBytesPerSample;
-    UInt64 pageSize = CSystemInfo::getPageSize();
-    UInt64 byteOffset = segment.mBlock->mFileOffset + ((segment.mOffset + offset) * frameBytes);
-    UInt64 inPage = byteOffset % pageSize;
+    UInt64 run = 0;
+    UInt64 byteOffset = segment.mBlock->locate(segment.mOffset + offset, frameBytes, run);
+    left = std::min(left, run);
+    UInt64 inPage = byteOffset % CSystemInfo::getPageSize();
     // At least one frame, or a caller stepping through the window would never move.
     UInt64 length = std::min(inPage + (left * frameBytes), std::max(kMaxWindowBytes, inPage + frameBytes));
     SError error = kNoError;

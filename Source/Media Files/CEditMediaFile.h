@@ -2,7 +2,8 @@
 // host order, and a piece table saying which stretches of it, and which runs of silence, make up the sound now.
 // Inserting, deleting and inserting silence rewrite only the piece table; an undo state is a copy of it. Every
 // block of written frames (at most 65536) carries a min/max overview per channel, so level queries and waveform
-// drawing never read audio.
+// drawing never read audio. Frames the file already holds (a cut pasted again) can go back in as new blocks over
+// their old bytes, with overviews made as writing them again would make them.
 //
 // The file is made in the process's private temporary folder, owner-only, and removed with the object. When it
 // cannot be made the object is unusable: writing answers 'FILE' 3 and reading the file layer's not-open error.
@@ -34,17 +35,30 @@ struct SEditSegment {
     UInt64 mLength;
 };
 
-// One run of written frames.
+// One run of written frames, or of frames put back from elsewhere in the file.
 struct SEditBlock {
     enum : UInt64 { kMaxFrameCount = 65536 };
+
+    // Frames of the block from the first one on that lie side by side in the file, from the offset on.
+    struct SStretch {
+        UInt64 mFirstFrame;
+        UInt64 mFileOffset;
+    };
 
     SEditBlock(UInt64 fileOffset, UInt16 channels);
     SEditBlock(const SEditBlock&) = delete;
     SEditBlock& operator=(const SEditBlock&) = delete;
     ~SEditBlock();
 
+    // Where the frame lies in the file, and how many frames from it on lie side by side there (up to the count).
+    UInt64 locate(UInt64 frame, UInt64 frameBytes, UInt64& run) const;
+
+    // Where the first frame lies; the frames after it follow it, unless stretches say otherwise.
     UInt64 mFileOffset;
     UInt64 mFrameCount;
+    // A block made of frames already in the file (frames put back, not written again), in order; empty for a block
+    // written in one run.
+    std::vector<SStretch> mStretches;
     // The next block of the same write, kMaxFrameCount frames further in the file.
     SEditBlock* mNext;
     // One per channel, owned.
@@ -107,11 +121,23 @@ public:
     void setReadChannels(UInt16 count, UInt32 bitmap);
     void getReadRange(UInt64& start, UInt64& length) const;
 
+    // Adds the frames of pieces taken from this file earlier to the run, as if they were written again in writes
+    // of writeFrames frames: their levels are made as such writes make them, their bytes stay where they are. A run
+    // takes either written frames or such pieces, never both ('Core' 'Parm'); a silence piece answers 'Core' 'Parm'
+    // too, and the run is dropped at the next prepareForWrite.
+    SError writePieces(const std::vector<SEditSegment>& pieces, UInt64 writeFrames);
     // Splices everything written since prepareForWrite in at the position (at most the duration).
     SError insertWrittenSamples(UInt64 position);
     SError insertSilence(UInt64 position, UInt64 count);
     // A range running past the end is cut there.
     SError deleteSamples(UInt64 start, UInt64 count);
+    // Every channel of count frames from the position into the buffer (silence as zeros), read straight from the
+    // file; a range past the end answers 'OSSt' -39.
+    SError copyFrames(UInt64 position, UInt64 count, Float32* frames);
+    // The pieces that make up the range (cut at its ends), for writePieces; a range past the end is cut there.
+    std::vector<SEditSegment> getPieces(UInt64 start, UInt64 count) const;
+    // Different for every working file the process makes, never reused: pieces belong to the file they came from.
+    UInt64 getSerialNumber() const;
     // The frames from the position to the end of its piece that one read-only window holds (at most 64 KiB),
     // valid until the next call or until the file goes; a silence piece gives isSilence and the frames left.
     SError getSamplePointer(UInt64 position, bool& isSilence, const Float32*& frames, UInt64& count);

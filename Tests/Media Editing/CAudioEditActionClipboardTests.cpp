@@ -2,11 +2,13 @@
 #include "CAudioEditActionClipboard.h"
 #include "CAudioEditSession.h"
 #include "CMediaFileMetadata.h"
+#include "SEditActionFixtures.h"
 #include "SEditHarness.h"
 #include "SPasteFixtures.h"
 
 #include <gtest/gtest.h>
 
+using namespace EditActionFixtures;
 using namespace EditHarness;
 using namespace PasteFixtures;
 
@@ -127,4 +129,42 @@ TEST(CAudioEditActionClipboardTests, DeleteThenUndoBringsTheContentBack)
     stage.mSession->undo(false);
     EXPECT_EQ(sFrames(stage.file()), sRamp(20));
     EXPECT_EQ(stage.markerAt(), 8u);
+}
+
+// Copies of every channel without markup stream their list from the working file: the pasteboard, a data block and
+// a cut get the bytes that the info copied into memory gives, across silence and the stream's pieces.
+TEST(CAudioEditActionClipboardTests, StreamedCopiesGiveTheBytesOfTheInfoCopiedIntoMemory)
+{
+    SClipboardStage stage(0xFFFF, 3, 400000);
+    ASSERT_EQ(stage.file().insertSilence(100000, 5000), kNoError);
+    stage.mSession->setSelection(stage.samples(10), stage.samples(350000), 0xFFFF, 3);
+    CData expected;
+    {
+        CTestAction copier(stage.mSession->getAudioEditActionContext(), [](SAudioEditActionStepInfo&, UInt32& status) {
+            status = CAudioEditAction::kStatusWaiting;
+            return kNoError;
+        });
+        copier.setRange(CAudioEditAction::kRangeSelection);
+        UInt32 status = 0;
+        for (int call = 0; (status != CAudioEditAction::kStatusFinished) && (call < 100); call++)
+            ASSERT_EQ(copier.copySamplesStep(status), kNoError);
+        ASSERT_EQ(copier.copyToCData(expected), kNoError);
+    }
+    auto clipboard = [] {
+        return CClipboard::getClipboardDataForUTI(CAudioEditAction::mEditInfoTypeIdentifier,
+                                                  CClipboard::mClipboardName);
+    };
+    stage.mSession->startCopy();
+    ASSERT_TRUE(stage.settle());
+    EXPECT_TRUE(clipboard() == expected);
+    CData data;
+    stage.mSession->startCopyToData(&data);
+    ASSERT_TRUE(stage.settle());
+    EXPECT_TRUE(data == expected);
+    sPutOnClipboard(CData("other", 5));
+    stage.mSession->startCut();
+    ASSERT_TRUE(stage.settle());
+    EXPECT_TRUE(clipboard() == expected);
+    EXPECT_EQ(stage.file().getDuration().getSampleCount(), 405000u - 350000u);
+    EXPECT_EQ(stage.mWindow.of('AEA1').size(), 3u);
 }

@@ -437,3 +437,66 @@ TEST(CAudioEditActionPasteTests, FactoriesSaveTheirUndoNamesAndStopTheAnalysisAs
                 << testCase.mName;
     }
 }
+
+// A cut pasted back into its own file goes back as the pieces it was, writing nothing; the same bytes from another
+// buffer are written again. Both give the same frames, pieces, levels and flags, to the bit.
+TEST(CAudioEditActionPasteTests, ACutPastedIntoItsOwnFileGoesBackAsItsPiecesWithTheLevelsOfAWrittenPaste)
+{
+    const UInt64 frames = 100000, cutStart = 1000, cutLength = 70000, pasteAt = 20000;
+    struct SResult {
+        UInt64 mGrowth = 0;
+        std::vector<Float32> mFrames;
+        std::vector<std::string> mFlags;
+        std::vector<UInt64> mPieceLengths;
+        std::vector<Float32> mLevels;
+        std::vector<Float32> mUndone;
+    };
+    auto run = [&](bool isPutBack) {
+        SResult result;
+        SPasteStage stage(2, frames);
+        stage.mSession->setSelection(stage.samples(cutStart), stage.samples(cutLength), 0xFFFF, 3);
+        stage.mSession->startCut();
+        EXPECT_TRUE(stage.settle());
+        if (!isPutBack) {
+            CData cut = CClipboard::getClipboardDataForUTI(CAudioEditAction::mEditInfoTypeIdentifier,
+                                                           CClipboard::mClipboardName);
+            sPutOnClipboard(CData(cut.getBytePtr(), cut.getSize()));
+        }
+        stage.mSession->setSelection(stage.samples(pasteAt), stage.samples(0), 0xFFFF, 3);
+        UInt64 size = stage.file().getSize();
+        stage.mSession->startPaste();
+        EXPECT_TRUE(stage.settle());
+        result.mGrowth = stage.file().getSize() - size;
+        result.mFrames = sFrames(stage.file());
+        result.mFlags = stage.lastFlags();
+        for (const SEditSegment& piece : sGetSegments(stage.file()))
+            result.mPieceLengths.push_back(piece.mLength);
+        for (UInt64 length : {16, 256, 4096, 65536, 3000})
+            for (UInt64 from = pasteAt; from + length <= pasteAt + cutLength; from += length) {
+                Float32 min = 0.0f, max = 0.0f;
+                EXPECT_EQ(stage.file().getMinMaxSample(from, length, CEditMediaFile::kAllChannels, min, max), kNoError);
+                result.mLevels.insert(result.mLevels.end(), {min, max});
+            }
+        stage.mSession->undo(false);
+        EXPECT_TRUE(stage.settle());
+        result.mUndone = sFrames(stage.file());
+        return result;
+    };
+    SResult put = run(true), written = run(false);
+
+    std::vector<Float32> content = sRamp(2 * frames);
+    std::vector<Float32> cut(content.begin() + (long) (cutStart * 2),
+                             content.begin() + (long) ((cutStart + cutLength) * 2));
+    std::vector<Float32> expected(content.begin(), content.begin() + (long) (cutStart * 2));
+    expected.insert(expected.end(), content.begin() + (long) ((cutStart + cutLength) * 2), content.end());
+    std::vector<Float32> undone = expected;
+    expected.insert(expected.begin() + (long) (pasteAt * 2), cut.begin(), cut.end());
+    EXPECT_EQ(put.mGrowth, 0u);
+    EXPECT_GE(written.mGrowth, cutLength * 8);
+    EXPECT_EQ(put.mFrames, expected);
+    EXPECT_EQ(written.mFrames, expected);
+    EXPECT_EQ(put.mFlags, written.mFlags);
+    EXPECT_EQ(put.mPieceLengths, written.mPieceLengths);
+    EXPECT_EQ(put.mLevels, written.mLevels);
+    EXPECT_EQ(put.mUndone, undone);
+}

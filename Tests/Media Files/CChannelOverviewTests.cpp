@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,4 +152,99 @@ TEST(CChannelOverviewTests, AnswersEqualTheFramesOfTheChosenEntries)
             EXPECT_EQ(answer.mMax, expected.mMax) << start << " " << length;
         }
     }
+}
+
+namespace {
+
+UInt32 sBitsOf(Float32 value)
+{
+    UInt32 bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// The in-order fold of each run of 16 of one channel's samples, as the finest entries hold it.
+void sFoldRuns(const Float32* channel, UInt64 stride, std::vector<Float32>& lows, std::vector<Float32>& highs)
+{
+    for (UInt64 run = 0; run < CChannelOverview::kMaxFrameCount / 16; run++) {
+        Float32 low = channel[run * 16 * stride], high = low;
+        for (UInt64 index = 1; index < 16; index++) {
+            low = std::min(low, channel[((run * 16) + index) * stride]);
+            high = std::max(high, channel[((run * 16) + index) * stride]);
+        }
+        lows.push_back(low);
+        highs.push_back(high);
+    }
+}
+
+// Every entry of every level against the in-order fold of its runs, to the bit.
+void sExpectInOrderEntries(const CChannelOverview& overview, const Float32* channel, UInt64 stride,
+                           const std::string& name)
+{
+    std::vector<Float32> runLows, runHighs;
+    sFoldRuns(channel, stride, runLows, runHighs);
+    for (UInt64 entryFrames : {16, 256, 4096, 65536})
+        for (UInt64 start = 0; start < CChannelOverview::kMaxFrameCount; start += entryFrames) {
+            Float32 low = runLows[start / 16], high = runHighs[start / 16];
+            for (UInt64 run = (start / 16) + 1; run < (start + entryFrames) / 16; run++) {
+                low = std::min(low, runLows[run]);
+                high = std::max(high, runHighs[run]);
+            }
+            SAnswer answer = sQuery(overview, start, entryFrames);
+            ASSERT_EQ(sBitsOf(answer.mMin), sBitsOf(std::min(kInfinity, low))) << name << " " << start << " "
+                                                                               << entryFrames;
+            ASSERT_EQ(sBitsOf(answer.mMax), sBitsOf(std::max(-kInfinity, high))) << name << " " << start << " "
+                                                                                 << entryFrames;
+        }
+}
+
+}
+
+// Whole runs of 16 frames give every entry of every level the in-order fold of its frames' runs, to the bit,
+// whatever NaNs, zeros of either sign and infinities they hold: one channel of frames of any width, and both
+// channels of stereo frames at once, written in pieces that split runs.
+TEST(CChannelOverviewTests, WholeRunsFoldAsInOrderWhateverNaNsZerosAndInfinitiesTheyHold)
+{
+    std::mt19937 random(75);
+    std::uniform_real_distribution<Float32> value(-1.0f, 1.0f);
+    const Float32 specials[] = {std::numeric_limits<Float32>::quiet_NaN(), -0.0f, 0.0f, kInfinity, -kInfinity};
+    for (UInt64 stride : {1, 2, 6})
+        for (UInt32 percent : {0, 3, 40}) {
+            std::vector<Float32> frames(CChannelOverview::kMaxFrameCount * stride);
+            for (Float32& sample : frames) {
+                bool isSpecial = std::uniform_int_distribution<UInt32>(0, 99)(random) < percent;
+                sample = isSpecial ? specials[std::uniform_int_distribution<UInt32>(0, 4)(random)] : value(random);
+            }
+            std::string name = std::to_string(stride) + " wide, " + std::to_string(percent) + "%";
+            const Float32* channel = frames.data() + stride - 1;
+            CChannelOverview overview;
+            overview.addSamples(channel, CChannelOverview::kMaxFrameCount, stride);
+            sExpectInOrderEntries(overview, channel, stride, name);
+            if (stride != 2)
+                continue;
+            // In whole writes, then in writes that split runs, against each channel written in the same writes.
+            for (UInt64 shortPiece : {2048, 682}) {
+                CChannelOverview both[2], each[2];
+                for (UInt64 done = 0, piece = 2048; done < CChannelOverview::kMaxFrameCount; done += piece) {
+                    piece = std::min<UInt64>((piece == 2048) ? shortPiece : 2048,
+                                             CChannelOverview::kMaxFrameCount - done);
+                    CChannelOverview::addStereoSamples(both[0], both[1], frames.data() + (done * 2), piece);
+                    for (UInt64 index = 0; index < 2; index++)
+                        each[index].addSamples(frames.data() + (done * 2) + index, piece, 2);
+                }
+                for (UInt64 entryFrames : {16, 256, 4096, 65536})
+                    for (UInt64 start = 0; start < CChannelOverview::kMaxFrameCount; start += entryFrames)
+                        for (UInt64 index = 0; index < 2; index++) {
+                            SAnswer fast = sQuery(both[index], start, entryFrames);
+                            SAnswer plain = sQuery(each[index], start, entryFrames);
+                            ASSERT_EQ(sBitsOf(fast.mMin), sBitsOf(plain.mMin)) << name << " " << shortPiece << " "
+                                                                               << start << " " << entryFrames;
+                            ASSERT_EQ(sBitsOf(fast.mMax), sBitsOf(plain.mMax)) << name << " " << shortPiece << " "
+                                                                               << start << " " << entryFrames;
+                        }
+                if (shortPiece == 2048)
+                    for (UInt64 index = 0; index < 2; index++)
+                        sExpectInOrderEntries(both[index], frames.data() + index, 2, name);
+            }
+        }
 }

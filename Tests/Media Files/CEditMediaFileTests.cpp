@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -622,4 +623,138 @@ TEST(CEditMediaFileTests, TheFileGoesWithTheObject)
     }
     struct stat status;
     EXPECT_NE(stat(path.c_str(), &status), 0);
+}
+
+// MARK: Pieces put back
+
+namespace {
+
+std::vector<UInt32> sBits(const std::vector<Float32>& samples)
+{
+    std::vector<UInt32> words(samples.size());
+    std::memcpy(words.data(), samples.data(), samples.size() * sizeof(Float32));
+    return words;
+}
+
+std::vector<UInt32> sBits(Float32 min, Float32 max)
+{
+    return sBits(std::vector<Float32>{min, max});
+}
+
+// Noise with NaNs, both zeros and infinities among it: the values whose order a level's fold depends on.
+std::vector<Float32> sAwkwardNoise(UInt64 samples, std::mt19937& random)
+{
+    std::uniform_real_distribution<Float32> value(-1.0f, 1.0f);
+    std::vector<Float32> noise(samples);
+    const Float32 specials[] = {std::numeric_limits<Float32>::quiet_NaN(), -0.0f, 0.0f, kInfinity, -kInfinity};
+    for (Float32& sample : noise) {
+        UInt32 pick = std::uniform_int_distribution<UInt32>(0, 24)(random);
+        sample = (pick < 5) ? specials[pick] : value(random);
+    }
+    return noise;
+}
+
+// The frames from the position on through the file's windows.
+std::vector<Float32> sWindowFrames(CEditMediaFile& file, UInt64 position, UInt64 count)
+{
+    UInt16 channels = file.getChannels();
+    std::vector<Float32> frames;
+    while (frames.size() < count * channels) {
+        bool isSilence = false;
+        const Float32* window = nullptr;
+        UInt64 run = 0;
+        EXPECT_EQ(file.getSamplePointer(position, isSilence, window, run), kNoError);
+        if ((run == 0) || isSilence)
+            break;
+        run = std::min(run, count - (frames.size() / channels));
+        frames.insert(frames.end(), window, window + (run * channels));
+        position += run;
+    }
+    return frames;
+}
+
+}
+
+// Two files with one sound made by the same writes and edits; a range of pieces from three runs goes back into
+// one as its pieces and into the other as its frames written again, in the same writes: they then read, map,
+// split into pieces and measure alike, to the bit, and the first file did not grow.
+TEST(CEditMediaFileTests, PiecesPutBackReadAndMeasureAsTheirFramesWrittenAgain)
+{
+    struct SCase {
+        UInt16 mChannels;
+        UInt64 mWriteFrames;
+    };
+    for (const SCase& testCase : {SCase{1, 4096}, SCase{2, 2048}, SCase{6, 682}}) {
+        UInt16 channels = testCase.mChannels;
+        std::mt19937 random(75 + channels);
+        std::vector<Float32> runs[3] = {sAwkwardNoise(150000 * channels, random),
+                                        sAwkwardNoise(70000 * channels, random),
+                                        sAwkwardNoise(3000 * channels, random)};
+        std::unique_ptr<CEditMediaFile> files[2] = {sMakeEditMediaFile(channels), sMakeEditMediaFile(channels)};
+        for (auto& file : files) {
+            ASSERT_EQ(sInsertFrames(*file, runs[0], 0), kNoError);
+            ASSERT_EQ(sInsertFrames(*file, runs[1], 65000), kNoError);
+            ASSERT_EQ(sInsertFrames(*file, runs[2], 140000), kNoError);
+            ASSERT_EQ(file->deleteSamples(10, 1000), kNoError);
+        }
+        // From the first run through the second, the first, the third and the first again.
+        const UInt64 start = 60000, count = 90000, position = 5000;
+        std::vector<SEditSegment> pieces = files[0]->getPieces(start, count);
+        ASSERT_GE(pieces.size(), 5u) << channels;
+        std::vector<Float32> frames(count * channels);
+        ASSERT_EQ(files[1]->copyFrames(start, count, frames.data()), kNoError);
+        std::vector<Float32> sound = sReadSound(*files[1]);
+        EXPECT_EQ(sBits(frames), sBits(std::vector<Float32>(sound.begin() + (long) (start * channels),
+                                                            sound.begin() + (long) ((start + count) * channels))));
+
+        UInt64 size = files[0]->getSize();
+        ASSERT_EQ(files[0]->prepareForWrite(), kNoError);
+        ASSERT_EQ(files[0]->writePieces(pieces, testCase.mWriteFrames), kNoError);
+        ASSERT_EQ(files[0]->insertWrittenSamples(position), kNoError);
+        ASSERT_EQ(sInsertFrames(*files[1], frames, position, testCase.mWriteFrames), kNoError);
+        EXPECT_EQ(files[0]->getSize(), size) << channels;
+
+        EXPECT_EQ(sBits(sReadSound(*files[0])), sBits(sReadSound(*files[1]))) << channels;
+        EXPECT_EQ(sBits(sWindowFrames(*files[0], position, count)), sBits(frames)) << channels;
+        std::vector<SEditSegment> put = sGetSegments(*files[0]), written = sGetSegments(*files[1]);
+        ASSERT_EQ(put.size(), written.size()) << channels;
+        for (size_t index = 0; index < put.size(); index++) {
+            EXPECT_EQ(put[index].mLength, written[index].mLength) << channels << " piece " << index;
+            EXPECT_EQ(put[index].mOffset, written[index].mOffset) << channels << " piece " << index;
+        }
+        // Every entry of every level over the frames put back, one channel and all, and stretches across them.
+        for (UInt64 length : {16, 256, 4096, 65536, 1000, 70000})
+            for (UInt64 from = position; from + length <= position + count; from += length)
+                for (UInt16 channel : {(UInt16) (channels - 1), (UInt16) CEditMediaFile::kAllChannels}) {
+                    Float32 min[2] = {}, max[2] = {};
+                    for (int file = 0; file < 2; file++)
+                        ASSERT_EQ(files[file]->getMinMaxSample(from, length, channel, min[file], max[file]),
+                                  kNoError);
+                    ASSERT_EQ(sBits(min[0], max[0]), sBits(min[1], max[1]))
+                            << channels << ": " << from << " " << length << " " << channel;
+                }
+    }
+}
+
+TEST(CEditMediaFileTests, SilenceIsNeverPutBackAndCopiesAsZeros)
+{
+    auto file = sMakeEditMediaFile(2);
+    ASSERT_EQ(sInsertFrames(*file, sRamp(2 * 100, 1.0f, 1.0f), 0), kNoError);
+    ASSERT_EQ(file->insertSilence(50, 20), kNoError);
+    std::vector<Float32> frames(2 * 30);
+    ASSERT_EQ(file->copyFrames(40, 30, frames.data()), kNoError);
+    std::vector<Float32> expected = sRamp(2 * 10, 81.0f, 1.0f);
+    expected.resize(2 * 30, 0.0f);
+    EXPECT_EQ(frames, expected);
+    EXPECT_EQ(file->copyFrames(100, 21, frames.data()), kEndOfDataError);
+    EXPECT_TRUE(file->getPieces(120, 5).empty());
+
+    std::vector<SEditSegment> pieces = file->getPieces(40, 30);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[1].mKind, SEditSegment::kKindSilence);
+    UInt64 size = file->getSize();
+    ASSERT_EQ(file->prepareForWrite(), kNoError);
+    EXPECT_EQ(file->writePieces(pieces, 2048), kParameterError);
+    EXPECT_EQ(file->getSize(), size);
+    EXPECT_EQ(sDuration(*file), 120u);
 }
