@@ -36,37 +36,58 @@ bool sIsHeadingKind(UInt32 kind)
     return (kind < 9) && ((kind % 2) == 0);
 }
 
-// The assets of collections in order: those appended as they are, and those appended only when not in yet.
+// The assets of collections in order: those appended as they are, and those appended only when not in yet. The
+// first collection is taken whole, shared rather than copied, when it holds each asset once, and the set of assets
+// seen is built only when a second one comes: a lone selected search of a million assets costs no lookups.
 struct SAssetGathering {
-    explicit SAssetGathering(UInt32 expectedCount)
-    {
-        mAssets.reserve(expectedCount);
-        mSeen.reserve(expectedCount);
-    }
+    explicit SAssetGathering(UInt32 expectedCount) : mExpectedCount(expectedCount) {}
 
     void appendAll(const CMediaAssetArray& mediaAssets)
     {
+        if (mAssets.isEmpty()) {
+            mAssets = mediaAssets;
+            return;
+        }
+        mAssets.reserve(mExpectedCount);
         mAssets.addFrom(mediaAssets);
-        for (CMediaAsset* mediaAsset : mediaAssets)
-            mSeen.insert(mediaAsset);
     }
 
-    void appendNew(const CMediaAssetArray& mediaAssets)
+    void appendNew(const CMediaAssetCollection& collection)
     {
+        CMediaAssetArray mediaAssets = collection.getMediaAssets();
+        if (mAssets.isEmpty() && !collection.holdsRepeatedMediaAssets()) {
+            mAssets = mediaAssets;
+            return;
+        }
+        noteSeen();
+        mAssets.reserve(mExpectedCount);
         for (CMediaAsset* mediaAsset : mediaAssets)
             if (mSeen.insert(mediaAsset).second)
                 mAssets.add(mediaAsset);
+        mSeenCount = mAssets.getCount();
     }
 
     void appendNewOfTree(const CMediaAssetSet& set)
     {
-        appendNew(set.getMediaAssets());
+        appendNew(set);
         for (UInt32 i = 0; i < set.getChildCount(); i++)
             appendNewOfTree(*set.getChildAtIndex(i));
     }
 
+    // The assets appended since the last look are seen too.
+    void noteSeen()
+    {
+        mSeen.reserve(mExpectedCount);
+        CMediaAsset* const* assets = mAssets.getMediaAssets();
+        for (UInt32 i = mSeenCount; i < mAssets.getCount(); i++)
+            mSeen.insert(assets[i]);
+        mSeenCount = mAssets.getCount();
+    }
+
+    UInt32 mExpectedCount;
     CMediaAssetArray mAssets;
     std::unordered_set<const CMediaAsset*> mSeen;
+    UInt32 mSeenCount = 0;
 };
 
 CMediaAssetSet* sSetOf(const CSMLItem* item)
@@ -437,14 +458,14 @@ void CSearchMasterListCoreInternals::updateSelection()
             }
             case CSMLItem::kKindSet:
                 if (item->isOpened())
-                    gathering.appendNew(item->getCollection()->getMediaAssets());
+                    gathering.appendNew(*item->getCollection());
                 else
                     gathering.appendNewOfTree(*static_cast<CSMLItemSet*>(item)->getSet());
                 break;
             case CSMLItem::kKindSmartSet:
             case CSMLItem::kKindBin:
             case CSMLItem::kKindRecentSearch:
-                gathering.appendNew(item->getCollection()->getMediaAssets());
+                gathering.appendNew(*item->getCollection());
                 break;
             default:
                 break;
@@ -933,7 +954,7 @@ const CMediaAssetArray& CSearchMasterListCore::getSearchableMediaAssets() const
     for (CSMLItem* item : libraries)
         gathering.appendAll(item->getCollection()->getMediaAssets());
     for (CSMLItem* item : sets)
-        gathering.appendNew(item->getCollection()->getMediaAssets());
+        gathering.appendNew(*item->getCollection());
     mInternals->mSearchable = gathering.mAssets;
     mInternals->mIsSearchableCurrent = true;
     return mInternals->mSearchable;

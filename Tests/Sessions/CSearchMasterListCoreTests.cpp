@@ -942,3 +942,20 @@ TEST_F(CSearchMasterListCoreTests, ALibraryWhoseParentHasNoRowBringsTheWholeBran
     EXPECT_EQ(mOutline.kinds(), (std::vector<OSType>{kReload, kExpand}));
     EXPECT_EQ(mOutline.mHeard[0].mItem, &heading(0));
 }
+
+// A stored search may list an asset twice: selected alone it still shows the asset once, in its first place.
+TEST_F(CSearchMasterListCoreTests, ALoneSearchListingAnAssetTwiceShowsItOnce)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    std::vector<CMediaAsset*> assets = sAddAssets(foley, 2);
+    list();
+    CDictionaryX stored;
+    stored.setArray(CString("mediaAssets"), sArrayOf({assets[1]->getMediaAssetReference(),
+            assets[0]->getMediaAssetReference(), assets[1]->getMediaAssetReference()}));
+    TPtrArray<CMediaAssetLibrary*> libraries(foley);
+    auto* twice = new CMediaAssetRecentSearch(stored, CMediaAssetLibrary::sResolveMediaAssetReference, &libraries);
+    ASSERT_EQ(twice->getMediaAssetCount(), 3u);
+    mSession.mRecentSearches.add(twice);
+    mSession.send('SS03', 'MARS', twice);
+    EXPECT_EQ(mOutline.shownAssets(), (std::vector<CMediaAsset*>{assets[1], assets[0]}));
+}
