@@ -22,7 +22,8 @@ constexpr OSType kSenderParameter = 'SECN';
 constexpr OSType kRegisteredKinds[] = {CDatabase::kLibraryAddedKind, CDatabase::kLibraryUpdatedKind,
         CDatabase::kLibraryRemovedKind, CDatabase::kSetAddedKind, CDatabase::kSetUpdatedKind,
         CDatabase::kSetRemovedKind, CSearchMasterListSession::kBinAddedKind, CSearchMasterListSession::kBinChangedKind,
-        CSearchMasterListSession::kRecentSearchAddedKind, CSearchMasterListSession::kRecentSearchChangedKind};
+        CSearchMasterListSession::kRecentSearchAddedKind, CSearchMasterListSession::kRecentSearchChangedKind,
+        CSearchMasterListSession::kRecentSearchRemovedKind};
 
 constexpr UInt32 kHeadingCount = 5;
 
@@ -194,6 +195,7 @@ struct CSearchMasterListCoreInternals {
     template <typename T> void handleUpdated(T* collection);
     void handleBinAdded(CMediaAssetBin* bin);
     void handleRecentSearchAdded(CMediaAssetRecentSearch* recentSearch);
+    void handleRecentSearchRemoved(const CMediaAssetRecentSearch* recentSearch);
     void handleChanged(CSMLItem* item);
 
     bool isOnlyKind(UInt32 count) const { return (mTotalCount != 0) && (mTotalCount == count); }
@@ -561,6 +563,19 @@ void CSearchMasterListCoreInternals::handleRecentSearchAdded(CMediaAssetRecentSe
     updateSelection();
 }
 
+void CSearchMasterListCoreInternals::handleRecentSearchRemoved(const CMediaAssetRecentSearch* recentSearch)
+{
+    // None when the list's own removal took the row first.
+    CSMLItem* row = findRecentSearchRow(recentSearch);
+    if (row == nullptr)
+        return;
+    bool wasSelected = isSelected(row);
+    removeRow(row);
+    sendReloadChildren(&getHeading(CSMLItem::kKindRecentSearchesHeading));
+    if (wasSelected)
+        updateSelection();
+}
+
 void CSearchMasterListCoreInternals::handleChanged(CSMLItem* item)
 {
     if (item == nullptr)
@@ -649,6 +664,7 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
         case CSearchMasterListSession::kBinChangedKind:
         case CSearchMasterListSession::kRecentSearchAddedKind:
         case CSearchMasterListSession::kRecentSearchChangedKind:
+        case CSearchMasterListSession::kRecentSearchRemovedKind:
             break;
         default:
             return CEvent::kNotHandledError;
@@ -671,6 +687,9 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
             break;
         case CSearchMasterListSession::kRecentSearchAddedKind:
             mInternals->handleRecentSearchAdded(static_cast<CMediaAssetRecentSearch*>(object));
+            break;
+        case CSearchMasterListSession::kRecentSearchRemovedKind:
+            mInternals->handleRecentSearchRemoved(static_cast<CMediaAssetRecentSearch*>(object));
             break;
         default:
             mInternals->handleChanged(CSearchMasterListCoreInternals::findChild(
