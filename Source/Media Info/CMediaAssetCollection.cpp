@@ -222,9 +222,15 @@ void CMediaAssetCollection::addMediaAsset(CMediaAsset* mediaAsset)
 
 void CMediaAssetCollection::addMediaAssets(const CMediaAssetArray& mediaAssets)
 {
-    for (CMediaAsset* mediaAsset : mediaAssets)
-        if (mInternals->mCounts.getCount(mediaAsset) == 0)
-            mInternals->append(mediaAsset);
+    // A search files up to a million assets at once: one lookup each, and the table and list sized once.
+    CMediaAssetCollectionInternals& internals = *mInternals;
+    UInt32 count = internals.mAssets.getCount() + mediaAssets.getCount();
+    internals.mCounts.reserve(count);
+    internals.mAssets.reserve(count);
+    CMediaAsset* const* assets = mediaAssets.getMediaAssets();
+    for (UInt32 i = 0; i < mediaAssets.getCount(); i++)
+        if (internals.mCounts.addIfAbsent(assets[i]))
+            internals.mAssets.add(assets[i]);
     setModified(true);
 }
 
@@ -285,11 +291,15 @@ UInt32 CMediaAssetCollection::getMediaAssetCount() const
     return mInternals->mAssets.getCount();
 }
 
+bool CMediaAssetCollection::holdsRepeatedMediaAssets() const
+{
+    return mInternals->mCounts.getItemCount() != mInternals->mAssets.getCount();
+}
+
+// Shared, not copied: the list itself owns nothing, and a change on either side copies it first.
 CMediaAssetArray CMediaAssetCollection::getMediaAssets() const
 {
-    CMediaAssetArray assets;
-    assets.addFrom(mInternals->mAssets);
-    return assets;
+    return mInternals->mAssets;
 }
 
 void CMediaAssetCollection::assign(const CMediaAssetCollection& other)

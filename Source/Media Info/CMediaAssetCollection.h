@@ -65,6 +65,8 @@ public:
     bool ownsMediaAssets() const;
     bool containsMediaAsset(const CMediaAsset* mediaAsset) const;
     UInt32 getMediaAssetCount() const;
+    // Whether some asset occurs more than once (a document may list one twice).
+    bool holdsRepeatedMediaAssets() const;
     // The same assets, owned by nobody.
     CMediaAssetArray getMediaAssets() const;
     // The other's assets and values; marked modified.

@@ -883,8 +883,14 @@ CTimeInfo CMediaAssetPlayer::getPlaybackHead() const
 
 CTimeInfo CMediaAssetPlayer::getCurrentItemDuration()
 {
-    mInternals->ensureItems();
-    return mInternals->mItems.empty() ? CTimeInfo(0.0f) : mInternals->currentItem().getDuration();
+    const CMediaAssetPlayerInternals& internals = *mInternals;
+    if (!internals.mItems.empty())
+        return internals.currentItem().getDuration();
+    // Before the list is built the current item is its first one: the controls ask this of every shown list,
+    // which may hold a million assets, and the list waits for playback.
+    if (CMediaAsset* asset = internals.getFirstAsset())
+        return asset->getDuration();
+    return (internals.mEditFile != nullptr) ? internals.mEditFile->getDuration() : CTimeInfo(0.0f);
 }
 
 void CMediaAssetPlayer::continueAfterMissingFile()

@@ -22,7 +22,8 @@ constexpr OSType kSenderParameter = 'SECN';
 constexpr OSType kRegisteredKinds[] = {CDatabase::kLibraryAddedKind, CDatabase::kLibraryUpdatedKind,
         CDatabase::kLibraryRemovedKind, CDatabase::kSetAddedKind, CDatabase::kSetUpdatedKind,
         CDatabase::kSetRemovedKind, CSearchMasterListSession::kBinAddedKind, CSearchMasterListSession::kBinChangedKind,
-        CSearchMasterListSession::kRecentSearchAddedKind, CSearchMasterListSession::kRecentSearchChangedKind};
+        CSearchMasterListSession::kRecentSearchAddedKind, CSearchMasterListSession::kRecentSearchChangedKind,
+        CSearchMasterListSession::kRecentSearchRemovedKind};
 
 constexpr UInt32 kHeadingCount = 5;
 
@@ -36,37 +37,58 @@ bool sIsHeadingKind(UInt32 kind)
     return (kind < 9) && ((kind % 2) == 0);
 }
 
-// The assets of collections in order: those appended as they are, and those appended only when not in yet.
+// The assets of collections in order: those appended as they are, and those appended only when not in yet. The
+// first collection is taken whole, shared rather than copied, when it holds each asset once, and the set of assets
+// seen is built only when a second one comes: a lone selected search of a million assets costs no lookups.
 struct SAssetGathering {
-    explicit SAssetGathering(UInt32 expectedCount)
-    {
-        mAssets.reserve(expectedCount);
-        mSeen.reserve(expectedCount);
-    }
+    explicit SAssetGathering(UInt32 expectedCount) : mExpectedCount(expectedCount) {}
 
     void appendAll(const CMediaAssetArray& mediaAssets)
     {
+        if (mAssets.isEmpty()) {
+            mAssets = mediaAssets;
+            return;
+        }
+        mAssets.reserve(mExpectedCount);
         mAssets.addFrom(mediaAssets);
-        for (CMediaAsset* mediaAsset : mediaAssets)
-            mSeen.insert(mediaAsset);
     }
 
-    void appendNew(const CMediaAssetArray& mediaAssets)
+    void appendNew(const CMediaAssetCollection& collection)
     {
+        CMediaAssetArray mediaAssets = collection.getMediaAssets();
+        if (mAssets.isEmpty() && !collection.holdsRepeatedMediaAssets()) {
+            mAssets = mediaAssets;
+            return;
+        }
+        noteSeen();
+        mAssets.reserve(mExpectedCount);
         for (CMediaAsset* mediaAsset : mediaAssets)
             if (mSeen.insert(mediaAsset).second)
                 mAssets.add(mediaAsset);
+        mSeenCount = mAssets.getCount();
     }
 
     void appendNewOfTree(const CMediaAssetSet& set)
     {
-        appendNew(set.getMediaAssets());
+        appendNew(set);
         for (UInt32 i = 0; i < set.getChildCount(); i++)
             appendNewOfTree(*set.getChildAtIndex(i));
     }
 
+    // The assets appended since the last look are seen too.
+    void noteSeen()
+    {
+        mSeen.reserve(mExpectedCount);
+        CMediaAsset* const* assets = mAssets.getMediaAssets();
+        for (UInt32 i = mSeenCount; i < mAssets.getCount(); i++)
+            mSeen.insert(assets[i]);
+        mSeenCount = mAssets.getCount();
+    }
+
+    UInt32 mExpectedCount;
     CMediaAssetArray mAssets;
     std::unordered_set<const CMediaAsset*> mSeen;
+    UInt32 mSeenCount = 0;
 };
 
 CMediaAssetSet* sSetOf(const CSMLItem* item)
@@ -173,6 +195,7 @@ struct CSearchMasterListCoreInternals {
     template <typename T> void handleUpdated(T* collection);
     void handleBinAdded(CMediaAssetBin* bin);
     void handleRecentSearchAdded(CMediaAssetRecentSearch* recentSearch);
+    void handleRecentSearchRemoved(const CMediaAssetRecentSearch* recentSearch);
     void handleChanged(CSMLItem* item);
 
     bool isOnlyKind(UInt32 count) const { return (mTotalCount != 0) && (mTotalCount == count); }
@@ -437,14 +460,14 @@ void CSearchMasterListCoreInternals::updateSelection()
             }
             case CSMLItem::kKindSet:
                 if (item->isOpened())
-                    gathering.appendNew(item->getCollection()->getMediaAssets());
+                    gathering.appendNew(*item->getCollection());
                 else
                     gathering.appendNewOfTree(*static_cast<CSMLItemSet*>(item)->getSet());
                 break;
             case CSMLItem::kKindSmartSet:
             case CSMLItem::kKindBin:
             case CSMLItem::kKindRecentSearch:
-                gathering.appendNew(item->getCollection()->getMediaAssets());
+                gathering.appendNew(*item->getCollection());
                 break;
             default:
                 break;
@@ -540,6 +563,19 @@ void CSearchMasterListCoreInternals::handleRecentSearchAdded(CMediaAssetRecentSe
     updateSelection();
 }
 
+void CSearchMasterListCoreInternals::handleRecentSearchRemoved(const CMediaAssetRecentSearch* recentSearch)
+{
+    // None when the list's own removal took the row first.
+    CSMLItem* row = findRecentSearchRow(recentSearch);
+    if (row == nullptr)
+        return;
+    bool wasSelected = isSelected(row);
+    removeRow(row);
+    sendReloadChildren(&getHeading(CSMLItem::kKindRecentSearchesHeading));
+    if (wasSelected)
+        updateSelection();
+}
+
 void CSearchMasterListCoreInternals::handleChanged(CSMLItem* item)
 {
     if (item == nullptr)
@@ -628,6 +664,7 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
         case CSearchMasterListSession::kBinChangedKind:
         case CSearchMasterListSession::kRecentSearchAddedKind:
         case CSearchMasterListSession::kRecentSearchChangedKind:
+        case CSearchMasterListSession::kRecentSearchRemovedKind:
             break;
         default:
             return CEvent::kNotHandledError;
@@ -650,6 +687,9 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
             break;
         case CSearchMasterListSession::kRecentSearchAddedKind:
             mInternals->handleRecentSearchAdded(static_cast<CMediaAssetRecentSearch*>(object));
+            break;
+        case CSearchMasterListSession::kRecentSearchRemovedKind:
+            mInternals->handleRecentSearchRemoved(static_cast<CMediaAssetRecentSearch*>(object));
             break;
         default:
             mInternals->handleChanged(CSearchMasterListCoreInternals::findChild(
@@ -933,7 +973,7 @@ const CMediaAssetArray& CSearchMasterListCore::getSearchableMediaAssets() const
     for (CSMLItem* item : libraries)
         gathering.appendAll(item->getCollection()->getMediaAssets());
     for (CSMLItem* item : sets)
-        gathering.appendNew(item->getCollection()->getMediaAssets());
+        gathering.appendNew(*item->getCollection());
     mInternals->mSearchable = gathering.mAssets;
     mInternals->mIsSearchableCurrent = true;
     return mInternals->mSearchable;

@@ -3,8 +3,9 @@
 // session provides it; the list holds it without owning it.
 //
 // The session's events, class 'Cust', sent to every registered handler with the session's sender ('SECN'):
-// 'SS01' a bin was added and 'SS02' a bin's assets changed ('MABi' the bin), 'SS03' a recent search was added and
-// 'SS04' a recent search's assets changed ('MARS' the recent search).
+// 'SS01' a bin was added and 'SS02' a bin's assets changed ('MABi' the bin), 'SS03' a recent search was added,
+// 'SS04' a recent search's assets changed and 'SS05' a recent search is about to be deleted ('MARS' the recent
+// search).
 
 #pragma once
 
@@ -22,6 +23,7 @@ public:
     static constexpr OSType kBinChangedKind = 'SS02';
     static constexpr OSType kRecentSearchAddedKind = 'SS03';
     static constexpr OSType kRecentSearchChangedKind = 'SS04';
+    static constexpr OSType kRecentSearchRemovedKind = 'SS05';
     static constexpr OSType kBinParameter = 'MABi';
     static constexpr OSType kRecentSearchParameter = 'MARS';
 
@@ -47,7 +49,8 @@ public:
 
     virtual UInt32 getRecentSearchCount() const = 0;
     virtual CMediaAssetRecentSearch* getRecentSearchAtIndex(UInt32 index) const = 0;
-    // Deletes it and marks the session modified, without an event.
+    // Sends 'SS05' while the recent search still lives, then deletes it and marks the session modified; nothing
+    // for one the session does not hold.
     virtual void removeRecentSearch(CMediaAssetRecentSearch* recentSearch) = 0;
     // 'SS04' for each recent search.
     virtual void removeMediaAssetsFromRecentSearches(const CMediaAssetArray& mediaAssets,

@@ -342,6 +342,8 @@ void CSearchSession::removeRecentSearch(CMediaAssetRecentSearch* recentSearch)
 {
     if (!mInternals->mRecentSearches.contains(recentSearch))
         return;
+    // Whoever shows it lets go of it before it goes.
+    sSendCollectionEvent(kRecentSearchRemovedKind, kRecentSearchParameter, recentSearch, this);
     mInternals->mRecentSearches.remove(recentSearch);
     setDirty(true);
 }

@@ -10,7 +10,8 @@
 // goes through CSessionDocument.
 //
 // Events, class 'Cust', sent at once with the session as sender ('SECN'): 'SS01' a bin was added, 'SS02' a bin's
-// assets changed ('MABi' the bin), 'SS03' a recent search was added, 'SS04' its assets changed ('MARS'). 'AsRm'
+// assets changed ('MABi' the bin), 'SS03' a recent search was added, 'SS04' its assets changed, 'SS05' it is about
+// to be deleted ('MARS'). 'AsRm'
 // from the database takes the removed assets out of every bin and recent search. Main thread only.
 
 #pragma once

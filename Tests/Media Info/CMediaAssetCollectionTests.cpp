@@ -51,6 +51,17 @@ TEST_F(CMediaAssetCollectionTests, AddingTwiceKeepsOneButStoredDuplicatesStay)
     collection.addMediaAsset(mAssets[0]);
     collection.addMediaAsset(mAssets[0]);
     EXPECT_EQ(collection.getMediaAssetCount(), 1u);
+    // Many at once: those held and those given twice go in once, in their order.
+    CMediaAssetArray many;
+    for (int i : {2, 0, 2, 1, 3, 1})
+        many.add(mAssets[(size_t) i]);
+    collection.addMediaAssets(many);
+    CMediaAssetArray added = collection.getMediaAssets();
+    const int order[] = {0, 2, 1, 3};
+    ASSERT_EQ(added.getCount(), 4u);
+    for (UInt32 i = 0; i < 4; i++)
+        EXPECT_EQ(added[i], mAssets[(size_t) order[i]]) << i;
+    EXPECT_FALSE(collection.holdsRepeatedMediaAssets());
 
     CDictionaryX dictionary;
     dictionary.setArray(kMediaAssets, sArrayOf({sReference(2), sReference(2), sReference(9), sReference(1)}));
@@ -61,12 +72,16 @@ TEST_F(CMediaAssetCollectionTests, AddingTwiceKeepsOneButStoredDuplicatesStay)
     EXPECT_EQ(assets[1], mAssets[1]);
     EXPECT_EQ(assets[2], mAssets[0]);
     EXPECT_FALSE(read.isModified());
+    EXPECT_TRUE(read.holdsRepeatedMediaAssets());
 
     read.removeMediaAsset(mAssets[1]);
     EXPECT_TRUE(read.containsMediaAsset(mAssets[1]));
     read.removeMediaAssets(CMediaAssetArray(mAssets[1], false));
     EXPECT_FALSE(read.containsMediaAsset(mAssets[1]));
     EXPECT_EQ(read.getMediaAssetCount(), 1u);
+    EXPECT_FALSE(read.holdsRepeatedMediaAssets());
+    // What was handed out before the change keeps what it held.
+    EXPECT_EQ(assets.getCount(), 3u);
 }
 
 TEST_F(CMediaAssetCollectionTests, OlderReferencesAreReadAndWrittenUnderTheCurrentKey)

@@ -69,6 +69,8 @@ public:
     }
     void removeRecentSearch(CMediaAssetRecentSearch* recentSearch) override
     {
+        if (mRecentSearches.contains(recentSearch))
+            send(kRecentSearchRemovedKind, kRecentSearchParameter, recentSearch);
         mRecentSearches.remove(recentSearch);
         setDirty(true);
     }

@@ -821,6 +821,36 @@ TEST_F(CSearchMasterListCoreTests, RecentSearchesAreRemoved)
     EXPECT_TRUE(heading(8).getChildren().isEmpty());
 }
 
+// Removed by the session itself, not through the list: the row goes while the search still lives, and with a
+// selected one its assets leave the outline; another session's removal changes nothing.
+TEST_F(CSearchMasterListCoreTests, ARecentSearchRemovedByItsSessionTakesItsRowAlong)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    list();
+    CMediaAssetRecentSearch* door = mSession.addRecentSearch(CString("door"), sArray(sAddAssets(foley, 1)));
+    CMediaAssetRecentSearch* rain = mSession.addRecentSearch(CString("rain"), sArray(sAddAssets(foley, 2)));
+    CMasterListTestSession other;
+    mOutline.mHeard.clear();
+    mSession.send('SS05', 'MARS', door, &other);
+    EXPECT_TRUE(mOutline.kinds().empty());
+    EXPECT_EQ(heading(8).getChildren().getCount(), 2u);
+
+    mSession.removeRecentSearch(door);
+    EXPECT_EQ(mOutline.kinds(), std::vector<OSType>{kReload});
+    ASSERT_EQ(heading(8).getChildren().getCount(), 1u);
+    EXPECT_EQ(list().getItemObject(row(8, {0})), rain);
+    EXPECT_EQ(list().getSelectedItems().getCount(), 1u);
+
+    mOutline.mHeard.clear();
+    mSession.removeRecentSearch(rain);
+    EXPECT_EQ(mOutline.kinds(), (std::vector<OSType>{kReload, kShow}));
+    EXPECT_TRUE(mOutline.shownAssets().empty());
+    EXPECT_TRUE(heading(8).getChildren().isEmpty());
+    EXPECT_TRUE(list().getSelectedItems().isEmpty());
+    bool plural = false;
+    EXPECT_FALSE(list().isMenuBarActionEnabled(16, plural));
+}
+
 TEST_F(CSearchMasterListCoreTests, AssetsLeaveTheSelectedCollectionsOrTheDatabase)
 {
     CMediaAssetLibrary* foley = sAddLibrary("Foley");
@@ -941,4 +971,21 @@ TEST_F(CSearchMasterListCoreTests, ALibraryWhoseParentHasNoRowBringsTheWholeBran
     EXPECT_EQ(list().getItemObject(row(0, {1, 0})), tapes);
     EXPECT_EQ(mOutline.kinds(), (std::vector<OSType>{kReload, kExpand}));
     EXPECT_EQ(mOutline.mHeard[0].mItem, &heading(0));
+}
+
+// A stored search may list an asset twice: selected alone it still shows the asset once, in its first place.
+TEST_F(CSearchMasterListCoreTests, ALoneSearchListingAnAssetTwiceShowsItOnce)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    std::vector<CMediaAsset*> assets = sAddAssets(foley, 2);
+    list();
+    CDictionaryX stored;
+    stored.setArray(CString("mediaAssets"), sArrayOf({assets[1]->getMediaAssetReference(),
+            assets[0]->getMediaAssetReference(), assets[1]->getMediaAssetReference()}));
+    TPtrArray<CMediaAssetLibrary*> libraries(foley);
+    auto* twice = new CMediaAssetRecentSearch(stored, CMediaAssetLibrary::sResolveMediaAssetReference, &libraries);
+    ASSERT_EQ(twice->getMediaAssetCount(), 3u);
+    mSession.mRecentSearches.add(twice);
+    mSession.send('SS03', 'MARS', twice);
+    EXPECT_EQ(mOutline.shownAssets(), (std::vector<CMediaAsset*>{assets[1], assets[0]}));
 }

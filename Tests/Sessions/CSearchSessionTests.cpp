@@ -193,6 +193,36 @@ TEST_F(CSearchSessionTests, RemovedAssetsReachEveryBinAndSearchAndModifyOnlyWhen
     EXPECT_EQ(session.getRecentSearchCount(), 1u);
 }
 
+// Whoever shows a recent search hears of its removal while it still lives; one the session does not hold goes
+// unannounced.
+TEST_F(CSearchSessionTests, RemovingARecentSearchAnnouncesItBeforeItGoes)
+{
+    CSearchSession session;
+    CMediaAssetRecentSearch* door = session.addRecentSearch(CString("door"), assets({0, 1}));
+    session.addRecentSearch(CString("wind"), CMediaAssetArray());
+    SBroadcastRecorder events({CSearchSession::kRecentSearchRemovedKind}, CSearchSession::kRecentSearchParameter);
+    std::vector<UInt32> heldCounts;
+    events.mOnEvent = [&](const CEvent& event) {
+        auto* recentSearch = static_cast<const CMediaAssetRecentSearch*>(
+                event.getObjectParameter(CSearchSession::kRecentSearchParameter));
+        heldCounts.push_back(recentSearch->getMediaAssetCount());
+        heldCounts.push_back(session.getRecentSearchCount());
+    };
+    CMediaAssetRecentSearch stranger{CString("stranger")};
+    session.setDirty(false);
+    session.removeRecentSearch(&stranger);
+    EXPECT_TRUE(events.mKinds.empty());
+    EXPECT_FALSE(session.isDirty());
+
+    session.removeRecentSearch(door);
+    EXPECT_EQ(events.mKinds, (std::vector<OSType>{'SS05'}));
+    EXPECT_EQ(events.mObjects, (std::vector<const void*>{door}));
+    EXPECT_EQ(events.mSenders, (std::vector<const void*>{session.getEventSender()}));
+    EXPECT_EQ(heldCounts, (std::vector<UInt32>{2, 2}));
+    EXPECT_EQ(session.getRecentSearchCount(), 1u);
+    EXPECT_TRUE(session.isDirty());
+}
+
 TEST_F(CSearchSessionTests, ProcessorEventsAreHandedOnAndTheRestRefused)
 {
     CSearchSession session;

@@ -24,12 +24,28 @@ public:
     }
     UInt32 getItemCount() const { return mItemCount; }
 
+    // Room for count items in all, so that adding up to that many rehashes nothing.
+    void reserve(UInt32 count)
+    {
+        size_t size = mSlots.empty() ? 16 : mSlots.size();
+        while ((UInt64) count * 4 > size * 3)
+            size *= 2;
+        if (size > mSlots.size())
+            rehash(size);
+    }
+    // Adds the item when it is not there yet; true when it was added.
+    bool addIfAbsent(const T* item)
+    {
+        uintptr_t& slot = makeRoomAndFind(item);
+        if (slot != 0)
+            return false;
+        slot = (uintptr_t) item;
+        mItemCount++;
+        return true;
+    }
     void add(const T* item)
     {
-        static_assert(alignof(T) > 1, "the low bit of an address marks a count");
-        if ((mItemCount + 1) * 4 > mSlots.size() * 3)
-            grow();
-        uintptr_t& slot = mSlots[find(item)];
+        uintptr_t& slot = makeRoomAndFind(item);
         if (slot == 0) {
             slot = (uintptr_t) item;
             mItemCount++;
@@ -74,6 +90,14 @@ private:
     static constexpr uintptr_t kMultipleFlag = 1;
 
     static const T* getItem(uintptr_t slot) { return (const T*) (slot & ~kMultipleFlag); }
+    // The item's slot, or the empty one where it goes, with room for one item more.
+    uintptr_t& makeRoomAndFind(const T* item)
+    {
+        static_assert(alignof(T) > 1, "the low bit of an address marks a count");
+        if ((mItemCount + 1) * 4 > mSlots.size() * 3)
+            grow();
+        return mSlots[find(item)];
+    }
     size_t getHome(const T* item) const
     {
         // Fibonacci hashing: the high bits of the product spread addresses that differ only in their low bits.
@@ -101,9 +125,11 @@ private:
     {
         return const_cast<uintptr_t*>(static_cast<const TPointerCounts*>(this)->findItem(item));
     }
-    void grow()
+    void grow() { rehash(mSlots.empty() ? 16 : 2 * mSlots.size()); }
+    // Every entry moved into a table of size slots, a power of two.
+    void rehash(size_t size)
     {
-        std::vector<uintptr_t> slots(mSlots.empty() ? 16 : 2 * mSlots.size());
+        std::vector<uintptr_t> slots(size);
         slots.swap(mSlots);
         mShift = 64 - __builtin_ctzll(mSlots.size());
         for (uintptr_t slot : slots)

@@ -15,7 +15,8 @@ struct SItem {
 } // namespace
 
 // Random adds and removals over a few hundred items, whose addresses cluster in one array as assets' do, checked
-// after every step against a plain map: runs of neighbouring slots form and are cut in every way.
+// after every step against a plain map: runs of neighbouring slots form and are cut in every way, and tables made
+// larger ahead of time keep every count.
 TEST(TPointerCountsTests, AgreesWithAMapThroughRandomChanges)
 {
     std::vector<SItem> items(300);
@@ -24,7 +25,9 @@ TEST(TPointerCountsTests, AgreesWithAMapThroughRandomChanges)
     std::mt19937 random(7);
     for (int step = 0; step < 60000; step++) {
         const SItem* item = &items[random() % items.size()];
-        switch (random() % 4) {
+        if (step % 997 == 0)
+            counts.reserve((UInt32) (random() % 700));
+        switch (random() % 5) {
             case 0:
             case 1:
                 counts.add(item);
@@ -37,9 +40,16 @@ TEST(TPointerCountsTests, AgreesWithAMapThroughRandomChanges)
                     expected.erase(found);
                 break;
             }
-            default:
+            case 3:
                 ASSERT_EQ(counts.removeEvery(item), expected.erase(item) != 0);
                 break;
+            default: {
+                bool isAbsent = !expected.contains(item);
+                ASSERT_EQ(counts.addIfAbsent(item), isAbsent);
+                if (isAbsent)
+                    expected[item] = 1;
+                break;
+            }
         }
         ASSERT_EQ(counts.getItemCount(), expected.size()) << step;
         for (const SItem& other : items) {

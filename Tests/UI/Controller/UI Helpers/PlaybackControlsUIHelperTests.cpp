@@ -123,6 +123,24 @@ TEST(PlaybackControlsUIHelperTests, StatesAndTheirEnabling)
     EXPECT_EQ(strip.mListener.count("finished"), 1u);
 }
 
+// The slider's length is the first asset's from the moment a list is set, and stays so once playing starts it.
+TEST(PlaybackControlsUIHelperTests, TheSliderShowsTheFirstAssetsLengthBeforeAndAfterPlaying)
+{
+    SPlaybackStage stage;
+    EXPECT_EQ(sRunProgram({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", stage.mLibrary.getPath("short.wav"),
+                           "synth", "2", "sine", "330"}),
+              0);
+    CMediaAssetArray assets(stage.mLibrary.addAsset({"short.wav"}), false);
+    assets.addFrom(stage.makeWaves({"long.wav"}));
+    STransportStrip strip;
+    strip.mHelper->setEnabled(true);
+    strip.mHelper->setMediaAssets(assets);
+    EXPECT_NEAR(strip.mSlider->getTotalTime().getSecondCount(), 2.0, 0.01);
+    strip.mHelper->play();
+    EXPECT_NEAR(strip.mSlider->getTotalTime().getSecondCount(), 2.0, 0.01);
+    strip.mHelper->stop();
+}
+
 TEST(PlaybackControlsUIHelperTests, EventsItHandlesAnswerZeroAndOthersNotHandled)
 {
     SPlaybackStage stage;

@@ -117,9 +117,7 @@ RegionSpotterUIController::~RegionSpotterUIController() = default;
 
 void RegionSpotterUIController::setMediaAssets(const CMediaAssetArray& mediaAssets)
 {
-    mMediaAssets = CMediaAssetArray();
-    for (CMediaAsset* asset : mediaAssets)
-        mMediaAssets.add(asset);
+    mMediaAssets = mediaAssets;
 }
 
 void RegionSpotterUIController::setEditMediaFileSelectionDuration(const CTimeInfo& duration, UInt16 channelCount)

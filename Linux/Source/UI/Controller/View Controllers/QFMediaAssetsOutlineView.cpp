@@ -496,8 +496,8 @@ void QFMediaAssetsOutlineView::reloadRows()
 
 void QFMediaAssetsOutlineView::setMediaAssets(const CMediaAssetArray& mediaAssets)
 {
-    mMediaAssets.removeAll();
-    mMediaAssets.addFrom(mediaAssets);
+    // Shared with the caller rather than copied: a search hands over up to a million assets.
+    mMediaAssets = mediaAssets;
     reloadRows();
 }
 

@@ -289,3 +289,42 @@ TEST_F(SearchWindowSearchingTests, ASearchAfterARemovedRecentSearchIsShownToo)
     ASSERT_EQ(session().getRecentSearchCount(), 1U);
     EXPECT_EQ(list().allMediaAssets().getCount(), 5U);
 }
+
+// A recent search removed by the session itself, not through the master list: its row goes before it does, so that
+// what the list draws afterwards reads no freed search; a selected one takes its assets out of the asset list.
+TEST_F(SearchWindowSearchingTests, ARecentSearchRemovedByTheSessionLeavesTheMasterList)
+{
+    SearchWindowController& controller = make();
+    controller.showWindow();
+    QFSearchMasterOutlineView& master = controller.getSearchMasterOutlineView();
+    for (const char* text : {"door", "rain", "wind"}) {
+        controller.getSearchField().setText(QString::fromUtf8(text));
+        controller.newSearch();
+    }
+    ASSERT_EQ(session().getRecentSearchCount(), 3U);
+    // The texts the outline draws under the recent searches' heading, each read from its row.
+    QModelIndex heading = master.indexForItem(master.searchMasterListCore()->getTopLevelItems()[4]);
+    auto drawn = [&] {
+        std::vector<std::string> texts;
+        for (int row = 0; row < master.model()->rowCount(heading); row++)
+            texts.push_back(master.model()->index(row, 0, heading).data().toString().toStdString());
+        master.viewport()->grab();
+        return texts;
+    };
+    std::vector<std::string> texts = drawn();
+    ASSERT_EQ(texts.size(), 3U);
+
+    // One not selected: the shown search stays.
+    session().removeRecentSearch(session().getRecentSearchAtIndex(0));
+    EXPECT_EQ(drawn(), (std::vector<std::string>{texts[1], texts[2]}));
+    EXPECT_EQ(master.searchMasterListCore()->getSelectedItems().getCount(), 1U);
+    EXPECT_EQ(list().allMediaAssets().getCount(), 5U);
+
+    // The selected one: nothing is selected or shown any more.
+    session().removeRecentSearch(session().getRecentSearchAtIndex(1));
+    EXPECT_EQ(drawn(), (std::vector<std::string>{texts[1]}));
+    EXPECT_TRUE(master.searchMasterListCore()->getSelectedItems().isEmpty());
+    EXPECT_EQ(list().allMediaAssets().getCount(), 0U);
+    EXPECT_TRUE(controller.performAction(QStringLiteral("mbRemoveAllRecentSearches")));
+    EXPECT_TRUE(drawn().empty());
+}
