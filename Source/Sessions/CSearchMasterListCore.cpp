@@ -23,7 +23,7 @@ constexpr OSType kRegisteredKinds[] = {CDatabase::kLibraryAddedKind, CDatabase::
         CDatabase::kLibraryRemovedKind, CDatabase::kSetAddedKind, CDatabase::kSetUpdatedKind,
         CDatabase::kSetRemovedKind, CSearchMasterListSession::kBinAddedKind, CSearchMasterListSession::kBinChangedKind,
         CSearchMasterListSession::kRecentSearchAddedKind, CSearchMasterListSession::kRecentSearchChangedKind,
-        CSearchMasterListSession::kRecentSearchRemovedKind};
+        CSearchMasterListSession::kRecentSearchRemovedKind, CSearchMasterListSession::kBinRemovedKind};
 
 constexpr UInt32 kHeadingCount = 5;
 
@@ -196,6 +196,7 @@ struct CSearchMasterListCoreInternals {
     void handleBinAdded(CMediaAssetBin* bin);
     void handleRecentSearchAdded(CMediaAssetRecentSearch* recentSearch);
     void handleRecentSearchRemoved(const CMediaAssetRecentSearch* recentSearch);
+    void handleBinRemoved(const CMediaAssetBin* bin);
     void handleChanged(CSMLItem* item);
 
     bool isOnlyKind(UInt32 count) const { return (mTotalCount != 0) && (mTotalCount == count); }
@@ -576,6 +577,20 @@ void CSearchMasterListCoreInternals::handleRecentSearchRemoved(const CMediaAsset
         updateSelection();
 }
 
+void CSearchMasterListCoreInternals::handleBinRemoved(const CMediaAssetBin* bin)
+{
+    // None when the list's own removal took the row first.
+    CSMLItem* row = findBinRow(bin);
+    if (row == nullptr)
+        return;
+    bool wasSelected = isSelected(row);
+    removeRow(row);
+    sendReloadChildren(&getHeading(CSMLItem::kKindBinsHeading));
+    updateBinRows(true);
+    if (wasSelected)
+        updateSelection();
+}
+
 void CSearchMasterListCoreInternals::handleChanged(CSMLItem* item)
 {
     if (item == nullptr)
@@ -665,6 +680,7 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
         case CSearchMasterListSession::kRecentSearchAddedKind:
         case CSearchMasterListSession::kRecentSearchChangedKind:
         case CSearchMasterListSession::kRecentSearchRemovedKind:
+        case CSearchMasterListSession::kBinRemovedKind:
             break;
         default:
             return CEvent::kNotHandledError;
@@ -675,7 +691,7 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
             (event.getObjectParameter(kSenderParameter) != mInternals->mSession.getEventSender()))
         return kNoError;
     bool isBinEvent = (kind == CSearchMasterListSession::kBinAddedKind) ||
-            (kind == CSearchMasterListSession::kBinChangedKind);
+            (kind == CSearchMasterListSession::kBinChangedKind) || (kind == CSearchMasterListSession::kBinRemovedKind);
     OSType parameter = isBinEvent ? CSearchMasterListSession::kBinParameter :
             CSearchMasterListSession::kRecentSearchParameter;
     void* object = event.hasParameter(parameter) ? event.getObjectParameter(parameter) : nullptr;
@@ -690,6 +706,9 @@ SError CSearchMasterListCore::handleEvent(const CEvent& event)
             break;
         case CSearchMasterListSession::kRecentSearchRemovedKind:
             mInternals->handleRecentSearchRemoved(static_cast<CMediaAssetRecentSearch*>(object));
+            break;
+        case CSearchMasterListSession::kBinRemovedKind:
+            mInternals->handleBinRemoved(static_cast<CMediaAssetBin*>(object));
             break;
         default:
             mInternals->handleChanged(CSearchMasterListCoreInternals::findChild(

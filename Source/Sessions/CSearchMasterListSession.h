@@ -24,6 +24,7 @@ public:
     static constexpr OSType kRecentSearchAddedKind = 'SS03';
     static constexpr OSType kRecentSearchChangedKind = 'SS04';
     static constexpr OSType kRecentSearchRemovedKind = 'SS05';
+    static constexpr OSType kBinRemovedKind = 'SS06';
     static constexpr OSType kBinParameter = 'MABi';
     static constexpr OSType kRecentSearchParameter = 'MARS';
 
@@ -37,8 +38,8 @@ public:
     virtual CMediaAssetBin* getBinAtIndex(UInt32 index) const = 0;
     // Appends a new bin, marks the session modified and sends 'SS01'; the bin does not become current.
     virtual CMediaAssetBin* addBin(const CString& name) = 0;
-    // Deletes the bin and marks the session modified, without an event; the first remaining bin becomes current
-    // when it was.
+    // Sends 'SS06' while the bin still lives (the first remaining bin already current when it was), then deletes it
+    // and marks the session modified; a default bin, current, takes the last one's place (with its 'SS01').
     virtual void removeBin(CMediaAssetBin* bin) = 0;
     // None only while the session has no bins.
     virtual CMediaAssetBin* getCurrentBin() const = 0;

@@ -273,12 +273,17 @@ void CSearchSession::removeBin(CMediaAssetBin* bin)
     CSearchSessionInternals& internals = *mInternals;
     if (!internals.mBins.contains(bin))
         return;
-    bool wasCurrent = bin == internals.mCurrentBin;
+    // The current bin moves on first, so that whoever shows the bin, told while it still lives, lets go of it and
+    // marks the new current one; with no bin left, a default one is current before it is announced.
+    if (bin == internals.mCurrentBin)
+        internals.mCurrentBin = (internals.mBins[0] != bin) ? internals.mBins[0] :
+                ((internals.mBins.getCount() > 1) ? internals.mBins[1] : nullptr);
+    sSendCollectionEvent(kBinRemovedKind, kBinParameter, bin, this);
     internals.mBins.remove(bin);
-    if (internals.mBins.isEmpty())
-        internals.mCurrentBin = addBin(CString(kDefaultBinName));
-    else if (wasCurrent)
-        internals.mCurrentBin = internals.mBins[0];
+    if (internals.mBins.isEmpty()) {
+        internals.addDefaultBin();
+        sSendCollectionEvent(kBinAddedKind, kBinParameter, internals.mCurrentBin, this);
+    }
     setDirty(true);
 }
 

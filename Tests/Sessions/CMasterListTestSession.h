@@ -39,9 +39,12 @@ public:
     }
     void removeBin(CMediaAssetBin* bin) override
     {
-        mBins.remove(bin);
+        if (!mBins.contains(bin))
+            return;
         if (bin == mCurrentBin)
-            mCurrentBin = mBins.isEmpty() ? nullptr : mBins[0];
+            mCurrentBin = (mBins[0] != bin) ? mBins[0] : ((mBins.getCount() > 1) ? mBins[1] : nullptr);
+        send(kBinRemovedKind, kBinParameter, bin);
+        mBins.remove(bin);
         setDirty(true);
     }
     CMediaAssetBin* getCurrentBin() const override { return mCurrentBin; }

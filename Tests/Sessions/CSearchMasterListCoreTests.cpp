@@ -851,6 +851,30 @@ TEST_F(CSearchMasterListCoreTests, ARecentSearchRemovedByItsSessionTakesItsRowAl
     EXPECT_FALSE(list().isMenuBarActionEnabled(16, plural));
 }
 
+// Removed by the session itself: the row goes while the bin still lives, the new current bin is marked, and a
+// selected bin's assets leave the outline; another session's removal changes nothing.
+TEST_F(CSearchMasterListCoreTests, ABinRemovedByItsSessionTakesItsRowAlong)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    CMediaAssetBin* first = mSession.mCurrentBin;
+    first->addMediaAssets(sArray(sAddAssets(foley, 2)));
+    CMediaAssetBin* second = mSession.addBin(CString("Second"));
+    list();
+    select({&row(6, {0})});
+    CMasterListTestSession other;
+    mOutline.mHeard.clear();
+    mSession.send('SS06', 'MABi', first, &other);
+    EXPECT_TRUE(mOutline.kinds().empty());
+    EXPECT_EQ(heading(6).getChildren().getCount(), 2u);
+
+    mSession.removeBin(first);
+    ASSERT_EQ(heading(6).getChildren().getCount(), 1u);
+    EXPECT_EQ(list().getItemObject(row(6, {0})), second);
+    EXPECT_TRUE(row(6, {0}).isMarked());
+    EXPECT_TRUE(list().getSelectedItems().isEmpty());
+    EXPECT_TRUE(mOutline.shownAssets().empty());
+}
+
 TEST_F(CSearchMasterListCoreTests, AssetsLeaveTheSelectedCollectionsOrTheDatabase)
 {
     CMediaAssetLibrary* foley = sAddLibrary("Foley");

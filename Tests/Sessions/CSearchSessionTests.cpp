@@ -223,6 +223,45 @@ TEST_F(CSearchSessionTests, RemovingARecentSearchAnnouncesItBeforeItGoes)
     EXPECT_TRUE(session.isDirty());
 }
 
+// A bin's removal is told while the bin still lives, the bin that takes its place already current; the last one's
+// default successor is current when it is announced.
+TEST_F(CSearchSessionTests, RemovingABinAnnouncesItBeforeItGoes)
+{
+    CSearchSession session;
+    CMediaAssetBin* first = session.getCurrentBin();
+    first->addMediaAssets(assets({0, 1}));
+    CMediaAssetBin* keepers = session.addBin(CString("Keepers"));
+    SBroadcastRecorder events({CSearchSession::kBinAddedKind, CSearchSession::kBinRemovedKind},
+            CSearchSession::kBinParameter);
+    std::vector<const void*> currentBins;
+    std::vector<UInt32> heldCounts;
+    events.mOnEvent = [&](const CEvent& event) {
+        currentBins.push_back(session.getCurrentBin());
+        heldCounts.push_back(static_cast<const CMediaAssetBin*>(
+                event.getObjectParameter(CSearchSession::kBinParameter))->getMediaAssetCount());
+    };
+    CMediaAssetBin stranger{CString("stranger")};
+    session.setDirty(false);
+    session.removeBin(&stranger);
+    EXPECT_TRUE(events.mKinds.empty());
+    EXPECT_FALSE(session.isDirty());
+
+    session.removeBin(first);
+    EXPECT_EQ(events.mKinds, (std::vector<OSType>{'SS06'}));
+    EXPECT_EQ(events.mObjects, (std::vector<const void*>{first}));
+    EXPECT_EQ(currentBins, (std::vector<const void*>{keepers}));
+    EXPECT_EQ(heldCounts, (std::vector<UInt32>{2}));
+    EXPECT_TRUE(session.isDirty());
+
+    session.removeBin(keepers);
+    ASSERT_EQ(events.mKinds, (std::vector<OSType>{'SS06', 'SS06', 'SS01'}));
+    EXPECT_EQ(events.mObjects[1], keepers);
+    EXPECT_EQ(currentBins[1], nullptr);
+    EXPECT_EQ(events.mObjects[2], session.getCurrentBin());
+    EXPECT_EQ(currentBins[2], session.getCurrentBin());
+    EXPECT_EQ(sBinNames(session), (std::vector<std::string>{"Default Bin"}));
+}
+
 TEST_F(CSearchSessionTests, ProcessorEventsAreHandedOnAndTheRestRefused)
 {
     CSearchSession session;
