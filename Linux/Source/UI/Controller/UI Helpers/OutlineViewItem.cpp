@@ -2,6 +2,8 @@
 
 #include "TableColumns.h"
 
+#include "CParallelRuns.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -58,6 +60,16 @@ bool OutlineViewItem::isExpandable()
         mContainer = isContainer ? EContainer::kYes : EContainer::kNo;
     }
     return mContainer == EContainer::kYes;
+}
+
+void OutlineViewItem::askChildrenAreContainersInParallel()
+{
+    constexpr UInt64 kChildrenPerRun = 16384;
+    // Each node keeps its own answer: the runs write to nodes of their own.
+    CParallelRuns::run(mChildItemsArray.size(), kChildrenPerRun, [this](UInt64 start, UInt64 end) {
+        for (UInt64 i = start; i < end; i++)
+            mChildItemsArray[i]->isExpandable();
+    });
 }
 
 void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, size_t count, Dropped& dropped)

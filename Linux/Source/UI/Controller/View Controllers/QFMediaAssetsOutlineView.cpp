@@ -851,7 +851,7 @@ bool QFMediaAssetsOutlineView::viewportEvent(QEvent* event)
 
 UInt32 QFMediaAssetsOutlineView::getAnsweredMessages() const
 {
-    return kSortItems | kSortDescriptorsChanged | kSetObjectValue | kWriteItems;
+    return kSortItems | kSortDescriptorsChanged | kSetObjectValue | kWriteItems | kContainerFromAnyThread;
 }
 
 bool QFMediaAssetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource&,
