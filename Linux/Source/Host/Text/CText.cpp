@@ -572,6 +572,31 @@ struct SCollatedSort {
             mKeys[i] = keys.data() + offsets[i - start];
     }
 
+    // The C library's merge sort (that of qsort_r): the first count / 2 entries and the rest sorted each, then
+    // merged. The buffer holds as many entries.
+    void mergeSort(SCollatedEntry* entries, size_t count, SCollatedEntry* buffer) const
+    {
+        if (count <= 1)
+            return;
+        size_t half = count / 2;
+        mergeSort(entries, half, buffer);
+        mergeSort(entries + half, count - half, buffer);
+        mergeHalves(entries, half, count, buffer);
+    }
+
+    // The merge takes the first half's entry unless it compares greater.
+    void mergeHalves(SCollatedEntry* entries, size_t half, size_t count, SCollatedEntry* buffer) const
+    {
+        SCollatedEntry* first = entries;
+        SCollatedEntry* second = entries + half;
+        SCollatedEntry* merged = buffer;
+        while ((first < entries + half) && (second < entries + count))
+            *merged++ = (compare(*first, *second) <= 0) ? *first++ : *second++;
+        // The rest of the second half is in place already.
+        merged = std::copy(first, entries + half, merged);
+        std::copy(buffer, merged, entries);
+    }
+
     // The order of the collation keys (the order of ucol_strcoll); texts of different key hashes are unequal, so
     // that order stands without looking at their units.
     int compare(const SCollatedEntry& first, const SCollatedEntry& second) const
@@ -843,23 +868,31 @@ void CText::sortCollatedIndexes(const CText* const* texts, size_t count, uint32_
     inRuns(count, kTextsPerRun, [&](uint64_t start, uint64_t end) {
         sort.makeEntries((size_t) (start / kTextsPerRun), (size_t) start, (size_t) end, entries.data());
     });
-    // A stable merge sort, as the C library's qsort_r is: the runs sorted each, then merged in pairs (a merge
-    // takes the first run's entry of two equal ones), so that the same comparisons give the same order.
-    auto less = [&sort](const SCollatedEntry& first, const SCollatedEntry& second) {
-        return sort.compare(first, second) < 0;
-    };
-    inRuns(count, kTextsPerRun, [&](uint64_t start, uint64_t end) {
-        std::stable_sort(entries.begin() + (std::ptrdiff_t) start, entries.begin() + (std::ptrdiff_t) end, less);
+    // The C library's merge sort, whose halves down to a depth are sorted side by side and then merged a level at
+    // a time: the same comparisons as qsort_r, so the same order whatever the comparisons are.
+    size_t depth = 0;
+    while ((&inRuns != &serial) && ((count >> depth) > kTextsPerRun))
+        depth++;
+    std::vector<std::vector<std::pair<size_t, size_t>>> levels{{{0, count}}};
+    for (size_t level = 1; level <= depth; level++) {
+        levels.emplace_back();
+        for (auto [start, length] : levels[level - 1])
+            levels[level].insert(levels[level].end(), {{start, length / 2}, {start + length / 2, length - length / 2}});
+    }
+    std::vector<SCollatedEntry> buffer(count);
+    inRuns(levels.back().size(), 1, [&](uint64_t start, uint64_t end) {
+        for (uint64_t part = start; part < end; part++) {
+            auto [first, length] = levels.back()[part];
+            sort.mergeSort(entries.data() + first, length, buffer.data() + first);
+        }
     });
-    std::vector<SCollatedEntry> merged(count);
-    for (size_t width = kTextsPerRun; width < count; width *= 2) {
-        inRuns(count, width * 2, [&](uint64_t start, uint64_t end) {
-            auto first = entries.begin() + (std::ptrdiff_t) start;
-            auto middle = entries.begin() + (std::ptrdiff_t) std::min<uint64_t>(start + width, end);
-            std::merge(first, middle, middle, entries.begin() + (std::ptrdiff_t) end,
-                    merged.begin() + (std::ptrdiff_t) start, less);
+    for (size_t level = depth; level-- > 0;) {
+        inRuns(levels[level].size(), 1, [&](uint64_t start, uint64_t end) {
+            for (uint64_t part = start; part < end; part++) {
+                auto [first, length] = levels[level][part];
+                sort.mergeHalves(entries.data() + first, length / 2, length, buffer.data() + first);
+            }
         });
-        entries.swap(merged);
     }
     for (size_t i = 0; i < count; i++)
         outOrder[i] = entries[i].mIndex;
