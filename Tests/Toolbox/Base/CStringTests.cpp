@@ -174,7 +174,7 @@ TEST(CStringTests, SortsInTheOrderOfTheArraySort)
 
 // A list long enough to be keyed and sorted on several threads: the same order as the array sort, and equal texts
 // (names made of pieces, digits, case and composed or decomposed accents) in their first order.
-TEST(CStringTests, SortsALongListInTheOrderOfTheArraySort)
+TEST(CStringSortThreadsTests, ALongListSortsOnSeveralThreadsInTheOrderOfTheArraySort)
 {
     const char* pieces[] = {"Take", "take", "TAKE", "caf\xC3\xA9", "cafe\xCC\x81", "CAF\xC3\x89", "cafe", "9", "10",
             "010", " ", "-", "\xC3\x85", "A\xCC\x8A", "\xE2\x84\xAB", "z", "\xEF\xAC\x81"};

@@ -261,8 +261,8 @@ TEST_F(OutlineViewDataSourceTests, ALongListSortsByTextSortObjectsAsAPlainStable
         mView.getTableColumns().setSortDescriptors({{"name", ascending}});
         ASSERT_EQ(model.rowCount(), (int) expected.size());
         for (int row = 0; row < model.rowCount(); row++)
-            ASSERT_EQ(model.itemForIndex(model.index(row, 0))->outlineViewDataSourceItem()->mItem, expected[(size_t) row])
-                    << row;
+            ASSERT_EQ(model.itemForIndex(model.index(row, 0))->outlineViewDataSourceItem()->mItem,
+                      expected[(size_t) row]) << row;
     }
 }
 

@@ -773,8 +773,9 @@ void QFMediaAssetsOutlineView::setMediaAssetsOpenedAsContainersArray(const CArra
             continue;
         auto* mediaAsset = static_cast<CMediaAsset*>(mediaInfo);
         bool opens = !stored.isEmpty() ?
-                stored.mayBeOf(*mediaAsset) && stored.matches({'MeAs', libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()},
-                               [mediaAsset] { return sReferenceOf(*mediaAsset); }) :
+                stored.mayBeOf(*mediaAsset) &&
+                        stored.matches({'MeAs', libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()},
+                                       [mediaAsset] { return sReferenceOf(*mediaAsset); }) :
                 olderNames.matches(*mediaAsset, mQFMetadataRegistry);
         if (opens)
             expand(model.indexForItem(&node));
