@@ -212,6 +212,10 @@ public:
 
     CMetadataItem* copy() const override { return new CFileMediaInfoFilenameMetadataItem(); }
     CString getValueAsString(const CMetadataValueProvider& provider, bool forEditing) const override;
+
+protected:
+    // The names are read from the files alone.
+    bool readsValueTextFromAnyThread() const override { return true; }
 };
 
 // The name of a file or the file names of an asset without the last extension.

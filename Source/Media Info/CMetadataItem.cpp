@@ -3,6 +3,7 @@
 #include "CArray.h"
 #include "CDictionaryX.h"
 #include "CMetadataItemValueCompareInfo.h"
+#include "CParallelRuns.h"
 #include "CString.h"
 
 #include <algorithm>
@@ -94,10 +95,17 @@ void CMetadataItem::sortValueProviderIndexes(const TPtrArray<const CMetadataValu
         return;
     if (sortsByDisplayText()) {
         // The order of compareTo with the default options; the collator looks at each text once.
-        std::vector<CString> texts;
-        texts.reserve(count);
-        for (const CMetadataValueProvider* provider : providers)
-            texts.push_back(getValueAsString(*provider, false));
+        std::vector<CString> texts(count);
+        auto collect = [&](UInt64 start, UInt64 end) {
+            for (UInt64 i = start; i < end; i++)
+                texts[i] = getValueAsString(*providers[(UInt32) i], false);
+        };
+        // A sorted list's values lie all over memory: most of the time goes in waiting for them.
+        constexpr UInt64 kProvidersPerRun = 16384;
+        if (readsValueTextFromAnyThread())
+            CParallelRuns::run(count, kProvidersPerRun, collect);
+        else
+            collect(0, count);
         CString::sortIndexes(texts.data(), count, CString::kCompareDefault, outOrder);
         if (!ascending)
             std::reverse(outOrder, outOrder + count);

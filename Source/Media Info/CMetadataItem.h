@@ -92,6 +92,9 @@ public:
 protected:
     // Items sorted by their display text sort it through collation keys, made once per value.
     virtual bool sortsByDisplayText() const { return false; }
+    // Whether getValueAsString reads nothing that changes while its caller waits, so that a long sort may ask it
+    // of several providers at once from several threads.
+    virtual bool readsValueTextFromAnyThread() const { return false; }
 
 private:
     CMetadataItemInternals* mInternals;

@@ -3,6 +3,7 @@
 #include "ByteLayout.h"
 #include "CArray.h"
 #include "CData.h"
+#include "CParallelRuns.h"
 #include "CStringUtilities.h"
 #include "CText.h"
 #include "SDecimalText.h"
@@ -602,6 +603,16 @@ bool CString::isCharacterInSet(UInt32 character, UInt32 set)
     return (set <= kCharacterSetSymbol) && CText::isCharacterInSet(character, (Host::ECharacterSet) set);
 }
 
+namespace {
+
+// Long lists make their collation keys and sort on every core the process may use.
+void sCollationRuns(uint64_t count, uint64_t runLength, const std::function<void(uint64_t, uint64_t)>& body)
+{
+    CParallelRuns::run(count, runLength, [&body](UInt64 start, UInt64 end) { body(start, end); });
+}
+
+} // namespace
+
 TArray<CString> CString::sorted(const TArray<CString>& strings, UInt32 options)
 {
     if (!(options & kCompareLocalized))
@@ -611,7 +622,7 @@ TArray<CString> CString::sorted(const TArray<CString>& strings, UInt32 options)
     texts.reserve(strings.getCount());
     for (const CString& string : strings)
         texts.push_back(string.mStringRef);
-    CText::sortCollated(texts.data(), texts.size(), options);
+    CText::sortCollated(texts.data(), texts.size(), options, sCollationRuns);
 
     TNArray<CString> result(strings.getCount());
     for (const CText* text : texts)
@@ -627,7 +638,7 @@ void CString::sortIndexes(const CString* strings, UInt32 count, UInt32 options, 
         texts.reserve(count);
         for (UInt32 i = 0; i < count; i++)
             texts.push_back(strings[i].mStringRef);
-        CText::sortCollatedIndexes(texts.data(), count, options, outOrder);
+        CText::sortCollatedIndexes(texts.data(), count, options, outOrder, sCollationRuns);
         return;
     }
     for (UInt32 i = 0; i < count; i++)

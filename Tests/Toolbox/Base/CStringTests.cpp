@@ -172,6 +172,34 @@ TEST(CStringTests, SortsInTheOrderOfTheArraySort)
                     &options))) << options;
 }
 
+// A list long enough to be keyed and sorted on several threads: the same order as the array sort, and equal texts
+// (names made of pieces, digits, case and composed or decomposed accents) in their first order.
+TEST(CStringSortThreadsTests, ALongListSortsOnSeveralThreadsInTheOrderOfTheArraySort)
+{
+    const char* pieces[] = {"Take", "take", "TAKE", "caf\xC3\xA9", "cafe\xCC\x81", "CAF\xC3\x89", "cafe", "9", "10",
+            "010", " ", "-", "\xC3\x85", "A\xCC\x8A", "\xE2\x84\xAB", "z", "\xEF\xAC\x81"};
+    std::mt19937 random(11);
+    TNArray<CString> strings;
+    for (int i = 0; i < 40000; i++)
+        strings.add(CString(pieces[random() % std::size(pieces)]) + CString(pieces[random() % std::size(pieces)]) +
+                CString(pieces[random() % std::size(pieces)]));
+    for (UInt32 options : {0x0CU, 0x1DU}) {
+        TArray<CString> expected(strings, sCompareStrings, &options);
+        std::vector<CString> texts;
+        for (const CString& string : strings)
+            texts.push_back(string);
+        std::vector<UInt32> order(texts.size());
+        CString::sortIndexes(texts.data(), (UInt32) texts.size(), options, order.data());
+        TArray<CString> sorted = CString::sorted(strings, options);
+        for (UInt32 i = 0; i < strings.getCount(); i++) {
+            ASSERT_EQ(sUTF8(strings[order[i]]), sUTF8(expected[i])) << options << " at " << i;
+            ASSERT_EQ(sUTF8(sorted[i]), sUTF8(expected[i])) << options << " at " << i;
+            if ((i > 0) && (sUTF8(strings[order[i]]) == sUTF8(strings[order[i - 1]])))
+                ASSERT_LT(order[i - 1], order[i]) << options << " at " << i;
+        }
+    }
+}
+
 TEST(CStringTests, ComparesWithOptions)
 {
     struct SCase {

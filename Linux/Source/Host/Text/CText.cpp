@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <string>
@@ -523,46 +524,97 @@ uint64_t sHashKey(const CText& text, uint32_t options)
     return hash(key.data(), key.size(), false);
 }
 
-struct SCollatedText {
-    const CText* mText;
-    size_t mKeyOffset;      // in the sort's collation keys
+// A text's place in a collated sort: the first 16 bytes of its collation key as two big-endian words (zeros after
+// the key's end, which has no zero byte before its last), so that most comparisons read nothing else.
+struct SCollatedEntry {
+    uint64_t mPrefix[2];
     uint64_t mKeyHash;
+    uint32_t mIndex;
 };
 
 struct SCollatedSort {
-    std::vector<uint8_t> mCollationKeys;
+    const CText* const* mTexts;
     uint32_t mOptions;
+    // Each text's whole collation key, by index, in the key buffers of the runs that made them.
+    std::vector<const uint8_t*> mKeys;
+    std::vector<std::vector<uint8_t>> mKeyBuffers;
 
-    void addCollationKey(const CText& text)
+    // The entries and keys of texts [start, end), in the key buffer of their run.
+    void makeEntries(size_t run, size_t start, size_t end, SCollatedEntry* entries)
     {
         const UCollator* collator = sGetCollator(mOptions);
-        uint8_t buffer[256];
-        std::vector<uint8_t> large;
-        uint8_t* key = buffer;
-        int32_t size = ucol_getSortKey(collator, (const UChar*) text.getUnits(), (int32_t) text.getLength(), key,
-                (int32_t) sizeof(buffer));
-        if ((size_t) size > sizeof(buffer)) {
-            large.resize((size_t) size);
-            key = large.data();
-            ucol_getSortKey(collator, (const UChar*) text.getUnits(), (int32_t) text.getLength(), key, size);
+        std::vector<uint8_t>& keys = mKeyBuffers[run];
+        // Keys take about two bytes a unit.
+        size_t unitCount = 0;
+        for (size_t i = start; i < end; i++)
+            unitCount += mTexts[i]->getLength();
+        keys.reserve(unitCount * 2 + (end - start) * 8);
+        std::vector<size_t> offsets(end - start);
+        for (size_t i = start; i < end; i++) {
+            const CText& text = *mTexts[i];
+            size_t offset = keys.size();
+            offsets[i - start] = offset;
+            keys.resize(offset + 256);
+            int32_t size = ucol_getSortKey(collator, (const UChar*) text.getUnits(), (int32_t) text.getLength(),
+                    keys.data() + offset, 256);
+            if (size > 256) {
+                keys.resize(offset + (size_t) size);
+                ucol_getSortKey(collator, (const UChar*) text.getUnits(), (int32_t) text.getLength(),
+                        keys.data() + offset, size);
+            }
+            keys.resize(offset + (size_t) size);
+            uint8_t prefix[16] = {};
+            std::memcpy(prefix, keys.data() + offset, std::min<size_t>((size_t) size, sizeof(prefix)));
+            entries[i] = {{getBigEndian64(prefix), getBigEndian64(prefix + 8)}, sHashKey(text, mOptions),
+                    (uint32_t) i};
         }
-        mCollationKeys.insert(mCollationKeys.end(), key, key + size);
+        for (size_t i = start; i < end; i++)
+            mKeys[i] = keys.data() + offsets[i - start];
+    }
+
+    // The C library's merge sort (that of qsort_r): the first count / 2 entries and the rest sorted each, then
+    // merged. The buffer holds as many entries.
+    void mergeSort(SCollatedEntry* entries, size_t count, SCollatedEntry* buffer) const
+    {
+        if (count <= 1)
+            return;
+        size_t half = count / 2;
+        mergeSort(entries, half, buffer);
+        mergeSort(entries + half, count - half, buffer);
+        mergeHalves(entries, half, count, buffer);
+    }
+
+    // The merge takes the first half's entry unless it compares greater.
+    void mergeHalves(SCollatedEntry* entries, size_t half, size_t count, SCollatedEntry* buffer) const
+    {
+        SCollatedEntry* first = entries;
+        SCollatedEntry* second = entries + half;
+        SCollatedEntry* merged = buffer;
+        while ((first < entries + half) && (second < entries + count))
+            *merged++ = (compare(*first, *second) <= 0) ? *first++ : *second++;
+        // The rest of the second half is in place already.
+        merged = std::copy(first, entries + half, merged);
+        std::copy(buffer, merged, entries);
     }
 
     // The order of the collation keys (the order of ucol_strcoll); texts of different key hashes are unequal, so
     // that order stands without looking at their units.
-    static int compare(const void* item1, const void* item2, void* userData)
+    int compare(const SCollatedEntry& first, const SCollatedEntry& second) const
     {
-        const auto& sort = *static_cast<const SCollatedSort*>(userData);
-        const SCollatedText& first = **static_cast<const SCollatedText* const*>(item1);
-        const SCollatedText& second = **static_cast<const SCollatedText* const*>(item2);
-        const char* keys = (const char*) sort.mCollationKeys.data();
-        int order = std::strcmp(keys + first.mKeyOffset, keys + second.mKeyOffset);
-        order = (order > 0) - (order < 0);
+        int order;
+        if (first.mPrefix[0] != second.mPrefix[0])
+            order = (first.mPrefix[0] < second.mPrefix[0]) ? -1 : 1;
+        else if (first.mPrefix[1] != second.mPrefix[1])
+            order = (first.mPrefix[1] < second.mPrefix[1]) ? -1 : 1;
+        else if ((first.mPrefix[1] & 0xFF) == 0)
+            // Both keys ended within their equal first 16 bytes.
+            order = 0;
+        else
+            order = sSign(std::strcmp((const char*) mKeys[first.mIndex] + 16, (const char*) mKeys[second.mIndex] + 16));
         if ((order != 0) && (first.mKeyHash != second.mKeyHash))
             return order;
 
-        return sSign(sCompareCollated(*first.mText, *second.mText, order, sort.mOptions));
+        return sSign(sCompareCollated(*mTexts[first.mIndex], *mTexts[second.mIndex], order, mOptions));
     }
 };
 
@@ -785,44 +837,65 @@ int32_t CText::compare(const CText& other, uint32_t options) const
     return (options & kTextCompareNumerically) ? sCompareNumerically(key1, key2) : sCompareUnits(key1, key2);
 }
 
-void CText::sortCollated(const CText** texts, size_t count, uint32_t options)
+void CText::sortCollated(const CText** texts, size_t count, uint32_t options, const FRuns& runs)
 {
     std::vector<uint32_t> order(count);
-    sortCollatedIndexes(texts, count, options, order.data());
+    sortCollatedIndexes(texts, count, options, order.data(), runs);
     std::vector<const CText*> sorted(count);
     for (size_t i = 0; i < count; i++)
         sorted[i] = texts[order[i]];
     std::copy(sorted.begin(), sorted.end(), texts);
 }
 
-void CText::sortCollatedIndexes(const CText* const* texts, size_t count, uint32_t options, uint32_t* outOrder)
+void CText::sortCollatedIndexes(const CText* const* texts, size_t count, uint32_t options, uint32_t* outOrder,
+                                const FRuns& runs)
 {
     for (size_t i = 0; i < count; i++)
         outOrder[i] = (uint32_t) i;
-    // An empty list has no data, and qsort_r must not be handed a null pointer.
     if (count < 2)
         return;
-    SCollatedSort sort{{}, options};
-    // Keys take about two bytes a unit.
-    size_t unitCount = 0;
-    for (size_t i = 0; i < count; i++)
-        unitCount += texts[i]->getLength();
-    sort.mCollationKeys.reserve(unitCount * 2 + count * 8);
-    std::vector<SCollatedText> collated;
-    collated.reserve(count);
-    for (size_t i = 0; i < count; i++) {
-        collated.push_back({texts[i], sort.mCollationKeys.size(), sHashKey(*texts[i], options)});
-        sort.addCollationKey(*texts[i]);
+    // Runs of a few thousand texts: short lists are done where they are asked for.
+    constexpr size_t kTextsPerRun = 16384;
+    FRuns serial = [](uint64_t count, uint64_t runLength, const std::function<void(uint64_t, uint64_t)>& body) {
+        for (uint64_t start = 0; start < count; start += runLength)
+            body(start, std::min(count, start + runLength));
+    };
+    const FRuns& inRuns = (runs && (count > kTextsPerRun)) ? runs : serial;
+
+    SCollatedSort sort{texts, options, std::vector<const uint8_t*>(count),
+            std::vector<std::vector<uint8_t>>((count + kTextsPerRun - 1) / kTextsPerRun)};
+    std::vector<SCollatedEntry> entries(count);
+    inRuns(count, kTextsPerRun, [&](uint64_t start, uint64_t end) {
+        sort.makeEntries((size_t) (start / kTextsPerRun), (size_t) start, (size_t) end, entries.data());
+    });
+    // The C library's merge sort, whose halves down to a depth are sorted side by side and then merged a level at
+    // a time: the same comparisons as qsort_r, so the same order whatever the comparisons are.
+    size_t depth = 0;
+    while ((&inRuns != &serial) && ((count >> depth) > kTextsPerRun))
+        depth++;
+    std::vector<std::vector<std::pair<size_t, size_t>>> levels{{{0, count}}};
+    for (size_t level = 1; level <= depth; level++) {
+        levels.emplace_back();
+        for (auto [start, length] : levels[level - 1])
+            levels[level].insert(levels[level].end(), {{start, length / 2}, {start + length / 2, length - length / 2}});
     }
-    // References of the size of the texts' own, so that the C library sorts them the same way.
-    std::vector<const SCollatedText*> order;
-    order.reserve(count);
-    for (const SCollatedText& text : collated)
-        order.push_back(&text);
-    static_assert(sizeof(const SCollatedText*) == sizeof(const CText*));
-    qsort_r(order.data(), count, sizeof(const SCollatedText*), SCollatedSort::compare, &sort);
+    std::vector<SCollatedEntry> buffer(count);
+    inRuns(levels.back().size(), 1, [&](uint64_t start, uint64_t end) {
+        for (uint64_t part = start; part < end; part++) {
+            auto [first, length] = levels.back()[part];
+            sort.mergeSort(entries.data() + first, length, buffer.data() + first);
+        }
+    });
+    for (size_t level = depth; level-- > 0;) {
+        inRuns(levels[level].size(), 1, [&](uint64_t start, uint64_t end) {
+            for (uint64_t part = start; part < end; part++) {
+                auto [first, length] = levels[level][part];
+                sort.mergeHalves(entries.data() + first, length / 2, length, buffer.data() + first);
+            }
+        });
+    }
     for (size_t i = 0; i < count; i++)
-        outOrder[i] = (uint32_t) (order[i] - collated.data());
+        outOrder[i] = entries[i].mIndex;
 }
 
 uint64_t CText::getHashForOptions(uint32_t options) const

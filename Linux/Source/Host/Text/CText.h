@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace Host {
 
@@ -80,11 +81,17 @@ public:
 
     // Negative, zero or positive; zero exactly when equals() with the same options is true.
     int32_t compare(const CText& other, uint32_t options) const;
+    // Work over [0, count) in runs [start, end) of runLength (the last shorter), which may be done side by side;
+    // returns when every run is done.
+    using FRuns = std::function<void(uint64_t count, uint64_t runLength,
+                                     const std::function<void(uint64_t start, uint64_t end)>& body)>;
     // Orders texts by localized options as the C library's qsort_r over the references with compare() does (the
     // same comparisons give the same order, equal texts included), looking at each text with the collator once.
-    static void sortCollated(const CText** texts, size_t count, uint32_t options);
+    // Long lists make their collation keys and sort in the runs' work when there are runs, else here.
+    static void sortCollated(const CText** texts, size_t count, uint32_t options, const FRuns& runs = {});
     // The same order as the positions of the texts: outOrder[i] is the index of the text that sorts i-th.
-    static void sortCollatedIndexes(const CText* const* texts, size_t count, uint32_t options, uint32_t* outOrder);
+    static void sortCollatedIndexes(const CText* const* texts, size_t count, uint32_t options, uint32_t* outOrder,
+                                    const FRuns& runs = {});
     bool equals(const CText& other, uint32_t options) const;
     // Texts that equals() finds equal under the options have the same value, so that they can be hashed.
     uint64_t getHashForOptions(uint32_t options) const;

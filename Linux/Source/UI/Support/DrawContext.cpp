@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -27,48 +27,56 @@ QFont sQFont(const SDrawFont& font)
     return qFont;
 }
 
-// The metrics of the font last measured with, and the widths of the texts measured in it: views measure the same
-// few labels over and over, every redraw, and resolving a font and shaping a text cost far more than drawing it.
-// Dropped when another font is asked for or the application's font changes.
+// The metrics of the fonts last measured with, and the widths of the texts measured in each: views measure the
+// same few labels over and over, every redraw, and resolving a font and shaping a text cost far more than drawing
+// it. A list draws its rows in a few fonts by turns (small, bold, italic), so that a few fonts are kept; all are
+// dropped when the application's font changes.
 class STextMetrics {
 public:
     static STextMetrics& forFont(const SDrawFont& font)
     {
-        thread_local STextMetrics sMetrics;
-        sMetrics.select(font);
-        return sMetrics;
+        thread_local std::vector<std::unique_ptr<STextMetrics>> sFonts;
+        thread_local QFont sApplicationFont;
+        QFont applicationFont = QGuiApplication::font();
+        if (!(applicationFont == sApplicationFont)) {
+            sFonts.clear();
+            sApplicationFont = applicationFont;
+        }
+        for (const std::unique_ptr<STextMetrics>& metrics : sFonts) {
+            if (metrics->isFor(font))
+                return *metrics;
+        }
+        if (sFonts.size() >= kMaxFonts)
+            sFonts.erase(sFonts.begin());
+        sFonts.push_back(std::make_unique<STextMetrics>(font));
+        return *sFonts.back();
     }
 
-    const QFontMetricsF& getMetrics() const { return *mMetrics; }
+    explicit STextMetrics(const SDrawFont& font) : mFont(font), mMetrics(sQFont(font)) {}
+
+    const QFontMetricsF& getMetrics() const { return mMetrics; }
     double getWidth(const std::string& text)
     {
         if (mWidths.size() >= kMaxWidths)
             mWidths.clear();
         auto [entry, isNew] = mWidths.try_emplace(text, 0.0);
         if (isNew)
-            entry->second = mMetrics->horizontalAdvance(QString::fromStdString(text));
+            entry->second = mMetrics.horizontalAdvance(QString::fromStdString(text));
         return entry->second;
     }
 
 private:
+    static constexpr size_t kMaxFonts = 8;
     static constexpr size_t kMaxWidths = 4096;
 
-    void select(const SDrawFont& font)
+    bool isFor(const SDrawFont& font) const
     {
-        QFont applicationFont = QGuiApplication::font();
-        if (mMetrics && (font.mFamily == mFont.mFamily) && (font.mPointSize == mFont.mPointSize) &&
-                (font.mIsBold == mFont.mIsBold) && (font.mIsItalic == mFont.mIsItalic) &&
-                (applicationFont == mApplicationFont))
-            return;
-        mFont = font;
-        mApplicationFont = applicationFont;
-        mMetrics.emplace(sQFont(font));
-        mWidths.clear();
+        return (font.mFamily == mFont.mFamily) && (font.mPointSize == mFont.mPointSize) &&
+                (font.mIsBold == mFont.mIsBold) && (font.mIsItalic == mFont.mIsItalic);
     }
 
     SDrawFont mFont;
-    QFont mApplicationFont;
-    std::optional<QFontMetricsF> mMetrics;
+    QFontMetricsF mMetrics;
     std::unordered_map<std::string, double> mWidths;
 };
 

@@ -235,6 +235,37 @@ TEST_F(OutlineViewDataSourceTests, SortObjectsUseTheFirstDescriptorOnly)
     EXPECT_EQ(mDelegate.mSortsFinished, 0);
 }
 
+// Enough names that they are sorted on several threads: the order of a plain stable sort by QString::compare both
+// ways, names alike in their first units (short ones, a zero unit, surrogates against a private-use unit, case and
+// accents) included, equal names in their delivery order.
+TEST_F(OutlineViewDataSourceTests, ALongListSortsByTextSortObjectsAsAPlainStableSort)
+{
+    const std::string pieces[] = {"", "a", "A", "ab", std::string("a\0", 2), "\xC3\xA4", "a\xCC\x88", "Take 1",
+            "Take 10", "\xF0\x90\x80\x80", "\xEE\x80\x80", "take"};
+    std::mt19937 random(62);
+    for (int i = 0; i < 70000; i++)
+        mDelegate.mTop.push_back(&make(pieces[random() % std::size(pieces)] + pieces[random() % std::size(pieces)], i));
+    mDelegate.mAnswered |= OutlineViewDataSourceDelegate::kSortObject;
+    deliverTop();
+    std::map<const STestItem*, QString> names;
+    for (const STestItem* item : mDelegate.mTop)
+        names.emplace(item, QString::fromStdString(item->mName));
+    OutlineViewModel& model = *mDataSource->getModel();
+    for (bool ascending : {true, false}) {
+        SCOPED_TRACE(ascending);
+        std::vector<STestItem*> expected = mDelegate.mTop;
+        std::stable_sort(expected.begin(), expected.end(), [&](const STestItem* first, const STestItem* second) {
+            int order = QString::compare(names.at(first), names.at(second));
+            return ascending ? (order < 0) : (order > 0);
+        });
+        mView.getTableColumns().setSortDescriptors({{"name", ascending}});
+        ASSERT_EQ(model.rowCount(), (int) expected.size());
+        for (int row = 0; row < model.rowCount(); row++)
+            ASSERT_EQ(model.itemForIndex(model.index(row, 0))->outlineViewDataSourceItem()->mItem,
+                      expected[(size_t) row]) << row;
+    }
+}
+
 TEST_F(OutlineViewDataSourceTests, HeaderClicksSortThroughEachMessageKeepingTheSelection)
 {
     struct SCase {

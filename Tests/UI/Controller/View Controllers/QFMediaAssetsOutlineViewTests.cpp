@@ -4,6 +4,7 @@
 #include "CNumber.h"
 #include "CMetadataObject.h"
 #include "CStringMetadataItem.h"
+#include "CStringUtilities.h"
 #include "MetadataUIHelper.h"
 
 #include <QHeaderView>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include <random>
+#include <unordered_map>
 
 namespace {
 
@@ -507,6 +509,50 @@ TEST_F(QFMediaAssetsOutlineViewTests, TheDoubleClickSettingIsTheListsOwn)
     EXPECT_EQ(QFMediaAssetsOutlineView::assetListDoubleClickAction(), 3U);
     EXPECT_EQ(CPreferences::getUInt32(SUInt32Pref("mediaFileBrowserDoubleClickAction", 1), CString::mEmpty), 3U);
     CPreferences::remove(SPref("mediaFileBrowserDoubleClickAction"));
+}
+
+// Enough names that they are read and keyed on several threads: the order of the array sort of the names, equal
+// names in their first order, and the reverse of it descending.
+TEST_F(QFMediaAssetsOutlineViewTests, ALongListSortsByFileNameInTheArraySortsOrder)
+{
+    const char* parts[] = {"take", "Take", "TAKE", "t\xC3\xA4ke", "ta\xCC\x88ke", "\xC3\x89t\xC3\xA9", "Ete", "10", "9",
+                           "009", " ", "\xEF\xAC\x81"};
+    auto utf8 = [](const CString& text) { return std::string(text.getCString().getBytes()); };
+    std::mt19937 random(20000);
+    TNArray<CString> names;
+    for (int i = 0; i < 20000; i++) {
+        std::string name = std::string(parts[random() % std::size(parts)]) + parts[random() % std::size(parts)] +
+                ((i % 2) ? std::to_string(random() % 20) : std::string()) + ".wav";
+        auto* asset = new CMediaAsset(mLibrary.get());
+        auto* file = new CFileMediaInfo(nullptr);
+        file->setFilename(CString(name.c_str()));
+        asset->addFileMediaInfo(file);
+        mAssets.add(asset);
+        names.add(file->getFilename());
+    }
+    storeDisplayedColumns({'FlNm'});
+    setUp(kSearchOptions, 'FlNm', 1);
+    mList->setMediaAssets(mAssets);
+    UInt32 options = CString::kCompareDefault;
+    TArray<CString> expected(names, sCompareStrings, &options);
+    std::unordered_map<const CMediaAsset*, UInt32> positions;
+    for (UInt32 i = 0; i < mAssets.getCount(); i++)
+        positions.emplace(mAssets[i], i);
+    std::vector<const CMediaAsset*> ascending;
+    for (int row = 0; row < mList->model()->rowCount(); row++) {
+        const CMediaAsset* asset = mList->mediaAssetForIndex(rowIndex(row));
+        ascending.push_back(asset);
+        ASSERT_EQ(utf8(asset->getFileMediaInfoAtIndex(0)->getFilename()), utf8(expected[(UInt32) row])) << row;
+        const CMediaAsset* previous = (row > 0) ? ascending[(size_t) row - 1] : nullptr;
+        if ((previous != nullptr) && (utf8(previous->getFileMediaInfoAtIndex(0)->getFilename()) ==
+                                      utf8(asset->getFileMediaInfoAtIndex(0)->getFilename())))
+            ASSERT_LT(positions.at(previous), positions.at(asset)) << row;
+    }
+    ASSERT_EQ(ascending.size(), names.getCount());
+
+    mList->getTableColumns().setSortDescriptors({{"FlNm", false}});
+    for (int row = 0; row < mList->model()->rowCount(); row++)
+        ASSERT_EQ(mList->mediaAssetForIndex(rowIndex(row)), ascending[ascending.size() - 1 - (size_t) row]) << row;
 }
 
 TEST(QFMediaAssetsOutlineViewSortTests, TenThousandNamesSortInTheComparatorsOrder)

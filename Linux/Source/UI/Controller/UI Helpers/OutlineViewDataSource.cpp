@@ -133,6 +133,9 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(SOutlineViewDataSourceI
         mModel->beginTreeChange();
     OutlineViewItem::Dropped dropped;
     target->setChildItems(items, count, dropped);
+    // Qt asks every row whether it has children at its next layout.
+    if (answers(OutlineViewDataSourceDelegate::kContainerFromAnyThread))
+        target->askChildrenAreContainersInParallel();
     if ((mOutlineView != nullptr) && !mOutlineView->getTableColumns().getSortDescriptors().empty() &&
             answers(OutlineViewDataSourceDelegate::kSortMessages)) {
         static const std::vector<SSortDescriptor> sNoDescriptors;

@@ -42,6 +42,9 @@ public:
         kSortItems = 1U << 12,
         kSortObject = 1U << 13,
         kCompareItems = 1U << 14,
+        // isOutlineViewDataSourceItemAContainer reads nothing that changes while the main thread waits, and may be
+        // asked from several threads at once: a long delivery then asks it of its rows side by side.
+        kContainerFromAnyThread = 1U << 15,
     };
     static constexpr UInt32 kSortMessages = kSortItems | kSortObject | kCompareItems;
 

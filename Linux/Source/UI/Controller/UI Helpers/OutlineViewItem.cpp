@@ -2,9 +2,55 @@
 
 #include "TableColumns.h"
 
+#include "CParallelRuns.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+
+namespace {
+
+// A text sort object's place, and its first four UTF-16 units (zeros past its end) as one number, whose order is
+// theirs: QString::compare orders by units.
+struct SSortedText {
+    UInt64 mFirstUnits;
+    size_t mIndex;
+};
+
+const QString& sText(const QVariant& value)
+{
+    return *static_cast<const QString*>(value.constData());
+}
+
+UInt64 sFirstUnits(const QString& text)
+{
+    UInt64 units = 0;
+    for (qsizetype i = 0; i < 4; i++)
+        units = (units << 16) | ((i < text.size()) ? text[i].unicode() : 0);
+    return units;
+}
+
+// std::stable_sort's order, runs sorted on several threads and merged in pairs (a merge takes the first run's
+// element of two equal ones).
+template <typename T, typename Less> void sStableSortSideBySide(std::vector<T>& elements, Less less)
+{
+    constexpr UInt64 kElementsPerRun = 65536;
+    UInt64 count = elements.size();
+    CParallelRuns::run(count, kElementsPerRun, [&](UInt64 start, UInt64 end) {
+        std::stable_sort(elements.begin() + (std::ptrdiff_t) start, elements.begin() + (std::ptrdiff_t) end, less);
+    });
+    std::vector<T> merged(elements.size());
+    for (UInt64 width = kElementsPerRun; width < count; width *= 2) {
+        CParallelRuns::run(count, width * 2, [&](UInt64 start, UInt64 end) {
+            auto middle = elements.begin() + (std::ptrdiff_t) std::min(start + width, end);
+            std::merge(elements.begin() + (std::ptrdiff_t) start, middle, middle,
+                    elements.begin() + (std::ptrdiff_t) end, merged.begin() + (std::ptrdiff_t) start, less);
+        });
+        elements.swap(merged);
+    }
+}
+
+} // namespace
 
 std::unique_ptr<OutlineViewItem> OutlineViewItem::itemWithItem(const SOutlineViewDataSourceItem* item,
                                                                OutlineViewDataSource* dataSource)
@@ -58,6 +104,16 @@ bool OutlineViewItem::isExpandable()
         mContainer = isContainer ? EContainer::kYes : EContainer::kNo;
     }
     return mContainer == EContainer::kYes;
+}
+
+void OutlineViewItem::askChildrenAreContainersInParallel()
+{
+    constexpr UInt64 kChildrenPerRun = 16384;
+    // Each node keeps its own answer: the runs write to nodes of their own.
+    CParallelRuns::run(mChildItemsArray.size(), kChildrenPerRun, [this](UInt64 start, UInt64 end) {
+        for (UInt64 i = start; i < end; i++)
+            mChildItemsArray[i]->isExpandable();
+    });
 }
 
 void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, size_t count, Dropped& dropped)
@@ -181,19 +237,21 @@ void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
         bool allTexts = std::all_of(keyed.begin(), keyed.end(),
                 [](const auto& entry) { return entry.first.metaType() == QMetaType::fromType<QString>(); });
         if (allTexts) {
-            // Names, the common case, compare without the variant's dispatch on every comparison.
-            std::vector<std::pair<QString, size_t>> texts;
-            texts.reserve(keyed.size());
+            // Names, the common case, compare without the variant's dispatch, most of them by their first units
+            // alone, kept beside their places: the texts themselves lie all over memory.
+            std::vector<SSortedText> order(keyed.size());
             for (size_t i = 0; i < keyed.size(); i++)
-                texts.emplace_back(keyed[i].first.toString(), i);
-            std::stable_sort(texts.begin(), texts.end(), [ascending](const auto& first, const auto& second) {
-                int order = QString::compare(first.first, second.first);
-                return ascending ? (order < 0) : (order > 0);
+                order[i] = {sFirstUnits(sText(keyed[i].first)), i};
+            sStableSortSideBySide(order, [&keyed, ascending](const SSortedText& first, const SSortedText& second) {
+                int compared = (first.mFirstUnits != second.mFirstUnits) ?
+                        ((first.mFirstUnits < second.mFirstUnits) ? -1 : 1) :
+                        QString::compare(sText(keyed[first.mIndex].first), sText(keyed[second.mIndex].first));
+                return ascending ? (compared < 0) : (compared > 0);
             });
             std::vector<std::pair<QVariant, std::unique_ptr<OutlineViewItem>>> sorted;
             sorted.reserve(keyed.size());
-            for (const auto& text : texts)
-                sorted.push_back(std::move(keyed[text.second]));
+            for (const SSortedText& text : order)
+                sorted.push_back(std::move(keyed[text.mIndex]));
             keyed = std::move(sorted);
         } else {
             std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& first, const auto& second) {

@@ -28,6 +28,8 @@ public:
     bool isReleased() const { return mOutlineViewDataSourceItem.mReserved == nullptr; }
     // The delegate's answer, asked once per delivery of the node: Qt asks of every row at each layout.
     bool isExpandable();
+    // isExpandable of every child, long lists on several threads: for a delegate that answers from any thread.
+    void askChildrenAreContainersInParallel();
     bool needsDataReload() const { return mNeedsDataReload; }
     // Children with the mItem of an old child take it over with its subtree, in order; the others are new. The old
     // children not taken go to dropped.

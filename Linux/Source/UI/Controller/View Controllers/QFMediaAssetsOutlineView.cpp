@@ -147,11 +147,15 @@ public:
                     sKeyOfReference(record.getUInt32(sTypeIDKey, 0), record.getDictionary(sMediaObjectKey)) :
                     sKeyOfReference('MeAs', record);
             mRecords.emplace(key, mDictionaries.size());
+            mObjectIDs.insert(key.mObjectID);
             mDictionaries.push_back(record);
         }
     }
 
     bool isEmpty() const { return mDictionaries.empty(); }
+    // Whether a record may be of the asset: most rows are told apart by their number alone, before their library
+    // is looked at.
+    bool mayBeOf(const CMediaAsset& mediaAsset) const { return mObjectIDs.contains(mediaAsset.getNumber()); }
     // Whether a stored record with the key equals the one made (only when there is a candidate).
     template <typename MakeRecord> bool matches(const SRecordKey& key, MakeRecord makeRecord) const
     {
@@ -164,6 +168,7 @@ public:
 
 private:
     std::unordered_multimap<SRecordKey, size_t, SRecordKeyHash> mRecords;
+    std::unordered_set<UInt64> mObjectIDs;
     std::vector<CDictionaryX> mDictionaries;
 };
 
@@ -682,6 +687,8 @@ void QFMediaAssetsOutlineView::setSelectedMediaInfosArray(const CArrayX& array)
         if ((mediaInfo == nullptr) || (mediaInfo->getTypeID() != 'MeAs'))
             continue;
         auto& mediaAsset = *static_cast<CMediaAsset*>(mediaInfo);
+        if (!stored.mayBeOf(mediaAsset))
+            continue;
         visit(node, mediaAsset);
         // Only containers open; an opened one's tracks may not have been asked for yet.
         if (!node.isExpandable() || !isExpanded(model.indexForItem(&node)))
@@ -766,8 +773,9 @@ void QFMediaAssetsOutlineView::setMediaAssetsOpenedAsContainersArray(const CArra
             continue;
         auto* mediaAsset = static_cast<CMediaAsset*>(mediaInfo);
         bool opens = !stored.isEmpty() ?
-                stored.matches({'MeAs', libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()},
-                               [mediaAsset] { return sReferenceOf(*mediaAsset); }) :
+                stored.mayBeOf(*mediaAsset) &&
+                        stored.matches({'MeAs', libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()},
+                                       [mediaAsset] { return sReferenceOf(*mediaAsset); }) :
                 olderNames.matches(*mediaAsset, mQFMetadataRegistry);
         if (opens)
             expand(model.indexForItem(&node));
@@ -851,7 +859,7 @@ bool QFMediaAssetsOutlineView::viewportEvent(QEvent* event)
 
 UInt32 QFMediaAssetsOutlineView::getAnsweredMessages() const
 {
-    return kSortItems | kSortDescriptorsChanged | kSetObjectValue | kWriteItems;
+    return kSortItems | kSortDescriptorsChanged | kSetObjectValue | kWriteItems | kContainerFromAnyThread;
 }
 
 bool QFMediaAssetsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource&,

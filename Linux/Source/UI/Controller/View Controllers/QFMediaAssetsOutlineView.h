@@ -124,6 +124,7 @@ public:
 
     // OutlineViewDataSourceDelegate
     UInt32 getAnsweredMessages() const override;
+    // Reads the options and the asset's files only: answered from any thread.
     bool isOutlineViewDataSourceItemAContainer(OutlineViewDataSource& dataSource,
                                                const SOutlineViewDataSourceItem& item) override;
     bool isOutlineViewDataSourceContainerItemExpanded(OutlineViewDataSource& dataSource,
