@@ -28,12 +28,41 @@ void sLog(const QString& text)
     CLogServices::logMessage(CString("Test script: ") + CString(text.toUtf8().constData()));
 }
 
+// What a user can reach: every shown window, or only the modal one while it is up.
+bool sIsReachable(const QWidget* window)
+{
+    const QWidget* modal = QApplication::activeModalWidget();
+    return window->isVisible() && ((modal == nullptr) || (modal == window));
+}
+
 QWidget* sFindShownWindow(const QString& name)
 {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && (window->objectName() == name))
+        if (sIsReachable(window) && (window->objectName() == name))
             return window;
     return nullptr;
+}
+
+// "WINDOW/VIEW ..." names an item view with a model in a shown window.
+QAbstractItemView* sFindShownView(const QString& step)
+{
+    QWidget* window = sFindShownWindow(step.section(QLatin1Char('/'), 0, 0));
+    auto* view = (window != nullptr) ? window->findChild<QAbstractItemView*>(
+            step.section(QLatin1Char('/'), 1).section(QLatin1Char(' '), 0, 0)) : nullptr;
+    return ((view != nullptr) && (view->model() != nullptr)) ? view : nullptr;
+}
+
+// Depth first, as the rows show when every one is open.
+QModelIndex sFindRow(const QAbstractItemModel& model, const QModelIndex& parent, const QString& text)
+{
+    for (int row = 0; row < model.rowCount(parent); row++) {
+        QModelIndex index = model.index(row, 0, parent);
+        if (index.data(Qt::DisplayRole).toString() == text)
+            return index;
+        if (QModelIndex found = sFindRow(model, index, text); found.isValid())
+            return found;
+    }
+    return {};
 }
 
 QAbstractButton* sFindButton(QWidget* window, const QString& name)
@@ -46,14 +75,10 @@ QAbstractButton* sFindButton(QWidget* window, const QString& name)
     return nullptr;
 }
 
-// The modal window first: it is the one a user can reach.
 QAbstractButton* sFindShownButton(const QString& name)
 {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        if (QAbstractButton* button = sFindButton(modal, name))
-            return button;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
+        if (sIsReachable(window))
             if (QAbstractButton* button = sFindButton(window, name))
                 return button;
     return nullptr;
@@ -62,7 +87,7 @@ QAbstractButton* sFindShownButton(const QString& name)
 QFileDialog* sFindShownFilePanel()
 {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* panel = qobject_cast<QFileDialog*>(window); (panel != nullptr) && panel->isVisible())
+        if (auto* panel = qobject_cast<QFileDialog*>(window); (panel != nullptr) && sIsReachable(panel))
             return panel;
     return nullptr;
 }
@@ -139,12 +164,9 @@ private:
             QPointer<QWidget> window = sFindShownWindow(rest);
             if (window != nullptr)
                 return [window] { if (window != nullptr) window->close(); };
-        } else if (verb == QStringLiteral("rows")) {
-            QWidget* window = sFindShownWindow(rest.section(QLatin1Char('/'), 0, 0));
-            auto* view = (window != nullptr) ? window->findChild<QAbstractItemView*>(
-                    rest.section(QLatin1Char('/'), 1).section(QLatin1Char(' '), 0, 0)) : nullptr;
-            if ((view != nullptr) && (view->model() != nullptr) &&
-                    (QString::number(view->model()->rowCount()) == rest.section(QLatin1Char(' '), 1)))
+        } else if (verb == QStringLiteral("find")) {
+            QAbstractItemView* view = sFindShownView(rest);
+            if ((view != nullptr) && sFindRow(*view->model(), QModelIndex(), rest.section(QLatin1Char(' '), 1)).isValid())
                 return [] {};
         }
         return {};
