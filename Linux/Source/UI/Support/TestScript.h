@@ -9,7 +9,7 @@
 //                       depth) of the text
 //   close WINDOW        the window closed, as its close box does
 // The log tells the driver what happened: "Test script: WINDOW painted" once a top-level window of that object
-// name has finished its first paint, and "Test script: STEP" after each step.
+// name has finished its first paint, and "Test script: STEP" as each step is taken (for a wait, once it is over).
 
 #pragma once
 
