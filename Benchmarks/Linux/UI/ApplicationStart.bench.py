@@ -146,13 +146,14 @@ def launches():
         return
     work = tempfile.mkdtemp(prefix="sonarium-launch-bench-")
     try:
+        # Every program of the run, ours and the benchmarks, in the one home.
+        home = os.path.join(work, "home")
+        set_home(home)
         # The database benchmark's files, made by its builder, and the program's own validator for the scan.
         os.environ["SONARIUM_BENCH_FOLDER"] = work
         os.environ["SONARIUM_LAUNCH_BENCH_VALIDATOR"] = os.path.join(os.path.dirname(program), "Vetrix")
         for count in SIZES:
             benchlib.runs("MediaModelBenchmarks", "^sDatabaseSave/%d(/|$)" % count, repetitions=1)
-        home = os.path.join(work, "home")
-        set_home(home)
         launcher = Launcher(program, home)
         launcher.use(os.path.join(work, "Benchmark Database %d.qfdb" % SIZES[0]))
         # The first launch validates the plug-ins and stores what it found, as a user's first launch does.
