@@ -792,6 +792,11 @@ bool CDatabase::isModified()
     return false;
 }
 
+bool CDatabase::isReadingOrWriting()
+{
+    return (sStaticObject().mReadThread != nullptr) || (sStaticObject().mWriteThread != nullptr);
+}
+
 void CDatabase::saveIfModified()
 {
     if (isModified())

@@ -155,6 +155,8 @@ public:
     static SError writeDatabase(const CFileX& target, bool resetModified);
 
     static bool isModified();
+    // A read or write thread runs (its start waits for it in a nested loop on the main thread).
+    static bool isReadingOrWriting();
     static void saveIfModified();
     static void writeDatabaseToFile(const CFileX& file);
     static void exportDatabase();

@@ -123,7 +123,9 @@ struct CMediaAssetLibraryInternals {
         mFolder = folder;
         bool hasURL = sHasURL(mFolder);
         mFolderName = hasURL ? mFolder.getName() : mStoredFolderName;
-        mFolderPath = mFolder.getPath();
+        // A library made before its location is set has no folder yet: asking one without a URL for its path
+        // reports an error, which the interface shows as an alert in the middle of an import.
+        mFolderPath = hasURL ? mFolder.getPath() : CString("unknown path");
     }
 };
 

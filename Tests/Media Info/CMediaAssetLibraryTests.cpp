@@ -189,6 +189,18 @@ TEST(CMediaAssetLibraryTests, AnHFSPathLeavesTheLibraryWithoutAFolder)
     EXPECT_EQ(sUTF8(library.getChildAtIndex(0)->getTreePath(nullptr, false, CString())), "Foley\\Steps");
 }
 
+// An import makes its library first and gives it its folder after: nothing is wrong in between.
+TEST(CMediaAssetLibraryTests, ALibraryMadeWithoutALocationReportsNoErrorUntilItGetsOne)
+{
+    SLogRecorder log;
+    CMediaAssetLibrary library(nullptr, CDictionaryX(), 2);
+    EXPECT_TRUE(SLogRecorder::getErrors().empty());
+    CFolderX folder = sNewFolder("Imported");
+    library.setLocation(folder);
+    EXPECT_EQ(library.getFolderPath(), folder.getPath());
+    EXPECT_TRUE(SLogRecorder::getErrors().empty());
+}
+
 TEST(CMediaAssetLibraryTests, ABookmarkToAMissingFolderFallsBackToThePath)
 {
     CFolderX gone = sNewFolder("Gone");

@@ -1,13 +1,31 @@
-"""What a start without a display costs: the real program, started with no display set, says so in one line and
-exits, beside /bin/true started the same way in the same run (wall time of the whole process). Ceiling: 200 ms."""
+"""What a start costs. Without a display: the real program, started with no display set, says so in one line and
+exits, beside /bin/true started the same way in the same run (wall time of the whole process; ceiling 200 ms).
+
+A launch: the real program started offscreen, as a user starts it, on the database benchmark's database (its
+builder's file, of 100,000 and of 1,000,000 assets) with the machine's plug-ins, its splash up and its threads
+real, to the end of the search window's first paint, which the program's log tells when SONARIUM_TEST_SCRIPT is
+set (wall time from the start of the process). 100,000 assets: under 3.5 s. 1,000,000 assets: within 1.0 s of the
+floor, the splash's 3.0 s or the launch's two jobs alone (the plug-in scan of ApplicationStartBenchmarks.cpp and
+the database benchmark's sDatabaseLoad) if longer, measured in the same run, turn by turn with the launches. The
+home is one for every launch, so that all but the first find the plug-ins' stored results, as a user's do."""
 
 import os
+import plistlib
+import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import benchlib  # noqa: E402
+
+PAINTED = b"Test script: SearchWindow painted"
+# A smoke run's database benchmark makes a thousand assets for either size.
+SIZES = (1000,) if benchlib.SMOKE else (100000, 1000000)
+SPLASH = 3.0
+WITHIN = 1.0
 
 
 def sonarium():
@@ -17,14 +35,19 @@ def sonarium():
     return None
 
 
-def main():
+def set_home(home):
+    os.environ["HOME"] = home
+    os.environ["XDG_RUNTIME_DIR"] = os.path.join(home, "run")
+    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
+        os.environ.pop(name, None)
+
+
+def no_display():
     program = sonarium()
     home = tempfile.mkdtemp(prefix="sonarium-start-bench-")
-    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
-        os.environ.pop(name, None)
-    os.environ["HOME"] = home
+    set_home(home)
     os.environ["XDG_RUNTIME_DIR"] = home
-    for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"):
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"):
         os.environ.pop(name, None)
     # It ends with status 1 by design, which the reference tools' timer takes as a failure.
     ours = benchlib.time_call(lambda: subprocess.run([program], stdout=subprocess.DEVNULL,
@@ -32,6 +55,139 @@ def main():
     reference = benchlib.time_argv(["/bin/true"])
     benchlib.row("start to the no-display exit", ours, reference, ceiling=0.2, reference_name="/bin/true",
                  note="" if program else "no Sonarium in the tree: not measured")
+    shutil.rmtree(home, ignore_errors=True)
+
+
+class Launcher:
+    """The program's launches in one home whose database is the file given."""
+
+    def __init__(self, program, home):
+        self.program = program
+        self.home = home
+        os.makedirs(os.path.join(home, "run"), mode=0o700, exist_ok=True)
+        preferences = os.path.join(home, ".config", "Sonarium", "org.sonarium.Sonarium.plist")
+        os.makedirs(os.path.dirname(preferences), exist_ok=True)
+        with open(preferences, "wb") as stream:
+            plistlib.dump({"licenseAgreementVersion3.5.1Viewed": 1}, stream, fmt=plistlib.FMT_BINARY)
+        self.database = os.path.join(home, ".local", "share", "Quillfen", "Asset Database.qfdb")
+        os.makedirs(os.path.dirname(self.database), exist_ok=True)
+        self.logs = os.path.join(home, ".local", "state", "Logs")
+
+    def use(self, database):
+        """A link, not a copy: an unchanged database is never written, which launch() checks."""
+        if os.path.exists(self.database):
+            os.remove(self.database)
+        os.link(database, self.database)
+
+    def launch(self):
+        """Seconds from the start of the process to the end of the search window's first paint; None when it did
+        not come within a minute."""
+        shutil.rmtree(self.logs, ignore_errors=True)
+        before = os.stat(self.database)
+        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", SONARIUM_TEST_SCRIPT="")
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            environment.pop(name, None)
+        start = time.perf_counter()
+        process = subprocess.Popen([self.program], env=environment, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        painted = self.wait_for_paint(process, start)
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=120)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            painted = None
+        after = os.stat(self.database)
+        if (after.st_mtime_ns, after.st_size) != (before.st_mtime_ns, before.st_size):
+            print("the launch wrote the benchmark's database", file=sys.stderr)
+            painted = None
+        return painted
+
+    def wait_for_paint(self, process, start):
+        seen = b""
+        stream = None
+        try:
+            while time.perf_counter() - start < 60 and process.poll() is None:
+                if stream is None:
+                    stream = self.open_log()
+                if stream is not None:
+                    seen = seen[-len(PAINTED):] + stream.read()
+                    if PAINTED in seen:
+                        return time.perf_counter() - start
+                time.sleep(0.002)
+        finally:
+            if stream is not None:
+                stream.close()
+        print("no first paint of the search window", file=sys.stderr)
+        return None
+
+    def open_log(self):
+        try:
+            for name in os.listdir(self.logs):
+                if name.startswith("Sonarium ") and " crash " not in name:
+                    return open(os.path.join(self.logs, name), "rb")
+        except OSError:
+            pass
+        return None
+
+
+def seconds_of(program, filter_regex):
+    entries = benchlib.runs(program, filter_regex, repetitions=1)
+    return benchlib.entry_seconds(next(iter(entries.values()))) if entries else None
+
+
+def launches():
+    program = sonarium()
+    if program is None:
+        for count in SIZES:
+            benchlib.row("launch to the search window's first paint, %d assets" % count, None,
+                         note="no Sonarium in the tree: not measured")
+        return
+    work = tempfile.mkdtemp(prefix="sonarium-launch-bench-")
+    try:
+        # Every program of the run, ours and the benchmarks, in the one home.
+        home = os.path.join(work, "home")
+        set_home(home)
+        # The database benchmark's files, made by its builder, and the program's own validator for the scan.
+        os.environ["SONARIUM_BENCH_FOLDER"] = work
+        os.environ["SONARIUM_LAUNCH_BENCH_VALIDATOR"] = os.path.join(os.path.dirname(program), "Vetrix")
+        for count in SIZES:
+            benchlib.runs("MediaModelBenchmarks", "^sDatabaseSave/%d(/|$)" % count, repetitions=1)
+        launcher = Launcher(program, home)
+        launcher.use(os.path.join(work, "Benchmark Database %d.qfdb" % SIZES[0]))
+        # The first launch validates the plug-ins and stores what it found, as a user's first launch does.
+        launcher.launch()
+        for count in SIZES:
+            launcher.use(os.path.join(work, "Benchmark Database %d.qfdb" % count))
+
+            def launch():
+                return {"launch": launcher.launch()}
+
+            def jobs():
+                return {"scan": seconds_of("UIBenchmarks", "^sLaunchPluginScan"),
+                        "load": seconds_of("MediaModelBenchmarks", "^sDatabaseLoad/%d(/|$)" % count)}
+
+            rounds = 1 if benchlib.SMOKE else (benchlib.LONG_ROUNDS if count > 100000 else benchlib.ROUNDS)
+            measured = benchlib.interleaved(rounds, launch, jobs)
+            ours = measured.get("launch")
+            scan, load = measured.get("scan"), measured.get("load")
+            floor = max(SPLASH, scan + load) if (scan is not None and load is not None) else None
+            note = "scan %.3f s, load %.3f s" % (scan, load) if floor is not None else "jobs not measured"
+            if count < 1000000:
+                benchlib.row("launch to the search window's first paint, %d assets" % count, ours, ceiling=3.5,
+                             note=note)
+            else:
+                benchlib.row("launch to the search window's first paint, %d assets" % count, ours,
+                             floor + WITHIN if floor is not None else None, goal=1.0,
+                             reference_name="max(3.0 s, scan + sDatabaseLoad) + 1.0 s", note=note)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    no_display()
+    launches()
 
 
 if __name__ == "__main__":

@@ -1,12 +1,16 @@
 // The delegate's session windows and requests: new search windows are shown, kept and cascaded; a damaged
 // document gives one alert and no window; the last window closed after the start-up ends the run with the
-// database saved; the command channel's requests reach the delegate's stored request.
+// database saved, also when the end is asked for while the database is being written; the command channel's
+// requests reach the delegate's stored request.
 
 #include "Application/LogWindowController.h"
 #include "CApplicationInfo.h"
+#include "CDatabase.h"
+#include "CDictionaryX.h"
 #include "CFileX.h"
 #include "CLogServices.h"
 #include "CQFApplication.h"
+#include "CRunLoop.h"
 #include "CURLCFImplementation.h"
 #include "CommandChannel.h"
 #include "QFAppDelegate.h"
@@ -106,6 +110,25 @@ TEST_F(QFAppDelegateSessionWindowsTests, TheLastWindowClosedAfterTheStartUpEndsT
     EXPECT_EQ(mDelegate->mQuitCount, 1);
     EXPECT_TRUE(mDelegate->applicationShouldTerminate());
     EXPECT_TRUE(mDelegate->getSessionWindowControllers().empty());
+}
+
+// A signal's end may come while a write waits in its nested loop: the end's own save waits for it to finish.
+TEST_F(QFAppDelegateSessionWindowsTests, AnEndAskedForDuringADatabaseWriteSavesAndEndsAfterIt)
+{
+    STemporaryFolder folder("DuringWrite");
+    CDictionaryX form;
+    form.setString(CString("name"), CString("Library"));
+    form.setString(CString("locationPath"), CString(folder.mPath.c_str()));
+    CDatabase::addMediaAssetLibrary(form, 0);
+    ASSERT_TRUE(CDatabase::isModified());
+    Host::CRunLoop::getMain().post(
+            [](void* delegate) { static_cast<SQuitRecordingDelegate*>(delegate)->terminate(); }, mDelegate.get());
+    CDatabase::writeDatabaseToFile(CFileX(CURLCFImplementation(CString((folder.mPath + "/Copy.qfdb").c_str()),
+            false, 0), 0));
+    EXPECT_TRUE(sRunLoopUntil([this] { return mDelegate->mQuitCount == 1; }));
+    EXPECT_FALSE(CDatabase::isModified());
+    CDatabase::removeAllMediaAssetLibraries();
+    CDatabase::saveIfModified();
 }
 
 TEST_F(QFAppDelegateSessionWindowsTests, AWindowClosedWhileLaunchingEndsNothing)

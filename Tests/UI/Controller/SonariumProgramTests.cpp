@@ -1,6 +1,8 @@
 // The real program, started as a user starts it, in a home of its own: without a display it says so in one line
 // and leaves no log; offscreen it heads its log with the system's facts, ends cleanly on SIGTERM, and the next run
-// replaces the log; a later start hands its request to the running instance and ends at once.
+// replaces the log; a later start hands its request to the running instance and ends at once. Its first run, with
+// the prompt, panels and library-name dialog answered by a test script, imports what it is asked to, lists it in
+// the search window and saves it when the run ends.
 
 #include "ProgramRunner.h"
 #include "SEnvironmentScope.h"
@@ -33,17 +35,22 @@ const char* const kRunUntilLogLine = "import os, signal, subprocess, sys, time\n
         "logs, line, absent, second = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]\n"
         "p = subprocess.Popen(sys.argv[5:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
         "deadline = time.time() + 120\n"
-        "def has(text):\n"
+        "def log():\n"
         "    try:\n"
         "        for name in os.listdir(logs):\n"
         "            if name.startswith('Sonarium ') and ' crash ' not in name:\n"
         "                with open(os.path.join(logs, name), 'rb') as f:\n"
-        "                    if text.encode() in f.read():\n"
-        "                        return True\n"
+        "                    return f.read()\n"
         "    except OSError:\n"
         "        pass\n"
-        "    return False\n"
-        "while not (has(line) and not (absent and has(absent))) and p.poll() is None and time.time() < deadline:\n"
+        "    return b''\n"
+        "def has(text):\n"
+        "    return text.encode() in log()\n"
+        "def ready():\n"
+        "    # One reading for both: the next run replaces the log between two.\n"
+        "    text = log()\n"
+        "    return line.encode() in text and not (absent and absent.encode() in text)\n"
+        "while not ready() and p.poll() is None and time.time() < deadline:\n"
         "    time.sleep(0.05)\n"
         "if second:\n"
         "    r = subprocess.run(second.split('\\x1f'), timeout=60)\n"
@@ -51,6 +58,43 @@ const char* const kRunUntilLogLine = "import os, signal, subprocess, sys, time\n
         "    while not has('Finder CM Event') and time.time() < deadline:\n"
         "        time.sleep(0.05)\n"
         "p.send_signal(signal.SIGTERM)\n"
+        "try:\n"
+        "    sys.exit(p.wait(timeout=60) & 0xff)\n"
+        "except subprocess.TimeoutExpired:\n"
+        "    p.kill()\n"
+        "    sys.exit(98)\n";
+
+// Starts the program and follows a plan, one step a line: "wait TEXT" until its log holds the text, "run ARGV"
+// (the words separated by \x1f; its status printed), "term" (SIGTERM). Then passes on the program's status; 97
+// when a text never came (printed), 98 when the program did not end.
+const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
+        "logs, plan = sys.argv[1], sys.argv[2].split('\\n')\n"
+        "p = subprocess.Popen(sys.argv[3:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
+        "deadline = time.time() + 120\n"
+        "def log():\n"
+        "    try:\n"
+        "        for name in os.listdir(logs):\n"
+        "            if name.startswith('Sonarium ') and ' crash ' not in name:\n"
+        "                with open(os.path.join(logs, name), 'rb') as f:\n"
+        "                    return f.read().decode('utf-8', 'replace')\n"
+        "    except OSError:\n"
+        "        pass\n"
+        "    return ''\n"
+        "for step in plan:\n"
+        "    verb, _, argument = step.partition(' ')\n"
+        "    if verb == 'wait':\n"
+        "        while argument not in log():\n"
+        "            if p.poll() is not None or time.time() > deadline:\n"
+        "                print('never logged: ' + argument)\n"
+        "                if p.poll() is None:\n"
+        "                    p.kill()\n"
+        "                p.wait()\n"
+        "                sys.exit(97)\n"
+        "            time.sleep(0.05)\n"
+        "    elif verb == 'run':\n"
+        "        print(subprocess.run(argument.split('\\x1f'), timeout=60).returncode)\n"
+        "    elif verb == 'term':\n"
+        "        p.send_signal(signal.SIGTERM)\n"
         "try:\n"
         "    sys.exit(p.wait(timeout=60) & 0xff)\n"
         "except subprocess.TimeoutExpired:\n"
@@ -111,6 +155,30 @@ protected:
                 SONARIUM_PROGRAM};
         return sRunProgram(words, output);
     }
+
+    // The program offscreen, driven by the test script, through the plan; its exit status.
+    int runScripted(const std::string& script, const std::vector<std::string>& plan, std::string* output)
+    {
+        SEnvironmentScope scripted{{"QT_QPA_PLATFORM", "offscreen"}, {"SONARIUM_TEST_SCRIPT", script.c_str()}};
+        std::string steps;
+        for (const std::string& step : plan)
+            steps += (steps.empty() ? "" : "\n") + step;
+        return sRunProgram({"python3", "-c", kRunPlan, getLogsFolder(), steps, SONARIUM_PROGRAM}, output);
+    }
+
+    // A folder of WAVE files made by sox, named "<prefix>1.wav" and on; its path.
+    std::string makeSoundFolder(const std::string& name, const std::string& prefix, int count) const
+    {
+        std::string folder = mHome.mPath + "/" + name;
+        fs::create_directories(folder);
+        for (int index = 1; index <= count; index++)
+            EXPECT_EQ(sRunProgram({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16",
+                              folder + "/" + prefix + std::to_string(index) + ".wav", "synth", "0.2", "sine",
+                              std::to_string(200 * index)}), 0);
+        return folder;
+    }
+
+    std::string getDatabasePath() const { return mHome.mPath + "/.local/share/Quillfen/Asset Database.qfdb"; }
 
     STemporaryFolder mHome{"SonariumHome"};
     std::string mRuntime = mHome.mPath + "/run";
@@ -196,6 +264,81 @@ TEST_F(SonariumProgramTests, AStartWithoutADisplayStillReachesTheRunningInstance
             SONARIUM_PROGRAM + '\x1f' + "--command" + '\x1f' + "Import" + '\x1f' + mHome.mPath + "/c.wav";
     EXPECT_EQ(runUntil("Writing out app location", second, &output), 0);
     EXPECT_EQ(output, "0\n");
+}
+
+// The step after which the search window's master list shows the library holding the count of assets (the
+// count beside the name).
+std::string sListsStep(const std::string& library, int count)
+{
+    return "find SearchWindow/searchMasterOutlineView " + library + " (" + std::to_string(count) + ")";
+}
+
+std::string sWords(const std::vector<std::string>& words)
+{
+    std::string joined;
+    for (const std::string& word : words)
+        joined += (joined.empty() ? "" : "\x1f") + word;
+    return joined;
+}
+
+TEST_F(SonariumProgramTests, AFirstRunImportsTheChosenFolderThenADroppedOneAndClosingTheWindowSavesThem)
+{
+    acceptLicence();
+    std::string first = makeSoundFolder("First Sounds", "Tone A", 3);
+    std::string second = makeSoundFolder("Second Sounds", "Tone B", 2);
+    std::string script = "click importFolders\nchoose " + first + "\nclick newButton\n" +
+            sListsStep("First Sounds", 3) + "\ndrop SearchWindow " + second + "\nclick newButton\n" +
+            sListsStep("Second Sounds", 2) + "\nclose SearchWindow\n";
+    std::string output;
+    // Closing the last window ends the run by itself.
+    EXPECT_EQ(runScripted(script, {"wait Test script: close SearchWindow"}, &output), 0) << output;
+    std::string log = sRead(findLog());
+    EXPECT_NE(log.find("User selected Import Folders."), std::string::npos);
+    EXPECT_NE(log.find("Test script: " + sListsStep("First Sounds", 3)), std::string::npos);
+    EXPECT_NE(log.find("Test script: " + sListsStep("Second Sounds", 2)), std::string::npos);
+    std::string database = sRead(getDatabasePath());
+    for (const char* name : {"Tone A1.wav", "Tone A2.wav", "Tone A3.wav", "Tone B1.wav", "Tone B2.wav"})
+        EXPECT_NE(database.find(name), std::string::npos) << name;
+}
+
+TEST_F(SonariumProgramTests, AfterASkippedFirstRunALaterStartsImportCommandImportsAndSIGTERMSavesIt)
+{
+    acceptLicence();
+    std::string folder = makeSoundFolder("Sounds", "Tone ", 3);
+    std::string script = "click skipImport\nclick newButton\n" + sListsStep("Sounds", 3) + "\n";
+    std::string output;
+    EXPECT_EQ(runScripted(script, {"wait Test script: SearchWindow painted",
+                              "run " + sWords({SONARIUM_PROGRAM, "--command", "Import into Database", folder}),
+                              "wait Test script: " + sListsStep("Sounds", 3), "term"},
+                      &output),
+            0) << output;
+    EXPECT_EQ(output, "0\n");
+    std::string log = sRead(findLog());
+    EXPECT_NE(log.find("User selected Skip Importing."), std::string::npos);
+    EXPECT_NE(log.find("QFAppDelegate - performAction: Import to Database"), std::string::npos);
+    std::string database = sRead(getDatabasePath());
+    for (const char* name : {"Tone 1.wav", "Tone 2.wav", "Tone 3.wav"})
+        EXPECT_NE(database.find(name), std::string::npos) << name;
+}
+
+TEST_F(SonariumProgramTests, AnOpenedFolderAndTheEditCommandLogTheirActionsAndImportNothing)
+{
+    acceptLicence();
+    std::string folder = makeSoundFolder("Sounds", "Tone ", 3);
+    std::string output;
+    EXPECT_EQ(runScripted("click skipImport\n",
+                      {"wait Test script: SearchWindow painted", "run " + sWords({SONARIUM_PROGRAM, folder}),
+                              "wait QFAppDelegate - performAction: Import to Existing Convert Session",
+                              "run " + sWords({SONARIUM_PROGRAM, "--command", "Edit", folder}),
+                              "wait QFAppDelegate - performAction: Edit", "term"},
+                      &output),
+            0) << output;
+    EXPECT_EQ(output, "0\n0\n");
+    std::string log = sRead(findLog());
+    EXPECT_EQ(log.find("User chose new library name"), std::string::npos);
+    EXPECT_EQ(log.find("LibraryNameForImportWindow"), std::string::npos);
+    // Nothing came in, so nothing is saved.
+    EXPECT_FALSE(fs::exists(getDatabasePath()));
 }
 
 } // namespace

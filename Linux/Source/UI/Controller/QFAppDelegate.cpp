@@ -34,6 +34,7 @@
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -41,6 +42,9 @@
 const char* const QFAppDelegate::kStringsTable = "QFAppDelegate";
 
 namespace {
+
+// How often an end asked for during a database read or write looks again.
+constexpr int kTerminateRetryMilliseconds = 50;
 
 // How far a new window moves from one it would cover exactly.
 constexpr int kCascadeOffset = 22;
@@ -340,6 +344,16 @@ void QFAppDelegate::terminate()
 {
     if (mInternals->mApplicationShouldTerminate)
         return;
+    // A signal may come while a save or read waits in its nested loop: a second one may not start then, so the
+    // end comes once it is done.
+    if (CDatabase::isReadingOrWriting()) {
+        std::weak_ptr<QFAppDelegate> weakSelf = weak_from_this();
+        QTimer::singleShot(kTerminateRetryMilliseconds, [weakSelf] {
+            if (std::shared_ptr<QFAppDelegate> self = weakSelf.lock())
+                self->terminate();
+        });
+        return;
+    }
 
     mInternals->mApplicationShouldTerminate = true;
     CDatabase::stopBackgroundAnalysis();

@@ -13,6 +13,7 @@
 #include "ProgramEntry.h"
 #include "SRNAppDelegate.h"
 #include "TerminationSignals.h"
+#include "TestScript.h"
 #include "installMediaProcessorsUIPrompts.h"
 
 #include <QApplication>
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     CAudioPluginFamilyImages::load();
     CMediaFormatSettingsWindows::install();
+    TestScript::installIfAsked();
 
     auto delegate = std::make_shared<SRNAppDelegate>();
     CTerminationSignals::install([&delegate] { delegate->terminate(); });
