@@ -197,6 +197,8 @@ struct CSearchMasterListCoreInternals {
     void handleRecentSearchAdded(CMediaAssetRecentSearch* recentSearch);
     void handleRecentSearchRemoved(const CMediaAssetRecentSearch* recentSearch);
     void handleBinRemoved(const CMediaAssetBin* bin);
+    // Takes the row of a collection its session removes, if the list's own removal did not; false without one.
+    bool removeSessionRow(CSMLItem* row, UInt32 headingKind);
     void handleChanged(CSMLItem* item);
 
     bool isOnlyKind(UInt32 count) const { return (mTotalCount != 0) && (mTotalCount == count); }
@@ -566,29 +568,26 @@ void CSearchMasterListCoreInternals::handleRecentSearchAdded(CMediaAssetRecentSe
 
 void CSearchMasterListCoreInternals::handleRecentSearchRemoved(const CMediaAssetRecentSearch* recentSearch)
 {
-    // None when the list's own removal took the row first.
-    CSMLItem* row = findRecentSearchRow(recentSearch);
-    if (row == nullptr)
-        return;
-    bool wasSelected = isSelected(row);
-    removeRow(row);
-    sendReloadChildren(&getHeading(CSMLItem::kKindRecentSearchesHeading));
-    if (wasSelected)
-        updateSelection();
+    removeSessionRow(findRecentSearchRow(recentSearch), CSMLItem::kKindRecentSearchesHeading);
 }
 
 void CSearchMasterListCoreInternals::handleBinRemoved(const CMediaAssetBin* bin)
 {
+    if (removeSessionRow(findBinRow(bin), CSMLItem::kKindBinsHeading))
+        updateBinRows(true);
+}
+
+bool CSearchMasterListCoreInternals::removeSessionRow(CSMLItem* row, UInt32 headingKind)
+{
     // None when the list's own removal took the row first.
-    CSMLItem* row = findBinRow(bin);
     if (row == nullptr)
-        return;
+        return false;
     bool wasSelected = isSelected(row);
     removeRow(row);
-    sendReloadChildren(&getHeading(CSMLItem::kKindBinsHeading));
-    updateBinRows(true);
+    sendReloadChildren(&getHeading(headingKind));
     if (wasSelected)
         updateSelection();
+    return true;
 }
 
 void CSearchMasterListCoreInternals::handleChanged(CSMLItem* item)
