@@ -589,3 +589,50 @@ TEST(CRunLoopQtTests, RunsPassesInsideTheApplicationsEventLoops)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(state.take(), "posted timer inner outer");
 }
+
+// A procedure that runs an event loop of its own (as a modal alert does) still sees the posts and due timers that
+// its pass had counted behind it: the second one ends the first one's loop.
+TEST(CRunLoopQtTests, RunsWhatWaitsBehindAProcedureInsideItsEventLoop)
+{
+    struct SState : SRecorder {
+        using SRecorder::SRecorder;
+
+        QEventLoop* mModal = nullptr;
+    };
+    auto modal = [](void* userData) {
+        SState& state = sAs<SState>(userData);
+        state.add("modal<");
+        QEventLoop loop;
+        state.mModal = &loop;
+        loop.exec();
+        state.mModal = nullptr;
+        state.add(">modal");
+        QCoreApplication::quit();
+    };
+    auto behind = [](void* userData) {
+        SState& state = sAs<SState>(userData);
+        state.add("behind");
+        if (state.mModal != nullptr)
+            state.mModal->quit();
+    };
+    for (bool isTimers : {false, true}) {
+        SLoopFixture fixture(CRunLoop::EBody::kQt);
+        SState state(fixture.getLoop());
+        using SEntry = std::pair<CRunLoop::Proc, SState*>;
+        SEntry entries[] = {{modal, &state}, {behind, &state}};
+        std::vector<std::unique_ptr<CRunLoopTimer>> timers;
+        for (SEntry& entry : entries) {
+            if (!isTimers) {
+                state.mLoop.post(entry.first, entry.second);
+                continue;
+            }
+            timers.push_back(std::make_unique<CRunLoopTimer>(state.mLoop, 0.0, kInfinity,
+                    [](CRunLoopTimer&, void* userData) { sAs<SEntry>(userData).first(sAs<SEntry>(userData).second); },
+                    &entry));
+        }
+        QTimer::singleShot(5000, QCoreApplication::instance(), [] { QCoreApplication::exit(1); });
+
+        EXPECT_EQ(QCoreApplication::exec(), 0) << (isTimers ? "timers" : "posts");
+        EXPECT_EQ(state.take(), "modal< behind >modal") << (isTimers ? "timers" : "posts");
+    }
+}

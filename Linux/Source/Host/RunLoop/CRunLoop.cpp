@@ -205,12 +205,18 @@ void sRunPosts(CRunLoopInternals& loop, uint64_t postLimit)
     // takes posts, so it reads its own count without the lock.
     while (loop.mTakenCount < postLimit) {
         SRunLoopPost post;
+        bool wakesNestedPass;
         {
             std::lock_guard lock(loop.mPostLock);
             post = loop.mPosts.front();
             loop.mPosts.pop_front();
             loop.mTakenCount++;
+            // A procedure may run an event loop of its own (a modal alert): the posts this pass counted behind it
+            // reach that loop only through a pass of its own, which a Qt loop runs only when woken.
+            wakesNestedPass = (loop.mTakenCount < postLimit) && !std::exchange(loop.mWakePending, true);
         }
+        if (wakesNestedPass)
+            loop.mBody->wake();
         post.mProc(post.mUserData);
     }
 }
@@ -237,6 +243,9 @@ void sRunTimers(CRunLoopInternals& loop, double now, uint64_t sequenceLimit)
                 timer->isFiring())
             continue;
         sSetFireTime(*timer, timer->mRepeats ? now + timer->mInterval : kInfinity);
+        // As with posts: the timers due behind this one reach an event loop it runs.
+        if (&entry != &due.back())
+            loop.requestWake();
         sFire(*timer);
     }
     loop.mPassDepth--;
