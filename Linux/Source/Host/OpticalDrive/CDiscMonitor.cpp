@@ -1,5 +1,6 @@
 #include "CDiscMonitor.h"
 
+#include "CLibcdioLog.h"
 #include "COpticalDrive.h"
 
 #include <cdio/cdio.h>
@@ -64,7 +65,11 @@ size_t sUTF8Length(const std::string& text, size_t i)
 std::vector<std::string> sDevicesWithDiscs()
 {
     std::vector<std::string> found;
-    char** devices = cdio_get_devices(DRIVER_DEVICE);
+    char** devices = nullptr;
+    {
+        std::unique_lock<std::mutex> logLock = CLibcdioLog::lock();
+        devices = cdio_get_devices(DRIVER_DEVICE);
+    }
     for (char** device = devices; (device != nullptr) && (*device != nullptr); device++) {
         int descriptor = ::open(*device, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (descriptor == -1)
@@ -200,6 +205,7 @@ int CDiscMonitor::ejectVolume(int16_t reference)
         if (sState().mImages.erase(volume.mDrivePath) != 0)
             return 0;
     }
+    std::unique_lock<std::mutex> logLock = CLibcdioLog::lock();
     return (cdio_eject_media_drive(volume.mDrivePath.c_str()) == DRIVER_OP_SUCCESS) ? 0 : EIO;
 }
 

@@ -1,11 +1,11 @@
 #include "COpticalDrive.h"
 
 #include "CCueSheetIndexes.h"
+#include "CLibcdioLog.h"
 #include "CSectorReadAhead.h"
 
 #include <cdio/cdio.h>
 #include <cdio/cdtext.h>
-#include <cdio/logging.h>
 #include <cdio/mmc.h>
 #include <cdio/mmc_ll_cmds.h>
 #include <cdio/paranoia/cdda.h>
@@ -145,9 +145,12 @@ struct COpticalDriveInternals {
             mallopt(M_TRIM_THRESHOLD, 16 << 20);
         });
         std::lock_guard<std::mutex> lock(mDriveMutex);
-        mCdda = cdio_cddap_identify_cdio(mCdio, CDDA_MESSAGE_FORGETIT, nullptr);
-        if ((mCdda != nullptr) && (cdio_cddap_open(mCdda) == 0))
-            return true;
+        {
+            std::unique_lock<std::mutex> logLock = CLibcdioLog::lock();
+            mCdda = cdio_cddap_identify_cdio(mCdio, CDDA_MESSAGE_FORGETIT, nullptr);
+            if ((mCdda != nullptr) && (cdio_cddap_open(mCdda) == 0))
+                return true;
+        }
         closeParanoia();
         return false;
     }
@@ -282,8 +285,10 @@ struct COpticalDriveInternals {
                 mSpareImageHandles.pop_back();
             }
         }
-        if (handle == nullptr)
+        if (handle == nullptr) {
+            std::unique_lock<std::mutex> logLock = CLibcdioLog::lock();
             handle = cdio_open_cue(mPath.c_str());
+        }
         if (handle == nullptr)
             return EIO;
         bool isRead = cdio_read_audio_sectors(handle, dest, (lsn_t) sector, count) == DRIVER_OP_SUCCESS;
@@ -341,10 +346,10 @@ std::unique_ptr<COpticalDrive> COpticalDrive::open(const std::string& path)
     COpticalDriveInternals& internals = *drive->mInternals;
     internals.mIsImage = sIsCueSheet(path);
     internals.mPath = path;
-    // libcdio's own log handler ends the process on an error message (a sheet that does not parse).
-    static const bool sIsQuiet = (cdio_log_set_handler([](cdio_log_level_t, const char*) {}), true);
-    (void) sIsQuiet;
-    internals.mCdio = internals.mIsImage ? cdio_open_cue(path.c_str()) : cdio_open(path.c_str(), DRIVER_DEVICE);
+    {
+        std::unique_lock<std::mutex> logLock = CLibcdioLog::lock();
+        internals.mCdio = internals.mIsImage ? cdio_open_cue(path.c_str()) : cdio_open(path.c_str(), DRIVER_DEVICE);
+    }
     if (internals.mCdio == nullptr)
         return nullptr;
     std::string text;
@@ -409,6 +414,7 @@ int COpticalDrive::readSectorsWithQ(uint32_t sector, uint32_t count, uint8_t* de
 
 bool COpticalDrive::getCDTextTitle(std::string& title) const
 {
+    std::unique_lock<std::mutex> logLock = CLibcdioLog::lock();
     cdtext_t* text = cdio_get_cdtext(mInternals->mCdio);
     const char* found = (text == nullptr) ? nullptr : cdtext_get_const(text, CDTEXT_FIELD_TITLE, 0);
     if (found == nullptr)
@@ -425,6 +431,7 @@ int COpticalDrive::eject()
     std::lock_guard<std::mutex> readersLock(mInternals->mReadersMutex);
     mInternals->closeParanoia();
     std::lock_guard<std::mutex> lock(mInternals->mDriveMutex);
+    std::unique_lock<std::mutex> logLock = CLibcdioLog::lock();
     return (cdio_eject_media(&mInternals->mCdio) == DRIVER_OP_SUCCESS) ? 0 : EIO;
 }
 
