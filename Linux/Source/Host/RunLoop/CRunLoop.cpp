@@ -211,9 +211,9 @@ void sRunPosts(CRunLoopInternals& loop, uint64_t postLimit)
             post = loop.mPosts.front();
             loop.mPosts.pop_front();
             loop.mTakenCount++;
-            // A procedure may run an event loop of its own (a modal alert): the posts this pass counted behind it
-            // reach that loop only through a pass of its own, which a Qt loop runs only when woken.
-            wakesNestedPass = (loop.mTakenCount < postLimit) && !std::exchange(loop.mWakePending, true);
+            // The posts this pass counted behind this one reach an event loop it runs.
+            wakesNestedPass = loop.mWakesForNestedLoops && (loop.mTakenCount < postLimit) &&
+                    !std::exchange(loop.mWakePending, true);
         }
         if (wakesNestedPass)
             loop.mBody->wake();
@@ -236,6 +236,8 @@ void sRunTimers(CRunLoopInternals& loop, double now, uint64_t sequenceLimit)
     }
 
     loop.mPassDepth++;
+    // One wake serves the pass: it stays pending until a nested event loop or the next turn takes it.
+    bool isWakeRequested = false;
     for (const SRunLoopDueTimer& entry : due) {
         // Gone when an earlier procedure destroyed, moved or parked the timer, or a nested pass fired it.
         CRunLoopTimerInternals* timer = entry.mTimer;
@@ -244,8 +246,10 @@ void sRunTimers(CRunLoopInternals& loop, double now, uint64_t sequenceLimit)
             continue;
         sSetFireTime(*timer, timer->mRepeats ? now + timer->mInterval : kInfinity);
         // As with posts: the timers due behind this one reach an event loop it runs.
-        if (&entry != &due.back())
+        if (loop.mWakesForNestedLoops && !isWakeRequested && (&entry != &due.back())) {
             loop.requestWake();
+            isWakeRequested = true;
+        }
         sFire(*timer);
     }
     loop.mPassDepth--;
@@ -268,6 +272,7 @@ void sForgetDue(CRunLoopTimerInternals& timer)
 
 CRunLoopInternals::CRunLoopInternals(CRunLoop::EBody body) :
         mThreadID(sCurrentThreadID()),
+        mWakesForNestedLoops(body == CRunLoop::EBody::kQt),
         mBody((body == CRunLoop::EBody::kQt) ? CRunLoopBody::makeQt(*this) : CRunLoopBody::makePlain(*this)) {}
 
 void CRunLoopInternals::runPass()

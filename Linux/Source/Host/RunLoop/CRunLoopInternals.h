@@ -74,6 +74,10 @@ struct CRunLoopInternals {
     [[noreturn]] static void fail(const char* message);
 
     pid_t mThreadID;
+    // A procedure may run an event loop that is not the run loop's own (a modal dialog of Qt's): such a loop runs
+    // a pass only when woken, so a pass wakes its loop before a procedure that has work behind it. The plain body's
+    // nested runs take their passes themselves.
+    const bool mWakesForNestedLoops;
 
     std::mutex mPostLock;
     std::deque<SRunLoopPost> mPosts;
