@@ -222,9 +222,11 @@ TEST(CMediaAssetCDRipperTests, TheOtherDiscRipsWhenConfirmedAndTheNextOneAtOnce)
     EXPECT_GE(events.count(CMediaAssetCDRipper::kKindDiscsChanged), 2u);
     Host::CDiscMonitor::pollNow();
     EXPECT_TRUE(Host::CDiscMonitor::getVolumes().empty()) << "the ripped disc is ejected";
-    // Speeds only after 5 s of audio: the first report has none, a later one the job's.
+    // Speeds only after 5 s of audio, however much the first report finds done; a later one has the job's.
     ASSERT_GE(events.mSpeeds.size(), 2u);
-    EXPECT_EQ(events.mSpeeds.front(), "|");
+    for (const SRipperEvents::SProgress& sent : events.mProgress)
+        if (sent.mDone < "0:00:05")
+            EXPECT_EQ(sent.mJobSpeed, "") << sent.mDone;
     EXPECT_TRUE(std::any_of(events.mSpeeds.begin(), events.mSpeeds.end(), [](const std::string& speeds) {
         return (speeds.size() > 2) && (speeds[speeds.find('|') - 1] == 'x');
     })) << testing::PrintToString(events.mSpeeds);
