@@ -9,10 +9,13 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -52,9 +55,11 @@ public:
         return *sFonts.back();
     }
 
-    explicit STextMetrics(const SDrawFont& font) : mFont(font), mMetrics(sQFont(font)) {}
+    explicit STextMetrics(const SDrawFont& font) : mFont(font), mQFont(sQFont(font)), mMetrics(mQFont) {}
 
     const QFontMetricsF& getMetrics() const { return mMetrics; }
+    // Resolved once: a painter given the same font object need not match it again.
+    const QFont& getFont() const { return mQFont; }
     double getWidth(const std::string& text)
     {
         if (mWidths.size() >= kMaxWidths)
@@ -76,6 +81,7 @@ private:
     }
 
     SDrawFont mFont;
+    QFont mQFont;
     QFontMetricsF mMetrics;
     std::unordered_map<std::string, double> mWidths;
 };
@@ -296,6 +302,125 @@ void PixelDrawContext::paintOnto(QWidget* widget) const
 {
     QPainter painter(widget);
     painter.drawImage(0, 0, mInternals->mImage);
+}
+
+// Painter
+
+namespace {
+
+QRectF sQRect(const Host::SRect& rect)
+{
+    return {rect.mX, rect.mY, rect.mWidth, rect.mHeight};
+}
+
+QColor sQColor(const SDrawColor& color)
+{
+    auto clamp = [](double value) { return (float) std::clamp(value, 0.0, 1.0); };
+    return QColor::fromRgbF(clamp(color.mRed), clamp(color.mGreen), clamp(color.mBlue), clamp(color.mAlpha));
+}
+
+} // namespace
+
+PainterDrawContext::PainterDrawContext(QPainter& painter) : mPainter(painter)
+{
+    mPainter.save();
+}
+
+PainterDrawContext::~PainterDrawContext()
+{
+    mPainter.restore();
+}
+
+void PainterDrawContext::didSaveState()
+{
+    mPainter.save();
+}
+
+void PainterDrawContext::didRestoreState()
+{
+    mPainter.restore();
+}
+
+void PainterDrawContext::applyPen()
+{
+    const SDrawState& state = getState();
+    mPainter.setPen(QPen(sQColor(state.mStrokeColor), state.mLineWidth * std::abs(state.mScaleX), Qt::SolidLine,
+            Qt::FlatCap, Qt::MiterJoin));
+    mPainter.setBrush(Qt::NoBrush);
+    mPainter.setRenderHint(QPainter::Antialiasing, state.mIsAntialiased);
+}
+
+void PainterDrawContext::clipToRect(const Host::SRect& rect)
+{
+    mPainter.setClipRect(sQRect(getState().map(rect)), Qt::IntersectClip);
+}
+
+void PainterDrawContext::fillRect(const Host::SRect& rect)
+{
+    mPainter.fillRect(sQRect(getState().map(rect)), sQColor(getState().mFillColor));
+}
+
+void PainterDrawContext::strokeRect(const Host::SRect& rect)
+{
+    applyPen();
+    mPainter.drawRect(sQRect(getState().map(rect)));
+}
+
+void PainterDrawContext::strokeLines(const std::vector<Host::SPoint>& points)
+{
+    if (points.empty())
+        return;
+    QPainterPath path;
+    for (size_t index = 0; index < points.size(); index++) {
+        Host::SPoint point = getState().map(points[index]);
+        if (index == 0)
+            path.moveTo(point.mX, point.mY);
+        else
+            path.lineTo(point.mX, point.mY);
+    }
+    applyPen();
+    mPainter.drawPath(path);
+}
+
+void PainterDrawContext::fillVerticalGradient(const Host::SRect& rect, const SDrawColor& top, const SDrawColor& bottom)
+{
+    QRectF target = sQRect(getState().map(rect));
+    QLinearGradient gradient(target.topLeft(), target.bottomLeft());
+    gradient.setColorAt(0.0, sQColor(top));
+    gradient.setColorAt(1.0, sQColor(bottom));
+    mPainter.fillRect(target, QBrush(gradient));
+}
+
+void PainterDrawContext::drawImage(const QImage& image, const Host::SRect& rect)
+{
+    mPainter.save();
+    mPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    mPainter.drawImage(sQRect(getState().map(rect)), image);
+    mPainter.restore();
+}
+
+void PainterDrawContext::drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
+                                  ETextAlignment alignment)
+{
+    STextMetrics& metrics = STextMetrics::forFont(font);
+    Host::SPoint origin = getState().map(sTextOrigin(box, metrics.getWidth(text), metrics.getMetrics().ascent(),
+            metrics.getMetrics().height(), alignment));
+    mPainter.setPen(sQColor(getState().mFillColor));
+    mPainter.setFont(metrics.getFont());
+    mPainter.drawText(QPointF(origin.mX, origin.mY), QString::fromUtf8(text.data(), (qsizetype) text.size()));
+}
+
+void PainterDrawContext::drawBitmap(const CBitmap& bitmap, const Host::SRect& rect)
+{
+    // A bitmap reaches Qt through the pixel back end's picture of it.
+    QRectF target = sQRect(getState().map(rect));
+    int width = (int) std::ceil(target.width());
+    int height = (int) std::ceil(target.height());
+    if ((width <= 0) || (height <= 0))
+        return;
+    PixelDrawContext picture(width, height);
+    picture.drawBitmap(bitmap, {0.0, 0.0, target.width(), target.height()});
+    mPainter.drawImage(target.topLeft(), picture.getImage());
 }
 
 // Recording

@@ -1,7 +1,8 @@
 // Drawing for the interface's own widgets: the operations the views draw with, in view coordinates (origin at the
-// top-left corner, y growing downward, points). Two back ends: pixels (over Host::CDrawingContext, which a widget
-// paints onto itself) and a recording that stores every operation with its coordinates and colours, mapped
-// through the current translation and scale, so that tests check geometry without pixels.
+// top-left corner, y growing downward, points). Three back ends: pixels (over Host::CDrawingContext, which a widget
+// paints onto itself), a painter of Qt's drawn on directly (a list's cells), and a recording that stores every
+// operation with its coordinates and colours, mapped through the current translation and scale, so that tests
+// check geometry without pixels.
 
 #pragma once
 
@@ -13,6 +14,7 @@
 
 class CBitmap;
 class QImage;
+class QPainter;
 class QWidget;
 
 namespace Host {
@@ -129,6 +131,33 @@ protected:
 private:
     struct SInternals;
     std::unique_ptr<SInternals> mInternals;
+};
+
+// Straight onto a painter that Qt hands out (an item delegate's), in its coordinates: a list's cells then fill and
+// lay down no picture of their own, one per cell and paint. The painter's state is as before once the context ends.
+class PainterDrawContext : public DrawContext {
+public:
+    explicit PainterDrawContext(QPainter& painter);
+    ~PainterDrawContext() override;
+
+    void clipToRect(const Host::SRect& rect) override;
+    void fillRect(const Host::SRect& rect) override;
+    void strokeRect(const Host::SRect& rect) override;
+    void strokeLines(const std::vector<Host::SPoint>& points) override;
+    void fillVerticalGradient(const Host::SRect& rect, const SDrawColor& top, const SDrawColor& bottom) override;
+    void drawImage(const QImage& image, const Host::SRect& rect) override;
+    void drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
+                  ETextAlignment alignment) override;
+    void drawBitmap(const CBitmap& bitmap, const Host::SRect& rect) override;
+
+protected:
+    void didSaveState() override;
+    void didRestoreState() override;
+
+private:
+    void applyPen();
+
+    QPainter& mPainter;
 };
 
 // Stores every operation, geometry in the coordinates of the context's origin (after translation and scale).

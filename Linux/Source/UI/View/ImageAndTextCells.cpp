@@ -133,10 +133,8 @@ void TextFieldCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QRect rect = option.rect;
     if (rect.isEmpty())
         return;
-    PixelDrawContext context(rect.width(), rect.height());
-    context.translate(-rect.x(), -rect.y());
+    PainterDrawContext context(*painter);
     drawWithFrame(context, sFrameOf(rect), contentFor(option, index));
-    painter->drawImage(rect.topLeft(), context.getImage());
 }
 
 QSize TextFieldCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
