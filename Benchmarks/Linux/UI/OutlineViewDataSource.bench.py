@@ -19,6 +19,7 @@ def main():
                      ceiling=None if benchlib.SMOKE or rows != 1000000 else 0.2)
         benchlib.row("outline delivery again, %d rows" % rows, ours.get("sOutlineRedelivery/rows:%d" % rows),
                      ours.get("sStandardModelRebuild/rows:%d" % rows), goal=10.0 if rows == 1000000 else None,
+                     ceiling=None if benchlib.SMOKE or rows != 1000000 else 0.2,
                      reference_name="QStandardItemModel rebuilt with the selection")
         benchlib.row("outline sort by name, %d rows" % rows, ours.get("sOutlineSortByName/rows:%d" % rows),
                      ours.get("sSortKeysOfNames/rows:%d" % rows), goal=0.67 if rows == 1000000 else None,
