@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <pthread.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -242,11 +245,22 @@ TEST_F(CWorkItemQueueTest, ProcGetsItsContextAndItemOnAWorkerThread)
         sched_yield();
 }
 
-void sOpenWhenStarted(CThread&, void* userData)
+// Lets the running item end once the queue's destruction has begun: an end before it would let the queue start
+// the next item, which the destruction is to drop. The destructor suspends the queue first thing, so the grace
+// after the flag covers a loaded machine's descheduling.
+struct SOpener {
+    SRecorder& mRecorder;
+    std::atomic<bool> mIsDestroying{false};
+};
+
+void sOpenOnceDestroying(CThread&, void* userData)
 {
-    SRecorder& recorder = *static_cast<SRecorder*>(userData);
-    recorder.waitForStarted(1);
-    recorder.setOpen(true);
+    SOpener& opener = *static_cast<SOpener*>(userData);
+    opener.mRecorder.waitForStarted(1);
+    while (!opener.mIsDestroying.load())
+        sched_yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    opener.mRecorder.setOpen(true);
 }
 
 TEST_F(CWorkItemQueueTest, DestroyingAQueueWaitsForItsRunningItemsAndKeepsItsChildren)
@@ -262,7 +276,9 @@ TEST_F(CWorkItemQueueTest, DestroyingAQueueWaitsForItsRunningItemsAndKeepsItsChi
     child.addWorkItem(childItem, 0);
     EXPECT_EQ(childItem.getState(), CWorkItem::kStateWaiting);
 
-    CThread opener(sOpenWhenStarted, &recorder, CString("Opener"));
+    SOpener opening{recorder};
+    CThread opener(sOpenOnceDestroying, &opening, CString("Opener"));
+    opening.mIsDestroying = true;
     delete queue;
     EXPECT_EQ(recorder.getOrder(), std::vector<int>{1});
     EXPECT_EQ(running.mFinishedState, CWorkItem::kStateFinished);
