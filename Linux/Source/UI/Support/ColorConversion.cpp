@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <algorithm>
+
 SDrawColor ColorConversion::toDrawColor(const CColor& color)
 {
     return {color.getRed(), color.getGreen(), color.getBlue(), color.getAlpha()};
@@ -16,5 +18,7 @@ QColor ColorConversion::toQColor(const CColor& color)
 
 QColor ColorConversion::toQColor(const SDrawColor& color)
 {
-    return QColor::fromRgbF((float) color.mRed, (float) color.mGreen, (float) color.mBlue, (float) color.mAlpha);
+    // As the pixel back end draws them: components past the range are clamped, not an invalid colour.
+    auto clamp = [](double value) { return (float) std::clamp(value, 0.0, 1.0); };
+    return QColor::fromRgbF(clamp(color.mRed), clamp(color.mGreen), clamp(color.mBlue), clamp(color.mAlpha));
 }

@@ -4,6 +4,7 @@
 #include "CCoreGraphicsRenderer.h"
 #include "CDrawingContext.h"
 #include "CRasterImage.h"
+#include "ColorConversion.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -86,10 +87,13 @@ private:
     std::unordered_map<std::string, double> mWidths;
 };
 
-// Where a line of text of that width and metrics starts in the box: its left edge and its baseline.
-Host::SPoint sTextOrigin(const Host::SRect& box, double width, double ascent, double height,
+// Where a line of the text in the metrics' font starts in the box: its left edge and its baseline.
+Host::SPoint sTextOrigin(STextMetrics& metrics, const std::string& text, const Host::SRect& box,
                          DrawContext::ETextAlignment alignment)
 {
+    double width = metrics.getWidth(text);
+    double ascent = metrics.getMetrics().ascent();
+    double height = metrics.getMetrics().height();
     double x = (alignment == DrawContext::kAlignLeft) ? box.mX :
             (alignment == DrawContext::kAlignRight) ? (box.mX + box.mWidth - width) :
             (box.mX + (box.mWidth - width) / 2.0);
@@ -273,10 +277,7 @@ void PixelDrawContext::drawImage(const QImage& image, const Host::SRect& rect)
 void PixelDrawContext::drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                                 ETextAlignment alignment)
 {
-    STextMetrics& metrics = STextMetrics::forFont(font);
-    double width = metrics.getWidth(text);
-    Host::SPoint origin = sTextOrigin(box, width, metrics.getMetrics().ascent(), metrics.getMetrics().height(),
-            alignment);
+    Host::SPoint origin = sTextOrigin(STextMetrics::forFont(font), text, box, alignment);
     mInternals->applyFill(getState().mFillColor);
     mInternals->mContext->selectFont(font.mFamily.c_str(), font.mPointSize, font.mIsBold, font.mIsItalic);
     mInternals->mContext->showTextAtPoint(mInternals->toDevice(getState(), origin), text.data(), text.size());
@@ -313,12 +314,6 @@ QRectF sQRect(const Host::SRect& rect)
     return {rect.mX, rect.mY, rect.mWidth, rect.mHeight};
 }
 
-QColor sQColor(const SDrawColor& color)
-{
-    auto clamp = [](double value) { return (float) std::clamp(value, 0.0, 1.0); };
-    return QColor::fromRgbF(clamp(color.mRed), clamp(color.mGreen), clamp(color.mBlue), clamp(color.mAlpha));
-}
-
 } // namespace
 
 PainterDrawContext::PainterDrawContext(QPainter& painter) : mPainter(painter)
@@ -344,8 +339,8 @@ void PainterDrawContext::didRestoreState()
 void PainterDrawContext::applyPen()
 {
     const SDrawState& state = getState();
-    mPainter.setPen(QPen(sQColor(state.mStrokeColor), state.mLineWidth * std::abs(state.mScaleX), Qt::SolidLine,
-            Qt::FlatCap, Qt::MiterJoin));
+    mPainter.setPen(QPen(ColorConversion::toQColor(state.mStrokeColor), state.mLineWidth * std::abs(state.mScaleX),
+            Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     mPainter.setBrush(Qt::NoBrush);
     mPainter.setRenderHint(QPainter::Antialiasing, state.mIsAntialiased);
 }
@@ -357,7 +352,7 @@ void PainterDrawContext::clipToRect(const Host::SRect& rect)
 
 void PainterDrawContext::fillRect(const Host::SRect& rect)
 {
-    mPainter.fillRect(sQRect(getState().map(rect)), sQColor(getState().mFillColor));
+    mPainter.fillRect(sQRect(getState().map(rect)), ColorConversion::toQColor(getState().mFillColor));
 }
 
 void PainterDrawContext::strokeRect(const Host::SRect& rect)
@@ -386,8 +381,8 @@ void PainterDrawContext::fillVerticalGradient(const Host::SRect& rect, const SDr
 {
     QRectF target = sQRect(getState().map(rect));
     QLinearGradient gradient(target.topLeft(), target.bottomLeft());
-    gradient.setColorAt(0.0, sQColor(top));
-    gradient.setColorAt(1.0, sQColor(bottom));
+    gradient.setColorAt(0.0, ColorConversion::toQColor(top));
+    gradient.setColorAt(1.0, ColorConversion::toQColor(bottom));
     mPainter.fillRect(target, QBrush(gradient));
 }
 
@@ -403,9 +398,8 @@ void PainterDrawContext::drawText(const std::string& text, const SDrawFont& font
                                   ETextAlignment alignment)
 {
     STextMetrics& metrics = STextMetrics::forFont(font);
-    Host::SPoint origin = getState().map(sTextOrigin(box, metrics.getWidth(text), metrics.getMetrics().ascent(),
-            metrics.getMetrics().height(), alignment));
-    mPainter.setPen(sQColor(getState().mFillColor));
+    Host::SPoint origin = getState().map(sTextOrigin(metrics, text, box, alignment));
+    mPainter.setPen(ColorConversion::toQColor(getState().mFillColor));
     mPainter.setFont(metrics.getFont());
     mPainter.drawText(QPointF(origin.mX, origin.mY), QString::fromUtf8(text.data(), (qsizetype) text.size()));
 }
