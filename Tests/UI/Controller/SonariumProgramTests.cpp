@@ -29,27 +29,31 @@ const char* const kRunCapturingErrors = "import subprocess, sys\n"
         "sys.stdout.write(r.stderr.decode('utf-8', 'replace'))\n"
         "sys.exit(r.returncode & 0xff)\n";
 
+// The scripts' reading of the program's log in the folder `logs`: its text so far, empty before there is one.
+#define SONARIUM_LOG_READER \
+        "def log():\n" \
+        "    try:\n" \
+        "        for name in os.listdir(logs):\n" \
+        "            if name.startswith('Sonarium ') and ' crash ' not in name:\n" \
+        "                with open(os.path.join(logs, name), 'rb') as f:\n" \
+        "                    return f.read().decode('utf-8', 'replace')\n" \
+        "    except OSError:\n" \
+        "        pass\n" \
+        "    return ''\n"
+
 // Starts the program, waits until its log holds the line and not the absent text (or 120 s pass), optionally runs a second command while
 // the first runs (its status on the first line of output), then sends SIGTERM and passes on the first's status.
 const char* const kRunUntilLogLine = "import os, signal, subprocess, sys, time\n"
         "logs, line, absent, second = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]\n"
         "p = subprocess.Popen(sys.argv[5:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
         "deadline = time.time() + 120\n"
-        "def log():\n"
-        "    try:\n"
-        "        for name in os.listdir(logs):\n"
-        "            if name.startswith('Sonarium ') and ' crash ' not in name:\n"
-        "                with open(os.path.join(logs, name), 'rb') as f:\n"
-        "                    return f.read()\n"
-        "    except OSError:\n"
-        "        pass\n"
-        "    return b''\n"
+        SONARIUM_LOG_READER
         "def has(text):\n"
-        "    return text.encode() in log()\n"
+        "    return text in log()\n"
         "def ready():\n"
         "    # One reading for both: the next run replaces the log between two.\n"
         "    text = log()\n"
-        "    return line.encode() in text and not (absent and absent.encode() in text)\n"
+        "    return line in text and not (absent and absent in text)\n"
         "while not ready() and p.poll() is None and time.time() < deadline:\n"
         "    time.sleep(0.05)\n"
         "if second:\n"
@@ -71,15 +75,7 @@ const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
         "logs, plan = sys.argv[1], sys.argv[2].split('\\n')\n"
         "p = subprocess.Popen(sys.argv[3:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
         "deadline = time.time() + 120\n"
-        "def log():\n"
-        "    try:\n"
-        "        for name in os.listdir(logs):\n"
-        "            if name.startswith('Sonarium ') and ' crash ' not in name:\n"
-        "                with open(os.path.join(logs, name), 'rb') as f:\n"
-        "                    return f.read().decode('utf-8', 'replace')\n"
-        "    except OSError:\n"
-        "        pass\n"
-        "    return ''\n"
+        SONARIUM_LOG_READER
         "for step in plan:\n"
         "    verb, _, argument = step.partition(' ')\n"
         "    if verb == 'wait':\n"
