@@ -86,6 +86,9 @@ void QFPathControl::setPath(const std::string& path)
 
 void QFPathControl::setComponents(const std::string& path, const std::vector<SComponent>& components)
 {
+    // Panes show their settings again after every change; the same path keeps its buttons (and their focus).
+    if ((path == mPath) && (components == mComponents))
+        return;
     mPath = path;
     mComponents = components;
     QLayout* row = layout();

@@ -59,6 +59,8 @@ public:
         QString mTitle;
         // None: a component without a location.
         std::optional<std::string> mPath;
+
+        bool operator==(const SComponent&) const = default;
     };
 
     explicit QFPathControl(QWidget* parent = nullptr);

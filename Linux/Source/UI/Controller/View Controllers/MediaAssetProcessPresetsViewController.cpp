@@ -79,12 +79,14 @@ void MediaAssetProcessPresetsViewController::reloadPresetPopUpButton()
     mPresetPopUpButton->selectItem(nullptr);
     menu.clear();
     menu.addAction(sText("noPresetSelected"));
-    for (UInt32 index = 0; index < CMediaAssetProcessSettingsPreset::getPresetCount(); index++) {
+    mPresetItems.assign(CMediaAssetProcessSettingsPreset::getPresetCount(), nullptr);
+    for (UInt32 index = 0; index < mPresetItems.size(); index++) {
         const CMediaAssetProcessSettingsPreset& preset = *CMediaAssetProcessSettingsPreset::getPresetAtIndex(index);
         if (!sIsWritable(preset))
             continue;
         QAction* item = menu.addAction(PaneTexts::oneLine(preset.getName()));
         item->setData((int) index);
+        mPresetItems[index] = item;
     }
 }
 
@@ -97,9 +99,8 @@ void MediaAssetProcessPresetsViewController::updatePresetPopUpButtonSelection()
         if (!(*CMediaAssetProcessSettingsPreset::getPresetAtIndex(index) == *mSettings))
             continue;
         // The first equal preset decides, listed or not.
-        for (QAction* item : items)
-            if (sPresetIndexOf(item) == (int) index)
-                selected = item;
+        if ((index < mPresetItems.size()) && (mPresetItems[index] != nullptr))
+            selected = mPresetItems[index];
         break;
     }
     mPresetPopUpButton->selectItem(selected);

@@ -11,6 +11,8 @@
 
 #include <QObject>
 
+#include <vector>
+
 class CMediaAssetProcessSettings;
 class MediaAssetProcessPresetsViewController;
 class PopUpButton;
@@ -71,6 +73,8 @@ private:
     QMenu* mUpdatePresetMenu;
     QAction* mManagePresetsMenuItem;
     QAction* mCreateDropletMenuItem;
+    // The pop-up's item of each preset index at the last fill, or null for a preset left out.
+    std::vector<QAction*> mPresetItems;
     CMediaAssetProcessSettings* mSettings = nullptr;
     MediaAssetProcessPresetsViewControllerListener* mListener = nullptr;
 };
