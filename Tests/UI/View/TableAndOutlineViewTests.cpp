@@ -377,7 +377,12 @@ TEST(OutlineViewTests, KeepsTheOutlineColumnAndRowsOfShownItemsOnly)
     EXPECT_TRUE(outline.selectedItems().isEmpty());
     outline.selectionModel()->select(closed->index(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     outline.selectionModel()->select(open->child(0)->index(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // A selected row under a closed one is not shown, nor is a hidden one.
+    outline.selectionModel()->select(closed->child(0)->index(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     EXPECT_EQ(outline.selectedItems(), (QModelIndexList{open->child(0)->index(), closed->index()}));
+    outline.setRowHidden(0, open->index(), true);
+    EXPECT_EQ(outline.selectedItems(), QModelIndexList{closed->index()});
+    outline.setRowHidden(0, open->index(), false);
 
     QPoint below(10, 190);
     QContextMenuEvent event(QContextMenuEvent::Mouse, below, outline.viewport()->mapToGlobal(below));

@@ -66,16 +66,38 @@ std::vector<int> QFOutlineView::rowIndexesForItems(const QModelIndexList& items)
     return found;
 }
 
+namespace {
+
+// The rows from the view's root down to a shown index (every row above it open, none of them hidden), or false.
+bool sShownPath(const QTreeView& view, QModelIndex index, std::vector<int>& path)
+{
+    path.clear();
+    for (; index.isValid() && (index != view.rootIndex()); index = index.parent()) {
+        if (view.isRowHidden(index.row(), index.parent()) || (!path.empty() && !view.isExpanded(index)))
+            return false;
+        path.push_back(index.row());
+    }
+    std::reverse(path.begin(), path.end());
+    return index == view.rootIndex();
+}
+
+} // namespace
+
 QModelIndexList QFOutlineView::selectedItems() const
 {
     QModelIndexList items;
-    if (selectionModel() == nullptr)
+    if ((selectionModel() == nullptr) || (model() == nullptr))
         return items;
-    std::vector<QModelIndex> rows = getShownRows();
-    for (const QModelIndex& index : rows) {
-        if (selectionModel()->isRowSelected(index.row(), index.parent()))
-            items.push_back(index);
-    }
+    // Only the selected rows are looked at, then put in the order they are shown: drags, edits and saved
+    // selections of a list of a million rows do not walk all of them.
+    std::vector<std::pair<std::vector<int>, QModelIndex>> shown;
+    std::vector<int> path;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (sShownPath(*this, index, path))
+            shown.emplace_back(path, index);
+    std::sort(shown.begin(), shown.end(), [](const auto& one, const auto& other) { return one.first < other.first; });
+    for (const auto& entry : shown)
+        items.push_back(entry.second);
     return items;
 }
 

@@ -124,11 +124,20 @@ protected:
         }
     }
 
+    // Opened, and laid out as before the next paint: the layout asks for the row's children, which then have
+    // indexes.
+    void expandRow(CSMLItem* item)
+    {
+        QModelIndex index = view().indexForItem(item);
+        view().expand(index);
+        view().indexBelow(index);
+    }
+
     // Every heading opened, so that every row has an index.
     void expandAll()
     {
         for (UInt32 heading = 0; heading < 10; heading += 2)
-            view().expand(view().indexForItem(topRow(heading)));
+            expandRow(topRow(heading));
     }
 
     std::string columnTitle(const char* action)
@@ -437,7 +446,7 @@ TEST_F(QFSearchMasterOutlineViewTests, CommandsReachTheListenerAndTheList)
     view().performAction("mbEditSmartSet");
     EXPECT_EQ(mListener.mHeard.back(), "edit smart set Long");
     // A child library reconnects from the contextual menu only.
-    view().expand(view().indexForItem(childRow(0, 0)));
+    expandRow(childRow(0, 0));
     selectRows({childRow(0, 0)->getChildren()[0]});
     EXPECT_EQ(columnTitle("mbReconnectLibrary")[0], '-');
     EXPECT_EQ(columnTitle("cmReconnectLibrary")[0], '+');

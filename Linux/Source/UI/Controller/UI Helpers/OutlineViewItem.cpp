@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 
 namespace {
@@ -120,10 +121,13 @@ void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, siz
 {
     // The old children by item, equal items chained in order, so that duplicates pair as a first-match search
     // would: the first unclaimed old child of each item, and after each old child the next one with its item.
+    // The map's entries come from one buffer, made and freed at once: a delivery again of a million rows would
+    // otherwise spend longer allocating and freeing them than on the rest of its work.
     constexpr size_t kNone = SIZE_MAX;
     std::vector<std::unique_ptr<OutlineViewItem>> old = std::move(mChildItemsArray);
     mChildItemsArray.clear();
-    std::unordered_map<void*, size_t> firstOfItem;
+    std::pmr::monotonic_buffer_resource entries;
+    std::pmr::unordered_map<void*, size_t> firstOfItem(&entries);
     firstOfItem.reserve(old.size());
     std::vector<size_t> nextOfItem(old.size(), kNone);
     for (size_t i = old.size(); i-- > 0;) {
@@ -143,13 +147,14 @@ void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, siz
         } else {
             mChildItemsArray.push_back(itemWithItem(&items[i], mDataSource));
         }
+        // Numbered here, while the node is at hand.
         mChildItemsArray.back()->mParent = this;
+        mChildItemsArray.back()->mRow = (int) i;
     }
     for (std::unique_ptr<OutlineViewItem>& child : old) {
         if (child)
             dropped.push_back(std::move(child));
     }
-    renumberChildren();
     mNeedsDataReload = false;
 }
 

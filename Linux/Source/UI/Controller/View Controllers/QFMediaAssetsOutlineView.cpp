@@ -11,6 +11,7 @@
 #include "CMetadataItem.h"
 #include "CMetadataItemViewInfo.h"
 #include "CNotificationCenter.h"
+#include "CParallelRuns.h"
 #include "CQFMetadataRegistry.h"
 #include "CVideoTrackMediaInfo.h"
 #include "MetadataUIHelper.h"
@@ -171,6 +172,33 @@ private:
     std::unordered_set<UInt64> mObjectIDs;
     std::vector<CDictionaryX> mDictionaries;
 };
+
+CMediaAsset* sMediaAssetOfRow(OutlineViewItem& node)
+{
+    CMediaInfo* mediaInfo = sMediaInfo(*node.outlineViewDataSourceItem());
+    return ((mediaInfo != nullptr) && (mediaInfo->getTypeID() == 'MeAs')) ? static_cast<CMediaAsset*>(mediaInfo) :
+                                                                            nullptr;
+}
+
+// The root's rows whose asset a stored record may be of, in order. Each of a million rows reaches its own asset
+// in memory, so the rows are looked at side by side; the look is read-only.
+std::vector<size_t> sCandidateRows(const OutlineViewItem& root, const SStoredRecords& stored)
+{
+    constexpr UInt64 kRowsPerRun = 65536;
+    std::vector<std::vector<size_t>> runs((root.getChildCount() + kRowsPerRun - 1) / kRowsPerRun);
+    CParallelRuns::run(root.getChildCount(), kRowsPerRun, [&](UInt64 start, UInt64 end) {
+        std::vector<size_t>& found = runs[start / kRowsPerRun];
+        for (UInt64 row = start; row < end; row++) {
+            CMediaAsset* mediaAsset = sMediaAssetOfRow(*root.childItemAtIndex(row));
+            if ((mediaAsset != nullptr) && stored.mayBeOf(*mediaAsset))
+                found.push_back(row);
+        }
+    });
+    std::vector<size_t> rows;
+    for (const std::vector<size_t>& run : runs)
+        rows.insert(rows.end(), run.begin(), run.end());
+    return rows;
+}
 
 // The bin column's check box; a track row shows nothing. A box tracks clicks only in a selected row: the first
 // click on another row selects it, and a click in a selected row (press and release in the cell) toggles it.
@@ -681,14 +709,9 @@ void QFMediaAssetsOutlineView::setSelectedMediaInfosArray(const CArrayX& array)
         if (stored.matches(key, [&] { return sRecordOf(*mediaInfo, mediaAsset); }))
             selection.append(QItemSelectionRange(model.indexForItem(&node)));
     };
-    for (size_t row = 0; row < root->getChildCount(); row++) {
+    for (size_t row : sCandidateRows(*root, stored)) {
         OutlineViewItem& node = *root->childItemAtIndex(row);
-        CMediaInfo* mediaInfo = sMediaInfo(*node.outlineViewDataSourceItem());
-        if ((mediaInfo == nullptr) || (mediaInfo->getTypeID() != 'MeAs'))
-            continue;
-        auto& mediaAsset = *static_cast<CMediaAsset*>(mediaInfo);
-        if (!stored.mayBeOf(mediaAsset))
-            continue;
+        CMediaAsset& mediaAsset = *sMediaAssetOfRow(node);
         visit(node, mediaAsset);
         // Only containers open; an opened one's tracks may not have been asked for yet.
         if (!node.isExpandable() || !isExpanded(model.indexForItem(&node)))
@@ -768,10 +791,12 @@ void QFMediaAssetsOutlineView::setMediaAssetsOpenedAsContainersArray(const CArra
     scheduleDelayedItemsLayout();
     for (size_t row = 0; row < root->getChildCount(); row++) {
         OutlineViewItem& node = *root->childItemAtIndex(row);
-        CMediaInfo* mediaInfo = sMediaInfo(*node.outlineViewDataSourceItem());
-        if ((mediaInfo == nullptr) || (mediaInfo->getTypeID() != 'MeAs') || !node.isExpandable())
+        // Asked first: the node keeps its answer, and most rows' assets are then never reached.
+        if (!node.isExpandable())
             continue;
-        auto* mediaAsset = static_cast<CMediaAsset*>(mediaInfo);
+        CMediaAsset* mediaAsset = sMediaAssetOfRow(node);
+        if (mediaAsset == nullptr)
+            continue;
         bool opens = !stored.isEmpty() ?
                 stored.mayBeOf(*mediaAsset) &&
                         stored.matches({'MeAs', libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()},
