@@ -19,8 +19,10 @@ def main():
                  ours.get("sIdentifyFields200Columns"), ceiling=0.100)
     benchlib.row("metadata identification: first column menu built and shown", ours.get("sFirstColumnMenu"),
                  ceiling=FRAME)
-    # The two sides' rounds taken in turn, so that a change in the machine's load slows both alike.
+    # The two sides' rounds taken in turn, so that a change in the machine's load slows both alike; a run of a
+    # quarter of a second varies by a fifth from round to round, so the median is of more rounds than elsewhere.
     entries = benchlib.runs("UIBenchmarks", "^(sImportThroughProgressWindow|sImportBareJob)/",
+                            repetitions=1 if benchlib.SMOKE else 21,
                             arguments=("--benchmark_enable_random_interleaving=true",))
     suffix = "/iterations:1/real_time"
     shown = entries.get("sImportThroughProgressWindow" + suffix)
