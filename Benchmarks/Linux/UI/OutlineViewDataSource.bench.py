@@ -23,6 +23,7 @@ def main():
                      reference_name="QStandardItemModel rebuilt with the selection")
         benchlib.row("outline sort by name, %d rows" % rows, ours.get("sOutlineSortByName/rows:%d" % rows),
                      ours.get("sSortKeysOfNames/rows:%d" % rows), goal=0.67 if rows == 1000000 else None,
+                     ceiling=None if benchlib.SMOKE or rows != 1000000 else 1.0,
                      reference_name="ICU sort keys made and sorted")
 
 
