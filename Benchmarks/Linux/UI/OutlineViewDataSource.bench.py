@@ -11,8 +11,10 @@ import benchlib  # noqa: E402
 
 
 def main():
-    ours = benchlib.ours_cpu("UIBenchmarks",
-                             "^(sOutlineFirstDelivery|sOutlineRedelivery|sStandardModelRebuild|sOutlineSortByName|sSortKeysOfNames)")
+    ours = benchlib.ours_cpu("UIBenchmarks", "^(sOutlineFirstDelivery|sOutlineRedelivery|sStandardModelRebuild)")
+    # The sorts in a program of their own: after the reference's million QStandardItems its heap is no longer the
+    # heap of a program that sorts a list.
+    ours.update(benchlib.ours_cpu("UIBenchmarks", "^(sOutlineSortByName|sSortKeysOfNames)"))
     for rows in (10000, 1000000):
         benchlib.row("outline first delivery and first screen, %d rows" % rows,
                      ours.get("sOutlineFirstDelivery/rows:%d" % rows),
