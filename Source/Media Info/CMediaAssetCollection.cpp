@@ -228,9 +228,13 @@ void CMediaAssetCollection::addMediaAssets(const CMediaAssetArray& mediaAssets)
     internals.mCounts.reserve(count);
     internals.mAssets.reserve(count);
     CMediaAsset* const* assets = mediaAssets.getMediaAssets();
-    for (UInt32 i = 0; i < mediaAssets.getCount(); i++)
+    constexpr UInt32 kAhead = 16;
+    for (UInt32 i = 0; i < mediaAssets.getCount(); i++) {
+        if (i + kAhead < mediaAssets.getCount())
+            internals.mCounts.prefetch(assets[i + kAhead]);
         if (internals.mCounts.addIfAbsent(assets[i]))
             internals.mAssets.add(assets[i]);
+    }
     setModified(true);
 }
 

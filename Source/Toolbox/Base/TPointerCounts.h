@@ -33,6 +33,13 @@ public:
         if (size > mSlots.size())
             rehash(size);
     }
+    // Starts fetching the item's home slot: a run of look-ups of a million items, each in its own part of the
+    // table, waits on memory unless later items' slots are asked for while earlier ones are looked at.
+    void prefetch(const T* item) const
+    {
+        if (!mSlots.empty())
+            __builtin_prefetch(&mSlots[getHome(item)]);
+    }
     // Adds the item when it is not there yet; true when it was added.
     bool addIfAbsent(const T* item)
     {

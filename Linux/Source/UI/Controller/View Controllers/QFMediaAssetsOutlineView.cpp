@@ -636,6 +636,9 @@ CMediaAssetArray QFMediaAssetsOutlineView::actionMediaAssets() const
         return selectedMediaAssets();
     CMediaAssetArray mediaAssets;
     OutlineViewItem* root = mDataSource->getRootItem();
+    // Sized once: a search's million rows are handed on after every change of the list.
+    if (root != nullptr)
+        mediaAssets.reserve((UInt32) root->getChildCount());
     for (size_t index = 0; (root != nullptr) && (index < root->getChildCount()); index++)
         mediaAssets.add(static_cast<CMediaAsset*>(sMediaInfo(*root->childItemAtIndex(index)->outlineViewDataSourceItem())));
     return mediaAssets;
@@ -830,7 +833,7 @@ UInt32 QFMediaAssetsOutlineView::optionsForIndex(const QModelIndex& index) const
     if (availability == CMediaAsset::kAvailabilityMissing)
         return MetadataUIHelper::kOptionSmallFont | MetadataUIHelper::kOptionGray;
     bool isPlaying = (mediaAsset != nullptr) && (mediaAsset == mCurrentPlaybackMediaAsset);
-    return MetadataUIHelper::kOptionSmallFont | (isPlaying ? MetadataUIHelper::kOptionBold : 0);
+    return MetadataUIHelper::kOptionSmallFont | (isPlaying ? (UInt32) MetadataUIHelper::kOptionBold : 0U);
 }
 
 const SMetadataUIHelperCell* QFMediaAssetsOutlineView::cellForIndex(const QModelIndex& index)
@@ -953,6 +956,7 @@ void QFMediaAssetsOutlineView::sortOutlineViewDataSourceItems(OutlineViewDataSou
         return;
 
     TPtrArray<const CMetadataValueProvider*> providers;
+    providers.reserve((UInt32) count);
     for (size_t index = 0; index < count; index++)
         providers.add(sMediaInfo(*items[index]));
     std::vector<UInt32> order(count);
