@@ -95,27 +95,28 @@ struct SPresetsPane : SStartedApplication {
         mWindow.show();
     }
 
-    bool hasPresets() const { return CMediaAssetProcessSettingsPreset::getPresetCount() == mCount; }
-
     CMediaAssetProcessSettings mSettings;
     CQFMetadataRegistry mRegistry;
     QFWindow mWindow{nullptr, Qt::Window};
     MediaAssetProcessSettingsViewController mPane;
 };
 
-SPresetsPane& sPane()
+// The pane, or null with the benchmark skipped when the list does not hold the stored presets.
+SPresetsPane* sPane(benchmark::State& state)
 {
     static SPresetsPane* sMade = new SPresetsPane();
-    return *sMade;
+    if (CMediaAssetProcessSettingsPreset::getPresetCount() == sMade->mCount)
+        return sMade;
+    state.SkipWithError("the preset list was read before this benchmark stored its presets");
+    return nullptr;
 }
 
 void sPresetMatchAfterControlChange(benchmark::State& state)
 {
-    SPresetsPane& pane = sPane();
-    if (!pane.hasPresets()) {
-        state.SkipWithError("the preset list was read before this benchmark stored its presets");
+    SPresetsPane* made = sPane(state);
+    if (made == nullptr)
         return;
-    }
+    SPresetsPane& pane = *made;
     QCheckBox& normalize = *pane.mPane.getAudioProNormalizeCheckBox();
     PopUpButton& presets = *pane.mPane.getPresetsViewController().getPresetPopUpButton();
     for (auto _ : state) {
@@ -136,11 +137,10 @@ BENCHMARK(sPresetMatchAfterControlChange)->Unit(benchmark::kMillisecond);
 
 void sPresetMatchLoop(benchmark::State& state)
 {
-    SPresetsPane& pane = sPane();
-    if (!pane.hasPresets()) {
-        state.SkipWithError("the preset list was read before this benchmark stored its presets");
+    SPresetsPane* made = sPane(state);
+    if (made == nullptr)
         return;
-    }
+    SPresetsPane& pane = *made;
     CMediaAssetProcessSettings settings = sSettings();
     UInt32 match = 0;
     for (auto _ : state) {

@@ -173,11 +173,15 @@ private:
     std::vector<CDictionaryX> mDictionaries;
 };
 
-CMediaAsset* sMediaAssetOfRow(OutlineViewItem& node)
+CMediaAsset* sMediaAssetOf(CMediaInfo* mediaInfo)
 {
-    CMediaInfo* mediaInfo = sMediaInfo(*node.outlineViewDataSourceItem());
     return ((mediaInfo != nullptr) && (mediaInfo->getTypeID() == 'MeAs')) ? static_cast<CMediaAsset*>(mediaInfo) :
                                                                             nullptr;
+}
+
+CMediaAsset* sMediaAssetOfRow(OutlineViewItem& node)
+{
+    return sMediaAssetOf(sMediaInfo(*node.outlineViewDataSourceItem()));
 }
 
 // The root's rows whose asset a stored record may be of, in order. Each of a million rows reaches its own asset
@@ -585,8 +589,7 @@ CMediaAsset* QFMediaAssetsOutlineView::mediaAssetForIndex(const QModelIndex& ind
     CMediaInfo* mediaInfo = (item != nullptr) ? sMediaInfo(*item->outlineViewDataSourceItem()) : nullptr;
     if ((mediaInfo != nullptr) && sIsTrack(mediaInfo->getTypeID()))
         mediaInfo = sMediaInfo(*item->getParent()->outlineViewDataSourceItem());
-    return ((mediaInfo != nullptr) && (mediaInfo->getTypeID() == 'MeAs')) ? static_cast<CMediaAsset*>(mediaInfo) :
-                                                                              nullptr;
+    return sMediaAssetOf(mediaInfo);
 }
 
 namespace {
