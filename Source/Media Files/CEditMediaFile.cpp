@@ -46,52 +46,84 @@ SEditSegment sGetPart(const SEditSegment& segment, UInt64 from, UInt64 length)
                         (segment.mKind == SEditSegment::kKindData) ? segment.mOffset + from : 0, length);
 }
 
-// Puts the items in place of those from first up to last, moving the rest along.
-template <typename T> void sReplaceRun(std::vector<T>& items, size_t first, size_t last, const std::vector<T>& with)
-{
-    size_t kept = std::min(with.size(), last - first);
-    std::copy(with.begin(), with.begin() + (long) kept, items.begin() + (long) first);
-    if (with.size() > kept)
-        items.insert(items.begin() + (long) (first + kept), with.begin() + (long) kept, with.end());
-    else
-        items.erase(items.begin() + (long) (first + kept), items.begin() + (long) last);
 }
 
-// The pieces in order and where each one ends, so that finding a position is a binary search however long the
-// edit history: an edit puts a few pieces in place of a run of them and moves the ends after it by the same
-// amount.
+// A run of pieces and where each one ends within the run. Runs are never changed once made: an edit makes new ones
+// in place of those it touches, so the states holding the old ones keep them.
+struct SEditPieceRun {
+    std::vector<SEditSegment> mSegments;
+    std::vector<UInt64> mEnds;
+};
+
+// The runs in order, where each one ends in the sound and how many pieces lie up to its end, so that finding a
+// position or a piece is a binary search however long the edit history. An edit copies only this list of runs and
+// the runs it changes: a state costs a few runs, not the whole table, and undoing copies nothing.
+struct SEditPieces {
+    std::vector<std::shared_ptr<const SEditPieceRun>> mRuns;
+    std::vector<UInt64> mRunEnds;
+    std::vector<size_t> mRunCounts;
+};
+
+namespace {
+
+// A run holds about this many pieces: an edit then copies a few thousand bytes of runs and a list of a thousandth
+// of the pieces, for any table of up to millions.
+constexpr size_t kRunPieces = 256;
+
+// A working file's pieces, by index across the runs.
 class CEditPieceTable {
 public:
-    size_t getCount() const { return mShared->mSegments.size(); }
-    const SEditSegment& getAt(size_t index) const { return mShared->mSegments[index]; }
-    UInt64 getStart(size_t index) const { return (index == 0) ? 0 : mShared->mEnds[index - 1]; }
-    UInt64 getLength() const { return mShared->mEnds.empty() ? 0 : mShared->mEnds.back(); }
+    size_t getCount() const { return mShared->mRunCounts.empty() ? 0 : mShared->mRunCounts.back(); }
+    const SEditSegment& getAt(size_t index) const
+    {
+        size_t run = runOf(index);
+        return mShared->mRuns[run]->mSegments[index - getRunFirst(run)];
+    }
+    UInt64 getStart(size_t index) const
+    {
+        if (index >= getCount())
+            return getLength();
+        size_t run = runOf(index);
+        size_t local = index - getRunFirst(run);
+        return getRunStart(run) + ((local == 0) ? 0 : mShared->mRuns[run]->mEnds[local - 1]);
+    }
+    UInt64 getLength() const { return mShared->mRunEnds.empty() ? 0 : mShared->mRunEnds.back(); }
 
     // The piece holding the position and the frame within it; the count when none holds it.
     size_t find(UInt64 position, UInt64& offset) const
     {
-        const std::vector<UInt64>& ends = mShared->mEnds;
-        auto index = (size_t) (std::upper_bound(ends.begin(), ends.end(), position) - ends.begin());
-        offset = (index < ends.size()) ? position - getStart(index) : 0;
-        return index;
+        const std::vector<UInt64>& runEnds = mShared->mRunEnds;
+        auto run = (size_t) (std::upper_bound(runEnds.begin(), runEnds.end(), position) - runEnds.begin());
+        offset = 0;
+        if (run == runEnds.size())
+            return getCount();
+        const std::vector<UInt64>& ends = mShared->mRuns[run]->mEnds;
+        UInt64 within = position - getRunStart(run);
+        auto local = (size_t) (std::upper_bound(ends.begin(), ends.end(), within) - ends.begin());
+        offset = within - ((local == 0) ? 0 : ends[local - 1]);
+        return getRunFirst(run) + local;
     }
 
     void replace(size_t first, size_t last, std::vector<SEditSegment> pieces);
 
     void save(SEditMediaFileState& state) const { state.mPieces = mShared; }
-    // Shared pieces are never written: an edit copies them first. A state never saved holds no sound.
+    // Shared pieces are never written: an edit copies the list of runs first. A state never saved holds no sound.
     void restore(const SEditMediaFileState& state)
     {
         mShared = state.mPieces ? std::const_pointer_cast<SEditPieces>(state.mPieces) : std::make_shared<SEditPieces>();
     }
 
 private:
-    SEditPieces& getWritable()
+    // The run holding the piece; the last run for the count.
+    size_t runOf(size_t index) const
     {
-        if (mShared.use_count() > 1)
-            mShared = std::make_shared<SEditPieces>(*mShared);
-        return *mShared;
+        const std::vector<size_t>& counts = mShared->mRunCounts;
+        auto run = (size_t) (std::upper_bound(counts.begin(), counts.end(), index) - counts.begin());
+        return std::min(run, counts.size() - 1);
     }
+    size_t getRunFirst(size_t run) const { return (run == 0) ? 0 : mShared->mRunCounts[run - 1]; }
+    UInt64 getRunStart(size_t run) const { return (run == 0) ? 0 : mShared->mRunEnds[run - 1]; }
+    void replaceRuns(size_t firstRun, size_t lastRun, const std::vector<SEditSegment>& pieces);
 
     std::shared_ptr<SEditPieces> mShared = std::make_shared<SEditPieces>();
 };
@@ -101,11 +133,10 @@ private:
 // they lie side by side in the file.
 void CEditPieceTable::replace(size_t first, size_t last, std::vector<SEditSegment> pieces)
 {
-    SEditPieces& table = getWritable();
     if (first > 0)
-        pieces.insert(pieces.begin(), table.mSegments[--first]);
-    if (last < table.mSegments.size())
-        pieces.push_back(table.mSegments[last++]);
+        pieces.insert(pieces.begin(), getAt(--first));
+    if (last < getCount())
+        pieces.push_back(getAt(last++));
     std::vector<SEditSegment> tidy;
     for (const SEditSegment& piece : pieces) {
         if (piece.mLength == 0)
@@ -116,17 +147,58 @@ void CEditPieceTable::replace(size_t first, size_t last, std::vector<SEditSegmen
         else
             tidy.push_back(piece);
     }
+    if (getCount() == 0) {
+        replaceRuns(0, 0, tidy);
+        return;
+    }
 
-    UInt64 oldEnd = getStart(last);
-    std::vector<UInt64> ends;
-    for (UInt64 end = getStart(first); const SEditSegment& piece : tidy)
-        ends.push_back(end += piece.mLength);
-    UInt64 shift = (ends.empty() ? getStart(first) : ends.back()) - oldEnd;
-    sReplaceRun(table.mSegments, first, last, tidy);
-    sReplaceRun(table.mEnds, first, last, ends);
-    // Unsigned wrap-around moves the later ends down as well as up.
-    for (size_t index = first + tidy.size(); index < table.mEnds.size(); index++)
-        table.mEnds[index] += shift;
+    // The runs the change touches give up their pieces; a run left short takes in the next one (or the one before),
+    // so that runs stay few however many edits cut them down.
+    size_t firstRun = runOf(first);
+    size_t lastRun = (last > first) ? runOf(last - 1) + 1 : firstRun + 1;
+    const std::vector<SEditSegment>& before = mShared->mRuns[firstRun]->mSegments;
+    std::vector<SEditSegment> changed(before.begin(), before.begin() + (long) (first - getRunFirst(firstRun)));
+    changed.insert(changed.end(), tidy.begin(), tidy.end());
+    const std::vector<SEditSegment>& after = mShared->mRuns[lastRun - 1]->mSegments;
+    changed.insert(changed.end(), after.begin() + (long) (last - getRunFirst(lastRun - 1)), after.end());
+    if ((changed.size() < kRunPieces / 4) && (lastRun < mShared->mRuns.size())) {
+        const std::vector<SEditSegment>& next = mShared->mRuns[lastRun++]->mSegments;
+        changed.insert(changed.end(), next.begin(), next.end());
+    } else if ((changed.size() < kRunPieces / 4) && (firstRun > 0)) {
+        const std::vector<SEditSegment>& previous = mShared->mRuns[--firstRun]->mSegments;
+        changed.insert(changed.begin(), previous.begin(), previous.end());
+    }
+    replaceRuns(firstRun, lastRun, changed);
+}
+
+// Runs of about kRunPieces made of the pieces take the place of the runs from first up to last.
+void CEditPieceTable::replaceRuns(size_t firstRun, size_t lastRun, const std::vector<SEditSegment>& pieces)
+{
+    if (mShared.use_count() > 1)
+        mShared = std::make_shared<SEditPieces>(*mShared);
+    std::vector<std::shared_ptr<const SEditPieceRun>> runs;
+    size_t runCount = (pieces.size() + kRunPieces - 1) / kRunPieces;
+    for (size_t run = 0; run < runCount; run++) {
+        auto made = std::make_shared<SEditPieceRun>();
+        made->mSegments.assign(pieces.begin() + (long) (run * pieces.size() / runCount),
+                               pieces.begin() + (long) ((run + 1) * pieces.size() / runCount));
+        UInt64 end = 0;
+        for (const SEditSegment& piece : made->mSegments)
+            made->mEnds.push_back(end += piece.mLength);
+        runs.push_back(std::move(made));
+    }
+    std::vector<std::shared_ptr<const SEditPieceRun>>& all = mShared->mRuns;
+    all.erase(all.begin() + (long) firstRun, all.begin() + (long) lastRun);
+    all.insert(all.begin() + (long) firstRun, runs.begin(), runs.end());
+
+    mShared->mRunEnds.clear();
+    mShared->mRunCounts.clear();
+    UInt64 end = 0;
+    size_t count = 0;
+    for (const std::shared_ptr<const SEditPieceRun>& run : all) {
+        mShared->mRunEnds.push_back(end += run->mEnds.back());
+        mShared->mRunCounts.push_back(count += run->mSegments.size());
+    }
 }
 
 void sDeleteBlockChain(SEditBlock* block)
@@ -996,11 +1068,13 @@ bool CEditMediaFile::matchesState(const SEditMediaFileState& state) const
     if (state.mSampleRate != getSampleRate())
         return false;
     const CEditPieceTable& pieces = mInternals->mPieces;
-    if (!state.mPieces || (pieces.getCount() != state.mPieces->mSegments.size()))
+    CEditPieceTable saved;
+    saved.restore(state);
+    if (!state.mPieces || (pieces.getCount() != saved.getCount()))
         return false;
     for (size_t index = 0; index < pieces.getCount(); index++) {
         const SEditSegment& piece = pieces.getAt(index);
-        const SEditSegment& segment = state.mPieces->mSegments[index];
+        const SEditSegment& segment = saved.getAt(index);
         if ((piece.mKind != segment.mKind) || (piece.mLength != segment.mLength))
             return false;
         if ((piece.mKind == SEditSegment::kKindData) &&

@@ -1,9 +1,10 @@
 // The audio editor's working copy of a sound: a hidden file that only grows, holding Float32 interleaved frames in
 // host order, and a piece table saying which stretches of it, and which runs of silence, make up the sound now.
-// Inserting, deleting and inserting silence rewrite only the piece table; an undo state is a copy of it. Every
-// block of written frames (at most 65536) carries a min/max overview per channel, so level queries and waveform
-// drawing never read audio. Frames the file already holds (a cut pasted again) can go back in as new blocks over
-// their old bytes, with overviews made as writing them again would make them.
+// Inserting, deleting and inserting silence rewrite only the piece table; an undo state shares it, and an edit
+// copies only the runs of pieces it changes. Every block of written frames (at most 65536) carries a min/max
+// overview per channel, so level queries and waveform drawing never read audio. Frames the file already holds (a
+// cut pasted again) can go back in as new blocks over their old bytes, with overviews made as writing them again
+// would make them.
 //
 // The file is made in the process's private temporary folder, owner-only, and removed with the object. When it
 // cannot be made the object is unusable: writing answers 'FILE' 3 and reading the file layer's not-open error.
@@ -65,11 +66,8 @@ struct SEditBlock {
     TPtrArray<CChannelOverview*> mOverviews;
 };
 
-// The pieces of a sound in order and where each one ends.
-struct SEditPieces {
-    std::vector<SEditSegment> mSegments;
-    std::vector<UInt64> mEnds;
-};
+// The pieces of a sound in order, in runs that the states holding them share.
+struct SEditPieces;
 
 // An undo snapshot: the pieces (shared with the working file until it changes them, so that taking and restoring a
 // snapshot copies nothing; the blocks are shared for good), the rate and the read state.

@@ -274,6 +274,67 @@ TEST(CEditMediaFileTests, ManyEditsThenReadsAtRandomPositions)
     }
 }
 
+// Thousands of pieces lie in many runs that states share: an edit anywhere, across any number of runs, must leave
+// every earlier state's sound as it was.
+TEST(CEditMediaFileTests, StatesKeepTheirSoundThroughThousandsOfPieces)
+{
+    constexpr UInt16 kChannels = 2;
+    std::unique_ptr<CEditMediaFile> file = sMakeEditMediaFile(kChannels);
+    std::mt19937 random(4000);
+    auto pick = [&](UInt64 low, UInt64 high) { return std::uniform_int_distribution<UInt64>(low, high)(random); };
+    std::vector<Float32> model;
+    std::vector<SSavedModel> saved;
+    size_t mostPieces = 0;
+    for (UInt32 edit = 0; edit < 5000; edit++) {
+        UInt64 duration = model.size() / kChannels, kind = pick(0, 99), position = pick(0, duration);
+        if (kind < 65) {
+            std::vector<Float32> written = sRamp(pick(1, 40) * kChannels, (Float32) edit, 0.0001f);
+            ASSERT_EQ(sInsertFrames(*file, written, position), kNoError);
+            model.insert(model.begin() + (long) (position * kChannels), written.begin(), written.end());
+        } else if (kind < 80) {
+            UInt64 frames = pick(1, 30);
+            ASSERT_EQ(file->insertSilence(position, frames), kNoError);
+            model.insert(model.begin() + (long) (position * kChannels), frames * kChannels, 0.0f);
+        } else if ((kind < 95) && (duration > 0)) {
+            // Mostly a piece or two, now and then up to a twentieth of the sound.
+            UInt64 start = std::min(position, duration - 1);
+            UInt64 end = std::min(start + ((kind < 94) ? pick(1, 10) : pick(1, duration / 20 + 1)), duration);
+            ASSERT_EQ(file->deleteSamples(start, end - start), kNoError);
+            model.erase(model.begin() + (long) (start * kChannels), model.begin() + (long) (end * kChannels));
+        } else if (kind < 98) {
+            saved.push_back({std::make_unique<SEditMediaFileState>(), model});
+            file->saveState(*saved.back().mState);
+        } else if (!saved.empty()) {
+            // One of the latest, as undo would.
+            const SSavedModel& earlier = saved[pick(saved.size() - std::min<size_t>(saved.size(), 3), saved.size() - 1)];
+            file->restoreState(*earlier.mState);
+            model = earlier.mModel;
+            ASSERT_TRUE(file->matchesState(*earlier.mState));
+        }
+        if ((edit % 50) == 0) {
+            SCOPED_TRACE("edit " + std::to_string(edit));
+            ASSERT_EQ(sReadSound(*file), model);
+            std::vector<SEditSegment> segments = sGetSegments(*file);
+            mostPieces = std::max(mostPieces, segments.size());
+            // Each piece is found whole from its first frame.
+            UInt64 frames = 0;
+            for (const SEditSegment& segment : segments) {
+                std::vector<SEditSegment> found = file->getPieces(frames, segment.mLength);
+                ASSERT_EQ(found.size(), 1u) << frames;
+                ASSERT_EQ(found.front().mBlock, segment.mBlock);
+                ASSERT_EQ(found.front().mOffset, segment.mOffset);
+                frames += segment.mLength;
+            }
+            ASSERT_EQ(frames, model.size() / kChannels);
+        }
+    }
+    EXPECT_GT(mostPieces, 2000u);
+    for (const SSavedModel& earlier : saved) {
+        file->restoreState(*earlier.mState);
+        ASSERT_EQ(sReadSound(*file), earlier.mModel);
+    }
+}
+
 // MARK: Edge cases
 
 TEST(CEditMediaFileTests, EdgeCases)
@@ -321,9 +382,7 @@ TEST(CEditMediaFileTests, EdgeCases)
             ASSERT_EQ(file->insertSilence(50, 20), kNoError);
             EXPECT_EQ(file->deleteSamples(0, 120), kNoError);
             EXPECT_EQ(sDuration(*file), 0u);
-            SEditMediaFileState state;
-            file->saveState(state);
-            EXPECT_TRUE(state.mPieces->mSegments.empty());
+            EXPECT_TRUE(sGetSegments(*file).empty());
         }},
         {"mode 0 beyond the range ends, empties the buffer and goes back to the range start", [] {
             auto file = sMakeEditMediaFile(1);

@@ -45,9 +45,7 @@ inline SError sInsertFrames(CEditMediaFile& file, const std::vector<Float32>& sa
 
 inline std::vector<SEditSegment> sGetSegments(const CEditMediaFile& file)
 {
-    SEditMediaFileState state;
-    file.saveState(state);
-    return state.mPieces->mSegments;
+    return file.getPieces(0, UINT64_MAX);
 }
 
 // One read of the working file: where it started and how many frames it gave.
