@@ -7,7 +7,6 @@
 #include "CDictionary.h"
 #include "CEditMediaFile.h"
 #include "CEditMediaFileReaderInputUnit.h"
-#include "CLogServices.h"
 #include "CMediaFileMetadata.h"
 #include "CPreferences.h"
 #include "CProcessingServices.h"
@@ -84,8 +83,7 @@ SError CAudioEditActionAutoRegionInternals::setUp(SAudioEditActionStepInfo& step
     }
     file.setReadRange(stepInfo.mPosition, stepInfo.mTotalCount);
     file.setReadChannels(CEditMediaFile::kAllChannels, 0xFFFFFFFF);
-    CLogServices::logMessage(CString("Edit Action Process Chain:"));
-    mOutputUnit->logPipeline();
+    mOutputUnit->logProcessChain(CString("Edit Action Process Chain:"));
     return kNoError;
 }
 

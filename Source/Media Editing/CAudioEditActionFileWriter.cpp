@@ -3,7 +3,6 @@
 #include "CEditMediaFile.h"
 #include "CEditMediaFileReaderInputUnit.h"
 #include "CFadesAudioMPU.h"
-#include "CLogServices.h"
 #include "CMPU.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetProcessSettings.h"
@@ -54,8 +53,7 @@ SError SAudioEditActionFileWriter::setUp(SAudioEditActionContext* context, CMedi
         delete reader;
         return error;
     }
-    CLogServices::logMessage(CString("Edit Action Process Chain:"));
-    mOutputUnit->logPipeline();
+    mOutputUnit->logProcessChain(CString("Edit Action Process Chain:"));
     return kNoError;
 }
 

@@ -7,7 +7,6 @@
 #include "CEditMediaFileReaderInputUnit.h"
 #include "CEditMediaFileWriterOutputUnit.h"
 #include "CFileMediaInfo.h"
-#include "CLogServices.h"
 #include "CMediaFileMetadata.h"
 #include "CMixerAudioMPU.h"
 #include "CProcessingServices.h"
@@ -103,8 +102,7 @@ SError SNewWorkingFile::setUp(SAudioEditActionContext* context, SAudioEditAction
         delete reader;
         return error;
     }
-    CLogServices::logMessage(CString("Edit Action Process Chain:"));
-    mOutputUnit->logPipeline();
+    mOutputUnit->logProcessChain(CString("Edit Action Process Chain:"));
     stepInfo.mTotalCount = source.getDuration().getSampleCount();
     return kNoError;
 }

@@ -8,7 +8,6 @@
 #include "CFileMediaInfo.h"
 #include "CFileReaderInputUnit.h"
 #include "CFileX.h"
-#include "CLogServices.h"
 #include "CMPU.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetLibrary.h"
@@ -30,8 +29,7 @@ SError sConnect(CMPU* reader, CAudioOutputUnitMPU* writer, UInt8 bits, UInt16 ch
         delete reader;
         return error;
     }
-    CLogServices::logMessage(CString("Edit Action Process Chain:"));
-    writer->logPipeline();
+    writer->logProcessChain(CString("Edit Action Process Chain:"));
     return kNoError;
 }
 

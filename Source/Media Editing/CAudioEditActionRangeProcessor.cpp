@@ -4,7 +4,6 @@
 #include "CEditMediaFile.h"
 #include "CEditMediaFileReaderInputUnit.h"
 #include "CEditMediaFileWriterOutputUnit.h"
-#include "CLogServices.h"
 #include "CPluginAudioMPU.h"
 #include "CProcessingServices.h"
 #include "CQFGainAudioPlugin.h"
@@ -37,8 +36,7 @@ SError SAudioEditActionRangeProcessor::connectReader(CEditMediaFile& file, UInt6
     }
     file.setReadRange(position, count);
     file.setReadChannels(CEditMediaFile::kAllChannels, 0xFFFFFFFF);
-    CLogServices::logMessage(CString("Edit Action Process Chain:"));
-    outputUnit->logPipeline();
+    outputUnit->logProcessChain(CString("Edit Action Process Chain:"));
     return kNoError;
 }
 

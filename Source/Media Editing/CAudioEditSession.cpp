@@ -606,8 +606,7 @@ void CAudioEditSession::startPeakAndRMSAnalysis(bool force)
         delete reader;
         return;
     }
-    CLogServices::logMessage(CString("Edit Action Process Chain:"));
-    internals.mAnalyzerUnit->logPipeline();
+    internals.mAnalyzerUnit->logProcessChain(CString("Edit Action Process Chain:"));
     internals.mAnalysisTimer = new COneShotTimer(CAudioEditSessionInternals::sAnalysisStep,
                                                  reinterpret_cast<UInt64>(&internals), true, 0.0, 0.0);
     internals.sendAnalysisNotice();

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The message that a chain being logged on this thread gathers its lines into; none otherwise.
+thread_local CString* sChainMessage = nullptr;
+
 // The source of one input; the source unit is not owned.
 struct CMPUSource {
     CMPU* mSourceMPU = nullptr;
@@ -290,7 +293,10 @@ void CMPU::logIndentedLine(UInt32 indent, const CString& text)
     CString line;
     for (UInt32 index = 0; index < indent; index++)
         line += CString::mTab;
-    CLogServices::logMessage(line + text);
+    if (sChainMessage != nullptr)
+        *sChainMessage += CString::mNewline + line + text;
+    else
+        CLogServices::logMessage(line + text);
 }
 
 // MARK: Intermediate classes
@@ -331,6 +337,16 @@ void COutputUnitMPU::logPipeline()
         logVideoPipeline(input, 2);
         logInstance(kKindVideo, input, 2);
     }
+}
+
+void COutputUnitMPU::logProcessChain(const CString& heading)
+{
+    CString message = heading;
+    CString* outer = sChainMessage;
+    sChainMessage = &message;
+    logPipeline();
+    sChainMessage = outer;
+    CLogServices::logMessage(message);
 }
 
 SError CAudioOutputUnitMPU::doWork(SMPUReadInfo& audioInfo, SMPUReadInfo& videoInfo)

@@ -147,6 +147,8 @@ public:
 
     // A header line per input and then its source tree.
     virtual void logPipeline();
+    // The heading and then the pipeline's lines, as one message: a chain costs the log one write, not one a line.
+    void logProcessChain(const CString& heading);
     virtual SError doWork(SMPUReadInfo& audioInfo, SMPUReadInfo& videoInfo) = 0;
 };
 

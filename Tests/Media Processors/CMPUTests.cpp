@@ -230,6 +230,22 @@ TEST(CMPUTests, ThePipelineLogRunsFromTheReaderDown)
     delete chain.mWriter;
 }
 
+// The heading and the lines of the pipeline in one message; a pipeline logged on its own afterwards is lines again.
+TEST(CMPUTests, AProcessChainIsOneMessage)
+{
+    SMPUEvents events;
+    SChain chain(events);
+    SLogRecorder recorder;
+    chain.mWriter->logProcessChain(CString("Chain:"));
+    chain.mWriter->logPipeline();
+    EXPECT_THAT(recorder.getMessages(),
+                ElementsAre(EndsWith(" Chain:\n\tAudio Pipeline 1:\n\t\treader 'CAMI' 0\n\t\tconverter 'CAMI' 0\n"
+                                     "\t\twriter 'CAMI' 0"),
+                            EndsWith(" \tAudio Pipeline 1:"), EndsWith(" \t\treader 'CAMI' 0"),
+                            EndsWith(" \t\tconverter 'CAMI' 0"), EndsWith(" \t\twriter 'CAMI' 0")));
+    delete chain.mWriter;
+}
+
 TEST(CMPUTests, UnconnectedInputsAndVideoInputsAreDescribed)
 {
     SMPUEvents events;
