@@ -200,6 +200,20 @@ void OutlineViewItem::sortDidChange(const SOutlineViewDataSourceSortInfo& info)
         child->sortDidChange(info);
 }
 
+// The sorted records lie in nodes all over memory, and each node's place anywhere in the array: a later record's
+// node is fetched ahead, and once it is here, its place.
+void OutlineViewItem::prefetchSortedNodes(const std::vector<SOutlineViewDataSourceItem*>& records, size_t index) const
+{
+    constexpr size_t kAhead = 16;
+    if (index + (2 * kAhead) < records.size())
+        __builtin_prefetch(records[index + (2 * kAhead)]);
+    if (index + kAhead < records.size()) {
+        const OutlineViewItem* ahead = records[index + kAhead]->mReserved;
+        if ((ahead != nullptr) && ((size_t) ahead->mRow < mChildItemsArray.size()))
+            __builtin_prefetch(&mChildItemsArray[(size_t) ahead->mRow]);
+    }
+}
+
 void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
 {
     if (mChildItemsArray.empty())
@@ -218,8 +232,9 @@ void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
         // after the last delivery or sort), so a record's node is found at its row.
         std::vector<std::unique_ptr<OutlineViewItem>> sorted;
         sorted.reserve(records.size());
-        for (SOutlineViewDataSourceItem* record : records) {
-            OutlineViewItem* node = record->mReserved;
+        for (size_t index = 0; index < records.size(); index++) {
+            prefetchSortedNodes(records, index);
+            OutlineViewItem* node = records[index]->mReserved;
             size_t row = (node != nullptr) ? (size_t) node->mRow : mChildItemsArray.size();
             if ((row < mChildItemsArray.size()) && (mChildItemsArray[row].get() == node))
                 sorted.push_back(std::move(mChildItemsArray[row]));

@@ -56,6 +56,7 @@ public:
 
 private:
     void sortChildren(const SOutlineViewDataSourceSortInfo& info);
+    void prefetchSortedNodes(const std::vector<SOutlineViewDataSourceItem*>& records, size_t index) const;
     void renumberChildren();
 
     enum class EContainer : UInt8 { kUnknown, kNo, kYes };
