@@ -1,12 +1,8 @@
 #include "CChannelOverview.h"
 
 #include "Assertions.h"
-#include "CMappedScratchFile.h"
 
 #include <algorithm>
-#include <cstring>
-#include <unistd.h>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,98 +78,6 @@ struct CChannelOverviewInternals {
 
 static_assert(sizeof(CChannelOverviewInternals) == 34960, "an overview is a fixed record");
 
-// MARK: The store
-
-namespace {
-
-// Finished records are written together up to this many bytes.
-constexpr size_t kBatchBytes = 1 << 20;
-
-// A record's room in the store's file: whole pages.
-size_t sRecordStride()
-{
-    static const size_t sStride = [] {
-        auto page = (size_t) ::sysconf(_SC_PAGESIZE);
-        return (sizeof(CChannelOverviewInternals) + page - 1) / page * page;
-    }();
-    return sStride;
-}
-
-}
-
-struct CChannelOverviewStoreInternals {
-    explicit CChannelOverviewStoreInternals(const std::string& folderPath) : mFile(folderPath) {}
-    ~CChannelOverviewStoreInternals()
-    {
-        for (CChannelOverviewInternals* record : mFreed)
-            delete record;
-    }
-
-    Host::CMappedScratchFile mFile;
-    std::vector<CChannelOverviewInternals*> mFreed;
-    std::vector<CChannelOverview*> mFinished;
-    // Each record starts a page of the batch, so that the file takes whole pages.
-    std::vector<char> mBatch;
-};
-
-CChannelOverviewStore::CChannelOverviewStore(const std::string& folderPath) :
-    mInternals(new CChannelOverviewStoreInternals(folderPath))
-{
-}
-
-CChannelOverviewStore::~CChannelOverviewStore()
-{
-    delete mInternals;
-}
-
-CChannelOverviewInternals* CChannelOverviewStore::allocate()
-{
-    std::vector<CChannelOverviewInternals*>& freed = mInternals->mFreed;
-    if (freed.empty())
-        return new CChannelOverviewInternals;
-    CChannelOverviewInternals* record = freed.back();
-    freed.pop_back();
-    return record;
-}
-
-void CChannelOverviewStore::keep(CChannelOverview& overview)
-{
-    mInternals->mFinished.push_back(&overview);
-    if (mInternals->mFinished.size() * sRecordStride() >= kBatchBytes)
-        writeBatch();
-}
-
-void CChannelOverviewStore::writeBatch()
-{
-    CChannelOverviewStoreInternals& internals = *mInternals;
-    size_t stride = sRecordStride();
-    internals.mBatch.resize(internals.mFinished.size() * stride);
-    for (size_t index = 0; index < internals.mFinished.size(); index++)
-        std::memcpy(internals.mBatch.data() + (index * stride), internals.mFinished[index]->mInternals,
-                    sizeof(CChannelOverviewInternals));
-    const auto* kept =
-            static_cast<const char*>(internals.mFile.append(internals.mBatch.data(), internals.mBatch.size()));
-    // Without the file the records stay where they are.
-    for (size_t index = 0; (kept != nullptr) && (index < internals.mFinished.size()); index++) {
-        CChannelOverview& overview = *internals.mFinished[index];
-        internals.mFreed.push_back(overview.mInternals);
-        // Read only from now on: a finished overview takes no more frames.
-        overview.mInternals =
-                reinterpret_cast<CChannelOverviewInternals*>(const_cast<char*>(kept + (index * stride)));
-        overview.mIsKept = true;
-    }
-    internals.mFinished.clear();
-}
-
-void CChannelOverviewStore::release(CChannelOverview& overview)
-{
-    std::vector<CChannelOverview*>& finished = mInternals->mFinished;
-    finished.erase(std::remove(finished.begin(), finished.end(), &overview), finished.end());
-    mInternals->mFreed.push_back(overview.mInternals);
-}
-
-// MARK: The overview
-
 // Entries are set by their first frame and never read before, so a new record is left untouched: a short block
 // costs only the pages its frames reach.
 CChannelOverview::CChannelOverview() : mInternals(new CChannelOverviewInternals)
@@ -181,24 +85,9 @@ CChannelOverview::CChannelOverview() : mInternals(new CChannelOverviewInternals)
     mInternals->mCount = 0;
 }
 
-CChannelOverview::CChannelOverview(CChannelOverviewStore& store) : mInternals(store.allocate()), mStore(&store)
-{
-    mInternals->mCount = 0;
-}
-
 CChannelOverview::~CChannelOverview()
 {
-    if (mStore == nullptr)
-        delete mInternals;
-    else if (!mIsKept)
-        mStore->release(*this);
-}
-
-void CChannelOverview::finish()
-{
-    if ((mStore != nullptr) && !mIsFinished)
-        mStore->keep(*this);
-    mIsFinished = true;
+    delete mInternals;
 }
 
 void CChannelOverview::addSample(Float32 x)
@@ -208,7 +97,7 @@ void CChannelOverview::addSample(Float32 x)
 
 void CChannelOverview::addSamples(const Float32* samples, UInt64 count, UInt64 stride)
 {
-    AssertFailUnless(!mIsFinished && (count <= kMaxFrameCount - mInternals->mCount));
+    AssertFailUnless(count <= kMaxFrameCount - mInternals->mCount);
 
     // A run within one finest entry widens each level's entry once.
     while (count > 0) {
@@ -224,8 +113,7 @@ void CChannelOverview::addSamples(const Float32* samples, UInt64 count, UInt64 s
 void CChannelOverview::addStereoSamples(CChannelOverview& left, CChannelOverview& right, const Float32* frames,
                                         UInt64 count)
 {
-    AssertFailUnless(!left.mIsFinished && !right.mIsFinished && (left.getCount() == right.getCount()) &&
-                     (count <= kMaxFrameCount - left.getCount()));
+    AssertFailUnless((left.getCount() == right.getCount()) && (count <= kMaxFrameCount - left.getCount()));
     CChannelOverview* overviews[2] = {&left, &right};
     while (count > 0) {
         UInt64 run = std::min(count, 16 - (left.getCount() & 15));

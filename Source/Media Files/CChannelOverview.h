@@ -7,45 +7,13 @@
 
 #include "BasicTypes.h"
 
-#include <string>
-
-class CChannelOverview;
 struct CChannelOverviewInternals;
-struct CChannelOverviewStoreInternals;
-
-// Keeps a working file's finished overview records in a scratch file of its own in the folder given: an hour of
-// stereo carries some 180 MB of overviews, which the heap would keep resident for as long as the file is open. An
-// overview fills a record of the heap; finished records go into the file a megabyte at a time (a write costs more
-// than the bytes of one record), and their heap records go to the next overviews. When the file cannot be had,
-// records stay on the heap. No locks: one caller thread at a time, as the working file.
-class CChannelOverviewStore {
-public:
-    explicit CChannelOverviewStore(const std::string& folderPath);
-    CChannelOverviewStore(const CChannelOverviewStore&) = delete;
-    CChannelOverviewStore& operator=(const CChannelOverviewStore&) = delete;
-    // After every overview made from it.
-    ~CChannelOverviewStore();
-
-private:
-    friend class CChannelOverview;
-
-    CChannelOverviewInternals* allocate();
-    // A finished overview, whose record moves into the file with the next full batch.
-    void keep(CChannelOverview& overview);
-    // An overview going whose record is still on the heap.
-    void release(CChannelOverview& overview);
-    void writeBatch();
-
-    CChannelOverviewStoreInternals* mInternals;
-};
 
 class CChannelOverview {
 public:
     enum : UInt64 { kMaxFrameCount = 65536 };
 
-    // Its record from the heap, for good.
     CChannelOverview();
-    explicit CChannelOverview(CChannelOverviewStore& store);
     CChannelOverview(const CChannelOverview&) = delete;
     CChannelOverview& operator=(const CChannelOverview&) = delete;
     ~CChannelOverview();
@@ -58,8 +26,6 @@ public:
     // the same entries as addSamples of each channel, made faster.
     static void addStereoSamples(CChannelOverview& left, CChannelOverview& right, const Float32* frames,
                                  UInt64 count);
-    // No frame is added after this: the record may leave the heap for the store's file.
-    void finish();
     UInt64 getCount() const;
     // Widens min and max over the stretch from frame start of the block; remaining, the frames the caller still
     // wants, is lowered by those this block supplies (none from a start at or past the count).
@@ -73,10 +39,4 @@ private:
     void widen(UInt64 run, Float32 low, Float32 high);
 
     CChannelOverviewInternals* mInternals;
-    friend class CChannelOverviewStore;
-
-    CChannelOverviewStore* mStore = nullptr;
-    bool mIsFinished = false;
-    // The record lies in the store's file.
-    bool mIsKept = false;
 };

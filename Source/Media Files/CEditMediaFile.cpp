@@ -233,23 +233,16 @@ SError sOpenNewFile(CFileX& file)
 
 // MARK: Blocks and states
 
-SEditBlock::SEditBlock(UInt64 fileOffset, UInt16 channels, CChannelOverviewStore& overviews) :
-    mFileOffset(fileOffset), mFrameCount(0), mNext(nullptr)
+SEditBlock::SEditBlock(UInt64 fileOffset, UInt16 channels) : mFileOffset(fileOffset), mFrameCount(0), mNext(nullptr)
 {
     for (UInt16 channel = 0; channel < channels; channel++)
-        mOverviews.add(new CChannelOverview(overviews));
+        mOverviews.add(new CChannelOverview);
 }
 
 SEditBlock::~SEditBlock()
 {
     for (CChannelOverview* overview : mOverviews)
         delete overview;
-}
-
-void SEditBlock::finishOverviews()
-{
-    for (CChannelOverview* overview : mOverviews)
-        overview->finish();
 }
 
 UInt64 SEditBlock::locate(UInt64 frame, UInt64 frameBytes, UInt64& run) const
@@ -270,8 +263,6 @@ UInt64 SEditBlock::locate(UInt64 frame, UInt64 frameBytes, UInt64& run) const
 struct CEditMediaFileInternals {
     ~CEditMediaFileInternals() { sDeleteBlockChain(mPendingChain); }
 
-    // First, so that it goes after every block.
-    CChannelOverviewStore mOverviewStore{CFolderX::getPrivateTemporaryFolder()->getPath().getCString().getBytes()};
     CEditPieceTable mPieces;
     UInt64 mReadRangeStart = 0;
     UInt64 mReadRangeLength = 0;
@@ -472,8 +463,7 @@ SError CEditMediaFile::prepareForWrite()
     // A run never spliced in is dropped with the bytes it had not written.
     internals.mGathered.clear();
     sDeleteBlockChain(internals.mPendingChain);
-    internals.mPendingChain = internals.mPendingLast =
-            new SEditBlock(internals.mWriteOffset, getChannels(), internals.mOverviewStore);
+    internals.mPendingChain = internals.mPendingLast = new SEditBlock(internals.mWriteOffset, getChannels());
     internals.mPendingTaken = false;
 
     return kNoError;
@@ -490,8 +480,7 @@ void sAddToRun(CEditMediaFileInternals& internals, UInt16 channels, const Float3
         if (block->mFrameCount == SEditBlock::kMaxFrameCount) {
             if (block->mNext == nullptr)
                 block->mNext = new SEditBlock(block->mFileOffset + (channels * SEditBlock::kMaxFrameCount *
-                                                                    kBytesPerSample),
-                                              channels, internals.mOverviewStore);
+                                                                    kBytesPerSample), channels);
             block = internals.mPendingLast = block->mNext;
         }
         UInt64 count = std::min(frames, SEditBlock::kMaxFrameCount - block->mFrameCount);
@@ -502,8 +491,6 @@ void sAddToRun(CEditMediaFileInternals& internals, UInt16 channels, const Float3
             for (UInt16 channel = 0; channel < channels; channel++)
                 block->mOverviews.getItemAt(channel)->addSamples(samples + channel, count, channels);
         block->mFrameCount += count;
-        if (block->mFrameCount == SEditBlock::kMaxFrameCount)
-            block->finishOverviews();
         samples += count * channels;
         frames -= count;
     }
@@ -518,7 +505,7 @@ struct STakenPlace {
         while (frames > 0) {
             if (mFrame == SEditBlock::kMaxFrameCount) {
                 if (mBlock->mNext == nullptr)
-                    mBlock->mNext = new SEditBlock(fileOffset, channels, mOverviewStore);
+                    mBlock->mNext = new SEditBlock(fileOffset, channels);
                 mBlock = mBlock->mNext;
                 mFrame = 0;
             }
@@ -541,7 +528,6 @@ struct STakenPlace {
         }
     }
 
-    CChannelOverviewStore& mOverviewStore;
     SEditBlock* mBlock;
     UInt64 mFrame;
 };
@@ -600,7 +586,7 @@ SError CEditMediaFile::writePieces(const std::vector<SEditSegment>& pieces, UInt
     std::vector<Float32>& buffer = internals.mTakenFrames;
     buffer.resize(bufferFrames * channels);
     UInt64 filled = 0;
-    STakenPlace place{internals.mOverviewStore, internals.mPendingLast, internals.mPendingLast->mFrameCount};
+    STakenPlace place{internals.mPendingLast, internals.mPendingLast->mFrameCount};
     auto fold = [&]() {
         for (UInt64 done = 0; done < filled; done += writeFrames)
             sAddToRun(internals, channels, buffer.data() + (done * channels), std::min(writeFrames, filled - done));
@@ -766,10 +752,8 @@ SError CEditMediaFile::insertWrittenSamples(UInt64 position)
     if (error != kNoError)
         return error;
 
-    for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext) {
-        block->finishOverviews();
+    for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext)
         internals.mBlocks.emplace_back(block);
-    }
     internals.mPendingChain = internals.mPendingLast = nullptr;
     sSetFrames(*this, internals.mPieces.getLength());
 

@@ -6,10 +6,8 @@
 // cut pasted again) can go back in as new blocks over their old bytes, with overviews made as writing them again
 // would make them.
 //
-// The file is made in the process's private temporary folder, owner-only, and removed with the object; a block's
-// overviews (an eighth of its frames' bytes) go into another file there once the block is full or spliced in.
-// When the working file cannot be made the object is unusable: writing answers 'FILE' 3 and reading the file
-// layer's not-open error.
+// The file is made in the process's private temporary folder, owner-only, and removed with the object. When it
+// cannot be made the object is unusable: writing answers 'FILE' 3 and reading the file layer's not-open error.
 // Positions past the end answer 'OSSt' -39 and change nothing; a failed splice leaves the piece table as it was.
 // A wrong track or channel, or a min/max range past the end, is a programming error (fatal path, 'Core' 'Parm'
 // where it returns). No locks: one caller thread at a time.
@@ -23,7 +21,6 @@
 #include <vector>
 
 class CChannelOverview;
-class CChannelOverviewStore;
 class CTimeInfo;
 struct CEditMediaFileInternals;
 struct SEditBlock;
@@ -49,14 +46,11 @@ struct SEditBlock {
         UInt64 mFileOffset;
     };
 
-    // The overviews' records come from the store.
-    SEditBlock(UInt64 fileOffset, UInt16 channels, CChannelOverviewStore& overviews);
+    SEditBlock(UInt64 fileOffset, UInt16 channels);
     SEditBlock(const SEditBlock&) = delete;
     SEditBlock& operator=(const SEditBlock&) = delete;
     ~SEditBlock();
 
-    // No frame is added after this: the overviews may leave the heap.
-    void finishOverviews();
     // Where the frame lies in the file, and how many frames from it on lie side by side there (up to the count).
     UInt64 locate(UInt64 frame, UInt64 frameBytes, UInt64& run) const;
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -248,41 +247,4 @@ TEST(CChannelOverviewTests, WholeRunsFoldAsInOrderWhateverNaNsZerosAndInfinities
                         sExpectInOrderEntries(both[index], frames.data() + index, 2, name);
             }
         }
-}
-
-// Overviews from a store answer as those from the heap, kept in its file or not, and whether the file could be had
-// or not: hundreds alive at once, then gone and made again over the same heap records.
-TEST(CChannelOverviewTests, OverviewsFromAStoreAnswerAsTheirFrames)
-{
-    std::string folder = ::testing::TempDir();
-    for (const std::string& path : {folder, folder + "/not-a-folder"}) {
-        SCOPED_TRACE(path);
-        CChannelOverviewStore store(path);
-        std::mt19937 random(300);
-        std::uniform_real_distribution<Float32> value(-1.0f, 1.0f);
-        for (UInt32 round = 0; round < 2; round++) {
-            std::vector<std::unique_ptr<CChannelOverview>> overviews;
-            std::vector<std::vector<Float32>> samples(300);
-            for (std::vector<Float32>& frames : samples) {
-                frames.resize(std::uniform_int_distribution<size_t>(1, 5000)(random));
-                for (Float32& sample : frames)
-                    sample = value(random);
-                overviews.push_back(std::make_unique<CChannelOverview>(store));
-                sFill(*overviews.back(), frames);
-                // Every other one kept; kept twice changes nothing.
-                for (UInt32 finish = 0; finish < (overviews.size() % 2) * 2; finish++)
-                    overviews.back()->finish();
-            }
-            for (size_t index = 0; index < samples.size(); index++) {
-                const std::vector<Float32>& frames = samples[index];
-                ASSERT_EQ(overviews[index]->getCount(), frames.size());
-                for (UInt64 start : {(UInt64) 0, (UInt64) frames.size() / 3}) {
-                    SAnswer answer = sQuery(*overviews[index], start, frames.size() - start);
-                    SAnswer expected = sBruteForce(frames, start, frames.size() - start);
-                    ASSERT_EQ(answer.mMin, expected.mMin) << index;
-                    ASSERT_EQ(answer.mMax, expected.mMax) << index;
-                }
-            }
-        }
-    }
 }
