@@ -79,14 +79,6 @@ public:
         size_t run = runOf(index);
         return mShared->mRuns[run]->mSegments[index - getRunFirst(run)];
     }
-    UInt64 getStart(size_t index) const
-    {
-        if (index >= getCount())
-            return getLength();
-        size_t run = runOf(index);
-        size_t local = index - getRunFirst(run);
-        return getRunStart(run) + ((local == 0) ? 0 : mShared->mRuns[run]->mEnds[local - 1]);
-    }
     UInt64 getLength() const { return mShared->mRunEnds.empty() ? 0 : mShared->mRunEnds.back(); }
 
     // The piece holding the position and the frame within it; the count when none holds it.

@@ -69,10 +69,8 @@ QModelIndex OutlineViewModel::index(int row, int column, const QModelIndex& pare
     if ((node == nullptr) || (row < 0) || (column < 0) || (column >= columnCount()))
         return {};
     OutlineViewItem* child = node->childItemAtIndex((size_t) row);
-    // A layout asks the rows in order, and each row's node next: a later row's node is fetched ahead, as a sort
-    // leaves the nodes scattered over memory.
-    if (OutlineViewItem* ahead = node->childItemAtIndex((size_t) row + 16))
-        __builtin_prefetch(ahead);
+    // A layout asks the rows in order, and each row's node next.
+    node->prefetchChildAhead((size_t) row);
     return (child != nullptr) ? createIndex(row, column, child) : QModelIndex();
 }
 

@@ -179,6 +179,12 @@ OutlineViewItem* OutlineViewItem::childItemAtIndex(size_t index) const
     return (index < mChildItemsArray.size()) ? mChildItemsArray[index].get() : nullptr;
 }
 
+void OutlineViewItem::prefetchChildAhead(size_t index) const
+{
+    if (index + kPrefetchRows < mChildItemsArray.size())
+        __builtin_prefetch(mChildItemsArray[index + kPrefetchRows].get());
+}
+
 QVariant OutlineViewItem::objectValueForTableColumn(const std::string& tableColumn)
 {
     OutlineViewDataSourceDelegate* delegate = mDataSource->getDelegate();
@@ -204,11 +210,10 @@ void OutlineViewItem::sortDidChange(const SOutlineViewDataSourceSortInfo& info)
 // node is fetched ahead, and once it is here, its place.
 void OutlineViewItem::prefetchSortedNodes(const std::vector<SOutlineViewDataSourceItem*>& records, size_t index) const
 {
-    constexpr size_t kAhead = 16;
-    if (index + (2 * kAhead) < records.size())
-        __builtin_prefetch(records[index + (2 * kAhead)]);
-    if (index + kAhead < records.size()) {
-        const OutlineViewItem* ahead = records[index + kAhead]->mReserved;
+    if (index + (2 * kPrefetchRows) < records.size())
+        __builtin_prefetch(records[index + (2 * kPrefetchRows)]);
+    if (index + kPrefetchRows < records.size()) {
+        const OutlineViewItem* ahead = records[index + kPrefetchRows]->mReserved;
         if ((ahead != nullptr) && ((size_t) ahead->mRow < mChildItemsArray.size()))
             __builtin_prefetch(&mChildItemsArray[(size_t) ahead->mRow]);
     }

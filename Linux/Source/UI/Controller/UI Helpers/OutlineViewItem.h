@@ -41,6 +41,9 @@ public:
     size_t getChildCount() const { return mChildItemsArray.size(); }
     // Null past the end.
     OutlineViewItem* childItemAtIndex(size_t index) const;
+    // Starts fetching the node of a child some rows after the index (none past the end): a walk over the rows in
+    // order then finds at hand the nodes that a sort left all over memory.
+    void prefetchChildAhead(size_t index) const;
     QVariant objectValueForTableColumn(const std::string& tableColumn);
     void setObjectValue(const QVariant& value, const std::string& tableColumn);
     // Sorts the children, then each child's.
@@ -60,6 +63,8 @@ private:
     void renumberChildren();
 
     enum class EContainer : UInt8 { kUnknown, kNo, kYes };
+    // How many rows ahead of a walk nodes are fetched.
+    static constexpr size_t kPrefetchRows = 16;
 
     bool mNeedsDataReload = true;
     EContainer mContainer = EContainer::kUnknown;

@@ -643,9 +643,7 @@ CMediaAssetArray QFMediaAssetsOutlineView::actionMediaAssets() const
     if (root != nullptr)
         mediaAssets.reserve((UInt32) root->getChildCount());
     for (size_t index = 0; (root != nullptr) && (index < root->getChildCount()); index++) {
-        // A sort leaves the nodes scattered over memory: a later row's node is fetched ahead.
-        if (OutlineViewItem* ahead = root->childItemAtIndex(index + 16))
-            __builtin_prefetch(ahead->outlineViewDataSourceItem());
+        root->prefetchChildAhead(index);
         mediaAssets.add(static_cast<CMediaAsset*>(sMediaInfo(*root->childItemAtIndex(index)->outlineViewDataSourceItem())));
     }
     return mediaAssets;
