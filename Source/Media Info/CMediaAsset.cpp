@@ -34,14 +34,13 @@ UInt32 sGetStoredNumber(const CDictionaryX& dictionary)
 } // namespace
 
 struct CMediaAssetInternals : Host::CSmallBlockObject {
-    CMediaAssetInternals(CMediaAssetLibrary* owner, UInt32 number) : mOwner(owner), mNumber(number) {}
+    explicit CMediaAssetInternals(CMediaAssetLibrary* owner) : mOwner(owner) {}
 
     CMediaAssetLibrary* mOwner;
     UInt32 mAvailability = CMediaAsset::kAvailabilityNoFiles;
-    std::atomic<UInt32> mNumber;
 };
 
-CMediaAsset::CMediaAsset(CMediaAssetLibrary* owner) : mInternals(new CMediaAssetInternals(owner, 0))
+CMediaAsset::CMediaAsset(CMediaAssetLibrary* owner) : mInternals(new CMediaAssetInternals(owner))
 {
     if (owner != nullptr)
         owner->addMediaAsset(this);
@@ -56,7 +55,7 @@ CMediaAsset::CMediaAsset(CMediaAssetLibrary* owner, const CDictionaryX& dictiona
 
 CMediaAsset::CMediaAsset(SUnjoined, CMediaAssetLibrary* owner, const CDictionaryX& dictionary, UInt32 loadFlags) :
         CMultiFileMediaInfo(dictionary, loadFlags),
-        mInternals(new CMediaAssetInternals(owner, sGetStoredNumber(dictionary)))
+        mInternals(new CMediaAssetInternals(owner)), mNumber(sGetStoredNumber(dictionary))
 {
     updateAvailability();
 }
@@ -75,7 +74,7 @@ void CMediaAsset::joinLibrary()
 }
 
 CMediaAsset::CMediaAsset(const CMediaAsset& other) :
-        CMultiFileMediaInfo(), mInternals(new CMediaAssetInternals(nullptr, 0))
+        CMultiFileMediaInfo(), mInternals(new CMediaAssetInternals(nullptr))
 {
     CMultiFileMediaInfo::operator=(other);
 }
@@ -259,16 +258,15 @@ CMediaAssetLibrary* CMediaAsset::getMediaAssetLibrary() const
 // the library, so that no number is taken twice or lost.
 UInt32 CMediaAsset::getNumber() const
 {
-    std::atomic<UInt32>& number = mInternals->mNumber;
-    UInt32 current = number.load(std::memory_order_acquire);
+    UInt32 current = mNumber.load(std::memory_order_acquire);
     if ((current == 0) && (mInternals->mOwner != nullptr) &&
-            number.compare_exchange_strong(current, kNumberBeingTaken, std::memory_order_acq_rel)) {
+            mNumber.compare_exchange_strong(current, kNumberBeingTaken, std::memory_order_acq_rel)) {
         current = mInternals->mOwner->takeNextAssetNumber();
-        number.store(current, std::memory_order_release);
+        mNumber.store(current, std::memory_order_release);
     }
     while (current == kNumberBeingTaken) {
         std::this_thread::yield();
-        current = number.load(std::memory_order_acquire);
+        current = mNumber.load(std::memory_order_acquire);
     }
 
     return current;

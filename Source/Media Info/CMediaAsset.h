@@ -12,6 +12,8 @@
 
 #include "CMultiFileMediaInfo.h"
 
+#include <atomic>
+
 class CFileX;
 class CMediaAssetLibrary;
 class CMediaAssetSearchTexts;
@@ -91,6 +93,7 @@ private:
     CMediaAsset(SUnjoined, CMediaAssetLibrary* owner, const CDictionaryX& dictionary, UInt32 loadFlags);
 
     CMediaAssetInternals* mInternals;
-    // Beside the internals: a search reads it for every asset.
+    // Beside the internals: a search reads the texts for every asset, a restore of a list the number.
     CMediaAssetSearchTexts* mSearchTexts = nullptr;
+    mutable std::atomic<UInt32> mNumber = 0;
 };

@@ -1,7 +1,7 @@
 """The asset list over a million assets, shown offscreen with the search window's first-run columns: a new asset
 array until its first screen is drawn (unsorted, and sorted by name), a sort by name against ICU sort keys of the
 same names made and sorted, a screen of 50 rows drawn, and 1,000 selection records and 1,000 opened containers
-restored against std::unordered_set lookups of the rows' keys. Timed in the same program (CPU time: everything
+restored against std::unordered_set lookups of the rows' keys (and then until the first screen is drawn). Timed in the same program (CPU time: everything
 runs on the interface thread)."""
 
 import os
@@ -31,6 +31,8 @@ def main():
     benchlib.row("asset list: 1,000 selected rows and 1,000 containers restored", get("sAssetListRestore"),
                  get("sUnorderedSetLookups"), goal=limit(1 / 3.0), ceiling=limit(0.15),
                  reference_name="std::unordered_set lookups of the rows' keys")
+    benchlib.row("asset list: the same restored and the first screen drawn", get("sAssetListRestoreDrawn"),
+                 ceiling=limit(0.15 + 0.2))
 
 
 if __name__ == "__main__":

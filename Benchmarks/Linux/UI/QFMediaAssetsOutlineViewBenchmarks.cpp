@@ -2,7 +2,7 @@
 // with the search window's first-run columns: a new asset array until its first screen is drawn, unsorted and
 // sorted by name; a sort by name against ICU sort keys of the same names made and sorted; a screen of 50 rows
 // drawn; and 1,000 selection records and 1,000 opened containers restored against std::unordered_set lookups of
-// the rows' keys.
+// the rows' keys, and until the first screen after them is drawn.
 
 #include "BenchmarkSupport.h"
 #include "CArrayX.h"
@@ -190,7 +190,8 @@ void sAssetListScreenOfCells(benchmark::State& state)
 BENCHMARK(sAssetListScreenOfCells)->ArgsProduct({CBenchmarkSupport::sizes({1000, 1000000})})->ArgNames({"rows"})
         ->Unit(benchmark::kMillisecond);
 
-void sAssetListRestore(benchmark::State& state)
+// Drawn: until the first screen after the restore is drawn, the rows' layout included.
+void sRestore(benchmark::State& state, bool drawn)
 {
     SUIBenchmarkApplication::start();
     SAssets& assets = sAssets(state.range(0));
@@ -218,11 +219,25 @@ void sAssetListRestore(benchmark::State& state)
         state.ResumeTiming();
         list.setMediaAssetsOpenedAsContainersArray(containers);
         list.setSelectedMediaInfosArray(selection);
+        if (drawn)
+            shown.drawScreen();
     }
     state.counters["selected"] = (double) list.selectionModel()->selection().size();
     state.counters["containers"] = (double) containers.getCount();
 }
+
+void sAssetListRestore(benchmark::State& state)
+{
+    sRestore(state, false);
+}
 BENCHMARK(sAssetListRestore)->ArgsProduct({CBenchmarkSupport::sizes({1000, 1000000})})->ArgNames({"rows"})
+        ->Unit(benchmark::kMillisecond);
+
+void sAssetListRestoreDrawn(benchmark::State& state)
+{
+    sRestore(state, true);
+}
+BENCHMARK(sAssetListRestoreDrawn)->ArgsProduct({CBenchmarkSupport::sizes({1000, 1000000})})->ArgNames({"rows"})
         ->Unit(benchmark::kMillisecond);
 
 // The reference: every row's key looked up among 1,000 stored keys.

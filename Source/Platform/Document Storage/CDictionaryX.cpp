@@ -9,6 +9,7 @@
 #include "CNumber.h"
 #include "CString.h"
 #include "CPropertyList.h"
+#include "CPropertyListArray.h"
 #include "CPropertyListDictionary.h"
 
 #include <vector>
@@ -40,6 +41,50 @@ bool sValuesEqual(const CDictionaryX& dictionary1, const CDictionaryX& dictionar
         default:
             return true;
     }
+}
+
+bool sEntriesEqual(const Host::CPropertyListDictionary& dictionary1, const Host::CPropertyListDictionary& dictionary2);
+
+// Whether both hold objects: dictionaries of plain pointers compare through the getters.
+bool sHoldObjects(const Host::CPropertyListDictionary& dictionary1, const Host::CPropertyListDictionary& dictionary2)
+{
+    return (dictionary1.getStorage() == Host::CPropertyListDictionary::kStorageObjects) &&
+            (dictionary2.getStorage() == Host::CPropertyListDictionary::kStorageObjects);
+}
+
+// What the comparison of entries through the dictionaries' getters answers: arrays by their items' identity
+// (the items of a copy are the same objects), dictionaries by their entries, other values by content.
+bool sObjectsEqual(const Host::CPropertyListObject& object1, const Host::CPropertyListObject& object2)
+{
+    const auto* array1 = object1.getAs<Host::CPropertyListArray>();
+    const auto* array2 = object2.getAs<Host::CPropertyListArray>();
+    if ((array1 != nullptr) || (array2 != nullptr)) {
+        if ((array1 == nullptr) || (array2 == nullptr) || (array1->getCount() != array2->getCount()))
+            return false;
+        for (uint32_t index = 0; index < array1->getCount(); index++)
+            if (array1->getValueAtIndex(index) != array2->getValueAtIndex(index))
+                return false;
+        return true;
+    }
+    const auto* dictionary1 = object1.getAs<Host::CPropertyListDictionary>();
+    const auto* dictionary2 = object2.getAs<Host::CPropertyListDictionary>();
+    if ((dictionary1 != nullptr) && (dictionary2 != nullptr))
+        return sHoldObjects(*dictionary1, *dictionary2) ?
+                sEntriesEqual(*dictionary1, *dictionary2) :
+                (CDictionaryX::createWithCFDictionary(dictionary1) == CDictionaryX::createWithCFDictionary(dictionary2));
+    return object1.equals(object2);
+}
+
+bool sEntriesEqual(const Host::CPropertyListDictionary& dictionary1, const Host::CPropertyListDictionary& dictionary2)
+{
+    if (dictionary1.getCount() != dictionary2.getCount())
+        return false;
+    for (uint32_t index = 0; index < dictionary1.getCount(); index++) {
+        const Host::CPropertyListObject* value2 = dictionary2.getObject(dictionary1.getKeyAtIndex(index));
+        if ((value2 == nullptr) || !sObjectsEqual(*dictionary1.getObjectAtIndex(index), *value2))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -170,6 +215,11 @@ void CDictionaryX::addFrom(const CDictionaryX& other)
 
 bool CDictionaryX::operator==(const CDictionaryX& other) const
 {
+    // Two property lists compare in place, without a copy of every nested dictionary looked at.
+    const Host::CPropertyListDictionary* dictionary = getCFDictionaryRef(*this);
+    const Host::CPropertyListDictionary* otherDictionary = getCFDictionaryRef(other);
+    if ((dictionary != nullptr) && (otherDictionary != nullptr) && sHoldObjects(*dictionary, *otherDictionary))
+        return sEntriesEqual(*dictionary, *otherDictionary);
     if (getCount() != other.getCount())
         return false;
     for (const CString& key : getKeys()) {

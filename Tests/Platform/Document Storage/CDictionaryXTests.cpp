@@ -248,6 +248,22 @@ TEST(CDictionaryXTests, EqualityByEntries)
     CDictionaryX readBack(withList.getBinaryPropertyListData());
     EXPECT_EQ(readBack.getArray(CString("list")).getCount(), 1u);
     EXPECT_FALSE(readBack == withList);
+
+    // Nested dictionaries by their entries, an array in one still by its items' identity.
+    CDictionaryX inner1, inner2, outer1, outer2;
+    inner1.setString(kName, CString("a"));
+    inner2.setString(kName, CString("a"));
+    outer1.setDictionary(CString("inner"), inner1);
+    outer2.setDictionary(CString("inner"), inner2);
+    EXPECT_TRUE(outer1 == outer2);
+    inner2.setBool(kEnabled, false);
+    outer2.setDictionary(CString("inner"), inner2);
+    EXPECT_FALSE(outer1 == outer2);
+    CDictionaryX nestedList, nestedReadBack;
+    nestedList.setDictionary(CString("inner"), withList);
+    nestedReadBack.setDictionary(CString("inner"), readBack);
+    EXPECT_TRUE(nestedList == CDictionaryX(nestedList));
+    EXPECT_FALSE(nestedReadBack == nestedList);
 }
 
 TEST(CDictionaryXTests, ObjectCountBoundsWhatAListTakes)

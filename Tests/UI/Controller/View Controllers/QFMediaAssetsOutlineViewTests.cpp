@@ -385,6 +385,9 @@ TEST_F(QFMediaAssetsOutlineViewTests, ATrackRowsSelectionComesBackAfterItsContai
     TPtrArray<CMediaInfo*> selected = restored.selectedMediaInfos();
     ASSERT_EQ(selected.getCount(), 2U);
     EXPECT_EQ(selected[1], container->getFileMediaInfoAtIndex(0)->getAudioTrackMediaInfoAtIndex(2));
+    // Whole rows, every column, as a click selects them.
+    EXPECT_TRUE(restored.selectionModel()->isRowSelected(0, QModelIndex()));
+    EXPECT_TRUE(restored.selectionModel()->isRowSelected(2, restored.model()->index(row, 0)));
 }
 
 TEST_F(QFMediaAssetsOutlineViewTests, AnOlderSessionsContainerNamesOpenTheRowWithEitherSeparator)

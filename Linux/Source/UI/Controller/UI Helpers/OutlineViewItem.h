@@ -28,6 +28,8 @@ public:
     bool isReleased() const { return mOutlineViewDataSourceItem.mReserved == nullptr; }
     // The delegate's answer, asked once per delivery of the node: Qt asks of every row at each layout.
     bool isExpandable();
+    // Whether the node was not yet answered a leaf; read-only, for walks on several threads.
+    bool mayBeExpandable() const { return mContainer != EContainer::kNo; }
     // isExpandable of every child, long lists on several threads: for a delegate that answers from any thread.
     void askChildrenAreContainersInParallel();
     bool needsDataReload() const { return mNeedsDataReload; }

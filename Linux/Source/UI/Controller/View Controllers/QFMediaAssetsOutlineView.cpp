@@ -184,16 +184,32 @@ CMediaAsset* sMediaAssetOfRow(OutlineViewItem& node)
     return sMediaAssetOf(sMediaInfo(*node.outlineViewDataSourceItem()));
 }
 
-// The root's rows whose asset a stored record may be of, in order. Each of a million rows reaches its own asset
-// in memory, so the rows are looked at side by side; the look is read-only.
-std::vector<size_t> sCandidateRows(const OutlineViewItem& root, const SStoredRecords& stored)
+// The root's rows whose asset a stored record may be of, in order, only those that may open for containers. Each
+// of a million rows reaches its own asset in memory, so the rows are looked at side by side, read-only, and the
+// nodes and assets of rows ahead are fetched while a row is looked at: the walk would otherwise wait for the one
+// and then the other on every row.
+std::vector<size_t> sCandidateRows(const OutlineViewItem& root, const SStoredRecords& stored, bool containersOnly)
 {
     constexpr UInt64 kRowsPerRun = 65536;
+    constexpr UInt64 kRowsAhead = 8;
+    auto isCandidate = [containersOnly](const OutlineViewItem& node) {
+        return !containersOnly || node.mayBeExpandable();
+    };
     std::vector<std::vector<size_t>> runs((root.getChildCount() + kRowsPerRun - 1) / kRowsPerRun);
     CParallelRuns::run(root.getChildCount(), kRowsPerRun, [&](UInt64 start, UInt64 end) {
         std::vector<size_t>& found = runs[start / kRowsPerRun];
         for (UInt64 row = start; row < end; row++) {
-            CMediaAsset* mediaAsset = sMediaAssetOfRow(*root.childItemAtIndex(row));
+            if (row + (2 * kRowsAhead) < end)
+                __builtin_prefetch(root.childItemAtIndex(row + (2 * kRowsAhead)));
+            OutlineViewItem& ahead = *root.childItemAtIndex(std::min(row + kRowsAhead, end - 1));
+            if (isCandidate(ahead)) {
+                // Both lines the asset may lie on.
+                const char* item = static_cast<const char*>(ahead.outlineViewDataSourceItem()->mItem);
+                __builtin_prefetch(item);
+                __builtin_prefetch(item + sizeof(CMediaAsset) - 1);
+            }
+            OutlineViewItem& node = *root.childItemAtIndex(row);
+            CMediaAsset* mediaAsset = isCandidate(node) ? sMediaAssetOfRow(node) : nullptr;
             if ((mediaAsset != nullptr) && stored.mayBeOf(*mediaAsset))
                 found.push_back(row);
         }
@@ -263,6 +279,8 @@ struct QFMediaAssetsOutlineView::SInternals {
     std::unique_ptr<SBinCell> mButtonCell;
     // Opening rows for a restore is not the user's doing.
     bool mIsRestoring = false;
+    // Set by a restore's deferred layout, until a layout runs.
+    bool mIsLayoutPending = false;
 };
 
 QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
@@ -709,15 +727,20 @@ void QFMediaAssetsOutlineView::setSelectedMediaInfosArray(const CArrayX& array)
     SLibraryNames libraryNames;
     QItemSelection selection;
     OutlineViewModel& model = *mDataSource->getModel();
+    int lastColumn = std::max(model.columnCount() - 1, 0);
     // The rows are walked through the data source's nodes: only a matching row is made an index.
     auto visit = [&](OutlineViewItem& node, CMediaAsset& mediaAsset) {
         CMediaInfo* mediaInfo = sMediaInfo(*node.outlineViewDataSourceItem());
         SRecordKey key{mediaInfo->getTypeID(), libraryNames.hashOf(mediaAsset), mediaAsset.getNumber()};
         // Rows are visited once each: their ranges never overlap.
-        if (stored.matches(key, [&] { return sRecordOf(*mediaInfo, mediaAsset); }))
-            selection.append(QItemSelectionRange(model.indexForItem(&node)));
+        if (!stored.matches(key, [&] { return sRecordOf(*mediaInfo, mediaAsset); }))
+            return;
+        // The range spans the row's columns itself: Qt's widening of row selections merges each range into all
+        // before it, quadratic in the number restored.
+        QModelIndex index = model.indexForItem(&node);
+        selection.append(QItemSelectionRange(index, index.siblingAtColumn(lastColumn)));
     };
-    for (size_t row : sCandidateRows(*root, stored)) {
+    for (size_t row : sCandidateRows(*root, stored, false)) {
         OutlineViewItem& node = *root->childItemAtIndex(row);
         CMediaAsset& mediaAsset = *sMediaAssetOfRow(node);
         visit(node, mediaAsset);
@@ -729,7 +752,7 @@ void QFMediaAssetsOutlineView::setSelectedMediaInfosArray(const CArrayX& array)
             visit(*node.childItemAtIndex(child), mediaAsset);
     }
     if (!selection.isEmpty())
-        selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 void QFMediaAssetsOutlineView::mediaAssetsOpenedAsContainersOutArray(CArrayX& outArray) const
@@ -797,23 +820,43 @@ void QFMediaAssetsOutlineView::setMediaAssetsOpenedAsContainersArray(const CArra
     mInternals->mIsRestoring = true;
     // With a layout pending, opening a row only notes it: one layout for all of them, not one each.
     scheduleDelayedItemsLayout();
-    for (size_t row = 0; row < root->getChildCount(); row++) {
+    mInternals->mIsLayoutPending = true;
+    auto visit = [&](size_t row) {
         OutlineViewItem& node = *root->childItemAtIndex(row);
-        // Asked first: the node keeps its answer, and most rows' assets are then never reached.
         if (!node.isExpandable())
-            continue;
+            return;
         CMediaAsset* mediaAsset = sMediaAssetOfRow(node);
-        if (mediaAsset == nullptr)
-            continue;
-        bool opens = !stored.isEmpty() ?
-                stored.mayBeOf(*mediaAsset) &&
-                        stored.matches({'MeAs', libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()},
-                                       [mediaAsset] { return sReferenceOf(*mediaAsset); }) :
-                olderNames.matches(*mediaAsset, mQFMetadataRegistry);
+        bool opens = (mediaAsset != nullptr) &&
+                (!stored.isEmpty() ?
+                         stored.matches({'MeAs', libraryNames.hashOf(*mediaAsset), mediaAsset->getNumber()},
+                                        [mediaAsset] { return sReferenceOf(*mediaAsset); }) :
+                         olderNames.matches(*mediaAsset, mQFMetadataRegistry));
         if (opens)
             expand(model.indexForItem(&node));
+    };
+    if (!stored.isEmpty()) {
+        for (size_t row : sCandidateRows(*root, stored, true))
+            visit(row);
+    } else {
+        for (size_t row = 0; row < root->getChildCount(); row++)
+            visit(row);
     }
     mInternals->mIsRestoring = false;
+}
+
+void QFMediaAssetsOutlineView::doItemsLayout()
+{
+    mInternals->mIsLayoutPending = false;
+    QFOutlineView::doItemsLayout();
+}
+
+QRegion QFMediaAssetsOutlineView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    // The layout repaints the whole viewport anyway; the selection's rectangles would have it lay out every row
+    // now, a selection restored over a million rows paying for it at once.
+    if (mInternals->mIsLayoutPending)
+        return viewport()->rect();
+    return QFOutlineView::visualRegionForSelection(selection);
 }
 
 void QFMediaAssetsOutlineView::containerDidChange()

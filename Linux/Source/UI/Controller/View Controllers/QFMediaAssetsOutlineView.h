@@ -185,6 +185,7 @@ public:
     QMenu* menuForTableColumnItem(const TableColumn* column, const QModelIndex& item) override;
     // The slot that opens a cell's editor stays in sight beside the override below.
     using QFOutlineView::edit;
+    void doItemsLayout() override;
 
 protected:
     bool viewportEvent(QEvent* event) override;
@@ -197,6 +198,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
 
 private:
     void reloadRows();
