@@ -110,9 +110,12 @@ struct CAudioEditSessionInternals {
     Float32 getRate() const { return getFile().getSampleRate(); }
     CTimeInfo getDuration() const { return getFile().getDuration(); }
 
-    CAudioEditSessionStateInfo* takeSnapshot(const CString& name);
+    // The state is new, or the one given made again.
+    CAudioEditSessionStateInfo* takeSnapshot(const CString& name, CAudioEditSessionStateInfo* reused = nullptr);
     void restoreFrom(CAudioEditSessionStateInfo& state);
     void dropRedoState();
+    // The redo state, no longer the session's (its working file freed when nothing else refers to it).
+    CAudioEditSessionStateInfo* detachRedoState();
     // Frees a working file that neither the content nor any state refers to.
     void releaseIfUnused(CEditMediaFile* file);
     void rescaleTimes();
@@ -248,9 +251,14 @@ CAudioEditSessionInternals::~CAudioEditSessionInternals()
 
 // MARK: Undo states
 
-CAudioEditSessionStateInfo* CAudioEditSessionInternals::takeSnapshot(const CString& name)
+CAudioEditSessionStateInfo* CAudioEditSessionInternals::takeSnapshot(const CString& name,
+                                                                     CAudioEditSessionStateInfo* reused)
 {
-    auto* state = new CAudioEditSessionStateInfo(name, mActionContext.mEditMediaFile, mActionContext.mEditMovie);
+    CAudioEditSessionStateInfo* state = reused;
+    if (state != nullptr)
+        state->reuse(name, mActionContext.mEditMediaFile, mActionContext.mEditMovie);
+    else
+        state = new CAudioEditSessionStateInfo(name, mActionContext.mEditMediaFile, mActionContext.mEditMovie);
     state->setProcessSettings(mProcessSettings);
     state->setAudioDisplaySettings(mAudioDisplaySettings, mLastSelectionField, mPreviousSelectionField);
     state->setMediaFileMetadata(mMediaFileMetadata);
@@ -268,12 +276,17 @@ void CAudioEditSessionInternals::restoreFrom(CAudioEditSessionStateInfo& state)
 
 void CAudioEditSessionInternals::dropRedoState()
 {
-    if (mRedoState == nullptr)
-        return;
-    CEditMediaFile* file = mRedoState->getEditMediaFile();
-    delete mRedoState;
+    delete detachRedoState();
+}
+
+CAudioEditSessionStateInfo* CAudioEditSessionInternals::detachRedoState()
+{
+    CAudioEditSessionStateInfo* state = mRedoState;
+    if (state == nullptr)
+        return nullptr;
     mRedoState = nullptr;
-    releaseIfUnused(file);
+    releaseIfUnused(state->getEditMediaFile());
+    return state;
 }
 
 void CAudioEditSessionInternals::releaseIfUnused(CEditMediaFile* file)
@@ -733,11 +746,11 @@ void CAudioEditSession::undo(bool revertToOriginal)
 {
     CAudioEditSessionInternals& internals = *mInternals;
     AssertFailIf(internals.mUndoStates.isEmpty());
-    internals.dropRedoState();
+    std::unique_ptr<CAudioEditSessionStateInfo> previousRedo(internals.detachRedoState());
     CAudioEditSessionStateInfo* target = revertToOriginal ? internals.mUndoStates.getItemAt(0) :
             internals.mUndoStates.getLast();
     if (!revertToOriginal)
-        internals.mRedoState = internals.takeSnapshot(target->getName());
+        internals.mRedoState = internals.takeSnapshot(target->getName(), previousRedo.release());
     CEditMediaFile* before = internals.mActionContext.mEditMediaFile;
     internals.restoreFrom(*target);
     if (revertToOriginal) {

@@ -7,6 +7,14 @@ CAudioEditSessionStateInfo::CAudioEditSessionStateInfo(const CString& name, CEdi
     mEditMediaFile->saveState(mEditState);
 }
 
+void CAudioEditSessionStateInfo::reuse(const CString& name, CEditMediaFile* editMediaFile, CQuickTimeMovie* editMovie)
+{
+    mEditMediaFile = editMediaFile;
+    mName = name;
+    mEditMovie = editMovie;
+    mEditMediaFile->saveState(mEditState);
+}
+
 void CAudioEditSessionStateInfo::restoreEditMediaFile()
 {
     mEditMediaFile->restoreState(mEditState);

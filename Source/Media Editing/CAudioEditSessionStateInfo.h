@@ -20,6 +20,9 @@ public:
     CAudioEditSessionStateInfo(const CString& name, CEditMediaFile* editMediaFile, CQuickTimeMovie* editMovie);
     CAudioEditSessionStateInfo(const CAudioEditSessionStateInfo&) = delete;
     CAudioEditSessionStateInfo& operator=(const CAudioEditSessionStateInfo&) = delete;
+    // Makes this a new state of the file, as the constructor does, keeping what the setters replace: a state
+    // that goes as another is taken serves again, and an undo allocates no state.
+    void reuse(const CString& name, CEditMediaFile* editMediaFile, CQuickTimeMovie* editMovie);
 
     // The saved pieces, rate and read state back into the file.
     void restoreEditMediaFile();

@@ -143,6 +143,36 @@ TEST(CAudioEditSessionTests, CutUndoAndRedo)
     EXPECT_EQ(session.getRedoName(), nullptr);
 }
 
+// The second undo's redo state is the first's made again: it must hold the state before the second undo only.
+TEST(CAudioEditSessionTests, UndoingTwiceKeepsTheRedoOfTheLastUndoneEdit)
+{
+    SSessionStage stage;
+    CAudioEditSession& session = stage.mSession;
+    std::vector<Float32> samples = sRamp(20);
+    ASSERT_EQ(sInsertFrames(sFile(session), samples, 0), kNoError);
+    session.saveUndoState(CString("One"));
+    ASSERT_EQ(sFile(session).deleteSamples(0, 5), kNoError);
+    session.setSelection(sAt(session, 1), sAt(session, 2), 1, 1);
+    std::vector<Float32> afterOne = sFrames(sFile(session));
+    session.saveUndoState(CString("Two"));
+    ASSERT_EQ(sFile(session).deleteSamples(0, 5), kNoError);
+    session.setSelection(sAt(session, 4), sAt(session, 1), 1, 2);
+
+    session.undo(false);
+    EXPECT_EQ(sName(session.getRedoName()), "Two");
+    EXPECT_EQ(sFrames(sFile(session)), afterOne);
+    session.undo(false);
+    EXPECT_EQ(sName(session.getRedoName()), "One");
+    EXPECT_EQ(sFrames(sFile(session)), samples);
+
+    session.redo();
+    EXPECT_EQ(sFrames(sFile(session)), afterOne);
+    EXPECT_EQ(session.getAudioDisplaySettings()->mSelectionStartTime.getSampleCount(), 1u);
+    EXPECT_EQ(session.getAudioDisplaySettings()->mSelectionChannelBitmap, 1u);
+    EXPECT_EQ(sName(session.getUndoName()), "One");
+    EXPECT_EQ(session.getRedoName(), nullptr);
+}
+
 TEST(CAudioEditSessionTests, UndoBringsBackTheDisplaySettingsAndEditsMadeAfterTheSnapshot)
 {
     SSessionStage stage;
