@@ -1,5 +1,7 @@
 #include "CAudioEditSessionStateInfo.h"
 
+#include "CAudioPlugin.h"
+
 CAudioEditSessionStateInfo::CAudioEditSessionStateInfo(const CString& name, CEditMediaFile* editMediaFile,
                                                        CQuickTimeMovie* editMovie) :
         mEditMediaFile(editMediaFile), mName(name), mEditMovie(editMovie)

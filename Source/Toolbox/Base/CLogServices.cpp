@@ -61,18 +61,38 @@ void sAddProc(int kind, FLogProc proc, void* userData)
     procs->add(SLogProcInfo{proc, userData});
 }
 
-void sCallProcs(int kind, const CString& text)
-{
-    const TNArray<SLogProcInfo>* procs = sGetProcs(kind);
-    if ((procs != nullptr) && !sIsLogOnly)
-        for (const SLogProcInfo& info : *procs)
-            info.mProc(text, info.mUserData);
-}
-
 CString sGetTimestamp()
 {
     return SGregorianDate(SUniversalTime::getCurrent()).getString(SGregorianDate::kStyleMedium,
             SGregorianDate::kStyleShort);
+}
+
+// The time of a report, read when a line first shows it: a log file stamps its lines itself.
+class STimestamp {
+public:
+    const CString& get()
+    {
+        if (!mIsRead) {
+            mText = sGetTimestamp();
+            mIsRead = true;
+        }
+        return mText;
+    }
+
+private:
+    CString mText;
+    bool mIsRead = false;
+};
+
+// The procedures of the kind get the line after its time.
+void sCallProcs(int kind, STimestamp& timestamp, const CString& line)
+{
+    const TNArray<SLogProcInfo>* procs = sGetProcs(kind);
+    if ((procs == nullptr) || sIsLogOnly || (procs->getCount() == 0))
+        return;
+    CString text = timestamp.get() + CString::mSpace + line;
+    for (const SLogProcInfo& info : *procs)
+        info.mProc(text, info.mUserData);
 }
 
 // One write per line, so that lines of different threads do not mix.
@@ -94,7 +114,7 @@ void sWriteLine(int fileDescriptor, const CString& text)
 void sLogBlock(const CString& heading, const CString& text, bool isError)
 {
     SReportScope scope;
-    CString timestamp = sGetTimestamp();
+    STimestamp timestamp;
     CString line = CLogServices::getEscapedText(text);
     const TOptional<CLogFile>& logFile = CLogServices::getLogFile();
     if (logFile.hasValue()) {
@@ -104,11 +124,11 @@ void sLogBlock(const CString& heading, const CString& text, bool isError)
             logFile->logWarningText(line);
     } else {
         sWriteLine(STDOUT_FILENO, CString::mEmpty);
-        sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + heading);
-        sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + line);
+        sWriteLine(STDOUT_FILENO, timestamp.get() + CString(": ") + heading);
+        sWriteLine(STDOUT_FILENO, timestamp.get() + CString(": ") + line);
         sWriteLine(STDOUT_FILENO, CString::mEmpty);
     }
-    sCallProcs(isError ? kErrorProcs : kWarningProcs, timestamp + CString::mSpace + line);
+    sCallProcs(isError ? kErrorProcs : kWarningProcs, timestamp, line);
 }
 
 // The text with its control characters written out; a line's own tabs and line breaks stay, a value's do not.
@@ -174,14 +194,14 @@ void CLogServices::logMessage(const CString& text)
     if (sIsCaptured(EReportKind::kMessage, text))
         return;
     SReportScope scope;
-    CString timestamp = sGetTimestamp();
+    STimestamp timestamp;
     CString message = getEscapedText(text);
     const TOptional<CLogFile>& logFile = getLogFile();
     if (logFile.hasValue())
         logFile->logLine(message);
     else
-        sWriteLine(STDOUT_FILENO, timestamp + CString(": ") + message);
-    sCallProcs(kMessageProcs, timestamp + CString::mSpace + message);
+        sWriteLine(STDOUT_FILENO, timestamp.get() + CString(": ") + message);
+    sCallProcs(kMessageProcs, timestamp, message);
 }
 
 void CLogServices::logWarning(const CString& text, const CString& when, const char* sourcePath, const char* method,
