@@ -4,7 +4,8 @@ asset list and its first screen drawn. Against the bare engine over the same ass
 (95th percentiles of 50 runs each): the whole pass at most 1.25x the engine where fewer than 10,000 assets match,
 and under 50 ms; for "wav" and "Weather" (a million and an eighth of it) at most 1.2x the engine plus the asset
 list's own set-and-draw of that many assets. And the pass at least 2x under python3's sqlite3 LIKE over the same
-rows (its median of 3 runs, as the engine's script takes it: a lower bound of its 95th percentile)."""
+rows (its median of 3 runs, as the engine's script takes it: a lower bound of its 95th percentile); and, without a
+goal, against sqlite listing the same matches in file-name order, the work the window does beyond the count."""
 
 import importlib.util
 import json
@@ -51,6 +52,17 @@ def our_figures():
     return figures
 
 
+def sqlite_seconds(db, sql, values):
+    """The median of SQLITE_RUNS runs of the statement after one warm-up, every row fetched."""
+    db.execute(sql, values).fetchall()
+    times = []
+    for _ in range(SQLITE_RUNS):
+        begin = time.perf_counter()
+        db.execute(sql, values).fetchall()
+        times.append(time.perf_counter() - begin)
+    return statistics.median(times)
+
+
 def main():
     figures = our_figures()
     p95 = lambda name: figures.get(name, {}).get("p95")
@@ -75,14 +87,14 @@ def main():
             benchlib.row("search window: whole search of %s, p95" % query, ours, bare, goal=limit(PASS_GOAL),
                          ceiling=limit(CEILING), reference_name="the bare search engine, same run", note=note)
         sql, values = engine_bench.statement(include, exclude)
-        db.execute(sql, values).fetchone()
-        times = []
-        for _ in range(SQLITE_RUNS):
-            begin = time.perf_counter()
-            db.execute(sql, values).fetchone()
-            times.append(time.perf_counter() - begin)
-        benchlib.row("search window: whole search of %s against sqlite, p95" % query, ours, statistics.median(times),
-                     goal=limit(SQLITE_GOAL), reference_name="python3 sqlite3 LIKE in memory (median of 3)", note=note)
+        benchlib.row("search window: whole search of %s against sqlite, p95" % query, ours,
+                     sqlite_seconds(db, sql, values), goal=limit(SQLITE_GOAL),
+                     reference_name="python3 sqlite3 LIKE in memory (median of 3)", note=note)
+        # The same matches listed in file-name order, as the window lists them: what the count leaves out.
+        listing = sql.replace("SELECT count(*)", "SELECT c1", 1) + " ORDER BY c1"
+        benchlib.row("search window: whole search of %s against sqlite listing by name, p95" % query, ours,
+                     sqlite_seconds(db, listing, values),
+                     reference_name="python3 sqlite3 LIKE ... ORDER BY c1, fetchall (median of 3)", note=note)
 
 
 if __name__ == "__main__":

@@ -103,3 +103,16 @@ TEST(ResourcesTests, MissingResourceIsAnError)
     EXPECT_EQ(error, Resources::kMissingResourceError);
     EXPECT_FALSE(Resources::getFolder().empty());
 }
+
+TEST(ResourcesTests, AnImageIsDecodedOnceAndItsCopiesStayApart)
+{
+    SError error = Resources::kMissingResourceError;
+    QImage first = Resources::getImage("NoImage", &error);
+    ASSERT_EQ(error, kNoError);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(Resources::getImage("NoImage", nullptr).cacheKey(), first.cacheKey());
+    // A changed copy leaves the next one as the file has it.
+    QRgb pixel = first.pixel(0, 0);
+    first.fill(QColor::fromRgba(pixel ^ 0x00FFFFFFu));
+    EXPECT_EQ(Resources::getImage("NoImage", nullptr).pixel(0, 0), pixel);
+}
