@@ -34,24 +34,23 @@ std::string Resources::getPath(const std::string& relativePath, SError* outError
 
 QImage Resources::getImage(const std::string& name, SError* outError)
 {
-    // Buttons ask for their pictures at every update of their window: each file is decoded once. The images
-    // share their pixels with the copies handed out until one is changed.
+    // Buttons ask for their pictures at every update of their window: each is looked for and decoded once. The
+    // images share their pixels with the copies handed out until one is changed.
     static std::mutex sLock;
     static std::unordered_map<std::string, QImage> sDecoded;
+    std::lock_guard<std::mutex> lock(sLock);
     SError error = kNoError;
-    std::string path = getPath("Images/" + name + ".png", &error);
     QImage image;
-    if (error == kNoError) {
-        std::lock_guard<std::mutex> lock(sLock);
-        auto found = sDecoded.find(path);
-        if (found != sDecoded.end())
-            image = found->second;
-        else if (image.load(QString::fromStdString(path), "PNG"))
-            sDecoded.emplace(path, image);
-        else {
+    if (auto found = sDecoded.find(name); found != sDecoded.end()) {
+        image = found->second;
+    } else {
+        std::string path = getPath("Images/" + name + ".png", &error);
+        if ((error == kNoError) && !image.load(QString::fromStdString(path), "PNG")) {
             CLogServices::logErrorText(CString(("unreadable image resource \"" + name + "\"").c_str()));
             error = kMissingResourceError;
         }
+        if (error == kNoError)
+            sDecoded.emplace(name, image);
     }
     if (outError != nullptr)
         *outError = error;
