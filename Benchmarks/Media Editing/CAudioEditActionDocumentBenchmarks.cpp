@@ -270,6 +270,11 @@ void sEdits(benchmark::State& state)
         }
         undoListHeap = sHeapBytes() - std::min(heapBefore, sHeapBytes());
         for (int edit = editCount - 1; edit >= 0; edit--) {
+            // An edit that failed (a full disk) left no state to undo.
+            if (session.getUndoName() == nullptr) {
+                state.SkipWithError("fewer undo states than edits: an edit failed");
+                return;
+            }
             UInt64 fileBytes = sWorkingFileBytes();
             auto begin = SClock::now();
             session.undo(false);
