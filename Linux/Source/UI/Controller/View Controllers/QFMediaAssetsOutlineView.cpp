@@ -191,6 +191,7 @@ CMediaAsset* sMediaAssetOfRow(OutlineViewItem& node)
 std::vector<size_t> sCandidateRows(const OutlineViewItem& root, const SStoredRecords& stored, bool containersOnly)
 {
     constexpr UInt64 kRowsPerRun = 65536;
+    // Half as far ahead as the nodes: a node must be at hand before its asset is asked for.
     constexpr UInt64 kRowsAhead = 8;
     auto isCandidate = [containersOnly](const OutlineViewItem& node) {
         return !containersOnly || node.mayBeExpandable();
@@ -199,8 +200,7 @@ std::vector<size_t> sCandidateRows(const OutlineViewItem& root, const SStoredRec
     CParallelRuns::run(root.getChildCount(), kRowsPerRun, [&](UInt64 start, UInt64 end) {
         std::vector<size_t>& found = runs[start / kRowsPerRun];
         for (UInt64 row = start; row < end; row++) {
-            if (row + (2 * kRowsAhead) < end)
-                __builtin_prefetch(root.childItemAtIndex(row + (2 * kRowsAhead)));
+            root.prefetchChildAhead(row);
             OutlineViewItem& ahead = *root.childItemAtIndex(std::min(row + kRowsAhead, end - 1));
             if (isCandidate(ahead)) {
                 // Both lines the asset may lie on.
