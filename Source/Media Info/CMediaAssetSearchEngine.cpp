@@ -11,6 +11,7 @@
 #include "CText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@
 namespace {
 
 const CString sWorkerName("Media Asset Search Engine Worker");
+// The neighbouring assets a worker takes at a time: assets made together lie together in memory, so a run reads far
+// fewer pages than every Nth asset would; long enough that taking it costs nothing beside testing it, short enough
+// that the workers end together.
+constexpr UInt32 kAssetsPerRun = 2048;
 // How far ahead of the asset being tested its successors' objects, then their kept texts, are read.
 constexpr UInt32 kAssetsAhead = 16;
 constexpr UInt32 kTextsAhead = 8;
@@ -185,6 +190,7 @@ struct CMASESearchCoreInternals {
     std::vector<CMetadataItem*> mItems;
     CMediaAssetArray& mResults;
     UInt32 mProcessorCount;
+    std::atomic<UInt32> mNextAsset = 0;
     // mResults is guarded by the lock, mPendingWorkers by the condition's own mutex, so that the wait tests it.
     CLock mLock;
     CCondition mCondition;
@@ -267,36 +273,46 @@ const TPtrArray<CString*>& CMASESearchCore::getExcludeKeys() const
 void CMASESearchCore::run()
 {
     // A search renews the texts the assets keep: two at once over the same assets would replace texts that the
-    // other is reading, so searches take turns.
+    // other is reading, so searches take turns. The workers' threads, kept for the process, serve one at a time.
     static CLock sSearchLock;
+    static std::vector<CMASESearchWorkerThread*>& sWorkers = *new std::vector<CMASESearchWorkerThread*>;
     sSearchLock.lock();
 
-    UInt32 workerCount = mInternals->mProcessorCount;
-    std::vector<CMASESearchWorkerThread*> workers;
-    for (UInt32 i = 0; i < workerCount; i++)
-        workers.push_back(new CMASESearchWorkerThread(mInternals->mIncludeKeys, mInternals->mExcludeKeys,
-                mInternals->mItems.data(), (UInt32) mInternals->mItems.size(), *this));
-    // Each worker takes a run of neighbouring assets, as many as dealing them in turn would give it: assets made
-    // together lie together in memory, so a worker reads far fewer pages than one taking every Nth asset.
-    const CMediaAssetArray& assets = mInternals->mAssets;
-    UInt32 first = 0;
-    for (UInt32 i = 0; i < workerCount; i++) {
-        UInt32 count = assets.getCount() / workerCount + ((i < assets.getCount() % workerCount) ? 1 : 0);
-        workers[i]->dealMediaAssets(assets, first, count);
-        first += count;
+    UInt32 threadCount = mInternals->mProcessorCount - 1;
+    while (sWorkers.size() < threadCount)
+        sWorkers.push_back(new CMASESearchWorkerThread);
+    mInternals->mCondition.lock();
+    mInternals->mPendingWorkers = threadCount + 1;
+    mInternals->mCondition.unlock();
+    // A worker without a thread of its own (the failure is logged) searches on this thread when it joins, so that
+    // no match is lost and the wait below ends.
+    for (UInt32 i = 0; i < threadCount; i++) {
+        if (!sWorkers[i]->isRunning())
+            sWorkers[i]->start();
+        sWorkers[i]->join(*this);
     }
-
-    mInternals->mPendingWorkers = workerCount;
-    for (CMASESearchWorkerThread* worker : workers)
-        // A worker without a thread of its own (the failure is logged) still searches its share and reports, so
-        // that no match is lost and the wait below ends.
-        if (worker->start() != kNoError)
-            worker->doWork();
+    CMASESearchWorkerThread().join(*this);
     mInternals->mCondition.waitUntil([this] { return mInternals->mPendingWorkers == 0; });
 
-    for (CMASESearchWorkerThread* worker : workers)
-        delete worker;
     sSearchLock.unlock();
+}
+
+CMetadataItem* const* CMASESearchCore::getItems(UInt32& count) const
+{
+    count = (UInt32) mInternals->mItems.size();
+    return mInternals->mItems.data();
+}
+
+bool CMASESearchCore::takeMediaAssets(CMediaAsset* const*& assets, UInt32& count)
+{
+    UInt32 total = mInternals->mAssets.getCount();
+    // The counter only grows, and past the end by at most one run a worker.
+    UInt32 first = mInternals->mNextAsset.fetch_add(kAssetsPerRun, std::memory_order_relaxed);
+    if (first >= total)
+        return false;
+    assets = mInternals->mAssets.getMediaAssets() + first;
+    count = std::min(kAssetsPerRun, total - first);
+    return true;
 }
 
 SError CMASESearchCore::handleEvent(const CEvent& event)
@@ -328,21 +344,15 @@ SError CMASESearchCore::handleEvent(const CEvent& event)
 // MARK: CMASESearchWorkerThread
 
 struct CMASESearchWorkerThreadInternals {
-    CMASESearchWorkerThreadInternals(const TPtrArray<CString*>& includeKeys, const TPtrArray<CString*>& excludeKeys,
-                                     CMetadataItem* const* items, UInt32 itemCount, CMASESearchCore& core) :
-            mIncludeKeys(includeKeys), mExcludeKeys(excludeKeys), mItems(items), mItemCount(itemCount), mCore(core)
-    {}
-
     bool matches(CMediaAsset& asset) const;
+    void search();
 
-    const TPtrArray<CString*>& mIncludeKeys;
-    const TPtrArray<CString*>& mExcludeKeys;
-    CMetadataItem* const* mItems;
-    UInt32 mItemCount;
-    CMASESearchCore& mCore;
-    // The share, in place in the caller's array.
-    CMediaAsset* const* mShare = nullptr;
-    UInt32 mShareCount = 0;
+    // The search joined and not yet begun, guarded by the condition's mutex.
+    CCondition mCondition;
+    CMASESearchCore* mJoined = nullptr;
+    CMASESearchCore* mCore = nullptr;
+    CMetadataItem* const* mItems = nullptr;
+    UInt32 mItemCount = 0;
     CMediaAssetArray mMatches;
     // Made on the worker's own thread, so that the folding is spread over the workers too.
     std::vector<SFoldedKey> mFoldedIncludeKeys;
@@ -367,51 +377,75 @@ bool CMASESearchWorkerThreadInternals::matches(CMediaAsset& asset) const
             std::none_of(mFoldedExcludeKeys.begin(), mFoldedExcludeKeys.end(), isIn);
 }
 
-CMASESearchWorkerThread::CMASESearchWorkerThread(const TPtrArray<CString*>& includeKeys,
-                                                 const TPtrArray<CString*>& excludeKeys, CMetadataItem* const* items,
-                                                 UInt32 itemCount, CMASESearchCore& core) :
-        CThreadX(sWorkerName, 0, nullptr),
-        mInternals(new CMASESearchWorkerThreadInternals(includeKeys, excludeKeys, items, itemCount, core))
+// Tests the runs it takes of the core's assets and sends the matches to the core.
+void CMASESearchWorkerThreadInternals::search()
+{
+    const TPtrArray<CString*>& includeKeys = mCore->getIncludeKeys();
+    const TPtrArray<CString*>& excludeKeys = mCore->getExcludeKeys();
+    CMediaAsset* const* run;
+    UInt32 count;
+    if ((!includeKeys.isEmpty() || !excludeKeys.isEmpty()) && mCore->takeMediaAssets(run, count)) {
+        mFoldedIncludeKeys = sFoldKeys(includeKeys);
+        mFoldedExcludeKeys = sFoldKeys(excludeKeys);
+        mItems = mCore->getItems(mItemCount);
+        mItemListID = sGetItemListID(mItems, mItemCount);
+        do {
+            for (UInt32 j = 0; j < count; j++) {
+                // The assets and their texts lie anywhere in memory: asking for them ahead keeps many reads in
+                // flight at once, where the search would otherwise wait for each in turn.
+                if (j + kAssetsAhead < count)
+                    sPrefetch(run[j + kAssetsAhead], sizeof(CMediaAsset));
+                if (j + kTextsAhead < count)
+                    sPrefetch(run[j + kTextsAhead]->getSearchTexts(), 1);
+                if (matches(*run[j]))
+                    mMatches.add(run[j]);
+            }
+        } while (mCore->takeMediaAssets(run, count));
+    }
+
+    CEvent event(CMASESearchCore::kMatchesKind);
+    event.setObjectParameter(CMediaAssetArray::kAssetsParameter, &mMatches);
+    event.send(mCore);
+    // The core has its own copy of the matches; the worker holds none of the assets until its next search.
+    mMatches.removeAll();
+}
+
+CMASESearchWorkerThread::CMASESearchWorkerThread() :
+        CThreadX(sWorkerName, 0, nullptr), mInternals(new CMASESearchWorkerThreadInternals)
 {}
 
 CMASESearchWorkerThread::~CMASESearchWorkerThread()
 {
-    stop();
+    stop(&mInternals->mCondition);
     delete mInternals;
 }
 
-void CMASESearchWorkerThread::dealMediaAssets(const CMediaAssetArray& assets, UInt32 first, UInt32 count)
+void CMASESearchWorkerThread::join(CMASESearchCore& core)
 {
-    mInternals->mShare = assets.getMediaAssets() + first;
-    mInternals->mShareCount = count;
+    CMASESearchWorkerThreadInternals& internals = *mInternals;
+    if (!isRunning()) {
+        internals.mCore = &core;
+        internals.search();
+        return;
+    }
+    internals.mCondition.lock();
+    internals.mJoined = &core;
+    internals.mCondition.signal();
+    internals.mCondition.unlock();
 }
 
 UInt64 CMASESearchWorkerThread::doWork()
 {
     CMASESearchWorkerThreadInternals& internals = *mInternals;
-    if (!internals.mIncludeKeys.isEmpty() || !internals.mExcludeKeys.isEmpty()) {
-        internals.mFoldedIncludeKeys = sFoldKeys(internals.mIncludeKeys);
-        internals.mFoldedExcludeKeys = sFoldKeys(internals.mExcludeKeys);
-        internals.mItemListID = sGetItemListID(internals.mItems, internals.mItemCount);
-        CMediaAsset* const* share = internals.mShare;
-        UInt32 count = internals.mShareCount;
-        // The matches' room is only touched as it fills.
-        internals.mMatches.reserve(count);
-        for (UInt32 j = 0; j < count; j++) {
-            // The assets and their texts lie anywhere in memory: asking for them ahead keeps many reads in
-            // flight at once, where the search would otherwise wait for each in turn.
-            if (j + kAssetsAhead < count)
-                sPrefetch(share[j + kAssetsAhead], sizeof(CMediaAsset));
-            if (j + kTextsAhead < count)
-                sPrefetch(share[j + kTextsAhead]->getSearchTexts(), 1);
-            if (internals.matches(*share[j]))
-                internals.mMatches.add(share[j]);
-        }
+    for (;;) {
+        internals.mCondition.waitUntil([this, &internals] { return (internals.mJoined != nullptr) || shouldStop(); });
+        if (shouldStop())
+            return 0;
+        // Taken before the matches go out: the next search may be joined as soon as the core has them.
+        internals.mCondition.lock();
+        internals.mCore = internals.mJoined;
+        internals.mJoined = nullptr;
+        internals.mCondition.unlock();
+        internals.search();
     }
-
-    CEvent event(CMASESearchCore::kMatchesKind);
-    event.setObjectParameter(CMediaAssetArray::kAssetsParameter, &internals.mMatches);
-    event.send(&internals.mCore);
-
-    return 0;
 }

@@ -1,8 +1,8 @@
 // The search behind the search window: the typed text becomes include and exclude keys, and an asset matches
 // when none of the tested items' texts contains an exclude key and every include key occurs in one of them,
 // ignoring case and how accents are composed, as CString::contains does with the case-insensitive and nonliteral
-// options. One worker thread per processor tests its share of the assets while the caller waits; the caller may be
-// any thread, and nothing may change the searched assets meanwhile. Each asset keeps the folded texts of the items
+// options. One worker per processor, the caller among them, tests runs of neighbouring assets until none is left;
+// the caller may be any thread, and nothing may change the searched assets meanwhile. Each asset keeps the folded texts of the items
 // last searched (CMediaAssetSearchTexts) until its values change, so searches take turns, and an asset must not be
 // listed twice in one search.
 //
@@ -34,7 +34,7 @@ private:
     UInt32 mProcessorCount;
 };
 
-// One search: parses the text at construction (and logs the keys), then run() deals the assets to the workers and
+// One search: parses the text at construction (and logs the keys), then run() sets the workers on the assets and
 // waits for all of them to report.
 class CMASESearchCore : public CEventHandler {
 public:
@@ -47,6 +47,11 @@ public:
     const TPtrArray<CString*>& getIncludeKeys() const;
     const TPtrArray<CString*>& getExcludeKeys() const;
     void run();
+    // The tested items, shared by the workers.
+    CMetadataItem* const* getItems(UInt32& count) const;
+    // The next run of assets no worker has taken, false when none is left; from any thread. Workers take runs until
+    // none is left, so that one whose thread starts late tests fewer.
+    bool takeMediaAssets(CMediaAsset* const*& assets, UInt32& count);
     // A worker's matches ('Cust' 1, 'MeAA'): appended to the results under the lock, from the worker's thread.
     SError handleEvent(const CEvent& event) override;
 
@@ -54,16 +59,17 @@ private:
     CMASESearchCoreInternals* mInternals;
 };
 
+// A worker is kept from one search to the next, its thread parked between them: a search over a million assets
+// takes a few milliseconds on each core, about what making and ending the threads would cost again every time.
 class CMASESearchWorkerThread : public CThreadX {
 public:
-    // The keys are read, not owned, and must outlive the worker; the items are shared with the other workers.
-    CMASESearchWorkerThread(const TPtrArray<CString*>& includeKeys, const TPtrArray<CString*>& excludeKeys,
-                            CMetadataItem* const* items, UInt32 itemCount, CMASESearchCore& core);
+    CMASESearchWorkerThread();
     ~CMASESearchWorkerThread() override;
 
-    // The share: count assets from first on, read in place (the array must outlive the search).
-    void dealMediaAssets(const CMediaAssetArray& assets, UInt32 first, UInt32 count);
-    // Tests the share and sends the matches to the core, on this thread.
+    // Sets the worker on the core's search: it tests the runs it takes and sends its matches to the core, from its
+    // own thread; a worker that is not running does so here, before this returns.
+    void join(CMASESearchCore& core);
+    // Joins each search it is set on until stopped.
     UInt64 doWork() override;
 
 private:

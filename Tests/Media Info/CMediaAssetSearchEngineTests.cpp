@@ -92,7 +92,7 @@ struct SCorpus {
         SMatchSet matches;
         for (CMediaAsset* asset : results)
             matches.insert(asset);
-        // Each asset is dealt to one worker, so none may come twice.
+        // Each asset is taken by one worker, so none may come twice.
         EXPECT_EQ(matches.size(), results.getCount()) << text;
         return matches;
     }
@@ -254,37 +254,61 @@ TEST(CMediaAssetSearchEngineTests, EightWorkersForThreeAssetsAllReport)
     EXPECT_EQ(corpus.search("-car", 8), (SMatchSet{a, b}));
 }
 
-TEST(CMediaAssetSearchEngineTests, ResultsAreAppendedInOneBlockPerWorker)
+TEST(CMediaAssetSearchEngineTests, ResultsComeInWholeRunsOneBlockPerWorker)
 {
-    // Each worker is dealt a run of neighbouring assets, as many as dealing in turn would give it.
-    struct SCase {
-        UInt32 mAssetCount;
-        UInt32 mWorkerCount;
-        std::vector<UInt32> mFirsts;
-    };
-    for (const SCase& testCase : {SCase{9, 3, {0, 3, 6, 9}}, SCase{10, 4, {0, 3, 6, 8, 10}}}) {
+    // Workers take runs of 2,048 neighbouring assets until none is left and report once each: the results after
+    // those already there are every asset once, in blocks of whole runs in the assets' order, a block a worker.
+    constexpr UInt32 kRunLength = 2048;
+    for (UInt32 workerCount : {1u, 2u, 4u}) {
         SCorpus corpus;
         std::vector<CMediaAsset*> assets;
-        for (UInt32 i = 0; i < testCase.mAssetCount; i++)
+        for (UInt32 i = 0; i < 3 * kRunLength + 5; i++)
             assets.push_back(corpus.add({"same"}));
         CMediaAsset* kept = assets[0];
         CMediaAssetArray results(kept, false);
-        CMediaAssetSearchEngine(testCase.mWorkerCount).searchMediaAssets(CString("same"), corpus.mAssets,
-                corpus.mItems, results);
-        ASSERT_EQ(results.getCount(), testCase.mAssetCount + 1);
+        CMediaAssetSearchEngine(workerCount).searchMediaAssets(CString("same"), corpus.mAssets, corpus.mItems,
+                results);
+        ASSERT_EQ(results.getCount(), assets.size() + 1);
         EXPECT_EQ(results[0], kept);
-        // The blocks come in the order the workers finish, each in the order of its share.
-        std::vector<UInt32> firsts{testCase.mAssetCount};
-        for (UInt32 place = 1; place < results.getCount(); ) {
-            UInt32 first = (UInt32) (std::find(assets.begin(), assets.end(), results[place]) - assets.begin());
-            UInt32 end = *std::upper_bound(testCase.mFirsts.begin(), testCase.mFirsts.end(), first);
-            for (UInt32 index = first; index < end; index++, place++)
-                EXPECT_EQ(results[place], assets[index]);
-            firsts.push_back(first);
+        std::vector<UInt32> indexes;
+        for (UInt32 place = 1; place < results.getCount(); place++)
+            indexes.push_back((UInt32) (std::find(assets.begin(), assets.end(), results[place]) - assets.begin()));
+        UInt32 blockCount = 1;
+        for (size_t i = 1; i < indexes.size(); i++) {
+            if (indexes[i] == indexes[i - 1] + 1)
+                continue;
+            // A break lies between the end of one run and the start of another.
+            EXPECT_EQ(indexes[i] % kRunLength, 0u) << workerCount;
+            EXPECT_TRUE(((indexes[i - 1] + 1) % kRunLength == 0) || (indexes[i - 1] + 1 == assets.size()))
+                    << workerCount;
+            blockCount += (indexes[i] < indexes[i - 1]) ? 1 : 0;
         }
-        std::sort(firsts.begin(), firsts.end());
-        EXPECT_EQ(firsts, testCase.mFirsts);
+        EXPECT_LE(blockCount, workerCount);
+        std::sort(indexes.begin(), indexes.end());
+        EXPECT_EQ(std::adjacent_find(indexes.begin(), indexes.end()), indexes.end()) << workerCount;
     }
+}
+
+TEST(CMediaAssetSearchEngineThreadsTests, SearchesFromSeveralThreadsShareTheWorkersInTurn)
+{
+    // The workers' threads outlive each search: searches from three threads at once, many runs each, take them in
+    // turn, and each gets its own matches whole.
+    SCorpus corpus;
+    SMatchSet doors, others;
+    for (UInt32 i = 0; i < 5000; i++) {
+        bool door = (i % 7) == 0;
+        (door ? doors : others).insert(corpus.add({door ? "door slam" : "rain"}));
+    }
+    auto searches = [&](UInt32 processorCount) {
+        for (int i = 0; i < 20; i++) {
+            EXPECT_EQ(corpus.search("door", processorCount), doors);
+            EXPECT_EQ(corpus.search("-door", processorCount), others);
+        }
+    };
+    std::thread first(searches, 4), second(searches, 3);
+    searches(6);
+    first.join();
+    second.join();
 }
 
 TEST(CMediaAssetSearchEngineTests, ASearchFromAnotherThreadGivesTheSame)
