@@ -101,7 +101,7 @@ void CMetadataItem::sortValueProviderIndexes(const TPtrArray<const CMetadataValu
                 texts[i] = getValueAsString(*providers[(UInt32) i], false);
         };
         // A sorted list's values lie all over memory: most of the time goes in waiting for them.
-        constexpr UInt64 kProvidersPerRun = 16384;
+        constexpr UInt64 kProvidersPerRun = 4096;
         if (readsValueTextFromAnyThread())
             CParallelRuns::run(count, kProvidersPerRun, collect);
         else

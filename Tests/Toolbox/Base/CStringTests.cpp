@@ -151,7 +151,7 @@ TEST(CStringTests, SortsInTheOrderOfTheArraySort)
             "CAF\xC3\x89", "cafe", "Stra\xC3\x9F" "e", "STRASSE", "\xEF\xAC\x81le", "file", "\xE2\x84\xAA" "elvin",
             "kelvin", "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "z", "", "a\xCC\x81\xCC\xA3", "a\xCC\xA3\xCC\x81",
             "\xCE\xB1\xCD\x85", "\xE1\xBE\xB3", "\xEA\xB0\x80", "\xE1\x84\x80\xE1\x85\xA1", "12", "12.0", "x 2 y",
-            "x 10 y"};
+            "x 10 y", "Ambience_Distant_Traffic_", "ambience_distant_traffic_01", "Ambience_Distant_Traffic_1"};
     std::mt19937 random(7);
     TNArray<CString> none, one, small, large;
     one.add(CString(pieces[0]));
@@ -177,7 +177,8 @@ TEST(CStringTests, SortsInTheOrderOfTheArraySort)
 TEST(CStringSortThreadsTests, ALongListSortsOnSeveralThreadsInTheOrderOfTheArraySort)
 {
     const char* pieces[] = {"Take", "take", "TAKE", "caf\xC3\xA9", "cafe\xCC\x81", "CAF\xC3\x89", "cafe", "9", "10",
-            "010", " ", "-", "\xC3\x85", "A\xCC\x8A", "\xE2\x84\xAB", "z", "\xEF\xAC\x81"};
+            "010", " ", "-", "\xC3\x85", "A\xCC\x8A", "\xE2\x84\xAB", "z", "\xEF\xAC\x81", "door_metal_000",
+            "Door_Metal_0001"};
     std::mt19937 random(11);
     TNArray<CString> strings;
     for (int i = 0; i < 40000; i++)

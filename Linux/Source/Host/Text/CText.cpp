@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -524,10 +525,12 @@ uint64_t sHashKey(const CText& text, uint32_t options)
     return hash(key.data(), key.size(), false);
 }
 
-// A text's place in a collated sort: the first 16 bytes of its collation key as two big-endian words (zeros after
-// the key's end, which has no zero byte before its last), so that most comparisons read nothing else.
+// A text's place in a collated sort: the first 24 bytes of its collation key as three big-endian words (zeros after
+// the key's end, which has no zero byte before its last), so that most comparisons read nothing else: names that
+// differ only in a number after two words differ within them.
+constexpr size_t kPrefixWords = 3;
 struct SCollatedEntry {
-    uint64_t mPrefix[2];
+    uint64_t mPrefix[kPrefixWords];
     uint64_t mKeyHash;
     uint32_t mIndex;
 };
@@ -536,7 +539,7 @@ struct SCollatedSort {
     const CText* const* mTexts;
     uint32_t mOptions;
     // Each text's whole collation key, by index, in the key buffers of the runs that made them.
-    std::vector<const uint8_t*> mKeys;
+    std::unique_ptr<const uint8_t*[]> mKeys;
     std::vector<std::vector<uint8_t>> mKeyBuffers;
 
     // The entries and keys of texts [start, end), in the key buffer of their run.
@@ -563,10 +566,10 @@ struct SCollatedSort {
                         keys.data() + offset, size);
             }
             keys.resize(offset + (size_t) size);
-            uint8_t prefix[16] = {};
+            uint8_t prefix[kPrefixWords * 8] = {};
             std::memcpy(prefix, keys.data() + offset, std::min<size_t>((size_t) size, sizeof(prefix)));
-            entries[i] = {{getBigEndian64(prefix), getBigEndian64(prefix + 8)}, sHashKey(text, mOptions),
-                    (uint32_t) i};
+            entries[i] = {{getBigEndian64(prefix), getBigEndian64(prefix + 8), getBigEndian64(prefix + 16)},
+                    sHashKey(text, mOptions), (uint32_t) i};
         }
         for (size_t i = start; i < end; i++)
             mKeys[i] = keys.data() + offsets[i - start];
@@ -601,16 +604,16 @@ struct SCollatedSort {
     // that order stands without looking at their units.
     int compare(const SCollatedEntry& first, const SCollatedEntry& second) const
     {
-        int order;
-        if (first.mPrefix[0] != second.mPrefix[0])
-            order = (first.mPrefix[0] < second.mPrefix[0]) ? -1 : 1;
-        else if (first.mPrefix[1] != second.mPrefix[1])
-            order = (first.mPrefix[1] < second.mPrefix[1]) ? -1 : 1;
-        else if ((first.mPrefix[1] & 0xFF) == 0)
-            // Both keys ended within their equal first 16 bytes.
-            order = 0;
-        else
-            order = sSign(std::strcmp((const char*) mKeys[first.mIndex] + 16, (const char*) mKeys[second.mIndex] + 16));
+        int order = 0;
+        size_t word = 0;
+        while ((word < kPrefixWords) && (first.mPrefix[word] == second.mPrefix[word]))
+            word++;
+        if (word < kPrefixWords)
+            order = (first.mPrefix[word] < second.mPrefix[word]) ? -1 : 1;
+        else if ((first.mPrefix[kPrefixWords - 1] & 0xFF) != 0)
+            // Neither key ended within their equal prefixes.
+            order = sSign(std::strcmp((const char*) mKeys[first.mIndex] + kPrefixWords * 8,
+                    (const char*) mKeys[second.mIndex] + kPrefixWords * 8));
         if ((order != 0) && (first.mKeyHash != second.mKeyHash))
             return order;
 
@@ -651,7 +654,7 @@ const CText& CText::getEmpty()
 CText* CText::allocate(uint32_t length)
 {
     void* storage = CSmallBlocks::allocate(sizeof(CText) + (size_t) length * sizeof(char16_t));
-    return new (storage) CText(length, u'\uFFFF', 1);     // the facts of the units come with them
+    return new (storage) CText(length, u'\uFFFF', false);     // the facts of the units come with them
 }
 
 void CText::finishCreating()
@@ -663,7 +666,7 @@ void CText::finishCreating()
 
 void CText::release() const
 {
-    if (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (!mIsStatic && (mReferenceCount.fetch_sub(1, std::memory_order_acq_rel) == 1)) {
         size_t size = sizeof(CText) + (size_t) mLength * sizeof(char16_t);
         this->~CText();
         CSmallBlocks::deallocate(const_cast<CText*>(this), size);
@@ -854,19 +857,23 @@ void CText::sortCollatedIndexes(const CText* const* texts, size_t count, uint32_
         outOrder[i] = (uint32_t) i;
     if (count < 2)
         return;
-    // Runs of a few thousand texts: short lists are done where they are asked for.
+    // Runs of a few thousand texts: short lists are done where they are asked for. Keys are made in shorter runs,
+    // so that the threads end them together.
     constexpr size_t kTextsPerRun = 16384;
+    constexpr size_t kKeysPerRun = 4096;
     FRuns serial = [](uint64_t count, uint64_t runLength, const std::function<void(uint64_t, uint64_t)>& body) {
         for (uint64_t start = 0; start < count; start += runLength)
             body(start, std::min(count, start + runLength));
     };
     const FRuns& inRuns = (runs && (count > kTextsPerRun)) ? runs : serial;
 
-    SCollatedSort sort{texts, options, std::vector<const uint8_t*>(count),
-            std::vector<std::vector<uint8_t>>((count + kTextsPerRun - 1) / kTextsPerRun)};
-    std::vector<SCollatedEntry> entries(count);
-    inRuns(count, kTextsPerRun, [&](uint64_t start, uint64_t end) {
-        sort.makeEntries((size_t) (start / kTextsPerRun), (size_t) start, (size_t) end, entries.data());
+    // The arrays are written whole before they are read: they are left unset, and their pages are first touched
+    // by the runs, side by side.
+    SCollatedSort sort{texts, options, std::make_unique_for_overwrite<const uint8_t*[]>(count),
+            std::vector<std::vector<uint8_t>>((count + kKeysPerRun - 1) / kKeysPerRun)};
+    auto entries = std::make_unique_for_overwrite<SCollatedEntry[]>(count);
+    inRuns(count, kKeysPerRun, [&](uint64_t start, uint64_t end) {
+        sort.makeEntries((size_t) (start / kKeysPerRun), (size_t) start, (size_t) end, entries.get());
     });
     // The C library's merge sort, whose halves down to a depth are sorted side by side and then merged a level at
     // a time: the same comparisons as qsort_r, so the same order whatever the comparisons are.
@@ -879,18 +886,18 @@ void CText::sortCollatedIndexes(const CText* const* texts, size_t count, uint32_
         for (auto [start, length] : levels[level - 1])
             levels[level].insert(levels[level].end(), {{start, length / 2}, {start + length / 2, length - length / 2}});
     }
-    std::vector<SCollatedEntry> buffer(count);
+    auto buffer = std::make_unique_for_overwrite<SCollatedEntry[]>(count);
     inRuns(levels.back().size(), 1, [&](uint64_t start, uint64_t end) {
         for (uint64_t part = start; part < end; part++) {
             auto [first, length] = levels.back()[part];
-            sort.mergeSort(entries.data() + first, length, buffer.data() + first);
+            sort.mergeSort(entries.get() + first, length, buffer.get() + first);
         }
     });
     for (size_t level = depth; level-- > 0;) {
         inRuns(levels[level].size(), 1, [&](uint64_t start, uint64_t end) {
             for (uint64_t part = start; part < end; part++) {
                 auto [first, length] = levels[level][part];
-                sort.mergeHalves(entries.data() + first, length / 2, length, buffer.data() + first);
+                sort.mergeHalves(entries.get() + first, length / 2, length, buffer.get() + first);
             }
         });
     }

@@ -63,7 +63,13 @@ public:
     static const CText* createWithUnits(const char16_t* units, uint32_t count);
     static const CText* createConcatenation(const CText& first, const CText& second);
 
-    void retain() const { mReferenceCount.fetch_add(1, std::memory_order_relaxed); }
+    // A static text is not counted: threads that make and drop empty strings side by side would otherwise all
+    // write the one empty text's count.
+    void retain() const
+    {
+        if (!mIsStatic)
+            mReferenceCount.fetch_add(1, std::memory_order_relaxed);
+    }
     void release() const;
 
     uint32_t getLength() const { return mLength; }
@@ -127,9 +133,10 @@ private:
     // are equal.
     static constexpr char16_t kFirstCombiningMark = 0x0300;
 
-    constexpr CText(uint32_t length, char16_t highestUnit, uint32_t referenceCount) :
-            mReferenceCount(referenceCount), mLength(length), mIsASCII(highestUnit < 0x80),
-            mIsBelowCombiningMarks(highestUnit < kFirstCombiningMark), mFacts(0), mKeptValue(0) {}
+    constexpr CText(uint32_t length, char16_t highestUnit, bool isStatic) :
+            mReferenceCount(1), mLength(length), mIsASCII(highestUnit < 0x80),
+            mIsBelowCombiningMarks(highestUnit < kFirstCombiningMark), mFacts(0), mIsStatic(isStatic), mKeptValue(0)
+    {}
     static CText* allocate(uint32_t length);
     void finishCreating();
 
@@ -139,14 +146,15 @@ private:
     bool mIsBelowCombiningMarks;
     // Learnt on first need and kept, since the units never change.
     mutable std::atomic<uint8_t> mFacts;
+    bool mIsStatic;
     mutable std::atomic<uint32_t> mKeptValue;
 };
 
 // Text with static storage, constant-initialized so that it is there before any dynamic initialisation runs.
-// Its count starts so high that it never reaches zero: it is never freed.
+// It is not counted, and never freed.
 template <uint32_t N> class TStaticText {
 public:
-    constexpr TStaticText(const char16_t (&units)[N + 1]) : mText(N, sGetHighestUnit(units), 1u << 31), mUnits{}
+    constexpr TStaticText(const char16_t (&units)[N + 1]) : mText(N, sGetHighestUnit(units), true), mUnits{}
     {
         for (uint32_t i = 0; i < N; i++)
             mUnits[i] = units[i];
