@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -22,6 +24,78 @@ UInt64 sGetCoreCount()
         return (UInt64) CPU_COUNT(&cores);
     return std::thread::hardware_concurrency();
 }
+
+// The helper threads, kept for the process and parked between runs: a sort of a few hundred thousand names asks
+// for a dozen runs, and making and ending seven threads for each would cost about as much as their work. One caller
+// at a time has them; another, or a body that runs in parallel itself, makes threads of its own as before.
+class CHelpers {
+public:
+    static CHelpers& get()
+    {
+        static CHelpers& sHelpers = *new CHelpers;
+        return sHelpers;
+    }
+
+    // A flag, not a mutex: the body of the holder's own runs may ask again.
+    bool tryAcquire() { return !mBusy.exchange(true, std::memory_order_acquire); }
+    void release() { mBusy.store(false, std::memory_order_release); }
+
+    // Up to count helpers join the work while the caller does it too; returns once the caller is done and every
+    // helper that joined has left. Helpers that had not woken by then do not join: every run is taken.
+    void work(UInt64 count, const std::function<void()>& work)
+    {
+        while ((mThreadCount < count) && addThread()) {}
+        std::unique_lock<std::mutex> lock(mLock);
+        mWork = &work;
+        mWanted = std::min(count, mThreadCount);
+        lock.unlock();
+        mWake.notify_all();
+        work();
+        lock.lock();
+        mWanted = 0;
+        mDone.wait(lock, [this] { return mWorking == 0; });
+        mWork = nullptr;
+    }
+
+private:
+    bool addThread()
+    {
+        try {
+            std::thread(&CHelpers::serve, this).detach();
+            mThreadCount++;
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        for (;;) {
+            mWake.wait(lock, [this] { return mWanted > 0; });
+            mWanted--;
+            mWorking++;
+            const std::function<void()>& work = *mWork;
+            lock.unlock();
+            work();
+            lock.lock();
+            if (--mWorking == 0)
+                mDone.notify_one();
+        }
+    }
+
+    std::atomic<bool> mBusy = false;
+    // The helpers made so far, counted by the holder.
+    UInt64 mThreadCount = 0;
+    // The rest is guarded by mLock.
+    std::mutex mLock;
+    std::condition_variable mWake;
+    std::condition_variable mDone;
+    const std::function<void()>* mWork = nullptr;
+    UInt64 mWanted = 0;
+    UInt64 mWorking = 0;
+};
 
 } // namespace
 
@@ -47,6 +121,14 @@ void CParallelRuns::run(UInt64 count, UInt64 runLength, const Body& body)
 
     UInt64 threadCount = std::clamp<UInt64>(sGetCoreCount(), 1, kMostThreads);
     UInt64 helperCount = std::min(threadCount, runCount) - ((runCount > 0) ? 1 : 0);
+    CHelpers& kept = CHelpers::get();
+    if ((helperCount > 0) && kept.tryAcquire()) {
+        kept.work(helperCount, work);
+        kept.release();
+        if (failure)
+            std::rethrow_exception(failure);
+        return;
+    }
     std::vector<std::thread> helpers;
     try {
         for (UInt64 i = 0; i < helperCount; i++)

@@ -61,3 +61,26 @@ TEST(CParallelRunsTests, TheFirstFailureIsThrownToTheCaller)
     EXPECT_EQ(doneRuns.load(), doneOnReturn);
     EXPECT_LT(doneOnReturn, 100000u);
 }
+
+// The kept helpers serve one caller at a time: callers on several threads at once, and runs whose bodies run in
+// parallel themselves, each still do every index once, again and again.
+TEST(CParallelRunsThreadsTests, CallersAtOnceAndNestedRunsDoEveryIndexOnce)
+{
+    auto calls = [](UInt64 count) {
+        for (int call = 0; call < 10; call++) {
+            std::vector<std::atomic<UInt32>> done(count);
+            CParallelRuns::run(count, 64, [&](UInt64 start, UInt64 end) {
+                CParallelRuns::run(end - start, 16, [&](UInt64 innerStart, UInt64 innerEnd) {
+                    for (UInt64 i = start + innerStart; i < start + innerEnd; i++)
+                        done[i]++;
+                });
+            });
+            for (UInt64 i = 0; i < done.size(); i++)
+                ASSERT_EQ(done[i], 1u) << count << " at " << i;
+        }
+    };
+    std::thread first(calls, 3000), second(calls, 5000);
+    calls(7000);
+    first.join();
+    second.join();
+}
