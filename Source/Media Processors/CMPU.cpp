@@ -3,12 +3,22 @@
 #include "CAudioDataArray.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CLogServices.h"
+#include "CText.h"
 #include "CVideoTrackMediaInfo.h"
+
+#include <string>
 
 namespace {
 
-// The message that a chain being logged on this thread gathers its lines into; none otherwise.
-thread_local CString* sChainMessage = nullptr;
+// The message that a chain being logged on this thread gathers its lines into, as units: one text is made of
+// them at the end, not one for every piece of every line. None otherwise.
+thread_local std::u16string* sChainMessage = nullptr;
+
+void sAppendUnits(std::u16string& units, const CString& text)
+{
+    const Host::CText& textUnits = *text.getOSString();
+    units.append(textUnits.getUnits(), textUnits.getLength());
+}
 
 // The source of one input; the source unit is not owned.
 struct CMPUSource {
@@ -290,13 +300,16 @@ void CMPU::logVideoPipeline(UInt32 input, UInt32 indent)
 
 void CMPU::logIndentedLine(UInt32 indent, const CString& text)
 {
+    if (sChainMessage != nullptr) {
+        sChainMessage->push_back(u'\n');
+        sChainMessage->append(indent, u'\t');
+        sAppendUnits(*sChainMessage, text);
+        return;
+    }
     CString line;
     for (UInt32 index = 0; index < indent; index++)
         line += CString::mTab;
-    if (sChainMessage != nullptr)
-        *sChainMessage += CString::mNewline + line + text;
-    else
-        CLogServices::logMessage(line + text);
+    CLogServices::logMessage(line + text);
 }
 
 // MARK: Intermediate classes
@@ -341,12 +354,15 @@ void COutputUnitMPU::logPipeline()
 
 void COutputUnitMPU::logProcessChain(const CString& heading)
 {
-    CString message = heading;
-    CString* outer = sChainMessage;
+    std::u16string message;
+    sAppendUnits(message, heading);
+    std::u16string* outer = sChainMessage;
     sChainMessage = &message;
     logPipeline();
     sChainMessage = outer;
-    CLogServices::logMessage(message);
+    const Host::CText* text = Host::CText::createWithUnits(message.data(), (uint32_t) message.size());
+    CLogServices::logMessage(CString(text));
+    text->release();
 }
 
 SError CAudioOutputUnitMPU::doWork(SMPUReadInfo& audioInfo, SMPUReadInfo& videoInfo)
