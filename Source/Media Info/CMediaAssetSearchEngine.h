@@ -2,9 +2,9 @@
 // when none of the tested items' texts contains an exclude key and every include key occurs in one of them,
 // ignoring case and how accents are composed, as CString::contains does with the case-insensitive and nonliteral
 // options. One worker per processor, the caller among them, tests runs of neighbouring assets until none is left;
-// the caller may be any thread, and nothing may change the searched assets meanwhile. Each asset keeps the folded texts of the items
-// last searched (CMediaAssetSearchTexts) until its values change, so searches take turns, and an asset must not be
-// listed twice in one search.
+// the caller may be any thread, and nothing may change the searched assets meanwhile. Each asset keeps the folded
+// texts of the items last searched (CMediaAssetSearchTexts) until its values change, so searches take turns, and an
+// asset must not be listed twice in one search.
 //
 // Keys: a blank, '&', '+' or ',' ends a key; '-' ends one and makes the next an exclude key; double quotes make a
 // phrase and reset the sign, so -"car door" still includes "car door".

@@ -40,17 +40,17 @@ public:
     bool tryAcquire() { return !mBusy.exchange(true, std::memory_order_acquire); }
     void release() { mBusy.store(false, std::memory_order_release); }
 
-    // Up to count helpers join the work while the caller does it too; returns once the caller is done and every
+    // Up to count helpers join the body while the caller does it too; returns once the caller is done and every
     // helper that joined has left. Helpers that had not woken by then do not join: every run is taken.
-    void work(UInt64 count, const std::function<void()>& work)
+    void work(UInt64 count, const std::function<void()>& body)
     {
         while ((mThreadCount < count) && addThread()) {}
         std::unique_lock<std::mutex> lock(mLock);
-        mWork = &work;
+        mWork = &body;
         mWanted = std::min(count, mThreadCount);
         lock.unlock();
         mWake.notify_all();
-        work();
+        body();
         lock.lock();
         mWanted = 0;
         mDone.wait(lock, [this] { return mWorking == 0; });
@@ -76,9 +76,9 @@ private:
             mWake.wait(lock, [this] { return mWanted > 0; });
             mWanted--;
             mWorking++;
-            const std::function<void()>& work = *mWork;
+            const std::function<void()>& body = *mWork;
             lock.unlock();
-            work();
+            body();
             lock.lock();
             if (--mWorking == 0)
                 mDone.notify_one();
@@ -96,6 +96,21 @@ private:
     UInt64 mWanted = 0;
     UInt64 mWorking = 0;
 };
+
+// The body on as many threads made for it, and the caller.
+void sWorkOnNewThreads(UInt64 count, const std::function<void()>& body)
+{
+    std::vector<std::thread> helpers;
+    try {
+        for (UInt64 i = 0; i < count; i++)
+            helpers.emplace_back(body);
+    } catch (const std::system_error&) {
+        // The threads made so far, and the caller, take every run.
+    }
+    body();
+    for (std::thread& helper : helpers)
+        helper.join();
+}
 
 } // namespace
 
@@ -125,20 +140,8 @@ void CParallelRuns::run(UInt64 count, UInt64 runLength, const Body& body)
     if ((helperCount > 0) && kept.tryAcquire()) {
         kept.work(helperCount, work);
         kept.release();
-        if (failure)
-            std::rethrow_exception(failure);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    try {
-        for (UInt64 i = 0; i < helperCount; i++)
-            helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // The threads made so far, and the caller, take every run.
-    }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    } else
+        sWorkOnNewThreads(helperCount, work);
     if (failure)
         std::rethrow_exception(failure);
 }
