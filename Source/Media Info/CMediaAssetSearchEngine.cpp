@@ -191,6 +191,8 @@ struct CMASESearchCoreInternals {
     CMediaAssetArray& mResults;
     UInt32 mProcessorCount;
     std::atomic<UInt32> mNextAsset = 0;
+    // The number of the items' list, found once a search for all its workers.
+    UInt32 mItemListID = 0;
     // mResults is guarded by the lock, mPendingWorkers by the condition's own mutex, so that the wait tests it.
     CLock mLock;
     CCondition mCondition;
@@ -278,6 +280,7 @@ void CMASESearchCore::run()
     static std::vector<CMASESearchWorkerThread*>& sWorkers = *new std::vector<CMASESearchWorkerThread*>;
     sSearchLock.lock();
 
+    mInternals->mItemListID = sGetItemListID(mInternals->mItems.data(), (UInt32) mInternals->mItems.size());
     UInt32 threadCount = mInternals->mProcessorCount - 1;
     while (sWorkers.size() < threadCount)
         sWorkers.push_back(new CMASESearchWorkerThread);
@@ -297,9 +300,10 @@ void CMASESearchCore::run()
     sSearchLock.unlock();
 }
 
-CMetadataItem* const* CMASESearchCore::getItems(UInt32& count) const
+CMetadataItem* const* CMASESearchCore::getItems(UInt32& count, UInt32& listID) const
 {
     count = (UInt32) mInternals->mItems.size();
+    listID = mInternals->mItemListID;
     return mInternals->mItems.data();
 }
 
@@ -387,8 +391,7 @@ void CMASESearchWorkerThreadInternals::search()
     if ((!includeKeys.isEmpty() || !excludeKeys.isEmpty()) && mCore->takeMediaAssets(run, count)) {
         mFoldedIncludeKeys = sFoldKeys(includeKeys);
         mFoldedExcludeKeys = sFoldKeys(excludeKeys);
-        mItems = mCore->getItems(mItemCount);
-        mItemListID = sGetItemListID(mItems, mItemCount);
+        mItems = mCore->getItems(mItemCount, mItemListID);
         do {
             for (UInt32 j = 0; j < count; j++) {
                 // The assets and their texts lie anywhere in memory: asking for them ahead keeps many reads in

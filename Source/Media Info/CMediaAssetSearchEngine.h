@@ -47,8 +47,8 @@ public:
     const TPtrArray<CString*>& getIncludeKeys() const;
     const TPtrArray<CString*>& getExcludeKeys() const;
     void run();
-    // The tested items, shared by the workers.
-    CMetadataItem* const* getItems(UInt32& count) const;
+    // The tested items, shared by the workers, and the number of their list that the assets' kept texts carry.
+    CMetadataItem* const* getItems(UInt32& count, UInt32& listID) const;
     // The next run of assets no worker has taken, false when none is left; from any thread. Workers take runs until
     // none is left, so that one whose thread starts late tests fewer.
     bool takeMediaAssets(CMediaAsset* const*& assets, UInt32& count);
