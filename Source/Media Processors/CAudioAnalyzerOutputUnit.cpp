@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -37,13 +38,14 @@ Float32 sRMS(Float64 sumOfSquares, UInt64 sampleCount)
 
 struct CAudioAnalyzerOutputUnitInternals {
     explicit CAudioAnalyzerOutputUnitInternals(bool makesWaveformOverview) :
-        mMakesWaveformOverview(makesWaveformOverview), mWorkBlock(1, 16384),
+        mMakesWaveformOverview(makesWaveformOverview),
         mWaveformOverview(CDictionaryX(), CAudioWaveformOverview::kDefaultSamplesPerBlock)
     {
     }
 
     bool mMakesWaveformOverview;
-    CAudioDataArray mWorkBlock;
+    // Made by the first pull: an analysis stopped before it did any work (an undo in a row of them) makes none.
+    std::optional<CAudioDataArray> mWorkBlock;
     CAudioWaveformOverview mWaveformOverview;
     std::vector<SChannelInfo> mChannelInfos;
 };
@@ -99,7 +101,9 @@ void CAudioAnalyzerOutputUnit::logInstance(UInt32 kind, UInt32 index, UInt32 ind
 
 SError CAudioAnalyzerOutputUnit::doAudioWork(SMPUReadInfo& info)
 {
-    CAudioDataArray& work = mInternals->mWorkBlock;
+    if (!mInternals->mWorkBlock)
+        mInternals->mWorkBlock.emplace(1, 16384);
+    CAudioDataArray& work = *mInternals->mWorkBlock;
     bool wasSuppressed = CLogServices::isAlertReportingSuppressed();
     CLogServices::setAlertReportingSuppressed(true);
     SError error = readAudioDataFromSource(0, work, info, SMPUReadRequest::getDefault());

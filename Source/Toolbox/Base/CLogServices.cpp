@@ -131,12 +131,22 @@ void sLogBlock(const CString& heading, const CString& text, bool isError)
     sCallProcs(isError ? kErrorProcs : kWarningProcs, timestamp, line);
 }
 
+// Whether the byte is a control character to write out or may open one (C1 controls, the line separators).
+bool sMayEscape(unsigned char byte, bool isValue)
+{
+    return ((byte < 0x20) && (isValue || ((byte != '\t') && (byte != '\n')))) || (byte == 0x7F) || (byte == 0xC2) ||
+            (byte == 0xE2);
+}
+
 // The text with its control characters written out; a line's own tabs and line breaks stay, a value's do not.
 std::string sEscape(const char* utf8, bool isValue)
 {
-    std::string text;
     const auto* bytes = (const unsigned char*) utf8;
-    for (size_t i = 0; bytes[i] != 0; i++) {
+    size_t plain = 0;
+    while ((bytes[plain] != 0) && !sMayEscape(bytes[plain], isValue))
+        plain++;
+    std::string text(utf8, plain);
+    for (size_t i = plain; bytes[i] != 0; i++) {
         unsigned char byte = bytes[i];
         char escape[8] = {};
         if ((byte == '\n') && isValue)
@@ -166,8 +176,7 @@ CString sEscape(const CString& text, bool isValue)
 {
     SCString bytes = text.getCString();
     for (const auto* byte = (const unsigned char*) bytes.getBytes(); *byte != 0; byte++)
-        if (((*byte < 0x20) && (isValue || ((*byte != '\t') && (*byte != '\n')))) || (*byte == 0x7F) ||
-                (*byte == 0xC2) || (*byte == 0xE2)) {
+        if (sMayEscape(*byte, isValue)) {
             std::string escaped = sEscape(bytes, isValue);
             return CString(escaped.data(), (SInt32) escaped.size(), CString::kEncodingUTF8);
         }
