@@ -37,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -91,12 +92,16 @@ struct SSearchWindowBench {
         mSearchable = mController->getSearchMasterOutlineView().searchedMediaAssets();
     }
 
-    // Asking for a row's neighbour runs the delayed layout; the grab draws the screen.
+    // Asking for a row's neighbour runs the delayed layout; the screen is drawn into a picture kept from one search
+    // to the next, as a shown window draws into its backing store (a grab would make a new one each time).
     void drawScreen()
     {
         QFMediaAssetsOutlineView& list = mController->getMediaAssetsOutlineView();
         list.indexBelow(list.model()->index(0, 0));
-        benchmark::DoNotOptimize(list.viewport()->grab());
+        QWidget* viewport = list.viewport();
+        if (mScreen.size() != viewport->size())
+            mScreen = QImage(viewport->size(), QImage::Format_RGB32);
+        viewport->render(&mScreen);
     }
 
     // The whole pass, as Return in the field runs it; the matches' count.
@@ -126,6 +131,7 @@ struct SSearchWindowBench {
     TPtrArray<CMetadataItem*> mItems;
     CMediaAssetArray mSearchable;
     std::shared_ptr<SearchWindowController> mController;
+    QImage mScreen;
 };
 
 // Kept to the end of the process, as the application object it was made in is.

@@ -33,12 +33,12 @@ void ColorView::paintEvent(QPaintEvent* event)
 {
     if (!mColor.has_value())
         return;
-    // Pixels for the dirty part alone: a window's labels change many times a second, each a small part of it.
+    // The dirty part alone, straight onto the widget: a window's labels change many times a second, each a small
+    // part of it.
     QRect dirty = event->rect() & rect();
     if (dirty.isEmpty())
         return;
-    PixelDrawContext context(dirty.width(), dirty.height());
-    context.translate(-dirty.x(), -dirty.y());
+    QPainter painter(this);
+    PainterDrawContext context(painter);
     draw(context, {(double) dirty.x(), (double) dirty.y(), (double) dirty.width(), (double) dirty.height()});
-    QPainter(this).drawImage(dirty.topLeft(), context.getImage());
 }

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -268,11 +269,12 @@ void SplitView::drawDivider(DrawContext& context, const Host::SRect& dividerRect
     context.fillRect(dividerRect);
 }
 
+// Straight onto the widget: a picture of the whole view, dividers and all, is most of a window's pixels.
 void SplitView::paintEvent(QPaintEvent* event)
 {
-    PixelDrawContext context(width(), height());
+    QPainter painter(this);
+    PainterDrawContext context(painter);
     draw(context);
-    context.paintOnto(this);
 }
 
 void SplitView::resizeEvent(QResizeEvent* event)

@@ -414,6 +414,9 @@ QFSearchMasterOutlineView::QFSearchMasterOutlineView(QWidget* parent) : QFOutlin
     mSpecialTextFieldSubcell = std::make_unique<TextFieldCell>();
     mTextCell = std::make_unique<CStyledTextCell>(*this);
     mSpecialColumnCell = std::make_unique<CSpecialColumnCell>(*this);
+    mFolderImage = style()->standardIcon(QStyle::SP_DirIcon).pixmap((int) kImageSide).toImage();
+    mClearImage = QImage((int) kImageSide, (int) kImageSide, QImage::Format_ARGB32);
+    mClearImage.fill(Qt::transparent);
     setItemDelegateForColumn(0, mNameCell.get());
     setItemDelegateForColumn(1, mSpecialColumnCell.get());
     setItemDelegateForColumn(2, mTextCell.get());
@@ -917,14 +920,8 @@ void QFSearchMasterOutlineView::prepareNameCell(ImageAndTextAndButtonAndButtonCe
     // The cell places its buttons as it places the icon: a row without an image of its own gets the style's folder
     // for a library, else a clear one, so that its buttons still show.
     QImage image = sImageOf(icon);
-    if (image.isNull() && !mSearchMasterListCore->isHeading(*item)) {
-        if (mSearchMasterListCore->getItemType(*item) == kLibraryType) {
-            image = style()->standardIcon(QStyle::SP_DirIcon).pixmap((int) kImageSide).toImage();
-        } else {
-            image = QImage((int) kImageSide, (int) kImageSide, QImage::Format_ARGB32);
-            image.fill(Qt::transparent);
-        }
-    }
+    if (image.isNull() && !mSearchMasterListCore->isHeading(*item))
+        image = (mSearchMasterListCore->getItemType(*item) == kLibraryType) ? mFolderImage : mClearImage;
     cell.setImage(image);
     auto* view = const_cast<QFSearchMasterOutlineView*>(this);
     auto act = [view, item](const char* action) {
