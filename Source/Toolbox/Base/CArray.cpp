@@ -234,13 +234,29 @@ CArray& CArray::addFrom(const CArray& other, bool uniqueOnly)
 
     // Keep the other's internals alive in case it shares ours and we clone.
     CArray source(other);
+    if (!uniqueOnly)
+        return addItems(source.getItemRefs(), source.getCount());
     prepareForWrite();
     mInternals->ensureRoomFor(source.getCount());
     for (UInt32 i = 0; i < source.getCount(); i++) {
         ItemRef item = source.getItemRefs()[i];
-        if (!uniqueOnly || !mInternals->getIndexOf(item).hasValue())
+        if (!mInternals->getIndexOf(item).hasValue())
             mInternals->mItemRefs[mInternals->mCount++] = item;
     }
+    mInternals->mIsSorted = false;
+    mInternals->mChangeCount++;
+
+    return *this;
+}
+
+CArray& CArray::addItems(const ItemRef* items, UInt32 count)
+{
+    if (count == 0)
+        return *this;
+    prepareForWrite();
+    mInternals->ensureRoomFor(count);
+    std::memcpy(mInternals->mItemRefs + mInternals->mCount, items, count * sizeof(ItemRef));
+    mInternals->mCount += count;
     mInternals->mIsSorted = false;
     mInternals->mChangeCount++;
 

@@ -47,6 +47,8 @@ public:
     void reserve(UInt32 capacity);
     CArray& add(ItemRef item, bool uniqueOnly = false);
     CArray& addFrom(const CArray& other, bool uniqueOnly = false);
+    // The items, none null, in their order after the last, as add of each but room made once.
+    CArray& addItems(const ItemRef* items, UInt32 count);
     CArray& insertAtIndex(ItemRef item, UInt32 index);
     void detach(ItemRef item);
     void detachAtIndex(UInt32 index);

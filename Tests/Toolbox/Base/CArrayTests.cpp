@@ -96,6 +96,17 @@ TEST(CArrayTests, CopiesOnWrite)
     }
     EXPECT_EQ(SCounted::sLive, 0);
 
+    // Items added at once go after the last, to the writer's clone alone.
+    CArray refs;
+    refs.add(&sValues[0]);
+    CArray sharing(refs);
+    CArray::ItemRef more[] = {&sValues[1], &sValues[2], &sValues[3]};
+    refs.addItems(more, 3).addItems(more, 0);
+    ASSERT_EQ(refs.getCount(), 4U);
+    for (UInt32 i = 0; i < 4; i++)
+        EXPECT_EQ(refs.getItemAt(i), &sValues[i]);
+    EXPECT_EQ(sharing.getCount(), 1U);
+
     TNArray<CString> strings;
     strings.add(CString("a")).add(CString("b"));
     TArray<CString> shared = strings;

@@ -655,15 +655,20 @@ CMediaAssetArray QFMediaAssetsOutlineView::actionMediaAssets() const
 {
     if (selectionModel()->hasSelection())
         return selectedMediaAssets();
-    CMediaAssetArray mediaAssets;
+    // A search's million rows are handed on after every change of the list, their nodes all over memory after the
+    // sort: they are read side by side, then added at once.
+    constexpr UInt64 kRowsPerRun = 65536;
     OutlineViewItem* root = mDataSource->getRootItem();
-    // Sized once: a search's million rows are handed on after every change of the list.
-    if (root != nullptr)
-        mediaAssets.reserve((UInt32) root->getChildCount());
-    for (size_t index = 0; (root != nullptr) && (index < root->getChildCount()); index++) {
-        root->prefetchChildAhead(index);
-        mediaAssets.add(static_cast<CMediaAsset*>(sMediaInfo(*root->childItemAtIndex(index)->outlineViewDataSourceItem())));
-    }
+    std::vector<CArray::ItemRef> shown((root != nullptr) ? root->getChildCount() : 0);
+    CParallelRuns::run(shown.size(), kRowsPerRun, [&](UInt64 start, UInt64 end) {
+        for (UInt64 row = start; row < end; row++) {
+            root->prefetchChildAhead(row);
+            const SOutlineViewDataSourceItem& record = *root->childItemAtIndex(row)->outlineViewDataSourceItem();
+            shown[row] = static_cast<CMediaAsset*>(sMediaInfo(record));
+        }
+    });
+    CMediaAssetArray mediaAssets;
+    mediaAssets.addItems(shown.data(), (UInt32) shown.size());
     return mediaAssets;
 }
 
