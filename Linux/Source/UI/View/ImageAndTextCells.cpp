@@ -113,9 +113,11 @@ SCellContent TextFieldCell::contentFor(const QStyleOptionViewItem& option, const
     bool selected = option.state.testFlag(QStyle::State_Selected);
     content.mTextColor = sDrawColorOf(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     content.mIsTracked = mTrackedIndex.isValid() && (mTrackedIndex == index);
-    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget)) {
+    // The pointer is asked for only over the list: on X11 every ask is a round trip to the server, for every cell.
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    if ((view != nullptr) && view->isActiveWindow() && view->viewport()->underMouse()) {
         QPoint mouse = view->viewport()->mapFromGlobal(QCursor::pos());
-        if (view->isActiveWindow() && view->viewport()->rect().contains(mouse))
+        if (view->viewport()->rect().contains(mouse))
             content.mMouseLocation = Host::SPoint{(double) mouse.x(), (double) mouse.y()};
     }
     return content;
