@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QStandardItemModel>
+#include <QTreeView>
 #include <QTest>
 
 #include <memory>
@@ -61,6 +63,49 @@ SCellContent sContent(const std::string& text = "take 1.wav")
 constexpr Host::SRect kFrame{10.0, 100.0, 200.0, 20.0};
 
 } // namespace
+
+// Skipping the style for a plain cell leaves the same pixels as the style drawing it; every other state draws.
+TEST(ImageAndTextCellsTests, ItemPanelsDrawAsTheStyleDoes)
+{
+    QTreeView view;
+    view.resize(200, 100);
+    struct SCase {
+        QStyle::State mState;
+        QStyleOptionViewItem::ViewItemFeatures mFeatures;
+        QBrush mBackground;
+        // Whether the style draws anything at all: a case it draws in cannot pass by drawing nothing.
+        bool mIsDrawn;
+    };
+    const SCase cases[] = {
+        {QStyle::State_Enabled | QStyle::State_Active, {}, QBrush(), false},
+        {QStyle::State_Enabled | QStyle::State_Active | QStyle::State_Selected, {}, QBrush(), true},
+        {QStyle::State_Enabled | QStyle::State_Selected, {}, QBrush(), true},
+        {QStyle::State_Enabled | QStyle::State_Active | QStyle::State_HasFocus, {}, QBrush(), true},
+        {QStyle::State_Enabled | QStyle::State_Active, QStyleOptionViewItem::Alternate, QBrush(), false},
+        {QStyle::State_Enabled | QStyle::State_Active, {}, QBrush(Qt::red), true},
+    };
+    for (const SCase& testCase : cases) {
+        QStyleOptionViewItem option;
+        option.initFrom(&view);
+        option.widget = &view;
+        option.rect = QRect(10, 10, 120, 20);
+        option.state = testCase.mState;
+        // As a cell's option is after its text was taken out.
+        option.features = testCase.mFeatures | QStyleOptionViewItem::HasDisplay;
+        option.backgroundBrush = testCase.mBackground;
+        QImage ours = sImage(200, 100), style = sImage(200, 100);
+        {
+            QPainter painter(&ours);
+            TextFieldCell::drawItemPanel(&painter, option);
+        }
+        {
+            QPainter painter(&style);
+            view.style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, &view);
+        }
+        EXPECT_EQ(ours, style) << (int) testCase.mState << " " << (int) testCase.mFeatures;
+        EXPECT_EQ(ours != sImage(200, 100), testCase.mIsDrawn) << (int) testCase.mState;
+    }
+}
 
 TEST(ImageAndTextCellsTests, CellsWithoutImagesAreThePlainTextCell)
 {

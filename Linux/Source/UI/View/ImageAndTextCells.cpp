@@ -123,14 +123,27 @@ SCellContent TextFieldCell::contentFor(const QStyleOptionViewItem& option, const
     return content;
 }
 
+void TextFieldCell::drawItemPanel(QPainter* painter, const QStyleOptionViewItem& styled)
+{
+    // Hover too, for the styles that mark it.
+    const QStyle::State drawnStates = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver;
+    const QStyleOptionViewItem::ViewItemFeatures drawnFeatures = QStyleOptionViewItem::HasCheckIndicator |
+            QStyleOptionViewItem::Alternate;
+    bool isPlain = !(styled.state & drawnStates) && !(styled.features & drawnFeatures) &&
+            (styled.backgroundBrush.style() == Qt::NoBrush) && styled.icon.isNull() && styled.text.isEmpty();
+    if (isPlain)
+        return;
+    const QWidget* widget = styled.widget;
+    QStyle* style = (widget != nullptr) ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &styled, painter, widget);
+}
+
 void TextFieldCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem styled = option;
     initStyleOption(&styled, index);
     styled.text.clear();
-    const QWidget* widget = option.widget;
-    QStyle* style = (widget != nullptr) ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &styled, painter, widget);
+    drawItemPanel(painter, styled);
 
     QRect rect = option.rect;
     if (rect.isEmpty())

@@ -47,6 +47,10 @@ public:
 
     explicit TextFieldCell(QObject* parent = nullptr);
 
+    // The style's panel of an item (its background, selection, check box, icon, text and focus), drawn as the
+    // style draws it; a plain cell has none of these, and the style would only lay out its parts to draw nothing.
+    static void drawItemPanel(QPainter* painter, const QStyleOptionViewItem& styled);
+
     bool isEditable() const { return mIsEditable; }
     void setEditable(bool editable) { mIsEditable = editable; }
     bool drawsBackground() const { return mDrawsBackground; }

@@ -231,8 +231,8 @@ public:
         QStyleOptionViewItem background = option;
         initStyleOption(&background, index);
         background.text.clear();
+        TextFieldCell::drawItemPanel(painter, background);
         QStyle* style = mView.style();
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, &mView);
         CMediaInfo* mediaInfo = mView.mediaInfoForIndex(index);
         if ((mediaInfo == nullptr) || (mediaInfo->getTypeID() != 'MeAs'))
             return;
