@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 
 namespace {
 
@@ -115,4 +117,48 @@ TEST(ResourcesTests, AnImageIsDecodedOnceAndItsCopiesStayApart)
     QRgb pixel = first.pixel(0, 0);
     first.fill(QColor::fromRgba(pixel ^ 0x00FFFFFFu));
     EXPECT_EQ(Resources::getImage("NoImage", nullptr).pixel(0, 0), pixel);
+}
+
+
+// Texts laid out once and drawn again and again leave the pixels of each text drawn afresh at its baseline, at
+// fractional places and in each alignment, the second time as the first.
+TEST(DrawContextTests, PainterTextDrawsAsAFreshlyShapedLine)
+{
+    const char* texts[] = {"door_metal_077777.wav", "WAVE", "0:00:00", "fl\u00e9che \u00e0 ffi", "a"};
+    const DrawContext::ETextAlignment alignments[] = {DrawContext::kAlignLeft, DrawContext::kAlignCenter,
+                                                      DrawContext::kAlignRight};
+    for (const SDrawFont& font : {SDrawFont{"DejaVu Sans", 10}, SDrawFont{"DejaVu Sans", 13, true}})
+        for (const char* text : texts)
+            for (DrawContext::ETextAlignment alignment : alignments)
+                for (const Host::SRect& box : {Host::SRect{0, 0, 280, 18}, Host::SRect{3.25, 10.5, 250.5, 17.3}}) {
+                    QFont qFont(QString::fromStdString(font.mFamily));
+                    qFont.setPointSizeF(font.mPointSize);
+                    qFont.setBold(font.mIsBold);
+                    QFontMetricsF metrics(qFont);
+                    QString line = QString::fromUtf8(text);
+                    double width = metrics.horizontalAdvance(line);
+                    double x = (alignment == DrawContext::kAlignLeft) ? box.mX :
+                            (alignment == DrawContext::kAlignRight) ? (box.mX + box.mWidth - width) :
+                            (box.mX + (box.mWidth - width) / 2.0);
+                    QImage fresh(300, 40, QImage::Format_ARGB32_Premultiplied);
+                    fresh.fill(Qt::white);
+                    {
+                        QPainter painter(&fresh);
+                        painter.setFont(qFont);
+                        painter.setPen(Qt::black);
+                        painter.drawText(QPointF(x, box.mY + (box.mHeight - metrics.height()) / 2.0 +
+                                metrics.ascent()), line);
+                    }
+                    for (int round = 0; round < 2; round++) {
+                        QImage drawn(300, 40, QImage::Format_ARGB32_Premultiplied);
+                        drawn.fill(Qt::white);
+                        {
+                            QPainter painter(&drawn);
+                            PainterDrawContext context(painter);
+                            context.setFillColor({0, 0, 0, 1});
+                            context.drawText(text, font, box, alignment);
+                        }
+                        EXPECT_EQ(drawn, fresh) << text << " " << alignment << " " << round;
+                    }
+                }
 }

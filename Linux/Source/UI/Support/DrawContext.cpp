@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QWidget>
 
 #include <algorithm>
@@ -70,10 +71,25 @@ public:
             entry->second = mMetrics.horizontalAdvance(QString::fromStdString(text));
         return entry->second;
     }
+    // The text laid out once in the font: a list's columns repeat the same few texts row after row, and shaping a
+    // text costs as much as drawing it.
+    const QStaticText& getStaticText(const std::string& text)
+    {
+        if (mStaticTexts.size() >= kMaxStaticTexts)
+            mStaticTexts.clear();
+        auto [entry, isNew] = mStaticTexts.try_emplace(text);
+        if (isNew) {
+            entry->second.setText(QString::fromStdString(text));
+            entry->second.setTextFormat(Qt::PlainText);
+            entry->second.prepare(QTransform(), mQFont);
+        }
+        return entry->second;
+    }
 
 private:
     static constexpr size_t kMaxFonts = 8;
     static constexpr size_t kMaxWidths = 4096;
+    static constexpr size_t kMaxStaticTexts = 2048;
 
     bool isFor(const SDrawFont& font) const
     {
@@ -85,13 +101,14 @@ private:
     QFont mQFont;
     QFontMetricsF mMetrics;
     std::unordered_map<std::string, double> mWidths;
+    std::unordered_map<std::string, QStaticText> mStaticTexts;
 };
 
 // Where a line of the text in the metrics' font starts in the box: its left edge and its baseline.
 Host::SPoint sTextOrigin(STextMetrics& metrics, const std::string& text, const Host::SRect& box,
                          DrawContext::ETextAlignment alignment)
 {
-    double width = metrics.getWidth(text);
+    double width = (alignment == DrawContext::kAlignLeft) ? 0.0 : metrics.getWidth(text);
     double ascent = metrics.getMetrics().ascent();
     double height = metrics.getMetrics().height();
     double x = (alignment == DrawContext::kAlignLeft) ? box.mX :
@@ -401,7 +418,9 @@ void PainterDrawContext::drawText(const std::string& text, const SDrawFont& font
     Host::SPoint origin = getState().map(sTextOrigin(metrics, text, box, alignment));
     mPainter.setPen(ColorConversion::toQColor(getState().mFillColor));
     mPainter.setFont(metrics.getFont());
-    mPainter.drawText(QPointF(origin.mX, origin.mY), QString::fromUtf8(text.data(), (qsizetype) text.size()));
+    // The same pixels as drawing the text at its baseline.
+    const QStaticText& line = metrics.getStaticText(text);
+    mPainter.drawStaticText(QPointF(origin.mX, origin.mY - metrics.getMetrics().ascent()), line);
 }
 
 void PainterDrawContext::drawBitmap(const CBitmap& bitmap, const Host::SRect& rect)
