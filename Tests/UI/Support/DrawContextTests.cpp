@@ -124,7 +124,8 @@ TEST(ResourcesTests, AnImageIsDecodedOnceAndItsCopiesStayApart)
 // fractional places and in each alignment, the second time as the first.
 TEST(DrawContextTests, PainterTextDrawsAsAFreshlyShapedLine)
 {
-    const char* texts[] = {"door_metal_077777.wav", "WAVE", "0:00:00", "fl\u00e9che \u00e0 ffi", "a"};
+    const char* texts[] = {"door_metal_077777.wav", "WAVE", "0:00:00", "fl\u00e9che \u00e0 ffi", "a", "a\nb\rc\td",
+                           "line\u2028separated\u2029paragraph"};
     const DrawContext::ETextAlignment alignments[] = {DrawContext::kAlignLeft, DrawContext::kAlignCenter,
                                                       DrawContext::kAlignRight};
     for (const SDrawFont& font : {SDrawFont{"DejaVu Sans", 10}, SDrawFont{"DejaVu Sans", 13, true}})

@@ -418,7 +418,12 @@ void PainterDrawContext::drawText(const std::string& text, const SDrawFont& font
     Host::SPoint origin = getState().map(sTextOrigin(metrics, text, box, alignment));
     mPainter.setPen(ColorConversion::toQColor(getState().mFillColor));
     mPainter.setFont(metrics.getFont());
-    // The same pixels as drawing the text at its baseline.
+    // The same pixels as drawing the text at its baseline, but for the line and paragraph separators, which a laid
+    // out text breaks at.
+    if ((text.find("\xE2\x80\xA8") != std::string::npos) || (text.find("\xE2\x80\xA9") != std::string::npos)) {
+        mPainter.drawText(QPointF(origin.mX, origin.mY), QString::fromStdString(text));
+        return;
+    }
     const QStaticText& line = metrics.getStaticText(text);
     mPainter.drawStaticText(QPointF(origin.mX, origin.mY - metrics.getMetrics().ascent()), line);
 }
