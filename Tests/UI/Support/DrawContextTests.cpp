@@ -125,7 +125,8 @@ TEST(ResourcesTests, AnImageIsDecodedOnceAndItsCopiesStayApart)
 TEST(DrawContextTests, PainterTextDrawsAsAFreshlyShapedLine)
 {
     const char* texts[] = {"door_metal_077777.wav", "WAVE", "0:00:00", "fl\u00e9che \u00e0 ffi", "a", "a\nb\rc\td",
-                           "line\u2028separated\u2029paragraph"};
+                           "line\u2028separated\u2029paragraph", "\u05e9\u05dc\u05d5\u05dd take 2",
+                           "\u0645\u0631\u062d\u0628\u0627", "\u65e5\u672c\u8a9e.wav"};
     const DrawContext::ETextAlignment alignments[] = {DrawContext::kAlignLeft, DrawContext::kAlignCenter,
                                                       DrawContext::kAlignRight};
     for (const SDrawFont& font : {SDrawFont{"DejaVu Sans", 10}, SDrawFont{"DejaVu Sans", 13, true}})
