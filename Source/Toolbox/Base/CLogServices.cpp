@@ -4,6 +4,7 @@
 #include "CErrorRegistry.h"
 #include "CLogFile.h"
 #include "CString.h"
+#include "CText.h"
 #include "SGregorianDate.h"
 #include "SUniversalTime.h"
 
@@ -172,16 +173,24 @@ std::string sEscape(const char* utf8, bool isValue)
     return text;
 }
 
+// Whether the unit is one that the bytes' escape writes out: the C0 controls (but a line's own tabs and line
+// breaks), delete, the C1 controls and the line and paragraph separators.
+bool sIsEscapedUnit(char16_t unit, bool isValue)
+{
+    return ((unit < 0x20) && (isValue || ((unit != u'\t') && (unit != u'\n')))) || ((unit >= 0x7F) && (unit <= 0x9F)) ||
+            (unit == 0x2028) || (unit == 0x2029);
+}
+
+// Read in its own units: a text with nothing to write out, as nearly every one, is not converted to find that out.
 CString sEscape(const CString& text, bool isValue)
 {
-    SCString bytes = text.getCString();
-    for (const auto* byte = (const unsigned char*) bytes.getBytes(); *byte != 0; byte++)
-        if (sMayEscape(*byte, isValue)) {
-            std::string escaped = sEscape(bytes, isValue);
-            return CString(escaped.data(), (SInt32) escaped.size(), CString::kEncodingUTF8);
-        }
-
-    return text;
+    const Host::CText& units = *text.getOSString();
+    const char16_t* begin = units.getUnits();
+    auto isEscaped = [isValue](char16_t unit) { return sIsEscapedUnit(unit, isValue); };
+    if (std::none_of(begin, begin + units.getLength(), isEscaped))
+        return text;
+    std::string escaped = sEscape(text.getCString(), isValue);
+    return CString(escaped.data(), (SInt32) escaped.size(), CString::kEncodingUTF8);
 }
 
 // The last resort when the normal reporting cannot be trusted on this thread.

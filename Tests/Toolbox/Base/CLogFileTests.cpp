@@ -289,3 +289,28 @@ TEST(CLogFileTests, CutsLongValuesBetweenCharacters)
             std::to_string(value.getLength()) + " characters in all)");
     EXPECT_EQ(sUTF8(CLogServices::getValueText(CString("short\tvalue"))), "short\\x09value");
 }
+
+// Texts that only look like controls in their bytes stay as they are; the controls themselves are written out.
+TEST(CLogFileTests, EscapesControlsAndNothingElse)
+{
+    struct SCase {
+        const char* mText;
+        bool mIsValue;
+        const char* mExpected;
+    };
+    const SCase cases[] = {
+        {"22\u00b0C caf\u00e9 \u2026 \u20ac", false, "22\u00b0C caf\u00e9 \u2026 \u20ac"},
+        {"line\tone\nline two", false, "line\tone\nline two"},
+        {"line\tone\nline two", true, "line\\x09one\\nline two"},
+        {"a\u2029b", false, "a\\u2029b"},
+        {"a\u2028b", false, "a\\u2028b"},
+        {"a\u0085b", false, "a\\u0085b"},
+        {"c\rd", false, "c\\rd"},
+        {"\x7f", true, "\\x7f"},
+    };
+    for (const SCase& testCase : cases) {
+        CString text(testCase.mText, -1, CString::kEncodingUTF8);
+        CString escaped = testCase.mIsValue ? CLogServices::getValueText(text) : CLogServices::getEscapedText(text);
+        EXPECT_EQ(sUTF8(escaped), testCase.mExpected) << testCase.mText;
+    }
+}
