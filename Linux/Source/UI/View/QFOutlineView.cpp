@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -131,4 +132,9 @@ void QFOutlineView::setUpAsSourceList(const TableColumn& column, std::function<v
     setFont(small);
     // Qt reports double-clicks on rows only: the empty area below them sends nothing.
     QObject::connect(this, &QAbstractItemView::doubleClicked, this, [proc = std::move(doubleClickProc)] { proc(); });
+}
+
+QImage QFOutlineView::folderImage(int side) const
+{
+    return style()->standardIcon(QStyle::SP_DirIcon).pixmap(side, side).toImage();
 }

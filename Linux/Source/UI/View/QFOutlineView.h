@@ -6,6 +6,7 @@
 
 #include "TQFItemView.h"
 
+#include <QImage>
 #include <QTreeView>
 
 #include <functional>
@@ -48,6 +49,9 @@ public:
     virtual QMenu* menuForTableColumnItem(const TableColumn* column, const QModelIndex& item) { return nullptr; }
 
 protected:
+    // The style's folder icon, side pixels square: the style reads it from a file at every request, so that a view
+    // makes it once.
+    QImage folderImage(int side) const;
     bool shouldEdit(const TableColumn* column, const QModelIndex& rowIndex) override;
     void editAt(int column, const QModelIndex& rowIndex, QEvent* event) override;
     QMenu* menuAt(const TableColumn* column, const QModelIndex& rowIndex) override;

@@ -22,8 +22,7 @@ QFMediaAssetLibrariesOutlineView::QFMediaAssetLibrariesOutlineView(QWidget* pare
         QFMediaAssetCollectionsOutlineView(parent)
 {
     setObjectName("mediaAssetLibrariesOutlineView");
-    int side = (int) kImageSide;
-    mFolderImage = style()->standardIcon(QStyle::SP_DirIcon).pixmap(side, side).toImage();
+    mFolderImage = folderImage((int) kImageSide);
     loadTree();
 }
 

@@ -414,7 +414,7 @@ QFSearchMasterOutlineView::QFSearchMasterOutlineView(QWidget* parent) : QFOutlin
     mSpecialTextFieldSubcell = std::make_unique<TextFieldCell>();
     mTextCell = std::make_unique<CStyledTextCell>(*this);
     mSpecialColumnCell = std::make_unique<CSpecialColumnCell>(*this);
-    mFolderImage = style()->standardIcon(QStyle::SP_DirIcon).pixmap((int) kImageSide).toImage();
+    mFolderImage = folderImage((int) kImageSide);
     mClearImage = QImage((int) kImageSide, (int) kImageSide, QImage::Format_ARGB32);
     mClearImage.fill(Qt::transparent);
     setItemDelegateForColumn(0, mNameCell.get());

@@ -18,8 +18,6 @@
 #include "CDictionaryX.h"
 #include "CMediaAssetArray.h"
 
-#include <QImage>
-
 #include <memory>
 #include <string>
 
@@ -168,7 +166,6 @@ private:
     std::unique_ptr<TextFieldCell> mTextCell;
     std::unique_ptr<QStyledItemDelegate> mSpecialColumnCell;
     QMenu* mContextualMenus[6] = {};
-    // Made once: the style reads its folder icon from a file at every request.
     QImage mFolderImage;
     QImage mClearImage;
     bool mWasJustFocused = false;
