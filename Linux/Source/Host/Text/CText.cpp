@@ -587,6 +587,41 @@ struct SCollatedSort {
         mergeHalves(entries, half, count, buffer);
     }
 
+    // Entries [start, end) of the merge of [0, half) and [half, count) of entries, written to the same places of
+    // merged: the piece starts where a merge of the whole has come to by then, so pieces merged apart make the
+    // merge of the whole.
+    void mergePiece(const SCollatedEntry* entries, size_t half, size_t count, size_t start, size_t end,
+                    SCollatedEntry* merged) const
+    {
+        size_t firstStart = takenFromFirstHalf(entries, half, count, start);
+        size_t firstEnd = takenFromFirstHalf(entries, half, count, end);
+        const SCollatedEntry* first = entries + firstStart;
+        const SCollatedEntry* second = entries + half + (start - firstStart);
+        const SCollatedEntry* firstLast = entries + firstEnd;
+        const SCollatedEntry* secondLast = entries + half + (end - firstEnd);
+        SCollatedEntry* next = merged + start;
+        while ((first < firstLast) && (second < secondLast))
+            *next++ = (compare(*first, *second) <= 0) ? *first++ : *second++;
+        next = std::copy(first, firstLast, next);
+        std::copy(second, secondLast, next);
+    }
+
+    // How many of the first half's entries the merge has taken once it has put out as many as taken, by halving:
+    // the first half's entry i is taken before the second half's entry (taken - i - 1) unless it compares greater.
+    size_t takenFromFirstHalf(const SCollatedEntry* entries, size_t half, size_t count, size_t taken) const
+    {
+        size_t low = (taken > count - half) ? taken - (count - half) : 0;
+        size_t high = std::min(taken, half);
+        while (low < high) {
+            size_t middle = low + (high - low) / 2;
+            if (compare(entries[middle], entries[half + taken - middle - 1]) <= 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low;
+    }
+
     // The merge takes the first half's entry unless it compares greater.
     void mergeHalves(SCollatedEntry* entries, size_t half, size_t count, SCollatedEntry* buffer) const
     {
@@ -875,8 +910,8 @@ void CText::sortCollatedIndexes(const CText* const* texts, size_t count, uint32_
     inRuns(count, kKeysPerRun, [&](uint64_t start, uint64_t end) {
         sort.makeEntries((size_t) (start / kKeysPerRun), (size_t) start, (size_t) end, entries.get());
     });
-    // The C library's merge sort, whose halves down to a depth are sorted side by side and then merged a level at
-    // a time: the same comparisons as qsort_r, so the same order whatever the comparisons are.
+    // The C library's merge sort (that of qsort_r), whose halves down to a depth are sorted side by side and then
+    // merged a level at a time.
     size_t depth = 0;
     while ((&inRuns != &serial) && ((count >> depth) > kTextsPerRun))
         depth++;
@@ -893,16 +928,29 @@ void CText::sortCollatedIndexes(const CText* const* texts, size_t count, uint32_
             sort.mergeSort(entries.get() + first, length, buffer.get() + first);
         }
     });
+    // Each level's merges are cut into pieces of a run's length, merged side by side from one array into the
+    // other: the last levels are a few long merges, which would otherwise keep one thread busy while the rest wait.
+    SCollatedEntry* from = entries.get();
+    SCollatedEntry* to = buffer.get();
     for (size_t level = depth; level-- > 0;) {
-        inRuns(levels[level].size(), 1, [&](uint64_t start, uint64_t end) {
-            for (uint64_t part = start; part < end; part++) {
-                auto [first, length] = levels[level][part];
-                sort.mergeHalves(entries.get() + first, length / 2, length, buffer.get() + first);
+        // Each piece as its merge and its first entry there.
+        std::vector<std::pair<size_t, size_t>> pieces;
+        for (size_t merge = 0; merge < levels[level].size(); merge++) {
+            for (size_t start = 0; start < levels[level][merge].second; start += kTextsPerRun)
+                pieces.emplace_back(merge, start);
+        }
+        inRuns(pieces.size(), 1, [&](uint64_t first, uint64_t end) {
+            for (uint64_t piece = first; piece < end; piece++) {
+                auto [merge, start] = pieces[piece];
+                auto [offset, length] = levels[level][merge];
+                sort.mergePiece(from + offset, length / 2, length, start, std::min(length, start + kTextsPerRun),
+                                to + offset);
             }
         });
+        std::swap(from, to);
     }
     for (size_t i = 0; i < count; i++)
-        outOrder[i] = entries[i].mIndex;
+        outOrder[i] = from[i].mIndex;
 }
 
 uint64_t CText::getHashForOptions(uint32_t options) const
