@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -299,6 +300,52 @@ TEST_F(OutlineViewDataSourceTests, HeaderClicksSortThroughEachMessageKeepingTheS
         EXPECT_EQ(mDelegate.mSortsFinished, 2);
     }
     EXPECT_EQ(mDelegate.mComparedWithOld.size(), 1U);
+}
+
+// Every loaded level is sorted, each node numbered at its new row, through each message: folders two deep among
+// leaves, where only the nodes with children are visited again.
+TEST_F(OutlineViewDataSourceTests, HeaderClicksSortEveryLoadedLevel)
+{
+    struct SCase {
+        UInt32 mMessage;
+        int mColumn;
+        std::vector<std::string> mShown;
+    };
+    const SCase cases[] = {
+        {OutlineViewDataSourceDelegate::kSortItems, 0, {"a", "m", "n", "b", "w", "j", "k", "x", "y", "c"}},
+        {OutlineViewDataSourceDelegate::kSortObject, 0, {"a", "m", "n", "b", "w", "j", "k", "x", "y", "c"}},
+        {OutlineViewDataSourceDelegate::kCompareItems, 1, {"c", "a", "m", "n", "b", "x", "w", "j", "k", "y"}},
+    };
+    for (const SCase& test : cases) {
+        SCOPED_TRACE(test.mMessage);
+        mItems.clear();
+        mDataSource = std::make_unique<OutlineViewDataSource>();
+        mView.getTableColumns().setSortDescriptors({});
+        mDelegate.mAnswered = test.mMessage;
+        mDataSource->setDelegate(&mDelegate);
+        mDataSource->setOutlineView(&mView);
+        auto folder = [this](const std::string& name, int size, std::vector<STestItem*> children) -> STestItem& {
+            STestItem& item = make(name, size, true);
+            item.mIsExpanded = true;
+            item.mChildren = std::move(children);
+            return item;
+        };
+        STestItem& inner = folder("w", 2, {&make("k", 2), &make("j", 1)});
+        mDelegate.mTop = {&folder("b", 30, {&make("y", 3), &inner, &make("x", 1)}), &make("c", 10),
+                &folder("a", 20, {&make("n", 2), &make("m", 1)})};
+        deliverTop();
+        mView.getTableColumns().clickColumn((size_t) test.mColumn);
+        EXPECT_EQ(shownNames(), test.mShown);
+        OutlineViewModel& model = *mDataSource->getModel();
+        std::function<void(const QModelIndex&)> expectRows = [&](const QModelIndex& parent) {
+            for (int row = 0; row < model.rowCount(parent); row++) {
+                QModelIndex index = model.index(row, 0, parent);
+                EXPECT_EQ(model.itemForIndex(index)->getRow(), row);
+                expectRows(index);
+            }
+        };
+        expectRows(QModelIndex());
+    }
 }
 
 TEST_F(OutlineViewDataSourceTests, LookupFindsTheRootByItsNullPointersAndTheFirstMatchDepthFirst)

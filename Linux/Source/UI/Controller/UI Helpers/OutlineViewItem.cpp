@@ -201,9 +201,10 @@ void OutlineViewItem::setObjectValue(const QVariant& value, const std::string& t
 
 void OutlineViewItem::sortDidChange(const SOutlineViewDataSourceSortInfo& info)
 {
-    sortChildren(info);
-    for (const std::unique_ptr<OutlineViewItem>& child : mChildItemsArray)
-        child->sortDidChange(info);
+    // Only the children with children of their own are visited again: after the sort a million rows of leaves lie
+    // all over memory, and looking at each once more would cost as much as placing them did.
+    for (OutlineViewItem* parent : sortChildren(info))
+        parent->sortDidChange(info);
 }
 
 // The sorted records lie in nodes all over memory, and each node's place anywhere in the array: a later record's
@@ -219,10 +220,10 @@ void OutlineViewItem::prefetchSortedNodes(const std::vector<SOutlineViewDataSour
     }
 }
 
-void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
+std::vector<OutlineViewItem*> OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
 {
     if (mChildItemsArray.empty())
-        return;
+        return {};
     OutlineViewDataSource& dataSource = *info.mDataSource;
     OutlineViewDataSourceDelegate& delegate = *info.mDelegate;
     UInt32 answered = delegate.getAnsweredMessages();
@@ -234,22 +235,32 @@ void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
         delegate.sortOutlineViewDataSourceItems(dataSource, mOutlineViewDataSourceItem, records.data(), records.size(),
                 *info.mNewDescriptors);
         // The delegate only reorders: each node goes to where its record went. The rows are current (numbered
-        // after the last delivery or sort), so a record's node is found at its row.
+        // after the last delivery or sort), so a record's node is found at its row; it is numbered anew as it is
+        // placed, while it is at hand, and a node is placed once, so the rows of those still to come hold.
         std::vector<std::unique_ptr<OutlineViewItem>> sorted;
         sorted.reserve(records.size());
+        std::vector<OutlineViewItem*> parents;
+        auto place = [&](std::unique_ptr<OutlineViewItem>& child) {
+            child->mRow = (int) sorted.size();
+            if (!child->mChildItemsArray.empty())
+                parents.push_back(child.get());
+            sorted.push_back(std::move(child));
+        };
         for (size_t index = 0; index < records.size(); index++) {
             prefetchSortedNodes(records, index);
             OutlineViewItem* node = records[index]->mReserved;
             size_t row = (node != nullptr) ? (size_t) node->mRow : mChildItemsArray.size();
             if ((row < mChildItemsArray.size()) && (mChildItemsArray[row].get() == node))
-                sorted.push_back(std::move(mChildItemsArray[row]));
+                place(mChildItemsArray[row]);
         }
         for (std::unique_ptr<OutlineViewItem>& child : mChildItemsArray) {
             if (child)
-                sorted.push_back(std::move(child));
+                place(child);
         }
         mChildItemsArray = std::move(sorted);
-    } else if ((answered & OutlineViewDataSourceDelegate::kSortObject) && !info.mNewDescriptors->empty()) {
+        return parents;
+    }
+    if ((answered & OutlineViewDataSourceDelegate::kSortObject) && !info.mNewDescriptors->empty()) {
         const SSortDescriptor& descriptor = info.mNewDescriptors->front();
         std::vector<std::pair<QVariant, std::unique_ptr<OutlineViewItem>>> keyed;
         keyed.reserve(mChildItemsArray.size());
@@ -294,6 +305,12 @@ void OutlineViewItem::sortChildren(const SOutlineViewDataSourceSortInfo& info)
                 });
     }
     renumberChildren();
+    std::vector<OutlineViewItem*> parents;
+    for (const std::unique_ptr<OutlineViewItem>& child : mChildItemsArray) {
+        if (!child->mChildItemsArray.empty())
+            parents.push_back(child.get());
+    }
+    return parents;
 }
 
 OutlineViewItem* OutlineViewItem::outlineViewItemForItem(void* item, void* itemUserData)

@@ -60,7 +60,8 @@ public:
     std::vector<int> getPath() const;
 
 private:
-    void sortChildren(const SOutlineViewDataSourceSortInfo& info);
+    // The children sorted and numbered; those that have children of their own, in their new order.
+    std::vector<OutlineViewItem*> sortChildren(const SOutlineViewDataSourceSortInfo& info);
     void prefetchSortedNodes(const std::vector<SOutlineViewDataSourceItem*>& records, size_t index) const;
     void renumberChildren();
 
