@@ -96,17 +96,24 @@ void CMetadataItem::sortValueProviderIndexes(const TPtrArray<const CMetadataValu
     if (sortsByDisplayText()) {
         // The order of compareTo with the default options; the collator looks at each text once.
         std::vector<CString> texts(count);
-        auto collect = [&](UInt64 start, UInt64 end) {
+        // A sorted list's values lie all over memory: most of the time goes in waiting for them, when they are
+        // read and again when they are let go.
+        constexpr UInt64 kProvidersPerRun = 4096;
+        auto inRuns = [&](const CParallelRuns::Body& body) {
+            if (readsValueTextFromAnyThread())
+                CParallelRuns::run(count, kProvidersPerRun, body);
+            else
+                body(0, count);
+        };
+        inRuns([&](UInt64 start, UInt64 end) {
             for (UInt64 i = start; i < end; i++)
                 texts[i] = getValueAsString(*providers[(UInt32) i], false);
-        };
-        // A sorted list's values lie all over memory: most of the time goes in waiting for them.
-        constexpr UInt64 kProvidersPerRun = 4096;
-        if (readsValueTextFromAnyThread())
-            CParallelRuns::run(count, kProvidersPerRun, collect);
-        else
-            collect(0, count);
+        });
         CString::sortIndexes(texts.data(), count, CString::kCompareDefault, outOrder);
+        inRuns([&](UInt64 start, UInt64 end) {
+            for (UInt64 i = start; i < end; i++)
+                texts[i] = CString();
+        });
         if (!ascending)
             std::reverse(outOrder, outOrder + count);
         return;

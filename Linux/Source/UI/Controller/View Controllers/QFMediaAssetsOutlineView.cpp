@@ -1008,10 +1008,11 @@ void QFMediaAssetsOutlineView::sortOutlineViewDataSourceItems(OutlineViewDataSou
     if (viewInfo == nullptr)
         return;
 
-    TPtrArray<const CMetadataValueProvider*> providers;
-    providers.reserve((UInt32) count);
+    std::vector<CArray::ItemRef> references(count);
     for (size_t index = 0; index < count; index++)
-        providers.add(sMediaInfo(*items[index]));
+        references[index] = static_cast<CMetadataValueProvider*>(sMediaInfo(*items[index]));
+    TPtrArray<const CMetadataValueProvider*> providers;
+    providers.addItems(references.data(), (UInt32) count);
     std::vector<UInt32> order(count);
     viewInfo->getMetadataItem().sortValueProviderIndexes(providers, ascending, order.data());
     std::vector<SOutlineViewDataSourceItem*> sorted(count);
