@@ -43,7 +43,8 @@ def limit(value):
 def our_figures():
     """Each benchmark's aggregates by name: its p95 and median entries, with their counters."""
     argv = [benchlib.program("UIBenchmarks"), "--benchmark_filter=^sSearchWindow(NewSearch|Engine|ListSetAndSort)/",
-            "--benchmark_format=json", "--benchmark_repetitions=%d" % RUNS, "--benchmark_report_aggregates_only=true"]
+            "--benchmark_format=json", "--benchmark_repetitions=%d" % RUNS, "--benchmark_report_aggregates_only=true",
+            "--benchmark_enable_random_interleaving=true"]
     output = subprocess.run(argv, check=True, stdout=subprocess.PIPE).stdout
     figures = {}
     for entry in json.loads(output)["benchmarks"]:

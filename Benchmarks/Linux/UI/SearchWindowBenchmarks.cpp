@@ -199,6 +199,8 @@ void sSearchWindowListSetAndSort(benchmark::State& state)
         list.setMediaAssets(matches);
         bench.drawScreen();
     }
+    // The window's searches, run among these in any order, start from an empty list.
+    list.setMediaAssets(CMediaAssetArray());
     sSetCounters(state, matches.getCount());
 }
 
