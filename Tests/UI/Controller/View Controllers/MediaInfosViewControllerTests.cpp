@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -289,6 +291,27 @@ TEST_F(MediaInfosViewControllerTests, TheGeneralPaneShowsOneLibraryOrTheMultiple
 
     pane.getRevealInFinderButton()->click();
     EXPECT_EQ(mListener.mReveals, 1);
+}
+
+// A tab area shorter than the general pane scrolls it, each field at its own height, and stops scrolling once the
+// pane fits.
+TEST_F(MediaInfosViewControllerTests, AShortAreaScrollsThePaneRatherThanSqueezingItsRows)
+{
+    mController.setMediaInfos(sInfos({addAsset({16})}));
+    QWidget* view = mController.getView();
+    auto* scrollArea = view->findChild<QScrollArea*>(QStringLiteral("mediaInfosScrollArea"));
+    ASSERT_NE(scrollArea, nullptr);
+    view->resize(520, 120);
+    view->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(scrollArea->verticalScrollBar()->isVisible());
+    for (QLabel* field : getGeneralPane().findChildren<QLabel*>()) {
+        if (field->isVisibleTo(view))
+            EXPECT_GE(field->height(), field->minimumSizeHint().height()) << field->objectName().toStdString();
+    }
+    view->resize(520, 900);
+    QApplication::processEvents();
+    EXPECT_FALSE(scrollArea->verticalScrollBar()->isVisible());
 }
 
 TEST_F(MediaInfosViewControllerTests, EachKeystrokeInTheCommentsWritesEveryShownAssetWithoutARebuild)

@@ -10,6 +10,7 @@
 #include "StringsTable.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -18,14 +19,24 @@ MediaInfosViewController::MediaInfosViewController(QWidget* parent) : mView(new 
     if (parent == nullptr)
         mOwnedView.reset(mView);
     mView->setObjectName(QStringLiteral("mediaInfosView"));
-    mLayout = new QStackedLayout(mView);
+    // A short tab area scrolls the shown view rather than squeezing its rows below their height.
+    auto* scrollArea = new QScrollArea(mView);
+    scrollArea->setObjectName(QStringLiteral("mediaInfosScrollArea"));
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    scrollArea->setWidgetResizable(true);
+    auto* content = new QWidget();
+    mLayout = new QStackedLayout(content);
+    scrollArea->setWidget(content);
+    auto* layout = new QVBoxLayout(mView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scrollArea);
     mMediaInfoNoSelectionView = makeFixedView("noSelection", "mediaInfoNoSelectionView");
     mMediaInfoVariedSelectionView = makeFixedView("variedSelection", "mediaInfoVariedSelectionView");
-    mMediaInfoAudioTracksView = new MediaInfoAudioTracksView(mView);
+    mMediaInfoAudioTracksView = new MediaInfoAudioTracksView(content);
     mMediaInfoAudioTracksView->setObjectName(QStringLiteral("mediaInfoAudioTracksView"));
-    mMediaInfoVideoTracksView = new MediaInfoVideoTracksView(mView);
+    mMediaInfoVideoTracksView = new MediaInfoVideoTracksView(content);
     mMediaInfoVideoTracksView->setObjectName(QStringLiteral("mediaInfoVideoTracksView"));
-    mMediaInfoMediaAssetsView = new MediaInfoMediaAssetsView(mView);
+    mMediaInfoMediaAssetsView = new MediaInfoMediaAssetsView(content);
     for (QWidget* view : std::initializer_list<QWidget*>{mMediaInfoNoSelectionView, mMediaInfoVariedSelectionView,
                                                          mMediaInfoAudioTracksView, mMediaInfoVideoTracksView,
                                                          mMediaInfoMediaAssetsView})
@@ -44,7 +55,7 @@ MediaInfosViewController::~MediaInfosViewController()
 
 MediaInfoView* MediaInfosViewController::makeFixedView(const char* textKey, const char* name)
 {
-    auto* view = new MediaInfoView(mView);
+    auto* view = new MediaInfoView(mLayout->parentWidget());
     view->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(view);
     auto* label = new QLabel(QString::fromUtf8(StringsTable::getLocalizedString(CString("MediaInfosView"),
