@@ -143,7 +143,10 @@ void OutlineViewDataSource::setOutlineViewDataSourceItem(SOutlineViewDataSourceI
                 &mOutlineView->getTableColumns().getSortDescriptors()};
         target->sortDidChange(info);
     }
-    // Released nodes stay allocated until the model has cleared their persistent indexes.
+    // Released nodes stay allocated until the model has cleared their persistent indexes. After a sort they lie
+    // all over memory: they are released and freed in the order of their addresses, a walk through memory, and
+    // the next nodes made then take their places in order again.
+    std::sort(dropped.begin(), dropped.end());
     for (const std::unique_ptr<OutlineViewItem>& node : dropped)
         node->releaseData();
     if (announces)

@@ -123,14 +123,18 @@ void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, siz
     // would: the first unclaimed old child of each item, and after each old child the next one with its item.
     // The map's entries come from one buffer, made and freed at once: a delivery again of a million rows would
     // otherwise spend longer allocating and freeing them than on the rest of its work.
+    // The old children lie all over memory after a sort: each is fetched some nodes ahead. Nothing is looked up
+    // when nothing is delivered.
     constexpr size_t kNone = SIZE_MAX;
     std::vector<std::unique_ptr<OutlineViewItem>> old = std::move(mChildItemsArray);
     mChildItemsArray.clear();
     std::pmr::monotonic_buffer_resource entries;
     std::pmr::unordered_map<void*, size_t> firstOfItem(&entries);
-    firstOfItem.reserve(old.size());
-    std::vector<size_t> nextOfItem(old.size(), kNone);
-    for (size_t i = old.size(); i-- > 0;) {
+    firstOfItem.reserve((count > 0) ? old.size() : 0);
+    std::vector<size_t> nextOfItem((count > 0) ? old.size() : 0, kNone);
+    for (size_t i = (count > 0) ? old.size() : 0; i-- > 0;) {
+        if (i >= kPrefetchRows)
+            __builtin_prefetch(old[i - kPrefetchRows].get());
         auto [entry, isNew] = firstOfItem.try_emplace(old[i]->mOutlineViewDataSourceItem.mItem, i);
         if (!isNew) {
             nextOfItem[i] = entry->second;

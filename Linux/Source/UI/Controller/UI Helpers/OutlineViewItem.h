@@ -1,15 +1,18 @@
 // A node of an OutlineViewDataSource's tree: the owner's record, its children in display order, and whether they
-// were ever delivered. A parent owns its children; a node's record names the node until releaseData.
+// were ever delivered. A parent owns its children; a node's record names the node until releaseData. A list of a
+// million rows makes and frees a million of them, from the small blocks: freed all at once into the heap, they
+// would be merged again one by one at its next large free.
 
 #pragma once
 
+#include "CSmallBlocks.h"
 #include "OutlineViewDataSource.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class OutlineViewItem {
+class OutlineViewItem : public Host::CSmallBlockObject {
 public:
     using Dropped = std::vector<std::unique_ptr<OutlineViewItem>>;
 
