@@ -196,6 +196,52 @@ TEST_F(OutlineViewDataSourceTests, SecondTopLevelDeliveryKeepsNodesAndAsksOnlyNe
     EXPECT_EQ(mDelegate.mReloadsAsked, std::vector<void*>{&fresh});
 }
 
+// A long redelivery in another order, with items repeated, dropped and new: the k-th row of an item takes its
+// k-th old node while there is one, every other row a new node, and the old nodes left over are released.
+TEST_F(OutlineViewDataSourceTests, ARedeliveryPairsEachItemsOldNodesInOrder)
+{
+    std::vector<STestItem*> pool;
+    for (int i = 0; i < 600; i++)
+        pool.push_back(&make("item " + std::to_string(i), i));
+    std::mt19937 random(5);
+    auto draw = [&](size_t count, size_t poolSize) {
+        std::vector<STestItem*> items;
+        for (size_t i = 0; i < count; i++)
+            items.push_back(pool[random() % poolSize]);
+        return items;
+    };
+    OutlineViewModel& model = *mDataSource->getModel();
+    auto shownNodes = [&] {
+        std::vector<std::pair<STestItem*, OutlineViewItem*>> nodes;
+        for (int row = 0; row < model.rowCount(); row++) {
+            OutlineViewItem* node = model.itemForIndex(model.index(row, 0));
+            nodes.emplace_back(static_cast<STestItem*>(node->outlineViewDataSourceItem()->mItem), node);
+        }
+        return nodes;
+    };
+    mDelegate.mTop = draw(3000, 500);
+    deliverTop();
+    std::map<STestItem*, std::vector<OutlineViewItem*>> oldNodes;
+    for (auto [item, node] : shownNodes())
+        oldNodes[item].push_back(node);
+
+    mDelegate.mTop = draw(2500, 600);
+    deliverTop();
+    std::map<STestItem*, size_t> taken;
+    std::set<OutlineViewItem*> old;
+    for (const auto& [item, nodes] : oldNodes)
+        old.insert(nodes.begin(), nodes.end());
+    for (auto [item, node] : shownNodes()) {
+        size_t k = taken[item]++;
+        if (k < oldNodes[item].size())
+            ASSERT_EQ(node, oldNodes[item][k]) << item->mName << " " << k;
+        else
+            ASSERT_EQ(old.count(node), 0U) << item->mName << " " << k;
+    }
+    for (STestItem* item : pool)
+        EXPECT_EQ(mDelegate.mRetains[item], (int) taken[item]) << item->mName;
+}
+
 TEST_F(OutlineViewDataSourceTests, ADeliveryInsideACountReloadsNothingAndSilentDelegatesAreAskedAgain)
 {
     STestItem& folder = make("folder", 1, true);

@@ -5,9 +5,9 @@
 #include "CParallelRuns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <memory_resource>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -50,6 +50,62 @@ template <typename T, typename Less> void sStableSortSideBySide(std::vector<T>& 
         elements.swap(merged);
     }
 }
+
+// The index of a list's first child of each item, by the item's address: a flat table with linear probing, one
+// block for all, whose slots a walk over many items fetches ahead (the children of a million rows, each item in its
+// own part of the table, would otherwise wait on memory for each).
+class CFirstChildren {
+public:
+    static constexpr size_t kNone = SIZE_MAX;
+
+    // Room for count items.
+    explicit CFirstChildren(size_t count) :
+            mSlots(std::bit_ceil(std::max<size_t>(2 * count, 16))), mShift(64 - std::countr_zero(mSlots.size()))
+    {}
+
+    void prefetch(const void* item) const { __builtin_prefetch(&mSlots[getHome(item)]); }
+    // The item's index, kNone for an item added now.
+    size_t& at(const void* item)
+    {
+        SSlot& slot = mSlots[find(item)];
+        if (slot.mIndex == kEmpty)
+            slot = {item, kNone};
+        return slot.mIndex;
+    }
+    // Null for an item not there.
+    size_t* findIndex(const void* item)
+    {
+        SSlot& slot = mSlots[find(item)];
+        return (slot.mIndex != kEmpty) ? &slot.mIndex : nullptr;
+    }
+
+private:
+    // Marks an empty slot: items may be null.
+    static constexpr size_t kEmpty = SIZE_MAX - 1;
+
+    struct SSlot {
+        const void* mItem = nullptr;
+        size_t mIndex = kEmpty;
+    };
+
+    size_t getHome(const void* item) const
+    {
+        // Fibonacci hashing: the high bits of the product spread addresses that differ only in their low bits.
+        return (size_t) (((uint64_t) (uintptr_t) item * 0x9E3779B97F4A7C15ULL) >> mShift);
+    }
+    // The item's slot, or the empty slot where it would go: the table is never more than half full.
+    size_t find(const void* item) const
+    {
+        size_t mask = mSlots.size() - 1;
+        size_t index = getHome(item);
+        while ((mSlots[index].mIndex != kEmpty) && (mSlots[index].mItem != item))
+            index = (index + 1) & mask;
+        return index;
+    }
+
+    std::vector<SSlot> mSlots;
+    int mShift;
+};
 
 } // namespace
 
@@ -121,33 +177,31 @@ void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, siz
 {
     // The old children by item, equal items chained in order, so that duplicates pair as a first-match search
     // would: the first unclaimed old child of each item, and after each old child the next one with its item.
-    // The map's entries come from one buffer, made and freed at once: a delivery again of a million rows would
-    // otherwise spend longer allocating and freeing them than on the rest of its work.
-    // The old children lie all over memory after a sort: each is fetched some nodes ahead. Nothing is looked up
-    // when nothing is delivered.
-    constexpr size_t kNone = SIZE_MAX;
+    // The old children lie all over memory after a sort: each is fetched some nodes ahead, and its item's slot
+    // once it is here. Nothing is looked up when nothing is delivered.
     std::vector<std::unique_ptr<OutlineViewItem>> old = std::move(mChildItemsArray);
     mChildItemsArray.clear();
-    std::pmr::monotonic_buffer_resource entries;
-    std::pmr::unordered_map<void*, size_t> firstOfItem(&entries);
-    firstOfItem.reserve((count > 0) ? old.size() : 0);
-    std::vector<size_t> nextOfItem((count > 0) ? old.size() : 0, kNone);
-    for (size_t i = (count > 0) ? old.size() : 0; i-- > 0;) {
+    size_t oldCount = (count > 0) ? old.size() : 0;
+    CFirstChildren firstOfItem(oldCount);
+    std::vector<size_t> nextOfItem(oldCount);
+    for (size_t i = oldCount; i-- > 0;) {
+        if (i >= 2 * kPrefetchRows)
+            __builtin_prefetch(old[i - 2 * kPrefetchRows].get());
         if (i >= kPrefetchRows)
-            __builtin_prefetch(old[i - kPrefetchRows].get());
-        auto [entry, isNew] = firstOfItem.try_emplace(old[i]->mOutlineViewDataSourceItem.mItem, i);
-        if (!isNew) {
-            nextOfItem[i] = entry->second;
-            entry->second = i;
-        }
+            firstOfItem.prefetch(old[i - kPrefetchRows]->mOutlineViewDataSourceItem.mItem);
+        size_t& first = firstOfItem.at(old[i]->mOutlineViewDataSourceItem.mItem);
+        nextOfItem[i] = first;
+        first = i;
     }
     mChildItemsArray.reserve(count);
     for (size_t i = 0; i < count; i++) {
-        auto entry = firstOfItem.find(items[i].mItem);
-        if ((entry != firstOfItem.end()) && (entry->second != kNone)) {
-            mChildItemsArray.push_back(std::move(old[entry->second]));
+        if (i + kPrefetchRows < count)
+            firstOfItem.prefetch(items[i + kPrefetchRows].mItem);
+        size_t* first = firstOfItem.findIndex(items[i].mItem);
+        if ((first != nullptr) && (*first != CFirstChildren::kNone)) {
+            mChildItemsArray.push_back(std::move(old[*first]));
             mChildItemsArray.back()->mContainer = EContainer::kUnknown;
-            entry->second = nextOfItem[entry->second];
+            *first = nextOfItem[*first];
         } else {
             mChildItemsArray.push_back(itemWithItem(&items[i], mDataSource));
         }
