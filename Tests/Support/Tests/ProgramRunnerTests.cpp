@@ -43,3 +43,29 @@ TEST(OpenDescriptorsTests, EachOpenDescriptorCountsOnce)
     close(descriptor);
     EXPECT_EQ(sCountOpenDescriptors(), before);
 }
+
+// A child that never ends (as one stuck on a lock copied by the fork) is ended and the body run in a new child;
+// one that hangs every time gives status -1.
+TEST(ProgramRunnerTests, AHungChildIsEndedAndItsBodyRunAgain)
+{
+    std::string marker = testing::TempDir() + "/hung-child-" + std::to_string(getpid());
+    unlink(marker.c_str());
+    SChildResult result = sRunInChild([&marker] {
+        if (access(marker.c_str(), F_OK) != 0) {
+            close(open(marker.c_str(), O_CREAT | O_WRONLY, 0600));
+            for (;;)
+                pause();
+        }
+        std::printf("second");
+        std::fflush(stdout);
+    }, std::chrono::milliseconds(300));
+    unlink(marker.c_str());
+    ASSERT_TRUE(WIFEXITED(result.mStatus)) << result.mErrorOutput;
+    EXPECT_EQ(result.mOutput, "second");
+
+    SChildResult hung = sRunInChild([] {
+        for (;;)
+            pause();
+    }, std::chrono::milliseconds(100));
+    EXPECT_EQ(hung.mStatus, -1);
+}
