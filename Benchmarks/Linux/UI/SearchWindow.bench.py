@@ -1,8 +1,9 @@
 """The search window's whole search over the search engine benchmark's 10^6 assets and 20 queries: the text
 searched in the master list's searchable assets, filed as a recent search, shown by the master list, set in the
 asset list and its first screen drawn. Against the bare engine over the same assets and items in the same run
-(95th percentiles of 50 runs each): the whole pass at most 1.25x the engine where fewer than 10,000 assets match,
-and under 50 ms; for "wav" and "Weather" (a million and an eighth of it) at most 1.2x the engine plus the asset
+(95th percentiles of 50 runs each, the runs of all of them interleaved in a random order, so that a busy moment of
+the machine falls on any of them alike): the whole pass at most 1.25x the engine where fewer than 10,000 assets
+match, and under 50 ms; for "wav" and "Weather" (a million and an eighth of it) at most 1.2x the engine plus the asset
 list's own set-and-draw of that many assets. And the pass at least 2x under python3's sqlite3 LIKE over the same
 rows (its median of 3 runs, as the engine's script takes it: a lower bound of its 95th percentile); and, without a
 goal, against sqlite listing the same matches in file-name order, the work the window does beyond the count."""
