@@ -132,11 +132,16 @@ void sLogBlock(const CString& heading, const CString& text, bool isError)
     sCallProcs(isError ? kErrorProcs : kWarningProcs, timestamp, line);
 }
 
+// Whether the C0 control or delete is written out: a line keeps its own tabs and line breaks, a value does not.
+bool sIsEscapedControl(char32_t code, bool isValue)
+{
+    return ((code < 0x20) && (isValue || ((code != U'\t') && (code != U'\n')))) || (code == 0x7F);
+}
+
 // Whether the byte is a control character to write out or may open one (C1 controls, the line separators).
 bool sMayEscape(unsigned char byte, bool isValue)
 {
-    return ((byte < 0x20) && (isValue || ((byte != '\t') && (byte != '\n')))) || (byte == 0x7F) || (byte == 0xC2) ||
-            (byte == 0xE2);
+    return sIsEscapedControl(byte, isValue) || (byte == 0xC2) || (byte == 0xE2);
 }
 
 // The text with its control characters written out; a line's own tabs and line breaks stay, a value's do not.
@@ -154,7 +159,7 @@ std::string sEscape(const char* utf8, bool isValue)
             std::strcpy(escape, "\\n");
         else if (byte == '\r')
             std::strcpy(escape, "\\r");
-        else if (((byte < 0x20) && (isValue || ((byte != '\t') && (byte != '\n')))) || (byte == 0x7F))
+        else if (sIsEscapedControl(byte, isValue))
             std::snprintf(escape, sizeof(escape), "\\x%02x", byte);
         else if ((byte == 0xC2) && (bytes[i + 1] >= 0x80) && (bytes[i + 1] <= 0x9F)) {
             // C1 controls: U+009B opens a terminal command as ESC [ does.
@@ -173,12 +178,12 @@ std::string sEscape(const char* utf8, bool isValue)
     return text;
 }
 
-// Whether the unit is one that the bytes' escape writes out: the C0 controls (but a line's own tabs and line
-// breaks), delete, the C1 controls and the line and paragraph separators.
+// Whether the unit is one that the bytes' escape writes out: those controls, the C1 controls and the line and
+// paragraph separators.
 bool sIsEscapedUnit(char16_t unit, bool isValue)
 {
-    return ((unit < 0x20) && (isValue || ((unit != u'\t') && (unit != u'\n')))) || ((unit >= 0x7F) && (unit <= 0x9F)) ||
-            (unit == 0x2028) || (unit == 0x2029);
+    return sIsEscapedControl(unit, isValue) || ((unit >= 0x80) && (unit <= 0x9F)) || (unit == 0x2028) ||
+            (unit == 0x2029);
 }
 
 // Read in its own units: a text with nothing to write out, as nearly every one, is not converted to find that out.
