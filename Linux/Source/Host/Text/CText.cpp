@@ -600,8 +600,7 @@ struct SCollatedSort {
         const SCollatedEntry* firstLast = entries + firstEnd;
         const SCollatedEntry* secondLast = entries + half + (end - firstEnd);
         SCollatedEntry* next = merged + start;
-        while ((first < firstLast) && (second < secondLast))
-            *next++ = (compare(*first, *second) <= 0) ? *first++ : *second++;
+        mergeUntilOneEnds(first, firstLast, second, secondLast, next);
         next = std::copy(first, firstLast, next);
         std::copy(second, secondLast, next);
     }
@@ -622,17 +621,25 @@ struct SCollatedSort {
         return low;
     }
 
-    // The merge takes the first half's entry unless it compares greater.
+    // The merge in place, through the buffer.
     void mergeHalves(SCollatedEntry* entries, size_t half, size_t count, SCollatedEntry* buffer) const
     {
-        SCollatedEntry* first = entries;
-        SCollatedEntry* second = entries + half;
+        const SCollatedEntry* first = entries;
+        const SCollatedEntry* second = entries + half;
         SCollatedEntry* merged = buffer;
-        while ((first < entries + half) && (second < entries + count))
-            *merged++ = (compare(*first, *second) <= 0) ? *first++ : *second++;
+        mergeUntilOneEnds(first, entries + half, second, entries + count, merged);
         // The rest of the second half is in place already.
-        merged = std::copy(first, entries + half, merged);
+        merged = std::copy(first, (const SCollatedEntry*) entries + half, merged);
         std::copy(buffer, merged, entries);
+    }
+
+    // Merges the two runs into next until one of them ends, each pointer left past what it gave. The merge takes
+    // the first run's entry unless it compares greater.
+    void mergeUntilOneEnds(const SCollatedEntry*& first, const SCollatedEntry* firstEnd, const SCollatedEntry*& second,
+                           const SCollatedEntry* secondEnd, SCollatedEntry*& next) const
+    {
+        while ((first < firstEnd) && (second < secondEnd))
+            *next++ = (compare(*first, *second) <= 0) ? *first++ : *second++;
     }
 
     // The order of the collation keys (the order of ucol_strcoll); texts of different key hashes are unequal, so
