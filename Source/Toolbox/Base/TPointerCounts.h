@@ -7,6 +7,7 @@
 #pragma once
 
 #include "BasicTypes.h"
+#include "SPointerHashing.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -105,11 +106,7 @@ private:
             grow();
         return mSlots[find(item)];
     }
-    size_t getHome(const T* item) const
-    {
-        // Fibonacci hashing: the high bits of the product spread addresses that differ only in their low bits.
-        return (size_t) (((uint64_t) (uintptr_t) item * 0x9E3779B97F4A7C15ULL) >> mShift);
-    }
+    size_t getHome(const T* item) const { return SPointerHashing::getHome(item, mShift); }
     // The item's slot, or the empty slot where it would go.
     size_t find(const T* item) const
     {
@@ -138,7 +135,7 @@ private:
     {
         std::vector<uintptr_t> slots(size);
         slots.swap(mSlots);
-        mShift = 64 - __builtin_ctzll(mSlots.size());
+        mShift = SPointerHashing::getShift(mSlots.size());
         for (uintptr_t slot : slots)
             if (slot != 0)
                 mSlots[find(getItem(slot))] = slot;
@@ -168,5 +165,5 @@ private:
     std::vector<uintptr_t> mSlots;
     std::unordered_map<const T*, UInt32> mMultipleCounts;
     UInt32 mItemCount = 0;
-    UInt32 mShift = 64;
+    int mShift = 64;
 };

@@ -3,6 +3,7 @@
 #include "TableColumns.h"
 
 #include "CParallelRuns.h"
+#include "SPointerHashing.h"
 
 #include <algorithm>
 #include <bit>
@@ -60,10 +61,10 @@ public:
 
     // Room for count items.
     explicit CFirstChildren(size_t count) :
-            mSlots(std::bit_ceil(std::max<size_t>(2 * count, 16))), mShift(64 - std::countr_zero(mSlots.size()))
+            mSlots(std::bit_ceil(std::max<size_t>(2 * count, 16))), mShift(SPointerHashing::getShift(mSlots.size()))
     {}
 
-    void prefetch(const void* item) const { __builtin_prefetch(&mSlots[getHome(item)]); }
+    void prefetch(const void* item) const { __builtin_prefetch(&mSlots[SPointerHashing::getHome(item, mShift)]); }
     // The item's index, kNone for an item added now.
     size_t& at(const void* item)
     {
@@ -88,16 +89,11 @@ private:
         size_t mIndex = kEmpty;
     };
 
-    size_t getHome(const void* item) const
-    {
-        // Fibonacci hashing: the high bits of the product spread addresses that differ only in their low bits.
-        return (size_t) (((uint64_t) (uintptr_t) item * 0x9E3779B97F4A7C15ULL) >> mShift);
-    }
     // The item's slot, or the empty slot where it would go: the table is never more than half full.
     size_t find(const void* item) const
     {
         size_t mask = mSlots.size() - 1;
-        size_t index = getHome(item);
+        size_t index = SPointerHashing::getHome(item, mShift);
         while ((mSlots[index].mIndex != kEmpty) && (mSlots[index].mItem != item))
             index = (index + 1) & mask;
         return index;
