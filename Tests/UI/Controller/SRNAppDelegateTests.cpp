@@ -17,10 +17,16 @@
 #include "CSearchSession.h"
 #include "KeyMap.h"
 #include "QFAudioWaveformOverviewView.h"
+#include "QFWindow.h"
 #include "SLogRecorder.h"
 #include "SRNAppDelegate.h"
+#include "Search/SearchWindowController.h"
 
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 
 namespace {
 
@@ -229,6 +235,46 @@ TEST_F(SRNAppDelegateLaunchTests, TheLaunchSetsUpColoursDocumentsAndTexts)
             hasDocuments = hasDocuments || (CRecentItemsRegistry::getCategoryIDAtIndex(index) == 'Docs');
         EXPECT_TRUE(hasDocuments);
         EXPECT_EQ(sText(CMetadataRegistry::getMultipleValuesText()), "<multiple values>");
+    });
+}
+
+// The titles of the bar's menus, or of the menu's items, without their accelerator marks.
+std::vector<std::string> sTitles(const QList<QAction*>& actions)
+{
+    std::vector<std::string> titles;
+    for (const QAction* action : actions)
+        if (!action->isSeparator())
+            titles.push_back(action->text().remove(QLatin1Char('&')).toStdString());
+    return titles;
+}
+
+TEST_F(SRNAppDelegateLaunchTests, EverySearchWindowShowsTheSharedMenusAndQuitEndsTheRun)
+{
+    runLaunched(true, [](SRecordingAppDelegate& delegate) {
+        std::vector<std::shared_ptr<SearchWindowController>> windows;
+        for (int index = 0; index < 2; index++) {
+            windows.push_back(delegate.createSearchWindowControllerWithFileOrNil(nullptr));
+            ASSERT_NE(windows.back(), nullptr);
+            auto* bar = windows.back()->getWindow().findChild<QMenuBar*>(QStringLiteral("mainMenu"));
+            ASSERT_NE(bar, nullptr) << index;
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_EQ(sTitles(bar->actions()), (std::vector<std::string>{"File", "Database", "Window"}));
+            ASSERT_EQ(bar->actions().size(), 3);
+            EXPECT_EQ(sTitles(bar->actions()[1]->menu()->actions()),
+                    (std::vector<std::string>{"Import Folders and Files…", "Import Database…",
+                            "Import iTunes Library…", "Import from CD…", "Continue Ripping from CD"}));
+            EXPECT_EQ(sTitles(bar->actions()[2]->menu()->actions()), std::vector<std::string>{"Show Log Window"});
+        }
+        QAction* quit = windows[0]->getWindow().findChild<QMenuBar*>(QStringLiteral("mainMenu"))->actions()[0]
+                ->menu()->actions().value(0);
+        ASSERT_NE(quit, nullptr);
+        EXPECT_EQ(quit->text().toStdString(), "Quit Sonarium");
+        EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        EXPECT_EQ(quit->shortcutContext(), Qt::ApplicationShortcut);
+        EXPECT_FALSE(delegate.mHasQuit);
+        quit->trigger();
+        EXPECT_TRUE(delegate.mHasQuit);
+        EXPECT_TRUE(delegate.applicationShouldTerminate());
     });
 }
 

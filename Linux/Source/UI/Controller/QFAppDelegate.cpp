@@ -33,6 +33,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QGuiApplication>
+#include <QKeySequence>
+#include <QLayout>
 #include <QScreen>
 #include <QTimer>
 
@@ -140,6 +142,7 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     QFWindow::setColorRegistry(colorRegistry);
 
     mInternals->mMainMenu = std::make_unique<QMenuBar>();
+    setUpFileMenu();
     setUpDatabaseMenu();
     QMenu* windowMenu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
     windowMenu->addAction(QStringLiteral("<LOGWINDOW>"));
@@ -282,6 +285,7 @@ std::shared_ptr<SearchWindowController> QFAppDelegate::createSearchWindowControl
     }
 
     controller->setDelegate(this);
+    installMainMenu(controller->getWindow());
     mInternals->mSessionWindowControllersArray.push_back(controller);
     controller->showWindow();
     return controller;
@@ -368,7 +372,9 @@ bool QFAppDelegate::applicationShouldTerminate() const
 
 void QFAppDelegate::quitMainLoop()
 {
-    QCoreApplication::quit();
+    // Not quit(): that first asks every window to close, and a changed session's question would then hold up an
+    // end that is already decided.
+    QCoreApplication::exit(0);
 }
 
 SError QFAppDelegate::handleEvent(const CEvent* event)
@@ -394,6 +400,28 @@ CommandChannel* QFAppDelegate::getCommandChannel() const
 CColorRegistry* QFAppDelegate::getColorRegistry() const
 {
     return mInternals->mColorRegistry;
+}
+
+QMenuBar* QFAppDelegate::installMainMenu(QWidget& window) const
+{
+    // Qt on Linux shows a menu bar only inside a window: each window gets a bar of its own over the same menus.
+    auto* bar = new QMenuBar(&window);
+    bar->setObjectName(QStringLiteral("mainMenu"));
+    // Before the launch made them there are none.
+    if (mInternals->mMainMenu != nullptr)
+        bar->addActions(mInternals->mMainMenu->actions());
+    if (QLayout* layout = window.layout())
+        layout->setMenuBar(bar);
+    return bar;
+}
+
+void QFAppDelegate::setUpFileMenu()
+{
+    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("fileMenuTitle").getCString().getBytes());
+    QAction* quit = menu->addAction(sGetString("quitMenuItemTitle").getCString().getBytes(), [this] { terminate(); });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // From every window of the program, the log window's too.
+    quit->setShortcutContext(Qt::ApplicationShortcut);
 }
 
 void QFAppDelegate::setUpDatabaseMenu()

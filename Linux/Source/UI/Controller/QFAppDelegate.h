@@ -28,6 +28,7 @@ class CThreadX;
 class LogWindowController;
 class QMenu;
 class QMenuBar;
+class QWidget;
 class SearchWindowController;
 class SessionWindowController;
 struct QFAppDelegateInternals;
@@ -140,8 +141,12 @@ public:
     SError handleEvent(const CEvent* event) override;
 
     LogWindowController* getLogWindowController() const;
-    // The shared menus: the window menu with the log window's item; the commands' menus come with them.
+    // The shared menus: the file menu with Quit (Ctrl+Q, the end of the run), the database menu and the window menu
+    // with the log window's item; the commands' menus come with them. Never shown itself.
     QMenuBar* getMainMenu() const;
+    // Gives the window a menu bar of its own over the shared menus, at the top of its layout; a window adds its own
+    // menus to the bar it gets.
+    QMenuBar* installMainMenu(QWidget& window) const;
     CommandChannel* getCommandChannel() const;
     CColorRegistry* getColorRegistry() const;
 
@@ -150,6 +155,7 @@ protected:
     virtual void quitMainLoop();
 
 private:
+    void setUpFileMenu();
     void setUpDatabaseMenu();
 
     QFAppDelegateInternals* mInternals;

@@ -16,13 +16,13 @@
 #include "CLogFile.h"
 #include "CLogServices.h"
 #include "CMediaAssetArray.h"
-#include "CMediaStartUp.h"
 #include "CRecentItemsRegistry.h"
 #include "CSearchSession.h"
 #include "CrashReporterSupport.h"
 #include "Database/CDatabaseUI.h"
 #include "Database/EmptyDatabaseWindowController.h"
 #include "KeyMap.h"
+#include "MediaAssetsColumnSettings.h"
 #include "QFAudioWaveformOverviewView.h"
 #include "StringsTable.h"
 #include "Application/TextDisplayWindowController.h"
@@ -116,7 +116,8 @@ void SRNAppDelegate::applicationDidFinishLaunching()
 
 void SRNAppDelegate::startupCompletion()
 {
-    CMediaStartUp::run();
+    // Before any window asks for its columns or searches them.
+    sSetupMetadata();
     std::vector<std::unique_ptr<CThreadX>> actions;
     actions.push_back(std::make_unique<CAudioPluginRegistryFindPluginsThread>(CThreadX::kFlagPostEvents, nullptr));
     actions.push_back(std::make_unique<CDatabaseStartLoadingLocalDatabaseThread>());
