@@ -147,6 +147,9 @@ void sInitLAMEAudioCodecEncodingSettings(CAudioCodecEncodingSettings* settings)
 
 void sMakeLegalLAMEFormat(const CAudioCodecEncodingSettings& settings, CAudioTrackMediaInfo& info)
 {
+    // The encoder takes one or two channels: more are mixed down to stereo on the way.
+    if (info.getChannelCount() > 2)
+        info.setChannels(2);
     CLAMEAudioCodecEncodingSettings record;
     sGetLAMEAudioCodecEncodingSettings(record, info.getCodecSettings());
     if (info.getSampleRate(false) == 0.0f)

@@ -52,7 +52,6 @@ SError CMediaFile::prepareForRead()
 SError CMediaFile::readAudioData(UInt32 track, CAudioData& audioData, const SMPUReadRequest& request)
 {
     CAudioCodec* codec = getAudioCodec(track);
-    AssertNotNil(codec);
     if (codec == nullptr)
         return kParameterError;
 
@@ -105,10 +104,12 @@ SError CMediaFile::completeWriting(UInt32& nameIndex)
 
 // MARK: Formats
 
+// A file read since it was identified can hold fewer tracks or codecs than its description: the reader answers
+// without formats or data, and its item fails.
+
 TPtrArray<CAudioTrackMediaInfo*> CMediaFile::getDecodingAudioTrackMediaInfos(UInt32 track)
 {
     CAudioCodec* codec = getAudioCodec(track);
-    AssertNotNil(codec);
     if (codec == nullptr)
         return TPtrArray<CAudioTrackMediaInfo*>();
 
@@ -118,7 +119,6 @@ TPtrArray<CAudioTrackMediaInfo*> CMediaFile::getDecodingAudioTrackMediaInfos(UIn
 void CMediaFile::setDecodingAudioTrackMediaInfo(UInt32 track, const CAudioTrackMediaInfo& info)
 {
     CAudioCodec* codec = getAudioCodec(track);
-    AssertNotNil(codec);
     if (codec != nullptr)
         codec->setDecodingAudioTrackMediaInfo(info);
 }

@@ -311,6 +311,9 @@ void CDitheringAudioMPU::setAudioTrackInFormat(UInt32 input, const CAudioTrackMe
 void CDitheringAudioMPU::setAudioTrackOutFormat(UInt32 output, const CAudioTrackMediaInfo& info)
 {
     mInternals->mOutputFormat = info;
+    // Only the bits change: the source must deliver the channels and rate given, or a converter comes between.
+    mInternals->mInputFormat.setChannels(info.getChannels());
+    mInternals->mInputFormat.setSampleRate(info.getSampleRate(false));
 }
 
 void CDitheringAudioMPU::logInstance(UInt32 kind, UInt32 index, UInt32 indent)

@@ -303,7 +303,7 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
 
     const CAudioTrackMediaInfo* outputTrack = record.mOutputTrack;
     SChain chain{mOutputUnit, sGetProcessingBits(record),
-                 CProcessingServices::calculateProcessingChannels(asset, 0, settings.mFileMediaInfo, 0),
+                 CProcessingServices::calculateProcessingChannels(asset, 0, record.mOutputFormat, 0),
                  CProcessingServices::calculateProcessingSampleRate(asset, 0, record.mOutputFormat, 0,
                                                                     record.mOutputSampleRate),
                  record.mOutputSampleRate};

@@ -5,6 +5,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CAutoExtenderAudioMPUs.h"
 #include "CConverterAudioMPU.h"
+#include "CErrorRegistry.h"
 #include "CFileMediaInfo.h"
 #include "CFileReaderInputUnit.h"
 #include "CFileWriterFileInfo.h"
@@ -128,6 +129,19 @@ SError sConnectThroughConverter(const CAudioTrackMediaInfo& s, const CAudioTrack
     return kNoError;
 }
 
+// The side that offers nothing is outside data or the writer's limits, not a broken precondition: the item fails.
+SError sFailEmptyLink(bool isSourceEmpty, const char* method)
+{
+    logErrorCode(kProcessingNoFormatToConnectError, CString("connecting MPUs"), "CProcessingServices", method,
+                 __LINE__);
+    CLogServices::logMessage(CString(isSourceEmpty ? "\tThe source offers no format." :
+                                                     "\tThe destination accepts no format."));
+    return kProcessingNoFormatToConnectError;
+}
+
+const bool sIsErrorRegistered =
+        (CErrorRegistry::registerMessage(kProcessingNoFormatToConnectError, CString("No format to connect")), true);
+
 const CAudioTrackMediaInfo& sGetDestinationTrack(const CFileMediaInfo& destination, UInt32 track, const char* method)
 {
     if (track >= destination.getAudioTrackMediaInfoCount())
@@ -164,7 +178,8 @@ SError CProcessingServices::connectAudioMPUs(CMPU* source, UInt32 sourceOutput, 
             return kNoError;
         }
     }
-    AssertFailIf(offered.isEmpty() || accepted.isEmpty());
+    if (offered.isEmpty() || accepted.isEmpty())
+        return sFailEmptyLink(offered.isEmpty(), __func__);
 
     return sConnectThroughConverter(*offered[0], *accepted[0], sourceSide, destinationSide, defaults);
 }
@@ -232,7 +247,8 @@ SError CProcessingServices::connectVideoMPUs(CMPU* source, UInt32 sourceOutput, 
     AssertNotNil(source);
     AssertNotNil(destination);
     TPtrArray<CVideoTrackMediaInfo*> offered = source->getVideoTrackOutFormats(sourceOutput);
-    AssertFailIf(offered.isEmpty());
+    if (offered.isEmpty())
+        return sFailEmptyLink(true, __func__);
     CVideoTrackMediaInfo format(nullptr);
     format = *offered[0];
     format.setFrameRate(frameRate);

@@ -25,6 +25,9 @@ class COutputUnitMPU;
 class CString;
 struct CExtendAudioForTailsSettings;
 
+// A link's side without any format: a source whose content gives none, or a writer that takes none of the track.
+constexpr SError kProcessingNoFormatToConnectError = makeError('PrSv', 1);
+
 class CProcessingServices {
 public:
     // -20.0: not set, the rate follows the source and the destination.

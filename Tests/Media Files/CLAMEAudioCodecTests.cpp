@@ -178,6 +178,24 @@ TEST(CLAMEAudioCodecTests, MakingFormatsLegal)
     }
 }
 
+// The encoder takes one or two channels: a track of more, as a 5.1 source's "as the source" gives, becomes stereo,
+// so that the encoder has a format to offer and the pipeline mixes down to it.
+TEST(CLAMEAudioCodecTests, MakingFormatsLegalBoundsTheChannelsToStereo)
+{
+    std::unique_ptr<CAudioCodecEncodingSettings> settings(
+            CAudioCodecRegistry::createAudioCodecEncodingSettings('LAME'));
+    ASSERT_NE(settings, nullptr);
+    CLAMEAudioCodec codec;
+    for (UInt16 channels : {1, 2, 3, 6, 8})
+        for (Float32 sampleRate : {0.0f, 48000.0f}) {
+            CAudioTrackMediaInfo& track = sTrack(sampleRate, channels);
+            CAudioCodec::makeLegal(*settings, track);
+            UInt16 legal = std::min<UInt16>(channels, 2);
+            EXPECT_EQ(track.getChannelCount(), legal) << channels << " at " << sampleRate;
+            EXPECT_EQ(codec.getEncodingAudioTrackMediaInfos(track).getCount(), 1u) << channels;
+        }
+}
+
 TEST(CLAMEAudioCodecTests, RegistrationAndMenus)
 {
     EXPECT_EQ(CAudioCodecRegistry::getEncoderNameForID('LAME'), CString("L.A.M.E. (Mono, Stereo)"));

@@ -238,3 +238,18 @@ TEST(CDitheringAudioMPUTests, ItOffersLittleEndianIntegers)
     EXPECT_EQ(unit.getAudioTrackInFormats(0)[0]->getBitDepth(), 24);
     EXPECT_EQ(unit.getAudioTrackOutFormats(0)[0]->getBitDepth(), 16);
 }
+
+// The unit changes only the width: once its output is linked, what it takes has that output's channels and rate, so
+// that a mono source ahead of a stereo output is linked through a converter.
+TEST(CDitheringAudioMPUTests, ItTakesTheChannelsAndRateOfItsLinkedOutput)
+{
+    CDitheringAudioMPU unit('POW2', 24, 16, 44100.0f);
+    CAudioTrackMediaInfo stereo(nullptr);
+    stereo = *unit.getAudioTrackOutFormats(0)[0];
+    stereo.setChannels(2);
+    unit.setAudioTrackOutFormat(0, stereo);
+    const CAudioTrackMediaInfo& taken = *unit.getAudioTrackInFormats(0)[0];
+    EXPECT_EQ(taken.getChannelCount(), 2);
+    EXPECT_EQ(taken.getSampleRate(false), 44100.0f);
+    EXPECT_EQ(taken.getBitDepth(), 24);
+}

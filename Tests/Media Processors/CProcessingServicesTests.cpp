@@ -185,6 +185,30 @@ TEST(CProcessingServicesTests, AFailedLinkLogsBothFormatsAndLeavesNoUnit)
     EXPECT_THAT(sDescribe(sink), ElementsAre(EndsWith(" Unconnected")));
 }
 
+// A source whose file gives no format, or a writer that takes none of the track, fails the link, not the process.
+TEST(CProcessingServicesTests, ASideWithoutFormatsFailsTheLinkAndIsLogged)
+{
+    const struct {
+        std::vector<SFormat> mOffered, mAccepted;
+        const char* mSide;
+    } kCases[] = {{{}, {SFormat()}, "The source offers no format."},
+                  {{SFormat()}, {}, "The destination accepts no format."},
+                  {{}, {}, "The source offers no format."}};
+    for (const auto& testCase : kCases) {
+        SMPUEvents events;
+        auto source = std::make_unique<CFormatSourceMPU>(events, testCase.mOffered);
+        CFormatSinkMPU sink(events, testCase.mAccepted);
+        SLogRecorder recorder;
+        EXPECT_EQ(CProcessingServices::connectAudioMPUs(source.get(), 0, &sink, 0, 16, 2, 44100.0f, 0.0f, 0.0f),
+                  kProcessingNoFormatToConnectError)
+                << testCase.mSide;
+        EXPECT_EQ(SLogRecorder::countErrors("when connecting MPUs, in connectAudioMPUs()"), 1u) << testCase.mSide;
+        ASSERT_FALSE(SLogRecorder::getMessages().empty());
+        EXPECT_THAT(SLogRecorder::getMessages().back(), EndsWith(std::string("\t") + testCase.mSide));
+        EXPECT_THAT(sDescribe(sink), ElementsAre(EndsWith(" Unconnected")));
+    }
+}
+
 TEST(CProcessingServicesTests, ProcessingFormatsFollowTheSourceAndTheDestination)
 {
     CMultiFileMediaInfo source;
