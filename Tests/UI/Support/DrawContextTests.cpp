@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QTextLayout>
+
+#include <vector>
 
 namespace {
 
@@ -119,11 +123,36 @@ TEST(ResourcesTests, AnImageIsDecodedOnceAndItsCopiesStayApart)
     EXPECT_EQ(Resources::getImage("NoImage", nullptr).pixel(0, 0), pixel);
 }
 
+namespace {
+
+// Whether a font of the tests' set draws every character of the text, rather than a missing glyph's box.
+bool sHasGlyphsFor(const char* text, const QFont& font)
+{
+    QTextLayout layout(QString::fromUtf8(text), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            if (glyph == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 // Texts laid out once and drawn again and again leave the pixels of each text drawn afresh at its baseline, at
-// fractional places and in each alignment, the second time as the first.
+// fractional places and in each alignment, the second time as the first. The boxes step down by tenths of a pixel,
+// so that a baseline off by a fraction (a fallback font's taller ascent) crosses a pixel's rounding somewhere.
 TEST(DrawContextTests, PainterTextDrawsAsAFreshlyShapedLine)
 {
+    // The CJK text falls back to a font of its own, the same one on every machine.
+    ASSERT_TRUE(sHasGlyphsFor("\u65e5\u672c\u8a9e", QFont(QStringLiteral("DejaVu Sans"))));
+    std::vector<Host::SRect> boxes = {{0, 0, 280, 18}};
+    for (int tenth = 0; tenth < 10; tenth++)
+        boxes.push_back({3.25, 10.0 + tenth / 10.0, 250.5, 17.3});
     const char* texts[] = {"door_metal_077777.wav", "WAVE", "0:00:00", "fl\u00e9che \u00e0 ffi", "a", "a\nb\rc\td",
                            "line\u2028separated\u2029paragraph", "\u05e9\u05dc\u05d5\u05dd take 2",
                            "\u0645\u0631\u062d\u0628\u0627", "\u65e5\u672c\u8a9e.wav"};
@@ -132,7 +161,7 @@ TEST(DrawContextTests, PainterTextDrawsAsAFreshlyShapedLine)
     for (const SDrawFont& font : {SDrawFont{"DejaVu Sans", 10}, SDrawFont{"DejaVu Sans", 13, true}})
         for (const char* text : texts)
             for (DrawContext::ETextAlignment alignment : alignments)
-                for (const Host::SRect& box : {Host::SRect{0, 0, 280, 18}, Host::SRect{3.25, 10.5, 250.5, 17.3}}) {
+                for (const Host::SRect& box : boxes) {
                     QFont qFont(QString::fromStdString(font.mFamily));
                     qFont.setPointSizeF(font.mPointSize);
                     qFont.setBold(font.mIsBold);
@@ -160,7 +189,7 @@ TEST(DrawContextTests, PainterTextDrawsAsAFreshlyShapedLine)
                             context.setFillColor({0, 0, 0, 1});
                             context.drawText(text, font, box, alignment);
                         }
-                        EXPECT_EQ(drawn, fresh) << text << " " << alignment << " " << round;
+                        EXPECT_EQ(drawn, fresh) << text << " " << alignment << " " << box.mY << " " << round;
                     }
                 }
 }

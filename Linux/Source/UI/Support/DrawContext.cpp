@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
+#include <QTextLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -30,6 +31,18 @@ QFont sQFont(const SDrawFont& font)
     qFont.setBold(font.mIsBold);
     qFont.setItalic(font.mIsItalic);
     return qFont;
+}
+
+// How far the top of the text, laid out as a static text lays it out (leading included), stands above its first
+// baseline.
+double sLaidOutAscent(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    return line.ascent() + std::max(0.0, line.leading());
 }
 
 // The metrics of the fonts last measured with, and the widths of the texts measured in each: views measure the
@@ -71,17 +84,24 @@ public:
             entry->second = mMetrics.horizontalAdvance(QString::fromStdString(text));
         return entry->second;
     }
-    // The text laid out once in the font: a list's columns repeat the same few texts row after row, and shaping a
-    // text costs as much as drawing it.
-    const QStaticText& getStaticText(const std::string& text)
+    // A text laid out once in the font, and how far above its baseline stands its top, where a laid out text is
+    // drawn from: the ascent of the tallest font its line falls back to, a CJK font's often above the font's own.
+    struct SLine {
+        QStaticText mText;
+        double mAscent = 0.0;
+    };
+    // A list's columns repeat the same few texts row after row, and shaping a text costs as much as drawing it.
+    const SLine& getLine(const std::string& text)
     {
-        if (mStaticTexts.size() >= kMaxStaticTexts)
-            mStaticTexts.clear();
-        auto [entry, isNew] = mStaticTexts.try_emplace(text);
+        if (mLines.size() >= kMaxLines)
+            mLines.clear();
+        auto [entry, isNew] = mLines.try_emplace(text);
         if (isNew) {
-            entry->second.setText(QString::fromStdString(text));
-            entry->second.setTextFormat(Qt::PlainText);
-            entry->second.prepare(QTransform(), mQFont);
+            QString line = QString::fromStdString(text);
+            entry->second.mText.setText(line);
+            entry->second.mText.setTextFormat(Qt::PlainText);
+            entry->second.mText.prepare(QTransform(), mQFont);
+            entry->second.mAscent = sLaidOutAscent(line, mQFont);
         }
         return entry->second;
     }
@@ -89,7 +109,7 @@ public:
 private:
     static constexpr size_t kMaxFonts = 8;
     static constexpr size_t kMaxWidths = 4096;
-    static constexpr size_t kMaxStaticTexts = 2048;
+    static constexpr size_t kMaxLines = 2048;
 
     bool isFor(const SDrawFont& font) const
     {
@@ -101,7 +121,7 @@ private:
     QFont mQFont;
     QFontMetricsF mMetrics;
     std::unordered_map<std::string, double> mWidths;
-    std::unordered_map<std::string, QStaticText> mStaticTexts;
+    std::unordered_map<std::string, SLine> mLines;
 };
 
 // Where a line of the text in the metrics' font starts in the box: its left edge and its baseline.
@@ -424,8 +444,8 @@ void PainterDrawContext::drawText(const std::string& text, const SDrawFont& font
         mPainter.drawText(QPointF(origin.mX, origin.mY), QString::fromStdString(text));
         return;
     }
-    const QStaticText& line = metrics.getStaticText(text);
-    mPainter.drawStaticText(QPointF(origin.mX, origin.mY - metrics.getMetrics().ascent()), line);
+    const STextMetrics::SLine& line = metrics.getLine(text);
+    mPainter.drawStaticText(QPointF(origin.mX, origin.mY - line.mAscent), line.mText);
 }
 
 void PainterDrawContext::drawBitmap(const CBitmap& bitmap, const Host::SRect& rect)
