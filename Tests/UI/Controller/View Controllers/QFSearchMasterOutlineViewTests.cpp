@@ -283,6 +283,29 @@ TEST_F(QFSearchMasterOutlineViewTests, TheListsEventsBecomeOutlineOperations)
     EXPECT_EQ(view().handleEvent(CEvent('XXXX')), kNoError);
 }
 
+// The list was laid out while Recent Searches was empty, as in a new window: the first search opens the heading,
+// shows its row selected alone and its assets; choosing the library row again shows the library's.
+TEST_F(QFSearchMasterOutlineViewTests, TheFirstSearchShowsItsRowSelectedAndTheLibraryRowShowsItsAssetsAgain)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    std::vector<CMediaAsset*> assets = sAddAssets(foley, 3);
+    expandRow(topRow(0));
+    QModelIndex recentSearches = view().indexForItem(topRow(8));
+    EXPECT_FALSE(view().model()->hasChildren(recentSearches));
+    selectRows({childRow(0, 0)});
+    ASSERT_EQ(mListener.mHeard.back(), "show 3");
+
+    mSearchSession->addRecentSearch(CString("door"), sArray({assets[1]}));
+    EXPECT_TRUE(view().model()->hasChildren(recentSearches));
+    EXPECT_TRUE(view().isExpanded(recentSearches));
+    ASSERT_EQ(view().selectedItems().size(), 1);
+    EXPECT_EQ(view().itemForIndex(view().selectedItems()[0]), childRow(8, 0));
+    EXPECT_EQ(mListener.mHeard.back(), "show 1");
+
+    selectRows({childRow(0, 0)});
+    EXPECT_EQ(mListener.mHeard.back(), "show 3");
+}
+
 TEST_F(QFSearchMasterOutlineViewTests, CellsShowTheListsValuesMarksAndToolTips)
 {
     CMediaAssetLibrary* foley = sAddLibrary("Line\nbreak %@");

@@ -210,6 +210,8 @@ void OutlineViewItem::setChildItems(const SOutlineViewDataSourceItem* items, siz
             dropped.push_back(std::move(child));
     }
     mNeedsDataReload = false;
+    // An item that had no children when first asked (an empty heading) may have some now: asked again.
+    mContainer = EContainer::kUnknown;
 }
 
 void OutlineViewItem::insertChildItems(size_t row, std::vector<std::unique_ptr<OutlineViewItem>>& items)
