@@ -1,6 +1,7 @@
 #include "QFAppDelegate.h"
 
 #include "AlertService.h"
+#include "CApplication.h"
 #include "CApplicationInfo.h"
 #include "CAudioConvertSession.h"
 #include "CAudioEditSession.h"
@@ -47,6 +48,9 @@ namespace {
 
 // How often an end asked for during a database read or write looks again.
 constexpr int kTerminateRetryMilliseconds = 50;
+
+// The reporting mode that shows reports nowhere but in the log file.
+constexpr SInt32 kReportingModeLogFileOnly = 2;
 
 // How far a new window moves from one it would cover exactly.
 constexpr int kCascadeOffset = 22;
@@ -360,6 +364,9 @@ void QFAppDelegate::terminate()
     }
 
     mInternals->mApplicationShouldTerminate = true;
+    // Nobody is there to answer from here on (a job stopped as its window goes reports it): reports go to the log
+    // file alone, and no alert holds up the end.
+    gErrorReportingMode = kReportingModeLogFileOnly;
     CDatabase::stopBackgroundAnalysis();
     CDatabase::saveIfModified();
     quitMainLoop();

@@ -1,5 +1,6 @@
 #include "TerminationSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -26,7 +27,8 @@ void CTerminationSignals::install(std::function<void()> onSignal)
     if (pipe2(sPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
 
-    auto* notifier = new QSocketNotifier(sPipe[0], QSocketNotifier::Read);
+    // The application's child, so that it goes with it rather than outlive the loop it belongs to.
+    auto* notifier = new QSocketNotifier(sPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [onSignal = std::move(onSignal)] {
         char bytes[16];
         while (read(sPipe[0], bytes, sizeof(bytes)) > 0) {
