@@ -6,14 +6,13 @@
 
 #include "ProgramRunner.h"
 #include "SEnvironmentScope.h"
-#include "STemporaryFolder.h"
+#include "SProgramHome.h"
 #include "UITestPrograms.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 namespace {
@@ -28,18 +27,6 @@ const char* const kRunCapturingErrors = "import subprocess, sys\n"
         "    sys.exit(99)\n"
         "sys.stdout.write(r.stderr.decode('utf-8', 'replace'))\n"
         "sys.exit(r.returncode & 0xff)\n";
-
-// The scripts' reading of the program's log in the folder `logs`: its text so far, empty before there is one.
-#define SONARIUM_LOG_READER \
-        "def log():\n" \
-        "    try:\n" \
-        "        for name in os.listdir(logs):\n" \
-        "            if name.startswith('Sonarium ') and ' crash ' not in name:\n" \
-        "                with open(os.path.join(logs, name), 'rb') as f:\n" \
-        "                    return f.read().decode('utf-8', 'replace')\n" \
-        "    except OSError:\n" \
-        "        pass\n" \
-        "    return ''\n"
 
 // Starts the program, waits until its log holds the line and not the absent text (or 120 s pass), optionally runs a second command while
 // the first runs (its status on the first line of output), then sends SIGTERM and passes on the first's status.
@@ -68,74 +55,13 @@ const char* const kRunUntilLogLine = "import os, signal, subprocess, sys, time\n
         "    p.kill()\n"
         "    sys.exit(98)\n";
 
-// Starts the program and follows a plan, one step a line: "wait TEXT" until its log holds the text, "run ARGV"
-// (the words separated by \x1f; its status printed), "term" (SIGTERM). Then passes on the program's status; 97
-// when a text never came (printed), 98 when the program did not end.
-const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
-        "logs, plan = sys.argv[1], sys.argv[2].split('\\n')\n"
-        "p = subprocess.Popen(sys.argv[3:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
-        "deadline = time.time() + 120\n"
-        SONARIUM_LOG_READER
-        "for step in plan:\n"
-        "    verb, _, argument = step.partition(' ')\n"
-        "    if verb == 'wait':\n"
-        "        while argument not in log():\n"
-        "            if p.poll() is not None or time.time() > deadline:\n"
-        "                print('never logged: ' + argument)\n"
-        "                if p.poll() is None:\n"
-        "                    p.kill()\n"
-        "                p.wait()\n"
-        "                sys.exit(97)\n"
-        "            time.sleep(0.05)\n"
-        "    elif verb == 'run':\n"
-        "        print(subprocess.run(argument.split('\\x1f'), timeout=60).returncode)\n"
-        "    elif verb == 'term':\n"
-        "        p.send_signal(signal.SIGTERM)\n"
-        "try:\n"
-        "    sys.exit(p.wait(timeout=60) & 0xff)\n"
-        "except subprocess.TimeoutExpired:\n"
-        "    p.kill()\n"
-        "    sys.exit(98)\n";
-
 const char* const kAcceptLicence = "import os, plistlib, sys\n"
         "os.makedirs(os.path.dirname(sys.argv[1]), exist_ok=True)\n"
         "with open(sys.argv[1], 'wb') as f:\n"
         "    plistlib.dump({'licenseAgreementVersion3.5.1Viewed': 1}, f, fmt=plistlib.FMT_BINARY)\n";
 
-std::string sRead(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-class SonariumProgramTests : public testing::Test {
+class SonariumProgramTests : public testing::Test, protected SProgramHome {
 protected:
-    SonariumProgramTests() :
-            mEnvironment({{"HOME", mHome.mPath.c_str()}, {"XDG_CONFIG_HOME", nullptr}, {"XDG_DATA_HOME", nullptr},
-                    {"XDG_STATE_HOME", nullptr}, {"XDG_CACHE_HOME", nullptr},
-                    {"XDG_RUNTIME_DIR", mRuntime.c_str()}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr},
-                    {"QT_QPA_PLATFORM", nullptr}, {"VST_PATH", mPlugins.c_str()}, {"LV2_PATH", mPlugins.c_str()},
-                    {"ASAN_OPTIONS", "detect_leaks=0"}})
-    {
-        fs::create_directories(mRuntime);
-        fs::permissions(mRuntime, fs::perms::owner_all);
-        fs::create_directories(mPlugins);
-    }
-
-    std::string getLogsFolder() const { return mHome.mPath + "/.local/state/Logs"; }
-
-    // The one log of this program's runs.
-    std::string findLog() const
-    {
-        std::error_code error;
-        for (const fs::directory_entry& entry : fs::directory_iterator(getLogsFolder(), error)) {
-            std::string name = entry.path().filename().string();
-            if ((name.rfind("Sonarium ", 0) == 0) && (name.find(" crash ") == std::string::npos))
-                return entry.path().string();
-        }
-        return {};
-    }
-
     void acceptLicence() const
     {
         ASSERT_EQ(sRunPython(kAcceptLicence, {mHome.mPath + "/.config/Sonarium/org.sonarium.Sonarium.plist"}), 0);
@@ -155,11 +81,7 @@ protected:
     // The program offscreen, driven by the test script, through the plan; its exit status.
     int runScripted(const std::string& script, const std::vector<std::string>& plan, std::string* output)
     {
-        SEnvironmentScope scripted{{"QT_QPA_PLATFORM", "offscreen"}, {"SONARIUM_TEST_SCRIPT", script.c_str()}};
-        std::string steps;
-        for (const std::string& step : plan)
-            steps += (steps.empty() ? "" : "\n") + step;
-        return sRunProgram({"python3", "-c", kRunPlan, getLogsFolder(), steps, SONARIUM_PROGRAM}, output);
+        return SProgramHome::runScripted(SONARIUM_PROGRAM, script, plan, output);
     }
 
     // A folder of WAVE files made by sox, named "<prefix>1.wav" and on; its path.
@@ -173,13 +95,6 @@ protected:
                               std::to_string(200 * index)}), 0);
         return folder;
     }
-
-    std::string getDatabasePath() const { return mHome.mPath + "/.local/share/Quillfen/Asset Database.qfdb"; }
-
-    STemporaryFolder mHome{"SonariumHome"};
-    std::string mRuntime = mHome.mPath + "/run";
-    std::string mPlugins = mHome.mPath + "/no-plugins";
-    SEnvironmentScope mEnvironment;
 };
 
 TEST_F(SonariumProgramTests, WithoutADisplayItSaysSoInOneLineAndLeavesNoLog)
@@ -208,7 +123,7 @@ TEST_F(SonariumProgramTests, OffscreenItWritesTheHeaderEndsOnSIGTERMAndTheNextRu
     EXPECT_EQ(runUntil("Displaying what to do dialog..."), 0);
     std::string logPath = findLog();
     ASSERT_NE(logPath, "");
-    std::string log = sRead(logPath);
+    std::string log = sReadFile(logPath);
     std::regex header("[^\\n]* Product: Sonarium [^\\n]+\\n"
                       "[^\\n]* System Info\\n"
                       "[^\\n]* \\tSystem Version: [^\\n]*\\n"
@@ -224,7 +139,7 @@ TEST_F(SonariumProgramTests, OffscreenItWritesTheHeaderEndsOnSIGTERMAndTheNextRu
 
     std::ofstream(logPath, std::ios::app) << "a line of the run before\n";
     EXPECT_EQ(runUntil("Displaying what to do dialog...", {}, nullptr, "a line of the run before"), 0);
-    EXPECT_EQ(sRead(findLog()).find("a line of the run before"), std::string::npos);
+    EXPECT_EQ(sReadFile(findLog()).find("a line of the run before"), std::string::npos);
 }
 
 TEST_F(SonariumProgramTests, ADatabaseCutInHalfIsReportedAndLeftAsItWas)
@@ -237,7 +152,7 @@ TEST_F(SonariumProgramTests, ADatabaseCutInHalfIsReportedAndLeftAsItWas)
     std::string half = std::string("bplist00\xd3\x01\x02\x03\x04\x05\x06", 15);
     std::ofstream(database, std::ios::binary) << half;
     EXPECT_EQ(runUntil("*** ERROR ***"), 0);
-    EXPECT_EQ(sRead(database), half);
+    EXPECT_EQ(sReadFile(database), half);
 }
 
 TEST_F(SonariumProgramTests, ALaterStartHandsItsRequestToTheRunningInstance)
@@ -248,7 +163,7 @@ TEST_F(SonariumProgramTests, ALaterStartHandsItsRequestToTheRunningInstance)
             mHome.mPath + "/b.wav";
     EXPECT_EQ(runUntil("Writing out app location", second, &output), 0);
     EXPECT_EQ(output, "0\n");
-    EXPECT_NE(sRead(findLog()).find("Finder CM Event"), std::string::npos);
+    EXPECT_NE(sReadFile(findLog()).find("Finder CM Event"), std::string::npos);
 }
 
 TEST_F(SonariumProgramTests, AStartWithoutADisplayStillReachesTheRunningInstance)
@@ -288,11 +203,11 @@ TEST_F(SonariumProgramTests, AFirstRunImportsTheChosenFolderThenADroppedOneAndCl
     std::string output;
     // Closing the last window ends the run by itself.
     EXPECT_EQ(runScripted(script, {"wait Test script: close SearchWindow"}, &output), 0) << output;
-    std::string log = sRead(findLog());
+    std::string log = sReadFile(findLog());
     EXPECT_NE(log.find("User selected Import Folders."), std::string::npos);
     EXPECT_NE(log.find("Test script: " + sListsStep("First Sounds", 3)), std::string::npos);
     EXPECT_NE(log.find("Test script: " + sListsStep("Second Sounds", 2)), std::string::npos);
-    std::string database = sRead(getDatabasePath());
+    std::string database = sReadFile(getDatabasePath());
     for (const char* name : {"Tone A1.wav", "Tone A2.wav", "Tone A3.wav", "Tone B1.wav", "Tone B2.wav"})
         EXPECT_NE(database.find(name), std::string::npos) << name;
 }
@@ -309,10 +224,10 @@ TEST_F(SonariumProgramTests, AfterASkippedFirstRunALaterStartsImportCommandImpor
                       &output),
             0) << output;
     EXPECT_EQ(output, "0\n");
-    std::string log = sRead(findLog());
+    std::string log = sReadFile(findLog());
     EXPECT_NE(log.find("User selected Skip Importing."), std::string::npos);
     EXPECT_NE(log.find("QFAppDelegate - performAction: Import to Database"), std::string::npos);
-    std::string database = sRead(getDatabasePath());
+    std::string database = sReadFile(getDatabasePath());
     for (const char* name : {"Tone 1.wav", "Tone 2.wav", "Tone 3.wav"})
         EXPECT_NE(database.find(name), std::string::npos) << name;
 }
@@ -330,7 +245,7 @@ TEST_F(SonariumProgramTests, AnOpenedFolderAndTheEditCommandLogTheirActionsAndIm
                       &output),
             0) << output;
     EXPECT_EQ(output, "0\n0\n");
-    std::string log = sRead(findLog());
+    std::string log = sReadFile(findLog());
     EXPECT_EQ(log.find("User chose new library name"), std::string::npos);
     EXPECT_EQ(log.find("LibraryNameForImportWindow"), std::string::npos);
     // Nothing came in, so nothing is saved.

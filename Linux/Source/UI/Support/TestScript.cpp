@@ -6,26 +6,65 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
+// Qt's own entry (QtGui exports it for its test library): a key press is offered to the shortcuts first, as the
+// window system's keys are, before it reaches a widget.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                                const QString& text, bool autorep, ushort count);
+
 namespace {
+
+using FAction = std::function<void()>;
 
 // How often a waiting step looks again: far below a user's pace, far above the loop's own.
 constexpr int kPollMilliseconds = 10;
 
+// How far into a row's cell a click lands at the most.
+constexpr int kRowClickInset = 24;
+// A step waiting this long is reported once, with what is shown, for the driver's account of a run that stalls.
+constexpr qint64 kReportWaitMilliseconds = 15000;
+// The rows an item view's reading and waiting look at: a test's lists are far shorter.
+constexpr int kRowLimit = 5000;
+// Between a row's text and the column to act on.
+const QString kColumnSeparator = QStringLiteral(" @ ");
+
 void sLog(const QString& text)
 {
     CLogServices::logMessage(CString("Test script: ") + CString(text.toUtf8().constData()));
+}
+
+// A title as a user reads it: without its mnemonic marks and the shortcut text after a tab.
+QString sPlainTitle(const QString& title)
+{
+    return title.section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).trimmed();
 }
 
 // What a user can reach: every shown window, or only the modal one while it is up.
@@ -35,41 +74,229 @@ bool sIsReachable(const QWidget* window)
     return window->isVisible() && ((modal == nullptr) || (modal == window));
 }
 
+QList<QWidget*> sReachableWindows()
+{
+    QList<QWidget*> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (sIsReachable(window))
+            windows.push_back(window);
+    return windows;
+}
+
 QWidget* sFindShownWindow(const QString& name)
 {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (sIsReachable(window) && (window->objectName() == name))
+    for (QWidget* window : sReachableWindows())
+        if (window->objectName() == name)
             return window;
     return nullptr;
 }
 
-// "WINDOW/VIEW ..." names an item view with a model in a shown window.
-QAbstractItemView* sFindShownView(const QString& step)
+// "WINDOW/NAME REST": a shown widget of that object name in a reachable window (the window itself for its own
+// name), and what follows the first space.
+struct SAddress {
+    QWidget* mWindow = nullptr;
+    QWidget* mWidget = nullptr;
+    QString mName;
+    QString mRest;
+};
+
+SAddress sResolve(const QString& argument)
 {
-    QWidget* window = sFindShownWindow(step.section(QLatin1Char('/'), 0, 0));
-    auto* view = (window != nullptr) ? window->findChild<QAbstractItemView*>(
-            step.section(QLatin1Char('/'), 1).section(QLatin1Char(' '), 0, 0)) : nullptr;
-    return ((view != nullptr) && (view->model() != nullptr)) ? view : nullptr;
+    SAddress address;
+    QString target = argument.section(QLatin1Char(' '), 0, 0);
+    address.mRest = argument.section(QLatin1Char(' '), 1);
+    address.mName = target.section(QLatin1Char('/'), 1);
+    address.mWindow = sFindShownWindow(target.section(QLatin1Char('/'), 0, 0));
+    if (address.mWindow == nullptr)
+        return address;
+    if (address.mName == address.mWindow->objectName())
+        address.mWidget = address.mWindow;
+    for (QWidget* widget : address.mWindow->findChildren<QWidget*>(address.mName))
+        if (widget->isVisible() && (widget->window() == address.mWindow)) {
+            address.mWidget = widget;
+            break;
+        }
+    return address;
 }
 
-// Depth first, as the rows show when every one is open.
-QModelIndex sFindRow(const QAbstractItemModel& model, const QModelIndex& parent, const QString& text)
+// Depth first, as the rows show when every one is open; the column's text equals or (not exact) holds the text.
+QModelIndex sFindRow(const QAbstractItemModel& model, const QModelIndex& parent, const QString& text, int column,
+                     bool isExact, int& budget)
 {
-    for (int row = 0; row < model.rowCount(parent); row++) {
-        QModelIndex index = model.index(row, 0, parent);
-        if (index.data(Qt::DisplayRole).toString() == text)
+    for (int row = 0; (row < model.rowCount(parent)) && (budget-- > 0); row++) {
+        QModelIndex index = model.index(row, column, parent);
+        QString shown = index.data(Qt::DisplayRole).toString();
+        if (isExact ? (shown == text) : shown.contains(text))
             return index;
-        if (QModelIndex found = sFindRow(model, index, text); found.isValid())
+        if (QModelIndex found = sFindRow(model, model.index(row, 0, parent), text, column, isExact, budget);
+                found.isValid())
             return found;
     }
     return {};
 }
 
+QModelIndex sFindRow(const QAbstractItemModel& model, const QString& text, int column = 0, bool isExact = true)
+{
+    int budget = kRowLimit;
+    return sFindRow(model, QModelIndex(), text, column, isExact, budget);
+}
+
+QHeaderView* sHeaderOf(QAbstractItemView& view)
+{
+    if (auto* tree = qobject_cast<QTreeView*>(&view))
+        return tree->header();
+    // A table's columns are titled by its horizontal header; its vertical one numbers the rows.
+    if (auto* table = qobject_cast<QTableView*>(&view))
+        return table->horizontalHeader();
+    return view.findChild<QHeaderView*>();
+}
+
+// The header's titles of the shown sections, in the order they show.
+QStringList sHeaderTitles(QAbstractItemView& view)
+{
+    QStringList titles;
+    QHeaderView* header = sHeaderOf(view);
+    if ((header == nullptr) || header->isHidden())
+        return titles;
+    for (int visual = 0; visual < header->count(); visual++) {
+        int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            titles.push_back(view.model()->headerData(logical, header->orientation()).toString());
+    }
+    return titles;
+}
+
+// The column of a header title; the first for none.
+int sColumnTitled(QAbstractItemView& view, const QString& title)
+{
+    // No title is the first column, not one whose title is empty (a check box's).
+    if (title.isEmpty())
+        return 0;
+    QHeaderView* header = sHeaderOf(view);
+    for (int logical = 0; (header != nullptr) && (logical < header->count()); logical++)
+        if (view.model()->headerData(logical, header->orientation()).toString() == title)
+            return logical;
+    return -1;
+}
+
+// A row's shown columns' texts, and its children's after it, each line prefixed by its depth.
+void sAddRowLines(QAbstractItemView& view, const QModelIndex& parent, const QString& indent, QStringList& lines)
+{
+    QAbstractItemModel& model = *view.model();
+    QHeaderView* header = sHeaderOf(view);
+    int columns = model.columnCount(parent);
+    for (int row = 0; (row < model.rowCount(parent)) && (lines.size() < kRowLimit); row++) {
+        QStringList texts;
+        for (int visual = 0; visual < std::max(columns, 1); visual++) {
+            int column = (header != nullptr) ? header->logicalIndex(visual) : visual;
+            if ((column >= 0) && ((header == nullptr) || !header->isSectionHidden(column) || (visual == 0)))
+                texts.push_back(model.index(row, column, parent).data(Qt::DisplayRole).toString());
+        }
+        lines.push_back(indent + texts.join(QStringLiteral(" | ")));
+        sAddRowLines(view, model.index(row, 0, parent), indent + QStringLiteral("> "), lines);
+    }
+}
+
+int sCountRows(const QAbstractItemModel& model, const QModelIndex& parent)
+{
+    int count = model.rowCount(parent);
+    for (int row = 0, rows = count; (row < rows) && (count < kRowLimit); row++)
+        count += sCountRows(model, model.index(row, 0, parent));
+    return count;
+}
+
+// The text a widget shows of its own; none for a container.
+bool sOwnText(const QWidget& widget, QString& text)
+{
+    if (auto* label = qobject_cast<const QLabel*>(&widget))
+        text = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(&widget))
+        text = sPlainTitle(button->text());
+    else if (auto* field = qobject_cast<const QLineEdit*>(&widget))
+        text = field->text();
+    else if (auto* combo = qobject_cast<const QComboBox*>(&widget))
+        text = combo->currentText();
+    else if (auto* edit = qobject_cast<const QTextEdit*>(&widget))
+        text = edit->toPlainText();
+    else if (auto* plain = qobject_cast<const QPlainTextEdit*>(&widget))
+        text = plain->toPlainText();
+    else if (auto* box = qobject_cast<const QGroupBox*>(&widget))
+        text = box->title();
+    else
+        return false;
+    return true;
+}
+
+// A widget's text, or its shown descendants' texts joined for a container.
+QString sWidgetText(const QWidget& widget)
+{
+    QString text;
+    if (sOwnText(widget, text))
+        return text;
+    QStringList parts;
+    for (QWidget* child : widget.findChildren<QWidget*>())
+        if (child->isVisible() && sOwnText(*child, text) && !text.isEmpty())
+            parts.push_back(text);
+    return parts.join(QStringLiteral(" | "));
+}
+
+// The row that shows exactly the text in one of its columns, as a user picks a row out by what it shows.
+QModelIndex sFindRowShowing(const QAbstractItemModel& model, const QString& text)
+{
+    for (int column = 0; column < model.columnCount(); column++)
+        if (QModelIndex found = sFindRow(model, text, column); found.isValid())
+            return found;
+    return {};
+}
+
+bool sViewShows(QAbstractItemView& view, const QString& text)
+{
+    if (view.model() == nullptr)
+        return false;
+    for (const QString& title : sHeaderTitles(view))
+        if (title.contains(text))
+            return true;
+    for (int column = 0; column < view.model()->columnCount(); column++)
+        if (sFindRow(*view.model(), text, column, false).isValid())
+            return true;
+    return false;
+}
+
+bool sWindowShows(QWidget& window, const QString& text)
+{
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.push_front(&window);
+    for (QWidget* widget : widgets) {
+        if (!widget->isVisible())
+            continue;
+        QString shown;
+        if (sOwnText(*widget, shown) && shown.contains(text))
+            return true;
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget); (view != nullptr) && sViewShows(*view, text))
+            return true;
+    }
+    return false;
+}
+
+bool sIsAlert(const QWidget& window)
+{
+    return (qobject_cast<const QMessageBox*>(&window) != nullptr) ||
+            window.objectName().contains(QStringLiteral("Alert"), Qt::CaseInsensitive);
+}
+
+QWidget* sFindShownAlert(const QString& text = {})
+{
+    for (QWidget* window : sReachableWindows())
+        if (sIsAlert(*window) && (text.isEmpty() || sWindowShows(*window, text)))
+            return window;
+    return nullptr;
+}
+
 QAbstractButton* sFindButton(QWidget* window, const QString& name)
 {
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        QString title = button->text().remove(QLatin1Char('&'));
-        if (button->isVisible() && button->isEnabled() && ((button->objectName() == name) || (title == name)))
+        if (button->isVisible() && button->isEnabled() &&
+                ((button->objectName() == name) || (sPlainTitle(button->text()) == name)))
             return button;
     }
     return nullptr;
@@ -77,19 +304,59 @@ QAbstractButton* sFindButton(QWidget* window, const QString& name)
 
 QAbstractButton* sFindShownButton(const QString& name)
 {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (sIsReachable(window))
-            if (QAbstractButton* button = sFindButton(window, name))
-                return button;
+    for (QWidget* window : sReachableWindows())
+        if (QAbstractButton* button = sFindButton(window, name))
+            return button;
     return nullptr;
 }
 
 QFileDialog* sFindShownFilePanel()
 {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (auto* panel = qobject_cast<QFileDialog*>(window); (panel != nullptr) && sIsReachable(panel))
+    for (QWidget* window : sReachableWindows())
+        if (auto* panel = qobject_cast<QFileDialog*>(window))
             return panel;
     return nullptr;
+}
+
+// The item at the path of titles among the actions, each menu on the way readied as when it opens.
+QAction* sFindMenuItem(QList<QAction*> actions, const QStringList& path)
+{
+    QAction* found = nullptr;
+    for (const QString& title : path) {
+        found = nullptr;
+        for (QAction* action : actions)
+            if (!action->isSeparator() && action->isVisible() && (sPlainTitle(action->text()) == title)) {
+                found = action;
+                break;
+            }
+        if (found == nullptr)
+            return nullptr;
+        actions.clear();
+        if (QMenu* menu = found->menu()) {
+            Q_EMIT menu->aboutToShow();
+            actions = menu->actions();
+        }
+    }
+    return found;
+}
+
+QMenuBar* sMenuBarOf(QWidget& window)
+{
+    for (QMenuBar* bar : window.findChildren<QMenuBar*>())
+        if (bar->window() == &window)
+            return bar;
+    return nullptr;
+}
+
+QAction* sFindWindowMenuItem(QWidget& window, const QString& path)
+{
+    QMenuBar* bar = sMenuBarOf(window);
+    return (bar != nullptr) ? sFindMenuItem(bar->actions(), path.split(QLatin1Char('/'))) : nullptr;
+}
+
+QString sMenuItemLine(const QAction& item)
+{
+    return sPlainTitle(item.text()) + (item.isEnabled() ? QStringLiteral(" (enabled)") : QStringLiteral(" (disabled)"));
 }
 
 void sDrop(QWidget* window, const QString& path)
@@ -103,6 +370,201 @@ void sDrop(QWidget* window, const QString& path)
     QCoreApplication::sendEvent(window, &drop);
 }
 
+// Presses and releases at the point, twice for a double click, as the window system delivers them.
+// What the toolkit does for a real press before delivering it (a sent event is not spontaneous, so it does not):
+// the first widget from the one under the pointer up that takes focus by clicks gets it.
+void sGiveFocusForClick(QWidget* widget, const QPoint& point)
+{
+    widget->window()->activateWindow();
+    QWidget* under = widget->childAt(point);
+    for (QWidget* candidate = (under != nullptr) ? under : widget; candidate != nullptr;
+         candidate = candidate->isWindow() ? nullptr : candidate->parentWidget())
+        if (candidate->isEnabled() && ((candidate->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus)) {
+            candidate->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+}
+
+void sClickAt(QWidget* widget, const QPoint& point, bool isDouble)
+{
+    sGiveFocusForClick(widget, point);
+    QPointer<QWidget> guard(widget);
+    QPointF global = widget->mapToGlobal(QPointF(point));
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        if (guard == nullptr)
+            return;
+        QMouseEvent event(type, QPointF(point), guard->window()->mapFromGlobal(global), global, Qt::LeftButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(guard, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (isDouble) {
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+}
+
+// The text a key types: printable keys and the few controls a field takes, none with a command modifier.
+QString sKeyText(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    switch (key) {
+        case Qt::Key_Return: return QStringLiteral("\r");
+        case Qt::Key_Enter: return QStringLiteral("\r");
+        case Qt::Key_Tab: return QStringLiteral("\t");
+        case Qt::Key_Backspace: return QStringLiteral("\b");
+        case Qt::Key_Escape: return QStringLiteral("\x1b");
+        default: break;
+    }
+    if ((key < Qt::Key_Space) || (key > 0xffff))
+        return {};
+    QChar character(key);
+    return QString((modifiers & Qt::ShiftModifier) ? character.toUpper() : character.toLower());
+}
+
+// Where keys go: the open pop-up's focus, or the focus widget, or the active window, as the toolkit's own key
+// dispatch finds it.
+QWidget* sKeyReceiver()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return (popup->focusWidget() != nullptr) ? popup->focusWidget() : popup;
+    QWidget* active = QApplication::activeWindow();
+    if ((active == nullptr) || !sIsReachable(active))
+        return nullptr;
+    return (QApplication::focusWidget() != nullptr) ? QApplication::focusWidget() : active;
+}
+
+void sPressKey(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QPointer<QWidget> receiver = sKeyReceiver();
+    if (receiver == nullptr)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    if (!qt_sendShortcutOverrideEvent(receiver, press.timestamp(), key, modifiers, text, false, 1))
+        QApplication::sendEvent(receiver, &press);
+    if (receiver != nullptr) {
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(receiver, &release);
+    }
+}
+
+// The window to type into, activated first when the windows have none active (offscreen, a window shown by the
+// program is not always made active).
+bool sHasKeyReceiver()
+{
+    if (sKeyReceiver() != nullptr)
+        return true;
+    QList<QWidget*> windows = sReachableWindows();
+    if (QWidget* modal = QApplication::activeModalWidget())
+        modal->activateWindow();
+    else if (!windows.isEmpty())
+        windows.front()->activateWindow();
+    return false;
+}
+
+// A combo box's item, a pop-up button's menu item or a tab view's tab, chosen as a user does.
+FAction sPickAction(QWidget* widget, const QString& item)
+{
+    QPointer<QWidget> guard(widget);
+    if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        int index = combo->findText(item);
+        if ((index >= 0) && combo->isEnabled())
+            return [guard, index] {
+                if (auto* combo = qobject_cast<QComboBox*>(guard.data())) {
+                    combo->setCurrentIndex(index);
+                    Q_EMIT combo->activated(index);
+                    Q_EMIT combo->textActivated(combo->itemText(index));
+                }
+            };
+    } else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        for (int index = 0; index < tabs->count(); index++)
+            if ((sPlainTitle(tabs->tabText(index)) == item) && tabs->isTabEnabled(index))
+                return [guard, index] {
+                    if (auto* tabs = qobject_cast<QTabWidget*>(guard.data()))
+                        tabs->setCurrentIndex(index);
+                };
+    } else if (auto* button = qobject_cast<QPushButton*>(widget); (button != nullptr) && (button->menu() != nullptr)) {
+        Q_EMIT button->menu()->aboutToShow();
+        QPointer<QAction> action = sFindMenuItem(button->menu()->actions(), item.split(QLatin1Char('/')));
+        if ((action != nullptr) && action->isEnabled() && button->isEnabled())
+            return [action] { if (action != nullptr) action->trigger(); };
+    }
+    return {};
+}
+
+void sAddMenuLines(QMenu& menu, const QString& name, QStringList& lines)
+{
+    Q_EMIT menu.aboutToShow();
+    for (QAction* child : menu.actions())
+        if (!child->isSeparator() && child->isVisible())
+            lines.push_back(name + QStringLiteral(" item = ") + sMenuItemLine(*child));
+}
+
+// The lines a reading logs.
+QStringList sReadLines(QWidget* window, QWidget* widget, const QString& name)
+{
+    QStringList lines;
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget); (view != nullptr) && (view->model() != nullptr)) {
+        lines.push_back(QStringLiteral("%1 = %2 rows").arg(name).arg(sCountRows(*view->model(), QModelIndex())));
+        lines.push_back(name + QStringLiteral(" header = ") + sHeaderTitles(*view).join(QStringLiteral(" | ")));
+        QStringList rows;
+        sAddRowLines(*view, QModelIndex(), QString(), rows);
+        for (const QString& row : rows)
+            lines.push_back(name + QStringLiteral(" row = ") + row);
+    } else if (widget != nullptr) {
+        lines.push_back(name + QStringLiteral(" = ") + sWidgetText(*widget));
+        // The choices of a pop-up.
+        if (auto* button = qobject_cast<QPushButton*>(widget); (button != nullptr) && (button->menu() != nullptr))
+            sAddMenuLines(*button->menu(), name, lines);
+        if (auto* combo = qobject_cast<QComboBox*>(widget))
+            for (int index = 0; index < combo->count(); index++)
+                lines.push_back(name + QStringLiteral(" item = ") + combo->itemText(index));
+    } else if (QAction* item = sFindWindowMenuItem(*window, name)) {
+        lines.push_back(name + QStringLiteral(" = ") + sMenuItemLine(*item));
+        if (QMenu* menu = item->menu())
+            sAddMenuLines(*menu, name, lines);
+    }
+    return lines;
+}
+
+// Every shown window's picture, named by the journey, the moment and the window.
+void sSnap(const QString& name)
+{
+    QString folder = qEnvironmentVariable("SONARIUM_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QString journey = qEnvironmentVariable("SONARIUM_JOURNEY", QStringLiteral("journey"));
+    QSet<QString> taken;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible() || (qobject_cast<QMenu*>(window) != nullptr))
+            continue;
+        QString windowName = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className()) :
+                                                              window->objectName();
+        QString unique = windowName;
+        for (int index = 2; taken.contains(unique); index++)
+            unique = windowName + QString::number(index);
+        taken.insert(unique);
+        window->grab().save(folder + QLatin1Char('/') + journey + QLatin1Char('-') + name + QLatin1Char('-') +
+                            unique + QStringLiteral(".png"));
+    }
+}
+
+QString sAlertLine(QWidget& alert)
+{
+    if (auto* box = qobject_cast<QMessageBox*>(&alert)) {
+        QStringList buttons;
+        for (QAbstractButton* button : box->buttons())
+            buttons.push_back(sPlainTitle(button->text()));
+        return box->text() + QStringLiteral(" / ") + box->informativeText() + QStringLiteral(" [") +
+                buttons.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    return sWidgetText(alert);
+}
+
 class CTestScriptRunner : public QObject {
 public:
     explicit CTestScriptRunner(const QString& script) : QObject(qApp)
@@ -114,62 +576,249 @@ public:
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] { tryStep(); });
         timer->start(kPollMilliseconds);
+        mWaiting.start();
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Paint) && watched->isWidgetType()) {
-            QWidget* window = static_cast<QWidget*>(watched)->window();
-            QString name = window->objectName();
-            if (!name.isEmpty() && !mPainted.contains(name)) {
-                mPainted.insert(name);
-                // Queued: the paint of every widget of the window is done when it runs.
-                QMetaObject::invokeMethod(this, [name] { sLog(name + QStringLiteral(" painted")); },
-                        Qt::QueuedConnection);
-            }
-        }
+        if ((event->type() == QEvent::Paint) && watched->isWidgetType())
+            notePainted(static_cast<QWidget*>(watched)->window());
+        // An alert hidden may be deleted, and a later one made where it was.
+        if ((event->type() == QEvent::Hide) && watched->isWidgetType())
+            mAlertsSeen.remove(static_cast<QWidget*>(watched));
         return false;
     }
 
 private:
-    // The step's action, when what it acts on is shown: run from the loop, never inside this timer's call, so that
-    // a modal run it starts still lets the next steps come.
-    std::function<void()> findAction(const QString& step)
+    void notePainted(QWidget* window)
     {
-        QString verb = step.section(QLatin1Char(' '), 0, 0);
-        QString rest = step.section(QLatin1Char(' '), 1);
-        if (verb == QStringLiteral("click")) {
-            QPointer<QAbstractButton> button = sFindShownButton(rest);
-            if (button != nullptr)
-                return [button] { if (button != nullptr) button->click(); };
-        } else if (verb == QStringLiteral("choose")) {
-            QPointer<QFileDialog> panel = sFindShownFilePanel();
-            if (panel != nullptr)
-                return [panel, rest] {
-                    if (panel == nullptr)
-                        return;
-                    // Typed in full into the name field, as a user may: the panel takes a file and a folder alike,
-                    // wherever it shows.
-                    if (auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                        field->setText(rest);
-                    // Confirmed as its button does: through the dialog's own accept.
-                    static_cast<QDialog*>(panel.data())->accept();
-                };
-        } else if (verb == QStringLiteral("drop")) {
-            QPointer<QWidget> window = sFindShownWindow(rest.section(QLatin1Char(' '), 0, 0));
-            QString path = rest.section(QLatin1Char(' '), 1);
-            if (window != nullptr)
-                return [window, path] { if (window != nullptr) sDrop(window, path); };
-        } else if (verb == QStringLiteral("close")) {
-            QPointer<QWidget> window = sFindShownWindow(rest);
-            if (window != nullptr)
-                return [window] { if (window != nullptr) window->close(); };
-        } else if (verb == QStringLiteral("find")) {
-            QAbstractItemView* view = sFindShownView(rest);
-            if ((view != nullptr) && sFindRow(*view->model(), QModelIndex(), rest.section(QLatin1Char(' '), 1)).isValid())
-                return [] {};
+        QString name = window->objectName();
+        if (!name.isEmpty() && !mPainted.contains(name)) {
+            mPainted.insert(name);
+            // Queued: the paint of every widget of the window is done when it runs.
+            QMetaObject::invokeMethod(this, [name] { sLog(name + QStringLiteral(" painted")); },
+                    Qt::QueuedConnection);
         }
+        if (sIsAlert(*window) && !mAlertsSeen.contains(window)) {
+            mAlertsSeen.insert(window);
+            QPointer<QWidget> alert(window);
+            QMetaObject::invokeMethod(this, [alert] {
+                if (alert != nullptr)
+                    sLog(QStringLiteral("alert shown: ") + sAlertLine(*alert));
+            }, Qt::QueuedConnection);
+        }
+    }
+
+    // A step's action, when what it acts on is shown: run from the loop, never inside this timer's call, so that
+    // a modal run it starts still lets the next steps come. Nothing while it is not yet possible.
+    FAction findAction(const QString& verb, const QString& rest)
+    {
+        using FFinder = FAction (CTestScriptRunner::*)(const QString&);
+        static const QHash<QString, FFinder> sFinders = {
+                {QStringLiteral("click"), &CTestScriptRunner::findClick},
+                {QStringLiteral("dclick"), &CTestScriptRunner::findDoubleClick},
+                {QStringLiteral("select"), &CTestScriptRunner::findSelect},
+                {QStringLiteral("pick"), &CTestScriptRunner::findPick},
+                {QStringLiteral("menu"), &CTestScriptRunner::findMenu},
+                {QStringLiteral("type"), &CTestScriptRunner::findType},
+                {QStringLiteral("key"), &CTestScriptRunner::findKey},
+                {QStringLiteral("choose"), &CTestScriptRunner::findChoose},
+                {QStringLiteral("drop"), &CTestScriptRunner::findDrop},
+                {QStringLiteral("find"), &CTestScriptRunner::findFind},
+                {QStringLiteral("wait"), &CTestScriptRunner::findWait},
+                {QStringLiteral("alert"), &CTestScriptRunner::findAlert},
+                {QStringLiteral("wait-alert"), &CTestScriptRunner::findAlert},
+                {QStringLiteral("answer"), &CTestScriptRunner::findAnswer},
+                {QStringLiteral("read"), &CTestScriptRunner::findRead},
+                {QStringLiteral("snap"), &CTestScriptRunner::findSnap},
+                {QStringLiteral("shown"), &CTestScriptRunner::findShown},
+                {QStringLiteral("gone"), &CTestScriptRunner::findGone},
+                {QStringLiteral("close"), &CTestScriptRunner::findClose}};
+        auto finder = sFinders.find(verb);
+        return (finder != sFinders.end()) ? (this->*finder.value())(rest) : FAction();
+    }
+
+    FAction findClick(const QString& rest)
+    {
+        if (!rest.contains(QLatin1Char('/'))) {
+            QPointer<QAbstractButton> button = sFindShownButton(rest);
+            return (button != nullptr) ? FAction([button] { if (button != nullptr) button->click(); }) : FAction();
+        }
+        SAddress address = sResolve(rest);
+        QPointer<QWidget> widget = address.mWidget;
+        if ((widget == nullptr) || !widget->isEnabled())
+            return {};
+        if (auto* button = qobject_cast<QAbstractButton*>(widget.data()))
+            return [button = QPointer<QAbstractButton>(button)] { if (button != nullptr) button->click(); };
+        return [widget] { if (widget != nullptr) sClickAt(widget, widget->rect().center(), false); };
+    }
+
+    FAction findRowClick(const QString& rest, bool isDouble)
+    {
+        SAddress address = sResolve(rest);
+        auto* view = qobject_cast<QAbstractItemView*>(address.mWidget);
+        if ((view == nullptr) || (view->model() == nullptr) || !view->isEnabled())
+            return {};
+        QString text = address.mRest.section(kColumnSeparator, 0, 0);
+        int column = sColumnTitled(*view, address.mRest.section(kColumnSeparator, 1));
+        QPersistentModelIndex index = (column >= 0) ? sFindRowShowing(*view->model(), text) : QModelIndex();
+        if (!index.isValid())
+            return {};
+        QPointer<QAbstractItemView> guard(view);
+        return [guard, index, column, isDouble] {
+            if ((guard == nullptr) || !index.isValid())
+                return;
+            QModelIndex cell = index.sibling(index.row(), column);
+            if (auto* tree = qobject_cast<QTreeView*>(guard.data()))
+                for (QModelIndex parent = cell.parent(); parent.isValid(); parent = parent.parent())
+                    tree->expand(parent);
+            guard->scrollTo(cell);
+            // Near the start of the cell, where its picture and text are, as a user aims: a name cell's buttons sit
+            // at its far end.
+            QRect rect = guard->visualRect(cell);
+            sClickAt(guard->viewport(), QPoint(rect.left() + std::min(rect.width() / 4, kRowClickInset),
+                                               rect.center().y()), isDouble);
+        };
+    }
+
+    FAction findDoubleClick(const QString& rest) { return findRowClick(rest, true); }
+
+    FAction findSelect(const QString& rest) { return findRowClick(rest, false); }
+
+    FAction findPick(const QString& rest)
+    {
+        SAddress address = sResolve(rest);
+        return (address.mWidget != nullptr) ? sPickAction(address.mWidget, address.mRest) : FAction();
+    }
+
+    FAction findMenu(const QString& rest)
+    {
+        QWidget* window = sFindShownWindow(rest.section(QLatin1Char(' '), 0, 0));
+        QPointer<QAction> item = (window != nullptr) ? sFindWindowMenuItem(*window, rest.section(QLatin1Char(' '), 1)) :
+                                                       nullptr;
+        if ((item == nullptr) || !item->isEnabled() || (item->menu() != nullptr))
+            return {};
+        return [item] { if (item != nullptr) item->trigger(); };
+    }
+
+    FAction findType(const QString& rest)
+    {
+        if (!sHasKeyReceiver() || (QApplication::focusWidget() == nullptr))
+            return {};
+        return [rest] {
+            for (QChar character : rest)
+                sPressKey(character.toUpper().unicode(), Qt::NoModifier, QString(character));
+        };
+    }
+
+    FAction findKey(const QString& rest)
+    {
+        QKeySequence sequence = QKeySequence::fromString(rest, QKeySequence::PortableText);
+        if (sequence.isEmpty() || !sHasKeyReceiver())
+            return {};
+        return [sequence] {
+            for (int index = 0; index < sequence.count(); index++) {
+                QKeyCombination combination = sequence[index];
+                int key = combination.key();
+                sPressKey(key, combination.keyboardModifiers(), sKeyText(key, combination.keyboardModifiers()));
+            }
+        };
+    }
+
+    FAction findChoose(const QString& rest)
+    {
+        QPointer<QFileDialog> panel = sFindShownFilePanel();
+        if (panel == nullptr)
+            return {};
+        return [panel, rest] {
+            if (panel == nullptr)
+                return;
+            // Typed in full into the name field, as a user may: the panel takes a file and a folder alike,
+            // wherever it shows.
+            if (auto* field = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                field->setText(rest);
+            // Confirmed as its button does: through the dialog's own accept.
+            static_cast<QDialog*>(panel.data())->accept();
+        };
+    }
+
+    FAction findDrop(const QString& rest)
+    {
+        QPointer<QWidget> window = sFindShownWindow(rest.section(QLatin1Char(' '), 0, 0));
+        QString path = rest.section(QLatin1Char(' '), 1);
+        if (window == nullptr)
+            return {};
+        return [window, path] { if (window != nullptr) sDrop(window, path); };
+    }
+
+    FAction findFind(const QString& rest)
+    {
+        SAddress address = sResolve(rest);
+        auto* view = qobject_cast<QAbstractItemView*>(address.mWidget);
+        if ((view == nullptr) || (view->model() == nullptr) || !sFindRowShowing(*view->model(), address.mRest).isValid())
+            return {};
+        return [] {};
+    }
+
+    FAction findWait(const QString& rest)
+    {
+        for (QWidget* window : sReachableWindows())
+            if (sWindowShows(*window, rest))
+                return [] {};
         return {};
+    }
+
+    FAction findAlert(const QString& rest)
+    {
+        QPointer<QWidget> alert = sFindShownAlert(rest);
+        if (alert == nullptr)
+            return {};
+        return [alert] {
+            if (alert != nullptr)
+                sLog(QStringLiteral("alert = ") + sAlertLine(*alert));
+        };
+    }
+
+    FAction findAnswer(const QString& rest)
+    {
+        QWidget* alert = sFindShownAlert();
+        QPointer<QAbstractButton> button = (alert != nullptr) ? sFindButton(alert, rest) : nullptr;
+        return (button != nullptr) ? FAction([button] { if (button != nullptr) button->click(); }) : FAction();
+    }
+
+    FAction findRead(const QString& rest)
+    {
+        SAddress address = sResolve(rest);
+        if (address.mWindow == nullptr)
+            return {};
+        QStringList lines = sReadLines(address.mWindow, address.mWidget, address.mName);
+        if (lines.isEmpty())
+            return {};
+        return [lines] {
+            for (const QString& line : lines)
+                sLog(QStringLiteral("read ") + line);
+        };
+    }
+
+    FAction findSnap(const QString& rest)
+    {
+        return [rest] { sSnap(rest); };
+    }
+
+    FAction findShown(const QString& rest)
+    {
+        return (sFindShownWindow(rest) != nullptr) ? FAction([] {}) : FAction();
+    }
+
+    FAction findGone(const QString& rest)
+    {
+        return (sFindShownWindow(rest) == nullptr) ? FAction([] {}) : FAction();
+    }
+
+    FAction findClose(const QString& rest)
+    {
+        QPointer<QWidget> window = sFindShownWindow(rest);
+        return (window != nullptr) ? FAction([window] { if (window != nullptr) window->close(); }) : FAction();
     }
 
     void tryStep()
@@ -177,17 +826,39 @@ private:
         if (mNext >= mSteps.size())
             return;
         QString step = mSteps[mNext];
-        std::function<void()> action = findAction(step);
-        if (!action)
+        FAction action = findAction(step.section(QLatin1Char(' '), 0, 0), step.section(QLatin1Char(' '), 1));
+        if (!action) {
+            reportLongWait(step);
             return;
+        }
         mNext++;
+        mWaiting.restart();
+        mIsWaitReported = false;
         sLog(step);
         QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+        if (mNext == mSteps.size())
+            QMetaObject::invokeMethod(this, [] { sLog(QStringLiteral("all steps taken")); }, Qt::QueuedConnection);
+    }
+
+    void reportLongWait(const QString& step)
+    {
+        if (mIsWaitReported || (mWaiting.elapsed() < kReportWaitMilliseconds))
+            return;
+        mIsWaitReported = true;
+        QStringList shown;
+        for (QWidget* window : sReachableWindows())
+            shown.push_back(window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className()) :
+                                                             window->objectName());
+        sLog(QStringLiteral("still waiting to take: ") + step + QStringLiteral("; reachable: ") +
+             shown.join(QStringLiteral(", ")));
     }
 
     QStringList mSteps;
     qsizetype mNext = 0;
     QSet<QString> mPainted;
+    QSet<QWidget*> mAlertsSeen;
+    QElapsedTimer mWaiting;
+    bool mIsWaitReported = false;
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 MediaAssetProcessorProgressWindow::MediaAssetProcessorProgressWindow(QWidget* parent) :
         MediaAssetProcessorProgressWindow(parent, "MediaAssetProcessorUI", "statusMessageTextFormat")
 {
+    setObjectName(QStringLiteral("MediaAssetProcessorProgressWindow"));
 }
 
 MediaAssetProcessorProgressWindow::MediaAssetProcessorProgressWindow(QWidget* parent, const char* stringsTable,
