@@ -7,7 +7,13 @@ real, to the end of the search window's first paint, which the program's log tel
 set (wall time from the start of the process). 100,000 assets: under 3.5 s. 1,000,000 assets: within 1.0 s of the
 floor, the splash's 3.0 s or the launch's two jobs alone (the plug-in scan of ApplicationStartBenchmarks.cpp and
 the database benchmark's sDatabaseLoad) if longer, measured in the same run, turn by turn with the launches. The
-home is one for every launch, so that all but the first find the plug-ins' stored results, as a user's do."""
+home is one for every launch, so that all but the first find the plug-ins' stored results, as a user's do.
+
+A launch to a listed library: the same launches, their script selecting the first library's row in the search
+window's master list and waiting until the asset list shows the file name the builder gives every asset (wall time
+from the start of the process to the log line of that wait), against the database's load alone (sDatabaseLoad),
+turn by turn: within the splash's 3.0 s, or 1.1 times the load if that is longer. The builder spreads its assets
+over ten libraries, so the library listed holds a tenth of them: 100,000 assets of the larger database."""
 
 import os
 import plistlib
@@ -21,11 +27,18 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 import benchlib  # noqa: E402
 
-PAINTED = b"Test script: SearchWindow painted"
+PAINTED = "SearchWindow painted"
 # A smoke run's database benchmark makes a thousand assets for either size.
 SIZES = (1000,) if benchlib.SMOKE else (100000, 1000000)
 SPLASH = 3.0
 WITHIN = 1.0
+# The database benchmark's builder (SBenchmarkDatabase.h): its libraries, named "Library N", share the assets
+# alike, and every asset's one file has this name.
+LIBRARIES = 10
+ASSET_FILE = "Sound.wav"
+LISTED_WITHIN = 1.1
+PAINT_JOB = "launch to the search window's first paint, %d assets"
+LISTED_JOB = "launch to the search window listing a library of %d assets by name, %d assets"
 
 
 def sonarium():
@@ -79,18 +92,18 @@ class Launcher:
             os.remove(self.database)
         os.link(database, self.database)
 
-    def launch(self):
-        """Seconds from the start of the process to the end of the search window's first paint; None when it did
-        not come within a minute."""
+    def launch(self, steps=(), until=PAINTED):
+        """Seconds from the start of the process to the log line of the test script's event or step (by default the
+        end of the search window's first paint), the steps given run; None when it did not come within a minute."""
         shutil.rmtree(self.logs, ignore_errors=True)
         before = os.stat(self.database)
-        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", SONARIUM_TEST_SCRIPT="")
+        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", SONARIUM_TEST_SCRIPT="\n".join(steps))
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             environment.pop(name, None)
         start = time.perf_counter()
         process = subprocess.Popen([self.program], env=environment, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        painted = self.wait_for_paint(process, start)
+        painted = self.wait_for_line(process, start, ("Test script: " + until).encode())
         process.send_signal(signal.SIGTERM)
         try:
             process.wait(timeout=120)
@@ -104,7 +117,7 @@ class Launcher:
             painted = None
         return painted
 
-    def wait_for_paint(self, process, start):
+    def wait_for_line(self, process, start, line):
         seen = b""
         stream = None
         try:
@@ -112,14 +125,14 @@ class Launcher:
                 if stream is None:
                     stream = self.open_log()
                 if stream is not None:
-                    seen = seen[-len(PAINTED):] + stream.read()
-                    if PAINTED in seen:
+                    seen = seen[-len(line):] + stream.read()
+                    if line in seen:
                         return time.perf_counter() - start
                 time.sleep(0.002)
         finally:
             if stream is not None:
                 stream.close()
-        print("no first paint of the search window", file=sys.stderr)
+        print("no log line %r" % line.decode(), file=sys.stderr)
         return None
 
     def open_log(self):
@@ -137,12 +150,60 @@ def seconds_of(program, filter_regex):
     return benchlib.entry_seconds(next(iter(entries.values()))) if entries else None
 
 
+def first_paints(launcher, work):
+    for count in SIZES:
+        launcher.use(os.path.join(work, "Benchmark Database %d.qfdb" % count))
+
+        def launch():
+            return {"launch": launcher.launch()}
+
+        def jobs():
+            return {"scan": seconds_of("UIBenchmarks", "^sLaunchPluginScan"),
+                    "load": seconds_of("MediaModelBenchmarks", "^sDatabaseLoad/%d(/|$)" % count)}
+
+        rounds = 1 if benchlib.SMOKE else (benchlib.LONG_ROUNDS if count > 100000 else benchlib.ROUNDS)
+        measured = benchlib.interleaved(rounds, launch, jobs)
+        ours = measured.get("launch")
+        scan, load = measured.get("scan"), measured.get("load")
+        floor = max(SPLASH, scan + load) if (scan is not None and load is not None) else None
+        note = "scan %.3f s, load %.3f s" % (scan, load) if floor is not None else "jobs not measured"
+        if count < 1000000:
+            benchlib.row(PAINT_JOB % count, ours, ceiling=3.5, note=note)
+        else:
+            benchlib.row(PAINT_JOB % count, ours, floor + WITHIN if floor is not None else None, goal=1.0,
+                         reference_name="max(3.0 s, scan + sDatabaseLoad) + 1.0 s", note=note)
+
+
+def listed_library(launcher, work):
+    """The launch to the first library listed by name, a user's first click: on the larger database that library
+    holds 100,000 assets."""
+    for count in SIZES:
+        launcher.use(os.path.join(work, "Benchmark Database %d.qfdb" % count))
+        steps = ("select SearchWindow/searchMasterOutlineView Library 0 (%d)" % (count // LIBRARIES),
+                 "find SearchWindow/mediaAssetsOutlineView " + ASSET_FILE)
+
+        def launch():
+            return {"launch": launcher.launch(steps, until=steps[-1])}
+
+        def load():
+            return {"load": seconds_of("MediaModelBenchmarks", "^sDatabaseLoad/%d(/|$)" % count)}
+
+        rounds = 1 if benchlib.SMOKE else (benchlib.LONG_ROUNDS if count > 100000 else benchlib.ROUNDS)
+        measured = benchlib.interleaved(rounds, launch, load)
+        load_seconds = measured.get("load")
+        bound = max(SPLASH, LISTED_WITHIN * load_seconds) if load_seconds is not None else None
+        benchlib.row(LISTED_JOB % (count // LIBRARIES, count), measured.get("launch"), bound, goal=1.0,
+                     reference_name="max(3.0 s, 1.1 x sDatabaseLoad)",
+                     note="load %.3f s" % load_seconds if load_seconds is not None else "load not measured")
+
+
 def launches():
     program = sonarium()
     if program is None:
         for count in SIZES:
-            benchlib.row("launch to the search window's first paint, %d assets" % count, None,
-                         note="no Sonarium in the tree: not measured")
+            benchlib.row(PAINT_JOB % count, None, note="no Sonarium in the tree: not measured")
+        for count in SIZES:
+            benchlib.row(LISTED_JOB % (count // LIBRARIES, count), None, note="no Sonarium in the tree: not measured")
         return
     work = tempfile.mkdtemp(prefix="sonarium-launch-bench-")
     try:
@@ -158,29 +219,8 @@ def launches():
         launcher.use(os.path.join(work, "Benchmark Database %d.qfdb" % SIZES[0]))
         # The first launch validates the plug-ins and stores what it found, as a user's first launch does.
         launcher.launch()
-        for count in SIZES:
-            launcher.use(os.path.join(work, "Benchmark Database %d.qfdb" % count))
-
-            def launch():
-                return {"launch": launcher.launch()}
-
-            def jobs():
-                return {"scan": seconds_of("UIBenchmarks", "^sLaunchPluginScan"),
-                        "load": seconds_of("MediaModelBenchmarks", "^sDatabaseLoad/%d(/|$)" % count)}
-
-            rounds = 1 if benchlib.SMOKE else (benchlib.LONG_ROUNDS if count > 100000 else benchlib.ROUNDS)
-            measured = benchlib.interleaved(rounds, launch, jobs)
-            ours = measured.get("launch")
-            scan, load = measured.get("scan"), measured.get("load")
-            floor = max(SPLASH, scan + load) if (scan is not None and load is not None) else None
-            note = "scan %.3f s, load %.3f s" % (scan, load) if floor is not None else "jobs not measured"
-            if count < 1000000:
-                benchlib.row("launch to the search window's first paint, %d assets" % count, ours, ceiling=3.5,
-                             note=note)
-            else:
-                benchlib.row("launch to the search window's first paint, %d assets" % count, ours,
-                             floor + WITHIN if floor is not None else None, goal=1.0,
-                             reference_name="max(3.0 s, scan + sDatabaseLoad) + 1.0 s", note=note)
+        first_paints(launcher, work)
+        listed_library(launcher, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
