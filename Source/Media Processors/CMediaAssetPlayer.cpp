@@ -284,6 +284,8 @@ struct CMediaAssetPlayerInternals {
     }
     CMediaAsset* getFirstAsset() const { return mAssets.isEmpty() ? nullptr : mAssets[0]; }
     CPlayerItem& currentItem() const { return *mItems[(size_t) mCurrentIndex]; }
+    // An alert may outlive the list it asked about: its answer then finds the player reset and is dropped.
+    bool isWaitingForAnswer() const { return mStep == kStepWaitForAnswer; }
     bool isNormalising() const { return (mSettings != nullptr) && mSettings->mNormalizeEnabled; }
     bool hasPluginChain() const { return (mSettings != nullptr) && !mSettings->mAudioPipeline.mArray.isEmpty(); }
     bool loopsInsideUnit() const
@@ -676,13 +678,10 @@ void CMediaAssetPlayerInternals::advanceToItem()
         return;
     MediaAssetPlayerUI::hideMediaAssetPlayerProgressSheet(*mUIInfo);
     MediaAssetPlayerUI::setQuickTimeMovieUI(*mUIInfo, nullptr);
+    CPlayerItem& released = currentItem();
+    released.releasePipeline();
+    mPlayHead = released.mStart;
     auto count = (SInt32) mItems.size();
-    // Right after the file checks the index is past the list: no item holds a pipeline yet.
-    if (mCurrentIndex < count) {
-        CPlayerItem& released = currentItem();
-        released.releasePipeline();
-        mPlayHead = released.mStart;
-    }
     SInt32 index = mNextIndex;
     if (mLoopMode == CMediaAssetPlayer::kPlayerLoopAll)
         index = (mNextIndex == count) ? 0 : (mNextIndex == -1) ? count - 1 : mNextIndex;
@@ -896,12 +895,16 @@ CTimeInfo CMediaAssetPlayer::getCurrentItemDuration()
 void CMediaAssetPlayer::continueAfterMissingFile()
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
+    if (!internals.isWaitingForAnswer())
+        return;
     internals.mStep = (internals.mCurrentIndex == (SInt32) internals.mItems.size()) ? kStepChooseWork : kStepCheckFiles;
     sleepFor(0.0);
 }
 
 void CMediaAssetPlayer::skipCurrentItem()
 {
+    if (!mInternals->isWaitingForAnswer())
+        return;
     mInternals->mStep = kStepAdvance;
     sleepFor(0.0);
 }
@@ -909,6 +912,8 @@ void CMediaAssetPlayer::skipCurrentItem()
 void CMediaAssetPlayer::answerNormalizeWillClip(UInt32 choice)
 {
     CMediaAssetPlayerInternals& internals = *mInternals;
+    if (!internals.isWaitingForAnswer())
+        return;
     if (choice == 0) {
         internals.mCurrentIndex = 0;
         internals.sendStopped();
@@ -939,9 +944,12 @@ UInt64 CMediaAssetPlayer::doWork()
             if ((internals.mCurrentIndex < count) &&
                 (internals.checkFiles(*internals.mItems[(size_t) internals.mCurrentIndex]) != kNoError))
                 break;
-            internals.mCurrentIndex++;
-            if (internals.mCurrentIndex >= count)
+            // Past the last check the list starts over at its first item: between two passes the transport acts
+            // on the item the index names, so it never leaves the list.
+            if (++internals.mCurrentIndex >= count) {
+                internals.mCurrentIndex = 0;
                 internals.mStep = kStepChooseWork;
+            }
             break;
         case kStepChooseWork:
             internals.mCurrentIndex = 0;

@@ -87,7 +87,7 @@ public:
     CTimeInfo getPlaybackHead() const;
     CTimeInfo getCurrentItemDuration();
 
-    // The alerts' answers.
+    // The alerts' answers; one that comes while no alert waits (the list changed meanwhile) is dropped.
     void continueAfterMissingFile();
     void skipCurrentItem();
     // 2 plays at the largest target that does not clip, 1 at the target, 0 stops.

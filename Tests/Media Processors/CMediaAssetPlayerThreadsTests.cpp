@@ -136,6 +136,8 @@ public:
     {
         mAlerts.push_back(std::string(prompt.mKey.getCString().getBytes()) + " " +
                           prompt.mValue1.getCString().getBytes() + " " + prompt.mValue2.getCString().getBytes());
+        if (!mAnswersAtOnce)
+            return;
         if (prompt.mKey == CString("normalizeWillClip"))
             player.answerNormalizeWillClip(mClipChoice);
         else if (prompt.mKey == CString("cantFindFile"))
@@ -145,6 +147,8 @@ public:
     }
 
     UInt32 mClipChoice = 2;
+    // Else the alert stays open, as a sheet does, until the test answers.
+    bool mAnswersAtOnce = true;
     std::vector<std::string> mAlerts;
     std::vector<void*> mMovieViews;
 };
@@ -944,4 +948,96 @@ TEST(CMediaAssetPlayerThreadsTests, AnAnalysedSplitAssetStoresEachChannelsLevels
     std::vector<SPlayerEvent> progress = stage.mListener.of("Ply1");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().mName, "s.L.wav, s.R.wav");
+}
+
+namespace {
+
+// A press of the space bar as the playback controls give it: the slider and the volume are brought up to date
+// (head, item length, gain, loop mode), then the player starts or pauses.
+void sPressPlayPause(CMediaAssetPlayer& player, bool starts)
+{
+    player.getPlaybackHead();
+    player.getCurrentItemDuration();
+    player.applyGain();
+    player.setLoopMode(CMediaAssetPlayer::kPlayerLoopNone);
+    if (starts)
+        EXPECT_EQ(player.start(), kNoError);
+    else
+        player.pause();
+}
+
+}
+
+TEST(CMediaAssetPlayerThreadsTests, PlayAndPauseInQuickSuccessionAtAnyPassPlayTheListToItsEnd)
+{
+    enum EScene { kFirstStart, kAfterTheEnd, kAssetsChange };
+    // One item and two: lists whose item storage holds no more than the items.
+    for (bool twoItems : {false, true}) {
+        for (EScene scene : {kFirstStart, kAfterTheEnd, kAssetsChange}) {
+            // The passes between two presses: every early pass of the start is hit by some press.
+            for (int passes = 0; passes < 4; passes++) {
+                SCOPED_TRACE(testing::Message() << "items " << (twoItems ? 2 : 1) << " scene " << scene
+                                                << " passes " << passes);
+                SLogRecorder::clear();
+                SPlayerStage stage;
+                CMediaAssetArray assets = stage.addTwoWaves();
+                if (!twoItems)
+                    assets.removeAtIndex(1);
+                CMediaAssetArray other(stage.addWave("c.wav", {"sine", "880"}), false);
+                stage.mPlayer.setMediaAssets(assets);
+                if (scene == kAfterTheEnd) {
+                    ASSERT_TRUE(stage.playToTheEnd());
+                    stage.mListener.mKinds.clear();
+                }
+                // An odd count: the last press starts.
+                for (int press = 0; press < 9; press++) {
+                    // The list changes under a paused player; the controls are then ready to start.
+                    if ((scene == kAssetsChange) && (press == 4))
+                        stage.mPlayer.setMediaAssets(other);
+                    sPressPlayPause(stage.mPlayer, (press % 2) == 0);
+                    for (int pass = 0; pass < passes; pass++)
+                        stage.mStage.pump();
+                }
+                ASSERT_TRUE(stage.mStage.pumpUntil([&stage] { return stage.mListener.hasStopped(); }));
+                const char* last = (scene == kAssetsChange) ? "c.wav" : twoItems ? "b.wav" : "a.wav";
+                EXPECT_GE(SLogRecorder::countMessages(std::string("Setting up Process Pipeline(s) for: ") + last), 1u);
+                std::vector<SPlayerEvent> changes = stage.mListener.of("Ply5");
+                ASSERT_FALSE(changes.empty());
+                EXPECT_EQ(changes.back().mAsset, (scene == kAssetsChange) ? other[0] : assets[0]);
+            }
+        }
+    }
+}
+
+TEST(CMediaAssetPlayerThreadsTests, AnAnswerThatComesAfterTheListChangedIsDropped)
+{
+    enum EAnswer { kContinue, kSkip, kLargestTarget, kTarget, kStop };
+    for (EAnswer answer : {kContinue, kSkip, kLargestTarget, kTarget, kStop}) {
+        SCOPED_TRACE(answer);
+        SLogRecorder::clear();
+        SPlayerStage stage;
+        SScriptedInterface interface;
+        interface.mAnswersAtOnce = false;
+        CMediaAsset* missing = stage.addWave("gone.wav", {"sine", "220"});
+        std::filesystem::remove(stage.mLibrary.getPath("gone.wav"));
+        stage.mPlayer.setMediaAssets(CMediaAssetArray(missing, false));
+        ASSERT_EQ(stage.mPlayer.start(), kNoError);
+        ASSERT_TRUE(stage.mStage.pumpUntil([&interface] { return !interface.mAlerts.empty(); }));
+        // The alert is still open when the list changes; its answer comes after.
+        CMediaAsset* asset = stage.addWave("in.wav", {"sine", "440"});
+        stage.mPlayer.setMediaAssets(CMediaAssetArray(asset, false));
+        if (answer == kContinue)
+            stage.mPlayer.continueAfterMissingFile();
+        else if (answer == kSkip)
+            stage.mPlayer.skipCurrentItem();
+        else
+            stage.mPlayer.answerNormalizeWillClip((answer == kLargestTarget) ? 2 : (answer == kTarget) ? 1 : 0);
+        for (int pass = 0; pass < 10; pass++)
+            stage.mStage.pump();
+        // Nothing went on: no set-up, no stop, until the next start plays the new list.
+        EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for:"), 0u);
+        EXPECT_FALSE(stage.mListener.hasStopped());
+        ASSERT_TRUE(stage.playToTheEnd());
+        EXPECT_EQ(SLogRecorder::countMessages("Setting up Process Pipeline(s) for: in.wav"), 1u);
+    }
 }
