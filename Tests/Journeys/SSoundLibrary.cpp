@@ -34,18 +34,23 @@ std::vector<SSound> sMakeSounds()
                              "Doors/Car Door Close.mp3", "Doors/Metal Door.ogg", "Foley/Interior/Door Knock.aiff",
                              "Foley/Interior/Barn Door.m4a"})
         sounds.push_back({door, 48000, 2, 16});
-    for (int index = 1; index <= 6; index++)
-        sounds.push_back({"Field/Broadcast/Take " + std::to_string(index) + ".wav", 48000, 2, 24});
-    for (int index = 1; index <= 6; index++)
-        sounds.push_back({"AIFF/Pad " + std::to_string(index) + ".aiff", 44100, 2, 16});
-    for (int index = 1; index <= 7; index++)
-        sounds.push_back({"Lossless/Ambience " + std::to_string(index) + ".flac", 96000, 2, 24});
-    for (int index = 1; index <= 7; index++)
-        sounds.push_back({"MP3/Music Cue " + std::to_string(index) + ".mp3", 44100, 2, 16});
-    for (int index = 1; index <= 6; index++)
-        sounds.push_back({"AAC/Voice " + std::to_string(index) + ".m4a", 48000, 1, 16});
-    for (int index = 1; index <= 6; index++)
-        sounds.push_back({"Ogg/Wind " + std::to_string(index) + ".ogg", 44100, 2, 16});
+    // Numbered series: the name before the number, its extension, how many, and what each holds.
+    struct SSeries {
+        const char* mName;
+        const char* mExtension;
+        int mCount;
+        int mRate;
+        int mChannels;
+        int mBits;
+    };
+    const SSeries series[] = {{"Field/Broadcast/Take ", ".wav", 6, 48000, 2, 24},
+            {"AIFF/Pad ", ".aiff", 6, 44100, 2, 16}, {"Lossless/Ambience ", ".flac", 7, 96000, 2, 24},
+            {"MP3/Music Cue ", ".mp3", 7, 44100, 2, 16}, {"AAC/Voice ", ".m4a", 6, 48000, 1, 16},
+            {"Ogg/Wind ", ".ogg", 6, 44100, 2, 16}};
+    for (const SSeries& each : series)
+        for (int index = 1; index <= each.mCount; index++)
+            sounds.push_back({each.mName + std::to_string(index) + each.mExtension, each.mRate, each.mChannels,
+                              each.mBits});
     return sounds;
 }
 
