@@ -6,15 +6,10 @@
 // inputs are read once before timing. Counters: the files, the workers and the longest pass of the main loop.
 
 #include "BenchmarkSupport.h"
-#include "CDictionaryX.h"
-#include "CFileMediaInfo.h"
-#include "CFileX.h"
 #include "CFolderX.h"
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
-#include "CMediaAssetLibrary.h"
 #include "CMediaAssetProcessSettings.h"
-#include "CMediaFileRegistry.h"
 #include "CPreferences.h"
 #include "CURLCFImplementation.h"
 #include "MediaFileBenchmarkSupport.h"
@@ -26,7 +21,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -36,59 +30,24 @@ constexpr UInt32 kWorkers = 8;
 
 const SUInt32Pref kThreadsPref("processorMaxThreads", 0);
 
-// The library's folders, each a child library of its parent's, as an import makes them.
-class CMixedLibrary {
-public:
-    explicit CMixedLibrary(const std::string& top)
-            : mTop(top), mRoot(CFolderX(CURLCFImplementation(CString(top.c_str()), true, 0)))
-    {
+// Every file below the folder, in path order, read once and each an asset of the library of its folder; false
+// when one is not identified.
+bool sAddAssets(SPipelineLibrary& library, const std::string& top, CMediaAssetArray& assets)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
+        if (entry.is_regular_file())
+            files.push_back(entry.path().lexically_relative(top));
+    std::sort(files.begin(), files.end());
+    for (const std::filesystem::path& file : files) {
+        CBenchmarkSupport::readFileInBlocks((top + "/" + file.string()).c_str(), 1 << 20);
+        CMediaAsset* asset = library.addAsset({file.string()});
+        if (asset == nullptr)
+            return false;
+        assets.add(asset);
     }
-
-    // Every file below the folder, in path order, each an asset; false when one is not identified.
-    bool addAssets(CMediaAssetArray& assets)
-    {
-        std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(mTop))
-            if (entry.is_regular_file())
-                files.push_back(entry.path().lexically_relative(mTop));
-        std::sort(files.begin(), files.end());
-        for (const std::filesystem::path& file : files) {
-            CMediaAssetLibrary& library = getLibrary(file.parent_path());
-            std::string name = file.filename().string();
-            CBenchmarkSupport::readFileInBlocks((mTop + "/" + file.string()).c_str(), 1 << 20);
-            auto* asset = new CMediaAsset(&library);
-            auto* info = new CFileMediaInfo(nullptr);
-            if (!CMediaFileRegistry::canIDFile(CFileX(library.getFolder(), CString(name.c_str()), 0), *info,
-                                               asset->getMediaFileMetadata())) {
-                delete info;
-                return false;
-            }
-            info->setFilename(CString(name.c_str()));
-            asset->addFileMediaInfo(info);
-            assets.add(asset);
-        }
-        return true;
-    }
-
-private:
-    CMediaAssetLibrary& getLibrary(const std::filesystem::path& folder)
-    {
-        if (folder.empty())
-            return *mRoot.mLibrary;
-        CMediaAssetLibrary*& library = mChildren[folder.string()];
-        if (library == nullptr) {
-            CDictionaryX form;
-            form.setString(CString("name"), CString(folder.filename().c_str()));
-            form.setString(CString("folderName"), CString(folder.filename().c_str()));
-            library = getLibrary(folder.parent_path()).addChildLibrary(form, 0);
-        }
-        return *library;
-    }
-
-    std::string mTop;
-    SPipelineLibrary mRoot;
-    std::map<std::string, CMediaAssetLibrary*> mChildren;
-};
+    return true;
+}
 
 void sMixedLibraryToMP3EightWorkers(benchmark::State& state)
 {
@@ -98,9 +57,9 @@ void sMixedLibraryToMP3EightWorkers(benchmark::State& state)
         state.SkipWithError("no library: SONARIUM_MIXED_LIBRARY_BENCH_INPUTS names none");
         return;
     }
-    CMixedLibrary library(top);
+    SPipelineLibrary library(CFolderX(CURLCFImplementation(CString(top), true, 0)));
     CMediaAssetArray assets;
-    if (!library.addAssets(assets)) {
+    if (!sAddAssets(library, top, assets)) {
         state.SkipWithError("a file of the library is not identified");
         return;
     }

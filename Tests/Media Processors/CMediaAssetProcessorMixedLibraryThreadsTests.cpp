@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <unistd.h>
 
 using namespace ProcessorJob;
 
@@ -20,7 +19,7 @@ namespace {
 
 constexpr const char* kSeconds = "0.5";
 
-// How a source is made: sox writes a tone in the spec's format, and the tool (when given) turns it into the
+// How a source is made: sox writes a tone in the source's own format, and the tool (when given) turns it into the
 // source, "@in" and "@out" standing for the tone's path and the source's.
 struct SSource {
     const char* mFolder;
@@ -66,26 +65,16 @@ const std::vector<SSource>& sSources()
     return sValue;
 }
 
+const char* const kTools[] = {"sox", "ffmpeg", "flac", "lame", "oggenc"};
+
 std::string sBaseName(const std::string& name)
 {
     return name.substr(0, name.rfind('.'));
 }
 
-// Each tool is an executable file in a folder of the search path.
 bool sHasTools()
 {
-    std::string path = (std::getenv("PATH") != nullptr) ? std::getenv("PATH") : "";
-    for (const char* tool : {"sox", "ffmpeg", "ffprobe", "flac", "lame", "oggenc"}) {
-        bool found = false;
-        for (size_t start = 0; !found && (start <= path.size());) {
-            size_t end = std::min(path.find(':', start), path.size());
-            found = access((path.substr(start, end - start) + "/" + tool).c_str(), X_OK) == 0;
-            start = end + 1;
-        }
-        if (!found)
-            return false;
-    }
-    return true;
+    return std::all_of(std::begin(kTools), std::end(kTools), [](const char* tool) { return sHasProgram(tool); });
 }
 
 // Makes the sources below the folder once; every round copies them.
@@ -113,38 +102,13 @@ bool sMakeSources(const std::string& top)
     return true;
 }
 
-// The library of the job's folder, its folders as child libraries, made as an import makes them.
-CMediaAssetLibrary& sGetLibrary(SJob& job, std::map<std::string, CMediaAssetLibrary*>& libraries,
-                                const std::string& folder)
-{
-    if (folder.empty())
-        return *job.mLibrary.mLibrary;
-    if (CMediaAssetLibrary* library = libraries[folder])
-        return *library;
-    size_t slash = folder.rfind('/');
-    CMediaAssetLibrary& parent =
-            sGetLibrary(job, libraries, (slash == std::string::npos) ? std::string() : folder.substr(0, slash));
-    std::string name = (slash == std::string::npos) ? folder : folder.substr(slash + 1);
-    CDictionaryX form;
-    form.setString(CString("name"), CString(name.c_str()));
-    form.setString(CString("folderName"), CString(name.c_str()));
-    libraries[folder] = parent.addChildLibrary(form, 0);
-    return *libraries[folder];
-}
-
 void sAddSources(SJob& job, const std::string& made)
 {
     std::filesystem::copy(made, job.mLibrary.getPath(""), std::filesystem::copy_options::recursive);
-    std::map<std::string, CMediaAssetLibrary*> libraries;
     for (const SSource& source : sSources()) {
-        CMediaAssetLibrary& library = sGetLibrary(job, libraries, source.mFolder);
-        auto* asset = new CMediaAsset(&library);
-        auto* info = new CFileMediaInfo(nullptr);
-        ASSERT_TRUE(CMediaFileRegistry::canIDFile(CFileX(library.getFolder(), CString(source.mName), 0), *info,
-                                                  asset->getMediaFileMetadata()))
-                << source.mFolder << "/" << source.mName;
-        info->setFilename(CString(source.mName));
-        asset->addFileMediaInfo(info);
+        std::string path = (std::filesystem::path(source.mFolder) / source.mName).string();
+        CMediaAsset* asset = job.mLibrary.addAsset({path});
+        ASSERT_NE(asset, nullptr) << path;
         job.mAssets.add(asset);
     }
 }

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,20 +52,42 @@ struct SPipelineLibrary {
         return names;
     }
 
-    // An asset of the files, in order, each identified by the registry; null when one is not recognised.
+    // An asset of the files, in order, each identified by the registry; null when one is not recognised. Names
+    // with folders ("Takes/Field/a.wav", the same folder for all) give the asset to the child library of that
+    // folder, made with its parents as an import makes them.
     CMediaAsset* addAsset(const std::vector<std::string>& names)
     {
-        auto* asset = new CMediaAsset(mLibrary.get());
+        std::filesystem::path folder = names.empty() ? std::filesystem::path() :
+                                                       std::filesystem::path(names[0]).parent_path();
+        CMediaAssetLibrary& library = getLibraryOfFolder(folder);
+        auto* asset = new CMediaAsset(&library);
         for (const std::string& name : names) {
+            std::string fileName = std::filesystem::path(name).filename().string();
+            CFileX file = folder.empty() ? getFile(name) : CFileX(library.getFolder(), CString(fileName.c_str()), 0);
             auto* info = new CFileMediaInfo(nullptr);
-            if (!CMediaFileRegistry::canIDFile(getFile(name), *info, asset->getMediaFileMetadata())) {
+            if (!CMediaFileRegistry::canIDFile(file, *info, asset->getMediaFileMetadata())) {
                 delete info;
                 return nullptr;
             }
-            info->setFilename(CString(name.c_str()));
+            info->setFilename(CString(fileName.c_str()));
             asset->addFileMediaInfo(info);
         }
         return asset;
+    }
+
+    // The library of a folder below this one: this one for none, else a child library of its parent's.
+    CMediaAssetLibrary& getLibraryOfFolder(const std::filesystem::path& folder)
+    {
+        if (folder.empty())
+            return *mLibrary;
+        CMediaAssetLibrary*& library = mFolderLibraries[folder.string()];
+        if (library == nullptr) {
+            CDictionaryX form;
+            form.setString(CString("name"), CString(folder.filename().c_str()));
+            form.setString(CString("folderName"), CString(folder.filename().c_str()));
+            library = getLibraryOfFolder(folder.parent_path()).addChildLibrary(form, 0);
+        }
+        return *library;
     }
 
     static CFolderX sNewFolder()
@@ -77,6 +100,8 @@ struct SPipelineLibrary {
 
     CFolderX mFolder;
     std::unique_ptr<CMediaAssetLibrary> mLibrary;
+    // Owned by their parents.
+    std::map<std::string, CMediaAssetLibrary*> mFolderLibraries;
 };
 
 struct SOutputFormat {
@@ -134,7 +159,8 @@ inline std::unique_ptr<CFileWriterFileInfos> sMakeOutputs(const SPipelineLibrary
     return outputs;
 }
 
+// FFmpeg's tools answer -version, the others --version.
 inline bool sHasProgram(const std::string& name)
 {
-    return sRunProgram({name, (name == "sox") ? "--version" : "-version"}) == 0;
+    return sRunProgram({name, (name.rfind("ff", 0) == 0) ? "-version" : "--version"}) == 0;
 }

@@ -83,6 +83,12 @@ QList<QWidget*> sReachableWindows()
     return windows;
 }
 
+// The window's object name, or its class for a window without one.
+QString sWindowName(const QWidget& window)
+{
+    return window.objectName().isEmpty() ? QString::fromLatin1(window.metaObject()->className()) : window.objectName();
+}
+
 QWidget* sFindShownWindow(const QString& name)
 {
     for (QWidget* window : sReachableWindows())
@@ -240,11 +246,12 @@ QString sWidgetText(const QWidget& widget)
     return parts.join(QStringLiteral(" | "));
 }
 
-// The row that shows exactly the text in one of its columns, as a user picks a row out by what it shows.
-QModelIndex sFindRowShowing(const QAbstractItemModel& model, const QString& text)
+// The row that shows the text (exactly, or within a longer one) in one of its columns, as a user picks a row out
+// by what it shows.
+QModelIndex sFindRowShowing(const QAbstractItemModel& model, const QString& text, bool isExact = true)
 {
     for (int column = 0; column < model.columnCount(); column++)
-        if (QModelIndex found = sFindRow(model, text, column); found.isValid())
+        if (QModelIndex found = sFindRow(model, text, column, isExact); found.isValid())
             return found;
     return {};
 }
@@ -256,10 +263,7 @@ bool sViewShows(QAbstractItemView& view, const QString& text)
     for (const QString& title : sHeaderTitles(view))
         if (title.contains(text))
             return true;
-    for (int column = 0; column < view.model()->columnCount(); column++)
-        if (sFindRow(*view.model(), text, column, false).isValid())
-            return true;
-    return false;
+    return sFindRowShowing(*view.model(), text, false).isValid();
 }
 
 bool sWindowShows(QWidget& window, const QString& text)
@@ -308,6 +312,13 @@ QAbstractButton* sFindShownButton(const QString& name)
         if (QAbstractButton* button = sFindButton(window, name))
             return button;
     return nullptr;
+}
+
+// The button clicked, when it is still there.
+FAction sClickAction(QAbstractButton* button)
+{
+    QPointer<QAbstractButton> guard(button);
+    return (button != nullptr) ? FAction([guard] { if (guard != nullptr) guard->click(); }) : FAction();
 }
 
 QFileDialog* sFindShownFilePanel()
@@ -370,7 +381,6 @@ void sDrop(QWidget* window, const QString& path)
     QCoreApplication::sendEvent(window, &drop);
 }
 
-// Presses and releases at the point, twice for a double click, as the window system delivers them.
 // What the toolkit does for a real press before delivering it (a sent event is not spontaneous, so it does not):
 // the first widget from the one under the pointer up that takes focus by clicks gets it.
 void sGiveFocusForClick(QWidget* widget, const QPoint& point)
@@ -385,6 +395,7 @@ void sGiveFocusForClick(QWidget* widget, const QPoint& point)
         }
 }
 
+// Presses and releases at the point, twice for a double click, as the window system delivers them.
 void sClickAt(QWidget* widget, const QPoint& point, bool isDouble)
 {
     sGiveFocusForClick(widget, point);
@@ -542,8 +553,7 @@ void sSnap(const QString& name)
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || (qobject_cast<QMenu*>(window) != nullptr))
             continue;
-        QString windowName = window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className()) :
-                                                              window->objectName();
+        QString windowName = sWindowName(*window);
         QString unique = windowName;
         for (int index = 2; taken.contains(unique); index++)
             unique = windowName + QString::number(index);
@@ -627,7 +637,6 @@ private:
                 {QStringLiteral("find"), &CTestScriptRunner::findFind},
                 {QStringLiteral("wait"), &CTestScriptRunner::findWait},
                 {QStringLiteral("alert"), &CTestScriptRunner::findAlert},
-                {QStringLiteral("wait-alert"), &CTestScriptRunner::findAlert},
                 {QStringLiteral("answer"), &CTestScriptRunner::findAnswer},
                 {QStringLiteral("read"), &CTestScriptRunner::findRead},
                 {QStringLiteral("snap"), &CTestScriptRunner::findSnap},
@@ -640,16 +649,14 @@ private:
 
     FAction findClick(const QString& rest)
     {
-        if (!rest.contains(QLatin1Char('/'))) {
-            QPointer<QAbstractButton> button = sFindShownButton(rest);
-            return (button != nullptr) ? FAction([button] { if (button != nullptr) button->click(); }) : FAction();
-        }
+        if (!rest.contains(QLatin1Char('/')))
+            return sClickAction(sFindShownButton(rest));
         SAddress address = sResolve(rest);
         QPointer<QWidget> widget = address.mWidget;
         if ((widget == nullptr) || !widget->isEnabled())
             return {};
         if (auto* button = qobject_cast<QAbstractButton*>(widget.data()))
-            return [button = QPointer<QAbstractButton>(button)] { if (button != nullptr) button->click(); };
+            return sClickAction(button);
         return [widget] { if (widget != nullptr) sClickAt(widget, widget->rect().center(), false); };
     }
 
@@ -782,8 +789,7 @@ private:
     FAction findAnswer(const QString& rest)
     {
         QWidget* alert = sFindShownAlert();
-        QPointer<QAbstractButton> button = (alert != nullptr) ? sFindButton(alert, rest) : nullptr;
-        return (button != nullptr) ? FAction([button] { if (button != nullptr) button->click(); }) : FAction();
+        return sClickAction((alert != nullptr) ? sFindButton(alert, rest) : nullptr);
     }
 
     FAction findRead(const QString& rest)
@@ -847,8 +853,7 @@ private:
         mIsWaitReported = true;
         QStringList shown;
         for (QWidget* window : sReachableWindows())
-            shown.push_back(window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className()) :
-                                                             window->objectName());
+            shown.push_back(sWindowName(*window));
         sLog(QStringLiteral("still waiting to take: ") + step + QStringLiteral("; reachable: ") +
              shown.join(QStringLiteral(", ")));
     }

@@ -19,7 +19,7 @@
 //                       depth) with the text in a column
 //   wait TEXT           waits until a reachable window shows the text (a label, button, field, text view, item view
 //                       row or header section)
-//   alert / wait-alert TEXT  waits until an alert is shown (one showing the text)
+//   alert [TEXT]        waits until an alert is shown (one showing the text), and logs its texts
 //   answer BUTTON       the shown alert's button of that title clicked
 //   read WINDOW/NAME    logs "read NAME = TEXT": the widget's text; an item view's header, rows and row count; a
 //                       menu path's items and their enabled state
