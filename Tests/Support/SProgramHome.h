@@ -26,10 +26,21 @@
         "        pass\n" \
         "    return ''\n"
 
+// What a program that does not end is doing, printed before it is killed: every thread's stack, when gdb is there.
+#define SONARIUM_HUNG_STACKS \
+        "def stacks(p):\n" \
+        "    try:\n" \
+        "        r = subprocess.run(['gdb', '-batch', '-p', str(p.pid), '-ex', 'thread apply all bt 30'],\n" \
+        "                           capture_output=True, timeout=60)\n" \
+        "        print(r.stdout.decode('utf-8', 'replace')[-20000:])\n" \
+        "    except (OSError, subprocess.TimeoutExpired):\n" \
+        "        pass\n"
+
 // Starts the program and follows a plan, one step a line: "wait TEXT" until its log holds the text, "run ARGV"
 // (the words separated by \x1f; its status printed), "term" (SIGTERM), "kill" (SIGKILL). Then passes on the
 // program's status (-9 as 247 for a kill); 97 when a text never came and 98 when the program did not end within
-// the run's time, each printed with the script's last lines of the log.
+// the run's time, each printed with the script's last lines of the log (and a program still running, with its
+// threads' stacks).
 inline const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
         "logs, plan, seconds = sys.argv[1], [s for s in sys.argv[2].split('\\n') if s], float(sys.argv[3])\n"
         "errors = os.path.join(os.path.dirname(logs), 'program stderr.txt')\n"
@@ -37,10 +48,12 @@ inline const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
         "p = subprocess.Popen(sys.argv[4:], stdout=subprocess.DEVNULL, stderr=open(errors, 'wb'))\n"
         "deadline = time.time() + seconds\n"
         SONARIUM_LOG_READER
+        SONARIUM_HUNG_STACKS
         "def fail(status, why):\n"
         "    print(why)\n"
         "    print('\\n'.join([l for l in log().split('\\n') if 'Test script:' in l][-12:]))\n"
         "    if p.poll() is None:\n"
+        "        stacks(p)\n"
         "        p.kill()\n"
         "    p.wait()\n"
         "    sys.exit(status)\n"

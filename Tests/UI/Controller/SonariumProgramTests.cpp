@@ -29,12 +29,14 @@ const char* const kRunCapturingErrors = "import subprocess, sys\n"
         "sys.exit(r.returncode & 0xff)\n";
 
 // Starts the program, waits until its log holds the line and not the absent text (or 120 s pass), optionally runs a second command while
-// the first runs (its status on the first line of output), then sends SIGTERM and passes on the first's status.
+// the first runs (its status on the first line of output), then sends SIGTERM and passes on the first's status; 98
+// with the threads' stacks printed when it does not end.
 const char* const kRunUntilLogLine = "import os, signal, subprocess, sys, time\n"
         "logs, line, absent, second = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]\n"
         "p = subprocess.Popen(sys.argv[5:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
         "deadline = time.time() + 120\n"
         SONARIUM_LOG_READER
+        SONARIUM_HUNG_STACKS
         "def has(text):\n"
         "    return text in log()\n"
         "def ready():\n"
@@ -52,6 +54,7 @@ const char* const kRunUntilLogLine = "import os, signal, subprocess, sys, time\n
         "try:\n"
         "    sys.exit(p.wait(timeout=60) & 0xff)\n"
         "except subprocess.TimeoutExpired:\n"
+        "    stacks(p)\n"
         "    p.kill()\n"
         "    sys.exit(98)\n";
 
@@ -161,7 +164,7 @@ TEST_F(SonariumProgramTests, ALaterStartHandsItsRequestToTheRunningInstance)
     std::string output;
     std::string second = std::string(SONARIUM_PROGRAM) + '\x1f' + "--command" + '\x1f' + "Edit" + '\x1f' +
             mHome.mPath + "/b.wav";
-    EXPECT_EQ(runUntil("Writing out app location", second, &output), 0);
+    EXPECT_EQ(runUntil("Writing out app location", second, &output), 0) << output;
     EXPECT_EQ(output, "0\n");
     EXPECT_NE(sReadFile(findLog()).find("Finder CM Event"), std::string::npos);
 }
@@ -173,7 +176,7 @@ TEST_F(SonariumProgramTests, AStartWithoutADisplayStillReachesTheRunningInstance
     // The second start has no display; the instance takes its request all the same.
     std::string second = std::string("env") + '\x1f' + "-u" + '\x1f' + "QT_QPA_PLATFORM" + '\x1f' +
             SONARIUM_PROGRAM + '\x1f' + "--command" + '\x1f' + "Import" + '\x1f' + mHome.mPath + "/c.wav";
-    EXPECT_EQ(runUntil("Writing out app location", second, &output), 0);
+    EXPECT_EQ(runUntil("Writing out app location", second, &output), 0) << output;
     EXPECT_EQ(output, "0\n");
 }
 
