@@ -6,7 +6,7 @@
 #include "CAUAudioPlugin.h"
 #include "MediaFileBenchmarkSupport.h"
 #include "PluginConversionBenchmark.h"
-#include "../../Tests/Linux/Core/LV2AmpSettings.h"
+#include "../../Tests/Plugins/LV2AmpSettings.h"
 
 #include <benchmark/benchmark.h>
 

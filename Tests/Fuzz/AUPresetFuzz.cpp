@@ -13,7 +13,7 @@
 #include "CPropertyListDictionary.h"
 #include "FuzzHarness.h"
 #include "LV2TestBundles.h"
-#include "../Linux/Core/LV2AmpSettings.h"
+#include "../Plugins/LV2AmpSettings.h"
 #include "ProgramRunner.h"
 
 #include <fstream>

@@ -8,7 +8,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CMediaFile.h"
 #include "CMediaFileRegistry.h"
-#include "../Linux/Core/SPacketStream.h"
+#include "../Host Adapters/SPacketStream.h"
 
 #include <memory>
 
