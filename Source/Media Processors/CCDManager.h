@@ -1,7 +1,7 @@
 // Raw access to the audio CD in the optical drive (or the disc image standing in for one): its table of contents
 // as a track table, index boundaries found from the subchannel Q, audio sectors, and ejecting. One drive and one
 // disc at a time, as static operations over module state, which a lock keeps whole for callers on several
-// threads.
+// threads. The engine declares it; the host's adapters implement it over the host's optical drive.
 //
 // Sectors count 2352-byte CD-DA frames from the start of the program area. Every end, whether stored, searched or
 // the track's own, is the sector after the last one that belongs (exclusive), so that gapless tracks lose nothing.
