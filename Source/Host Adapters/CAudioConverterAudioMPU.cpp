@@ -4,6 +4,7 @@
 #include "CAudioData.h"
 #include "CAudioDataArray.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CConverterAudioMPU.h"
 #include "CCoreAudioServices.h"
 #include "CLogServices.h"
 
@@ -33,6 +34,17 @@ bool sIsOffsetBinary8(const CAudioTrackMediaInfo& format)
 {
     return format.isOffsetBinary() && (format.getBitDepth() == 8);
 }
+
+CAudioMPU* sMakeConverter(const CAudioTrackMediaInfo& sourceFormat, const CAudioTrackMediaInfo& destinationFormat,
+                          SError& error)
+{
+    auto converter = std::make_unique<CAudioConverterAudioMPU>();
+    error = converter->setup(sourceFormat, destinationFormat);
+    return (error == kNoError) ? converter.release() : nullptr;
+}
+
+// Every pipeline's format converter is this unit.
+const bool sIsConverterRegistered = (CConverterAudioMPU::setConverterMaker(sMakeConverter), true);
 
 }
 

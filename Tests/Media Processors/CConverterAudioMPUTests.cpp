@@ -4,7 +4,7 @@
 #include "CAudioDataArray.h"
 #include "CAudioTrackMediaInfo.h"
 #include "FatalPathExpectations.h"
-#include "../Media Processors/TestMPUs.h"
+#include "TestMPUs.h"
 #include "SLogRecorder.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,5 @@
 #include "CConverterAudioMPU.h"
 
-#include "CAudioConverterAudioMPU.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CLogServices.h"
 
@@ -14,12 +13,12 @@ CConverterAudioMPU::~CConverterAudioMPU()
 SError CConverterAudioMPU::setup(const CAudioTrackMediaInfo& sourceFormat,
                                  const CAudioTrackMediaInfo& destinationFormat)
 {
-    auto* inner = new CAudioConverterAudioMPU;
-    SError error = inner->setup(sourceFormat, destinationFormat);
-    if (error != kNoError) {
-        delete inner;
+    if (sMakeConverter == nullptr)
+        return kNoConverterError;
+    SError error = kNoError;
+    CAudioMPU* inner = sMakeConverter(sourceFormat, destinationFormat, error);
+    if (inner == nullptr)
         return error;
-    }
 
     delete mInner;
     mInner = inner;
@@ -28,7 +27,7 @@ SError CConverterAudioMPU::setup(const CAudioTrackMediaInfo& sourceFormat,
     return kNoError;
 }
 
-CAudioConverterAudioMPU* CConverterAudioMPU::getInner(const char* method) const
+CAudioMPU* CConverterAudioMPU::getInner(const char* method) const
 {
     if (mInner == nullptr)
         CLogServices::logFatalError(kNilValueError, __FILE__, method, __LINE__);
@@ -53,7 +52,7 @@ TPtrArray<CAudioTrackMediaInfo*> CConverterAudioMPU::getAudioTrackOutFormats(UIn
 
 void CConverterAudioMPU::logAudioPipeline(UInt32 input, UInt32 indent)
 {
-    CAudioConverterAudioMPU* inner = getInner(__func__);
+    CAudioMPU* inner = getInner(__func__);
     inner->logAudioPipeline(input, indent);
     inner->logInstance(kKindAudio, input, indent);
 }
