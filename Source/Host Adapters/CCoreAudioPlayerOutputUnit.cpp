@@ -50,6 +50,14 @@ struct CCoreAudioPlayerOutputUnitInternals {
 
 namespace {
 
+CPlayerOutputUnit* sMakeUnit()
+{
+    return new CCoreAudioPlayerOutputUnit;
+}
+
+// Every player plays through this unit.
+const bool sIsUnitRegistered = (CPlayerOutputUnit::setUnitMaker(sMakeUnit), true);
+
 // After the state became held: a render call that began before may still be reading the ring, and the block it
 // hands out is released by the next one. The flag and the state are stored and loaded in one order on both sides
 // (sequentially consistent), so either this sees the call inside, or the call sees the held state.
@@ -138,7 +146,7 @@ CAudioTrackMediaInfo& sSharedInFormat()
 }
 
 CCoreAudioPlayerOutputUnit::CCoreAudioPlayerOutputUnit() :
-    CAudioOutputUnitMPU(1), mInternals(new CCoreAudioPlayerOutputUnitInternals)
+    mInternals(new CCoreAudioPlayerOutputUnitInternals)
 {
     mInternals->mOwner = this;
 }

@@ -14,12 +14,12 @@
 
 #pragma once
 
-#include "CMPU.h"
+#include "CPlayerOutputUnit.h"
 #include "CPreferences.h"
 
 struct CCoreAudioPlayerOutputUnitInternals;
 
-class CCoreAudioPlayerOutputUnit : public CAudioOutputUnitMPU {
+class CCoreAudioPlayerOutputUnit : public CPlayerOutputUnit {
 public:
     enum : UInt32 { kPlayerStateStopped = 0, kPlayerStatePlaying = 1, kPlayerStateHeld = 2 };
     // The seconds of audio the ring holds.
@@ -28,22 +28,22 @@ public:
     CCoreAudioPlayerOutputUnit();
     ~CCoreAudioPlayerOutputUnit() override;
 
-    SError setup(const CTimeInfo& duration);
-    void setPlayRange(const CTimeInfo& start, const CTimeInfo& length, bool playNow);
-    void setLooping(bool looping);
-    SError startPlaying(bool held);
-    SError getPlaybackHead(CTimeInfo& time);
-    void pause();
-    void resume();
+    SError setup(const CTimeInfo& duration) override;
+    void setPlayRange(const CTimeInfo& start, const CTimeInfo& length, bool playNow) override;
+    void setLooping(bool looping) override;
+    SError startPlaying(bool held) override;
+    SError getPlaybackHead(CTimeInfo& time) override;
+    void pause() override;
+    void resume() override;
     // Ignored for a channel past the input's.
-    void setChannelGain(UInt32 channel, Float32 gain);
-    SError beginPlaybackHeadMove();
+    void setChannelGain(UInt32 channel, Float32 gain) override;
+    SError beginPlaybackHeadMove() override;
     // Only while the reader is not running: before startPlaying, or inside a head move.
-    SError setPlaybackHead(const CTimeInfo& time, bool playNow);
-    SError finishPlaybackHeadMove();
+    SError setPlaybackHead(const CTimeInfo& time, bool playNow) override;
+    SError finishPlaybackHeadMove() override;
 
     // Playing slices that read short while the reader was filling, after playback had begun and before the end.
-    UInt64 getUnderrunCount() const;
+    UInt64 getUnderrunCount() const override;
     // Whether a slice of the frames would play something or release the block in play: what a device that waits
     // on its player (the null device's test mode) waits for.
     bool canRenderSlice(UInt32 frames) const;

@@ -5,7 +5,7 @@
 #include "CAudioDisplaySettings.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CConverterAudioMPU.h"
-#include "CCoreAudioPlayerOutputUnit.h"
+#include "CPlayerOutputUnit.h"
 #include "CEditMediaFile.h"
 #include "CEditMediaFileReaderInputUnit.h"
 #include "CEvent.h"
@@ -234,7 +234,7 @@ struct CPlayerItem {
     bool mIsPlayable = true;
     bool mIsStarted = false;
     CAudioAnalyzerOutputUnit* mAnalyzer = nullptr;
-    CCoreAudioPlayerOutputUnit* mAudioUnit = nullptr;
+    CPlayerOutputUnit* mAudioUnit = nullptr;
     CQuicktimeMoviePlayerOutputUnit* mMovieUnit = nullptr;
     // Borrowed: only the editor's file comes with one.
     CQuickTimeMovie* mMovie = nullptr;
@@ -523,7 +523,9 @@ SError CMediaAssetPlayerInternals::setupAssetPipeline(CPlayerItem& item)
             return CMediaAssetPlayer::kNeedsMovieError;
     }
 
-    item.mAudioUnit = new CCoreAudioPlayerOutputUnit;
+    item.mAudioUnit = CPlayerOutputUnit::make();
+    if (item.mAudioUnit == nullptr)
+        return CPlayerOutputUnit::kNoOutputUnitError;
     SError error = item.mAudioUnit->setup(asset.getDuration());
     if (error != kNoError)
         return error;
@@ -560,7 +562,9 @@ SError CMediaAssetPlayerInternals::setupEditFilePipeline(CPlayerItem& item)
         if (error != kNoError)
             return error;
     }
-    item.mAudioUnit = new CCoreAudioPlayerOutputUnit;
+    item.mAudioUnit = CPlayerOutputUnit::make();
+    if (item.mAudioUnit == nullptr)
+        return CPlayerOutputUnit::kNoOutputUnitError;
     SError error = item.mAudioUnit->setup(file.getDuration());
     if (error != kNoError)
         return error;
