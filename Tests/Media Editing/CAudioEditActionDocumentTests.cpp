@@ -17,6 +17,7 @@
 #include "STemporaryFolder.h"
 #include "SUniversalTime.h"
 #include "../Platform/Document Storage/DocumentStorageTestSupport.h"
+#include "TestUniversalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ TEST(CAudioEditActionDocumentTests, AnExistingDocumentIsReplacedThroughATemporar
     std::string path = folder.mPath + "/Take.snef";
     sSave("old bytes", path);
     std::filesystem::permissions(path, std::filesystem::perms(0640));
-    SUniversalTime::setCurrent(7000.5);
+    TestClock::setUniversalTime(7000.5);
     sSave("left over", folder.mPath + "/.tempSave");
     SDocumentStage source(10);
     source.save(path);
@@ -366,7 +367,7 @@ TEST(CAudioEditActionDocumentTests, ASaveKilledMidWriteLeavesTheDocumentAndTheNe
     EXPECT_EQ(sLoad(std::filesystem::path(path)), "old bytes");
     EXPECT_TRUE(std::filesystem::exists(temporary));
 
-    SUniversalTime::setCurrent(9000.5);
+    TestClock::setUniversalTime(9000.5);
     SDocumentStage next(10);
     next.save(path);
     ASSERT_EQ(next.mWindow.of('AEA1').size(), 1u);

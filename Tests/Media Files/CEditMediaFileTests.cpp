@@ -6,6 +6,7 @@
 #include "CSystemInfo.h"
 #include "SEditMediaFileFixtures.h"
 #include "SUniversalTime.h"
+#include "TestUniversalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -629,9 +630,9 @@ TEST(CEditMediaFileTests, WorkingFilesMadeInOneTickGetTheirOwnNames)
     // Far ahead the clock's steps are microseconds long, so a second file soon meets the first one's name.
     bool hasMet = false;
     for (UInt32 attempt = 0; (attempt < 200) && !hasMet; attempt++) {
-        SUniversalTime::setCurrent(1.7e10);
+        TestClock::setUniversalTime(1.7e10);
         auto first = sMakeEditMediaFile(1);
-        SUniversalTime::setCurrent(1.7e10);
+        TestClock::setUniversalTime(1.7e10);
         auto second = sMakeEditMediaFile(1);
         ASSERT_TRUE(first->isOpen());
         ASSERT_TRUE(second->isOpen());
@@ -642,7 +643,7 @@ TEST(CEditMediaFileTests, WorkingFilesMadeInOneTickGetTheirOwnNames)
     }
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    SUniversalTime::setCurrent(SUniversalTime::getFromUTCDateTime(now));
+    TestClock::setUniversalTime(SUniversalTime::getFromUTCDateTime(now));
     EXPECT_TRUE(hasMet);
 
     struct stat status;

@@ -6,6 +6,7 @@
 #include "CMP4MediaFileSettings.h"
 #include "SMP4Fixtures.h"
 #include "SUniversalTime.h"
+#include "TestUniversalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -817,7 +818,7 @@ TEST(CMP4MediaFileTests, WritersOfOneTickBothFinish)
     std::vector<CFileX> files = {SFixtures::sTestFile("tick-1.m4a"), SFixtures::sTestFile("tick-2.m4a")};
     for (const CFileX& file : files) {
         std::unique_ptr<CFileMediaInfo> info = sStereoAAC();
-        SUniversalTime::setCurrent(kNow);
+        TestClock::setUniversalTime(kNow);
         writers.emplace_back(CMediaFileRegistry::createWriteMediaFile(
                 *CMediaFileRegistry::getWriteFileInfoForID('MP4 '), file, *info));
         ASSERT_EQ(writers.back()->prepareForWrite(), kNoError);
@@ -835,7 +836,7 @@ TEST(CMP4MediaFileTests, WritersOfOneTickBothFinish)
         EXPECT_TRUE(SFixtures::sIdentify(file).mIsIdentified);
         CFileX(file).remove();
     }
-    SUniversalTime::setCurrent(std::time(nullptr) - 978307200.0);
+    TestClock::setUniversalTime(std::time(nullptr) - 978307200.0);
     for (CFileX& file : planted) {
         EXPECT_EQ(SFixtures::sReadBytes(file), (SBytes{1, 2, 3}));
         file.remove();

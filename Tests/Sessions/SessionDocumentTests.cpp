@@ -7,6 +7,7 @@
 #include "SLogRecorder.h"
 #include "SUniversalTime.h"
 #include "SessionTestSupport.h"
+#include "TestUniversalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TYPED_TEST(SessionDocumentTests, ALeftoverTemporaryFileGivesATimedNameAndTheDocu
 {
     this->save("old");
     sSave(this->path(".tempSave"), "left by a killed save");
-    SUniversalTime::setCurrent(812345678.9);
+    TestClock::setUniversalTime(812345678.9);
     {
         TypeParam session(sFileAt(this->document()));
         ASSERT_EQ(session.readFromFile(), kNoError);

@@ -14,6 +14,7 @@
 #include "SUniversalTime.h"
 #include "../Platform/Events/EventTestSupport.h"
 #include "SLogRecorder.h"
+#include "TestUniversalTime.h"
 
 #include <chrono>
 #include <deque>
@@ -36,12 +37,12 @@ inline std::string sText(const CString& text)
 class SJobClock {
 public:
     SJobClock() { set(EventTestSupport::kStartTime); }
-    ~SJobClock() { SUniversalTime::setCurrent(mNow); }
+    ~SJobClock() { TestClock::setUniversalTime(mNow); }
     void set(double time)
     {
         mNow = time;
         Host::CRunLoop::setCurrentTime(time);
-        SUniversalTime::setCurrent(time, mIsStopped);
+        TestClock::setUniversalTime(time, mIsStopped);
     }
     void advance(double seconds) { set(mNow + seconds); }
     void stop()

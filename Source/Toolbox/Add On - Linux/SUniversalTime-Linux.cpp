@@ -3,31 +3,24 @@
 #include "CCalendar.h"
 
 #include <atomic>
-#include <cmath>
-#include <limits>
 #include <ctime>
 
 namespace {
 
-// Set rarely (tests, a user's clock correction) and read from any thread.
-std::atomic<Float64> sClockOffset(0.0);
-// NaN while the clock runs.
-std::atomic<Float64> sStoppedTime(std::numeric_limits<Float64>::quiet_NaN());
+// Set rarely (tests) and read from any thread.
+std::atomic<SUniversalTime::FClock> sClock(nullptr);
 
 } // namespace
 
 Float64 SUniversalTime::getCurrent()
 {
-    Float64 stoppedTime = sStoppedTime.load(std::memory_order_relaxed);
-    if (!std::isnan(stoppedTime))
-        return stoppedTime;
-    return Host::CCalendar::getCurrentAbsoluteTime() + sClockOffset.load(std::memory_order_relaxed);
+    FClock clock = sClock.load(std::memory_order_acquire);
+    return (clock != nullptr) ? clock() : Host::CCalendar::getCurrentAbsoluteTime();
 }
 
-void SUniversalTime::setCurrent(Float64 time, bool isStopped)
+void SUniversalTime::setClock(FClock clock)
 {
-    sClockOffset.store(time - Host::CCalendar::getCurrentAbsoluteTime(), std::memory_order_relaxed);
-    sStoppedTime.store(isStopped ? time : std::numeric_limits<Float64>::quiet_NaN(), std::memory_order_relaxed);
+    sClock.store(clock, std::memory_order_release);
 }
 
 Float64 SUniversalTime::getFromUTCDateTime(const timespec& dateTime)

@@ -14,6 +14,7 @@
 #include "DocumentStorageTestSupport.h"
 #include "STemporaryFolder.h"
 #include "SUniversalTime.h"
+#include "TestUniversalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST(CSessionDocumentTests, TheTemporaryNameCountsUpFromTheWholeSecondsWhileTake
 {
     STemporaryFolder folder;
     CFileX document = sFileAt(folder.mPath + "/Session.snsf");
-    SUniversalTime::setCurrent(1000.75);
+    TestClock::setUniversalTime(1000.75);
     struct SCase {
         const char* mTaken;
         const char* mChosen;
@@ -153,7 +154,7 @@ TEST(CSessionDocumentTests, SavingReplacesTheDocumentWithItsPermissionsAndLeaves
     sSave(sDocument("old"), path);
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
     sSave("a killed save", folder.mPath + "/.tempSave");
-    SUniversalTime::setCurrent(5000.0);
+    TestClock::setUniversalTime(5000.0);
 
     CTextSession session(sFileAt(path));
     ASSERT_EQ(session.readFromFile(), kNoError);

@@ -7,6 +7,7 @@
 #include "SLogRecorder.h"
 #include "SUniversalTime.h"
 #include "TOptional.h"
+#include "TestUniversalTime.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(CLogFileTests, StampsLinesWithTheLocalTime)
     std::string path = sGetLogPath("Stamps.txt");
     SChildResult result = sRunInChild([&] {
         // 4 December 2026 21:05 UTC, and TZ is UTC.
-        SUniversalTime::setCurrent(818111100.0);
+        TestClock::setUniversalTime(818111100.0);
         CLogFile logFile(sMakeFile(path));
         logFile.logLine(CString("text"));
         logFile.logLine(CString("two\nlines\r\x1b[2K"));
@@ -109,7 +110,7 @@ TEST(CLogFileTests, StampsFollowTheClockAcrossMinutes)
     SChildResult result = sRunInChild([&] {
         CLogFile logFile(sMakeFile(path));
         for (Float64 time : {818111159.9, 818111160.0, 818111219.0, 818111100.0, 818111100.0 + 86400.0 * 30}) {
-            SUniversalTime::setCurrent(time);
+            TestClock::setUniversalTime(time);
             logFile.logLine(CString("at"));
         }
     });

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 
@@ -26,29 +25,17 @@ TEST(SUniversalTimeTests, FollowsTheSystemClock)
     EXPECT_LE(current, sGetSystemTime());
 }
 
-TEST(SUniversalTimeTests, ContinuesFromASetTime)
+TEST(SUniversalTimeTests, ReadsTheClockGivenUntilTheSystemsIsGivenBack)
 {
-    SUniversalTime::setCurrent(1000.0);
-    Float64 current = SUniversalTime::getCurrent();
-    SUniversalTime::setCurrent(sGetSystemTime());
+    SUniversalTime::setClock([]() -> Float64 { return 1000.0; });
+    Float64 given = SUniversalTime::getCurrent();
+    SUniversalTime::setClock(nullptr);
+    Float64 before = sGetSystemTime();
+    Float64 system = SUniversalTime::getCurrent();
 
-    EXPECT_GE(current, 1000.0);
-    EXPECT_LT(current, 1060.0);
-    EXPECT_NEAR(SUniversalTime::getCurrent(), sGetSystemTime(), 1.0);
-}
-
-TEST(SUniversalTimeTests, AStoppedClockStandsUntilSetAgain)
-{
-    SUniversalTime::setCurrent(1000.0, true);
-    usleep(20000);
-    Float64 stopped = SUniversalTime::getCurrent();
-    SUniversalTime::setCurrent(2000.0);
-    usleep(20000);
-    Float64 running = SUniversalTime::getCurrent();
-    SUniversalTime::setCurrent(sGetSystemTime());
-
-    EXPECT_EQ(stopped, 1000.0);
-    EXPECT_GT(running, 2000.0);
+    EXPECT_EQ(given, 1000.0);
+    EXPECT_GE(system, before);
+    EXPECT_LE(system, sGetSystemTime());
 }
 
 TEST(SUniversalTimeTests, ConvertsSystemTimeStamps)
