@@ -1,15 +1,12 @@
 #include "CDesktopEntry.h"
 
+#include "CProcessRunner.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace Host {
 
@@ -88,26 +85,6 @@ std::vector<std::string> sGetApplicationFolders()
     }
 
     return folders;
-}
-
-pid_t sSpawn(const std::vector<std::string>& arguments, int* error)
-{
-    if (arguments.empty()) {
-        *error = EINVAL;
-        return -1;
-    }
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int result = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (result != 0) {
-        *error = result;
-        return -1;
-    }
-
-    return pid;
 }
 
 } // namespace
@@ -191,28 +168,20 @@ std::string CDesktopEntry::findApplication(const std::string& identifier)
 
 bool CDesktopEntry::launch(const std::vector<std::string>& arguments, int* error)
 {
-    pid_t pid = sSpawn(arguments, error);
-    if (pid < 0)
-        return false;
-    // Reap the child when it ends, without waiting for it here.
-    std::thread([pid] { while ((waitpid(pid, nullptr, 0) < 0) && (errno == EINTR)) {} }).detach();
+    *error = CProcessRunner::start(arguments);
 
-    return true;
+    return *error == 0;
 }
 
 int CDesktopEntry::run(const std::vector<std::string>& arguments, int* error)
 {
-    pid_t pid = sSpawn(arguments, error);
-    if (pid < 0)
+    SProcessOutcome outcome = CProcessRunner::runAndWait(arguments);
+    if (outcome.mStartError != 0) {
+        *error = outcome.mStartError;
         return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) {
-            *error = errno;
-            return -1;
-        }
+    }
 
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome.mExited ? outcome.mStatus : 128 + outcome.mSignal;
 }
 
 }

@@ -1,5 +1,5 @@
-// Runs a program as a child process with an argument vector (never through a shell) and waits for its end. The
-// child gets this process's environment; descriptors marked close-on-exec stay behind.
+// Runs a program as a child process with an argument vector (never through a shell), waiting for its end or leaving
+// it to run. The child gets this process's environment; descriptors marked close-on-exec stay behind.
 
 #pragma once
 
@@ -22,8 +22,15 @@ struct SProcessOutcome {
 
 class CProcessRunner {
 public:
-    // The program is an absolute path (no search of PATH); it receives it as its argument 0, then the arguments.
+    // The program is a path, or a name without a slash looked up on PATH; it receives it as its argument 0, then
+    // the arguments.
     static SProcessOutcome runAndWait(const std::string& program, const std::vector<std::string>& arguments);
+    // The same without waiting: a started program may stay until the user closes it, so a thread of its own reaps
+    // it when it ends. 0, or the errno that kept the program from starting.
+    static int start(const std::string& program, const std::vector<std::string>& arguments);
+    // A command line whose first entry is the program; EINVAL when it is empty.
+    static SProcessOutcome runAndWait(const std::vector<std::string>& commandLine);
+    static int start(const std::vector<std::string>& commandLine);
 };
 
 }

@@ -1,6 +1,7 @@
 #include "CWorkspace.h"
 
 #include "CPOSIXDescriptor.h"
+#include "CProcessRunner.h"
 #include "CResourceFork.h"
 #include "CXDGFolders.h"
 #include "CURLObject.h"
@@ -16,15 +17,10 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace Host {
 
@@ -395,29 +391,9 @@ double sGetReferenceTime(const struct statx_timestamp& timestamp)
     return (double) timestamp.tv_sec - kReferenceDateOffset + (double) timestamp.tv_nsec / 1e9;
 }
 
-// A started program may stay until the user closes it, so nobody waits for it but a thread that reaps it.
-int sStart(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> vector;
-    for (const std::string& argument : arguments)
-        vector.push_back(const_cast<char*>(argument.c_str()));
-    vector.push_back(nullptr);
-    pid_t process = 0;
-    int error = ::posix_spawnp(&process, vector[0], nullptr, nullptr, vector.data(), environ);
-    if (error != 0)
-        return error;
-    std::thread([process]() {
-        int status = 0;
-        while ((::waitpid(process, &status, 0) == -1) && (errno == EINTR)) {
-        }
-    }).detach();
-
-    return 0;
-}
-
 bool sStartOpener(const std::string& path)
 {
-    return sStart({"xdg-open", path}) == 0;
+    return CProcessRunner::start("xdg-open", {path}) == 0;
 }
 
 // The Exec value of the entry's main group, with the escapes of desktop-entry strings undone.
@@ -751,7 +727,7 @@ bool CWorkspace::openItemsWithApplication(const std::vector<std::string>& paths,
     if (!getApplicationCommandLines(paths, application, commandLines, errorCode))
         return false;
     for (const std::vector<std::string>& arguments : commandLines) {
-        int error = sStart(arguments);
+        int error = CProcessRunner::start(arguments);
         if (error != 0)
             return sFail(sGetReadErrorCode(error), errorCode);
     }

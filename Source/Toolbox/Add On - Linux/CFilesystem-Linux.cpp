@@ -1,18 +1,15 @@
 #include "CFilesystem.h"
 
+#include "CProcessRunner.h"
 #include "CWorkspace.h"
 #include "FilesystemReporting.h"
 
 #include <cerrno>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -65,25 +62,14 @@ CString sGetFileURI(const CFilesystemPath& path)
 
 SError sLaunch(const TArray<CString>& arguments, void*)
 {
-    std::vector<SCString> texts;
-    std::vector<char*> argv;
-    for (const CString& argument : arguments) {
-        texts.push_back(argument.getCString());
-        argv.push_back(const_cast<char*>(texts.back().getBytes()));
-    }
-    argv.push_back(nullptr);
-
-    pid_t pid;
-    int result = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (result != 0)
-        return makePOSIXError(result);
-
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return makePOSIXError(errno);
-    if (WIFEXITED(status))
-        return (WEXITSTATUS(status) == 0) ? kNoError : makeError('NSEr', (UInt32) WEXITSTATUS(status));
+    std::vector<std::string> commandLine;
+    for (const CString& argument : arguments)
+        commandLine.emplace_back(argument.getCString().getBytes());
+    Host::SProcessOutcome outcome = Host::CProcessRunner::runAndWait(commandLine);
+    if (outcome.mStartError != 0)
+        return makePOSIXError(outcome.mStartError);
+    if (outcome.mExited)
+        return (outcome.mStatus == 0) ? kNoError : makeError('NSEr', (UInt32) outcome.mStatus);
 
     // Stopped by a signal: a failure without a code of its own.
     return makeError('NSEr', 0);
