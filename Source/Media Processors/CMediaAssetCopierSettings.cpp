@@ -52,12 +52,14 @@ bool sTakeFolder(const CData& data, bool isBookmark, CFolderX& folder)
 } // namespace
 
 CMediaAssetCopierSettings::CMediaAssetCopierSettings() :
-        mRetainStructure(false), mLimitFilenameLength(false), mNamingOption(1), mOpenWithEnabled(false),
+        mDestFolder(CFolderX::getDefaultDestinationFolder()), mRetainStructure(false), mLimitFilenameLength(false),
+        mNamingOption(1), mOpenWithEnabled(false),
         mOpenWithApp(sFindOpenWithApplication(CString::mEmpty))
 {
 }
 
 CMediaAssetCopierSettings::CMediaAssetCopierSettings(const CDictionaryX& dictionary) :
+        mDestFolder(CFolderX::getDefaultDestinationFolder()),
         mRetainStructure(dictionary.getBool(kRetainStructureKey, false)),
         mLimitFilenameLength(dictionary.getBool(kLimitFilenameLengthKey, false)),
         mNamingOption(dictionary.getUInt16(kNamingOptionKey, 1)),

@@ -1,6 +1,6 @@
 // What the asset copier is told to do: where the copies go, whether the library folder tree is mirrored below
 // it, how the copies are named and which application opens them at the end. A document stores it as a
-// dictionary; a destination that resolves to no existing folder gives the Desktop.
+// dictionary; a destination that resolves to no existing folder gives the default one (CFolderX).
 
 #pragma once
 

@@ -120,7 +120,7 @@ CFolderX* sFindOpenWithApplication(const CString& name)
     return sGetFirstOpenWithApplication();
 }
 
-// The Desktop unless the data resolves to an existing folder.
+// The default destination unless the data resolves to an existing folder.
 bool sReadFolder(const CData& data, bool isBookmark, CFolderX& folder)
 {
     if (data.getSize() == 0)
@@ -376,7 +376,8 @@ bool CAudioPluginPipeline::operator==(const CAudioPluginPipeline& other) const
 // MARK: The settings
 
 CMediaAssetProcessSettings::CMediaAssetProcessSettings()
-        : mFileMediaInfo(nullptr), mDestFolderOption(1), mRetainStructure(false), mLimitFilenameLength(false),
+        : mFileMediaInfo(nullptr), mDestFolderOption(1), mDestFolder(CFolderX::getDefaultDestinationFolder()),
+          mRetainStructure(false), mLimitFilenameLength(false),
           mNamingOption(1), mOpenWithEnabled(false), mOpenWithApp(sGetFirstOpenWithApplication()),
           mExportPortionOption(0), mNormalizeEnabled(false), mSplitAudioFileOption(2), mMetadataOptions(3),
           mRetainVideoTracks(false), mDitheringOption(0), mForceSampleRateEnabled(false), mForceSampleRateOption(0),
@@ -387,6 +388,7 @@ CMediaAssetProcessSettings::CMediaAssetProcessSettings()
 CMediaAssetProcessSettings::CMediaAssetProcessSettings(const CDictionaryX& dictionary)
         : mFileMediaInfo(nullptr, dictionary.getDictionary(kFileMediaInfoKey), 0),
           mDestFolderOption(dictionary.getUInt16(kDestinationOptionKey, 1)),
+          mDestFolder(CFolderX::getDefaultDestinationFolder()),
           mRetainStructure(dictionary.getBool(kRetainStructureKey, false)),
           mLimitFilenameLength(dictionary.getBool(kLimitFilenameLengthKey, false)),
           mNamingOption(dictionary.getUInt16(kNamingOptionKey, 1)),
@@ -493,7 +495,9 @@ CDictionaryX CMediaAssetProcessSettings::getAsDictionary(const CDocumentContext&
     CDictionaryX dictionary = documentContext.createDictionary();
     dictionary.setDictionary(kFileMediaInfoKey, mFileMediaInfo.getAsDictionary(documentContext));
     dictionary.setUInt16(kDestinationOptionKey, (UInt16) mDestFolderOption);
-    dictionary.setData(kDestinationBookmarkDataKey, mDestFolder.getURL().getFilesystemBookmarkData());
+    // A folder that has gone has no bookmark: the empty data reads back as the default destination.
+    if (mDestFolder.doesExist())
+        dictionary.setData(kDestinationBookmarkDataKey, mDestFolder.getURL().getFilesystemBookmarkData());
     dictionary.setBool(kRetainStructureKey, mRetainStructure);
     dictionary.setBool(kLimitFilenameLengthKey, mLimitFilenameLength);
     dictionary.setUInt16(kNamingOptionKey, (UInt16) mNamingOption);

@@ -5,8 +5,9 @@
 //
 // The dictionary form is the one stored form of processing settings (documents, presets, last-used settings, the
 // CD rip format). Reading never fails: a missing key or an empty nested dictionary gives the member's default, a
-// destination that does not resolve to an existing folder gives the Desktop, and a plug-in that cannot be made
-// becomes a stand-in that keeps its family, name and settings, so writing stores them back unchanged.
+// destination that does not resolve to an existing folder gives the default one (CFolderX), and a plug-in that
+// cannot be made becomes a stand-in that keeps its family, name and settings, so writing stores them back
+// unchanged.
 
 #pragma once
 

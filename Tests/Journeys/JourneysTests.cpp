@@ -121,7 +121,7 @@ TEST_F(Journeys, ConvertingTheWholeLibraryToMP3InTwentyStartsEndsNormallyEachTim
         std::string destination = mHome.mPath + "/MP3/" + std::to_string(start);
         fs::create_directories(destination);
         TSteps opening = (start == 1) ? sFirstStartImporting(library, kLibrary, count) : TSteps{"shown SearchWindow"};
-        ASSERT_EQ(run(opening + sShowLibrary(kLibrary, count) + sConvert("MP3", destination, start == 1) + sQuit()), 0)
+        ASSERT_EQ(run(opening + sShowLibrary(kLibrary, count) + sConvert("MP3", destination) + sQuit()), 0)
                 << "start " << start << ": " << mOutput;
         std::vector<std::string> made = sFilesIn(destination, ".mp3");
         ASSERT_EQ(made.size(), count) << "start " << start;

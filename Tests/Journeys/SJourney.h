@@ -140,16 +140,14 @@ inline TSteps sSearch(const std::string& words, const std::string& moment)
             "read SearchWindow/mediaAssetsOutlineView", "read SearchWindow/statusView", "snap " + moment};
 }
 
-// The processing pane set to convert to the file type into the folder, then started on every shown asset.
-inline TSteps sConvert(const std::string& fileType, const std::string& destination, bool isFirstTime = true)
+// The processing pane set to convert to the file type into the folder, then started on every shown asset. A first
+// start asks nothing on the way, a fresh home without a Desktop included: the steps are the same in every start.
+inline TSteps sConvert(const std::string& fileType, const std::string& destination)
 {
-    TSteps steps = {"pick SearchWindow/tabView Process", "pick SearchWindow/mainTabView General",
-                    "click SearchWindow/generalProDestinationMatrixRow1"};
-    // A fresh home has no Desktop, the folder's first choice: the program reports it, and the user chooses one.
-    if (isFirstTime)
-        steps.push_back("answer OK");
-    return steps + TSteps{"click SearchWindow/generalProDestinationSetPathButton",
-            "choose " + destination, "pick SearchWindow/mainTabView Audio",
+    return TSteps{"pick SearchWindow/tabView Process", "pick SearchWindow/mainTabView General",
+            "click SearchWindow/generalProDestinationMatrixRow1",
+            "click SearchWindow/generalProDestinationSetPathButton", "choose " + destination,
+            "pick SearchWindow/mainTabView Audio",
             "pick SearchWindow/audioProFileTypePopUpButton " + fileType, "read SearchWindow/audioProFileTypePopUpButton",
             "snap process-settings", "click SearchWindow/processButton", "shown MediaAssetProcessorProgressWindow",
             "snap processing", "gone MediaAssetProcessorProgressWindow", "snap processed"};

@@ -198,7 +198,10 @@ CFolderX* sRegister(const SRecordingApplication& application)
 TEST(CMediaAssetCopierSettings, AnEmptyDictionaryGivesTheDefaults)
 {
     CMediaAssetCopierSettings settings{CDictionaryX()};
-    EXPECT_EQ(settings.mDestFolder.getPath(), CFolderX::getDesktopFolder()->getPath());
+    EXPECT_EQ(settings.mDestFolder.getPath(), CFolderX::getDefaultDestinationFolder().getPath());
+    // The Desktop, or the home folder where there is none: Copy has somewhere to go from the start.
+    EXPECT_TRUE(settings.mDestFolder.doesExist());
+    EXPECT_TRUE(CMediaAssetCopierSettings().mDestFolder.doesExist());
     EXPECT_FALSE(settings.mRetainStructure);
     EXPECT_FALSE(settings.mLimitFilenameLength);
     EXPECT_EQ(settings.mNamingOption, 1);
@@ -251,14 +254,15 @@ TEST(CMediaAssetCopierSettings, AMissingDestinationIsNotWrittenAndTheAliasRecord
     EXPECT_FALSE(dictionary.containsKey(CString("destinationBookmarkData")));
 
     // A bookmark of a folder that went leaves the older record to try; this platform resolves no alias record,
-    // so the Desktop serves.
+    // so the default destination serves.
     std::string gone = folder.make("gone"), kept = folder.make("kept");
     CData bookmark = sFolder(gone).getURL().getFilesystemBookmarkData();
     std::filesystem::remove(gone);
     CDictionaryX stored;
     stored.setData(CString("destinationBookmarkData"), bookmark);
     stored.setData(CString("destination"), sFolder(kept).getURL().getFilesystemBookmarkData());
-    EXPECT_EQ(CMediaAssetCopierSettings(stored).mDestFolder.getPath(), CFolderX::getDesktopFolder()->getPath());
+    EXPECT_EQ(CMediaAssetCopierSettings(stored).mDestFolder.getPath(),
+              CFolderX::getDefaultDestinationFolder().getPath());
     stored.setData(CString("destinationBookmarkData"), sFolder(kept).getURL().getFilesystemBookmarkData());
     EXPECT_EQ(sText(CMediaAssetCopierSettings(stored).mDestFolder.getPath()), kept);
 }

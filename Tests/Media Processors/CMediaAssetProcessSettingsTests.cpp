@@ -9,11 +9,13 @@
 #include "CNotFoundAudioPlugin.h"
 #include "COpenWithApplicationsRegistry.h"
 #include "CQFGainAudioPlugin.h"
+#include "SLogRecorder.h"
 #include "../Media Files/SMediaFileRegistryStartUp.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -99,7 +101,7 @@ TEST(CMediaAssetProcessSettingsTests, AnEmptyDictionaryGivesExactlyTheDefaults)
     EXPECT_TRUE(read == defaults);
 
     EXPECT_EQ(read.mDestFolderOption, 1);
-    EXPECT_TRUE(read.mDestFolder == *CFolderX::getDesktopFolder());
+    EXPECT_TRUE(read.mDestFolder == CFolderX::getDefaultDestinationFolder());
     EXPECT_EQ(read.mNamingOption, 1);
     EXPECT_EQ(read.mSplitAudioFileOption, 2);
     EXPECT_EQ(read.mMetadataOptions, 3u);
@@ -262,8 +264,7 @@ TEST(CMediaAssetProcessSettingsTests, TheSummaryItemsGiveTheirTexts)
     };
     for (const SCase& each : cases)
         EXPECT_EQ(settings.getSummaryText(each.mItem), CString(each.mText)) << each.mItem;
-    EXPECT_EQ(settings.getSummaryText(0), CFolderX::getDesktopFolder()->doesExist() ?
-              CFolderX::getDesktopFolder()->getURL().getFilesystemPath(0) : CString("Destination not valid"));
+    EXPECT_EQ(settings.getSummaryText(0), CFolderX::getDefaultDestinationFolder().getURL().getFilesystemPath(0));
 
     sChangeEverything(settings);
     settings.mOpenWithApp = nullptr;
@@ -304,8 +305,8 @@ TEST(CMediaAssetProcessSettingsTests, OlderKeysAreReadOnlyWhenTheNewOnesAreMissi
     CFolderX folder = *CFolderX::getPrivateTemporaryFolder();
     CDictionaryX dictionary;
     dictionary.setData(CString("destination"), folder.getURL().getFilesystemBookmarkData());
-    // Alias records do not resolve here: the Desktop stays.
-    EXPECT_TRUE(CMediaAssetProcessSettings(dictionary).mDestFolder == *CFolderX::getDesktopFolder());
+    // Alias records do not resolve here: the default destination stays.
+    EXPECT_TRUE(CMediaAssetProcessSettings(dictionary).mDestFolder == CFolderX::getDefaultDestinationFolder());
     dictionary.setData(CString("destinationBookmarkData"), folder.getURL().getFilesystemBookmarkData());
     EXPECT_TRUE(CMediaAssetProcessSettings(dictionary).mDestFolder == folder);
 
@@ -314,7 +315,32 @@ TEST(CMediaAssetProcessSettingsTests, OlderKeysAreReadOnlyWhenTheNewOnesAreMissi
     CData bookmark = gone.getURL().getFilesystemBookmarkData();
     ASSERT_EQ(gone.remove(), kNoError);
     dictionary.setData(CString("destinationBookmarkData"), bookmark);
-    EXPECT_TRUE(CMediaAssetProcessSettings(dictionary).mDestFolder == *CFolderX::getDesktopFolder());
+    EXPECT_TRUE(CMediaAssetProcessSettings(dictionary).mDestFolder == CFolderX::getDefaultDestinationFolder());
+}
+
+// Without a Desktop (common here) the defaults name the home folder, which exists: writing them makes a bookmark
+// without a report, and they read back as they were. A chosen folder that has gone is written without a bookmark
+// and without a report (which the user would meet as an alert), and reads back as the default.
+TEST(CMediaAssetProcessSettingsTests, WithoutADesktopTheDestinationIsTheHomeFolderAndNothingIsReported)
+{
+    // The test home's Desktop, whatever another test left there, set aside and put back.
+    std::string desktop = CFolderX::getDesktopFolder()->getPath().getCString().getBytes(), aside = desktop + " aside";
+    bool wasThere = std::filesystem::exists(desktop);
+    if (wasThere)
+        std::filesystem::rename(desktop, aside);
+    SLogRecorder recorder;
+    CMediaAssetProcessSettings defaults;
+    EXPECT_TRUE(defaults.mDestFolder == *CFolderX::getHomeFolder());
+    EXPECT_TRUE(CMediaAssetProcessSettings(sWrite(defaults)) == defaults);
+    CMediaAssetProcessSettings chosen;
+    chosen.mDestFolder = CFolderX(*CFolderX::getHomeFolder(), CString("gone"));
+    CDictionaryX written = sWrite(chosen);
+    EXPECT_FALSE(written.containsKey(CString("destinationBookmarkData")));
+    EXPECT_TRUE(CMediaAssetProcessSettings(written).mDestFolder == *CFolderX::getHomeFolder());
+    EXPECT_EQ(recorder.getErrors(), std::vector<std::string>());
+    EXPECT_EQ(recorder.getWarnings(), std::vector<std::string>());
+    if (wasThere)
+        std::filesystem::rename(aside, desktop);
 }
 
 TEST(CMediaAssetProcessSettingsTests, RandomAndCutPropertyListsReadWithoutHarm)

@@ -289,6 +289,11 @@ const CFolderX* CFolderX::getHomeFolder()
     return sFolder;
 }
 
+CFolderX CFolderX::getDefaultDestinationFolder()
+{
+    return getDesktopFolder()->doesExist() ? *getDesktopFolder() : *getHomeFolder();
+}
+
 const CFolderX* CFolderX::getUserLibraryFolder()
 {
     static const CFolderX* sFolder = sMakeFolder(CFolder::getUserLibraryFolder());

@@ -52,6 +52,9 @@ public:
     static const CFolderX* getPrivateTemporaryFolder();
     static const CFolderX* getDesktopFolder();
     static const CFolderX* getHomeFolder();
+    // Where outputs go until the user chooses: the Desktop, or the home folder while there is no Desktop (many
+    // desktops here have none), so that a default never names a folder that is not there. Asked anew each time.
+    static CFolderX getDefaultDestinationFolder();
     static const CFolderX* getUserLibraryFolder();
     static const CFolderX* getUserMusicFolder();
     static const CFolderX* getUserApplicationSupportFolder();

@@ -1,9 +1,10 @@
 #include "CFolder.h"
 
+#include "CLogServices.h"
+#include "CString.h"
 #include "CXDGFolders.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -28,38 +29,18 @@ std::string sGetFirstXDGPath(const char* name, const char* defaultList)
     return list.substr(0, list.find(':'));
 }
 
-// A value of user-dirs.dirs: "$HOME/..." or an absolute path, in double quotes, with backslash escapes.
-std::string sGetUserDirsValue(const std::string& quoted)
-{
-    if (quoted.empty() || (quoted[0] != '"'))
-        return std::string();
-    std::string value;
-    for (size_t i = 1; (i < quoted.size()) && (quoted[i] != '"'); i++) {
-        if ((quoted[i] == '\\') && (i + 1 < quoted.size()))
-            i++;
-        value += quoted[i];
-    }
-    if (value.compare(0, 5, "$HOME") == 0)
-        return CXDGFolders::getHomePath() + value.substr(5);
-
-    return (!value.empty() && (value[0] == '/')) ? value : std::string();
-}
-
-// As the XDG user folders have it: the entry of user-dirs.dirs, else the variable of the same name in the
-// environment, else the folder of the usual name in the home folder.
+// A user-dirs.dirs entry that names no usable folder leaves the folder of the usual name: the log says why, and
+// nobody is asked, since the program works on without it.
 std::string sGetUserDirectoryPath(const char* key, const char* defaultInHome)
 {
-    std::ifstream file(CXDGFolders::getBasePath("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
-    std::string prefix = std::string(key) + "=";
-    for (std::string line; std::getline(file, line);) {
-        if (line.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        std::string value = sGetUserDirsValue(line.substr(prefix.size()));
-        if (!value.empty())
-            return value;
-    }
+    std::string problem;
+    std::string path = CXDGFolders::getUserDirectoryPath(key, defaultInHome, &problem);
+    if (!problem.empty())
+        CLogServices::logMessage(CString("Passing over ") +
+                CString(problem.c_str(), (SInt32) problem.size(), CString::kEncodingUTF8) + CString(", taking ") +
+                CString(path.c_str(), (SInt32) path.size(), CString::kEncodingUTF8));
 
-    return sGetAbsolutePath(key, CXDGFolders::getHomePath() + "/" + defaultInHome);
+    return path;
 }
 
 // Never freed: the folders are asked for until the end of the program.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -71,5 +72,77 @@ TEST(CXDGFoldersTests, MakesTheMissingFoldersPrivate)
     EXPECT_FALSE(CXDGFolders::makeFolders(top + "/plain"));
     EXPECT_EQ(errno, ENOTDIR);
     EXPECT_FALSE(CXDGFolders::makeFolders(top + "/plain/below"));
+    std::filesystem::remove_all(top);
+}
+
+// What user-dirs.dirs says of the Desktop: a usable entry is taken; any other passes over to the folder of the
+// usual name, saying why, and never costs the file another key or a byte.
+TEST(CXDGFoldersTests, UserFoldersFollowUserDirsDirsAndPassOverBadEntries)
+{
+    std::string top = sMakeTestFolder("XDGUserDirs");
+    std::string home = top + "/home", config = top + "/config";
+    std::filesystem::create_directories(home + "/Bureau");
+    std::filesystem::create_directories(config);
+    std::ofstream(home + "/plain") << "not a folder";
+    struct SCase {
+        std::string mLine;
+        std::string mExpected;
+        bool mIsPassedOver;
+    };
+    const SCase cases[] = {
+            {"XDG_DESKTOP_DIR=\"$HOME/Bureau\"", home + "/Bureau", false},
+            {"  XDG_DESKTOP_DIR=\"$HOME/Not There Yet\" ", home + "/Not There Yet", false},
+            {"XDG_DESKTOP_DIR=\"/srv/desk/\"", "/srv/desk", false},
+            {"XDG_DESKTOP_DIR=\"$HOME/\"", home, false},
+            {"XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"", home + "/My \"Desk\"", false},
+            {"XDG_DESKTOP_DIR=\"$HOME/Bureau", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=$HOME/Bureau", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"Bureau\"", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"$HOMEBureau\"", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"$HOME/../x\"", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"$HOME/plain\"", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"$HOME/\xff\xfe\"", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"$HOME/" + std::string(10000, 'd') + "\"", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"$HOME/$USER\"", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"$HOME/Bureau\"; rm -rf x", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"$HOME/Bureau\"\nXDG_DESKTOP_DIR=\"relative\"", home + "/Desktop", true},
+            {"XDG_DESKTOP_DIR=\"relative\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"", home + "/Bureau", false},
+            {"# XDG_DESKTOP_DIR=\"$HOME/Bureau\"", home + "/Desktop", false},
+            {"", home + "/Desktop", false},
+    };
+    SEnvironmentScope scope({{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", config.c_str()}});
+    for (const SCase& testCase : cases) {
+        std::string contents = "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n" + testCase.mLine + "\n";
+        std::ofstream(config + "/user-dirs.dirs", std::ios::trunc) << contents;
+        std::string problem = "untouched";
+        EXPECT_EQ(CXDGFolders::getUserDirectoryPath("XDG_DESKTOP_DIR", "Desktop", &problem), testCase.mExpected)
+                << testCase.mLine.substr(0, 80);
+        EXPECT_EQ(problem.empty(), !testCase.mIsPassedOver) << testCase.mLine.substr(0, 80) << ": " << problem;
+        if (testCase.mIsPassedOver)
+            EXPECT_NE(problem.find("user-dirs.dirs, line "), std::string::npos) << problem;
+        EXPECT_EQ(CXDGFolders::getUserDirectoryPath("XDG_MUSIC_DIR", "Music"), home + "/Tunes");
+        std::ifstream reread(config + "/user-dirs.dirs");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reread), std::istreambuf_iterator<char>()), contents);
+    }
+    std::filesystem::remove_all(top);
+}
+
+// The file is looked for where $XDG_CONFIG_HOME says, ~/.config when that is unset or relative.
+TEST(CXDGFoldersTests, UserDirsDirsIsInTheConfigurationFolder)
+{
+    std::string top = sMakeTestFolder("XDGUserDirsPlace");
+    std::string home = top + "/home", config = top + "/config";
+    std::filesystem::create_directories(home + "/.config");
+    std::filesystem::create_directories(config);
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Default Place\"\n";
+    std::ofstream(config + "/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Set Place\"\n";
+    const std::pair<const char*, std::string> cases[] = {
+            {config.c_str(), home + "/Set Place"}, {nullptr, home + "/Default Place"},
+            {"config", home + "/Default Place"}, {"/nowhere", home + "/Desktop"}};
+    for (const auto& [variable, expected] : cases) {
+        SEnvironmentScope scope({{"HOME", home.c_str()}, {"XDG_CONFIG_HOME", variable}});
+        EXPECT_EQ(CXDGFolders::getUserDirectoryPath("XDG_DESKTOP_DIR", "Desktop"), expected)
+                << (variable ? variable : "(unset)");
+    }
     std::filesystem::remove_all(top);
 }

@@ -142,6 +142,22 @@ TEST(CFolderXTests, WellKnownFoldersFollowTheEnvironment)
     EXPECT_TRUE(CFolderX::getUserMusicFolder()->getURL().getCFURLRef()->hasDirectoryPath());
 }
 
+// Many desktops here have no Desktop folder: outputs then go to the home folder, and to the Desktop once there is one.
+TEST(CFolderXTests, TheDefaultDestinationIsTheDesktopElseTheHomeFolder)
+{
+    // The test home's Desktop, whatever another test left there, set aside and put back.
+    std::string desktop = getUTF8(CFolderX::getDesktopFolder()->getPath()), aside = desktop + " aside";
+    bool wasThere = std::filesystem::exists(desktop);
+    if (wasThere)
+        std::filesystem::rename(desktop, aside);
+    EXPECT_EQ(getUTF8(CFolderX::getDefaultDestinationFolder().getPath()), std::getenv("HOME"));
+    std::filesystem::create_directories(desktop);
+    EXPECT_EQ(getUTF8(CFolderX::getDefaultDestinationFolder().getPath()), desktop);
+    std::filesystem::remove(desktop);
+    if (wasThere)
+        std::filesystem::rename(aside, desktop);
+}
+
 TEST(CFolderXTests, PrivateTemporaryFolderIsOwnersOnlyAndGoesAtExit)
 {
     // In a child: the folder is made once per process and removed when the process exits.

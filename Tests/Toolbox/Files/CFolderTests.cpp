@@ -1,6 +1,7 @@
 #include "FilesTestSupport.h"
 
 #include "CLogFile.h"
+#include "CLogServices.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -144,5 +145,44 @@ TEST(CFolderWellKnownTests, ReadTheUserFoldersFile)
         if (sPOSIX(CFolder::getDesktopFolder()) != home + "/Desktop")
             _exit(2);
         _exit((sPOSIX(CFolder::getUserLogsFolder()) == home + "/.local/state/Logs") ? 0 : 3);
+    }, testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+int sDesktopMessages = 0;
+int sReports = 0;
+
+void sCountDesktopMessage(const CString& text, void*)
+{
+    sDesktopMessages += std::string(text.getCString().getBytes()).find("XDG_DESKTOP_DIR") != std::string::npos;
+}
+
+void sCountReport(const CString&, void*)
+{
+    sReports++;
+}
+
+} // namespace
+
+// A user-dirs.dirs entry that names no folder leaves ~/Desktop: one line in the log says so, and nothing reaches the
+// warning or error listeners, which would put it before the user.
+TEST(CFolderWellKnownTests, ABadDesktopEntryIsOneLogLineAndNoReport)
+{
+    EXPECT_EXIT({
+        std::string home = std::getenv("HOME");
+        std::string config = home + "/bad-desktop-config";
+        std::filesystem::create_directories(config);
+        sWriteFile(config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Bureau\nXDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        CLogServices::addMessageProc(sCountDesktopMessage, nullptr);
+        CLogServices::addWarningProc(sCountReport, nullptr);
+        CLogServices::addErrorProc(sCountReport, nullptr);
+        if (sPOSIX(CFolder::getDesktopFolder()) != home + "/Desktop")
+            _exit(1);
+        if (sPOSIX(CFolder::getUserMusicFolder()) != home + "/Tunes")
+            _exit(2);
+        (void) CFolder::getDesktopFolder();
+        _exit(((sDesktopMessages == 1) && (sReports == 0)) ? 0 : 3);
     }, testing::ExitedWithCode(0), "");
 }

@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <memory>
 
@@ -72,8 +74,8 @@ SAlertBox sMakeBox(const SAlertRequest& request, QWidget* parent)
     static const QMessageBox::Icon sIcons[] = {QMessageBox::Warning, QMessageBox::Information, QMessageBox::Critical};
     SAlertBox alert{new DismissableMessageBox(parent), {}};
     alert.mBox->setIcon(sIcons[request.mStyle]);
-    alert.mBox->setText(sQString(request.mMessageText));
-    alert.mBox->setInformativeText(sQString(request.mInformativeText));
+    alert.mBox->setText(sQString(AlertService::getUserText(request.mMessageText)));
+    alert.mBox->setInformativeText(sQString(AlertService::getUserText(request.mInformativeText)));
     alert.mBox->setTextFormat(Qt::PlainText);
     // One role for every button keeps them in the request's order.
     for (const CString& title : request.mButtonTitles)
@@ -102,6 +104,27 @@ AlertService& AlertService::getCurrent()
 void AlertService::setCurrent(AlertService* service)
 {
     sInstalled() = service;
+}
+
+CString AlertService::getUserText(const CString& text)
+{
+    // "[time ]file.cpp - error "words" when doing, in method(), line: N", as the log services write a report.
+    static const QRegularExpression sReportLine(QLatin1String(
+            R"re(^(?:.* )?[^ /]+\.(?:cpp|cc|c|h|hpp|mm|m) - (?:error|warning) "(.*?)"(?: when (.*))?, in [^"]*\(\))re"
+            R"re((?:, line: \d+)?$)re"));
+    static const QRegularExpression sDomainAndCode(
+            QLatin1String(R"re(Domain: '[^']{1,8}', Error: (?:-?\d+|'[^']{0,8}'))re"));
+
+    QStringList lines = sQString(text).split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        QRegularExpressionMatch report = sReportLine.match(line);
+        if (report.hasMatch())
+            line = report.captured(1) +
+                    (report.captured(2).isEmpty() ? QString() : QStringLiteral(" (%1)").arg(report.captured(2)));
+        line.replace(sDomainAndCode, QStringLiteral("An unexpected error"));
+    }
+
+    return CString(lines.join(QLatin1Char('\n')).toUtf8().constData());
 }
 
 SAlertAnswer QtAlertService::runAppModal(const SAlertRequest& request)

@@ -49,6 +49,11 @@ public:
     // The installed service: the QMessageBox one unless another was installed (not owned; nullptr restores it).
     static AlertService& getCurrent();
     static void setCurrent(AlertService* service);
+
+    // What a user may read of a text: each line in the log's report form keeps its words and what was being done,
+    // not its time, source file, function and line, and an error that has no words of its own loses its domain
+    // and code. The log keeps them all. Every text the QMessageBox binding shows passes through it.
+    static CString getUserText(const CString& text);
 };
 
 // The QMessageBox binding.

@@ -393,6 +393,7 @@ TEST_F(AudioRapidConvertWindowControllerTests, ARunAsksOnItsProgressWindow)
     // The plain request's settings name a folder still to be chosen.
     CMediaAssetProcessSettings settings;
     AudioRapidConvertWindowController::getMediaAssetProcessSettingsFromPreferences(&settings);
+    settings.mDestFolder = folderAt(path("gone"));
     controller->setMediaAssetProcessSettings(&settings);
     controller->start();
     ASSERT_TRUE(pumpUntilFinished());
