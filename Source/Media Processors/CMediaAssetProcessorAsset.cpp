@@ -20,6 +20,7 @@
 #include "CAudioCDReaderInputUnit.h"
 #include "CProcessingServices.h"
 #include "CSplitAudioFileRegistry.h"
+#include "CVorbisAudioCodec.h"
 #include "SMediaFormatSettingsUIInfo.h"
 
 #include <algorithm>
@@ -33,6 +34,14 @@ CString sGetTimeText(const CTimeInfo& time)
 {
     return time.getTimeString(
             CAudioDisplaySettings::getTimeInfoFlagsForHUnits(CAudioDisplaySettings::getDefaultHUnits(), 0));
+}
+
+// The depth that "unchanged" keeps. A Vorbis stream stores none: the 32 bits of its description are its
+// decoder's floating-point samples, and 24 bits already keep all that the stream holds.
+UInt8 sGetSourceBits(const CMediaAsset& asset)
+{
+    constexpr UInt8 kLossyBits = 24;
+    return (asset.getAudioCodecTypeID(0) == CVorbisAudioCodec::kCodecID) ? kLossyBits : asset.getAudioBitDepth(0);
 }
 
 // The endings of output file k: the type's extensions, or the channel's split names by the naming mode.
@@ -106,7 +115,7 @@ SError CMediaAssetProcessorAsset::setupOutputFormat(const CMediaAssetProcessSett
 
     // A CD track has no file to describe it: its source is the disc's audio, 16-bit stereo at 44100 Hz.
     if (mOutputTrack->getBitDepth() == 0)
-        mOutputTrack->setBitDepth(mIsCDTrack ? 16 : mAsset->getAudioBitDepth(0));
+        mOutputTrack->setBitDepth(mIsCDTrack ? 16 : sGetSourceBits(*mAsset));
     mOutputSampleRate = CAudioTrackMediaInfo::sResolveSampleRate(mOutputTrack->getSampleRate(false),
                                                                  mIsCDTrack ? 44100.0f : mAsset->getAudioSampleRate(0));
     bool forcesOutputRate = settings.mForceSampleRateEnabled && (settings.mForceSampleRateOption == 1);

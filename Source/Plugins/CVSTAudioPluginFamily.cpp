@@ -46,16 +46,19 @@ bool sValidateVSTPlugin(const CString& name)
     CVSTInfoRecord* record = sFindRecord(name);
     if (record == nullptr)
         return false;
+    // A folder that only looks like a bundle (no information file naming its code) has nothing to vet, and
+    // Vetrix started without a path would only report that it was given none.
+    if (record->mBundle == nullptr) {
+        CLogServices::logMessage(CString("No loadable bundle for VST plug-in ") + name);
+        return false;
+    }
     if (CVSTAudioPlugin::sValidatorPath.isEmpty()) {
         CLogServices::logError(CString("No validator beside the program"), CString("validating ") + name, __FILE__,
                                __func__, __LINE__);
         return false;
     }
-    std::vector<std::string> arguments;
-    if (record->mBundle != nullptr)
-        arguments.push_back(record->mBundle->getPath());
     Host::SProcessOutcome outcome = Host::CProcessRunner::runAndWait(
-            CVSTAudioPlugin::sValidatorPath.getCString().getBytes(), arguments);
+            CVSTAudioPlugin::sValidatorPath.getCString().getBytes(), {record->mBundle->getPath()});
     if (outcome.mStartError != 0)
         LogErrorCode(makePOSIXError(outcome.mStartError), CString("starting the validator for ") + name);
     return outcome.hasSucceeded();

@@ -2,7 +2,8 @@
 // $VST_PATH in order, else /usr/lib/vst, /usr/local/lib/vst, then ~/.vst; a shared object "Name.so" or a bundle
 // folder, inside plain folders to any depth), registers each under its name, and has every new one checked by the
 // validator program in a process of its own, so that a plug-in that crashes or hangs never runs in this one.
-// A plug-in counts as valid only when the validator exited by itself with status 0.
+// A plug-in counts as valid only when the validator exited by itself with status 0; a ".vst" folder without the
+// information file that names its code registers too, but is never valid and starts no validator.
 
 #pragma once
 

@@ -83,7 +83,7 @@ std::vector<std::string> sEncoding(const SSound& sound, const std::string& sourc
     if (sIsBroadcast(sound))
         return {"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "pcm_s24le", "-write_bext", "1", "-metadata",
                 "description=" + title + " recorded at the " + SSoundLibrary::kDescriptionWord + " quarry",
-                "-metadata", "originator=Quillfen", target};
+                "-metadata", std::string("originator=") + SSoundLibrary::kOriginator, target};
     return {"sox", source, target};
 }
 
@@ -106,6 +106,7 @@ void sMake(const SSound& sound, int index, const std::string& folder)
 } // namespace
 
 const char* const SSoundLibrary::kDescriptionWord = "Zephyrine";
+const char* const SSoundLibrary::kOriginator = "Quillfen";
 
 const std::vector<std::string>& SSoundLibrary::getFiles()
 {

@@ -16,6 +16,8 @@ struct SSoundLibrary {
     static std::vector<std::string> getDoorFileNames();
     // The word every Broadcast WAVE file's description holds, and the files that hold it.
     static const char* const kDescriptionWord;
+    // The originator every Broadcast WAVE file names.
+    static const char* const kOriginator;
     static std::vector<std::string> getDescribedFileNames();
     // The made library's folder; made at the first call.
     static const std::string& getFolder();

@@ -966,3 +966,40 @@ TEST(CMediaAssetProcessorTests, AnOverFullDownmixIsClippedByTheIntegerWriter)
     }
     EXPECT_GT(clipped, 1000u);
 }
+
+// "Unchanged" keeps the depth a source stores; a decoded lossy source keeps what its reader gives it (MP3's 16
+// bits), except Vorbis, whose 32 bits are only its decoder's floating-point samples: it becomes 24 bits.
+TEST(CMediaAssetProcessorTests, AnUnchangedDepthIntoFLACIsTheDepthTheSourceStores)
+{
+    if (!sHasProgram("sox") || !sHasProgram("metaflac") || !sHasProgram("oggenc") || !sHasProgram("lame"))
+        GTEST_SKIP() << "sox, metaflac, oggenc or lame is not installed";
+    using TWords = std::vector<std::string>;
+    struct SCase {
+        const char* mName;
+        // The tool's words that make the source (the second path) from the plain WAVE (the first).
+        TWords (*mEncoding)(const std::string&, const std::string&);
+        const char* mBits;
+    };
+    const SCase cases[] = {
+            {"theirs.ogg", [](const std::string& in, const std::string& out) {
+                 return TWords{"oggenc", "--quiet", "-o", out, in}; }, "24"},
+            {"theirs.mp3", [](const std::string& in, const std::string& out) {
+                 return TWords{"lame", "--quiet", in, out}; }, "16"},
+            {"theirs.flac", [](const std::string& in, const std::string& out) {
+                 return TWords{"sox", in, "-b", "16", out}; }, "16"},
+            {"theirs.wav", [](const std::string& in, const std::string& out) {
+                 return TWords{"sox", in, "-b", "24", out}; }, "24"}};
+    for (const SCase& each : cases) {
+        SProcessorRun run({"-r", "44100", "-c", "2", "-b", "24", "synth", "0.5", "sine", "440"}, SOutputFormat{});
+        ASSERT_TRUE(run.isReady());
+        ASSERT_EQ(sRunProgram(each.mEncoding(run.mLibrary.getPath("in.wav"), run.mLibrary.getPath(each.mName))), 0)
+                << each.mName;
+        run.prepare(each.mName, SOutputFormat{'FLAC', 'FLAC', 0, 2, 44100.0f});
+        ASSERT_NE(run.mAsset, nullptr) << each.mName;
+        std::string made = sRunItem(run);
+        ASSERT_FALSE(made.empty()) << each.mName;
+        std::string bits;
+        ASSERT_EQ(sRunProgram({"metaflac", "--show-bps", made}, &bits), 0) << each.mName;
+        EXPECT_EQ(bits.substr(0, bits.find('\n')), each.mBits) << each.mName;
+    }
+}

@@ -206,3 +206,24 @@ TEST(CVSTAudioPluginFamilyTests, WithoutAValidatorBesideTheProgramNothingRunsAnd
     EXPECT_NE(text.substr(text.rfind('|') + 1), "");
     EXPECT_FALSE(fs::exists(mark));
 }
+
+// A ".vst" folder that holds its code directly, without the information file that names it, is registered but has
+// no bundle: it is not usable, and no validator is started for it (one without a path would only complain).
+TEST(CVSTAudioPluginFamilyTests, AFolderThatOnlyLooksLikeABundleFailsWithoutStartingTheValidator)
+{
+    sClearPluginPreferences();
+    fs::path folder = sTemporary("scan-loose");
+    fs::remove_all(folder);
+    sCopyEffect("Gain", folder / "Loose.vst" / "Loose.so");
+    fs::path mark = sTemporary("loose-validator-ran");
+    fs::remove(mark);
+    fs::path planted = sTemporary("loose-planted/Vetrix");
+    sPlantProgram(planted, mark);
+
+    std::string output = sScanInChild(folder.string(), planted.string(), [] {
+        printf("%s|%zu", sListFamily().c_str(),
+               SLogRecorder::countMessages("No loadable bundle for VST plug-in Loose"));
+    });
+    EXPECT_EQ(output, "Loose,|1");
+    EXPECT_FALSE(fs::exists(mark));
+}
