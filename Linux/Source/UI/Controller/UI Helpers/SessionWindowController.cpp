@@ -10,6 +10,7 @@
 #include "ScreenList.h"
 #include "SessionWindowControllerDelegate.h"
 #include "StringsTable.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QEvent>
@@ -44,6 +45,17 @@ double sScreenTopAt(const Host::SPoint& point)
     std::vector<Host::SRect> screens = ScreenList::getScreenFrames();
     const Host::SRect* screen = ScreenList::getScreenContaining(screens, point);
     return (screen != nullptr) ? screen->mY : 0.0;
+}
+
+// The stored distance from the top of the first screen it lies on, as a desktop position; on none, as it is.
+double sFromScreenTop(double x, double distance)
+{
+    for (const Host::SRect& screen : ScreenList::getScreenFrames()) {
+        if (ScreenList::getScreenContaining({screen}, {x, screen.mY + distance}) != nullptr)
+            return screen.mY + distance;
+    }
+
+    return distance;
 }
 
 } // namespace
@@ -139,61 +151,58 @@ QFWindow* SessionWindowController::buildWindow()
 void SessionWindowController::showWindow()
 {
     QFWindow& window = getWindow();
-    QRect frame = window.geometry();
-    double x = frame.x();
-    double y = frame.y();
-    double width = frame.width();
-    double height = frame.height();
+    QMargins margins = WindowPlacement::getFrameMargins(window);
+    std::vector<QRect> areas = WindowPlacement::getAvailableAreas();
+    QSize laidOutSize = window.size();
+    QSize size = areas.empty() ? laidOutSize : WindowPlacement::getDefaultSize(laidOutSize, areas.front(), margins);
     Float32 storedX = CPreferences::getFloat32(mWindowXPref, CString());
     Float32 storedY = CPreferences::getFloat32(mWindowYPref, CString());
     Float32 storedWidth = CPreferences::getFloat32(mWindowWidthPref, CString());
     Float32 storedHeight = CPreferences::getFloat32(mWindowHeightPref, CString());
-    x = std::isnan(storedX) ? x : storedX;
-    y = std::isnan(storedY) ? y : storedY;
-    // A stored size never shrinks the window below its nib's.
-    width = (storedWidth >= width) ? storedWidth : width;
-    height = (storedHeight >= height) ? storedHeight : height;
-    // The stored Y is a distance from the top of the first screen it lies on; on none, it is used as it is.
-    for (const Host::SRect& screen : ScreenList::getScreenFrames()) {
-        if (ScreenList::getScreenContaining({screen}, {x, screen.mY + y}) != nullptr) {
-            y += screen.mY;
-            break;
-        }
-    }
+    // A stored size never shrinks the window below its laid-out one.
+    size.setWidth((storedWidth >= laidOutSize.width()) ? (int) storedWidth : size.width());
+    size.setHeight((storedHeight >= laidOutSize.height()) ? (int) storedHeight : size.height());
+    QRect defaultFrame = areas.empty() ? QRect(window.pos(), size.grownBy(margins)) :
+                                         WindowPlacement::getCentredFrame(size, areas.front(), margins);
+    double x = std::isnan(storedX) ? defaultFrame.x() : storedX;
+    double y = std::isnan(storedY) ? defaultFrame.y() : sFromScreenTop(x, storedY);
+    // Kept where a screen shows it, title bar and all; a frame no screen shows opens as a first one does.
+    QRect frame = WindowPlacement::fitFrame(
+            QRect(QPoint((int) std::floor(x), (int) std::floor(y)), size.grownBy(margins)), areas, defaultFrame);
 
     mIsRestoringFrame = true;
-    mKnownFrame = QRect((int) std::floor(x), (int) std::floor(y), (int) width, (int) height);
-    window.setGeometry(mKnownFrame);
-    // Placed, even where the frame is the one it had: the platform must not place it again.
-    window.setAttribute(Qt::WA_Moved);
+    window.resize(frame.size().shrunkBy(margins));
+    // Placed by its frame, even where that is where it was: the platform must not place it again.
+    window.move(frame.topLeft());
+    mKnownFrame = QRect(window.pos(), window.size());
     mIsRestoringFrame = false;
     if (mDelegate != nullptr)
         mDelegate->sessionWindowControllerAdjustWindowOriginIfNecessary(*this);
     finalizeSubviewSetup();
     mIsRestoringFrame = true;
-    mKnownFrame = window.geometry();
+    mKnownFrame = QRect(window.pos(), window.size());
     window.show();
     mIsRestoringFrame = false;
 }
 
 void SessionWindowController::windowDidMove()
 {
-    QRect frame = mWindow->geometry();
-    if (frame.topLeft() == mKnownFrame.topLeft())
+    QPoint origin = mWindow->pos();
+    if (origin == mKnownFrame.topLeft())
         return;
-    mKnownFrame.moveTopLeft(frame.topLeft());
-    CPreferences::set(mWindowXPref, (Float32) frame.x());
-    CPreferences::set(mWindowYPref, (Float32) (frame.y() - sScreenTopAt({(double) frame.x(), (double) frame.y()})));
+    mKnownFrame.moveTopLeft(origin);
+    CPreferences::set(mWindowXPref, (Float32) origin.x());
+    CPreferences::set(mWindowYPref, (Float32) (origin.y() - sScreenTopAt({(double) origin.x(), (double) origin.y()})));
 }
 
 void SessionWindowController::windowDidResize()
 {
-    QRect frame = mWindow->geometry();
-    if (frame.size() == mKnownFrame.size())
+    QSize size = mWindow->size();
+    if (size == mKnownFrame.size())
         return;
-    mKnownFrame.setSize(frame.size());
-    CPreferences::set(mWindowWidthPref, (Float32) frame.width());
-    CPreferences::set(mWindowHeightPref, (Float32) frame.height());
+    mKnownFrame.setSize(size);
+    CPreferences::set(mWindowWidthPref, (Float32) size.width());
+    CPreferences::set(mWindowHeightPref, (Float32) size.height());
 }
 
 void SessionWindowController::updateWindowTitle()

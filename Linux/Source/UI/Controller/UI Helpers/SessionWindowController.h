@@ -6,8 +6,9 @@
 //
 // Made with create(), which puts the controller in a shared_ptr (the bridge holds it weakly). The window is built on
 // first use; a controller whose document could not be read is dropped by its maker before that, so nothing is
-// shown or written. Frames are window geometry (no title bar); Y is stored as the distance from the window's
-// screen's top to its top. Main thread only.
+// shown or written. X and Y are the outer frame's (title bar included), Y stored as the distance from the top of
+// the window's screen; the width and the height are the client area's. A first window takes its size from the
+// screen's free area; a restored one is kept inside it. Main thread only.
 
 #pragma once
 
@@ -121,6 +122,7 @@ private:
     QFWindow* mWindow = nullptr;
     QObject* mFrameWatcher = nullptr;
     bool mIsRestoringFrame = false;
-    // The frame last restored or stored: the platform's echo of it is no move of the user's.
+    // The origin (outer frame) and size last restored or stored: the platform's echo of them is no move of the
+    // user's.
     QRect mKnownFrame;
 };

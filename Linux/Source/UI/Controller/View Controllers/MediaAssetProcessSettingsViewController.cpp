@@ -279,23 +279,27 @@ QWidget* MediaAssetProcessSettingsViewController::buildAudioTab()
     mAudioProFormatPopUpButton = sPopUp("audioProFormatPopUpButton",
             {"fileLayoutInterleaved", "fileLayoutSplit", "fileLayoutAsSource"});
     layout->addWidget(mAudioProFormatPopUpButton, 5, 1);
+    // The treatment stands beside the format, so that the page is only as tall as the format's rows.
+    constexpr int kTreatmentColumn = 4;
     mAudioProNormalizeCheckBox = sCheckBox("normalizeTitle", "audioProNormalizeCheckBox");
     mAudioProNormalizeSettingsButton = sButton("optionsButtonTitle", "audioProNormalizeSettingsButton");
-    layout->addWidget(mAudioProNormalizeCheckBox, 6, 1);
-    layout->addWidget(mAudioProNormalizeSettingsButton, 6, 2);
+    layout->addWidget(mAudioProNormalizeCheckBox, 0, kTreatmentColumn, 1, 2);
+    layout->addWidget(mAudioProNormalizeSettingsButton, 0, kTreatmentColumn + 2);
     mAudioProRetainVideoTracksCheckBox = sCheckBox("retainVideoTracksTitle", "audioProRetainVideoTracksCheckBox");
-    layout->addWidget(mAudioProRetainVideoTracksCheckBox, 7, 1);
+    layout->addWidget(mAudioProRetainVideoTracksCheckBox, 1, kTreatmentColumn, 1, 2);
     mAudioProForceSampleRateCheckBox = sCheckBox("forceSampleRateTitle", "audioProForceSampleRateCheckBox");
     mAudioProForceSampleRateSettingsButton = sButton("optionsButtonTitle", "audioProForceSampleRateSettingsButton");
-    layout->addWidget(mAudioProForceSampleRateCheckBox, 8, 1);
-    layout->addWidget(mAudioProForceSampleRateSettingsButton, 8, 2);
+    layout->addWidget(mAudioProForceSampleRateCheckBox, 2, kTreatmentColumn, 1, 2);
+    layout->addWidget(mAudioProForceSampleRateSettingsButton, 2, kTreatmentColumn + 2);
     mAudioProDitheringTitleTextField = sNamed(sLabel("ditheringTitle"), "audioProDitheringTitleTextField");
-    layout->addWidget(mAudioProDitheringTitleTextField, 9, 0);
+    layout->addWidget(mAudioProDitheringTitleTextField, 3, kTreatmentColumn);
     mAudioProDitheringPopUpButton = sPopUp("audioProDitheringPopUpButton",
             {"ditheringNone", "ditheringPOW1", "ditheringPOW2", "ditheringPOW3"});
-    layout->addWidget(mAudioProDitheringPopUpButton, 9, 1);
-    layout->setColumnStretch(1, 1);
-    layout->setRowStretch(10, 1);
+    layout->addWidget(mAudioProDitheringPopUpButton, 3, kTreatmentColumn + 1, 1, 2);
+    layout->setColumnMinimumWidth(kTreatmentColumn - 1, 12);
+    layout->setColumnStretch(1, 2);
+    layout->setColumnStretch(kTreatmentColumn + 1, 1);
+    layout->setRowStretch(6, 1);
     return page;
 }
 

@@ -90,6 +90,9 @@ TEST_F(InterfaceKitPictureTests, SessionWindowWithSplitPanesAndStatus)
     auto controller = SessionWindowController::create<SKitWindowController>(nullptr,
             std::make_unique<STestSession>(mScript, sFileAt(makeDocument("Kit Session.snsf"))), mPrefs.data());
     controller->setDelegate(&mDelegate);
+    // At its laid-out size, stored as a user's, so that the panes keep their first lengths.
+    store(2, 800);
+    store(3, 600);
     controller->showWindow();
     controller->mStatus->setPhase(std::string("Converting"));
     controller->mStatus->setText("take 3 of 12");

@@ -1,5 +1,5 @@
 // A session window on a test session whose writes succeed or fail on script, with scripted alerts and panels, two
-// screens (1920 by 1080 at (0, 0), 1280 by 1024 at (1920, 0)), a delegate that records what it hears, and frame
+// screens (1920 by 1080 at (0, 0), 1280 by 1024 at (1920, 0), wholly free), a delegate that records what it hears, and frame
 // preferences of the fixture's own.
 
 #pragma once
@@ -106,11 +106,11 @@ struct SRecordingDelegate : SessionWindowControllerDelegate {
 
     void sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController& controller) override
     {
-        QRect frame = controller.getWindow().geometry();
-        mScript.mLog.push_back("adjust " + std::to_string(frame.x()) + "," + std::to_string(frame.y()) + "," +
-                std::to_string(frame.width()) + "," + std::to_string(frame.height()));
+        QWidget& window = controller.getWindow();
+        mScript.mLog.push_back(window.isVisible() ? "adjust shown" : "adjust hidden");
+        mAdjustedFrom = QRect(window.pos(), window.size());
         if (mAdjustTo.has_value())
-            controller.getWindow().setGeometry(QRect(*mAdjustTo, frame.size()));
+            window.move(*mAdjustTo);
     }
     void sessionWindowControllerClose(SessionWindowController& controller) override
     {
@@ -125,6 +125,8 @@ struct SRecordingDelegate : SessionWindowControllerDelegate {
 
     SSessionScript& mScript;
     std::optional<QPoint> mAdjustTo;
+    // The outer frame's origin and the client size the delegate was given.
+    QRect mAdjustedFrom;
     std::shared_ptr<STestWindowController>* mDropOnClose = nullptr;
 };
 

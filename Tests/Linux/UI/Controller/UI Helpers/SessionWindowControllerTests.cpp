@@ -3,6 +3,7 @@
 #include "CEvent.h"
 #include "NSAlertAdditions.h"
 #include "StringsTable.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QWindow>
@@ -20,24 +21,40 @@ QString sQ(const CString& text)
 
 } // namespace
 
-TEST_F(SessionWindowControllerTests, RestoresTheStoredFrameOnTheScreenItLiesOn)
+TEST_F(SessionWindowControllerTests, RestoresTheStoredFrameInsideTheScreensTitleBarAndAll)
 {
+    // Frames are outer ones: origin and size with the title bar and borders the window system draws.
+    make();
+    QMargins margins = WindowPlacement::getFrameMargins(mController->getWindow());
+    mController.reset();
+    const QSize extra(margins.left() + margins.right(), margins.top() + margins.bottom());
+    const QRect main(0, 0, 1920, 1080);
+    // The first size: most of the main screen's free area.
+    const QSize first((int) ((1920 - extra.width()) * 0.85), (int) ((1080 - extra.height()) * 0.9));
+    auto centred = [&](const QSize& size) {
+        QRect frame(QPoint(), size + extra);
+        frame.moveCenter(main.center());
+        return frame;
+    };
     struct SCase {
+        const char* mName;
         Float32 mX, mY, mWidth, mHeight;
         QRect mExpected;
     };
     const SCase cases[] = {
-            {NAN, NAN, 0, 0, {0, 0, 800, 600}},
-            // A stored size below the nib's is ignored.
-            {NAN, NAN, 500, 400, {0, 0, 800, 600}},
-            {NAN, NAN, 1000, 700, {0, 0, 1000, 700}},
-            {100, 50, 0, 0, {100, 50, 800, 600}},
-            {2000, 30, 0, 0, {2000, 30, 800, 600}},
-            // On no screen: the values as they are.
-            {5000, 40, 0, 0, {5000, 40, 800, 600}},
+            {"first opening", NAN, NAN, 0, 0, centred(first)},
+            {"a size below the laid-out one", NAN, NAN, 500, 400, centred(first)},
+            {"a stored size", NAN, NAN, 1000, 700, centred({1000, 700})},
+            {"a stored place", 100, 50, 1000, 700, {QPoint(100, 50), QSize(1000, 700) + extra}},
+            {"the second screen, Y from its top", 2000, 30, 900, 600, {QPoint(2000, 30), QSize(900, 600) + extra}},
+            {"the title bar above the screen", 300, -40, 1000, 700, {QPoint(300, 0), QSize(1000, 700) + extra}},
+            {"over the right edge", 1800, 100, 1000, 700, {QPoint(1920, 100), QSize(1000, 700) + extra}},
+            {"larger than the screen", 10, 10, 4000, 3000, {QPoint(0, 0), QSize(1920, 1080)}},
+            {"off every screen", 5000, 40, 1000, 700, centred({1000, 700})},
+            {"far above every screen", 100, -90000, 0, 0, centred(first)},
     };
     for (const SCase& entry : cases) {
-        SCOPED_TRACE(entry.mExpected.x());
+        SCOPED_TRACE(entry.mName);
         for (int i = 0; i < 4; i++)
             CPreferences::remove(mPrefs[(size_t) i]);
         const Float32 values[] = {entry.mX, entry.mY, entry.mWidth, entry.mHeight};
@@ -47,33 +64,34 @@ TEST_F(SessionWindowControllerTests, RestoresTheStoredFrameOnTheScreenItLiesOn)
         }
         mScript.mLog.clear();
         make()->showWindow();
-        const QRect& e = entry.mExpected;
-        EXPECT_EQ(mScript.mLog, (Log{"adjust " + std::to_string(e.x()) + "," + std::to_string(e.y()) + "," +
-                std::to_string(e.width()) + "," + std::to_string(e.height()), "finalize hidden"}));
-        EXPECT_TRUE(mController->getWindow().isVisible());
-        // The platform keeps a window's frame on the screen: a window at the very corner is let be.
-        if (!std::isnan(entry.mX)) {
-            EXPECT_EQ(mController->getWindow().geometry(), entry.mExpected);
+        QFWindow& window = mController->getWindow();
+        EXPECT_EQ(mScript.mLog, (Log{"adjust hidden", "finalize hidden"}));
+        EXPECT_EQ(mDelegate.mAdjustedFrom, QRect(entry.mExpected.topLeft(), entry.mExpected.size() - extra));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(window.frameGeometry(), entry.mExpected);
+        // Restoring, whatever it had to mend, loses none of what was stored.
+        for (int i = 0; i < 4; i++) {
+            if (!std::isnan(values[i]) && (values[i] != 0))
+                EXPECT_EQ(stored(i), values[i]) << i;
         }
-        EXPECT_EQ(mController->getWindow().geometry().size(), entry.mExpected.size());
         mController.reset();
     }
 }
 
 TEST_F(SessionWindowControllerTests, DelegateAdjustsAndMovesAndResizesStoreAtOnce)
 {
-    store(0, 5000);
+    store(0, 500);
     store(1, 40);
     mDelegate.mAdjustTo = QPoint(60, 70);
     make()->showWindow();
     QFWindow& window = mController->getWindow();
-    EXPECT_EQ(window.geometry().topLeft(), QPoint(60, 70));
+    EXPECT_EQ(window.pos(), QPoint(60, 70));
 
-    window.setGeometry(2100, 130, 800, 600);
+    window.move(2100, 130);
     QTest::qWait(0);
     EXPECT_EQ(stored(0), 2100);
     EXPECT_EQ(stored(1), 130);
-    window.setGeometry(2100, 130, 900, 650);
+    window.resize(900, 650);
     QTest::qWait(0);
     EXPECT_EQ(stored(2), 900);
     EXPECT_EQ(stored(3), 650);

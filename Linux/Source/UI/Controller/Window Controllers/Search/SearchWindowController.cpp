@@ -34,6 +34,7 @@
 #include "Search/SearchWindowControllerDelegate.h"
 #include "StatusView.h"
 #include "StringsTable.h"
+#include "WindowPlacement.h"
 
 #include <QDateTime>
 #include <QDragEnterEvent>
@@ -44,6 +45,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 const SFloat32Pref SearchWindowController::kWindowXPref("searchWindowX", NAN);
@@ -279,7 +281,12 @@ QFWindow* SearchWindowController::buildWindow()
 
 void SearchWindowController::layOutWindow(QFWindow& window)
 {
-    window.resize(kWindowWidth, kWindowHeight);
+    // Laid out at its first size, taken from the main screen, so that the panes start at their own lengths.
+    std::vector<QRect> areas = WindowPlacement::getAvailableAreas();
+    QSize size(kWindowWidth, kWindowHeight);
+    if (!areas.empty())
+        size = WindowPlacement::getDefaultSize(size, areas.front(), WindowPlacement::getFrameMargins(window));
+    window.resize(size);
     window.setMinimumSize((int) (kLeftPaneMinimum + kRightPaneMinimum) + 20, 480);
     auto* layout = sColumnLayout(&window, 0);
     layout->setSpacing(0);
@@ -287,7 +294,7 @@ void SearchWindowController::layOutWindow(QFWindow& window)
     mVerticalSplitView = new QFSplitView(&window);
     mVerticalSplitView->setObjectName(QStringLiteral("verticalSplitView"));
     mVerticalSplitView->setHorizontal(false);
-    mVerticalLeftSubview = sMakePane("verticalLeftSubview", (int) kLeftPaneMinimum, kWindowHeight - kStatusHeight);
+    mVerticalLeftSubview = sMakePane("verticalLeftSubview", (int) kLeftPaneMinimum, size.height() - kStatusHeight);
     auto* leftLayout = sColumnLayout(mVerticalLeftSubview, 0);
     mSearchMasterOutlineView = new QFSearchMasterOutlineView(mVerticalLeftSubview);
     mSearchMasterOutlineView->setObjectName(QStringLiteral("searchMasterOutlineView"));
@@ -300,20 +307,25 @@ void SearchWindowController::layOutWindow(QFWindow& window)
     leftButtons->addStretch(1);
     leftLayout->addLayout(leftButtons);
 
-    mVerticalRightSubview = sMakePane("verticalRightSubview", kWindowWidth - (int) kLeftPaneMinimum - 8,
-                                      kWindowHeight - kStatusHeight);
+    mVerticalRightSubview = sMakePane("verticalRightSubview", size.width() - (int) kLeftPaneMinimum - 8,
+                                      size.height() - kStatusHeight);
     mHorizontalSplitView = new QFSplitView(mVerticalRightSubview);
     mHorizontalSplitView->setObjectName(QStringLiteral("horizontalSplitView"));
     mHorizontalSplitView->setHorizontal(true);
     sFill(mVerticalRightSubview, mHorizontalSplitView);
     int rightWidth = mVerticalRightSubview->width();
-    mHorizontalTopSplitSubview = sMakePane("horizontalTopSplitSubview", rightWidth, kTopPaneHeight);
+    // Room beyond the smallest first size goes to the tabs, whose settings pages are the tallest; a short screen
+    // takes it from the list.
+    int extraHeight = size.height() - kWindowHeight;
+    mHorizontalTopSplitSubview = sMakePane("horizontalTopSplitSubview", rightWidth,
+                                           kTopPaneHeight + std::min(extraHeight, 0));
     sFill(mHorizontalTopSplitSubview, makeTopPane());
     mHorizontalMiddleSplitSubview = sMakePane("horizontalMiddleSplitSubview", rightWidth, kMiddlePaneHeight);
     mMediaAssetAudioWaveformParentView = new QWidget(mHorizontalMiddleSplitSubview);
     mMediaAssetAudioWaveformParentView->setObjectName(QStringLiteral("mediaAssetAudioWaveformParentView"));
     sFill(mHorizontalMiddleSplitSubview, mMediaAssetAudioWaveformParentView);
-    mHorizontalBottomSplitSubview = sMakePane("horizontalBottomSplitSubview", rightWidth, kBottomPaneHeight);
+    mHorizontalBottomSplitSubview = sMakePane("horizontalBottomSplitSubview", rightWidth,
+                                              kBottomPaneHeight + std::max(extraHeight, 0));
     sFill(mHorizontalBottomSplitSubview, makeBottomPane());
     for (QFSplitSubview* pane : {mHorizontalTopSplitSubview, mHorizontalMiddleSplitSubview,
                                  mHorizontalBottomSplitSubview})
