@@ -2,13 +2,19 @@
 
 #include "WindowSheets.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 #include <algorithm>
 #include <memory>
@@ -19,6 +25,45 @@ FilePanels*& sInstalled()
 {
     static FilePanels* sPanels = nullptr;
     return sPanels;
+}
+
+// The folder shown when a panel was last confirmed: the next panel without a folder of its own opens there.
+QString& sLastDirectory()
+{
+    static QString sDirectory;
+    return sDirectory;
+}
+
+// The request's folder, else the last folder used while it is still there, else the home folder: the working folder
+// the dialog would take means nothing to the user.
+QString sFirstDirectory(const SFilePanelRequest& request)
+{
+    if (!request.mDirectory.empty())
+        return QString::fromStdString(request.mDirectory);
+    if (!sLastDirectory().isEmpty() && QFileInfo(sLastDirectory()).isDir())
+        return sLastDirectory();
+    return QDir::homePath();
+}
+
+// The dialog names its button "Open" again whenever a folder is selected, to say it would enter it. The prompt is
+// put back after each of those updates, which run before this handler as they were connected first.
+void sKeepPrompt(const SFilePanelRequest& request, QFileDialog* dialog)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (request.mPrompt.empty() || (buttons == nullptr) || (nameField == nullptr))
+        return;
+    QPushButton* button = buttons->button((dialog->acceptMode() == QFileDialog::AcceptSave) ? QDialogButtonBox::Save
+                                                                                             : QDialogButtonBox::Open);
+    if (button == nullptr)
+        return;
+    QString prompt = QString::fromStdString(request.mPrompt);
+    auto restore = [button, prompt] { button->setText(prompt); };
+    QObject::connect(nameField, &QLineEdit::textChanged, button, restore);
+    if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")); list != nullptr)
+        QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, button, restore);
+    QObject::connect(dialog, &QFileDialog::currentChanged, button, restore);
+    QObject::connect(dialog, &QFileDialog::directoryEntered, button, restore);
 }
 
 // Files and folders in one panel: the dialog picks files, and its own accept would open a chosen folder rather
@@ -60,6 +105,7 @@ QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool
     QFileDialog* dialog = isFilesAndFolders ? new SFilesAndFoldersDialog(window, QString::fromStdString(request.mTitle))
                                             : new QFileDialog(window, QString::fromStdString(request.mTitle));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("FilePanel"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::ReadOnly, !request.mCanCreateFolders);
     dialog->setAcceptMode(isSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -79,13 +125,13 @@ QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool
             patterns << QStringLiteral("*.") + QString::fromStdString(extension);
         dialog->setNameFilter(patterns.join(QLatin1Char(' ')));
     }
-    if (!request.mDirectory.empty())
-        dialog->setDirectory(QString::fromStdString(request.mDirectory));
+    dialog->setDirectory(sFirstDirectory(request));
     if (!request.mDefaultSuffix.empty())
         dialog->setDefaultSuffix(QString::fromStdString(request.mDefaultSuffix));
     if (!request.mNameFieldValue.empty())
         dialog->selectFile(QString::fromStdString(request.mNameFieldValue));
     sAddCheckBox(request, dialog);
+    sKeepPrompt(request, dialog);
 
     return dialog;
 }
@@ -99,6 +145,7 @@ void sBegin(const SFilePanelRequest& request, QWidget* window, FilePanels::Compl
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
         std::vector<std::string> paths;
         if (result == QDialog::Accepted) {
+            sLastDirectory() = dialog->directory().absolutePath();
             for (const QString& path : dialog->selectedFiles())
                 paths.push_back(path.toStdString());
         }

@@ -24,7 +24,7 @@ struct SFilePanelRequest {
     // Open panels: folders instead of files, or, with mCanChooseFiles too, files and folders in one panel.
     bool mCanChooseFolders = false;
     bool mCanChooseFiles = false;
-    // The folder shown first; empty for the dialog's own choice.
+    // The folder shown first; empty for the last folder a panel was confirmed in, or the home folder.
     std::string mDirectory;
     // Save panels: the extension given to a name typed without one, without its dot; empty for none.
     std::string mDefaultSuffix;

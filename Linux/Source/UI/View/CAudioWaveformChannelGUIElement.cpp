@@ -446,7 +446,13 @@ void CAudioWaveformChannelGUIElement::drawTimeRuler(DrawContext& context, const 
     context.clipToRect({left, bounds.mY, bounds.mWidth - kLevelScaleWidth, bounds.mHeight});
     UInt32 timeFlags = CAudioDisplaySettings::getTimeInfoFlagsForHUnits(
             (UInt32) mInternals->mDisplaySettings->mHUnits, 0);
+    // Whole units would label a short file's fractions of a second with the same second again and again.
+    if (major < 1.0f)
+        timeFlags &= ~(UInt32) CTimeInfo::kFormatWholeUnits;
     double rulerTop = bounds.mY + bounds.mHeight - kRulerHeight;
+    // The labels are taller than the ruler: they end at the element's bottom rather than past it.
+    double labelHeight = DrawContext::measureText("0", sLabelFont()).mHeight;
+    double labelTop = std::min(rulerTop, bounds.mY + bounds.mHeight - labelHeight);
     auto maxTicks = (UInt64) (kMaxTicksPerPoint * (bounds.mWidth + 1.0)) + 20;
     UInt32 counter = 10;
     for (UInt64 tick = 0; tick < maxTicks; tick++) {
@@ -462,7 +468,7 @@ void CAudioWaveformChannelGUIElement::drawTimeRuler(DrawContext& context, const 
             Host::SRect size = DrawContext::measureText(label, sLabelFont());
             if (x + 1.0 + size.mWidth >= 0.0) {
                 context.setFillColor(getColor('Lege'));
-                context.drawText(label, sLabelFont(), {x + 1.0, rulerTop, size.mWidth, size.mHeight},
+                context.drawText(label, sLabelFont(), {x + 1.0, labelTop, size.mWidth, size.mHeight},
                         DrawContext::kAlignLeft);
                 sStrokeLine(context, getColor('Lege'), x + 0.5, rulerTop, x + 0.5, rulerTop + 3.0);
             }

@@ -5,7 +5,8 @@
 // an x coordinate (with snapping).
 //
 // Element coordinates: origin at the element's top-left corner, y downward, points. The left 44 points hold the
-// level scale, the bottom 9 the ruler, the waveform rectangle the rest. Colours come from group 'PAEW' of the
+// level scale, the bottom 9 the ruler (its labels, taller, end at the element's bottom), the waveform rectangle the
+// rest. Labels show fractions of a second where the ticks are less than a second apart. Colours come from group 'PAEW' of the
 // class-wide colour registry, read at every drawing; the waveform colour is baked into the bitmap, which is rebuilt
 // when it changes. Nothing shown is owned; the shown objects outlive the element. Main thread only.
 

@@ -419,6 +419,11 @@ unsigned ImageAndTextAndButtonAndButtonCell::hitTest(const Host::SPoint& point, 
     return kCellHitContentArea | kCellHitTrackableArea;
 }
 
+bool ImageAndTextAndButtonAndButtonCell::isOnButton(const Host::SPoint& point, const Host::SRect& frame) const
+{
+    return sContains(button1RectForBounds(frame), point) || sContains(button2RectForBounds(frame), point);
+}
+
 bool ImageAndTextAndButtonAndButtonCell::trackMouseDown(const Host::SPoint& point, const Host::SRect& frame)
 {
     mButtons[0].mIsPressed = sContains(button1RectForBounds(frame), point);

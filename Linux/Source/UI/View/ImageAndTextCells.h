@@ -184,6 +184,8 @@ public:
 
     Host::SRect button1RectForBounds(const Host::SRect& frame) const;
     Host::SRect button2RectForBounds(const Host::SRect& frame) const;
+    // Whether a press there acts: on one of the buttons (the rest of the trackable room sends nothing).
+    bool isOnButton(const Host::SPoint& point, const Host::SRect& frame) const;
     Host::SRect titleRectForBounds(const Host::SRect& frame) const override;
     void drawWithFrame(DrawContext& context, const Host::SRect& frame, const SCellContent& content) const override;
     SCellSize cellSize(const SCellContent& content) const override;

@@ -1,6 +1,6 @@
 // The program's open panel, the non-native dialog itself, offscreen: the modes a request asks for, and a panel of
 // files and folders that takes a folder and a file chosen together, where the dialog's own accept would open the
-// folder.
+// folder; the confirming button keeps the request's prompt, and a panel opens in the last folder used or at home.
 
 #include "FilePanels.h"
 #include "STemporaryFolder.h"
@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QListView>
@@ -62,12 +63,17 @@ struct SOpenPanel {
         return true;
     }
 
+    // The confirming button; null when the dialog has none.
+    QPushButton* confirmingButton() const
+    {
+        auto* buttons = mDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        return (buttons != nullptr) ? buttons->button(QDialogButtonBox::Open) : nullptr;
+    }
+
     // The confirming button, as the user presses it.
     void choose()
     {
-        auto* buttons = mDialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-        ASSERT_NE(buttons, nullptr);
-        QPushButton* open = buttons->button(QDialogButtonBox::Open);
+        QPushButton* open = confirmingButton();
         ASSERT_NE(open, nullptr);
         EXPECT_TRUE(open->isEnabled());
         open->click();
@@ -131,4 +137,67 @@ TEST(FilePanelsTests, APanelOfFilesAndFoldersTakesAFolderAndAFileChosenTogether)
     one.choose();
     ASSERT_TRUE(one.mAnswer.has_value());
     EXPECT_EQ(*one.mAnswer, (std::vector<std::string>{folder.mPath + "/Rain"}));
+}
+
+TEST(FilePanelsTests, TheConfirmingButtonKeepsThePromptWhateverIsSelected)
+{
+    STemporaryFolder folder("panels");
+    std::filesystem::create_directory(folder.mPath + "/Rain");
+    std::ofstream(folder.mPath + "/Storm.wav") << "RIFF";
+    struct SCase {
+        bool mFolders;
+        bool mFiles;
+        std::vector<std::string> mSelected;
+    };
+    const SCase cases[] = {{false, false, {"Storm.wav"}},
+                           {true, false, {"Rain"}},
+                           {true, true, {"Rain"}},
+                           {true, true, {"Rain", "Storm.wav"}}};
+    for (const SCase& testCase : cases) {
+        SFilePanelRequest request;
+        request.mPrompt = "Import";
+        request.mCanChooseFolders = testCase.mFolders;
+        request.mCanChooseFiles = testCase.mFiles;
+        request.mAllowsMultipleSelection = true;
+        SOpenPanel panel(request);
+        ASSERT_NE(panel.mDialog, nullptr);
+        ASSERT_NE(panel.confirmingButton(), nullptr);
+        EXPECT_EQ(panel.confirmingButton()->text(), QStringLiteral("Import"));
+        ASSERT_TRUE(panel.select(folder.mPath, testCase.mSelected));
+        EXPECT_EQ(panel.confirmingButton()->text(), QStringLiteral("Import"))
+                << testCase.mFolders << testCase.mFiles << testCase.mSelected.size();
+    }
+}
+
+TEST(FilePanelsTests, APanelOpensInTheLastFolderUsedElseInTheHomeFolder)
+{
+    SFilePanelRequest request;
+    request.mCanChooseFiles = true;
+    auto shownFolder = [&request] {
+        SOpenPanel panel(request);
+        return (panel.mDialog != nullptr) ? panel.mDialog->directory().absolutePath().toStdString() : std::string();
+    };
+    auto chooseIn = [&request](const std::string& folder) {
+        std::ofstream(folder + "/Storm.wav") << "RIFF";
+        SOpenPanel panel(request);
+        ASSERT_TRUE(panel.select(folder, {"Storm.wav"}));
+        panel.choose();
+        ASSERT_TRUE(panel.mAnswer.has_value());
+    };
+
+    // A last folder that is gone gives the home folder, never the working folder.
+    {
+        STemporaryFolder gone("panels");
+        chooseIn(gone.mPath);
+    }
+    EXPECT_EQ(shownFolder(), QDir::homePath().toStdString());
+
+    STemporaryFolder used("panels");
+    chooseIn(used.mPath);
+    EXPECT_EQ(shownFolder(), QDir(QString::fromStdString(used.mPath)).absolutePath().toStdString());
+
+    // A folder the request names wins.
+    STemporaryFolder named("panels");
+    request.mDirectory = named.mPath;
+    EXPECT_EQ(shownFolder(), QDir(QString::fromStdString(named.mPath)).absolutePath().toStdString());
 }

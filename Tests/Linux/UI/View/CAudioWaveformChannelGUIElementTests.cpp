@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,16 @@ std::vector<SOperation> sTexts(const std::vector<SOperation>& operations, DrawCo
         if ((operation.mKind == SOperation::kText) && (operation.mAlignment == alignment))
             texts.push_back(operation);
     return texts;
+}
+
+// The time labels of an element 209 high: left-aligned texts at the ruler, below the 200-point waveform.
+std::vector<SOperation> sRulerLabels(const std::vector<SOperation>& operations)
+{
+    std::vector<SOperation> labels;
+    for (const SOperation& text : sTexts(operations, DrawContext::kAlignLeft))
+        if (text.mRect.mY + text.mRect.mHeight > 200.0)
+            labels.push_back(text);
+    return labels;
 }
 
 std::vector<std::string> sStrings(const std::vector<SOperation>& texts)
@@ -192,14 +203,40 @@ TEST(CAudioWaveformChannelGUIElementTests, TenSecondsOverSevenHundredPointsTickE
     ASSERT_EQ(grid.size(), 50u);
     EXPECT_DOUBLE_EQ(grid[0], 44.5);
     EXPECT_NEAR(grid[1] - grid[0], 14.0, 1.0);
-    std::vector<SOperation> labels;
-    for (const SOperation& text : sTexts(operations, DrawContext::kAlignLeft))
-        if (text.mRect.mY == 200.0)
-            labels.push_back(text);
+    std::vector<SOperation> labels = sRulerLabels(operations);
     EXPECT_EQ(sStrings(labels),
               (std::vector<std::string>{"0:00:00.00", "0:00:02.00", "0:00:04.00", "0:00:06.00", "0:00:08.00"}));
     EXPECT_DOUBLE_EQ(labels[0].mRect.mX, 45.0);
     EXPECT_NEAR(labels[1].mRect.mX - labels[0].mRect.mX, 140.0, 1.0);
+}
+
+TEST(CAudioWaveformChannelGUIElementTests, RulerLabelsEndAtTheElementsBottom)
+{
+    SShownTrack shown;
+    std::vector<SOperation> labels = sRulerLabels(shown.draw({0.0, 0.0, 744.0, 209.0}));
+    ASSERT_FALSE(labels.empty());
+    for (const SOperation& label : labels)
+        EXPECT_LE(label.mRect.mY + label.mRect.mHeight, 209.0) << label.mText;
+}
+
+TEST(CAudioWaveformChannelGUIElementTests, AShortFileInWholeSecondsLabelsEachTimeOnce)
+{
+    // Two seconds in whole seconds: major ticks every 0.2 s, each its own text.
+    for (UInt64 frames : {88200ULL, 22050ULL}) {
+        SShownTrack shown(frames);
+        shown.mSettings.mHUnits = 0;
+        std::vector<std::string> labels = sStrings(sRulerLabels(shown.draw()));
+        ASSERT_GT(labels.size(), 2u) << frames;
+        std::vector<std::string> sorted = labels;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << frames << ": " << labels[1];
+    }
+    // A long file keeps whole seconds.
+    SShownTrack longer(441000ULL * 10);
+    longer.mSettings.mHUnits = 0;
+    std::vector<std::string> labels = sStrings(sRulerLabels(longer.draw()));
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ(labels[0].find('.'), std::string::npos) << labels[0];
 }
 
 TEST(CAudioWaveformChannelGUIElementTests, ARangeLateInTheFileStartsTheRulerAtTheMajorTimeBeforeIt)
@@ -209,10 +246,7 @@ TEST(CAudioWaveformChannelGUIElementTests, ARangeLateInTheFileStartsTheRulerAtTh
     shown.mTrack->getDuration() = sSamples(7200ULL * 44100ULL);
     shown.mElement->setDisplayRange(sSamples(0), sSamples(72000ULL * 441ULL));
     shown.mElement->setDisplayRange(sSamples(3600ULL * 44100ULL), sSamples(441000));
-    std::vector<SOperation> labels;
-    for (const SOperation& text : sTexts(shown.draw(), DrawContext::kAlignLeft))
-        if (text.mRect.mY == 200.0)
-            labels.push_back(text);
+    std::vector<SOperation> labels = sRulerLabels(shown.draw());
     ASSERT_FALSE(labels.empty());
     EXPECT_EQ(labels[0].mText, "1:00:00.00");
 }
@@ -459,9 +493,7 @@ TEST(CAudioWaveformChannelGUIElementTests, DegenerateSourcesDrawWithoutARuler)
         element.setDisplayRange(sSamples(0, c.mRate), sSamples(c.mFrames, c.mRate));
         RecordingDrawContext context;
         element.draw(context, {0.0, 0.0, c.mWidth, 209.0});
-        bool rulerLabel = false;
-        for (const SOperation& text : sTexts(context.getOperations(), DrawContext::kAlignLeft))
-            rulerLabel = rulerLabel || (text.mRect.mY == 200.0);
+        bool rulerLabel = !sRulerLabels(context.getOperations()).empty();
         bool expectRuler = (c.mRate > 0.0f) && (c.mWidth > 44.0);
         EXPECT_EQ(rulerLabel, expectRuler) << c.mName;
         element.getSampleAtPoint(true, nullptr, nullptr, nullptr, nullptr, 100.0f);

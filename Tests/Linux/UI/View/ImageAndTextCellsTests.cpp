@@ -279,6 +279,9 @@ TEST(ImageAndTextCellsTests, TwoButtonsFollowTheTextAndTheSpacingIsTrackableWith
     EXPECT_EQ(cell.hitTest({1.0, 10.0}, frame), TextFieldCell::kCellHitContentArea | TextFieldCell::kCellHitTrackableArea);
     EXPECT_EQ(cell.hitTest({5.0, 10.0}, frame), TextFieldCell::kCellHitContentArea);
     EXPECT_EQ(cell.hitTest({50.0, 10.0}, frame), TextFieldCell::kCellHitContentArea);
+    // Of the trackable room only the buttons act.
+    for (auto [x, isOnButton] : {std::pair{1.0, false}, {50.0, false}, {177.0, false}, {180.0, true}, {195.0, true}})
+        EXPECT_EQ(cell.isOnButton({x, 10.0}, frame), isOnButton) << x;
     EXPECT_EQ(cell.cellSize(sContent()).mWidth, ImageAndTextCell().cellSize(sContent()).mWidth + 20.0 + 22.0);
 
     // The buttons' images take the icon's vertical position and size.

@@ -14,6 +14,7 @@
 #include "CParallelRuns.h"
 #include "CQFMetadataRegistry.h"
 #include "CVideoTrackMediaInfo.h"
+#include "ColumnFitter.h"
 #include "MetadataUIHelper.h"
 #include "MetadataUIHelperCells.h"
 #include "OutlineViewItem.h"
@@ -281,6 +282,8 @@ struct QFMediaAssetsOutlineView::SInternals {
     bool mIsRestoring = false;
     // Set by a restore's deferred layout, until a layout runs.
     bool mIsLayoutPending = false;
+    // Follows the file names while their column has no stored width.
+    ColumnFitter* mNameColumnFitter = nullptr;
 };
 
 QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
@@ -319,6 +322,9 @@ QFMediaAssetsOutlineView::QFMediaAssetsOutlineView(QWidget* parent) :
             [this](int logical, int, int size) { tableColumnDidResize(logical, size); });
     connect(this, &QTreeView::expanded, this, [this] { containerDidChange(); });
     connect(this, &QTreeView::collapsed, this, [this] { containerDidChange(); });
+    mInternals->mNameColumnFitter =
+            new ColumnFitter(*this, 0, (int) QFMediaAssetsOutlineViewTableColumn::kMinimumWidth);
+    mInternals->mNameColumnFitter->watchModel(model());
     registerNotificationObserverForNotificationCenter(CNotificationCenter::mStandard,
                                                       CString(kPreferencesWereUpdatedNotification));
 }
@@ -447,6 +453,22 @@ void QFMediaAssetsOutlineView::installColumnCells()
         bool isFixed = mColumns[index].getMinimumWidth() == mColumns[index].getMaximumWidth();
         header()->setSectionResizeMode(column, isFixed ? QHeaderView::Fixed : QHeaderView::Interactive);
     }
+    fitNameColumnWithoutStoredWidth();
+}
+
+// A file name column whose settings hold no width (0) follows the names; any other keeps its width.
+void QFMediaAssetsOutlineView::fitNameColumnWithoutStoredWidth()
+{
+    ColumnFitter& fitter = *mInternals->mNameColumnFitter;
+    for (size_t index = 0; index < mColumns.size(); index++) {
+        const CMetadataItemViewInfo* viewInfo = mColumns[index].metadataItemViewInfo();
+        if ((mColumns[index].metadataItemID() == kNameColumnItemID) && (viewInfo != nullptr)) {
+            fitter.setColumn((int) index + 1);
+            fitter.setFitting(viewInfo->getWidth() == 0);
+            return;
+        }
+    }
+    fitter.setFitting(false);
 }
 
 void QFMediaAssetsOutlineView::addMediaAssetsOutlineViewTableColumn(const QFMediaAssetsOutlineViewTableColumn& column)
@@ -498,8 +520,13 @@ void QFMediaAssetsOutlineView::columnWasMoved(int logicalIndex, int oldVisualInd
 void QFMediaAssetsOutlineView::tableColumnDidResize(int logicalIndex, double width)
 {
     const QFMediaAssetsOutlineViewTableColumn* column = columnForModelColumn(logicalIndex);
-    if (mIgnoreColumnResizeNotifications || (column == nullptr) || (column->metadataItemViewInfo() == nullptr))
+    // A fit follows the names: it is not the settings' width.
+    if (mIgnoreColumnResizeNotifications || (column == nullptr) || (column->metadataItemViewInfo() == nullptr) ||
+            mInternals->mNameColumnFitter->isResizing())
         return;
+    // The user sized the names: from now on the width is theirs and is stored.
+    if (logicalIndex == mInternals->mNameColumnFitter->getColumn())
+        mInternals->mNameColumnFitter->setFitting(false);
     double kept = std::clamp(width, column->getMinimumWidth(), column->getMaximumWidth());
     if ((int) kept != header()->sectionSize(logicalIndex)) {
         mIgnoreColumnResizeNotifications = true;

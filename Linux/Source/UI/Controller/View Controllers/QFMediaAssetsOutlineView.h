@@ -3,7 +3,8 @@
 // opened like folders into a row per track. It sorts by one column, keeps its displayed columns and sort in the
 // preference keys its owner hands it, saves and restores the selection and the opened rows for the owner's
 // session, and shows values through the metadata cells, asked of the assets whenever a cell is drawn (nothing is
-// cached). Records that match no row (damaged, of other libraries) select or open nothing. Main thread.
+// cached). Records that match no row (damaged, of other libraries) select or open nothing. A file name column
+// whose settings hold no width widens to the names, up to half the list, until the user sizes it. Main thread.
 
 #pragma once
 
@@ -48,6 +49,8 @@ public:
             "qfMediaAssetsOutlineViewPreferencesWereUpdatedNotification";
     static constexpr const char* kOutlineColumnIdentifier = "Outline";
     static constexpr double kOutlineColumnWidth = 24.0;
+    // The file name column, fitted to the names while its settings hold no width.
+    static constexpr UInt32 kNameColumnItemID = 'FlNm';
 
     explicit QFMediaAssetsOutlineView(QWidget* parent = nullptr);
     ~QFMediaAssetsOutlineView() override;
@@ -102,6 +105,7 @@ public:
     void updateDisplayedColumnsArrayInPreferences();
     // The user resized a column to the width: a metadata column's view info keeps it in whole points.
     void tableColumnDidResize(int logicalIndex, double width);
+    void fitNameColumnWithoutStoredWidth();
 
     // "mediaFileBrowserDoubleClickAction": 0 nothing, 1 play, 2 edit, 3 the waveform editor.
     static UInt32 assetListDoubleClickAction();

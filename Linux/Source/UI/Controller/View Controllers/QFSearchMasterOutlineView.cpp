@@ -57,6 +57,8 @@ enum : UInt32 { kSpecialNone = 0, kSpecialSearched = 1, kSpecialCanBeSearched = 
 enum : UInt32 { kLibraryType = 1, kSetType = 3, kSmartSetType = 5, kBinType = 7, kRecentSearchType = 9 };
 
 constexpr UInt16 kDefaultNameColumnWidth = 103;
+// A fitted name column is never narrower than the stored default.
+constexpr int kMinimumNameColumnWidth = kDefaultNameColumnWidth;
 constexpr UInt16 kDefaultCommentColumnWidth = 100;
 constexpr UInt16 kDefaultLocationColumnWidth = 100;
 constexpr double kImageSide = 14.0;
@@ -120,6 +122,12 @@ UInt32 sCompareColumn(const std::string& column)
 UInt16 sWidth(const CDictionaryX& settings, const CDictionaryX& preference, const CString& key, UInt16 defaultValue)
 {
     return settings.getUInt16(key, preference.getUInt16(key, defaultValue));
+}
+
+// Whether the dictionary stores a width under the key, as sWidth reads it.
+bool sHasWidth(const CDictionaryX& dictionary, const CString& key)
+{
+    return dictionary.getUInt16(key, 0) == dictionary.getUInt16(key, 1);
 }
 
 // A command and the list's code for it, with its single and plural title keys (none: the title stays).
@@ -254,6 +262,13 @@ public:
     {
         mView.prepareNameCell(const_cast<CNameCell&>(*this), mView.itemForIndex(index));
         ImageAndTextAndButtonAndButtonCell::paint(painter, sStyledOption(mView, option, index), index);
+    }
+
+    // The row's own image, buttons and font, as painted: what the name column must hold to show it whole.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        mView.prepareNameCell(const_cast<CNameCell&>(*this), mView.itemForIndex(index));
+        return ImageAndTextAndButtonAndButtonCell::sizeHint(sStyledOption(mView, option, index), index);
     }
 
 protected:
@@ -432,7 +447,9 @@ QFSearchMasterOutlineView::QFSearchMasterOutlineView(QWidget* parent) : QFOutlin
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { doubleClick(index); });
     // The stored widths are the columns' own: the last one does not stretch to the view.
     header()->setStretchLastSection(false);
-    connect(header(), &QHeaderView::sectionResized, this, [this] { columnDidResize(); });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int logicalIndex) { columnDidResize(logicalIndex); });
+    mNameColumnFitter = new ColumnFitter(*this, 0, kMinimumNameColumnWidth);
+    mNameColumnFitter->watchModel(model());
     setDragEnabled(true);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
@@ -502,6 +519,7 @@ void QFSearchMasterOutlineView::applyVisualState(const CDictionaryX& uiSettings)
     CDictionaryX preference = sGetDictionaryXPref(SPref(kVisualStatePreference), CString());
     CDictionaryX settings = uiSettings.getDictionary(kVisualStateKey);
     getTableColumns().setColumnWidth(0, sWidth(settings, preference, kNameWidthKey, kDefaultNameColumnWidth));
+    mNameColumnFitter->setFitting(!sHasWidth(settings, kNameWidthKey) && !sHasWidth(preference, kNameWidthKey));
     getTableColumns().setColumnWidth(2, sWidth(settings, preference, kCommentWidthKey, kDefaultCommentColumnWidth));
     getTableColumns().setColumnWidth(3, sWidth(settings, preference, kLocationWidthKey, kDefaultLocationColumnWidth));
     UInt32 sortType = settings.getUInt32(kSortTypeKey, preference.getUInt32(kSortTypeKey, 'NAME'));
@@ -543,10 +561,14 @@ void QFSearchMasterOutlineView::saveVisualStateToPreferences() const
         sSetDictionaryXPref(SPref(kVisualStatePreference), state);
 }
 
-void QFSearchMasterOutlineView::columnDidResize()
+void QFSearchMasterOutlineView::columnDidResize(int logicalIndex)
 {
-    if (!mRespondToColumnDidResize)
+    // A fit follows the names: it is no reason to store a width.
+    if (!mRespondToColumnDidResize || mNameColumnFitter->isResizing())
         return;
+    // The user sized the names: from now on the width is theirs and is stored.
+    if (logicalIndex == 0)
+        mNameColumnFitter->setFitting(false);
     const std::vector<TableColumn>& columns = getTableColumns().getColumns();
     for (size_t index = 0; index < columns.size(); index++) {
         int shown = header()->sectionSize((int) index);
@@ -1046,7 +1068,9 @@ void QFSearchMasterOutlineView::mousePressEvent(QMouseEvent* event)
 {
     QModelIndex index = indexAt(event->position().toPoint());
     CSMLItem* item = itemForIndex(index);
-    if ((event->button() == Qt::LeftButton) && (item != nullptr) && (mSearchMasterListCore != nullptr)) {
+    // Left of a row's first cell lies its disclosure triangle, which is the tree's own.
+    bool isInCell = visualRect(index).contains(event->position().toPoint());
+    if ((event->button() == Qt::LeftButton) && (item != nullptr) && (mSearchMasterListCore != nullptr) && isInCell) {
         const std::string& column = mDataSource->getModel()->getColumnIdentifier(index.column());
         // The check box and radio button act without selecting their row.
         if (column == kSpecialColumn) {
@@ -1062,7 +1086,9 @@ void QFSearchMasterOutlineView::mousePressEvent(QMouseEvent* event)
             QRect rect = visualRect(index);
             Host::SRect frame{(double) rect.x(), (double) rect.y(), (double) rect.width(), (double) rect.height()};
             Host::SPoint point{event->position().x(), event->position().y()};
-            if ((mNameCell->hitTest(point, frame) & TextFieldCell::kCellHitTrackableArea) != 0) {
+            // Only a button's press is tracked: the room around the icon and the text, wider once the column
+            // fits its names, selects the row as any other click does.
+            if (mNameCell->isOnButton(point, frame)) {
                 // The cell tracks its button; the row stays as it was.
                 edit(index, QAbstractItemView::NoEditTriggers, event);
                 return;

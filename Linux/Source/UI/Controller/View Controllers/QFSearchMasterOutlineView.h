@@ -6,11 +6,13 @@
 //
 // The column widths and the sort ("visualState") come from the session's settings, else the preference
 // "searchMasterListVisualState", else the defaults (103, 100, 100, by name ascending); damaged values are
-// replaced by the defaults.
+// replaced by the defaults. While no name width is stored, the name column widens to the names, up to half the
+// list, until the user sizes it; the width in force is what is stored.
 
 #pragma once
 
 #include "CEventHandlerBridge.h"
+#include "ColumnFitter.h"
 #include "CSMLItem.h"
 #include "OutlineViewDataSource.h"
 #include "QFOutlineView.h"
@@ -149,7 +151,7 @@ private:
     CSMLItem::Items selectedModelItems() const;
     void showMediaAssets(const CMediaAssetArray& mediaAssets);
     bool isRemoveAssetEnabled(QAction* item);
-    void columnDidResize();
+    void columnDidResize(int logicalIndex);
     // The target set of a drop: none for the empty area; false when the drop may not go there at all.
     bool dropTarget(const SOutlineViewDataSourceItem* container, int childItemIndex, CMediaAssetSet*& target) const;
 
@@ -165,6 +167,8 @@ private:
     std::unique_ptr<TextFieldCell> mSpecialTextFieldSubcell;
     std::unique_ptr<TextFieldCell> mTextCell;
     std::unique_ptr<QStyledItemDelegate> mSpecialColumnCell;
+    // Follows the names while no name column width is stored.
+    ColumnFitter* mNameColumnFitter = nullptr;
     QMenu* mContextualMenus[6] = {};
     QImage mFolderImage;
     QImage mClearImage;

@@ -587,3 +587,44 @@ TEST(QFMediaAssetsOutlineViewSortTests, TenThousandNamesSortInTheComparatorsOrde
         }
     }
 }
+
+TEST_F(QFMediaAssetsOutlineViewTests, AFileNameColumnWithoutAStoredWidthWidensToTheNamesUpToHalfTheList)
+{
+    struct SCase {
+        const char* mName;
+        std::string mFilename;
+        UInt16 mStoredWidth;
+        // 0: as wide as the names; -1: half the list; else that width.
+        int mExpected;
+    };
+    const SCase cases[] = {
+        {"names", "Doors Favorites Take 12 Master.wav", 0, 0},
+        {"a name longer than half the list", std::string(200, 'W') + ".wav", 0, -1},
+        {"a stored width", "Doors Favorites Take 12 Master.wav", 90, 90},
+    };
+    for (const SCase& test : cases) {
+        mViewInfos->getViewInfoForTypeID('FlNm')->setWidth(test.mStoredWidth);
+        CMediaAsset* asset = addAsset({test.mFilename});
+        setUp(kSearchOptions);
+        CMediaAssetArray assets;
+        assets.add(asset);
+        mList->setMediaAssets(assets);
+        mWindow.show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        int column = modelColumnOf('FlNm');
+        int shown = mList->header()->sectionSize(column);
+        if (test.mExpected == 0) {
+            EXPECT_GT(shown, 30) << test.mName;
+            EXPECT_GE(shown, static_cast<QAbstractItemView&>(*mList).sizeHintForColumn(column)) << test.mName;
+            EXPECT_LT(shown, mList->viewport()->width() / 2) << test.mName;
+        } else if (test.mExpected < 0) {
+            EXPECT_EQ(shown, mList->viewport()->width() / 2) << test.mName;
+        } else {
+            EXPECT_EQ(shown, test.mExpected) << test.mName;
+        }
+        // A fit is not the user's resize: the settings keep what they held.
+        EXPECT_EQ(mViewInfos->getViewInfoForTypeID('FlNm')->getWidth(), test.mStoredWidth) << test.mName;
+        mWindow.hide();
+    }
+}

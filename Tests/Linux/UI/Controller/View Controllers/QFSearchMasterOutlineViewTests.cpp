@@ -845,3 +845,107 @@ TEST_F(QFSearchMasterOutlineViewTests, ClickedRowButtonsActOnTheirOwnRow)
     click(childRow(0, 0), 1);
     EXPECT_EQ(mListener.mHeard.back(), "update libraries Foley");
 }
+
+// A click on a heading's disclosure triangle opens the heading and a second one closes it, as the arrow keys do.
+TEST_F(QFSearchMasterOutlineViewTests, AClickOnADisclosureTriangleOpensAndClosesTheRow)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    sAddSet("Picks", nullptr, sAddAssets(foley, 1));
+    QFSearchMasterOutlineView& list = view();
+    list.resize(300, 400);
+    list.show();
+    QModelIndex sets = list.indexForItem(topRow(2));
+    ASSERT_TRUE(sets.isValid());
+    bool wasExpanded = list.isExpanded(sets);
+    QRect row = list.visualRect(sets);
+    QPoint triangle(row.left() - list.indentation() / 2, row.center().y());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, triangle);
+    EXPECT_NE(list.isExpanded(sets), wasExpanded);
+    EXPECT_NE(core().isContainerOpened(*topRow(2)), wasExpanded);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, triangle);
+    EXPECT_EQ(list.isExpanded(sets), wasExpanded);
+}
+
+TEST_F(QFSearchMasterOutlineViewTests, WithoutAStoredWidthTheNameColumnWidensToTheNamesUpToHalfTheList)
+{
+    struct SCase {
+        const char* mName;
+        std::string mLibraryName;
+        std::optional<CDictionaryX> mPreference;
+        // 0: as wide as the names; -1: half the list; else that width.
+        int mExpected;
+    };
+    const SCase cases[] = {
+        {"names", "Doors Favorites Collected", std::nullopt, 0},
+        {"a name longer than half the list", std::string(200, 'W'), std::nullopt, -1},
+        {"a stored width", "Doors Favorites Collected", sVisualState(103, 'NAME', 1), 103},
+    };
+    for (const SCase& test : cases) {
+        sEmptyDatabase();
+        sAddLibrary(test.mLibraryName);
+        if (test.mPreference)
+            sSetDictionaryXPref(kVisualStatePref, *test.mPreference);
+        else
+            CPreferences::remove(kVisualStatePref);
+        QFSearchMasterOutlineView list;
+        list.setupWithSearchSession(mSearchSession.get(), CDictionaryX());
+        list.resize(600, 300);
+        list.show();
+        for (UInt32 heading = 0; heading < 10; heading += 2)
+            list.expand(list.indexForItem(list.searchMasterListCore()->getTopLevelItems()[heading / 2]));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        int shown = list.header()->sectionSize(0);
+        if (test.mExpected == 0) {
+            EXPECT_GT(shown, 103) << test.mName;
+            EXPECT_GE(shown, static_cast<QAbstractItemView&>(list).sizeHintForColumn(0)) << test.mName;
+            EXPECT_LE(shown, list.viewport()->width() / 2) << test.mName;
+        } else if (test.mExpected < 0) {
+            EXPECT_EQ(shown, list.viewport()->width() / 2) << test.mName;
+        } else {
+            EXPECT_EQ(shown, test.mExpected) << test.mName;
+        }
+        // A fit is not the user's resize: the preference is left as it was.
+        EXPECT_EQ(sGetDictionaryXPref(kVisualStatePref, CString()).containsKey(CString("nameColumnWidth")),
+                test.mPreference.has_value()) << test.mName;
+    }
+}
+
+TEST_F(QFSearchMasterOutlineViewTests, AUserResizeEndsTheFitAndIsStored)
+{
+    sAddLibrary("Doors Favorites Collected");
+    QFSearchMasterOutlineView& list = view();
+    list.resize(600, 300);
+    list.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(list.header()->sectionSize(0), 120);
+    list.header()->resizeSection(0, 120);
+    // A new name and a wider list would both fit the names again.
+    sAddLibrary("Another Rather Long Library Name For The List");
+    list.resize(700, 300);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.header()->sectionSize(0), 120);
+    EXPECT_EQ(sGetDictionaryXPref(kVisualStatePref, CString()).getUInt16(CString("nameColumnWidth"), 0), 120);
+}
+
+// A name column wider than its text leaves room between the text and the row's buttons: a click there selects the
+// row, as a click on the text does.
+TEST_F(QFSearchMasterOutlineViewTests, AClickBesideAWideNameSelectsTheRow)
+{
+    CMediaAssetLibrary* foley = sAddLibrary("Foley");
+    sAddAssets(foley, 1);
+    QFSearchMasterOutlineView& list = view();
+    list.resize(600, 400);
+    list.show();
+    list.header()->resizeSection(0, 400);
+    expandRow(topRow(0));
+    QModelIndex library = list.indexForItem(childRow(0, 0));
+    ASSERT_TRUE(library.isValid());
+    QRect cell = list.visualRect(library);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + cell.width() / 2,
+                                                                               cell.center().y()));
+    ASSERT_EQ(list.selectedItems().size(), 1);
+    EXPECT_EQ(list.itemForIndex(list.selectedItems()[0]), childRow(0, 0));
+}

@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 using namespace SearchMasterListFixtures;
@@ -54,9 +56,11 @@ TEST_F(SearchMasterListPictureTests, FiveHeadingsALibraryTwoBinsAndARecentSearch
 
     CSearchMasterListCore& core = *list->searchMasterListCore();
     auto row = [&](UInt32 heading, UInt32 index) { return core.getTopLevelItems()[heading / 2]->getChildren()[index]; };
-    // The columns in their default widths.
+    // With no width stored the names' column fits them, from its default width up to half the list; the others
+    // keep their default widths.
     QHeaderView* header = list->header();
-    EXPECT_EQ(header->sectionSize(0), 103);
+    EXPECT_GE(header->sectionSize(0), 103);
+    EXPECT_LE(header->sectionSize(0), std::max(103, list->viewport()->width() / 2));
     EXPECT_EQ(header->sectionSize(2), 100);
     EXPECT_EQ(header->sectionSize(3), 100);
     // Each row's buttons sit inside its name cell, the second at the right.

@@ -3,7 +3,6 @@
 #include "StringsTable.h"
 
 #include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 
 namespace {
@@ -20,10 +19,7 @@ EmptyDatabaseWindow::EmptyDatabaseWindow()
     setObjectName(QStringLiteral("EmptyDatabaseWindow"));
     setWindowTitle(QString::fromStdString(strings.getString(std::string("windowTitle"))));
     setFixedSize(460, 330);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    palette.setColor(QPalette::WindowText, Qt::white);
-    setPalette(palette);
+    // The application's own grey, as every other window has it: a black prompt stood out as broken.
     setAutoFillBackground(true);
 
     QLabel* message = new QLabel(QString::fromStdString(strings.getString(std::string("messageText"))), this);

@@ -1,4 +1,4 @@
-// The first-run prompt's window: black, with the five ways to go on as buttons, in choice order.
+// The first-run prompt's window: the application's grey, with the five ways to go on as buttons, in choice order.
 
 #pragma once
 

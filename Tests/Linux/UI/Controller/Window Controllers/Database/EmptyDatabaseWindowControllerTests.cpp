@@ -1,5 +1,5 @@
 // The first-run prompt: each button answers its choice and closes the window; closing it without a button is a
-// skip.
+// skip; it has the grey of the other windows.
 
 #include "Database/EmptyDatabaseWindow.h"
 #include "Database/EmptyDatabaseWindowController.h"
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -69,10 +71,16 @@ TEST(EmptyDatabaseWindowControllerTests, ClosingTheWindowOrEscapeIsASkip)
             EmptyDatabaseWindowController::kSkipImport);
 }
 
-TEST(EmptyDatabaseWindowControllerTests, TheWindowIsBlack)
+TEST(EmptyDatabaseWindowControllerTests, TheWindowHasTheApplicationsGrey)
 {
     EmptyDatabaseWindowController controller(QStringLiteral("EmptyDatabaseWindow"));
-    EXPECT_EQ(controller.getWindow().palette().color(QPalette::Window), QColor(Qt::black));
+    EmptyDatabaseWindow& window = controller.getWindow();
+    QColor grey = QApplication::palette().color(QPalette::Window);
+    EXPECT_EQ(window.palette().color(QPalette::Window), grey);
+    // A corner the labels and buttons leave free, as drawn.
+    QImage picture = window.grab().toImage();
+    EXPECT_EQ(picture.pixelColor(5, picture.height() - 5), grey);
+    EXPECT_NE(picture.pixelColor(5, picture.height() - 5), QColor(Qt::black));
     EXPECT_EQ(controller.selection(), EmptyDatabaseWindowController::kSkipImport);
 }
 
