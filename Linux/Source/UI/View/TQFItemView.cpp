@@ -5,6 +5,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTableView>
@@ -131,6 +132,15 @@ template <typename Base> void TQFItemView<Base>::mousePressEvent(QMouseEvent* ev
     const TableColumn* column = columnAt(event->position());
     if (shouldEdit(column, rowIndex))
         editAt(columnIndexAt(event->position()), rowIndex, event);
+}
+
+template <typename Base> void TQFItemView<Base>::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space) {
+        event->ignore();
+        return;
+    }
+    Base::keyPressEvent(event);
 }
 
 template <typename Base> void TQFItemView<Base>::contextMenuEvent(QContextMenuEvent* event)

@@ -2,7 +2,8 @@
 // click re-sorts through whoever listens), redrawing only the cell left and the cell entered as the pointer moves
 // while the window is active (cells with a roll-over look find the pointer themselves when they draw),
 // Alt-click editing and contextual menus chosen per column and row. A right-button press never reaches Qt's own
-// handling, which would select the row.
+// handling, which would select the row; nor does Space, which Qt's lists take to select the current row: it goes on
+// to the window, whose keyboard handlers play and pause.
 
 #pragma once
 
@@ -14,6 +15,7 @@
 
 class QContextMenuEvent;
 class QHeaderView;
+class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 
@@ -52,6 +54,7 @@ protected:
 
     bool viewportEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

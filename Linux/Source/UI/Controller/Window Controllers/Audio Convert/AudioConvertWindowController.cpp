@@ -14,6 +14,7 @@
 #include "CMediaAssetProcessSettings.h"
 #include "CQFMetadataRegistry.h"
 #include "ColorView.h"
+#include "JobButtonReasons.h"
 #include "LocalizedFormat.h"
 #include "MediaAssetPlayerAnalysisProgressWindow.h"
 #include "MediaAssetProcessorProgressWindow.h"
@@ -840,8 +841,9 @@ void AudioConvertWindowController::updateUI()
     bool hasActionAssets = mMediaAssetsOutlineView->actionMediaAssetsCount() > 0;
     mWaveformEditButton->setEnabled(isWaveformEditAvailable());
     mPlaybackControlsUIHelper->setEnabled(!isBusy && hasActionAssets);
-    mProcessButton->setEnabled(isProcessDestinationUsable() && !mPlaybackControlsUIHelper->isActive() && !isBusy &&
-                               hasActionAssets);
+    JobButtonReasons::apply(*mProcessButton,
+                            {isBusy, hasActionAssets, mPlaybackControlsUIHelper->isActive(), isProcessDestinationUsable()},
+                            JobButtonReasons::EJob::kProcess);
 }
 
 void AudioConvertWindowController::beginImportSheet()

@@ -16,6 +16,7 @@
 #include "CMetadataItem.h"
 #include "CMetadataItemViewInfo.h"
 #include "CSearchSession.h"
+#include "JobButtonReasons.h"
 #include "LocalizedFormat.h"
 #include "MediaAssetsColumnSettings.h"
 #include "QFImageButtons.h"
@@ -144,12 +145,13 @@ void SearchWindowController::updateUI()
     bool isJobRunning = mSearchSession->isCopying() || mSearchSession->isProcessing();
     bool hasActionAssets = actionMediaAssetCount(selected) != 0;
     mPlaybackControlsUIHelper->setEnabled(!isJobRunning && hasActionAssets);
-    bool isFree = !isJobRunning && hasActionAssets && !mPlaybackControlsUIHelper->isActive();
-    mCopyButton->setEnabled(isFree && mSearchSession->getCopySettings().mDestFolder.doesExist());
+    SJobButtonConditions conditions{isJobRunning, hasActionAssets, mPlaybackControlsUIHelper->isActive(),
+                                    mSearchSession->getCopySettings().mDestFolder.doesExist()};
+    JobButtonReasons::apply(*mCopyButton, conditions, JobButtonReasons::EJob::kCopy);
     const CMediaAssetProcessSettings& processSettings = mSearchSession->getProcessSettings();
-    bool hasDestination = (processSettings.mDestFolderOption == 0) ||
+    conditions.mHasDestination = (processSettings.mDestFolderOption == 0) ||
             ((processSettings.mDestFolderOption == 1) && processSettings.mDestFolder.doesExist());
-    mProcessButton->setEnabled(isFree && hasDestination);
+    JobButtonReasons::apply(*mProcessButton, conditions, JobButtonReasons::EJob::kProcess);
 }
 
 UInt32 SearchWindowController::actionMediaAssetCount(const CMediaAssetArray& selected) const

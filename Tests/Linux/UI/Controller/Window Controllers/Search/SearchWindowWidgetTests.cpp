@@ -2,6 +2,7 @@
 
 #include "SSearchWindowFixture.h"
 
+#include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetRecentSearch.h"
 #include "QFSearchField.h"
 #include "QFSplitView.h"
@@ -101,4 +102,42 @@ TEST_F(SearchWindowWidgetTests, DoubleClicksOnTheDividersOpenAndCloseThePanes)
     QTest::mouseClick(&split, Qt::LeftButton, Qt::NoModifier,
                       QPoint((int) (dividers[0].mX + 40), (int) (dividers[0].mY + 1)));
     EXPECT_TRUE(controller.getHorizontalMiddleSplitSubview().isCollapsed());
+}
+
+// Space in the asset list is the transport's: it reaches the playback controls, which start on the selection and
+// pause on the next press, and the list's selection stays as it was.
+TEST_F(SearchWindowWidgetTests, SpaceInTheAssetListPlaysAndPauses)
+{
+    SearchWindowController& controller = make();
+    controller.showWindow();
+    show({0, 1}, {1});
+    list().setFocus();
+    PlaybackControlsUIHelper& controls = controller.getPlaybackControlsUIHelper();
+    ASSERT_EQ(controls.getState(), 3U);
+
+    QTest::keyClick(&list(), Qt::Key_Space);
+    EXPECT_EQ(controls.getState(), 4U);
+    QTest::keyClick(&list(), Qt::Key_Space);
+    EXPECT_EQ(controls.getState(), 3U);
+    ASSERT_EQ(list().selectedMediaAssets().getCount(), 1U);
+    EXPECT_EQ(list().selectedMediaAssets()[0], mAssets[1]);
+}
+
+// Process and Copy are held back while nothing is shown, and say so; with assets and a usable destination Process
+// may start, and Copy either may or says why not.
+TEST_F(SearchWindowWidgetTests, ADisabledProcessOrCopyButtonSaysWhy)
+{
+    SearchWindowController& controller = make();
+    show({});
+    QAbstractButton& process = controller.getProcessButton();
+    QAbstractButton& copy = controller.getCopyButton();
+    EXPECT_FALSE(process.isEnabled());
+    EXPECT_NE(process.toolTip().toStdString().find("no assets"), std::string::npos);
+
+    show({0, 1});
+    session().getProcessSettings().mDestFolderOption = 0;
+    controller.updateUI();
+    EXPECT_TRUE(process.isEnabled());
+    EXPECT_TRUE(process.toolTip().isEmpty());
+    EXPECT_EQ(copy.isEnabled(), copy.toolTip().isEmpty());
 }
