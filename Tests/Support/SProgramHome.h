@@ -38,14 +38,16 @@
 
 // Starts the program and follows a plan, one step a line: "wait TEXT" until its log holds the text, "run ARGV"
 // (the words separated by \x1f; its status printed), "term" (SIGTERM), "kill" (SIGKILL). Then passes on the
-// program's status (-9 as 247 for a kill); 97 when a text never came and 98 when the program did not end within
+// program's status (-9 as 247 for a kill), its standard output and error kept in one file, "program output.txt"
+// beside the logs folder, as a terminal shows them; 97 when a text never came and 98 when the program did not end within
 // the run's time, each printed with the script's last lines of the log (and a program still running, with its
 // threads' stacks).
 inline const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
         "logs, plan, seconds = sys.argv[1], [s for s in sys.argv[2].split('\\n') if s], float(sys.argv[3])\n"
-        "errors = os.path.join(os.path.dirname(logs), 'program stderr.txt')\n"
+        "errors = os.path.join(os.path.dirname(logs), 'program output.txt')\n"
         "os.makedirs(os.path.dirname(logs), exist_ok=True)\n"
-        "p = subprocess.Popen(sys.argv[4:], stdout=subprocess.DEVNULL, stderr=open(errors, 'wb'))\n"
+        "output = open(errors, 'wb')\n"
+        "p = subprocess.Popen(sys.argv[4:], stdout=output, stderr=output)\n"
         "deadline = time.time() + seconds\n"
         SONARIUM_LOG_READER
         SONARIUM_HUNG_STACKS
@@ -75,7 +77,7 @@ inline const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
         "except subprocess.TimeoutExpired:\n"
         "    fail(98, 'never ended')\n"
         "if status not in (0, 247):\n"
-        "    print('ended with %d; its standard error ends:' % status)\n"
+        "    print('ended with %d; its output ends:' % status)\n"
         "    print(open(errors, 'rb').read().decode('utf-8', 'replace')[-3000:])\n"
         "sys.exit(status)\n";
 
@@ -97,6 +99,8 @@ struct SProgramHome {
         std::filesystem::create_directories(mRuntime);
         std::filesystem::permissions(mRuntime, std::filesystem::perms::owner_all);
         std::filesystem::create_directories(mPlugins);
+        std::ofstream(mScreens) << "{\"screens\": [{\"name\": \"Screen\", \"x\": 0, \"y\": 0, \"width\": 1600, "
+                                   "\"height\": 1000, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
     }
 
     std::string getLogsFolder() const { return mHome.mPath + "/.local/state/Logs"; }
@@ -117,11 +121,13 @@ struct SProgramHome {
 
     std::string getDatabasePath() const { return mHome.mPath + "/.local/share/Quillfen/Asset Database.qfdb"; }
 
-    // The program offscreen, driven by the test script, through the plan, for at most the seconds; its exit status.
+    // The program offscreen on one screen of 1600x1000, driven by the test script, through the plan, for at most
+    // the seconds; its exit status.
     int runScripted(const std::string& program, const std::string& script, const std::vector<std::string>& plan,
                     std::string* output, int seconds = 120)
     {
-        SEnvironmentScope scripted{{"QT_QPA_PLATFORM", "offscreen"}, {"SONARIUM_TEST_SCRIPT", script.c_str()}};
+        std::string platform = "offscreen:configfile=" + mScreens;
+        SEnvironmentScope scripted{{"QT_QPA_PLATFORM", platform.c_str()}, {"SONARIUM_TEST_SCRIPT", script.c_str()}};
         std::string steps;
         for (const std::string& step : plan)
             steps += (steps.empty() ? "" : "\n") + step;
@@ -132,5 +138,6 @@ struct SProgramHome {
     STemporaryFolder mHome{"SonariumHome"};
     std::string mRuntime = mHome.mPath + "/run";
     std::string mPlugins = mHome.mPath + "/no-plugins";
+    std::string mScreens = mHome.mPath + "/screens.json";
     SEnvironmentScope mEnvironment;
 };

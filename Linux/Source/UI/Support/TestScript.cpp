@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 // Qt's own entry (QtGui exports it for its test library): a key press is offered to the shortcuts first, as the
 // window system's keys are, before it reaches a widget.
@@ -527,6 +529,14 @@ QStringList sReadLines(QWidget* window, QWidget* widget, const QString& name)
             lines.push_back(name + QStringLiteral(" row = ") + row);
     } else if (widget != nullptr) {
         lines.push_back(name + QStringLiteral(" = ") + sWidgetText(*widget));
+        if (!widget->toolTip().isEmpty())
+            lines.push_back(name + QStringLiteral(" toolTip = ") + widget->toolTip());
+        // A window's frame, its title bar included, and the free part of its screen.
+        if (widget->isWindow() && (widget->screen() != nullptr))
+            for (auto [what, rect] : {std::pair{QStringLiteral(" frame = "), widget->frameGeometry()},
+                                      std::pair{QStringLiteral(" screen = "), widget->screen()->availableGeometry()}})
+                lines.push_back(name + what + QStringLiteral("%1 %2 %3 %4").arg(rect.x()).arg(rect.y())
+                                                       .arg(rect.width()).arg(rect.height()));
         // The choices of a pop-up.
         if (auto* button = qobject_cast<QPushButton*>(widget); (button != nullptr) && (button->menu() != nullptr))
             sAddMenuLines(*button->menu(), name, lines);

@@ -21,8 +21,10 @@
 //                       row or header section)
 //   alert [TEXT]        waits until an alert is shown (one showing the text), and logs its texts
 //   answer BUTTON       the shown alert's button of that title clicked
-//   read WINDOW/NAME    logs "read NAME = TEXT": the widget's text; an item view's header, rows and row count; a
-//                       menu path's items and their enabled state
+//   read WINDOW/NAME    logs "read NAME = TEXT": the widget's text (and "NAME toolTip = TEXT" when it has one); an
+//                       item view's header, rows and row count; a menu path's items and their enabled state; for
+//                       the window's own name also "NAME frame = X Y W H" (title bar included) and "NAME screen =
+//                       X Y W H" (the free part of its screen)
 //   snap NAME           with SONARIUM_SCREENSHOTS set, every shown window's picture saved there as
 //                       "<SONARIUM_JOURNEY>-NAME-<window>.png"; nothing without it
 //   shown WINDOW        waits until the window is shown and reachable
