@@ -26,6 +26,26 @@ TEST_F(Journeys, ANewSetIsListedAtOnce)
             0) << mOutput;
 }
 
+// A click on the triangle of the Bins heading closes it, and a second one opens it again.
+TEST_F(Journeys, AClickOnADisclosureTriangleClosesAndOpensItsRow)
+{
+    std::string library = copyLibrary();
+    size_t count = SSoundLibrary::getFiles().size();
+    ASSERT_EQ(run(sFirstStartImporting(library, kLibrary, count) +
+                      TSteps{"disclose SearchWindow/searchMasterOutlineView Bins",
+                             "read SearchWindow/searchMasterOutlineView", "snap bins-closed",
+                             "disclose SearchWindow/searchMasterOutlineView Bins",
+                             "read SearchWindow/searchMasterOutlineView", "snap bins-open"} +
+                      sQuit()),
+            0) << mOutput;
+    std::vector<std::string> open = logged("read searchMasterOutlineView open = ");
+    ASSERT_EQ(open.size(), 2u) << mLog;
+    for (const std::string& rows : open)
+        EXPECT_NE(rows.find("Libraries"), std::string::npos) << rows;
+    EXPECT_EQ(open[0].find("Bins"), std::string::npos) << open[0];
+    EXPECT_NE(open[1].find("Bins"), std::string::npos) << open[1];
+}
+
 // The Info tab's page chosen for one asset stays chosen for the next asset selected, and the one after.
 TEST_F(Journeys, TheInfoPageChosenStaysAcrossSelections)
 {

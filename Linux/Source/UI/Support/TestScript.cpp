@@ -213,6 +213,19 @@ int sCountRows(const QAbstractItemModel& model, const QModelIndex& parent)
     return count;
 }
 
+// The first-column texts of an outline's open rows, depth first.
+void sAddOpenRows(const QTreeView& tree, const QModelIndex& parent, QStringList& open)
+{
+    const QAbstractItemModel& model = *tree.model();
+    for (int row = 0; (row < model.rowCount(parent)) && (open.size() < kRowLimit); row++) {
+        QModelIndex index = model.index(row, 0, parent);
+        if (tree.isExpanded(index)) {
+            open.push_back(index.data(Qt::DisplayRole).toString());
+            sAddOpenRows(tree, index, open);
+        }
+    }
+}
+
 // The text a widget shows of its own; none for a container.
 bool sOwnText(const QWidget& widget, QString& text)
 {
@@ -527,6 +540,11 @@ QStringList sReadLines(QWidget* window, QWidget* widget, const QString& name)
         sAddRowLines(*view, QModelIndex(), QString(), rows);
         for (const QString& row : rows)
             lines.push_back(name + QStringLiteral(" row = ") + row);
+        if (auto* tree = qobject_cast<QTreeView*>(view)) {
+            QStringList open;
+            sAddOpenRows(*tree, QModelIndex(), open);
+            lines.push_back(name + QStringLiteral(" open = ") + open.join(QStringLiteral(" | ")));
+        }
     } else if (widget != nullptr) {
         lines.push_back(name + QStringLiteral(" = ") + sWidgetText(*widget));
         if (!widget->toolTip().isEmpty())
@@ -652,7 +670,8 @@ private:
                 {QStringLiteral("snap"), &CTestScriptRunner::findSnap},
                 {QStringLiteral("shown"), &CTestScriptRunner::findShown},
                 {QStringLiteral("gone"), &CTestScriptRunner::findGone},
-                {QStringLiteral("close"), &CTestScriptRunner::findClose}};
+                {QStringLiteral("close"), &CTestScriptRunner::findClose},
+                {QStringLiteral("disclose"), &CTestScriptRunner::findDisclose}};
         auto finder = sFinders.find(verb);
         return (finder != sFinders.end()) ? (this->*finder.value())(rest) : FAction();
     }
@@ -670,7 +689,9 @@ private:
         return [widget] { if (widget != nullptr) sClickAt(widget, widget->rect().center(), false); };
     }
 
-    FAction findRowClick(const QString& rest, bool isDouble)
+    enum class ERowClick { kSingle, kDouble, kDisclosure };
+
+    FAction findRowClick(const QString& rest, ERowClick click)
     {
         SAddress address = sResolve(rest);
         auto* view = qobject_cast<QAbstractItemView*>(address.mWidget);
@@ -682,25 +703,30 @@ private:
         if (!index.isValid())
             return {};
         QPointer<QAbstractItemView> guard(view);
-        return [guard, index, column, isDouble] {
+        return [guard, index, column, click] {
             if ((guard == nullptr) || !index.isValid())
                 return;
-            QModelIndex cell = index.sibling(index.row(), column);
-            if (auto* tree = qobject_cast<QTreeView*>(guard.data()))
+            QModelIndex cell = index.sibling(index.row(), (click == ERowClick::kDisclosure) ? 0 : column);
+            auto* tree = qobject_cast<QTreeView*>(guard.data());
+            if (tree != nullptr)
                 for (QModelIndex parent = cell.parent(); parent.isValid(); parent = parent.parent())
                     tree->expand(parent);
             guard->scrollTo(cell);
-            // Near the start of the cell, where its picture and text are, as a user aims: a name cell's buttons sit
-            // at its far end.
             QRect rect = guard->visualRect(cell);
-            sClickAt(guard->viewport(), QPoint(rect.left() + std::min(rect.width() / 4, kRowClickInset),
-                                               rect.center().y()), isDouble);
+            // The triangle sits in the indentation left of the row's first cell. Any other click lands near the
+            // start of the cell, where its picture and text are, as a user aims: a name cell's buttons sit at its
+            // far end.
+            int x = ((click == ERowClick::kDisclosure) && (tree != nullptr)) ?
+                    rect.left() - tree->indentation() / 2 : rect.left() + std::min(rect.width() / 4, kRowClickInset);
+            sClickAt(guard->viewport(), QPoint(x, rect.center().y()), click == ERowClick::kDouble);
         };
     }
 
-    FAction findDoubleClick(const QString& rest) { return findRowClick(rest, true); }
+    FAction findDoubleClick(const QString& rest) { return findRowClick(rest, ERowClick::kDouble); }
 
-    FAction findSelect(const QString& rest) { return findRowClick(rest, false); }
+    FAction findSelect(const QString& rest) { return findRowClick(rest, ERowClick::kSingle); }
+
+    FAction findDisclose(const QString& rest) { return findRowClick(rest, ERowClick::kDisclosure); }
 
     FAction findPick(const QString& rest)
     {

@@ -7,6 +7,7 @@
 //   dclick WINDOW/VIEW TEXT [@ COLUMN]  the row showing the text in a column (at any depth) double-clicked, in
 //                       the column of that header title (else the first), near the start of its cell
 //   select WINDOW/VIEW TEXT [@ COLUMN]  the row clicked, so selected and current
+//   disclose WINDOW/VIEW TEXT  the disclosure triangle of the row showing the text clicked
 //   pick WINDOW/NAME ITEM  the item of that title chosen: a combo box's item, a pop-up button's menu item (a path of
 //                       titles, separated by '/'), a tab view's tab
 //   menu WINDOW PATH    the enabled item of the window's menu bar at the path of titles ('&' and the shortcut text
@@ -22,7 +23,7 @@
 //   alert [TEXT]        waits until an alert is shown (one showing the text), and logs its texts
 //   answer BUTTON       the shown alert's button of that title clicked
 //   read WINDOW/NAME    logs "read NAME = TEXT": the widget's text (and "NAME toolTip = TEXT" when it has one); an
-//                       item view's header, rows and row count; a menu path's items and their enabled state; for
+//                       item view's header, rows and row count (an outline's open rows too); a menu path's items and their enabled state; for
 //                       the window's own name also "NAME frame = X Y W H" (title bar included) and "NAME screen =
 //                       X Y W H" (the free part of its screen)
 //   snap NAME           with SONARIUM_SCREENSHOTS set, every shown window's picture saved there as
