@@ -580,3 +580,8 @@ CString CMediaAssetProcessSettings::getSummaryText(UInt32 item) const
             return CString::mEmpty;
     }
 }
+
+bool CMediaAssetProcessSettings::hasUsableDestination() const
+{
+    return (mDestFolderOption == 0) || ((mDestFolderOption == 1) && mDestFolder.doesExist());
+}

@@ -121,6 +121,8 @@ public:
     CDictionaryX getAsDictionary(const CDocumentContext& documentContext) const;
     // One line for one aspect; empty for an item past the table.
     CString getSummaryText(UInt32 item) const;
+    // Whether a job could write now: into the asset's library folder, or into a chosen folder that exists.
+    bool hasUsableDestination() const;
 
     CFileMediaInfo mFileMediaInfo;
     // 0 the asset's library folder, any other value mDestFolder.

@@ -370,3 +370,25 @@ TEST(CMediaAssetProcessSettingsTests, RandomAndCutPropertyListsReadWithoutHarm)
         sWrite(fromBytes);
     }
 }
+
+// A job can write into the asset's library folder, or into a chosen folder only while it exists.
+TEST(CMediaAssetProcessSettingsTests, TheDestinationIsUsableWhenTheJobCanWriteThere)
+{
+    CFolderX home = *CFolderX::getHomeFolder();
+    struct SCase {
+        SInt32 mOption;
+        CFolderX mFolder;
+        bool mIsUsable;
+    } cases[] = {
+            {0, CFolderX(home, CString("gone")), true},
+            {1, home, true},
+            {1, CFolderX(home, CString("gone")), false},
+            {2, home, false},
+    };
+    for (const SCase& testCase : cases) {
+        CMediaAssetProcessSettings settings;
+        settings.mDestFolderOption = testCase.mOption;
+        settings.mDestFolder = testCase.mFolder;
+        EXPECT_EQ(settings.hasUsableDestination(), testCase.mIsUsable) << testCase.mOption;
+    }
+}

@@ -821,19 +821,6 @@ bool AudioConvertWindowController::isWaveformEditAvailable() const
     return false;
 }
 
-bool AudioConvertWindowController::isProcessDestinationUsable() const
-{
-    const CMediaAssetProcessSettings& settings = getAudioConvertSession().getProcessSettings();
-    switch (settings.mDestFolderOption) {
-        case 0:
-            return true;
-        case 1:
-            return settings.mDestFolder.doesExist();
-        default:
-            return false;
-    }
-}
-
 void AudioConvertWindowController::updateUI()
 {
     CAudioConvertSession& session = getAudioConvertSession();
@@ -842,7 +829,8 @@ void AudioConvertWindowController::updateUI()
     mWaveformEditButton->setEnabled(isWaveformEditAvailable());
     mPlaybackControlsUIHelper->setEnabled(!isBusy && hasActionAssets);
     JobButtonReasons::apply(*mProcessButton,
-                            {isBusy, hasActionAssets, mPlaybackControlsUIHelper->isActive(), isProcessDestinationUsable()},
+                            {isBusy, hasActionAssets, mPlaybackControlsUIHelper->isActive(),
+                             session.getProcessSettings().hasUsableDestination()},
                             JobButtonReasons::EJob::kProcess);
 }
 

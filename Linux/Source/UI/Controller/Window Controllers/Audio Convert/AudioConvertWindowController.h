@@ -279,7 +279,6 @@ private:
     void flushImportedMediaAssets();
     void showImportingAssetsAddedCount();
     bool isWaveformEditAvailable() const;
-    bool isProcessDestinationUsable() const;
     bool isRevealAvailable() const;
     // Stores the height of the pane as its divider's double click leaves it.
     void togglePane(QFSplitSubview& pane, const SFloat32Pref& pref);

@@ -148,9 +148,7 @@ void SearchWindowController::updateUI()
     SJobButtonConditions conditions{isJobRunning, hasActionAssets, mPlaybackControlsUIHelper->isActive(),
                                     mSearchSession->getCopySettings().mDestFolder.doesExist()};
     JobButtonReasons::apply(*mCopyButton, conditions, JobButtonReasons::EJob::kCopy);
-    const CMediaAssetProcessSettings& processSettings = mSearchSession->getProcessSettings();
-    conditions.mHasDestination = (processSettings.mDestFolderOption == 0) ||
-            ((processSettings.mDestFolderOption == 1) && processSettings.mDestFolder.doesExist());
+    conditions.mHasDestination = mSearchSession->getProcessSettings().hasUsableDestination();
     JobButtonReasons::apply(*mProcessButton, conditions, JobButtonReasons::EJob::kProcess);
 }
 
