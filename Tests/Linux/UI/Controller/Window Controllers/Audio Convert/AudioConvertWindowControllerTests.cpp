@@ -172,8 +172,13 @@ TEST_F(AudioConvertWindowControllerTests, AnImportShowsTheAddedCountAndEndsWithT
             texts.push_back(status.getText());
     });
     importThree();
-    std::vector<std::string> expected{"1 file added", "3 files added", "3 files"};
-    EXPECT_EQ(texts, expected);
+    // Counts that arrive within one refresh are shown once, so how many partial counts a busy machine shows
+    // varies; each one shown must be a partial count, and the import must end on the whole count.
+    ASSERT_GE(texts.size(), 2U);
+    std::vector<std::string> ending(texts.end() - 2, texts.end());
+    EXPECT_EQ(ending, (std::vector<std::string>{"3 files added", "3 files"}));
+    for (auto text = texts.begin(); text != texts.end() - 2; ++text)
+        EXPECT_TRUE((*text == "1 file added") || (*text == "2 files added")) << *text;
     EXPECT_EQ(mController->getImportingAssetsAddedCount(), 3U);
     EXPECT_EQ(list().allMediaAssets().getCount(), 3U);
     EXPECT_TRUE(mController->getAudioConvertSession().isDirty());
