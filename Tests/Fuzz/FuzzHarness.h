@@ -1,8 +1,9 @@
 // The fuzz families of the one fuzz program. A family is a name, an entry that must take any bytes (ending, and
 // reading and writing nothing out of bounds: the sanitizers watch), and seeds. Its test mutates the seeds in turn
 // from a fixed seed of the generator (bit flips, inserted bytes of values that break parsers, size fields set to
-// such values, truncations) for a bounded count of rounds; with SONARIUM_FUZZ_SECONDS set, for that long instead
-// (scripts/fuzz). Either way it prints the iterations per second.
+// such values, truncations) for a bounded count of rounds; with SONARIUM_FUZZ_SECONDS set, for that long instead,
+// and with SONARIUM_FUZZ_SEED set, from that seed of the generator (scripts/fuzz). Either way it prints the
+// iterations per second.
 
 #pragma once
 
@@ -38,8 +39,8 @@ struct SFuzzFamily {
 
 class CFuzzMutator {
 public:
-    explicit CFuzzMutator(const std::string& interestingBytes) :
-        mInterestingBytes(std::string("\x00\x01\x7F\x80\xFE\xFF", 6) + interestingBytes)
+    CFuzzMutator(const std::string& interestingBytes, uint32_t seed) :
+        mRandom(seed), mInterestingBytes(std::string("\x00\x01\x7F\x80\xFE\xFF", 6) + interestingBytes)
     {
     }
 
@@ -84,8 +85,7 @@ private:
         }
     }
 
-    // Fixed, so that a failing round comes again on the next run.
-    std::mt19937 mRandom{51};
+    std::mt19937 mRandom;
     std::string mInterestingBytes;
 };
 
@@ -94,7 +94,10 @@ inline void sRunFuzzFamily(const SFuzzFamily& family)
     ASSERT_FALSE(family.mSeeds.empty()) << family.mName;
     const char* secondsText = std::getenv("SONARIUM_FUZZ_SECONDS");
     double seconds = (secondsText != nullptr) ? std::atof(secondsText) : 0.0;
-    CFuzzMutator mutator(family.mInterestingBytes);
+    // Fixed unless asked, so that a failing round comes again on the next run of the same seed.
+    const char* seedText = std::getenv("SONARIUM_FUZZ_SEED");
+    uint32_t seed = (seedText != nullptr) ? (uint32_t) std::strtoul(seedText, nullptr, 10) : 51;
+    CFuzzMutator mutator(family.mInterestingBytes, seed);
     using SClock = std::chrono::steady_clock;
     SClock::time_point start = SClock::now();
     double elapsed = 0.0;
@@ -107,6 +110,6 @@ inline void sRunFuzzFamily(const SFuzzFamily& family)
         family.mEntry((const uint8_t*) bytes.data(), bytes.size());
         elapsed = std::chrono::duration<double>(SClock::now() - start).count();
     }
-    std::printf("%s: %llu iterations in %.2f s, %.0f per second\n", family.mName, round, elapsed,
+    std::printf("%s (seed %u): %llu iterations in %.2f s, %.0f per second\n", family.mName, seed, round, elapsed,
                 (elapsed > 0.0) ? (double) round / elapsed : 0.0);
 }
