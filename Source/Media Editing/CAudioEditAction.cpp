@@ -15,6 +15,7 @@
 #include "CEvent.h"
 #include "CMediaFileMetadata.h"
 #include "CReadArchive.h"
+#include "CStoredValues.h"
 #include "CWriteArchive.h"
 #include "SUniversalTime.h"
 
@@ -229,16 +230,64 @@ void sCopyOverlapping(const TPtrArray<T*>& items, const CTimeInfo& start, const 
     metaInfo->setArray(key, array);
 }
 
-template <typename T>
-void sAddElements(const CDictionaryX& metaInfo, const CString& key, const CTimeInfo& offset,
-                  CMediaFileMetadata& metadata, void (CMediaFileMetadata::*add)(T*))
+// Every time of an element, each of which a paste converts to the file's rate.
+template <typename T> using TElements = std::vector<std::unique_ptr<T>>;
+
+template <typename T> bool sReadElements(const CDictionaryX& metaInfo, const CString& key, TElements<T>& elements)
 {
-    CArrayX array = metaInfo.getArray(key);
+    CArrayX array = CStoredValues::getArrayOf(metaInfo, key, CArrayX::kItemTypeDictionary);
     for (UInt32 index = 0; index < array.getCount(); index++) {
-        auto* item = new T(array.getDictionaryAtIndex(index));
-        sTimeOf(*item) += offset;
-        (metadata.*add)(item);
+        elements.push_back(std::make_unique<T>(array.getDictionaryAtIndex(index)));
+        if (!elements.back()->hasUsableTimes())
+            return false;
     }
+    return true;
+}
+
+template <typename T>
+void sAddElements(TElements<T>& elements, const CTimeInfo& offset, CMediaFileMetadata& metadata,
+                  void (CMediaFileMetadata::*add)(T*))
+{
+    for (std::unique_ptr<T>& item : elements) {
+        sTimeOf(*item) += offset;
+        (metadata.*add)(item.release());
+    }
+}
+
+// The markup of a paste, read whole before any of it is added: one time that cannot be converted refuses it all.
+struct SPastedMarkup {
+    bool read(const CDictionaryX& metaInfo)
+    {
+        return sReadElements(metaInfo, kFadesKey, mFades) && sReadElements(metaInfo, kLoopsKey, mLoops) &&
+                sReadElements(metaInfo, kMarkersKey, mMarkers) && sReadElements(metaInfo, kRegionsKey, mRegions);
+    }
+    void add(const CTimeInfo& offset, CMediaFileMetadata& metadata)
+    {
+        sAddElements(mFades, offset, metadata, &CMediaFileMetadata::addFade);
+        sAddElements(mLoops, offset, metadata, &CMediaFileMetadata::addLoop);
+        sAddElements(mMarkers, offset, metadata, &CMediaFileMetadata::addMarker);
+        sAddElements(mRegions, offset, metadata, &CMediaFileMetadata::addRegion);
+    }
+
+    TElements<CFade> mFades;
+    TElements<CLoop> mLoops;
+    TElements<CMarker> mMarkers;
+    TElements<CRegion> mRegions;
+};
+
+// Markup of other kinds than dictionaries, or with times no rate converts, comes from a writer that is not ours:
+// the info is refused whole, before a paste places any sample.
+bool sHasReadableMarkup(const CDictionaryX& source)
+{
+    if (!source.containsKey(kMetaInfoKey))
+        return true;
+    if (source.getValueType(kMetaInfoKey) != CDictionaryImplementation::kValueTypeDictionary)
+        return false;
+    CDictionaryX metaInfo = source.getDictionary(kMetaInfoKey);
+    for (const CString* key : {&kFadesKey, &kLoopsKey, &kMarkersKey, &kRegionsKey})
+        if (!CStoredValues::holdsArrayOf(metaInfo, *key, CArrayX::kItemTypeDictionary))
+            return false;
+    return SPastedMarkup().read(metaInfo);
 }
 
 // The info list of the whole range without markup, in the in-memory writer's order (the keys, then the values,
@@ -376,9 +425,11 @@ struct CAudioEditActionInternals {
     CString mStatusText;
     UInt64 mEditInfoByteOffset = 0;
     void* mUserData = nullptr;
-    // The read "channelCount" and "sampleRate" as stored, checked before anything uses them.
+    // The read "channelCount" and "sampleRate" as stored, and whether its markup can be added, checked before
+    // anything uses them.
     UInt64 mReadChannelCount = 0;
     Float64 mReadSampleRate = 0.0;
+    bool mHasReadableMarkup = false;
     bool mSheetShown = false;
     // Inside doWork: a failure waits for the end of the pass, and a new step stops a wait.
     bool mInPass = false;
@@ -421,7 +472,7 @@ SError CAudioEditActionInternals::readEditInfo(bool withSamples)
     if (info.mSource == nullptr)
         return CAudioEditAction::kNoEditInfoError;
     if ((mReadChannelCount == 0) || (mReadChannelCount > kMaxEditInfoChannels) || !std::isfinite(mReadSampleRate) ||
-        (mReadSampleRate <= 0.0))
+        (mReadSampleRate <= 0.0) || !mHasReadableMarkup)
         return CAudioEditAction::kNoEditInfoError;
     if (!mHasStoredSamples) {
         if (!info.mSource->getDataInPlace(kSamplesKey, mStoredSamples, mStoredByteCount)) {
@@ -487,8 +538,11 @@ void CAudioEditActionInternals::replaceSource(CDictionaryX* source, std::unique_
     if (source == nullptr) {
         mReadSampleRate = 0.0;
         mReadChannelCount = 0;
+        mHasReadableMarkup = false;
         return;
     }
+    // Once per source: every element is read for it, too much for each step of a paste.
+    mHasReadableMarkup = sHasReadableMarkup(*source);
     // Read wide, so that no stored value wraps into a valid one.
     mReadSampleRate = source->getFloat64(kSampleRateKey, 0.0);
     mReadChannelCount = source->getUInt64(kChannelCountKey, 0);
@@ -940,10 +994,10 @@ SError CAudioEditAction::extractMetaInfo(CMediaFileMetadata& metadata, const CTi
             return kNoError;
         info.mMetaInfo = new CDictionaryX(info.mSource->getDictionary(kMetaInfoKey));
     }
-    sAddElements(*info.mMetaInfo, kFadesKey, offset, metadata, &CMediaFileMetadata::addFade);
-    sAddElements(*info.mMetaInfo, kLoopsKey, offset, metadata, &CMediaFileMetadata::addLoop);
-    sAddElements(*info.mMetaInfo, kMarkersKey, offset, metadata, &CMediaFileMetadata::addMarker);
-    sAddElements(*info.mMetaInfo, kRegionsKey, offset, metadata, &CMediaFileMetadata::addRegion);
+    SPastedMarkup markup;
+    if (!markup.read(*info.mMetaInfo))
+        return kNoEditInfoError;
+    markup.add(offset, metadata);
     return kNoError;
 }
 

@@ -182,13 +182,15 @@ public:
     // A megabyte of the range's samples at most, big-endian from the working file's windows, into the begun
     // entry; ends the info after the last.
     SError copySamplesToArchiveStep(UInt32& status);
-    // Adds the read markup, moved by the offset, to the metadata.
+    // Adds the read markup, moved by the offset, to the metadata; kNoEditInfoError, adding none, when a time of
+    // an element cannot be converted.
     SError extractMetaInfo(CMediaFileMetadata& metadata, const CTimeInfo& offset);
     // This system edits no movies.
     CQuickTimeMovie* extractQuickTimeMovie();
     SError clearEditInfoMovie();
-    // kNoEditInfoError unless a dictionary was read with 1 to 64 channels, a finite rate above 0 and samples of
-    // whole frames, all checked where the samples lie. Null outputs are skipped.
+    // kNoEditInfoError unless a dictionary was read with 1 to 64 channels, a finite rate above 0, samples of
+    // whole frames (all checked where the samples lie) and markup held in arrays of dictionaries whose times can
+    // be converted. Null outputs are skipped.
     SError getEditInfoFormat(Float32* sampleRate, UInt16* channelCount, UInt64* channelBitmap, UInt64* frameCount);
     // The read samples in host order (copied at the first call that asks for them).
     SError getEditInfoSamples(const Float32** samples, UInt64* byteCount, Float32* sampleRate, UInt16* channelCount,

@@ -1,5 +1,6 @@
 #include "CAudioEditActionDocument.h"
 
+#include "CArrayX.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditActionUI.h"
 #include "CAudioTrackMediaInfo.h"
@@ -28,6 +29,63 @@ UInt64 sAllChannelsBitmap(UInt16 channelCount)
     return (channelCount >= 64) ? ~0ULL : ((1ULL << channelCount) - 1);
 }
 
+// Absent, or of the kind the load reads.
+bool sIsOfKind(const CDictionaryX& dictionary, const CString& key, UInt32 kind)
+{
+    UInt32 found = dictionary.getValueType(key);
+    return (found == CDictionaryImplementation::kValueTypeNone) || (found == kind);
+}
+
+// Lists of dictionaries, as the markup's reader takes them.
+bool sHasMarkupLists(const CDictionaryX& metaInfo)
+{
+    for (const char* key : {"fades", "loops", "markers", "regions"}) {
+        CString name(key);
+        if (!sIsOfKind(metaInfo, name, CDictionaryImplementation::kValueTypeArray))
+            return false;
+        CArrayX list = metaInfo.getArray(name);
+        if ((list.getCount() > 0) && (list.getItemType() != CArrayX::kItemTypeDictionary))
+            return false;
+    }
+    return true;
+}
+
+// Whether every value that the editor writes again from what it read is stored as the kind it writes: its readers
+// take a value of another kind as absent, and would load something other than the document holds.
+bool sHasWrittenKinds(const CDictionaryX& stored, const CDictionaryX& written)
+{
+    for (const CString& key : written.getKeys()) {
+        UInt32 kind = stored.getValueType(key);
+        if (kind == CDictionaryImplementation::kValueTypeNone)
+            continue;
+        if (kind != written.getValueType(key))
+            return false;
+        if ((kind == CDictionaryImplementation::kValueTypeDictionary) &&
+            !sHasWrittenKinds(stored.getDictionary(key), written.getDictionary(key)))
+            return false;
+        if (kind != CDictionaryImplementation::kValueTypeArray)
+            continue;
+        // The lists of the markup: every item is of the one kind the editor writes for them all.
+        CArrayX storedList = stored.getArray(key), writtenList = written.getArray(key);
+        if ((writtenList.getCount() == 0) || (writtenList.getItemType() != CArrayX::kItemTypeDictionary))
+            continue;
+        if ((storedList.getCount() > 0) && (storedList.getItemType() != CArrayX::kItemTypeDictionary))
+            return false;
+        for (UInt32 index = 0; index < storedList.getCount(); index++)
+            if (!sHasWrittenKinds(storedList.getDictionaryAtIndex(index), writtenList.getDictionaryAtIndex(0)))
+                return false;
+    }
+    return true;
+}
+
+// Every time is rescaled to the audio's rate once loaded, so each must be one that can be converted.
+bool sHasUsableTimes(const CAudioDisplaySettings& settings, const CMediaFileMetadata& metadata)
+{
+    return settings.mSelectionStartTime.isUsable() && settings.mSelectionDuration.isUsable() &&
+            settings.mViewWindowStartTime.isUsable() && settings.mViewWindowDuration.isUsable() &&
+            settings.mPlayHeadCurrentTime.isUsable() && metadata.hasUsableTimes();
+}
+
 } // namespace
 
 // MARK: Load
@@ -40,10 +98,15 @@ struct CAudioEditActionLoadInternals {
                               UInt32& status);
     static SError sWriteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                              UInt32& status);
+    // The view state and the markup, read before any audio is; a value of another kind or a time that cannot be
+    // converted refuses the document as its unreadable audio does.
+    SError readSettings(const CDictionaryX& root);
     void restore(SAudioEditActionContext* context, CAudioEditAction& action);
 
     // The mapped document: its values and the audio's bytes, read where they lie while the action runs.
     std::unique_ptr<CReadArchive> mArchive;
+    CAudioDisplaySettings mDisplaySettings;
+    CMediaFileMetadata mMetadata;
     CFileX mDocumentFile;
     CFileMediaInfo* mOutputFormat;
 };
@@ -69,6 +132,8 @@ SError CAudioEditActionLoadInternals::sFormatStep(SAudioEditActionContext* conte
     Float32 rate = 0.0f;
     UInt16 channels = 0;
     error = action.getEditInfoFormat(&rate, &channels, nullptr, &stepInfo.mTotalCount);
+    if (error == kNoError)
+        error = internals.readSettings(root);
     if (error != kNoError)
         return error;
     // The document holds the whole file: every channel in its place, whatever bitmap it claims.
@@ -102,13 +167,32 @@ SError CAudioEditActionLoadInternals::sWriteStep(SAudioEditActionContext* contex
     return kNoError;
 }
 
+SError CAudioEditActionLoadInternals::readSettings(const CDictionaryX& root)
+{
+    using SKind = std::pair<const CString*, UInt32>;
+    for (const auto& [key, kind] : {SKind{&kAudioTrackMetaInfoKey, CDictionaryImplementation::kValueTypeDictionary},
+                                    SKind{&kWaveformViewSettingsKey, CDictionaryImplementation::kValueTypeDictionary},
+                                    SKind{&kDisplayMovieViewKey, CDictionaryImplementation::kValueTypeNumber},
+                                    SKind{&kDisplayWaveformOverviewKey, CDictionaryImplementation::kValueTypeNumber}})
+        if (!sIsOfKind(root, *key, kind))
+            return CAudioEditAction::kNoEditInfoError;
+    CDictionaryX metaInfo = root.getDictionary(kAudioTrackMetaInfoKey);
+    if (!sHasMarkupLists(metaInfo))
+        return CAudioEditAction::kNoEditInfoError;
+    mDisplaySettings = CAudioDisplaySettings(metaInfo);
+    mMetadata = CMediaFileMetadata(metaInfo);
+    CDictionaryX written = mDisplaySettings.getDictionary();
+    written.addFrom(mMetadata.getAsDictionary(CDocumentContext()));
+    bool isReadable = sHasWrittenKinds(metaInfo, written) && sHasUsableTimes(mDisplaySettings, mMetadata);
+    return isReadable ? kNoError : CAudioEditAction::kNoEditInfoError;
+}
+
 // The view state, the markup and the editor's options as saved.
 void CAudioEditActionLoadInternals::restore(SAudioEditActionContext* context, CAudioEditAction& action)
 {
     const CDictionaryX& root = *mArchive->getRootDictionary();
-    CDictionaryX metaInfo = root.getDictionary(kAudioTrackMetaInfoKey);
-    *context->mAudioDisplaySettings = CAudioDisplaySettings(metaInfo);
-    *context->mMediaFileMetadata = CMediaFileMetadata(metaInfo);
+    *context->mAudioDisplaySettings = mDisplaySettings;
+    *context->mMediaFileMetadata = mMetadata;
     context->mEditMovie = action.extractQuickTimeMovie();
     CEditMediaFile& file = *context->mEditMediaFile;
     // In memory: the editor keeps it after the document's archive is gone.

@@ -276,7 +276,9 @@ SError CAudioEditActionPasteInternals::finish(SAudioEditActionContext* context, 
         settings.mViewWindowDuration = file.getDuration();
     if (!mReplaceInPlace) {
         mAction->offsetMetaInfo(start, (SInt64) CTimeInfo::sampleCountAt(settings.mSelectionDuration, rate));
-        mAction->extractMetaInfo(*context->mMediaFileMetadata, start);
+        error = mAction->extractMetaInfo(*context->mMediaFileMetadata, start);
+        if (error != kNoError)
+            return error;
     }
     sUpdateViews(context, start, settings.mSelectionDuration, !mReplaceInPlace);
     // In place the levels change too: the session measures again.
@@ -349,15 +351,15 @@ SError sPlace(EPastePlace place, SAudioEditActionContext* context, SAudioEditAct
         return error;
     settings.mSelectionStartTime = CTimeInfo::samples(position, rate);
     settings.mSelectionDuration = CTimeInfo::samples(stepInfo.mTotalCount, rate);
-    if (place == EPastePlace::kFromData) {
-        error = action.extractMetaInfo(*context->mMediaFileMetadata, settings.mSelectionStartTime);
+    if (place == EPastePlace::kFromData)
         settings.mViewWindowDuration = file.getDuration();
-    } else {
+    else
         action.offsetMetaInfo(settings.mSelectionStartTime, (SInt64) stepInfo.mTotalCount);
-        action.extractMetaInfo(*context->mMediaFileMetadata, settings.mSelectionStartTime);
-    }
+    error = action.extractMetaInfo(*context->mMediaFileMetadata, settings.mSelectionStartTime);
+    if (error != kNoError)
+        return error;
     sUpdateViews(context, settings.mSelectionStartTime, settings.mSelectionDuration, true);
-    return error;
+    return kNoError;
 }
 
 template <EPastePlace tPlace>

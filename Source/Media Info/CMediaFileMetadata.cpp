@@ -438,6 +438,11 @@ CFade* CFade::copy() const
     return new CFade(*this);
 }
 
+bool CFade::hasUsableTimes() const
+{
+    return mStartTime.isUsable() && mDuration.isUsable();
+}
+
 CDictionaryX CFade::getAsDictionary(const CDocumentContext& context) const
 {
     CDictionaryX dictionary = context.createDictionary();
@@ -543,6 +548,11 @@ CLoop* CLoop::copy() const
     return new CLoop(*this);
 }
 
+bool CLoop::hasUsableTimes() const
+{
+    return mStartTime.isUsable() && mDuration.isUsable();
+}
+
 CDictionaryX CLoop::getAsDictionary(const CDocumentContext& context) const
 {
     CDictionaryX dictionary = context.createDictionary();
@@ -580,6 +590,11 @@ CMarker::CMarker(const CDictionaryX& dictionary) :
 CMarker* CMarker::copy() const
 {
     return new CMarker(*this);
+}
+
+bool CMarker::hasUsableTimes() const
+{
+    return mTime.isUsable();
 }
 
 CDictionaryX CMarker::getAsDictionary(const CDocumentContext& context) const
@@ -626,6 +641,12 @@ CRegion* CRegion::copy() const
     *region = *this;
 
     return region;
+}
+
+bool CRegion::hasUsableTimes() const
+{
+    return mStartTime.isUsable() && mDuration.isUsable() && mSynchPoint.isUsable() && mUserTimeStamp.isUsable() &&
+            mOriginalTimeStamp.isUsable();
 }
 
 CDictionaryX CRegion::getAsDictionary(const CDocumentContext& context) const
@@ -697,6 +718,24 @@ CDictionaryX CMediaFileMetadata::getAsDictionary(const CDocumentContext& context
     sWriteList(dictionary, kRegionsKey, getRegions(), context);
 
     return dictionary;
+}
+
+namespace {
+
+template <typename T> bool sHaveUsableTimes(const TPtrArray<T*>& elements)
+{
+    for (const T* element : elements)
+        if (!element->hasUsableTimes())
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool CMediaFileMetadata::hasUsableTimes() const
+{
+    return sHaveUsableTimes(getFades()) && sHaveUsableTimes(getLoops()) && sHaveUsableTimes(getMarkers()) &&
+            sHaveUsableTimes(getRegions());
 }
 
 void CMediaFileMetadata::addElementsFromDictionary(const CDictionaryX& dictionary)

@@ -35,6 +35,8 @@ public:
 
     CFade* copy() const;
     CDictionaryX getAsDictionary(const CDocumentContext& context) const;
+    // Whether every time can be converted to another rate: stored and pasted elements may hold any numbers.
+    bool hasUsableTimes() const;
 
     bool isFadeIn() const { return (mType & kTypeFadeOutBit) == 0; }
     // The full name of the type, then " (Start: ..., Dur: ...)"; an unknown type has no name.
@@ -76,6 +78,7 @@ public:
     CLoop* copy() const;
     // The type is stored in 8 bits.
     CDictionaryX getAsDictionary(const CDocumentContext& context) const;
+    bool hasUsableTimes() const;
     // Flags: 2 name, 4 start and duration, 8 type name, 16 play count.
     CString getDescription(UInt32 flags, UInt32 timeFormat) const;
 
@@ -93,6 +96,7 @@ public:
 
     CMarker* copy() const;
     CDictionaryX getAsDictionary(const CDocumentContext& context) const;
+    bool hasUsableTimes() const;
     // "name (time)".
     CString getDescription(UInt32 timeFormat) const;
 
@@ -112,6 +116,7 @@ public:
     // Name, start time and duration; the other fields those of a new region.
     CRegion* copy() const;
     CDictionaryX getAsDictionary(const CDocumentContext& context) const;
+    bool hasUsableTimes() const;
     // Flags: 2 name, 4 start and duration, 8 "include in export" when included.
     CString getDescription(UInt32 flags, UInt32 timeFormat) const;
 
@@ -138,6 +143,8 @@ public:
     CDictionaryX getAsDictionary(const CDocumentContext& context) const;
     // Appends the elements of a dictionary of the stored form, as the constructor reads them.
     void addElementsFromDictionary(const CDictionaryX& dictionary);
+    // Whether every element's times can be converted to another rate.
+    bool hasUsableTimes() const;
 
     const TPtrArray<CFade*>& getFades() const;
     const TPtrArray<CLoop*>& getLoops() const;

@@ -7,6 +7,7 @@
 #include "CMetadataItem.h"
 #include "CMetadataItemValueCompareInfo.h"
 #include "CMetadataMap.h"
+#include "CStoredValues.h"
 
 #include <algorithm>
 #include <memory>
@@ -294,8 +295,9 @@ TPtrArray<CMetadataItemValueCompareInfo*> CMetadataRegistry::createValueCompareI
     static const CString sItemIDKey("itemID");
     static const CString sDataTypeIDKey("dataTypeID");
     TPtrArray<CMetadataItemValueCompareInfo*> compareInfos(true);
-    for (UInt32 i = 0; i < dictionaries.getCount(); i++) {
-        CDictionaryX dictionary = dictionaries.getDictionaryAtIndex(i);
+    CArrayX criteria = CStoredValues::getArrayOf(dictionaries, CArrayX::kItemTypeDictionary);
+    for (UInt32 i = 0; i < criteria.getCount(); i++) {
+        CDictionaryX dictionary = criteria.getDictionaryAtIndex(i);
         UInt32 itemID = dictionary.containsKey(sItemIDKey) ? dictionary.getUInt32(sItemIDKey, 0) :
                 dictionary.getUInt32(sDataTypeIDKey, 0);
         const CMetadataItem* item = getItem(itemID);

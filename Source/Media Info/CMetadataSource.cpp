@@ -4,6 +4,7 @@
 #include "CData.h"
 #include "CDictionaryCFImplementation.h"
 #include "CDictionaryX.h"
+#include "CStoredValues.h"
 #include "CString.h"
 
 namespace {
@@ -45,7 +46,7 @@ CMetadataSource::CMetadataSource(const CDictionaryX& dictionary) :
     // Older documents: one {"item", "source"} per mapping.
     static const CString sItemKey("item");
     static const CString sSourceKey("source");
-    CArrayX sources = dictionary.getArray(CString("sources"));
+    CArrayX sources = CStoredValues::getArrayOf(dictionary, CString("sources"), CArrayX::kItemTypeDictionary);
     for (UInt32 i = 0; i < sources.getCount(); i++) {
         CDictionaryX source = sources.getDictionaryAtIndex(i);
         setSourceItemID(source.getUInt32(sItemKey, 0), source.getUInt32(sSourceKey, kSourceItemIDNone));

@@ -3,6 +3,7 @@
 #include "CArrayX.h"
 #include "CDictionary.h"
 #include "CDictionaryX.h"
+#include "CStoredValues.h"
 #include "SettingsDictionaryFields.h"
 
 namespace {
@@ -38,7 +39,7 @@ TNArray<CString> sGetNames(const CDictionary& dictionary)
 
 TNArray<CString> sGetNames(const CDictionaryX& dictionary)
 {
-    CArrayX array = dictionary.getArray(kRegionNamesKey);
+    CArrayX array = CStoredValues::getArrayOf(dictionary, kRegionNamesKey, CArrayX::kItemTypeString);
     TNArray<CString> names;
     for (UInt32 index = 0; index < array.getCount(); index++)
         names.add(array.getStringAtIndex(index));
@@ -122,6 +123,11 @@ CAutoRegionSettings::CAutoRegionSettings(const CDictionary& dictionary) : CAutoR
 CAutoRegionSettings::CAutoRegionSettings(const CDictionaryX& dictionary) : CAutoRegionSettings()
 {
     sRead(*this, dictionary);
+}
+
+bool CAutoRegionSettings::isReadable(const CDictionaryX& dictionary)
+{
+    return CStoredValues::holdsArrayOf(dictionary, kRegionNamesKey, CArrayX::kItemTypeString);
 }
 
 CDictionary CAutoRegionSettings::getAsCDictionary() const

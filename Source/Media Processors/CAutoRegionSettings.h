@@ -18,7 +18,11 @@ public:
 
     CAutoRegionSettings();
     explicit CAutoRegionSettings(const CDictionary& dictionary);
+    // Names stored as anything but texts read as none.
     explicit CAutoRegionSettings(const CDictionaryX& dictionary);
+
+    // Whether the stored names are texts, so that a document can refuse settings the reader would drop.
+    static bool isReadable(const CDictionaryX& dictionary);
 
     CDictionary getAsCDictionary() const;
     CDictionaryX getAsDictionary() const;

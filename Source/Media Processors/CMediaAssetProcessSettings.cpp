@@ -12,6 +12,7 @@
 #include "CNamingOption.h"
 #include "CNamingOptionsRegistry.h"
 #include "COpenWithApplicationsRegistry.h"
+#include "CStoredValues.h"
 
 namespace {
 
@@ -194,7 +195,8 @@ CExportSpecifiedPortionSettings::CExportSpecifiedPortionSettings()
 }
 
 CExportSpecifiedPortionSettings::CExportSpecifiedPortionSettings(const CDictionaryX& dictionary)
-        : mDoFadeIn(dictionary.getBool(kDoFadeInKey, true)), mDoFadeOut(dictionary.getBool(kDoFadeOutKey, true)),
+        : mDoFadeIn(CStoredValues::getBool(dictionary, kDoFadeInKey, true)),
+          mDoFadeOut(CStoredValues::getBool(dictionary, kDoFadeOutKey, true)),
           mFadeInType(dictionary.getUInt32(kFadeInTypeKey, kLinearFadeIn)),
           mFadeOutType(dictionary.getUInt32(kFadeOutTypeKey, kLinearFadeOut)),
           mDuration(sGetTime(dictionary, kDurationKey, kDefaultPortionSeconds)),
@@ -236,11 +238,16 @@ CExportRegionsSettings::CExportRegionsSettings()
 }
 
 CExportRegionsSettings::CExportRegionsSettings(const CDictionaryX& dictionary)
-        : mIncludeOriginalFilename(dictionary.getBool(kIncludeOriginalFilenameKey, true)),
+        : mIncludeOriginalFilename(CStoredValues::getBool(dictionary, kIncludeOriginalFilenameKey, true)),
           mAutoRegionSettings(dictionary.getDictionary(kAutoRegionSettingsKey)),
           mOriginalFilenameDelimiter(dictionary.getString(kOriginalFilenameDelimiterKey, kDefaultDelimiter)),
           mText(dictionary.getString(kTextKey, kDefaultRegionText)), mOptions(dictionary.getUInt32(kOptionsKey, 0x21))
 {
+}
+
+bool CExportRegionsSettings::isReadable(const CDictionaryX& dictionary)
+{
+    return CAutoRegionSettings::isReadable(dictionary.getDictionary(kAutoRegionSettingsKey));
 }
 
 CDictionaryX CExportRegionsSettings::getAsDictionary() const
@@ -269,7 +276,7 @@ CExportLoopsSettings::CExportLoopsSettings()
 }
 
 CExportLoopsSettings::CExportLoopsSettings(const CDictionaryX& dictionary)
-        : mIncludeOriginalFilename(dictionary.getBool(kIncludeOriginalFilenameKey, true)),
+        : mIncludeOriginalFilename(CStoredValues::getBool(dictionary, kIncludeOriginalFilenameKey, true)),
           mOriginalFilenameDelimiter(dictionary.getString(kOriginalFilenameDelimiterKey, kDefaultDelimiter)),
           mText(dictionary.getString(kTextKey, kDefaultLoopText)), mOptions(dictionary.getUInt32(kOptionsKey, 1))
 {
@@ -389,28 +396,28 @@ CMediaAssetProcessSettings::CMediaAssetProcessSettings(const CDictionaryX& dicti
         : mFileMediaInfo(nullptr, dictionary.getDictionary(kFileMediaInfoKey), 0),
           mDestFolderOption(dictionary.getUInt16(kDestinationOptionKey, 1)),
           mDestFolder(CFolderX::getDefaultDestinationFolder()),
-          mRetainStructure(dictionary.getBool(kRetainStructureKey, false)),
-          mLimitFilenameLength(dictionary.getBool(kLimitFilenameLengthKey, false)),
+          mRetainStructure(CStoredValues::getBool(dictionary, kRetainStructureKey, false)),
+          mLimitFilenameLength(CStoredValues::getBool(dictionary, kLimitFilenameLengthKey, false)),
           mNamingOption(dictionary.getUInt16(kNamingOptionKey, 1)),
-          mOpenWithEnabled(dictionary.getBool(kOpenWithEnabledKey, false) &&
+          mOpenWithEnabled(CStoredValues::getBool(dictionary, kOpenWithEnabledKey, false) &&
                            (COpenWithApplicationsRegistry::getOpenWithApplicationsCount() > 0)),
           mOpenWithApp(sFindOpenWithApplication(dictionary.getString(kOpenWithApplicationKey, CString::mEmpty))),
           mExportPortionOption(dictionary.getUInt16(kExportPortionOptionKey, 0)),
           mExportSpecifiedPortionSettings(dictionary.getDictionary(kExportSpecifiedPortionSettingsKey)),
           mExportRegionsSettings(dictionary.getDictionary(kExportRegionsSettingsKey)),
           mExportLoopsSettings(dictionary.getDictionary(kExportLoopsSettingsKey)),
-          mNormalizeEnabled(dictionary.getBool(kNormalizeEnabledKey, false)),
+          mNormalizeEnabled(CStoredValues::getBool(dictionary, kNormalizeEnabledKey, false)),
           mNormalizeSettings(dictionary.getDictionary(kNormalizeSettingsKey)),
           mSplitAudioFileOption(dictionary.getUInt16(kSplitAudioFileOptionKey, 2)),
           mMetadataSource(dictionary.getDictionary(
                   dictionary.containsKey(kMetadataSourceKey) ? kMetadataSourceKey : kMetadataKey)),
           mMetadataOptions(dictionary.getUInt32(kMetadataOptionsKey, 3)),
-          mRetainVideoTracks(dictionary.getBool(kRetainVideoTracksKey, false)),
+          mRetainVideoTracks(CStoredValues::getBool(dictionary, kRetainVideoTracksKey, false)),
           mDitheringOption(dictionary.getUInt32(kDitheringOptionKey, 0)),
-          mForceSampleRateEnabled(dictionary.getBool(kForceSampleRateEnabledKey, false)),
+          mForceSampleRateEnabled(CStoredValues::getBool(dictionary, kForceSampleRateEnabledKey, false)),
           mForceSampleRateOption(dictionary.getUInt16(kForceSampleRateOptionKey, 0)),
           mForceSampleRateSampleRate(dictionary.getFloat32(kForceSampleRateSampleRateKey, 44100.0f)),
-          mExtendAudioForTails(dictionary.getBool(kExtendAudioForTailsKey, true)),
+          mExtendAudioForTails(CStoredValues::getBool(dictionary, kExtendAudioForTailsKey, true)),
           mExtendAudioForTailsSettings(dictionary.getDictionary(kExtendAudioForTailsSettingsKey)),
           mAudioPipeline(dictionary.getDictionary(kAudioPipelineKey))
 {
@@ -419,6 +426,11 @@ CMediaAssetProcessSettings::CMediaAssetProcessSettings(const CDictionaryX& dicti
     // Older documents kept an alias record, read only without bookmark data.
     if (!sReadFolder(dictionary.getData(kDestinationBookmarkDataKey), true, mDestFolder))
         sReadFolder(dictionary.getData(kDestinationAliasKey), false, mDestFolder);
+}
+
+bool CMediaAssetProcessSettings::isReadable(const CDictionaryX& dictionary)
+{
+    return CExportRegionsSettings::isReadable(dictionary.getDictionary(kExportRegionsSettingsKey));
 }
 
 CMediaAssetProcessSettings::CMediaAssetProcessSettings(const CMediaAssetProcessSettings& other)

@@ -4,10 +4,11 @@
 // application, an entry of the open-with registry.
 //
 // The dictionary form is the one stored form of processing settings (documents, presets, last-used settings, the
-// CD rip format). Reading never fails: a missing key or an empty nested dictionary gives the member's default, a
-// destination that does not resolve to an existing folder gives the default one (CFolderX), and a plug-in that
-// cannot be made becomes a stand-in that keeps its family, name and settings, so writing stores them back
-// unchanged.
+// CD rip format). Reading never fails: a missing key, a value of another kind or an empty nested dictionary gives
+// the member's default, a destination that does not resolve to an existing folder gives the default one
+// (CFolderX), and a plug-in that cannot be made becomes a stand-in that keeps its family, name and settings, so
+// writing stores them back unchanged. A document asks isReadable first, so as not to open with settings that
+// lost what it stored.
 
 #pragma once
 
@@ -45,6 +46,7 @@ struct CExportSpecifiedPortionSettings {
 struct CExportRegionsSettings {
     CExportRegionsSettings();
     explicit CExportRegionsSettings(const CDictionaryX& dictionary);
+    static bool isReadable(const CDictionaryX& dictionary);
     CDictionaryX getAsDictionary() const;
     bool operator==(const CExportRegionsSettings& other) const;
 
@@ -110,6 +112,8 @@ public:
 
     CMediaAssetProcessSettings();
     explicit CMediaAssetProcessSettings(const CDictionaryX& dictionary);
+    // Whether the dictionary reads without dropping a value of the wrong kind (the region names).
+    static bool isReadable(const CDictionaryX& dictionary);
     CMediaAssetProcessSettings(const CMediaAssetProcessSettings& other);
     ~CMediaAssetProcessSettings();
 

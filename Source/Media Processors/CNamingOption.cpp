@@ -3,6 +3,7 @@
 #include "CArray.h"
 #include "CArrayX.h"
 #include "CDictionaryX.h"
+#include "CStoredValues.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ CNamingOption::CNamingOption(const CDictionaryX& dictionary) : mInternals(new CN
 {
     mInternals->mName = dictionary.getString(kNameKey, CString::mEmpty);
     mInternals->mSeparator = dictionary.getString(kSeparatorKey, kDefaultSeparator);
-    CArrayX items = dictionary.getArray(kItemsKey);
+    CArrayX items = CStoredValues::getArrayOf(dictionary, kItemsKey, CArrayX::kItemTypeDictionary);
     for (UInt32 index = 0; index < items.getCount(); index++)
         mInternals->mItems.add(new CNamingOptionItem(items.getDictionaryAtIndex(index)));
 }

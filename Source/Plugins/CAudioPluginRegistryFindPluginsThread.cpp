@@ -7,6 +7,7 @@
 #include "CLogServices.h"
 #include "CPreferences.h"
 #include "CRunLoop.h"
+#include "CStoredValues.h"
 #include "XPreferences.h"
 
 #include <algorithm>
@@ -38,18 +39,12 @@ void sLog(const char* text)
     CLogServices::logMessage(CString(text));
 }
 
-// The dictionaries of an array; an array of anything else has none.
-CArrayX sGetDictionaries(const CArrayX& array)
-{
-    return (array.getItemType() == CArrayX::kItemTypeDictionary) ? array : CArrayX();
-}
-
 CArrayX sGetStoredPlugins(const CArrayX& families, UInt32 familyType)
 {
     for (UInt32 index = 0; index < families.getCount(); index++) {
         CDictionaryX family = families.getDictionaryAtIndex(index);
         if (family.getUInt32(kFamilyTypeKey, 0) == familyType)
-            return sGetDictionaries(family.getArray(kPluginArrayKey));
+            return CStoredValues::getArrayOf(family, kPluginArrayKey, CArrayX::kItemTypeDictionary);
     }
     return CArrayX();
 }
@@ -148,7 +143,8 @@ UInt64 CAudioPluginRegistryFindPluginsThread::doWork()
         CPreferences::set(kValidationKeyPref, kValidationScheme);
 
         postProgress(CString("Loading Plugin settings..."), 0.0f);
-        CArrayX stored = sGetDictionaries(sGetArrayXPref(kSettingsPref, CString::mEmpty));
+        CArrayX stored = CStoredValues::getArrayOf(sGetArrayXPref(kSettingsPref, CString::mEmpty),
+                CArrayX::kItemTypeDictionary);
         CAudioPluginRegistry::sortAudioPluginFamilies();
         Float32 share = 0.9f / (Float32) families->getCount();
         for (UInt32 index = 0; index < families->getCount(); index++)

@@ -1,5 +1,6 @@
 #include "CAudioConvertSession.h"
 
+#include "CArchive.h"
 #include "CArrayX.h"
 #include "CDatabase.h"
 #include "CDictionaryX.h"
@@ -95,7 +96,7 @@ struct CAudioConvertSessionInternals {
     CMediaAssetLibrary* addLibrary(const CFolderX& folder);
     void noteAssetsUpdated(const CEvent& event);
     void readRoot(const CDictionaryX& root);
-    static void read(const CDictionaryX& root, void* userData);
+    static SError read(const CDictionaryX& root, void* userData);
     static void store(CDictionaryX& root, const CDocumentContext& context, void* userData);
     SError relay(const CEvent& event) const;
 
@@ -196,11 +197,14 @@ void CAudioConvertSessionInternals::noteAssetsUpdated(const CEvent& event)
     queueForAnalysis(updated);
 }
 
-void CAudioConvertSessionInternals::read(const CDictionaryX& root, void* userData)
+SError CAudioConvertSessionInternals::read(const CDictionaryX& root, void* userData)
 {
+    if (!CMediaAssetProcessSettings::isReadable(root.getDictionary(kProcessSettingsKey)))
+        return kArchiveUnknownFormatError;
     auto& internals = *static_cast<CAudioConvertSessionInternals*>(userData);
     internals.readRoot(root);
     CAudioConvertSession::validateProcessSettings(internals.mSettings);
+    return kNoError;
 }
 
 void CAudioConvertSessionInternals::readRoot(const CDictionaryX& root)

@@ -1,5 +1,6 @@
 #include "CSearchSession.h"
 
+#include "CArchive.h"
 #include "CArrayX.h"
 #include "CData.h"
 #include "CDatabase.h"
@@ -20,6 +21,7 @@
 #include "CReadArchive.h"
 #include "CRegionSpotter.h"
 #include "CSessionDocument.h"
+#include "CStoredValues.h"
 #include "SessionProcessSettings.h"
 #include "XPreferences.h"
 
@@ -33,16 +35,10 @@ const CString kRecentSearchesKey("mediaAssetRecentSearches");
 const CString kCopySettingsKey("DBMediaObjectCopySettings");
 const CString kProcessSettingsKey("DBMediaObjectProcessSettings");
 
-CArrayX sGetDictionaries(const CDictionaryX& root, const CString& key)
-{
-    CArrayX array = root.getArray(key);
-    return (array.getItemType() == CArrayX::kItemTypeDictionary) ? array : CArrayX();
-}
-
 // Each stored collection, its asset references resolved among the database's libraries.
 template <typename T> void sReadCollections(const CDictionaryX& root, const CString& key, TPtrArray<T*>& collections)
 {
-    CArrayX stored = sGetDictionaries(root, key);
+    CArrayX stored = CStoredValues::getArrayOf(root, key, CArrayX::kItemTypeDictionary);
     auto* libraries = const_cast<TPtrArray<CMediaAssetLibrary*>*>(&CDatabase::getMediaAssetLibraries());
     for (UInt32 i = 0; i < stored.getCount(); i++)
         collections.add(new T(stored.getDictionaryAtIndex(i), CMediaAssetLibrary::sResolveMediaAssetReference,
@@ -104,7 +100,7 @@ struct CSearchSessionInternals {
 
     void addDefaultBin();
     void readRoot(const CDictionaryX& root);
-    static void read(const CDictionaryX& root, void* userData);
+    static SError read(const CDictionaryX& root, void* userData);
     static void store(CDictionaryX& root, const CDocumentContext& context, void* userData);
 
     CSearchSession& mSession;
@@ -127,11 +123,14 @@ void CSearchSessionInternals::addDefaultBin()
     mBins.add(mCurrentBin);
 }
 
-void CSearchSessionInternals::read(const CDictionaryX& root, void* userData)
+SError CSearchSessionInternals::read(const CDictionaryX& root, void* userData)
 {
+    if (!CMediaAssetProcessSettings::isReadable(root.getDictionary(kProcessSettingsKey)))
+        return kArchiveUnknownFormatError;
     auto& internals = *static_cast<CSearchSessionInternals*>(userData);
     internals.readRoot(root);
     internals.mSession.validateProcessSettings();
+    return kNoError;
 }
 
 void CSearchSessionInternals::readRoot(const CDictionaryX& root)

@@ -33,6 +33,8 @@ void sRun(const EditHarness::SEditSessionStage::FMakeSession& make, bool load, b
     if (paste && stage.settle()) {
         EXPECT_EQ(sInsertFrames(stage.file(), std::vector<Float32>(2 * 64, 0.25f), 0), kNoError);
         stage.mSession->setSelection(stage.samples(3), stage.samples(10), 1, 2);
+        // Pasted audio longer than the selection asks how to fit it: the user cancels.
+        stage.mUI.script({1});
         stage.mSession->startPaste();
     }
     EXPECT_TRUE(stage.settle());
@@ -51,26 +53,46 @@ void sOpenEveryWay(const uint8_t* data, size_t size)
     sRun([&bytes] { return std::make_unique<CAudioEditSession>(bytes); }, false, false);
 }
 
-// A saved document of a small stereo session with a marker, and the edit info of a copy.
+// The saved document and the edit info of a copy of a small stereo session, with one marker and then with more
+// markers, regions and a loop: every time's rate is a Float32 one flipped exponent bit away from a rate no count
+// can take.
 std::vector<std::string> sSeeds()
 {
     std::vector<std::string> seeds;
     EditHarness::SEditSessionStage stage;
     EXPECT_EQ(sInsertFrames(stage.file(), std::vector<Float32>(2 * 40, -0.5f), 0), kNoError);
+    CMediaFileMetadata& metadata = *stage.mSession->getMediaFileMetadata();
     auto* marker = new CMarker;
     marker->mTime = stage.samples(4);
-    stage.mSession->getMediaFileMetadata()->addMarker(marker);
+    metadata.addMarker(marker);
     CFileX document(CURLCFImplementation(CString(sStage->mPath.c_str()), false, 0), 0);
     CDictionaryX waveformViewSettings;
-    stage.mSession->startSave(&document, true, true, &waveformViewSettings);
-    EXPECT_TRUE(stage.settle());
-    std::ifstream stream(sStage->mPath, std::ios::binary);
-    seeds.emplace_back(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    CData copied;
-    stage.mSession->setSelection(stage.samples(2), stage.samples(6), 0xFFFF, 3);
-    stage.mSession->startCopyToData(&copied);
-    EXPECT_TRUE(stage.settle());
-    seeds.emplace_back((const char*) copied.getBytePtr(), copied.getSize());
+    auto addSeeds = [&] {
+        stage.mSession->startSave(&document, true, true, &waveformViewSettings);
+        EXPECT_TRUE(stage.settle());
+        std::ifstream stream(sStage->mPath, std::ios::binary);
+        seeds.emplace_back(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+        CData copied;
+        stage.mSession->setSelection(stage.samples(2), stage.samples(6), 0xFFFF, 3);
+        stage.mSession->startCopyToData(&copied);
+        EXPECT_TRUE(stage.settle());
+        seeds.emplace_back((const char*) copied.getBytePtr(), copied.getSize());
+    };
+    addSeeds();
+    for (UInt64 at = 3; at < 8; at++) {
+        auto* more = new CMarker;
+        more->mTime = stage.samples(at);
+        metadata.addMarker(more);
+        auto* region = new CRegion;
+        region->mStartTime = stage.samples(at);
+        region->mDuration = stage.samples(2);
+        metadata.addRegion(region);
+    }
+    auto* loop = new CLoop;
+    loop->mStartTime = stage.samples(2);
+    loop->mDuration = stage.samples(5);
+    metadata.addLoop(loop);
+    addSeeds();
     return seeds;
 }
 
@@ -81,7 +103,7 @@ TEST(Fuzz, EditDocuments)
     SEditFuzzStage stage;
     sStage = &stage;
     std::vector<std::string> seeds = sSeeds();
-    ASSERT_EQ(seeds.size(), 2u);
+    ASSERT_EQ(seeds.size(), 4u);
     ASSERT_GT(seeds[0].size(), 100u);
     sRunFuzzFamily({"EditDocuments", sOpenEveryWay, seeds, 300});
     sStage = nullptr;

@@ -13,6 +13,7 @@
 #include "CMediaAsset.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetLibrary.h"
+#include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetRecentSearch.h"
 #include "CSearchSession.h"
 #include "FuzzHarness.h"
@@ -63,8 +64,15 @@ void sReadBoth(const uint8_t* data, size_t size)
     sReadAndSave<CSearchSession>(data, size);
 }
 
+// Named regions in the settings: each name is a type byte away from a value of another kind.
+void sNameRegions(CMediaAssetProcessSettings& settings)
+{
+    settings.mExportRegionsSettings.mAutoRegionSettings.mRegionNamesArray.add(CString("Intro"));
+    settings.mExportRegionsSettings.mAutoRegionSettings.mRegionNamesArray.add(CString("Verse"));
+}
+
 // A convert session of one library with assets, and a search session with bins and a recent search of the
-// database's assets, each with a window key, as they save.
+// database's assets, each with a window key and named regions, as they save.
 std::vector<std::string> sSavedSessions()
 {
     std::vector<std::string> seeds;
@@ -82,6 +90,7 @@ std::vector<std::string> sSavedSessions()
                         root.getBinaryPropertyListData().getSize()));
         CAudioConvertSession session(sStage->mDocument);
         session.readFromFile();
+        sNameRegions(session.getProcessSettings());
         session.writeToFile();
         seeds.push_back(sStage->load());
     }
@@ -93,6 +102,7 @@ std::vector<std::string> sSavedSessions()
         session.addBin(CString("Second"));
         session.addRecentSearch(CString("door"), assets);
         session.setSettings(window);
+        sNameRegions(session.getProcessSettings());
         session.writeToFile();
         seeds.push_back(sStage->load());
     }

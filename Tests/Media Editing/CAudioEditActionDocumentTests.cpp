@@ -1,3 +1,4 @@
+#include "CArrayX.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditActionDocument.h"
 #include "CAudioEditSession.h"
@@ -5,6 +6,7 @@
 #include "CDocumentContext.h"
 #include "CFileX.h"
 #include "CMediaFileMetadata.h"
+#include "CNumber.h"
 #include "CReadArchive.h"
 #include "CRecentItemsRegistry.h"
 #include "CSessionDocument.h"
@@ -21,8 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <sys/resource.h>
 
 using namespace DocumentStorageTestSupport;
@@ -276,26 +281,117 @@ TEST(CAudioEditActionDocumentTests, UnreadableDocumentsFailTheLoadAndCloseTheWin
 namespace {
 
 // The document as the in-memory writers give it: the info of the whole file from the dictionary writer, inside a
-// session archive holding the same settings.
-std::string sInMemoryDocument(SDocumentStage& stage, const std::vector<Float32>& frames)
+// session archive holding the same settings, first changed where the test asks.
+std::string sInMemoryDocument(SDocumentStage& stage, const std::vector<Float32>& frames,
+                              const std::function<void(CDictionaryX& root, CDictionaryX& metaInfo)>& change = {})
 {
-    CData info = sEditInfo(2, 3, frames).getBinaryPropertyListData();
-    CData document;
-    CWriteArchive archive(document, 0, CSessionDocument::kReferenceWidthCode);
-    EXPECT_EQ(archive.open(), kNoError);
-    CDictionaryX& root = *archive.getRootDictionary();
-    root.setData(CString("audioData"), info);
+    CDictionaryX root;
+    root.setData(CString("audioData"), sEditInfo(2, 3, frames).getBinaryPropertyListData());
     CDictionaryX metaInfo = stage.mSession->getAudioDisplaySettings()->getDictionary();
     metaInfo.addFrom(stage.mSession->getMediaFileMetadata()->getAsDictionary(CDocumentContext()));
+    // Kept itself: the test's changes to the markup show in the root.
     root.setDictionary(CString("audioTrackMetaInfo"), metaInfo);
     root.setUInt32(CString("displayMovieView"), 0);
     root.setUInt32(CString("displayWaveformOverview"), 1);
     root.setDictionary(CString("waveformViewSettings"), stage.mWaveformViewSettings);
+    if (change)
+        change(root, metaInfo);
+    CData document;
+    CWriteArchive archive(document, 0, CSessionDocument::kReferenceWidthCode);
+    EXPECT_EQ(archive.open(), kNoError);
+    archive.getRootDictionary()->addFrom(root);
     EXPECT_EQ(archive.close(), kNoError);
     return sBytes(document);
 }
 
 } // namespace
+
+// Every time of the markup and the view state is rescaled to the audio's rate once loaded: a rate that no count can
+// take, or a value of another kind where the load expects a dictionary, array or number, fails the load instead.
+TEST(CAudioEditActionDocumentTests, DocumentsWithUnusableTimesOrWrongKindsFailTheLoad)
+{
+    STemporaryFolder folder("editdoc");
+    std::string path = folder.mPath + "/Take.snef";
+    const Float32 infinity = std::numeric_limits<Float32>::infinity();
+    struct SCase {
+        std::string mName;
+        std::function<void(SDocumentStage&)> mChange;
+        bool mLoads;
+    };
+    auto markerAt = [](CTimeInfo time) {
+        return [time](SDocumentStage& stage) { stage.mSession->getMediaFileMetadata()->getMarkers()[0]->mTime = time; };
+    };
+    auto regionFramesAt = [](Float32 rate) {
+        return [rate](SDocumentStage& stage) {
+            stage.mSession->getMediaFileMetadata()->getRegions()[0]->mDuration =
+                    CTimeInfo(CTimeInfo::kFormatFrames, 30, rate);
+        };
+    };
+    std::vector<SCase> cases = {
+            {"a marker at 44100", markerAt(CTimeInfo::samples(4, 44100)), true},
+            {"a marker at 8e23", markerAt(CTimeInfo::samples(4, 8e23f)), false},
+            {"a marker at an infinite rate", markerAt(CTimeInfo::samples(4, infinity)), false},
+            {"a marker at no rate", markerAt(CTimeInfo::samples(4, std::nanf(""))), false},
+            {"a marker at a negative rate", markerAt(CTimeInfo::samples(4, -44100)), false},
+            {"a marker at rate 0", markerAt(CTimeInfo::samples(4, 0)), false},
+            {"a marker at infinite seconds", markerAt(CTimeInfo(infinity)), false},
+            {"a region of frames at 1e30", regionFramesAt(1e30f), false},
+            {"a selection at 8e23", [](SDocumentStage& stage) {
+                 stage.mSession->getAudioDisplaySettings()->mSelectionStartTime = CTimeInfo::samples(4, 8e23f);
+             }, false}};
+    for (const SCase& testCase : cases) {
+        SDocumentStage source(10);
+        testCase.mChange(source);
+        sSave(sInMemoryDocument(source, sRamp(4)), path);
+        auto loaded = sLoadDocument(path);
+        EXPECT_EQ(loaded->mWindow.of('AEA1').size(), testCase.mLoads ? 1u : 0u) << testCase.mName;
+        EXPECT_EQ(loaded->mWindow.of('AEA2').size(), testCase.mLoads ? 0u : 1u) << testCase.mName;
+        EXPECT_EQ(loaded->mWindow.mClosed, !testCase.mLoads) << testCase.mName;
+    }
+
+    // Values of another kind under the keys the load reads.
+    auto setString = [](const char* key) {
+        return [key](CDictionaryX& root, CDictionaryX&) { root.setString(CString(key), CString("nothing")); };
+    };
+    CArrayX numbers;
+    numbers += CNumber((SInt32) 4);
+    struct SKindCase {
+        const char* mName;
+        std::function<void(CDictionaryX& root, CDictionaryX& metaInfo)> mChange;
+    };
+    for (const SKindCase& kind : {
+                 SKindCase{"audioTrackMetaInfo", setString("audioTrackMetaInfo")},
+                 SKindCase{"waveformViewSettings", setString("waveformViewSettings")},
+                 SKindCase{"displayMovieView", setString("displayMovieView")},
+                 SKindCase{"displayWaveformOverview", setString("displayWaveformOverview")},
+                 SKindCase{"markers", [](CDictionaryX&, CDictionaryX& metaInfo) {
+                               metaInfo.setString(CString("markers"), CString("x"));
+                           }},
+                 SKindCase{"regions of numbers", [&numbers](CDictionaryX&, CDictionaryX& metaInfo) {
+                               metaInfo.setArray(CString("regions"), numbers);
+                           }},
+                 SKindCase{"a marker's time", [](CDictionaryX&, CDictionaryX& metaInfo) {
+                               CArrayX markers = metaInfo.getArray(CString("markers"));
+                               CDictionaryX marker = markers.getDictionaryAtIndex(0);
+                               marker.setString(CString("time"), CString("noon"));
+                               markers.setAtIndex(marker, 0);
+                               metaInfo.setArray(CString("markers"), markers);
+                           }},
+                 SKindCase{"the selection's rate", [](CDictionaryX&, CDictionaryX& metaInfo) {
+                               CDictionaryX start = metaInfo.getDictionary(CString("selectionStartTime"));
+                               start.setString(CString("sampleRate"), CString("fast"));
+                               metaInfo.setDictionary(CString("selectionStartTime"), start);
+                           }},
+                 SKindCase{"a display option", [](CDictionaryX&, CDictionaryX& metaInfo) {
+                               metaInfo.setString(CString("displayFades"), CString("yes"));
+                           }}}) {
+        SDocumentStage source(10);
+        sSave(sInMemoryDocument(source, sRamp(4), kind.mChange), path);
+        auto loaded = sLoadDocument(path);
+        EXPECT_EQ(loaded->mWindow.of('AEA2').size(), 1u) << kind.mName;
+        EXPECT_TRUE(loaded->mWindow.mClosed) << kind.mName;
+    }
+}
 
 TEST(CAudioEditActionDocumentTests, TheStreamedDocumentIsByteForByteTheInMemoryOne)
 {

@@ -1,6 +1,8 @@
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditActionPaste.h"
 #include "CAudioEditSession.h"
+#include "CArrayX.h"
+#include "CNumber.h"
 #include "CMediaFileMetadata.h"
 #include "SEditActionFixtures.h"
 #include "SEditHarness.h"
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 using namespace EditActionFixtures;
 using namespace EditHarness;
@@ -265,6 +268,42 @@ struct SHostileCase {
     std::function<CData()> mBytes;
 };
 
+// Markup times that cannot be converted, each after a usable marker: nothing of the info may be added.
+std::vector<SHostileCase> sUnconvertibleTimeCases()
+{
+    std::vector<SHostileCase> cases;
+    auto withTime = [](const char* name, const char* kind, const char* timeKey, const CTimeInfo& time) {
+        return SHostileCase{name, [=] {
+            CDictionaryX dictionary = sEditInfo(2, 3, sRamp(4));
+            CDictionaryX usable;
+            usable.setDictionary(CString("time"), CTimeInfo::samples(1, 44100.0f).getDictionary());
+            CDictionaryX hostile;
+            hostile.setDictionary(CString(timeKey), time.getDictionary());
+            CArrayX markers;
+            markers += usable;
+            CDictionaryX metaInfo;
+            if (std::string(kind) == "markers") {
+                markers += hostile;
+            } else {
+                CArrayX items;
+                items += hostile;
+                metaInfo.setArray(CString(kind), items);
+            }
+            metaInfo.setArray(CString("markers"), markers);
+            dictionary.setDictionary(CString("metaInfo"), metaInfo);
+            return dictionary.getBinaryPropertyListData();
+        }};
+    };
+    cases.push_back(withTime("marker of samples at rate 0", "markers", "time", CTimeInfo::samples(1, 0.0f)));
+    cases.push_back(withTime("marker at rate 8e23", "markers", "time", CTimeInfo::samples(1, 8e23f)));
+    cases.push_back(withTime("region at NaN seconds", "regions", "startTime", CTimeInfo(std::nanf(""))));
+    cases.push_back(withTime("loop of infinite seconds", "loops", "duration",
+                             CTimeInfo(std::numeric_limits<Float32>::infinity())));
+    cases.push_back(withTime("fade at a negative rate", "fades", "startTime", CTimeInfo::samples(1, -44100.0f)));
+    cases.push_back(withTime("region synch point at rate 0", "regions", "synchPoint", CTimeInfo::samples(1, 0.0f)));
+    return cases;
+}
+
 std::vector<SHostileCase> sHostileCases()
 {
     std::vector<SHostileCase> cases;
@@ -274,6 +313,36 @@ std::vector<SHostileCase> sHostileCases()
             change.mChange(dictionary);
             return dictionary.getBinaryPropertyListData();
         }});
+    // Markup that is not an array of dictionaries, as another process may put it.
+    auto withMetaInfo = [](const char* name, const std::function<void(CDictionaryX&)>& change) {
+        return SHostileCase{name, [change] {
+            CDictionaryX dictionary = sEditInfo(2, 3, sRamp(4));
+            CDictionaryX metaInfo;
+            change(metaInfo);
+            dictionary.setDictionary(CString("metaInfo"), metaInfo);
+            return dictionary.getBinaryPropertyListData();
+        }};
+    };
+    cases.push_back(withMetaInfo("markers of texts", [](CDictionaryX& metaInfo) {
+        CArrayX markers;
+        markers += CString("marker");
+        metaInfo.setArray(CString("markers"), markers);
+    }));
+    cases.push_back(withMetaInfo("regions of numbers", [](CDictionaryX& metaInfo) {
+        CArrayX regions;
+        regions += CNumber((SInt32) 1);
+        metaInfo.setArray(CString("regions"), regions);
+    }));
+    cases.push_back(withMetaInfo("fades a text", [](CDictionaryX& metaInfo) {
+        metaInfo.setString(CString("fades"), CString("fade"));
+    }));
+    std::vector<SHostileCase> times = sUnconvertibleTimeCases();
+    cases.insert(cases.end(), times.begin(), times.end());
+    cases.push_back({"metaInfo a number", [] {
+        CDictionaryX dictionary = sEditInfo(2, 3, sRamp(4));
+        dictionary.setSInt32(CString("metaInfo"), 7);
+        return dictionary.getBinaryPropertyListData();
+    }});
     cases.push_back({"random bytes", [] { return CData("\x13\x37garbage bytes", 15); }});
     cases.push_back({"half a property list", [] {
         CData whole = sEditInfo(2, 3, sRamp(4)).getBinaryPropertyListData();
@@ -309,6 +378,11 @@ TEST(CAudioEditActionPasteTests, HostilePastedBytesFailEveryPasteAndChangeNothin
             ASSERT_TRUE(stage.settle());
             EXPECT_EQ(stage.mWindow.of('AEA2').size(), 1u) << testCase.mName << " " << kind;
             EXPECT_EQ(sFrames(stage.file()), stage.mContent) << testCase.mName << " " << kind;
+            const CMediaFileMetadata& metadata = *stage.mSession->getMediaFileMetadata();
+            EXPECT_EQ(metadata.getFades().getCount() + metadata.getLoops().getCount() +
+                              metadata.getMarkers().getCount() + metadata.getRegions().getCount(),
+                      0u) << testCase.mName << " " << kind;
+            EXPECT_EQ(stage.mSession->getUndoName(), nullptr) << testCase.mName << " " << kind;
         }
         // Neither constructor starts anything; the pasteboard one keeps its initial state.
         CAudioEditSession fromData(testCase.mBytes());
@@ -317,6 +391,18 @@ TEST(CAudioEditActionPasteTests, HostilePastedBytesFailEveryPasteAndChangeNothin
         CAudioEditSession fromPasteboard(true);
         EXPECT_FALSE(fromPasteboard.hasRunningAction()) << testCase.mName;
         EXPECT_TRUE(fromPasteboard.hasInitialState()) << testCase.mName;
+    }
+}
+
+TEST(CAudioEditActionPasteTests, MarkupWithATimeThatCannotBeConvertedIsNotExtracted)
+{
+    for (const SHostileCase& testCase : sUnconvertibleTimeCases()) {
+        CAudioEditAction action;
+        action.setEditInfoFromCData(testCase.mBytes());
+        CMediaFileMetadata metadata;
+        EXPECT_EQ(action.extractMetaInfo(metadata, CTimeInfo::samples(10, 44100.0f)),
+                  CAudioEditAction::kNoEditInfoError) << testCase.mName;
+        EXPECT_EQ(metadata.getMarkers().getCount(), 0u) << testCase.mName;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "CDictionaryX.h"
 #include "CDocumentContext.h"
 #include "CNotFoundAudioPlugin.h"
+#include "CNumber.h"
 #include "COpenWithApplicationsRegistry.h"
 #include "CQFGainAudioPlugin.h"
 #include "SLogRecorder.h"
@@ -391,4 +392,36 @@ TEST(CMediaAssetProcessSettingsTests, TheDestinationIsUsableWhenTheJobCanWriteTh
         settings.mDestFolder = testCase.mFolder;
         EXPECT_EQ(settings.hasUsableDestination(), testCase.mIsUsable) << testCase.mOption;
     }
+}
+
+// Settings another writer stored: flags as numbers or texts read as such, region names that are no texts read as
+// none (and make the settings unreadable for a document), without harm.
+TEST(CMediaAssetProcessSettingsTests, FlagsOfOtherKindsAndRegionNamesOfNumbersReadAsStoredOrAsNone)
+{
+    CArrayX names;
+    names += CNumber((SInt32) 7);
+    CDictionaryX autoRegions;
+    autoRegions.setArray(CString("regionNames"), names);
+    CDictionaryX exportRegions;
+    exportRegions.setDictionary(CString("autoRegionSettings"), autoRegions);
+    exportRegions.setString(CString("includeOriginalFilename"), CString("NO"));
+    CDictionaryX dictionary;
+    dictionary.setDictionary(CString("exportRegionsSettings"), exportRegions);
+    dictionary.setSInt32(CString("retainStructureEnabled"), 1);
+    dictionary.setString(CString("normalizeEnabled"), CString("YES"));
+    dictionary.setUInt8(CString("extendAudioForTails"), 0);
+    for (const CDictionaryX& stored : {dictionary, CDictionaryX(dictionary.getBinaryPropertyListData())}) {
+        EXPECT_FALSE(CMediaAssetProcessSettings::isReadable(stored));
+        CMediaAssetProcessSettings read(stored);
+        EXPECT_TRUE(read.mRetainStructure);
+        EXPECT_TRUE(read.mNormalizeEnabled);
+        EXPECT_FALSE(read.mExtendAudioForTails);
+        EXPECT_FALSE(read.mExportRegionsSettings.mIncludeOriginalFilename);
+        EXPECT_EQ(read.mExportRegionsSettings.mAutoRegionSettings.mRegionNamesArray.getCount(), 0u);
+    }
+    CDocumentContext context;
+    CMediaAssetProcessSettings named;
+    named.mExportRegionsSettings.mAutoRegionSettings.mRegionNamesArray.add(CString("Intro"));
+    EXPECT_TRUE(CMediaAssetProcessSettings::isReadable(named.getAsDictionary(context)));
+    EXPECT_TRUE(CMediaAssetProcessSettings::isReadable(CDictionaryX()));
 }

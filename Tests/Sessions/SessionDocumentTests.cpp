@@ -1,7 +1,10 @@
 // What both session documents promise alike: saving in place or through a temporary file beside the document, and
 // refusing, without harm, files that are missing or are no document.
 
+#include "CArchive.h"
+#include "CArrayX.h"
 #include "CAudioConvertSession.h"
+#include "CNumber.h"
 #include "CDictionaryX.h"
 #include "CSearchSession.h"
 #include "SLogRecorder.h"
@@ -25,6 +28,7 @@ template <typename T> struct SSessionKind;
 template <> struct SSessionKind<CAudioConvertSession> {
     static constexpr const char* kFilename = "Convert.sncf";
     static constexpr const char* kRootKeys = "DBMediaObjectConvertSettings libraries windowFrame";
+    static constexpr const char* kProcessSettingsKey = "DBMediaObjectConvertSettings";
 };
 
 template <> struct SSessionKind<CSearchSession> {
@@ -32,6 +36,7 @@ template <> struct SSessionKind<CSearchSession> {
     static constexpr const char* kRootKeys =
             "DBMediaObjectCopySettings DBMediaObjectProcessSettings currentMediaAssetBinUniqueKey mediaAssetBins "
             "windowFrame";
+    static constexpr const char* kProcessSettingsKey = "DBMediaObjectProcessSettings";
 };
 
 template <typename T> class SessionDocumentTests : public SSessionTest {
@@ -127,4 +132,31 @@ TYPED_TEST(SessionDocumentTests, AMissingFileIsTheSessionError)
     EXPECT_EQ(kSessionFileDoesNotExistError, makeError('Sess', 1));
     EXPECT_EQ(SLogRecorder::countErrors("reading from file"), 1u);
     EXPECT_EQ(sFirstRecentDocument(), "");
+}
+
+// Settings that another writer stored with region names of numbers: the document is refused, not read without
+// them, and nothing of it reaches the session.
+TYPED_TEST(SessionDocumentTests, ProcessSettingsWithRegionNamesThatAreNoTextsRefuseTheDocument)
+{
+    auto store = [](CDictionaryX& root, const CDocumentContext&, void*) {
+        CArrayX names;
+        names += CNumber((SInt32) 1);
+        CDictionaryX autoRegions;
+        autoRegions.setArray(CString("regionNames"), names);
+        CDictionaryX exportRegions;
+        exportRegions.setDictionary(CString("autoRegionSettings"), autoRegions);
+        CDictionaryX settings;
+        settings.setDictionary(CString("exportRegionsSettings"), exportRegions);
+        root.setDictionary(CString(SSessionKind<TypeParam>::kProcessSettingsKey), settings);
+        root.setString(CString("windowFrame"), CString("stored"));
+    };
+    CString failedStep;
+    ASSERT_EQ(CSessionDocument::writeDocument(sFileAt(this->document()), store, nullptr, failedStep), kNoError);
+    CRecentItemsRegistry::clearCategory(CSessionDocument::kRecentItemsCategory);
+    SLogRecorder log;
+    TypeParam session(sFileAt(this->document()));
+    EXPECT_EQ(session.readFromFile(), kArchiveUnknownFormatError);
+    EXPECT_EQ(SLogRecorder::countErrors("reading document contents"), 1u);
+    EXPECT_EQ(sFirstRecentDocument(), "");
+    EXPECT_FALSE(session.getSettings().containsKey(CString("windowFrame")));
 }

@@ -96,7 +96,11 @@ SError CSessionDocument::read(CSession& session, std::unique_ptr<SSessionReadArc
     if (error != kNoError)
         return error;
 
-    readProc(*archive->mArchive.getRootDictionary(), userData);
+    error = readProc(*archive->mArchive.getRootDictionary(), userData);
+    if (error != kNoError) {
+        failedStep = CString("reading document contents");
+        return error;
+    }
     heldArchive = std::move(archive);
     finishReading(session);
     return kNoError;

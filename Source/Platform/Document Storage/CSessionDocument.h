@@ -56,7 +56,8 @@ public:
     // Session documents take references of 3 bytes.
     static constexpr UInt32 kReferenceWidthCode = 2;
 
-    using ReadProc = void (*)(const CDictionaryX& root, void* userData);
+    // An error refuses the document: the procedure changes nothing before it knows the root reads.
+    using ReadProc = SError (*)(const CDictionaryX& root, void* userData);
     using StoreProc = void (*)(CDictionaryX& root, const CDocumentContext& context, void* userData);
 
     // An open archive of the file, or kSessionFileDoesNotExistError ("reading from file") or the error of reading

@@ -47,14 +47,24 @@ Float64 sCheckedRate(Float32 rate, const char* method)
     return rate;
 }
 
+// Not a number counts as nothing.
 UInt64 sCutToCount(Float64 value)
 {
-    return (value <= 0.0) ? 0 : (value >= 18446744073709551615.0) ? ~0ULL : (UInt64) value;
+    return !(value > 0.0) ? 0 : (value >= 18446744073709551615.0) ? ~0ULL : (UInt64) value;
 }
 
+// Texts cannot show more than this, and a clock's fields in hundredths stay within 64 bits.
+constexpr Float64 kMaximumShownSeconds = 1.0e15;
+
+Float64 sShownSeconds(Float64 seconds)
+{
+    return std::isnan(seconds) ? 0.0 : std::clamp(seconds, -kMaximumShownSeconds, kMaximumShownSeconds);
+}
+
+// Whole rates within kMaximumRate, so that they are exact integers.
 bool sIsWhole(Float32 rate)
 {
-    return (rate > 0.0f) && (std::floor(rate) == rate);
+    return CTimeInfo::isUsableRate(rate) && (std::floor(rate) == rate);
 }
 
 // count × newRate / oldRate, exact for whole rates, rounded to the nearest count.
@@ -137,6 +147,7 @@ void sAddSecondsField(SDecimalText& text, SInt64 hundredths, bool whole)
 // The total in hundredths, rounded to what is shown (whole seconds or hundredths) before it is split.
 SInt64 sGetShownHundredths(Float64 seconds, bool whole)
 {
+    seconds = sShownSeconds(seconds);
     return whole ? std::llround(seconds) * 100 : std::llround(seconds * 100.0);
 }
 
@@ -161,8 +172,8 @@ CString sGetFieldsText(Float64 seconds, UInt32 code, UInt32 format)
     else {
         // Whole units of the last field, with half of it added first when asked to round.
         Float64 unit = (Float64) sUnitSeconds[layout.mLastField];
-        hundredths = (SInt64) std::floor((seconds + (whole ? unit / 2.0 : 0.0)) / unit) * sUnitSeconds[layout.mLastField]
-                * 100;
+        hundredths = (SInt64) std::floor((sShownSeconds(seconds) + (whole ? unit / 2.0 : 0.0)) / unit) *
+                sUnitSeconds[layout.mLastField] * 100;
     }
 
     SDecimalText text;
@@ -230,7 +241,7 @@ CString sGetTimecodeText(SInt64 frames, SInt64 framesPerSecond, const char* last
 
 SInt64 sGetDropFrameLabel(Float64 seconds)
 {
-    SInt64 frames = std::llround(seconds * 30000.0 / 1001.0);
+    SInt64 frames = std::llround(sShownSeconds(seconds) * 30000.0 / 1001.0);
     SInt64 tens = frames / kDropFramesPerTenMinutes, rest = frames % kDropFramesPerTenMinutes;
 
     return frames + 18 * tens + ((rest >= 2) ? 2 * ((rest - 2) / kDropFramesPerMinute) : 0);
@@ -261,13 +272,17 @@ SInt64 sGetInteger(const CString& text)
     return std::strtoll(text.getCString(), nullptr, 10);
 }
 
+// No field of a shown time is larger; the sum of four at 30 frames per second stays within 64 bits.
+constexpr SInt64 kMaximumTimecodeField = 1000000000000;
+
 // Frames, seconds, minutes and hours from the last field backwards, as a frame count at the rate.
 SInt64 sGetTimecodeFrames(const TArray<CString>& fields, SInt64 framesPerSecond)
 {
     static const SInt64 sUnitSeconds[] = {0, 1, kSecondsPerMinute, kSecondsPerHour};
     SInt64 frames = 0;
     for (UInt32 i = 0; i < fields.getCount(); i++) {
-        SInt64 value = sGetInteger(fields[fields.getCount() - 1 - i]);
+        SInt64 value = std::clamp(sGetInteger(fields[fields.getCount() - 1 - i]), -kMaximumTimecodeField,
+                                  kMaximumTimecodeField);
         frames += (i == 0) ? value : value * sUnitSeconds[i] * framesPerSecond;
     }
 
@@ -419,6 +434,25 @@ Float32 CTimeInfo::getFrameRate() const
     return mInternals.mFrameRate;
 }
 
+bool CTimeInfo::isUsableRate(Float32 rate)
+{
+    return (rate > 0.0f) && (rate <= kMaximumRate);
+}
+
+bool CTimeInfo::isUsable() const
+{
+    auto isUnsetOrUsable = [](Float32 rate) { return (rate == 0.0f) || isUsableRate(rate); };
+    switch (mInternals.mType) {
+        case kTypeSamples:
+            return isUsableRate(mInternals.mSampleRate) && isUnsetOrUsable(mInternals.mFrameRate);
+        case kTypeFrames:
+            return isUsableRate(mInternals.mFrameRate) && isUnsetOrUsable(mInternals.mSampleRate);
+        default:
+            return std::isfinite(mInternals.mSecondCount) && isUnsetOrUsable(mInternals.mSampleRate) &&
+                    isUnsetOrUsable(mInternals.mFrameRate);
+    }
+}
+
 void CTimeInfo::setSampleRate(Float32 rate)
 {
     if ((mInternals.mType == kTypeSamples) && (mInternals.mSampleRate != rate) && (mInternals.mSampleRate != 0.0f))
@@ -568,7 +602,8 @@ CString CTimeInfo::getTimeString(UInt32 format) const
         case kFormatTimecode25:
         case kFormatTimecode30: {
             SInt64 framesPerSecond = sGetTimecodeRate(code);
-            Float64 frames = std::floor(sGetSeconds(mInternals) * (Float64) framesPerSecond + kFrameTolerance);
+            Float64 frames = std::floor(sShownSeconds(sGetSeconds(mInternals)) * (Float64) framesPerSecond +
+                                        kFrameTolerance);
             return sGetTimecodeText((frames > 0.0) ? (SInt64) frames : 0, framesPerSecond, ":");
         }
         case kFormatTimecode2997DropFrame:

@@ -75,6 +75,15 @@ public:
     void addSampleCount(SInt64 count);
     void addFrameCount(SInt64 count);
 
+    // The largest rate a time may have: a larger one comes only from damaged data, and whole rates up to it
+    // rescale exactly.
+    static constexpr Float32 kMaximumRate = 4294967296.0f;
+    // Finite, above 0 and at most kMaximumRate.
+    static bool isUsableRate(Float32 rate);
+    // Whether a time read from outside can be converted: the rate of its unit usable, the other rates 0 (unset) or
+    // usable, a finite second count. Readers refuse the others.
+    bool isUsable() const;
+
     Float32 getSampleRate() const;
     Float32 getFrameRate() const;
     // A samples value keeps its duration: its count is rescaled exactly (rounded to the nearest sample).

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,10 @@ TEST(CTimeInfoTests, ReadsTexts)
             {"00;01;00;02", 50, 60.06f, 0},
             {"01:00:00;00", 50, 3599.9964f, 0},
             {"1;2;3;4;5", 50, 0.0f, 1},
+            // Fields beyond any shown time are taken at the largest one.
+            {"99999999999999999999:00:00:00", 48, 3.6e15f, 0},
+            {"-99999999999999999999:00:00:00", 51, -3.6e15f, 0},
+            {"99999999999999999999;00;00;00", 50, 3.5999964e15f, 0},
     };
     for (const SCase& testCase : cases) {
         SCOPED_TRACE(testCase.mText);
@@ -353,6 +358,58 @@ TEST(CTimeInfoTests, KeepsItsPropertyListDictionaryForm)
     EXPECT_EQ(CTimeInfo(samples.getDictionary()).getSampleCount(), 1ULL << 40);
     EXPECT_EQ(samples.getDictionary().getSInt64(CString("sampleCount"), 0), 1LL << 40);
     EXPECT_EQ(CTimeInfo(CDictionaryX()).getType(), CTimeInfo::kTypeSeconds);
+}
+
+// Documents and pasted data bring any Float32 as a rate: one that no count can be rescaled by exactly still converts.
+TEST(CTimeInfoTests, RatesBeyondEveryCountConvertWithoutHarm)
+{
+    const Float32 infinity = std::numeric_limits<Float32>::infinity();
+    const Float32 notANumber = std::numeric_limits<Float32>::quiet_NaN();
+    struct SCase {
+        Float32 mFrom;
+        Float32 mTo;
+        UInt64 mCount;
+    };
+    for (const SCase& entry : {SCase{8e23f, 44100, 0}, SCase{44100, 8e23f, ~0ULL}, SCase{infinity, 44100, 0},
+                               SCase{44100, infinity, ~0ULL}, SCase{notANumber, 44100, 0},
+                               SCase{44100, notANumber, 0}, SCase{1.8446744e19f, 1.8446744e19f / 2, 500},
+                               SCase{4294967296.0f, 2147483648.0f, 500}}) {
+        CTimeInfo time = sSamples(1000, entry.mFrom);
+        time.setSampleRate(entry.mTo);
+        EXPECT_EQ(time.getSampleCount(), entry.mCount) << entry.mFrom << " to " << entry.mTo;
+        EXPECT_EQ(CTimeInfo::sampleCountAt(sSamples(1000, entry.mFrom), entry.mTo), entry.mCount) << entry.mFrom;
+    }
+    CTimeInfo sum = sSamples(10, 44100);
+    sum += sSamples(1000, 8e23f);
+    EXPECT_EQ(sum.getSampleCount(), 10u);
+    EXPECT_EQ(sUTF8(CTimeInfo(notANumber).getTimeString(CTimeInfo::kFormatHoursMinutesSeconds)), "0:00:00.00");
+    EXPECT_EQ(sUTF8(sSamples(1, 1e-30f).getTimeString(CTimeInfo::kFormatDays)), "11574074074");
+    for (UInt32 format : {0u, 3u, 9u, 12u, 48u, 50u, 0x100u})
+        EXPECT_FALSE(CTimeInfo(infinity).getTimeString(format).isEmpty()) << format;
+}
+
+TEST(CTimeInfoTests, TellsTheTimesThatCanBeConverted)
+{
+    const Float32 infinity = std::numeric_limits<Float32>::infinity();
+    const Float32 notANumber = std::numeric_limits<Float32>::quiet_NaN();
+    CTimeInfo framed = sFrames(3, 25);
+    framed.setSampleRate(48000);
+    CTimeInfo secondsAtRate(2.0f);
+    secondsAtRate.setSampleRate(44100);
+    for (const CTimeInfo& time : {sSamples(5, 44100), sSamples(5, 0.5f), sSamples(5, CTimeInfo::kMaximumRate),
+                                  framed, CTimeInfo(1.5f), secondsAtRate, CTimeInfo::mZero})
+        EXPECT_TRUE(time.isUsable()) << sUTF8(time.getTimeString(CTimeInfo::kFormatSeconds));
+    CTimeInfo badFrameRate = sSamples(5, 44100);
+    badFrameRate.setFrameRate(-25);
+    CTimeInfo badSampleRate(1.0f);
+    badSampleRate.setSampleRate(notANumber);
+    for (const CTimeInfo& time : {sSamples(5, 8e23f), sSamples(5, 0), sSamples(5, -44100), sSamples(5, infinity),
+                                  sSamples(5, notANumber), sFrames(5, 0), sFrames(5, 1e30f), badFrameRate,
+                                  badSampleRate, CTimeInfo(infinity), CTimeInfo(notANumber)})
+        EXPECT_FALSE(time.isUsable()) << time.getSampleRate() << " " << time.getFrameRate();
+    EXPECT_TRUE(CTimeInfo::isUsableRate(192000));
+    EXPECT_FALSE(CTimeInfo::isUsableRate(0));
+    EXPECT_FALSE(CTimeInfo::isUsableRate(8e23f));
 }
 
 TEST(CTimeInfoDeathTests, ConversionsThatNeedARateOfZeroAreProgrammingErrors)
