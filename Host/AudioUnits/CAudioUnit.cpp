@@ -145,6 +145,8 @@ struct CAudioUnitInternals {
             }
         }
     }
+    // The state of a ClassInfo of this unit, or null. Under the world's lock.
+    LilvState* newState(const CPropertyListDictionary& classInfo) const;
     // The control input of that symbol, or -1.
     ptrdiff_t findControlInput(const char* symbol) const
     {
@@ -301,8 +303,10 @@ int32_t CAudioUnit::setPresentPreset(const SAudioUnitPreset& preset)
         return kInvalidPropertyValueError;
     const SLV2Preset& chosen = found[(size_t) preset.mNumber];
     LilvState* state = lilv_state_new_from_world(mInternals->mWorld.mWorld, &mInternals->mWorld.mMap, chosen.mNode);
-    if (state == nullptr)
+    if (!SLV2World::isStateOf(state, mInternals->mPlugin)) {
+        lilv_state_free(state);
         return kInvalidPropertyValueError;
+    }
     mInternals->applyState(state);
     mInternals->mPresetName = chosen.mName.empty() ? kUntitled : chosen.mName;
     return 0;
@@ -340,26 +344,41 @@ int32_t CAudioUnit::copyClassInfo(CPropertyListDictionary*& classInfo) const
     return 0;
 }
 
-int32_t CAudioUnit::setClassInfo(const CPropertyListDictionary& classInfo)
+LilvState* CAudioUnitInternals::newState(const CPropertyListDictionary& classInfo) const
 {
-    const SAudioComponentDescription& description = mInternals->mComponent.getDescription();
+    const SAudioComponentDescription& description = mComponent.getDescription();
     uint32_t type = 0, subtype = 0, manufacturer = 0;
     const CPropertyListObject* dataObject = sGet(classInfo, "data");
     const CPropertyListData* data = (dataObject != nullptr) ? dataObject->getAs<CPropertyListData>() : nullptr;
     if (!sGetCode(classInfo, "type", type) || !sGetCode(classInfo, "subtype", subtype) ||
         !sGetCode(classInfo, "manufacturer", manufacturer) || (type != description.mType) ||
         (subtype != description.mSubtype) || (manufacturer != description.mManufacturer) || (data == nullptr))
-        return kInvalidPropertyValueError;
+        return nullptr;
 
     std::string turtle(reinterpret_cast<const char*>(data->getBytes()), data->getSize());
+    LilvState* state = !mWorld.isStateText(turtle) ? nullptr :
+            lilv_state_new_from_string(mWorld.mWorld, &mWorld.mMap, turtle.c_str());
+    if (SLV2World::isStateOf(state, mPlugin))
+        return state;
+    lilv_state_free(state);
+    return nullptr;
+}
+
+int32_t CAudioUnit::checkClassInfo(const CPropertyListDictionary& classInfo) const
+{
     SLock lock(mInternals->mWorld.mLock);
-    LilvState* state = !mInternals->mWorld.isStateText(turtle) ? nullptr :
-            lilv_state_new_from_string(mInternals->mWorld.mWorld, &mInternals->mWorld.mMap, turtle.c_str());
-    const LilvNode* pluginURI = (state != nullptr) ? lilv_state_get_plugin_uri(state) : nullptr;
-    if ((pluginURI == nullptr) || (mInternals->mComponent.getURI() != lilv_node_as_uri(pluginURI))) {
-        lilv_state_free(state);
+    LilvState* state = mInternals->newState(classInfo);
+    bool isTaken = state != nullptr;
+    lilv_state_free(state);
+    return isTaken ? 0 : kInvalidPropertyValueError;
+}
+
+int32_t CAudioUnit::setClassInfo(const CPropertyListDictionary& classInfo)
+{
+    SLock lock(mInternals->mWorld.mLock);
+    LilvState* state = mInternals->newState(classInfo);
+    if (state == nullptr)
         return kInvalidPropertyValueError;
-    }
     mInternals->applyState(state);
     const CPropertyListObject* nameObject = sGet(classInfo, "name");
     const CPropertyListString* name = (nameObject != nullptr) ? nameObject->getAs<CPropertyListString>() : nullptr;

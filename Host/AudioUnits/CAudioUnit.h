@@ -84,6 +84,8 @@ public:
     // A new dictionary that the caller releases.
     int32_t copyClassInfo(CPropertyListDictionary*& classInfo) const;
     int32_t setClassInfo(const CPropertyListDictionary& classInfo);
+    // What setClassInfo would answer, leaving the unit as it is.
+    int32_t checkClassInfo(const CPropertyListDictionary& classInfo) const;
 
     int32_t render(uint32_t& actionFlags, const SAudioTimeStamp& timeStamp, uint32_t bus, uint32_t frames,
                    SAudioBufferList& data);

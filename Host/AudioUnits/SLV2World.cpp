@@ -24,21 +24,31 @@ const std::set<std::string>& sGetSupportedFeatures()
     return sFeatures;
 }
 
-// The node's text, empty for none; frees the node.
+// The node's text, empty for none (the bundles are anyone's Turtle: a node may be missing or of any kind).
+std::string sGetText(const LilvNode* node)
+{
+    const char* text = (node != nullptr) ? lilv_node_as_string(node) : nullptr;
+    return (text != nullptr) ? text : "";
+}
+
+// The same, and frees the node.
 std::string sTakeText(LilvNode* node)
 {
-    std::string text = (node != nullptr) ? lilv_node_as_string(node) : "";
+    std::string text = sGetText(node);
     lilv_node_free(node);
     return text;
 }
 
+// A feature named by anything but a URI is none we give.
 bool sHasOnlySupportedFeatures(const LilvPlugin* plugin)
 {
     LilvNodes* required = lilv_plugin_get_required_features(plugin);
     bool supported = true;
-    LILV_FOREACH (nodes, iterator, required)
-        supported = supported &&
-                sGetSupportedFeatures().count(lilv_node_as_uri(lilv_nodes_get(required, iterator))) != 0;
+    LILV_FOREACH (nodes, iterator, required) {
+        const LilvNode* feature = lilv_nodes_get(required, iterator);
+        supported = supported && lilv_node_is_uri(feature) &&
+                (sGetSupportedFeatures().count(lilv_node_as_uri(feature)) != 0);
+    }
     lilv_nodes_free(required);
     return supported;
 }
@@ -128,8 +138,13 @@ const std::vector<SLV2Preset>& SLV2World::getPresets(const SLV2Plugin& plugin)
     LILV_FOREACH (nodes, iterator, presets) {
         const LilvNode* preset = lilv_nodes_get(presets, iterator);
         lilv_world_load_resource(mWorld, preset);
+        LilvState* state = lilv_state_new_from_world(mWorld, &mMap, preset);
+        bool isOfPlugin = isStateOf(state, plugin);
+        lilv_state_free(state);
+        if (!isOfPlugin)
+            continue;
         LilvNodes* labels = lilv_world_find_nodes(mWorld, preset, label, nullptr);
-        std::string name = (labels != nullptr) ? lilv_node_as_string(lilv_nodes_get_first(labels)) : "";
+        std::string name = (labels != nullptr) ? sGetText(lilv_nodes_get_first(labels)) : "";
         lilv_nodes_free(labels);
         plugin.mPresets.push_back({lilv_node_duplicate(preset), name});
     }
@@ -137,6 +152,12 @@ const std::vector<SLV2Preset>& SLV2World::getPresets(const SLV2Plugin& plugin)
     lilv_node_free(label);
     lilv_node_free(presetClass);
     return plugin.mPresets;
+}
+
+bool SLV2World::isStateOf(const LilvState* state, const SLV2Plugin& plugin)
+{
+    return (state != nullptr) &&
+            lilv_node_equals(lilv_state_get_plugin_uri(state), lilv_plugin_get_uri(plugin.mPlugin));
 }
 
 bool SLV2World::isStateText(const std::string& text)
@@ -195,7 +216,7 @@ std::unique_ptr<SLV2Plugin> SLV2World::newPlugin(const LilvPlugin* lilvPlugin) c
             return nullptr;
         }
         plugin->mPortKinds.push_back(kind);
-        plugin->mSymbols.push_back(lilv_node_as_string(lilv_port_get_symbol(lilvPlugin, port)));
+        plugin->mSymbols.push_back(sGetText(lilv_port_get_symbol(lilvPlugin, port)));
         // A missing default starts at the lowest value, else at 0.
         float value = !std::isnan(defaults[index]) ? defaults[index] :
                 !std::isnan(minimums[index]) ? minimums[index] : 0.0f;

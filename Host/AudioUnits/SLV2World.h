@@ -49,8 +49,11 @@ struct SLV2World {
 
     // The features every instance and state is given (null-terminated).
     const LV2_Feature* const* getFeatures() const { return mFeatures; }
-    // Under mLock.
+    // The presets whose states are of the plug-in, under mLock.
     const std::vector<SLV2Preset>& getPresets(const SLV2Plugin& plugin);
+    // Whether the state (or null) is of the plug-in: lv2:appliesTo of a state from outside may name anything, a
+    // collection or a text as well as a plug-in.
+    static bool isStateOf(const LilvState* state, const SLV2Plugin& plugin);
     // Whether lilv can take the text as a state: it stops the process on a text without a preset in it. Under mLock.
     bool isStateText(const std::string& text);
 

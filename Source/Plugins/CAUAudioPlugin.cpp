@@ -161,8 +161,18 @@ CDictionaryX sReadPresetFile(CFileX& file)
     return (error == kNoError) ? CDictionaryX(data) : CDictionaryX();
 }
 
+// The platform dictionary of any dictionary: one that lives elsewhere (an archive) is copied.
+CDictionaryX sInMemory(const CDictionaryX& dictionary)
+{
+    if (CDictionaryX::getCFDictionaryRef(dictionary) != nullptr)
+        return dictionary;
+    return CDictionaryX(dictionary.getBinaryPropertyListData());
+}
+
 struct SPresetScan {
     const Host::SAudioComponentDescription& mDescription;
+    // Refuses the files whose state it would not take.
+    const Host::CAudioUnit& mUnit;
     UInt32 mKind;
     const CFolderX& mTopFolder;
     TPtrArray<CPluginPreset*>& mPresets;
@@ -189,6 +199,14 @@ struct SPresetScan {
             (dictionary.getUInt32(CString("subtype"), 0) != mDescription.mSubtype) ||
             (dictionary.getUInt32(CString("manufacturer"), 0) != mDescription.mManufacturer) || name.isEmpty())
             return;
+        // The files are anyone's: a state of another plug-in, or of none, is passed over and the others listed.
+        if (dictionary.containsKey(CString("data"))) {
+            SInt32 status = mUnit.checkClassInfo(*CDictionaryX::getCFDictionaryRef(sInMemory(dictionary)));
+            if (status != 0) {
+                LogErrorCode(makeOSStatusError(status), CString("reading preset file ") + file.getName());
+                return;
+            }
+        }
         auto* preset = new CPluginPreset(mKind, file, mTopFolder, sWritePreset);
         preset->mName = name;
         preset->mDisplayName = prefix + name;
@@ -196,14 +214,6 @@ struct SPresetScan {
         mPresets.add(preset);
     }
 };
-
-// The platform dictionary of any dictionary: one that lives elsewhere (an archive) is copied.
-CDictionaryX sInMemory(const CDictionaryX& dictionary)
-{
-    if (CDictionaryX::getCFDictionaryRef(dictionary) != nullptr)
-        return dictionary;
-    return CDictionaryX(dictionary.getBinaryPropertyListData());
-}
 
 } // namespace
 
@@ -352,6 +362,8 @@ TPtrArray<CPluginPreset*> CAUAudioPlugin::getFactoryPresets()
 TPtrArray<CPluginPreset*> CAUAudioPlugin::loadPresetsFromFilesystem()
 {
     TPtrArray<CPluginPreset*> presets(true);
+    if (open() != kNoError)
+        return presets;
     const Host::SAudioComponentDescription& description = mInternals->mComponent.getDescription();
     struct SRoot {
         const CFolderX* mPresetsFolder;
@@ -362,7 +374,8 @@ TPtrArray<CPluginPreset*> CAUAudioPlugin::loadPresetsFromFilesystem()
                               SRoot{CFolderX::getLocalAudioPresetsFolder(), "Global:", 3}}) {
         CFolderX folder = sGetPresetFolder(*root.mPresetsFolder, mInternals->mName);
         if (folder.doesExist())
-            SPresetScan{description, root.mKind, folder, presets}.scan(folder, CString(root.mPrefix), 0);
+            SPresetScan{description, *mInternals->mUnit, root.mKind, folder, presets}.scan(folder,
+                                                                                        CString(root.mPrefix), 0);
     }
     return presets;
 }

@@ -52,30 +52,31 @@ void sScanPresetFile(const uint8_t* data, size_t size)
         (void) plugin.installSettings(preset->mSettings);
 }
 
+// Each state in both forms of preset file. The second names the plug-in by a prefixed name, one flipped bit ("O" to
+// "_") away from a blank node, which lilv takes as the plug-in of the state as readily as a URI.
 std::vector<std::string> sSeeds()
 {
     const Host::SAudioComponentDescription& description = sComponent().getDescription();
-    std::string turtle = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-                         "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
-                         "<urn:sonarium-tests:kick> a pset:Preset ; lv2:appliesTo <urn:sonarium-tests:events> .\n";
-    CDictionaryX dictionary = sLV2ClassInfo(description, "Kick", turtle);
-    CData binary = dictionary.getBinaryPropertyListData();
-    std::vector<uint8_t> xml;
-    Host::CPropertyList::createData(*CDictionaryX::getCFDictionaryRef(dictionary), Host::CPropertyList::kFormatXML,
-                                    xml);
-    return {std::string((const char*) binary.getBytePtr(), binary.getSize()), std::string(xml.begin(), xml.end())};
+    const std::string prefixes = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                                 "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n";
+    std::vector<std::string> seeds;
+    for (const std::string& turtle :
+         {prefixes + "<urn:sonarium-tests:kick> a pset:Preset ; lv2:appliesTo <urn:sonarium-tests:events> .\n",
+          prefixes + "@prefix O: <urn:sonarium-tests:> .\nO:snare a pset:Preset ; lv2:appliesTo O:events .\n"}) {
+        CDictionaryX dictionary = sLV2ClassInfo(description, "Kick", turtle);
+        CData binary = dictionary.getBinaryPropertyListData();
+        std::vector<uint8_t> xml;
+        Host::CPropertyList::createData(*CDictionaryX::getCFDictionaryRef(dictionary),
+                                        Host::CPropertyList::kFormatXML, xml);
+        seeds.emplace_back((const char*) binary.getBytePtr(), binary.getSize());
+        seeds.emplace_back(xml.begin(), xml.end());
+    }
+    return seeds;
 }
 
 } // namespace
 
-// sord keeps the nodes of some statements of broken Turtle that it does not add to its model (as lilv's own reading
-// of the same text does): a leak of the library, not ours.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libsord-0.so\n";
-}
-
 TEST(Fuzz, AUPresetFile)
 {
-    sRunFuzzFamily({"AUPresetFile", sScanPresetFile, sSeeds(), 600, "<>\"@;."});
+    sRunFuzzFamily({"AUPresetFile", sScanPresetFile, sSeeds(), 600, "<>\"@;._()[]"});
 }

@@ -23,6 +23,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -324,6 +325,43 @@ TEST(CAUAudioPluginTests, SavingAPresetCreatesItsFoldersAndListsIt)
     TPtrArray<CPluginPreset*> presets = plugin.loadPresetsFromFilesystem();
     ASSERT_EQ(presets.getCount(), 1u);
     EXPECT_EQ(sText(presets[0]->mDisplayName), "User:Mine");
+}
+
+// A preset file from the user's folders whose state the effect refuses (here lv2:appliesTo a collection) is passed
+// over with one error line; the others are listed, a file without a state as before.
+TEST(CAUAudioPluginTests, APresetFileWithAStateOfNoPluginIsSkippedWithOneLogLine)
+{
+    const char* const name = "Sonarium Tests: Events";
+    const Host::CAudioComponent* events = sFindComponent(name);
+    ASSERT_NE(events, nullptr);
+    CFolderX folder(CFolderX(*CFolderX::getUserAudioPresetsFolder(), CString("Sonarium Tests")), CString("Events"));
+    std::string path = sPathOf(folder);
+    ASSERT_EQ(sRunProgram({"mkdir", "-p", path}), 0);
+    const std::string head = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                             "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                             "<urn:x> a pset:Preset ; lv2:appliesTo ";
+    const Host::SAudioComponentDescription& description = events->getDescription();
+    sWritePresetFile(path + "/a.aupreset",
+                     sLV2ClassInfo(description, "Good", head + "<urn:sonarium-tests:events> .\n"));
+    sWritePresetFile(path + "/b.aupreset",
+                     sLV2ClassInfo(description, "Collection", head + "( <urn:sonarium-tests:events> ) .\n"));
+    sWritePresetFile(path + "/c.aupreset", sPresetDictionary(description, "Stateless"));
+
+    SLogRecorder log;
+    CAUAudioPlugin plugin(*events, CString(name), CDictionaryX());
+    TPtrArray<CPluginPreset*> presets = plugin.loadPresetsFromFilesystem();
+    // The folder may hold the presets other tests saved.
+    std::map<std::string, const CPluginPreset*> listed;
+    for (const CPluginPreset* preset : presets)
+        listed[sText(preset->mName)] = preset;
+    EXPECT_EQ(listed.count("Collection"), 0u);
+    EXPECT_EQ(listed.count("Stateless"), 1u);
+    ASSERT_EQ(listed.count("Good"), 1u);
+    ASSERT_EQ(log.getErrors().size(), 1u);
+    EXPECT_EQ(log.countErrors("b.aupreset"), 1u);
+    EXPECT_EQ(plugin.installSettings(listed["Good"]->mSettings), kNoError);
+    for (const char* file : {"a", "b", "c"})
+        std::remove((path + "/" + file + ".aupreset").c_str());
 }
 
 TEST(CAUAudioPluginTests, NamesWithSlashesAndDotsStayInsideThePresetsFolder)

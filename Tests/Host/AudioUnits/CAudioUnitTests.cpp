@@ -4,6 +4,8 @@
 #include "CPropertyListDictionary.h"
 #include "CPropertyListObject.h"
 #include "LV2TestBundles.h"
+#include "SLV2World.h"
+#include "STemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,72 @@ TEST(CAudioUnitTests, ClassInfoRoundTripsAndAnotherUnitsIsRefused)
     elsewhere->release();
     loud->release();
     classInfo->release();
+}
+
+// Presets come from the user's folders: lv2:appliesTo may hold anything Turtle can say.
+TEST(CAudioUnitTests, AStateThatAppliesToSomethingOtherThanAPluginIsRefused)
+{
+    const char* const uri = "urn:sonarium-tests:acme-delay";
+    const Host::CAudioComponent* delay = sFindURI(uri);
+    ASSERT_NE(delay, nullptr);
+    const Host::SAudioComponentDescription& description = delay->getDescription();
+    Host::CPropertyListDictionary* base = Host::CPropertyListDictionary::create();
+    Host::CPropertyListDictionary* typed =
+            sWith(*base, "type", Host::CPropertyListNumber::createSInt64(description.mType));
+    Host::CPropertyListDictionary* subtyped =
+            sWith(*typed, "subtype", Host::CPropertyListNumber::createSInt64(description.mSubtype));
+    Host::CPropertyListDictionary* classInfo =
+            sWith(*subtyped, "manufacturer", Host::CPropertyListNumber::createSInt64(description.mManufacturer));
+    for (Host::CPropertyListDictionary* step : {base, typed, subtyped})
+        step->release();
+    const std::string head = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                             "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                             "<urn:x> a pset:Preset ";
+    const int32_t refused = CAudioUnit::kInvalidPropertyValueError;
+    struct SCase {
+        std::string mAppliesTo;
+        int32_t mStatus;
+    };
+    for (const SCase& entry : {SCase{"; lv2:appliesTo <" + std::string(uri) + ">", 0},
+                               SCase{"; lv2:appliesTo ( <" + std::string(uri) + "> )", refused},
+                               SCase{"; lv2:appliesTo \"" + std::string(uri) + "\"", refused},
+                               SCase{"; lv2:appliesTo [ a lv2:Plugin ]", refused},
+                               SCase{"; lv2:appliesTo 7", refused}, SCase{"", refused}}) {
+        std::string turtle = head + entry.mAppliesTo + " .\n";
+        Host::CPropertyListDictionary* preset =
+                sWith(*classInfo, "data", Host::CPropertyListData::create(turtle.data(), turtle.size()));
+        CAudioUnit unit(*delay);
+        EXPECT_EQ(unit.setClassInfo(*preset), entry.mStatus) << entry.mAppliesTo;
+        preset->release();
+    }
+    classInfo->release();
+}
+
+// A user's bundle may give a preset a second lv2:appliesTo; lilv takes a text, which its model orders first, as
+// the state's plug-in. Such a preset is not listed; the others are.
+TEST(CAudioUnitTests, AFactoryPresetWhoseStateIsOfNoPluginIsNotListed)
+{
+    const Host::CAudioComponent* delay = sFindURI("urn:sonarium-tests:acme-delay");
+    ASSERT_NE(delay, nullptr);
+    STemporaryFolder folder("lv2presets");
+    sWriteLV2Bundle(folder.mPath, "presets",
+                    "<urn:sonarium-tests:fine> a pset:Preset ; lv2:appliesTo <urn:sonarium-tests:acme-delay> ;"
+                    " rdfs:label \"Fine\" .\n"
+                    "<urn:sonarium-tests:two> a pset:Preset ; lv2:appliesTo <urn:sonarium-tests:acme-delay>, \"two\" ;"
+                    " rdfs:label \"Two\" .\n");
+    Host::SLV2World& world = Host::SLV2World::get();
+    {
+        std::lock_guard<std::mutex> lock(world.mLock);
+        LilvNode* bundle = lilv_new_file_uri(world.mWorld, nullptr, (folder.mPath + "/presets.lv2/").c_str());
+        lilv_world_load_bundle(world.mWorld, bundle);
+        lilv_node_free(bundle);
+    }
+    CAudioUnit unit(*delay);
+    std::vector<Host::SAudioUnitPreset> presets;
+    ASSERT_EQ(unit.getFactoryPresets(presets), 0);
+    ASSERT_EQ(presets.size(), 1u);
+    EXPECT_EQ(presets[0].mName, "Fine");
+    EXPECT_EQ(unit.setPresentPreset(presets[0]), 0);
 }
 
 TEST(CAudioUnitTests, AFactoryPresetOfABundleIsChosenByNumber)
