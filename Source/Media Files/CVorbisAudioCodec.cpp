@@ -7,6 +7,7 @@
 #include "CData.h"
 #include "CLogServices.h"
 #include "CMacOSApplication.h"
+#include "CMediaFile.h"
 #include "CMetadataValueStorage.h"
 #include "MediaFormatSettingsUI.h"
 #include "SMPUReadRequest.h"
@@ -68,6 +69,8 @@ struct CVorbisAudioCodecInternals {
     bool mIsDecoderOpen = false;
     SVorbisEncoder* mEncoder = nullptr;
     SInt64 mDecodePosition = 0;
+    // Set on meeting a link of another layout than the track's, until the next seek.
+    bool mIsInForeignLink = false;
 };
 
 const CVorbisAudioCodec::SCommentField CVorbisAudioCodec::kCommentFields[17] = {
@@ -282,6 +285,19 @@ SError sOpen(CVorbisAudioCodec& codec, OggVorbis_File& file)
     return (result == 0) ? kNoError : sVorbisError(result);
 }
 
+// libvorbisfile leaves a chained stream at the start of its last link once it has opened it.
+SError sOpenAtStart(CVorbisAudioCodec& codec, OggVorbis_File& file)
+{
+    SError error = sOpen(codec, file);
+    if (error != kNoError)
+        return error;
+    int result = ov_raw_seek(&file, 0);
+    if (result != 0)
+        ov_clear(&file);
+
+    return (result == 0) ? kNoError : sVorbisError(result);
+}
+
 CAudioTrackMediaInfo& sForm(UInt32 index)
 {
     static thread_local CAudioTrackMediaInfo sForms[4] = {
@@ -300,6 +316,21 @@ void sSetForm(CAudioTrackMediaInfo& form, const CAudioTrackMediaInfo& track, UIn
     form.setInterleaved(true);
     form.setBigEndian(isBigEndian);
     form.setOffsetBinary(bits == 8);
+}
+
+// Whether the link the decoder read from has the track's channels and rate: the blocks carry no other layout.
+bool sIsTrackLayout(OggVorbis_File& decoder, int link, const CAudioTrackMediaInfo& format)
+{
+    const vorbis_info* info = ov_info(&decoder, link);
+    return (info != nullptr) && ((UInt32) info->channels == format.getChannelCount()) &&
+           ((Float32) info->rate == format.getSampleRate(false));
+}
+
+// The frames before the link are delivered first; the error comes with the next block then.
+SError sFoundForeignLink(CVorbisAudioCodecInternals& internals, bool isBlockEmpty)
+{
+    internals.mIsInForeignLink = true;
+    return isBlockEmpty ? kMediaFileCouldNotReadAudioTrackError : kNoError;
 }
 
 }
@@ -343,7 +374,8 @@ SError CVorbisAudioCodec::setupForDecode(CAudioTrackMediaInfo& track, UInt32 inf
     if (error != kNoError)
         return error;
 
-    const vorbis_info* info = ov_info(&file, -1);
+    // The track takes the first link's layout and comments: decoding starts there.
+    const vorbis_info* info = ov_info(&file, 0);
     if ((infoFlags & kInfoBitDepth) != 0)
         track.setBitDepth(32);
     if ((infoFlags & kInfoSampleRate) != 0)
@@ -355,7 +387,7 @@ SError CVorbisAudioCodec::setupForDecode(CAudioTrackMediaInfo& track, UInt32 inf
                                         track.getSampleRate(false));
     if ((infoFlags & kInfoBitRate) != 0)
         track.setBitRate((UInt32) std::max<long>(ov_bitrate(&file, -1), 0));
-    const vorbis_comment* comments = ov_comment(&file, -1);
+    const vorbis_comment* comments = ov_comment(&file, 0);
     if (((infoFlags & kInfoMetadata) != 0) && (metadata != nullptr) && (comments != nullptr))
         CVorbisCommentReader::sReadComments(
                 "Vorbis Audio Codec", kCommentFields, (UInt32) std::max(comments->comments, 0),
@@ -373,7 +405,7 @@ SError CVorbisAudioCodec::decode(CAudioData& audioData, const SMPUReadRequest& r
 {
     CVorbisAudioCodecInternals& internals = *mInternals;
     if (!internals.mIsDecoderOpen) {
-        SError error = sOpen(*this, internals.mDecoder);
+        SError error = sOpenAtStart(*this, internals.mDecoder);
         if (error != kNoError)
             return error;
         internals.mIsDecoderOpen = true;
@@ -382,6 +414,7 @@ SError CVorbisAudioCodec::decode(CAudioData& audioData, const SMPUReadRequest& r
     const CAudioTrackMediaInfo& format = getAudioTrackMediaInfo();
     if (request.mMode == SMPUReadRequest::kModeSeek) {
         internals.mDecodePosition = (SInt64) request.mTime.getSampleCount();
+        internals.mIsInForeignLink = false;
         int result = ov_pcm_seek(&internals.mDecoder, internals.mDecodePosition);
         if (result != 0)
             return sVorbisError(result);
@@ -389,6 +422,8 @@ SError CVorbisAudioCodec::decode(CAudioData& audioData, const SMPUReadRequest& r
     audioData.getTimeInfo().setSampleRate(format.getSampleRate(false));
     audioData.getTimeInfo().setSampleCount((UInt64) internals.mDecodePosition);
     audioData.clear();
+    if (internals.mIsInForeignLink)
+        return kMediaFileCouldNotReadAudioTrackError;
 
     UInt32 channels = std::max<UInt32>(format.getChannelCount(), 1);
     int stream = 0;
@@ -406,6 +441,8 @@ SError CVorbisAudioCodec::decode(CAudioData& audioData, const SMPUReadRequest& r
                 return sVorbisError(result);
             if (result == 0)
                 return (used == 0) ? kEndOfDataError : kNoError;
+            if (!sIsTrackLayout(internals.mDecoder, stream, format))
+                return sFoundForeignLink(internals, used == 0);
             UInt32 frames = (UInt32) result / frameBytes;
             audioData.setUsedByteCount(used + (UInt32) result);
             audioData.setPacketCount(audioData.getPacketCount() + frames);
@@ -428,6 +465,8 @@ SError CVorbisAudioCodec::decode(CAudioData& audioData, const SMPUReadRequest& r
             return sVorbisError(result);
         if (result == 0)
             return (audioData.getFrameCount() == 0) ? kEndOfDataError : kNoError;
+        if (!sIsTrackLayout(internals.mDecoder, stream, format))
+            return sFoundForeignLink(internals, audioData.getFrameCount() == 0);
         internals.mDecodePosition += result;
         audioData.appendInterleaved32(reinterpret_cast<void* const*>(pcm), channels, (UInt32) result);
         wanted -= (UInt32) result;

@@ -6,6 +6,10 @@
 // unchanged. An encoder whose set-up failed answers that error from then on; one that never received audio writes
 // nothing. The codec leaves the track duration to its file. Six channels are 5.1 in the stream's own order,
 // L C R Ls Rs LFE (0x0306), as read and as taken for writing.
+//
+// A chained stream is read link after link, and its duration counts them all. The track takes the first link's
+// channels, rate and comments; a link of other channels or another rate cannot be delivered in that form and
+// ends the reading with 'MFil' 4 after the frames before it, until a seek.
 
 #pragma once
 

@@ -107,3 +107,16 @@ inline void sIdentifyAndDecode(const uint8_t* data, size_t size, SMemoryIdentify
     SMediaFileDataRange range{source, 0, size, 0, UINT64_MAX, &noCodecData};
     sDecodeSome(info, range.getCallbacks());
 }
+
+// The seeds one after another, none when one is missing: Ogg streams of serials of their own make a chained
+// stream of their links.
+inline std::string sChainedSeed(const std::vector<std::string>& seeds)
+{
+    std::string chained;
+    for (const std::string& seed : seeds) {
+        if (seed.empty())
+            return std::string();
+        chained += seed;
+    }
+    return chained;
+}

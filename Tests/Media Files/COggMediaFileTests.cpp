@@ -4,6 +4,7 @@
 #include "CMacOSApplication.h"
 #include "CVorbisAudioCodec.h"
 #include "SCodecStreamFixtures.h"
+#include "SOggChainFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 namespace {
 
 using SFixtures = SCodecStreamFixtures;
+using SLink = SOggChainFixtures::SLink;
 
 constexpr UInt32 kFrames = 88200;
 constexpr UInt32 kChannels = 2;
@@ -66,6 +68,57 @@ struct SVorbisCase {
 };
 
 } // namespace
+
+// Two oggenc outputs one after the other are a legal chained stream. Links of the first link's layout are read
+// in order with every frame the track's information counts; a link of another layout cannot be delivered in
+// the track's fixed form and stops the reading with an error after the frames before it.
+TEST(COggMediaFileTests, ChainedVorbisFilesReadEveryLinkOfTheTracksLayout)
+{
+    if (!SFixtures::sHasProgram("oggenc"))
+        GTEST_SKIP() << "oggenc is missing";
+    struct SCase {
+        const char* mName;
+        std::vector<SLink> mLinks;
+        // How many links from the first are read before the reading stops.
+        size_t mReadLinks;
+    };
+    const SCase kCases[] = {
+        {"same layout", {{2, 44100, 22050}, {2, 44100, 22050}}, 2},
+        {"three links", {{1, 32000, 10000}, {1, 32000, 20001}, {1, 32000, 333}}, 3},
+        {"stereo then mono", {{2, 44100, 22050}, {1, 44100, 22050}}, 1},
+        {"mono then stereo", {{1, 44100, 22050}, {2, 44100, 22050}}, 1},
+        {"another rate", {{2, 44100, 22050}, {2, 22050, 11025}}, 1},
+        {"back to the layout", {{2, 44100, 22050}, {1, 44100, 5000}, {2, 44100, 22050}}, 1},
+    };
+    for (const SCase& entry : kCases) {
+        SCOPED_TRACE(entry.mName);
+        CFileX file = SFixtures::sTestFile("chained.ogg");
+        std::vector<UInt64> linkFrames = SOggChainFixtures::sWriteChain(file, entry.mLinks);
+        UInt64 allFrames = 0;
+        UInt64 readFrames = 0;
+        for (size_t index = 0; index < linkFrames.size(); index++) {
+            allFrames += linkFrames[index];
+            readFrames += (index < entry.mReadLinks) ? linkFrames[index] : 0;
+        }
+        SFixtures::SIdentified identified = SFixtures::sIdentify(file);
+        ASSERT_TRUE(identified.mIsIdentified);
+        EXPECT_EQ(identified.getTrack().getChannelCount(), entry.mLinks[0].mChannels);
+        EXPECT_EQ(identified.getTrack().getSampleRate(false), (Float32) entry.mLinks[0].mSampleRate);
+        EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), allFrames);
+        for (UInt32 form = 0; form < 4; form++) {
+            const UInt32 kSampleBytes[] = {4, 1, 2, 2};
+            std::unique_ptr<CMediaFile> reader = SFixtures::sOpenReader(file, identified, form);
+            ASSERT_NE(reader, nullptr);
+            SError lastError = kNoError;
+            SBytes bytes = SFixtures::sReadAll(*reader, SMPUReadRequest::getDefault(), &lastError);
+            EXPECT_EQ(bytes.size(), readFrames * entry.mLinks[0].mChannels * kSampleBytes[form]) << form;
+            EXPECT_EQ(lastError, (entry.mReadLinks == linkFrames.size()) ? kEndOfDataError :
+                                                                            kMediaFileCouldNotReadAudioTrackError)
+                    << form;
+        }
+        file.remove();
+    }
+}
 
 TEST(COggMediaFileTests, VorbisFilesKeepTheFramesAlignedAndMatchTheWitness)
 {

@@ -393,3 +393,87 @@ TEST(CVorbisAudioCodecTests, SixChannelsAreFiveOneInTheStreamsOrder)
         EXPECT_EQ(decoded.mTrack->getChannels(), (count == 6) ? 0x0306 : count) << each.mChannels;
     }
 }
+
+// MARK: Chained streams
+
+namespace {
+
+SBytes sChained(const std::vector<SBytes>& links)
+{
+    SBytes bytes;
+    for (const SBytes& link : links)
+        bytes.insert(bytes.end(), link.begin(), link.end());
+    return bytes;
+}
+
+} // namespace
+
+// Links one after another in a file, each of its own serial: every link in order, in every form, as the track's
+// information counts them.
+TEST(CVorbisAudioCodecTests, EveryLinkOfAChainedStreamIsDecodedInOrder)
+{
+    SBytes first = sEncode(sFloatSine(22050, 2, 44100.0), 2, 44100.0f, SVorbisAudioCodecSettings());
+    SBytes second = sEncode(sFloatSine(30001, 2, 44100.0), 2, 44100.0f, SVorbisAudioCodecSettings());
+    SBytes third = sEncode(sFloatSine(4410, 2, 44100.0), 2, 44100.0f, SVorbisAudioCodecSettings());
+    SBytes chain = sChained({first, second, third});
+    for (UInt32 form = 0; form < 4; form++) {
+        SBytes expected;
+        for (const SBytes* link : {&first, &second, &third}) {
+            SDecoded alone;
+            sDecode(*link, alone, form);
+            expected.insert(expected.end(), alone.mBytes.begin(), alone.mBytes.end());
+        }
+        SDecoded decoded;
+        sDecode(chain, decoded, form);
+        EXPECT_EQ(decoded.mLastError, kEndOfDataError) << form;
+        EXPECT_EQ(decoded.mTrack->getDuration().getSampleCount(), 22050u + 30001u + 4410u) << form;
+        EXPECT_EQ(decoded.mBytes.size(), expected.size()) << form;
+        EXPECT_TRUE(decoded.mBytes == expected) << form;
+    }
+
+    // A read from a frame of the second link goes on from there.
+    SDecoded straight;
+    sDecode(chain, straight);
+    SDecoded fromSecond;
+    sDecode(chain, fromSecond, 0, TOptional<UInt64>(22050 + 1000));
+    EXPECT_EQ(fromSecond.mLastError, kEndOfDataError);
+    EXPECT_TRUE(fromSecond.mBytes == SBytes(straight.mBytes.begin() + (22050 + 1000) * 8, straight.mBytes.end()));
+}
+
+// The track keeps the first link's channels and rate; a link of another layout cannot be delivered in it and
+// ends the reading with an error after the frames before it.
+TEST(CVorbisAudioCodecTests, ALinkOfAnotherLayoutEndsTheReadingWithAnError)
+{
+    struct SCase {
+        UInt16 mChannels[2];
+        Float32 mSampleRates[2];
+    };
+    const SCase kCases[] = {
+        {{2, 1}, {44100.0f, 44100.0f}},
+        {{1, 2}, {44100.0f, 44100.0f}},
+        {{2, 6}, {44100.0f, 44100.0f}},
+        {{2, 2}, {44100.0f, 22050.0f}},
+        {{1, 1}, {22050.0f, 48000.0f}},
+    };
+    for (const SCase& entry : kCases) {
+        SBytes first = sEncode(sFloatSine(22050, entry.mChannels[0], entry.mSampleRates[0]), entry.mChannels[0],
+                               entry.mSampleRates[0], SVorbisAudioCodecSettings());
+        SBytes second;
+        {
+            SLeakCheckPause pause;
+            second = sEncode(sFloatSine(22050, entry.mChannels[1], entry.mSampleRates[1]), entry.mChannels[1],
+                             entry.mSampleRates[1], SVorbisAudioCodecSettings());
+        }
+        for (UInt32 form = 0; form < 4; form++) {
+            SDecoded alone;
+            sDecode(first, alone, form);
+            SDecoded decoded;
+            sDecode(sChained({first, second}), decoded, form);
+            EXPECT_EQ(decoded.mLastError, kMediaFileCouldNotReadAudioTrackError)
+                    << entry.mChannels[1] << " " << entry.mSampleRates[1] << " " << form;
+            EXPECT_EQ(decoded.mTrack->getChannels(), entry.mChannels[0]);
+            EXPECT_EQ(decoded.mTrack->getSampleRate(false), entry.mSampleRates[0]);
+            EXPECT_TRUE(decoded.mBytes == alone.mBytes) << entry.mChannels[1] << " " << form;
+        }
+    }
+}
