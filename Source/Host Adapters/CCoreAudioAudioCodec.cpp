@@ -197,8 +197,9 @@ public:
     virtual SAudioStreamPacketDescription* getPacketDescriptions() { return nullptr; }
     // The frames the stream holds, when its packets say so.
     virtual TOptional<UInt64> getFrameCount() { return TOptional<UInt64>(); }
-    // Frames the decoder makes before the stream's first, dropped when decoding from the start.
-    virtual UInt32 getLeadingFrames() { return 0; }
+    // Frames the decoder makes before the stream's first, dropped when decoding from the start; none said leaves
+    // the converter's own.
+    virtual TOptional<UInt32> getLeadingFrames() { return TOptional<UInt32>(); }
 
 protected:
     UInt32 seekIndex(UInt64& frame) const
@@ -222,7 +223,7 @@ public:
     // From the start the dropped frames go through the converter; elsewhere the seek passes over them.
     SError seekToFrame(UInt64& frame) override
     {
-        UInt64 leading = (frame == 0) ? 0 : getLeadingFrames();
+        UInt64 leading = (frame == 0) ? 0 : getLeadingFrames().getValue(0);
         UInt64 media = frame + leading;
         mNextPacketIndex = seekIndex(media);
         frame = media - std::min(media, leading);
@@ -303,7 +304,7 @@ public:
     SAudioStreamPacketDescription* getPacketDescriptions() override { return mDescriptions.data(); }
 
     // What the file says precedes the track, in place of the converter's own delay.
-    UInt32 getLeadingFrames() override { return mCodec.getFramesToDrop(); }
+    TOptional<UInt32> getLeadingFrames() override { return mCodec.getFramesToDrop(); }
 
     TOptional<UInt64> getFrameCount() override
     {
@@ -391,7 +392,7 @@ public:
     // From the start the decoder's delay is dropped; elsewhere the seek passes over it instead.
     SError seekToFrame(UInt64& frame) override
     {
-        UInt64 sample = (frame == 0) ? 0 : frame + getLeadingFrames();
+        UInt64 sample = (frame == 0) ? 0 : frame + getLeadingFrames().getValue(0);
         return mScanner.seekToSample(sample);
     }
 
@@ -407,9 +408,9 @@ public:
         return TOptional<UInt64>(total - std::min(total, added));
     }
 
-    UInt32 getLeadingFrames() override
+    TOptional<UInt32> getLeadingFrames() override
     {
-        return mScanner.hasEncoderDelay() ? mScanner.getEncoderDelay() + kMPEGDecoderDelay : 0;
+        return TOptional<UInt32>(mScanner.hasEncoderDelay() ? mScanner.getEncoderDelay() + kMPEGDecoderDelay : 0);
     }
 
 private:
@@ -609,11 +610,11 @@ SError CCoreAudioAudioCodecInternals::setupForDecode(const CAudioTrackMediaInfo&
 
 SError CCoreAudioAudioCodecInternals::setLeadingFrames(UInt64 position)
 {
-    UInt32 leading = mReader->getLeadingFrames();
-    if (leading == 0)
+    TOptional<UInt32> leading = mReader->getLeadingFrames();
+    if (!leading.hasValue())
         return kNoError;
 
-    UInt32 frames[2] = {(position == 0) ? leading : 0, 0};
+    UInt32 frames[2] = {(position == 0) ? *leading : 0, 0};
     SInt32 status = mConverter->setProperty('prim', sizeof(frames), frames);
     return (status == 0) ? kNoError : makeOSStatusError(status);
 }

@@ -9,6 +9,23 @@
 #include "CMediaFileMetadata.h"
 #include "CProcessingServices.h"
 
+namespace {
+
+// The unit linked in front of the chain's head at the working file's format; a unit that does not link goes.
+SError sPrepend(CMPU*& front, CMPU* unit, CEditMediaFile& file)
+{
+    SError error = CProcessingServices::connectAudioMPUs(unit, 0, front, 0, file.getBits(), file.getChannels(),
+                                                         file.getSampleRate(), 0.0f, 0.0f);
+    if (error != kNoError) {
+        delete unit;
+        return error;
+    }
+    front = unit;
+    return kNoError;
+}
+
+} // namespace
+
 SAudioEditActionFileWriter::~SAudioEditActionFileWriter()
 {
     delete mOutputUnit;
@@ -33,26 +50,20 @@ SError SAudioEditActionFileWriter::setUp(SAudioEditActionContext* context, CMedi
 
     CEditMediaFile& file = *context->mEditMediaFile;
     CMPU* front = mOutputUnit;
+    // The working file holds the asset's channel order; the writer may name its files by another.
+    UInt16 channels = (asset != nullptr) ? asset->getAudioChannelMap(-1) : file.getChannels();
+    if (CMPU* remapper = CProcessingServices::createChannelRemapperAudioMPU(channels, *mOutputUnit, channels))
+        error = sPrepend(front, remapper, file);
     const TPtrArray<CFade*>& fades = context->mMediaFileMetadata->getFades();
-    if (withFades && (fades.getCount() > 0)) {
-        auto* fadesUnit = new CFadesAudioMPU(fades);
-        error = CProcessingServices::connectAudioMPUs(fadesUnit, 0, mOutputUnit, 0, file.getBits(),
-                                                      file.getChannels(), file.getSampleRate(), 0.0f, 0.0f);
-        if (error != kNoError) {
-            delete fadesUnit;
-            return error;
-        }
-        front = fadesUnit;
-    }
+    if ((error == kNoError) && withFades && (fades.getCount() > 0))
+        error = sPrepend(front, new CFadesAudioMPU(fades), file);
+    if (error != kNoError)
+        return error;
     file.setReadRange(start, length);
     file.setReadChannels(file.getChannels(), (UInt32) ((1ULL << file.getChannels()) - 1));
-    auto* reader = new CEditMediaFileReaderInputUnit(&file);
-    error = CProcessingServices::connectAudioMPUs(reader, 0, front, 0, file.getBits(), file.getChannels(),
-                                                  file.getSampleRate(), 0.0f, 0.0f);
-    if (error != kNoError) {
-        delete reader;
+    error = sPrepend(front, new CEditMediaFileReaderInputUnit(&file), file);
+    if (error != kNoError)
         return error;
-    }
     mOutputUnit->logProcessChain(CString("Edit Action Process Chain:"));
     return kNoError;
 }

@@ -428,11 +428,16 @@ bool sWalkChunks(CMediaFileBytes& bytes, SAIFFParse& parse, bool isOpening)
     if (!bytes.read(0, header, 12) || (getFourCharCode(header) != 'FORM') ||
         ((getFourCharCode(header + 8) != 'AIFF') && (getFourCharCode(header + 8) != 'AIFC')))
         return false;
+    // A writer stopped before patching its sizes leaves 'FORM' and 'SSND' at 0 with the audio behind them.
     UInt64 formSize = getBigEndian32(header + 4);
-    if (formSize > bytes.getSize() - 8)
-        bytes.noteRepairedSize('FORM', formSize, bytes.getSize() - 8);
-    UInt64 left = std::min<UInt64>(bytes.getSize() - 12, (formSize >= 4) ? formSize - 4 : 0);
+    UInt64 usedSize = ((formSize == 0) || (formSize > bytes.getSize() - 8)) ? bytes.getSize() - 8 : formSize;
+    if (usedSize != formSize)
+        bytes.noteRepairedSize('FORM', formSize, usedSize);
+    UInt64 left = (usedSize >= 4) ? usedSize - 4 : 0;
     CChunkWalker walker(bytes, kIFFChunkLayout, 12, 12 + left, "AIFF Media File", CString::EOSTypeForm::kQuoted);
+    walker.setSizeUsedProc([](UInt32 code, UInt64 size, UInt64 available) {
+        return ((code == 'SSND') && (size == 0)) ? available : std::min(size, available);
+    });
     SAIFFChunks chunks(kChunks, 'SSND', sTakeSoundData, parse, isOpening);
     return walker.walk(chunks);
 }
@@ -589,6 +594,16 @@ SBytes sMakeTagChunk(CAIFFMediaFile& file)
     return kIFFChunkLayout.makeChunk('ID3 ', SBytes(bytes, bytes + tag.getSize()));
 }
 
+// The order the channels are written in: the track's own arrangement, into which the pipeline puts them, else (a
+// bare count, which nothing reorders into) the attached asset's for as many channels; 0 for none known.
+UInt16 sGetFedChannelMap(const CAudioTrackMediaInfo& track, CMediaAsset* asset)
+{
+    if (track.getChannels() > 0xFF)
+        return track.getChannels();
+    bool isAssetOrder = (asset != nullptr) && (track.getChannelCount() == asset->getAudioChannelCount(-1));
+    return isAssetOrder ? asset->getAudioChannelMap(-1) : 0;
+}
+
 // A 32-bit field patched, the file left where it stood.
 SError sPatchField(CFileX& file, UInt64 position, UInt32 value)
 {
@@ -618,12 +633,9 @@ SError CAIFFMediaFile::prepareForWrite()
         append('FVER', Host::SPayloadBuilder(kBigEndian).u32(kAIFCVersion1).mBytes);
     internals.mCommonPosition = header.size();
     append('COMM', sMakeCommonBody(track, isAIFC));
-    CMediaAsset* asset = getMediaAsset();
-    if ((asset != nullptr) && (track.getChannelCount() == asset->getAudioChannelCount(-1))) {
-        SBytes layout = sMakeChannelLayout(asset->getAudioChannelMap(-1));
-        if (!layout.empty())
-            append('CHAN', layout);
-    }
+    SBytes layout = sMakeChannelLayout(sGetFedChannelMap(track, getMediaAsset()));
+    if (!layout.empty())
+        append('CHAN', layout);
     internals.mSoundDataPosition = header.size();
     // Size, offset and block size are patched or stay 0.
     SBytes soundData = Host::SPayloadBuilder(kBigEndian).fourCharCode('SSND').zeros(12).mBytes;

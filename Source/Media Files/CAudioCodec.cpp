@@ -14,7 +14,7 @@ struct CAudioCodecInternals {
     TOptional<SAudioCodecEncodeCallbacks> mEncodeCallbacks;
     // Seconds until the first encode makes it a sample count at the track's rate.
     CTimeInfo mEncodedDuration;
-    UInt32 mFramesToDrop = 0;
+    TOptional<UInt32> mFramesToDrop;
 };
 
 namespace {
@@ -117,10 +117,10 @@ void CAudioCodec::setDecodeCallbacks(const SAudioCodecDecodeCallbacks& callbacks
 
 void CAudioCodec::setFramesToDrop(UInt32 frames)
 {
-    mInternals->mFramesToDrop = frames;
+    mInternals->mFramesToDrop.setValue(frames);
 }
 
-UInt32 CAudioCodec::getFramesToDrop() const
+TOptional<UInt32> CAudioCodec::getFramesToDrop() const
 {
     return mInternals->mFramesToDrop;
 }

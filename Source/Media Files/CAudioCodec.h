@@ -100,10 +100,10 @@ public:
     // Each keeps a copy, replacing an earlier one.
     void setDecodeCallbacks(const SAudioCodecDecodeCallbacks& callbacks);
     void setEncodeCallbacks(const SAudioCodecEncodeCallbacks& callbacks);
-    // Frames before the track's first that the file states (an edit list's media time): a decoder drops them in
-    // place of its own delay. 0 leaves the decoder's own.
+    // Frames before the track's first that the file states (an edit list's media time, 0 when it states none): a
+    // decoder drops them in place of its own delay. Without them the decoder keeps its own.
     void setFramesToDrop(UInt32 frames);
-    UInt32 getFramesToDrop() const;
+    TOptional<UInt32> getFramesToDrop() const;
     void setEncodingAudioTrackMediaInfo(const CAudioTrackMediaInfo& info);
     // The PCM format exchanged with the codec: the chosen decoded form, or the encoder's input form.
     const CAudioTrackMediaInfo& getAudioTrackMediaInfo() const;

@@ -9,6 +9,7 @@
 #include "CLogServices.h"
 #include "CMediaFile.h"
 #include "CMediaFileRegistry.h"
+#include "CSplitAudioFileRegistry.h"
 #include "CVideoTrackMediaInfo.h"
 
 #include <algorithm>
@@ -70,15 +71,20 @@ struct CFileWriterOutputUnitInternals {
 };
 
 struct CSplitFileWriterOutputUnitInternals {
-    CSplitFileWriterOutputUnitInternals(CFileMediaInfo* fileMediaInfo, CFileWriterFileInfos* outputs) :
-        mFileMediaInfo(fileMediaInfo), mOutputs(outputs)
+    CSplitFileWriterOutputUnitInternals(const CFileMediaInfo& fileMediaInfo, CFileWriterFileInfos* outputs) :
+        mOutputs(outputs)
     {
+        mFileMediaInfo = fileMediaInfo;
+        CAudioTrackMediaInfo* track = mFileMediaInfo.getAudioTrackMediaInfoAtIndex(0);
+        track->setInterleaved(false);
+        track->setChannels(1);
     }
     ~CSplitFileWriterOutputUnitInternals() { delete mBuffers; }
 
     CAudioDataArray* mBuffers = nullptr;
     CAudioTrackMediaInfo mFormat{nullptr};
-    CFileMediaInfo* mFileMediaInfo;
+    // Of each output, one channel: the caller's info keeps the channels the pipeline is planned for.
+    CFileMediaInfo mFileMediaInfo{nullptr};
     CString mFinderComment;
     CFileWriterFileInfos* mOutputs;
 };
@@ -221,11 +227,8 @@ SError CFileWriterOutputUnit::complete()
 
 CSplitFileWriterOutputUnit::CSplitFileWriterOutputUnit(CFileMediaInfo* fileMediaInfo,
                                                        CFileWriterFileInfos* outputs) :
-    CAudioOutputUnitMPU(1), mInternals(new CSplitFileWriterOutputUnitInternals(fileMediaInfo, outputs))
+    CAudioOutputUnitMPU(1), mInternals(new CSplitFileWriterOutputUnitInternals(*fileMediaInfo, outputs))
 {
-    CAudioTrackMediaInfo* track = fileMediaInfo->getAudioTrackMediaInfoAtIndex(0);
-    track->setInterleaved(false);
-    track->setChannels(1);
 }
 
 CSplitFileWriterOutputUnit::~CSplitFileWriterOutputUnit()
@@ -237,9 +240,9 @@ SError CSplitFileWriterOutputUnit::setup(const CString& finderComment, CMediaAss
                                          const CMetadataValueProvider& metadata, UInt32 writeOptions)
 {
     CMediaFileWriteInfo* writeInfo = nullptr;
-    SError error = sGetWriteInfo(*mInternals->mFileMediaInfo, "CSplitFileWriterOutputUnit", writeInfo);
+    SError error = sGetWriteInfo(mInternals->mFileMediaInfo, "CSplitFileWriterOutputUnit", writeInfo);
     if (error == kNoError)
-        error = mInternals->mOutputs->createMediaFiles(writeInfo, mInternals->mFileMediaInfo, asset, metadata,
+        error = mInternals->mOutputs->createMediaFiles(writeInfo, &mInternals->mFileMediaInfo, asset, metadata,
                                                        writeOptions);
     if (error == kNoError)
         mInternals->mFinderComment = finderComment;
@@ -252,8 +255,11 @@ TPtrArray<CAudioTrackMediaInfo*> CSplitFileWriterOutputUnit::getAudioTrackInForm
     TPtrArray<CAudioTrackMediaInfo*> offered = mInternals->mOutputs->getAudioTrackInFormats(0);
     if ((outputCount == 0) || offered.isEmpty())
         return TPtrArray<CAudioTrackMediaInfo*>();
+    // The outputs are named by the default set of their count: the channels are taken in its order.
+    const CSplitAudioFileExtensionSet* set = CSplitAudioFileRegistry::getDefaultExtensionSet((UInt16) outputCount);
     mInternals->mFormat = *offered[0];
-    mInternals->mFormat.setChannels((UInt16) outputCount);
+    mInternals->mFormat.setChannels((set != nullptr) ? CSplitAudioFileRegistry::getChannelMap(*set) :
+                                                       (UInt16) outputCount);
     mInternals->mFormat.setInterleaved(false);
 
     return TPtrArray<CAudioTrackMediaInfo*>(&mInternals->mFormat);

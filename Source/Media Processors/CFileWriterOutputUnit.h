@@ -52,7 +52,8 @@ private:
 
 class CSplitFileWriterOutputUnit : public CAudioOutputUnitMPU {
 public:
-    // Makes the file info's first audio track mono and not interleaved, as each output takes one channel.
+    // Each output takes one channel: its files are made from a copy of the file info whose first audio track is
+    // mono and not interleaved.
     CSplitFileWriterOutputUnit(CFileMediaInfo* fileMediaInfo, CFileWriterFileInfos* outputs);
     ~CSplitFileWriterOutputUnit() override;
 

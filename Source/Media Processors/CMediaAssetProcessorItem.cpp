@@ -5,7 +5,6 @@
 #include "CAudioPlugin.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CCDManager.h"
-#include "CChannelRemapperAudioMPU.h"
 #include "CDitheringAudioMPU.h"
 #include "CFadesAudioMPU.h"
 #include "CLogServices.h"
@@ -134,28 +133,15 @@ SError sPrependMixer(SChain& chain, CMediaAsset& asset, UInt16& inputChannels)
 
 // The order the writer takes: its own where it fixes one (as Vorbis, FLAC and WAVE do for six channels), else the
 // settings'.
-UInt16 sGetWriterChannelMap(CMPU& writer, UInt16 settingsMap)
-{
-    TPtrArray<CAudioTrackMediaInfo*> formats = writer.getAudioTrackInFormats(0);
-    UInt16 offered = formats.isEmpty() ? 0 : formats[0]->getChannels();
-    return (CChannelRemapperAudioMPU::sGetSpeakerBuffers(offered) != nullptr) ? offered : settingsMap;
-}
-
 // The mixer, else the remapper between the asset's channel order and the writer's.
 SError sPrependChannelUnit(SChain& chain, CMediaAsset& asset, CMPU& writer, UInt16 settingsMap,
                            UInt16& inputChannels)
 {
     if (sIsMixNeeded(chain, asset))
         return sPrependMixer(chain, asset, inputChannels);
-    UInt16 assetMap = asset.getAudioChannelMap(-1);
-    UInt16 writerMap = sGetWriterChannelMap(writer, settingsMap);
-    if (CChannelRemapperAudioMPU::sGetSpeakerBuffers(writerMap) != nullptr)
-        assetMap = CChannelRemapperAudioMPU::sResolveUnorderedSix(assetMap);
-    if (!CChannelRemapperAudioMPU::sIsRemapNeeded(assetMap, writerMap))
-        return kNoError;
-    auto* remapper = new CChannelRemapperAudioMPU;
-    remapper->setChannelMaps(assetMap, writerMap);
-    return sPrepend(chain, remapper, chain.mBits);
+    CMPU* remapper = CProcessingServices::createChannelRemapperAudioMPU(asset.getAudioChannelMap(-1), writer,
+                                                                         settingsMap);
+    return (remapper != nullptr) ? sPrepend(chain, remapper, chain.mBits) : kNoError;
 }
 
 // A CD track's item lasts its index on the disc.
@@ -286,10 +272,7 @@ SError CMediaAssetProcessorItem::buildProcessPipeline(const CMediaAssetProcessSe
     CMediaAssetProcessorAsset& record = *mAsset;
     CMediaAsset& asset = *record.mAsset;
     CString comment = sGetFinderComment(settings, record);
-    CString failedName;
-    SError error = mOutputs.deleteExistingFiles(failedName);
-    if (error != kNoError)
-        return error;
+    SError error = kNoError;
     CLogServices::logMessage(CString("Media Asset Processor - Setting up Process Pipeline(s) for: ") +
                              asset.getFilenamesAsString());
 

@@ -4,6 +4,7 @@
 #include "CAudioPlugin.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CAutoExtenderAudioMPUs.h"
+#include "CChannelRemapperAudioMPU.h"
 #include "CConverterAudioMPU.h"
 #include "CErrorRegistry.h"
 #include "CFileMediaInfo.h"
@@ -324,6 +325,22 @@ COutputUnitMPU* CProcessingServices::createFileWriterOutputUnit(CFileMediaInfo* 
         return writer;
     delete writer;
     return nullptr;
+}
+
+CMPU* CProcessingServices::createChannelRemapperAudioMPU(UInt16 sourceChannels, CMPU& writer,
+                                                         UInt16 settingsChannels)
+{
+    TPtrArray<CAudioTrackMediaInfo*> formats = writer.getAudioTrackInFormats(0);
+    UInt16 offered = formats.isEmpty() ? 0 : formats[0]->getChannels();
+    UInt16 writerChannels =
+            (CChannelRemapperAudioMPU::sGetSpeakerBuffers(offered) != nullptr) ? offered : settingsChannels;
+    if (CChannelRemapperAudioMPU::sGetSpeakerBuffers(writerChannels) != nullptr)
+        sourceChannels = CChannelRemapperAudioMPU::sResolveUnorderedSix(sourceChannels);
+    if (!CChannelRemapperAudioMPU::sIsRemapNeeded(sourceChannels, writerChannels))
+        return nullptr;
+    auto* remapper = new CChannelRemapperAudioMPU;
+    remapper->setChannelMaps(sourceChannels, writerChannels);
+    return remapper;
 }
 
 UInt8 CProcessingServices::calculateProcessingBits(const CMultiFileMediaInfo& source, UInt32 sourceTrack,

@@ -55,6 +55,10 @@ public:
                                                       const CString& finderComment, CMediaAsset* asset,
                                                       const CMetadataValueProvider& metadata, UInt32 writeOptions,
                                                       SError& error);
+    // The unit that feeds the writer the channel order it takes from audio in the source's order: the writer's
+    // own where it fixes a 5.1 order (a split-file writer names each file by its channel), else the settings'.
+    // Six channels of no stated order count as WAVE's. Null when the orders agree; the caller links it.
+    static CMPU* createChannelRemapperAudioMPU(UInt16 sourceChannels, CMPU& writer, UInt16 settingsChannels);
     // The plug-in chain ahead of the destination, built from the end: [tail extender] <- one plug-in unit per
     // plug-in that can process <- [head extender]; head receives its first unit, or the destination when nothing
     // was made. In mode 0 the tail extends by the longest of the plug-ins' tails. The destination rate applies to

@@ -39,15 +39,42 @@ void sDecodeFirstTrack(const uint8_t* data, size_t size)
     sDecodeBlocks(*decoder);
 }
 
-// AAC with a title, and Apple Lossless with an artist, as ffmpeg writes them.
+// The bytes with the size of their last top-level atom 0, which runs it to the end of the file.
+std::string sLastAtomToEnd(std::string bytes)
+{
+    size_t last = std::string::npos;
+    for (size_t offset = 0; offset + 8 <= bytes.size();) {
+        UInt32 size = 0;
+        for (size_t index = 0; index < 4; index++)
+            size = (size << 8) | (UInt8) bytes[offset + index];
+        if (size < 8)
+            break;
+        last = offset;
+        offset += size;
+    }
+    if (last != std::string::npos)
+        std::fill_n(bytes.begin() + (std::ptrdiff_t) last, 4, '\0');
+    return bytes;
+}
+
+// AAC with a title, and Apple Lossless with an artist, as ffmpeg writes them; AAC without an edit list, and with
+// its movie first and its media data running to the end of the file.
 std::vector<std::string> sSeeds(const SFuzzSeedFolder& seeds)
 {
     std::string tone = seeds.path("tone.wav");
+    std::vector<std::string> aac = {"ffmpeg", "-v", "quiet", "-y", "-i", tone, "-c:a", "aac", "-b:a", "64k"};
+    auto makeAAC = [&](const std::vector<std::string>& options, const std::string& name) {
+        std::vector<std::string> arguments = aac;
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(seeds.path(name));
+        return seeds.make(arguments, name);
+    };
     return SFuzzSeedFolder::sMade({
-            seeds.make({"ffmpeg", "-v", "quiet", "-y", "-i", tone, "-c:a", "aac", "-b:a", "64k", "-metadata",
-                        "title=Tone", seeds.path("aac.m4a")}, "aac.m4a"),
+            makeAAC({"-metadata", "title=Tone"}, "aac.m4a"),
             seeds.make({"ffmpeg", "-v", "quiet", "-y", "-i", tone, "-t", "0.05", "-c:a", "alac", "-metadata",
                         "artist=Sonarium", seeds.path("alac.m4a")}, "alac.m4a"),
+            makeAAC({"-use_editlist", "0"}, "aac without edit list.m4a"),
+            sLastAtomToEnd(makeAAC({"-movflags", "+faststart"}, "aac movie first.m4a")),
     });
 }
 

@@ -90,7 +90,7 @@ SBytes sWrite(const SWriteJob& job, const SBytes& samples, const char* name = "a
         asset.addFileMediaInfo(fileInfo);
     }
     writer->setMediaAsset(&asset, job.mMetadata, job.mWriteOptions);
-    UInt32 frameSize = job.mChannels * job.mBits / 8;
+    UInt32 frameSize = (job.mChannels & 0xFF) * job.mBits / 8;
     SBytes copy = samples;
     CAudioData block(copy.data(), (UInt32) copy.size(), (UInt32) copy.size(), (UInt32) copy.size() / frameSize,
                      (UInt32) copy.size() / frameSize);
@@ -250,6 +250,36 @@ TEST(CAIFFMediaFileTests, SizesPastTheEndAreCutWithOneWarningEach)
     }
 }
 
+// A writer stopped before its sizes were patched leaves 'SSND' (and maybe 'FORM' and the frame count) at 0.
+TEST(CAIFFMediaFileTests, ASoundDataSizeOfZeroRunsToTheEndOfTheForm)
+{
+    struct SCase {
+        const char* mName;
+        UInt32 mFormSize;
+        UInt32 mCommonFrames;
+        UInt32 mStrayBytes;
+    };
+    for (const SCase& testCase : {SCase{"form size kept", 0xFFFFFFFF, 4, 0}, SCase{"form size 0", 0, 4, 0},
+                                  SCase{"no frame count", 0, 0, 0}, SCase{"a frame cut short", 0, 0, 2}}) {
+        SBytes samples = sStereoSamples(4);
+        samples.insert(samples.end(), testCase.mStrayBytes, 0x55);
+        SBytes soundData = sChunk('SSND', sSoundData(samples), 0);
+        soundData.resize(8 + 8 + samples.size());
+        SBytes bytes = sForm('AIFF', {sChunk('COMM', sCommon(2, testCase.mCommonFrames, 16, 16398, 44100)), soundData});
+        if (testCase.mFormSize != 0xFFFFFFFF)
+            for (UInt32 index = 0; index < 4; index++)
+                bytes[4 + index] = (UInt8) (testCase.mFormSize >> (24 - (8 * index)));
+        SIdentified identified = sIdentify(bytes);
+        ASSERT_TRUE(identified.mIsIdentified) << testCase.mName;
+        EXPECT_EQ(sTrack(identified).getDuration().getSampleCount(), 4u) << testCase.mName;
+        std::unique_ptr<CMediaFile> reader(
+                CMediaFileRegistry::createReadMediaFile(sAIFFTestFile("aiff test.aif"), *identified.mInfo));
+        ASSERT_NE(reader, nullptr) << testCase.mName;
+        ASSERT_EQ(reader->prepareForRead(), kNoError) << testCase.mName;
+        EXPECT_EQ(sReadAllAudio(*reader), sStereoSamples(4)) << testCase.mName;
+    }
+}
+
 // MARK: Writing
 
 TEST(CAIFFMediaFileTests, SixteenBitStereoIsAPlainAIFFByteForByte)
@@ -343,6 +373,19 @@ TEST(CAIFFMediaFileTests, ReadLayoutTagsGiveTheirCodes)
         SIdentified identified = sIdentify(sPlainAIFF({sChunk('CHAN', layout)}));
         ASSERT_TRUE(identified.mIsIdentified);
         EXPECT_EQ(sTrack(identified).getChannels(), channels) << tag;
+    }
+}
+
+// The pipeline feeds the track's order, which need not be the asset's.
+TEST(CAIFFMediaFileTests, TheLayoutIsTheTracksOrderBeforeTheAssets)
+{
+    for (UInt16 trackMap : {UInt16(0x0306), UInt16(0x0406), UInt16(0x0106)}) {
+        SWriteJob job;
+        job.mChannels = trackMap;
+        job.mAssetChannelMap = 0x0206;
+        SIdentified identified = sIdentify(sWrite(job, SBytes(6 * 2 * 2, 0)));
+        ASSERT_TRUE(identified.mIsIdentified) << trackMap;
+        EXPECT_EQ(sTrack(identified).getChannels(), trackMap);
     }
 }
 

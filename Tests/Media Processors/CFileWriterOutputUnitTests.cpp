@@ -180,11 +180,12 @@ TEST(CFileWriterOutputUnitTests, ASplitWriterWritesEachChannelToItsOwnFile)
     outputs.addSplitFileWriterFileInfos(*CSplitAudioFileRegistry::getDefaultExtensionSet(6), 1, CString("Out"),
                                         extensions);
     auto writer = std::make_unique<CSplitFileWriterOutputUnit>(info.get(), &outputs);
-    EXPECT_EQ(info->getAudioTrackMediaInfoAtIndex(0)->getChannels(), 1);
+    // The caller's info keeps its channels, by which a pipeline is planned; the writer takes the set's order.
+    EXPECT_EQ(info->getAudioTrackMediaInfoAtIndex(0)->getChannels(), 0x0306);
     ASSERT_EQ(writer->setup(CString(), nullptr, *info, 0), kNoError);
     TPtrArray<CAudioTrackMediaInfo*> formats = writer->getAudioTrackInFormats(0);
     ASSERT_EQ(formats.getCount(), 1u);
-    EXPECT_EQ(formats[0]->getChannels(), 6);
+    EXPECT_EQ(formats[0]->getChannels(), 0x0306);
     EXPECT_FALSE(formats[0]->isInterleaved());
     sWire(*writer, 0, reader, 0);
     SLogRecorder recorder;

@@ -493,6 +493,60 @@ TEST(CMP4MediaFilePipelineTests, TheEditListSaysWhichFramesTheDecoderDrops)
     EXPECT_EQ(sBestLag(pcm, decoded), -1024);
 }
 
+// Frames and samples as ffprobe counts and ffmpeg decodes them: priming is dropped only where an edit list says so,
+// and a last 'mdat' of size 0 runs to the end of the file.
+TEST(CMP4MediaFilePipelineTests, AACOfFFmpegReadsAsFFprobeCountsAndFFmpegDecodes)
+{
+    if (!sHasWitnesses() || !SFixtures::sHasProgram("sox"))
+        GTEST_SKIP() << "ffmpeg or sox is not installed";
+    SPipelineLibrary library;
+    ASSERT_TRUE(sMakeSource(library));
+    const struct {
+        const char* mName;
+        std::vector<std::string> mOptions;
+        bool mIsMediaDataToEnd;
+    } kCases[] = {
+            {"no edit list", {"-use_editlist", "0"}, false},
+            {"edit list", {"-use_editlist", "1"}, false},
+            {"no edit list, media data to the end", {"-use_editlist", "0", "-movflags", "+faststart"}, true},
+            {"edit list, media data to the end", {"-use_editlist", "1", "-movflags", "+faststart"}, true},
+    };
+    for (const auto& entry : kCases) {
+        std::string path = library.getPath("theirs.m4a");
+        std::vector<std::string> arguments = {"ffmpeg", "-v", "error", "-y", "-i", library.getPath("source.wav"),
+                                              "-c:a", "aac", "-b:a", "128k"};
+        arguments.insert(arguments.end(), entry.mOptions.begin(), entry.mOptions.end());
+        arguments.push_back(path);
+        std::string output;
+        ASSERT_EQ(SFixtures::sRunWitness(arguments, output), 0) << output;
+        UInt64 frames = sProbedFrames(path);
+        ASSERT_GE(frames, 145530u) << entry.mName;
+        std::vector<Float32> theirs = sFloatsOf16(sFFmpegDecode(path, 16));
+        ASSERT_GE(theirs.size(), (size_t) frames * 2) << entry.mName;
+        if (entry.mIsMediaDataToEnd) {
+            SBytes bytes = SFixtures::sReadBytes(library.getFile("theirs.m4a"));
+            std::vector<size_t> mdat = sTopLevelAtoms(bytes, 'mdat');
+            ASSERT_EQ(mdat.size(), 1u) << entry.mName;
+            ASSERT_EQ(mdat[0] + SMP4Fixtures::sGet(bytes, mdat[0], 4), bytes.size()) << entry.mName;
+            std::fill_n(bytes.begin() + (std::ptrdiff_t) mdat[0], 4, 0);
+            SFixtures::sWriteBytes(library.getFile("theirs.m4a"), bytes);
+        }
+
+        SFixtures::SIdentified identified = SFixtures::sIdentify(library.getFile("theirs.m4a"));
+        ASSERT_TRUE(identified.mIsIdentified) << entry.mName;
+        EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), frames) << entry.mName;
+        std::vector<Float32> ours = sFloats(SFixtures::sReadFile(library.getFile("theirs.m4a")));
+        ASSERT_EQ(ours.size(), (size_t) frames * 2) << entry.mName;
+        // ffmpeg's 16 bits round and clip what the decoder gives.
+        size_t differing = 0;
+        for (size_t index = 0; index < ours.size(); index++) {
+            Float32 clipped = std::clamp(ours[index], -1.0f, 32767.0f / 32768.0f);
+            differing += (std::fabs(clipped - theirs[index]) > 1.0f / 32768.0f) ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u) << entry.mName;
+    }
+}
+
 // MARK: Movies of fragments
 
 // Each as ffprobe counts it and as the same encoding reads unfragmented (AAC without an edit list, which a movie

@@ -17,6 +17,7 @@
 #include "SLeakCheckPause.h"
 #include "SPipelineFixtures.h"
 #include "SLogRecorder.h"
+#include "SSurroundTones.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -701,46 +703,7 @@ TEST(CMediaAssetProcessorTests, RegistryTextsLandDirectlyInTheFolder)
 
 namespace {
 
-// The tones of the 5.1 fixture by ffmpeg's speaker names, in the order sox writes them (the WAVE mask's).
-struct SSpeakerTone {
-    const char* mName;
-    Float64 mFrequency;
-};
-// A surround is a back speaker to ffmpeg in a WAVE's 5.1 and a side one in a FLAC's; the one missing gives nothing.
-constexpr SSpeakerTone kSpeakerTones[] = {{"FL", 200.0}, {"FR", 300.0},    {"FC", 400.0},
-                                          {"LFE", 500.0}, {"BL+SL", 600.0}, {"BR+SR", 700.0}};
-const std::vector<std::string> kSixTones = {"-r", "48000", "-c", "6", "-b", "16", "synth", "1", "sine", "200",
-                                            "sine", "300", "sine", "400", "sine", "500", "sine", "600", "sine", "700"};
-
-// ffmpeg's decoding of one speaker of the file as 32-bit float samples; empty when ffmpeg fails.
-std::vector<Float32> sWitnessSpeaker(const std::string& path, const std::string& speaker)
-{
-    std::string bytes;
-    if (sRunProgram({"ffmpeg", "-v", "error", "-i", path, "-af", "pan=mono|c0=" + speaker, "-f", "f32le", "-"},
-                    &bytes) != 0)
-        return {};
-    std::vector<Float32> samples(bytes.size() / 4);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
-    return samples;
-}
-
-// The amplitude of the frequency's sine (Goertzel) from 0.1 s to 0.9 s at 48 kHz, where every tone has whole
-// cycles and a coder's delay does not reach.
-Float64 sToneLevel(const std::vector<Float32>& samples, Float64 frequency)
-{
-    constexpr size_t kStart = 4800, kCount = 38400;
-    if (samples.size() < kStart + kCount)
-        return 0.0;
-    Float64 coefficient = 2.0 * std::cos(2.0 * M_PI * frequency / 48000.0);
-    Float64 previous = 0.0, beforePrevious = 0.0;
-    for (size_t index = kStart; index < kStart + kCount; index++) {
-        Float64 current = samples[index] + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = current;
-    }
-    Float64 power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
-    return 2.0 * std::sqrt(std::max(power, 0.0)) / (Float64) kCount;
-}
+using namespace SurroundTones;
 
 Float64 sDecibels(Float64 level, Float64 reference)
 {
@@ -834,11 +797,6 @@ const SSurroundFormat& sExtensibleWAVEFormat()
     return kSurroundFormats[std::size(kSurroundFormats) - 1];
 }
 
-bool sHasSurroundWitnesses()
-{
-    return sHasProgram("sox") && sHasProgram("ffmpeg");
-}
-
 } // namespace
 
 TEST(CMediaAssetProcessorTests, FiveOneKeepsEachSpeakerInEveryFormatAndReadsBack)
@@ -901,6 +859,69 @@ TEST(CMediaAssetProcessorTests, FiveOneFilesOfOthersKeepEachSpeaker)
                 EXPECT_EQ(sWAVEChannelMask(ours), 0x3Fu) << label;
             }
             sExpectTonesInPlace(ours, source.mIsLossless && format.mIsLossless, label);
+        }
+    }
+}
+
+namespace {
+
+std::string sProbed(const std::string& path, const char* entry)
+{
+    std::string output;
+    sRunProgram({"ffprobe", "-v", "error", "-show_entries", entry, "-of", "default=noprint_wrappers=1:nokey=1", path},
+                &output);
+    return output.substr(0, output.find('\n'));
+}
+
+} // namespace
+
+// An AIFF labels its channels in the order it is fed, whatever order the settings choose: the file read back by us
+// and by ffmpeg has each tone at its speaker.
+TEST(CMediaAssetProcessorTests, FiveOneAsAIFFIsLabelledInTheOrderItHolds)
+{
+    if (!sHasSurroundWitnesses() || !sHasProgram("ffprobe"))
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
+    for (UInt16 settingsMap : {UInt16(0), UInt16(0x0306), UInt16(0x0406)}) {
+        std::string label = "settings " + std::to_string(settingsMap);
+        SProcessorRun run(kSixTones, SOutputFormat{'AIFF', 'NONE', 16, settingsMap, 48000.0f});
+        ASSERT_TRUE(run.isReady());
+        ASSERT_EQ(run.mAsset->getAudioChannelMap(-1), 0x0106);
+        std::string ours = sRunItem(run);
+        ASSERT_FALSE(ours.empty()) << label;
+        EXPECT_EQ(sProbed(ours, "stream=channels"), "6") << label;
+        // ffprobe names every 5.1 layout tag so, without an order.
+        EXPECT_EQ(sProbed(ours, "stream=channel_layout"), "5.1(side)") << label;
+        if (settingsMap == 0)
+            sExpectTonesInPlace(ours, true, "ours as AIFF, " + label);
+
+        std::string kept = "ours " + std::to_string(settingsMap) + ".aif";
+        ASSERT_EQ(std::rename(ours.c_str(), run.mLibrary.getPath(kept).c_str()), 0);
+        sPrepare(run, kept, sExtensibleWAVEFormat());
+        ASSERT_NE(run.mAsset, nullptr) << label;
+        ASSERT_EQ(run.mAsset->getAudioChannelMap(-1), (settingsMap == 0) ? 0x0106 : settingsMap) << label;
+        std::string back = sRunItem(run);
+        ASSERT_FALSE(back.empty()) << label;
+        sExpectTonesInPlace(back, true, "ours as AIFF read back, " + label);
+    }
+}
+
+// Each mono file holds the speaker its name gives.
+TEST(CMediaAssetProcessorTests, FiveOneSplitsIntoFilesThatHoldTheirNamesSpeakers)
+{
+    if (!sHasSurroundWitnesses() || !sHasProgram("ffprobe"))
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
+    for (UInt32 fileTypeID : {(UInt32) 'WAVE', (UInt32) 'AIFF'}) {
+        SProcessorRun run(kSixTones, SOutputFormat{fileTypeID, 'NONE', 16, 0, 48000.0f});
+        ASSERT_TRUE(run.isReady());
+        run.mSettings.mSplitAudioFileOption = 1;
+        ASSERT_FALSE(sRunItem(run).empty());
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(sText(run.mOutput.getPath())))
+            names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names.size(), 6u);
+        for (const std::string& name : names) {
+            EXPECT_EQ(sProbed(sText(run.mOutput.getPath()) + "/" + name, "stream=channels"), "1") << name;
+            sExpectSplitFileHoldsItsTone(sText(run.mOutput.getPath()), name);
         }
     }
 }

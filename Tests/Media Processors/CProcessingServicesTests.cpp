@@ -20,6 +20,7 @@
 #include "OpenDescriptors.h"
 #include "SMPUReadRequest.h"
 #include "SPipelineFixtures.h"
+#include "SSurroundTones.h"
 #include "TestMPUs.h"
 #include "SLogRecorder.h"
 
@@ -589,39 +590,33 @@ TEST(CProcessingServicesTests, ASourceErrorPassesTheConverterAndTearingDownLeave
     EXPECT_TRUE(library.getNames().empty());
 }
 
+// Each mono file holds the speaker its name gives; read back in the set's order, they make the source again.
 TEST(CProcessingServicesTests, SurroundSplitsIntoMonoFilesAndReadsBackThroughTheSplitReader)
 {
-    if (!sHasProgram("sox"))
-        GTEST_SKIP() << "sox is not installed";
+    if (!SurroundTones::sHasSurroundWitnesses())
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
     SPipelineLibrary library;
-    ASSERT_EQ(sRunProgram({"sox", "-n", "-b", "16", "-r", "48000", "-c", "6", library.getPath("surround.wav"),
-                           "synth", "1", "sine", "100", "sine", "200", "sine", "300", "sine", "400", "sine", "500",
-                           "sine", "600"}),
-              0);
+    ASSERT_TRUE(SurroundTones::sMakeSixTones(library.getPath("surround.wav")));
     CMediaAsset* asset = library.addAsset({"surround.wav"});
     ASSERT_NE(asset, nullptr);
     std::unique_ptr<CFileMediaInfo> info = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 6, 48000.0f});
     CFileWriterFileInfos outputs;
     outputs.setFolder(library.mFolder);
     TPtrArray<CString*> extensions(new CString("wav"), true);
-    outputs.addSplitFileWriterFileInfos(*CSplitAudioFileRegistry::getDefaultExtensionSet(6), 1, CString("Surround"),
-                                        extensions);
+    const CSplitAudioFileExtensionSet& set = *CSplitAudioFileRegistry::getDefaultExtensionSet(6);
+    outputs.addSplitFileWriterFileInfos(set, 1, CString("Surround"), extensions);
     ASSERT_EQ(sConvert(*asset, *info, outputs), kEndOfDataError);
 
     std::vector<std::string> names;
     for (UInt32 channel = 0; channel < 6; channel++) {
-        names.push_back(CSplitAudioFileRegistry::getExtensionAtIndex(
-                *CSplitAudioFileRegistry::getDefaultExtensionSet(6), channel).getCString().getBytes());
-        names.back() = "Surround." + names.back() + ".wav";
-        std::string theirs;
-        std::string ours;
-        sRunProgram({"sox", library.getPath("surround.wav"), "-t", "raw", "-", "remix", std::to_string(channel + 1)},
-                    &theirs);
-        sRunProgram({"sox", library.getPath(names.back()), "-t", "raw", "-"}, &ours);
-        EXPECT_TRUE(!ours.empty() && (ours == theirs)) << names.back();
+        CString extension = CSplitAudioFileRegistry::getExtensionAtIndex(set, channel);
+        names.push_back("Surround." + std::string(extension.getCString().getBytes()) + ".wav");
+        SurroundTones::sExpectSplitFileHoldsItsTone(library.getPath(""), names.back());
     }
     CMediaAsset* split = library.addAsset(names);
     ASSERT_NE(split, nullptr);
+    // As the importer labels a split asset.
+    split->setAudioChannelMap(0, CSplitAudioFileRegistry::getChannelMap(set));
     std::unique_ptr<CFileMediaInfo> joinedInfo = sMakeOutputInfo(SOutputFormat{'WAVE', 'NONE', 16, 6, 48000.0f});
     std::unique_ptr<CFileWriterFileInfos> joined = sMakeOutputs(library, "joined.wav");
     ASSERT_EQ(sConvert(*split, *joinedInfo, *joined), kEndOfDataError);

@@ -133,8 +133,8 @@ inline SError sStepToEnd(COutputUnitMPU& writer)
     return error;
 }
 
-// Reads the asset's audio track 0 into the outputs as the output info says, processing at the output's format;
-// 'OSSt' -39 when the files are complete. The pipeline goes with the writer.
+// Reads the asset's audio track 0 into the outputs as the output info says, processing at the output's format,
+// in the channel order the writer takes; 'OSSt' -39 when the files are complete. The pipeline goes with the writer.
 inline SError sConvert(CMediaAsset& asset, CFileMediaInfo& outputInfo, CFileWriterFileInfos& outputs,
                        UInt32 writeOptions = 0)
 {
@@ -144,8 +144,19 @@ inline SError sConvert(CMediaAsset& asset, CFileMediaInfo& outputInfo, CFileWrit
     if (writer == nullptr)
         return error;
     const CAudioTrackMediaInfo& track = *outputInfo.getAudioTrackMediaInfoAtIndex(0);
+    CMPU* front = writer.get();
+    if (CMPU* remapper = CProcessingServices::createChannelRemapperAudioMPU(asset.getAudioChannelMap(-1), *front,
+                                                                            track.getChannels())) {
+        error = CProcessingServices::connectAudioMPUs(remapper, 0, front, 0, track.getBitDepth(),
+                                                      track.getChannels(), track.getSampleRate(false), 0.0f, 0.0f);
+        if (error != kNoError) {
+            delete remapper;
+            return error;
+        }
+        front = remapper;
+    }
     error = CProcessingServices::createFileReaderInputUnit(
-            &asset, 0, writer.get(), 0, track.getBitDepth(), track.getChannels(), track.getSampleRate(false), 0.0f,
+            &asset, 0, front, 0, track.getBitDepth(), track.getChannels(), track.getSampleRate(false), 0.0f,
             0.0f, 0, nullptr, 0, nullptr);
     return (error != kNoError) ? error : sStepToEnd(*writer);
 }

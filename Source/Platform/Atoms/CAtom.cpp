@@ -59,9 +59,11 @@ struct SAtomHeader {
     OSType mType;
 
     UInt64 getDataOffset() const { return mStart + mHeaderSize; }
-    bool isSizeValid() const { return mSize >= mHeaderSize; }
+    // Size 0 is how the published format marks the last atom, running to the end of its parent or the file.
+    bool isToEnd() const { return (mSize == 0) && (mHeaderSize == kHeaderSize); }
+    bool isSizeValid() const { return isToEnd() || (mSize >= mHeaderSize); }
     // The atom's end, cut to the limit without overflowing on huge sizes.
-    UInt64 getEnd(UInt64 limit) const { return (mSize > limit - mStart) ? limit : mStart + mSize; }
+    UInt64 getEnd(UInt64 limit) const { return (isToEnd() || (mSize > limit - mStart)) ? limit : mStart + mSize; }
 };
 
 SError sReadHeader(const CByteSource& source, UInt32 byteOrder, UInt64 start, SAtomHeader& header)
@@ -94,7 +96,7 @@ struct SAtomReadContext {
     UInt64 getEnd(const SAtomHeader& header, UInt64 limit) const
     {
         UInt64 end = header.getEnd(limit);
-        if ((mRepairs != nullptr) && (end - header.mStart != header.mSize))
+        if ((mRepairs != nullptr) && !header.isToEnd() && (end - header.mStart != header.mSize))
             mRepairs->push_back({header.mType, header.mStart, header.mSize, end - header.mStart});
 
         return end;
@@ -107,11 +109,9 @@ struct SAtomReadContext {
             SAtomHeader header;
             if ((sReadHeader(mSource, mByteOrder, start, header) != kNoError) || (header.getDataOffset() > end))
                 return;
-            // Size 0 is how the published format marks the last atom, running to the end of its parent.
-            bool isToEnd = (header.mSize == 0) && (header.mHeaderSize == kHeaderSize);
-            if (!isToEnd && !header.isSizeValid())
+            if (!header.isSizeValid())
                 return;
-            UInt64 childEnd = isToEnd ? end : getEnd(header, end);
+            UInt64 childEnd = getEnd(header, end);
             children.add(makeAtom(parentType, header, childEnd));
             start = childEnd;
         }

@@ -7,8 +7,8 @@
 // order; data bytes change order only through the swap procedure set on the atom.
 //
 // Files are untrusted: sizes are cut to the enclosing atom or the file (the tree keeps a record of each cut for its
-// reader to report), containers nest at most 32 levels deep, and a child of size 0 runs to the end of its
-// container, as the published format has it.
+// reader to report), containers nest at most 32 levels deep, and an atom of size 0 runs to the end of its
+// container or of the file, as the published format has it.
 
 #pragma once
 

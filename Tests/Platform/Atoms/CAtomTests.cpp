@@ -207,7 +207,6 @@ TEST(CAtomTests, FilesTooShortForAHeaderGiveAnEmptyTree)
 TEST(CAtomTests, TopLevelAtomsSmallerThanTheirHeaderAreRefusedKeepingEarlierAtoms)
 {
     struct { const char* mName; std::string mHeader; } cases[] = {
-        {"size 0", sHeader(0, 'mdat') + "data"},
         {"size 7", sHeader(7, 'mdat') + "data"},
         {"extended size 15", sHeader(1, 'mdat') + sBigEndian(15, 8) + "data"},
         {"extended size 0", sHeader(1, 'mdat') + sBigEndian(0, 8) + "data"},
@@ -219,6 +218,19 @@ TEST(CAtomTests, TopLevelAtomsSmallerThanTheirHeaderAreRefusedKeepingEarlierAtom
         ASSERT_EQ(tree.getAtomCount(), 1u) << test.mName;
         EXPECT_EQ(tree.getAtomAtIndex(0)->getType(), (OSType) 'ftyp') << test.mName;
     }
+}
+
+// The published format's mark of the last atom, as a writer that streams its media data leaves it.
+TEST(CAtomTests, ATopLevelAtomOfSizeZeroRunsToTheEndOfTheFileAndIsNoCut)
+{
+    SAtomFile file("CAtomToEnd", sAtom('ftyp', "isom") + sHeader(0, 'mdat') + std::string(10, 'x'));
+    CAtomTree tree;
+    EXPECT_EQ(tree.parse(&file.mFile, 0), kNoError);
+    ASSERT_EQ(tree.getAtomCount(), 2u);
+    EXPECT_EQ(tree.getAtomAtIndex(1)->getType(), (OSType) 'mdat');
+    EXPECT_EQ(tree.getAtomAtIndex(1)->getDataOffset(), 20u);
+    EXPECT_EQ(tree.getAtomAtIndex(1)->getDataSize(), 10u);
+    EXPECT_EQ(tree.getSizeRepairCount(), 0u);
 }
 
 TEST(CAtomTests, AtomsClaimingMoreThanTheFileAreCutAtItsEnd)
