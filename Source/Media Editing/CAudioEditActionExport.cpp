@@ -95,12 +95,13 @@ CString sReplacePromptKey(UInt32 count, bool anyLocked)
     return CString((count == 1) ? "fileAlreadyExists" : "filesAlreadyExist");
 }
 
-// The answer to the prompt: 2 replaces (the action's deletion step next), any other ends the action.
+// The answer to the prompt: 2 replaces (the action's check that the outputs can be replaced next), any other ends
+// the action.
 template <typename TInternals> void sReplaceAnswered(void* userData, UInt32 answer)
 {
     auto& internals = *static_cast<TInternals*>(userData);
     if (answer == 2)
-        internals.mAction->setStepProc(TInternals::sDeleteStep, CString::mEmpty, userData);
+        internals.mAction->setStepProc(TInternals::sReplaceableStep, CString::mEmpty, userData);
     else
         internals.mAction->finishWithFailure();
 }
@@ -137,8 +138,8 @@ struct CAudioEditActionExportInternals {
     static void sFormatSheetDone(void* userData, UInt32 answer);
     static SError sPreflightStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
                                  void* userData, UInt32& status);
-    static SError sDeleteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
-                              UInt32& status);
+    static SError sReplaceableStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
+                                   void* userData, UInt32& status);
     static SError sSetUpStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                              UInt32& status);
     static SError sWriteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
@@ -208,12 +209,14 @@ SError CAudioEditActionExportInternals::sPreflightStep(SAudioEditActionContext* 
     return kNoError;
 }
 
-SError CAudioEditActionExportInternals::sDeleteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo&,
-                                                    void* userData, UInt32&)
+// The existing files stay until the written ones take their places whole, so a failed or stopped export leaves
+// them; only what no file can replace (a folder) ends the export here.
+SError CAudioEditActionExportInternals::sReplaceableStep(SAudioEditActionContext* context,
+                                                         SAudioEditActionStepInfo&, void* userData, UInt32&)
 {
     auto& internals = *static_cast<CAudioEditActionExportInternals*>(userData);
     CString failedName;
-    SError error = internals.mOutputs.deleteExistingFiles(failedName);
+    SError error = internals.mOutputs.checkExistingFilesReplaceable(failedName);
     if (error != kNoError) {
         CAudioEditActionExportUI::showCantDeleteFileAlert(context->mUIInfo, failedName);
         return error;
@@ -319,8 +322,8 @@ struct CAudioEditActionExportRegionsInternals {
     static void sFormatSheetDone(void* userData, UInt32 answer);
     static SError sPreflightStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
                                  void* userData, UInt32& status);
-    static SError sDeleteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
-                              UInt32& status);
+    static SError sReplaceableStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo,
+                                   void* userData, UInt32& status);
     static SError sWriteStep(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo, void* userData,
                              UInt32& status);
 
@@ -431,13 +434,14 @@ SError CAudioEditActionExportRegionsInternals::sPreflightStep(SAudioEditActionCo
     return kNoError;
 }
 
-SError CAudioEditActionExportRegionsInternals::sDeleteStep(SAudioEditActionContext* context,
-                                                           SAudioEditActionStepInfo& stepInfo, void* userData, UInt32&)
+SError CAudioEditActionExportRegionsInternals::sReplaceableStep(SAudioEditActionContext* context,
+                                                                SAudioEditActionStepInfo& stepInfo, void* userData,
+                                                                UInt32&)
 {
     auto& internals = *static_cast<CAudioEditActionExportRegionsInternals*>(userData);
     for (const std::unique_ptr<SRegionExport>& regionInfo : internals.mRegionInfos) {
         CString failedName;
-        if (regionInfo->mOutputs->deleteExistingFiles(failedName) != kNoError) {
+        if (regionInfo->mOutputs->checkExistingFilesReplaceable(failedName) != kNoError) {
             CAudioEditActionExportUI::showCantDeleteFileAlert(context->mUIInfo, failedName);
             return kRefusedError;
         }

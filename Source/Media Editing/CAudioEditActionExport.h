@@ -3,7 +3,7 @@
 // chosen folder. Both hear the content's fades, write the asset's metadata through the settings' metadata source,
 // refuse to replace any of the edited asset's own files (links to them too) and ask before replacing other files.
 // A name read from the markup always names a file directly inside the chosen folder. Neither is undoable; files
-// already written stay when a later step fails.
+// already written stay when a later step fails; a file being replaced stays until its new one is whole.
 
 #pragma once
 

@@ -51,6 +51,8 @@ struct SFLACEncoderClientData {
     CFLACAudioCodec* mCodec;
     CTimeInfo* mTrackDuration = nullptr;
     UInt64 mBytesWritten = 0;
+    // The file's own failure (a full disk), which the library only knows as a failed callback.
+    SError mFileError = kNoError;
 };
 
 }
@@ -378,13 +380,19 @@ FLAC__StreamEncoderReadStatus sEncoderReadCallback(const FLAC__StreamEncoder* en
                                         FLAC__STREAM_ENCODER_READ_STATUS_ABORT;
 }
 
+SError sGetEncoderError(const SFLACEncoderClientData& client)
+{
+    return (client.mFileError != kNoError) ? client.mFileError : kEncoderWriteError;
+}
+
 FLAC__StreamEncoderWriteStatus sEncoderWriteCallback(const FLAC__StreamEncoder* encoder, const FLAC__byte buffer[],
                                                      size_t bytes, uint32_t samples, uint32_t currentFrame,
                                                      void* clientData)
 {
     SFLACEncoderClientData& client = sEncoderClient(clientData);
     CAudioData audioData(const_cast<FLAC__byte*>(buffer), (UInt32) bytes, (UInt32) bytes, 0, 0);
-    if (client.mCodec->write(audioData) != kNoError)
+    client.mFileError = client.mCodec->write(audioData);
+    if (client.mFileError != kNoError)
         return FLAC__STREAM_ENCODER_WRITE_STATUS_FATAL_ERROR;
 
     if (client.mTrackDuration != nullptr)
@@ -396,9 +404,11 @@ FLAC__StreamEncoderWriteStatus sEncoderWriteCallback(const FLAC__StreamEncoder* 
 FLAC__StreamEncoderSeekStatus sEncoderSeekCallback(const FLAC__StreamEncoder* encoder, FLAC__uint64 offset,
                                                    void* clientData)
 {
-    return (sEncoderClient(clientData).mCodec->seek(0, (SInt64) offset) == kNoError) ?
-                   FLAC__STREAM_ENCODER_SEEK_STATUS_OK :
-                   FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
+    // Moving a stream writes out what it buffers, so a full disk may show here first.
+    SFLACEncoderClientData& client = sEncoderClient(clientData);
+    client.mFileError = client.mCodec->seek(0, (SInt64) offset);
+    return (client.mFileError == kNoError) ? FLAC__STREAM_ENCODER_SEEK_STATUS_OK :
+                                             FLAC__STREAM_ENCODER_SEEK_STATUS_ERROR;
 }
 
 FLAC__StreamEncoderTellStatus sEncoderTellCallback(const FLAC__StreamEncoder* encoder, FLAC__uint64* offset,
@@ -642,7 +652,7 @@ SError CFLACAudioCodec::performEncode(const CAudioData& audioData, CTimeInfo& en
 
     sLogEncoderFailure(CString("FLAC__stream_encoder_process_interleaved() failed with ") +
                        CString((UInt32) FLAC__stream_encoder_get_state(internals.mEncoder)));
-    return kEncoderWriteError;
+    return sGetEncoderError(internals.mEncoderClientData);
 }
 
 SError CFLACAudioCodec::performFinishEncode(CTimeInfo& encodedDuration, CTimeInfo& trackDuration)
@@ -652,11 +662,12 @@ SError CFLACAudioCodec::performFinishEncode(CTimeInfo& encodedDuration, CTimeInf
         return kNoError;
 
     internals.mEncoderClientData.mTrackDuration = &trackDuration;
-    FLAC__stream_encoder_finish(internals.mEncoder);
+    // The last frame and the stream's header are written here.
+    bool isFinished = FLAC__stream_encoder_finish(internals.mEncoder);
     FLAC__stream_encoder_delete(internals.mEncoder);
     internals.mEncoder = nullptr;
     FLAC__metadata_object_delete(internals.mComments);
     internals.mComments = nullptr;
 
-    return kNoError;
+    return isFinished ? kNoError : sGetEncoderError(internals.mEncoderClientData);
 }

@@ -13,6 +13,7 @@
 #include "CVideoTrackMediaInfo.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -21,6 +22,15 @@ bool sIsPresent(const CFileX& file)
 {
     SFileXStatus status{};
     return file.getStatus(status) == kNoError;
+}
+
+// A link goes itself; unlocking would change what it names.
+SError sRemove(CFileX& file)
+{
+    SFileXStatus status{};
+    if ((file.getStatus(status) == kNoError) && (status.mKind != SFileXStatus::kKindLink))
+        (void) file.setLocked(false);
+    return file.remove();
 }
 
 // Appends the name to a list joined with ", ".
@@ -102,14 +112,25 @@ SError CFileWriterFileInfo::deleteExistingFiles()
     for (CFileX* file : mInternals->mFiles) {
         if (!sIsPresent(*file))
             continue;
-        // A link goes itself; unlocking would change what it names.
-        SFileXStatus status{};
-        if ((file->getStatus(status) == kNoError) && (status.mKind != SFileXStatus::kKindLink))
-            (void) file->setLocked(false);
-        if (SError error = file->remove(); error != kNoError)
+        if (SError error = sRemove(*file); error != kNoError)
             return error;
     }
     return kNoError;
+}
+
+SError CFileWriterFileInfo::checkExistingFilesReplaceable() const
+{
+    for (const CFileX* file : mInternals->mFiles) {
+        SFileXStatus status{};
+        if ((file->getStatus(status) == kNoError) && (status.mKind == SFileXStatus::kKindFolder))
+            return makePOSIXError(EISDIR);
+    }
+    return kNoError;
+}
+
+void CFileWriterFileInfo::discardStagedFile()
+{
+    mInternals->mStagedFile.discard();
 }
 
 bool CFileWriterFileInfo::isSameFile(const CFileX& other) const
@@ -214,6 +235,11 @@ SError CFileWriterFileInfo::completeWriting()
         return error;
     // The media file stands for its output from now on.
     static_cast<CFileX&>(*mInternals->mMediaFile) = finalFile;
+    // The old output under another of its names goes only now that the new one is whole.
+    for (CFileX* file : mInternals->mFiles)
+        if ((file != &finalFile) && sIsPresent(*file))
+            if (SError error = sRemove(*file); error != kNoError)
+                return error;
 
     return kNoError;
 }
@@ -321,6 +347,17 @@ SError CFileWriterFileInfos::deleteExistingFiles(CString& failedName)
 {
     for (CFileWriterFileInfo* info : mInternals->mInfos) {
         if (SError error = info->deleteExistingFiles(); error != kNoError) {
+            failedName = info->getFileName();
+            return error;
+        }
+    }
+    return kNoError;
+}
+
+SError CFileWriterFileInfos::checkExistingFilesReplaceable(CString& failedName) const
+{
+    for (const CFileWriterFileInfo* info : mInternals->mInfos) {
+        if (SError error = info->checkExistingFilesReplaceable(); error != kNoError) {
             failedName = info->getFileName();
             return error;
         }

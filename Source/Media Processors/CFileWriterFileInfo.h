@@ -1,8 +1,9 @@
 // The outputs of a processing run. Each output names its candidate files in the run's destination folder (the
 // first is the final name; the others are final names the media file may choose on completion) and, once
 // writing starts, owns its writing media file. The media file writes a staged file beside the candidates (see
-// CStagedOutputFile), which takes the chosen name only once complete and is removed when the output goes, or its
-// existing files are deleted, before that. The list owns its outputs and holds the destination folder, which
+// CStagedOutputFile), which takes the chosen name only once complete, replacing the file there in one step, and
+// is removed when the output goes, or its existing files are deleted, before that. Existing candidates are
+// replaced, not deleted first: until the new file is whole the old one stays. The list owns its outputs and holds the destination folder, which
 // starts as the temporary folder; a name takes the folder in force when it is added.
 //
 // Writing, completing or creating without a media file, without candidates or without a writer for the type
@@ -46,6 +47,10 @@ public:
     bool getFirstLockedFile(UInt32& index) const;
     // Unlocks and removes every existing candidate, and an unfinished staged file.
     SError deleteExistingFiles();
+    // Whether a written file can take the place of every existing candidate: a folder cannot be replaced.
+    SError checkExistingFilesReplaceable() const;
+    // Removes an unfinished staged file and leaves the candidates as they are.
+    void discardStagedFile();
     bool isSameFile(const CFileX& other) const;
     CString getFileName() const;
     CString getFilePath() const;
@@ -60,7 +65,8 @@ public:
     void setVideoTrackInFormat(UInt32 track, const CVideoTrackMediaInfo& format);
     SError writeAudioData(UInt32 track, CAudioData* audioData);
     SError writeVideoData(UInt32 track, SMPUVideoData* videoData);
-    // Gives the staged file the candidate's name that the media file chose; the media file names it from then on.
+    // Gives the staged file the candidate's name that the media file chose, replacing what is there, and removes
+    // the other existing candidates; the media file names it from then on.
     SError completeWriting();
     SError setFinderComment(const CString& comment);
 
@@ -93,6 +99,7 @@ public:
     // Output i against source i, for the pairs both lists have.
     UInt32 getFileNamesSameAsSources(const TPtrArray<CFileX*>& sources, CString& names) const;
     SError deleteExistingFiles(CString& failedName);
+    SError checkExistingFilesReplaceable(CString& failedName) const;
     // One output per channel of the set: mode 0 "base.e", 1 "base.e.x", 2 "base_e.x" for each extension x; other
     // modes give outputs without candidates.
     void addSplitFileWriterFileInfos(const CSplitAudioFileExtensionSet& channelSet, UInt32 namingMode,

@@ -199,13 +199,14 @@ struct SUnitRun {
 void sRemoveLeftovers(CMediaAssetProcessorItem& item, const std::vector<bool>& existed)
 {
     for (UInt32 index = 0; index < item.mOutputs.getFileWriterFileInfoCount(); index++) {
-        if ((index < existed.size()) && existed[index])
-            continue;
         CFileWriterFileInfo& output = *item.mOutputs.getFileWriterFileInfoAtIndex(index);
         // Closed first, or the writer's own removal would find the file gone.
         if (CMediaFile* file = output.getMediaFile())
             (void) file->close();
-        (void) output.deleteExistingFiles();
+        if ((index < existed.size()) && existed[index])
+            output.discardStagedFile();
+        else
+            (void) output.deleteExistingFiles();
     }
 }
 
@@ -898,11 +899,13 @@ void sDoSetupAssetCheckIfOutputExists(SInternals& internals)
     });
 }
 
+// The existing files stay until the new ones, written whole beside them, take their places: a run killed in
+// between leaves the old ones. Only what no file can replace is refused here.
 void sDoSetupAssetDeleteExistingOutputFiles(SInternals& internals)
 {
     for (CMediaAssetProcessorItem* item : internals.mAssetItems) {
         CString failedName;
-        internals.mLastError = item->mOutputs.deleteExistingFiles(failedName);
+        internals.mLastError = item->mOutputs.checkExistingFilesReplaceable(failedName);
         if (internals.mLastError == kNoError)
             continue;
         if (internals.mSilent) {

@@ -8,15 +8,21 @@
 #include "CMediaFileMetadata.h"
 #include "CMediaStartUp.h"
 #include "CSplitAudioFileRegistry.h"
+#include "ChildProcess.h"
 #include "ProgramRunner.h"
 #include "SEditHarness.h"
 #include "SExportFixtures.h"
+#include "SSurroundTones.h"
 #include "STemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,14 +64,19 @@ CTimeInfo sSamplesTime(UInt64 count)
     return CTimeInfo(CTimeInfo::kFormatSamples, count, kRate);
 }
 
-// A session over a sox-made 24-bit 48 kHz file, imported, with a scripted editor window.
+// A session over a sox-made file, imported, with a scripted editor window: 24-bit 48 kHz noise, or what the maker
+// given writes at the path.
 struct SExportStage {
-    SExportStage(const char* name = "x.wav", const char* channels = "2", const char* seconds = "1.5") :
+    SExportStage(const char* name = "x.wav", const char* channels = "2", const char* seconds = "1.5",
+                 const std::function<bool(const std::string&)>& maker = nullptr) :
             mFolder("export"), mSource(mFolder.mPath + "/" + name), mOut(mFolder.mPath + "/out")
     {
         std::filesystem::create_directory(mOut);
-        EXPECT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-c", channels, "-b", "24", mSource, "synth",
-                               seconds, "whitenoise", "vol", "0.5"}), 0);
+        if (maker != nullptr)
+            EXPECT_TRUE(maker(mSource));
+        else
+            EXPECT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-c", channels, "-b", "24", mSource, "synth",
+                                   seconds, "whitenoise", "vol", "0.5"}), 0);
         CMediaStartUp::run();
         mSession = std::make_unique<CAudioEditSession>(
                 CFileX(ImportFixtures::sFolder(mFolder.mPath), CString(name), 0), false);
@@ -171,16 +182,26 @@ TEST(CAudioEditActionExportTests, AFadeOfTheMarkupIsHeard)
     EXPECT_EQ(stage.markup().getFades().getCount(), 1u);
 }
 
-TEST(CAudioEditActionExportTests, ASplitExportWritesOneMonoFilePerChannel)
+namespace {
+
+// Exports the stage's source as split files beside "y.wav" and lists the folder.
+std::set<std::string> sExportSplit(SExportStage& stage)
 {
-    SExportStage stage;
     stage.mSession->getMediaAssetProcessSettings()->mSplitAudioFileOption = 1;
     stage.choose(stage.mOut, "y.wav");
     stage.mUI.script({0, 0});
     stage.mSession->startExport();
     stage.finish();
-    ASSERT_EQ(stage.mWindow->of('AEA1').size(), 1u);
-    std::set<std::string> names = sListing(stage.mOut);
+    EXPECT_EQ(stage.mWindow->of('AEA1').size(), 1u);
+    return sListing(stage.mOut);
+}
+
+} // namespace
+
+TEST(CAudioEditActionExportTests, ASplitExportWritesOneMonoFilePerChannel)
+{
+    SExportStage stage;
+    std::set<std::string> names = sExportSplit(stage);
     ASSERT_EQ(names.size(), 2u);
     const CSplitAudioFileExtensionSet& set = *CSplitAudioFileRegistry::getDefaultExtensionSet(2);
     for (UInt32 channel = 0; channel < 2; channel++) {
@@ -193,6 +214,18 @@ TEST(CAudioEditActionExportTests, ASplitExportWritesOneMonoFilePerChannel)
         EXPECT_EQ(sSoxOutput({"-t", "wav", stage.mOut + "/" + found, "-t", "s24", "-"}),
                   sSamples24(stage.mSource, {"remix", std::to_string(channel + 1)}));
     }
+}
+
+// The files are named by the speakers of the built-in 5.1 set, whatever order the asset holds them in.
+TEST(CAudioEditActionExportTests, ASplitFiveOneExportHoldsInEachFileTheSpeakerItsNameGives)
+{
+    if (!SurroundTones::sHasSurroundWitnesses())
+        GTEST_SKIP() << "sox or ffmpeg is not installed";
+    SExportStage stage("six.wav", "6", "1", SurroundTones::sMakeSixTones);
+    std::set<std::string> names = sExportSplit(stage);
+    ASSERT_EQ(names.size(), 6u);
+    for (const std::string& name : names)
+        SurroundTones::sExpectSplitFileHoldsItsTone(stage.mOut, name);
 }
 
 TEST(CAudioEditActionExportTests, WithoutAnExtensionSetForTheChannelCountNothingIsWritten)
@@ -259,6 +292,34 @@ TEST(CAudioEditActionExportTests, ExistingTargetsAreReplacedOnlyWhenTheUserSaysS
         else
             EXPECT_EQ(sBytes(target), "old");
     }
+}
+
+// The disk refuses the new file part-way: the file it would have replaced stays as it was, and nothing else is
+// left in the folder. A whole export replacing it is above.
+TEST(CAudioEditActionExportTests, AnExportThatFailsPartWayKeepsTheFileItWouldReplace)
+{
+    SChildResult result = sRunInChild([] {
+        SExportStage stage;
+        std::string target = stage.mOut + "/y.wav";
+        ImportFixtures::sWrite(target, "old");
+        stage.choose(stage.mOut, "y.wav");
+        stage.mUI.script({0, 0, 2});
+        // Below the export's 432 KB.
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {64 << 10, 64 << 10};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        stage.mSession->startExport();
+        stage.finish();
+        bool kept = stage.failed() && (sBytes(target) == "old") &&
+                (sListing(stage.mOut) == std::set<std::string>{"y.wav"});
+        for (const std::string& name : sListing(stage.mOut))
+            std::printf("left: %s\n", name.c_str());
+        std::fflush(stdout);
+        std::filesystem::remove_all(stage.mFolder.mPath);
+        ::_exit(kept ? 0 : 3);
+    });
+    EXPECT_TRUE(WIFEXITED(result.mStatus) && (WEXITSTATUS(result.mStatus) == 0))
+            << result.mOutput << result.mErrorOutput;
 }
 
 TEST(CAudioEditActionExportTests, ATargetThatCannotBeDeletedIsReported)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,38 @@ TEST(CFileWriterFileInfoTests, CompletionRenamesToTheChosenCandidate)
         EXPECT_TRUE(library.getFile(testCase.mFinalName).doesExist()) << testCase.mNameIndex;
         EXPECT_EQ(library.getFile("take.first").doesExist() + library.getFile("take.second").doesExist(), 1);
     }
+}
+
+// Existing candidates stay until the new file is whole; it then takes its name's place, old files under the other
+// names go, and a folder under a name is refused from the start.
+TEST(CFileWriterFileInfoTests, ExistingFilesAreReplacedOnlyOnCompletion)
+{
+    sStartMediaFileRegistry();
+    SPipelineLibrary library;
+    CFileWriterFileInfos infos;
+    infos.setFolder(library.mFolder);
+    CFileWriterFileInfo* info = infos.addFileWriterFileInfo();
+    info->setFileNames(CString("take."), sExtensions({"first", "second"}));
+    sTouch(library, "take.first");
+    sTouch(library, "take.second");
+    ASSERT_EQ(library.getFile("take.second").setLocked(true), kNoError);
+    CString failedName;
+    EXPECT_EQ(infos.checkExistingFilesReplaceable(failedName), kNoError);
+    std::unique_ptr<CFileMediaInfo> fileInfo = CTestTracksMediaFile::sMakeInfo(1);
+    ASSERT_EQ(info->createMediaFile(CMediaFileRegistry::getWriteFileInfoForID(CTestTracksMediaFile::kFileTypeID),
+                                    fileInfo.get(), nullptr, *fileInfo, 0),
+              kNoError);
+    EXPECT_TRUE(library.getFile("take.first").doesExist());
+    EXPECT_TRUE(library.getFile("take.second").doesExist());
+    std::string staged = info->getMediaFile()->getURL().getFilesystemPath(0).getCString().getBytes();
+    EXPECT_EQ(infos.completeWriting(), kNoError);
+    EXPECT_FALSE(std::filesystem::exists(staged));
+    EXPECT_EQ(library.getNames(), std::vector<std::string>{"take.first"});
+
+    ASSERT_EQ(CFolderX(library.mFolder, CString("dir.wav")).create(), kNoError);
+    infos.addFileWriterFileInfo()->addFileName(CString("dir.wav"));
+    EXPECT_EQ(infos.checkExistingFilesReplaceable(failedName), makePOSIXError(EISDIR));
+    EXPECT_EQ(failedName, CString("dir.wav"));
 }
 
 // Each writer writes a staged file: the folder shows the output under its name, whole, and nothing else.

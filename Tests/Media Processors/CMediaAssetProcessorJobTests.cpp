@@ -2,12 +2,14 @@
 
 #include "CApplication.h"
 #include "CAudioTrackMediaInfo.h"
+#include "CErrorRegistry.h"
 #include "CMediaAssetArray.h"
 #include "CMediaAssetProcessSettings.h"
 #include "CMediaAssetProcessorItem.h"
 #include "CMediaFileMetadata.h"
 #include "CPreferences.h"
 #include "CQFMetadataRegistry.h"
+#include "ChildProcess.h"
 #include "SPipelineFixtures.h"
 #include "SJobHarness.h"
 #include "SProcessorJob.h"
@@ -23,6 +25,7 @@
 #include <iterator>
 #include <map>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -410,6 +413,42 @@ TEST_P(CMediaAssetProcessorJobThreadsTests, AFullDiskFailsOnlyItsFile)
     EXPECT_EQ(sSoxInfo(job.outputPath("c.wav"), "-s"), "88200");
     EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), 2u);
     sExpectTotalsMeet(job.mListener);
+}
+
+// A destination that takes no more bytes, whichever writer meets it: the process's file-size limit, which the
+// kernel enforces on every write as a full disk would, fails the item with the system's reason and leaves nothing
+// under the output's name.
+TEST(CMediaAssetProcessorJobTests, AWriteTheDiskRefusesFailsTheItemWithItsReason)
+{
+    SKIP_WITHOUT_SOX();
+    // Past the source's header, made before the limit, and below every output's size.
+    constexpr rlim_t kLimit = 64 << 10;
+    const SOutputFormat formats[] = {{'WAVE', 'NONE', 16, 2}, {'AIFF', 'NONE', 16, 2}, {'FLAC', 'FLAC', 16, 2},
+                                     {'MP3 ', 'LAME', 16, 2}, {'MP4 ', 'mp4a', 16, 2}};
+    const std::string expected = "Can't convert \"long.wav\" error " +
+            std::string(CErrorRegistry::getMessage(makePOSIXError(EFBIG)).getCString().getBytes()) + ", skipping.";
+    for (const SOutputFormat& format : formats) {
+        SCOPED_TRACE(EventTestSupport::sCodeText(format.mFileTypeID));
+        SJob job;
+        job.addTone("long.wav", "44100", "16", "2", "30");
+        job.setSilent();
+        job.mSettings.mFileMediaInfo = *sMakeOutputInfo(format);
+        SChildResult result = sRunInChild([&job] {
+            SLogRecorder log;
+            struct rlimit limit = {kLimit, kLimit};
+            ::signal(SIGXFSZ, SIG_IGN);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            bool finished = job.run();
+            for (const std::string& line : job.errors("Can't convert"))
+                std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+            ::_exit(finished ? 0 : 1);
+        });
+        EXPECT_TRUE(WIFEXITED(result.mStatus) && (WEXITSTATUS(result.mStatus) == 0)) << result.mErrorOutput;
+        EXPECT_NE(result.mOutput.find(expected), std::string::npos) << result.mOutput;
+        for (const auto& entry : std::filesystem::directory_iterator(job.outputPath("")))
+            EXPECT_TRUE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
 }
 
 TEST_P(CMediaAssetProcessorJobThreadsTests, NormalizingGainsAreAlwaysFiniteAndPositive)

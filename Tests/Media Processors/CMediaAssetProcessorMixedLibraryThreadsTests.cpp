@@ -1,7 +1,8 @@
 // A library of every kind of source the converter reads, in nested folders, converted by eight workers at once,
 // round after round: every item is written and decodes, whichever pipelines are built side by side. And a library
 // with broken sources among good ones: each broken one fails alone, named in the job's report, and the others are
-// written.
+// written. And a run replacing the library's outputs, killed at random moments, which leaves each output old or
+// whole.
 
 #include "CMediaAssetProcessor.h"
 
@@ -9,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <random>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ProcessorJob;
 
@@ -116,12 +122,13 @@ void sAddSources(SJob& job, const std::string& made)
 // The length ffmpeg decodes from the file, in seconds; negative when it cannot decode it all.
 double sDecodedSeconds(const std::string& path)
 {
-    if (sRunProgram({"ffmpeg", "-v", "quiet", "-xerror", "-i", path, "-f", "null", "-"}) != 0)
-        return -1.0;
     std::string text;
-    if (sRunProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}, &text) != 0)
+    if (sRunProgram({"ffmpeg", "-v", "quiet", "-nostdin", "-xerror", "-i", path, "-f", "null", "-progress", "pipe:1",
+                     "-"}, &text) != 0)
         return -1.0;
-    return std::atof(text.c_str());
+    const std::string key("out_time_us=");
+    size_t at = text.rfind(key);
+    return (at == std::string::npos) ? -1.0 : std::atof(text.c_str() + at + key.size()) / 1e6;
 }
 
 struct SOutput {
@@ -130,23 +137,17 @@ struct SOutput {
     const char* mExtension;
 };
 
+// The sources, made once for every test of the file; empty when a tool failed.
+const std::string& sMadeSources()
+{
+    static const std::string sValue = [] {
+        std::string top = SPipelineLibrary::sNewFolder().getPath().getCString().getBytes();
+        return sMakeSources(top) ? top : std::string();
+    }();
+    return sValue;
+}
+
 class CMediaAssetProcessorMixedLibraryThreadsTests : public testing::TestWithParam<SOutput> {
-protected:
-    static void SetUpTestSuite()
-    {
-        sMade() = std::string(SPipelineLibrary::sNewFolder().getPath().getCString().getBytes());
-        sIsMade() = sHasTools() && sMakeSources(sMade());
-    }
-    static std::string& sMade()
-    {
-        static std::string sValue;
-        return sValue;
-    }
-    static bool& sIsMade()
-    {
-        static bool sValue = false;
-        return sValue;
-    }
 };
 
 } // namespace
@@ -155,7 +156,7 @@ TEST_P(CMediaAssetProcessorMixedLibraryThreadsTests, EightWorkersConvertEveryIte
 {
     if (!sHasTools())
         GTEST_SKIP() << "sox, ffmpeg, flac, lame or oggenc is not installed";
-    ASSERT_TRUE(sIsMade());
+    ASSERT_FALSE(sMadeSources().empty());
     SWorkerCount workers(8);
     std::set<std::string> expected;
     for (const SSource& source : sSources())
@@ -166,7 +167,7 @@ TEST_P(CMediaAssetProcessorMixedLibraryThreadsTests, EightWorkersConvertEveryIte
         SJob job;
         job.setSilent();
         job.mSettings.mFileMediaInfo = *sMakeOutputInfo(GetParam().mFormat);
-        sAddSources(job, sMade());
+        sAddSources(job, sMadeSources());
         ASSERT_FALSE(HasFatalFailure());
         SLogRecorder log;
         ASSERT_TRUE(job.run());
@@ -246,4 +247,128 @@ TEST(CMediaAssetProcessorBrokenSourcesThreadsTests, EachBrokenSourceFailsAloneAn
         EXPECT_NE(isWritten, isReported) << name << ": written and decoding, or reported, not both";
     }
     EXPECT_FALSE(written.count("empty.mp3"));
+}
+
+namespace {
+
+// The visible names of the folder: a run's staged files are hidden.
+std::set<std::string> sVisibleNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (!entry.path().filename().string().starts_with("."))
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+// The names of the items that the run in the child reports done, one a line.
+std::set<std::string> sReadLines(int descriptor)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count; (count = read(descriptor, buffer, sizeof(buffer))) != 0;)
+        if (count > 0)
+            text.append(buffer, (size_t) count);
+        else if (errno != EINTR)
+            break;
+    std::set<std::string> lines;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.insert(text.substr(start, end - start));
+    return lines;
+}
+
+} // namespace
+
+// Every output of the mixed library exists from an earlier run, and a run that replaces them is killed at a random
+// moment (from a fixed seed): each output is then the old file or the whole new one, never missing and never
+// cut, and each item the run reported done has its new file. The next run replaces whatever is left.
+TEST(CMediaAssetProcessorKilledReplaceThreadsTests, AKilledReplacingRunLeavesEachOutputOldOrWhole)
+{
+    if (!sHasTools())
+        GTEST_SKIP() << "sox, ffmpeg, flac, lame or oggenc is not installed";
+    ASSERT_FALSE(sMadeSources().empty());
+    constexpr int kRounds = 20;
+    const SOutputFormat formats[] = {{'WAVE', 'NONE', 16, 0, 0.0f}, {'AIFF', 'NONE', 16, 0, 0.0f},
+                                     {'FLAC', 'FLAC', 16, 0, 0.0f}, {'MP3 ', 'LAME', 16, 2, 44100.0f},
+                                     {'MP4 ', 'mp4a', 16, 2, 44100.0f}};
+    SWorkerCount workers(8);
+    SJob job;
+    sAddSources(job, sMadeSources());
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string oldBytes("old output");
+    // A child process runs the job, answering Replace, and writes the name of each output it reports done to the
+    // descriptor.
+    auto replaceInChild = [&job](int done) {
+        job.mListener.mEvents.clear();
+        pid_t child = fork();
+        if (child != 0)
+            return child;
+        // The parent's job keeps its workers, which are threads of the parent: the child's job needs its own.
+        (void) job.mJob.release();
+        job.mJob = std::make_unique<CMediaAssetProcessor>();
+        job.mListener.mAction = [done](const SJobEvent& event) {
+            for (const std::string& file : event.mFiles)
+                if (event.mKind == P::kKindItemDone)
+                    (void) !write(done, (file + "\n").data(), file.size() + 1);
+        };
+        job.mResponder.script({EAnswer::kReplaceAndRemember});
+        job.run();
+        _exit(0);
+    };
+    // Per format: the names of its outputs, from a run of its own, and how long a replacing child takes from its
+    // start to its end, over which the kills spread.
+    std::vector<std::set<std::string>> names(std::size(formats));
+    std::vector<long> lengths(std::size(formats));
+    std::mt19937 random(61);
+    for (int round = 0; round < kRounds; round++) {
+        size_t formatIndex = (size_t) round % std::size(formats);
+        SCOPED_TRACE("round " + std::to_string(round) + ", " +
+                     EventTestSupport::sCodeText(formats[formatIndex].mFileTypeID));
+        job.mSettings.mFileMediaInfo = *sMakeOutputInfo(formats[formatIndex]);
+        std::filesystem::remove_all(job.outputPath(""));
+        std::filesystem::create_directory(job.outputPath(""));
+        if (names[formatIndex].empty()) {
+            job.mListener.mEvents.clear();
+            ASSERT_TRUE(job.run());
+            names[formatIndex] = sVisibleNames(job.outputPath(""));
+            ASSERT_EQ(names[formatIndex].size(), sSources().size());
+            auto start = std::chrono::steady_clock::now();
+            int status = 0;
+            ASSERT_EQ(waitpid(replaceInChild(-1), &status, 0) > 0, true);
+            lengths[formatIndex] = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now() - start).count();
+        }
+        for (const std::string& name : names[formatIndex])
+            job.writeFile(job.outputPath(name), oldBytes);
+
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        pid_t child = replaceInChild(done[1]);
+        close(done[1]);
+        ::usleep((useconds_t) std::uniform_int_distribution<long>(0, lengths[formatIndex])(random));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::set<std::string> reported = sReadLines(done[0]);
+        close(done[0]);
+
+        EXPECT_EQ(sVisibleNames(job.outputPath("")), names[formatIndex]);
+        std::map<std::string, std::future<double>> decoded;
+        for (const std::string& name : names[formatIndex])
+            if (sReadBytes(job.outputPath(name)) != oldBytes)
+                decoded[name] = std::async(std::launch::async, sDecodedSeconds, job.outputPath(name));
+            else
+                EXPECT_FALSE(reported.count(name)) << name << " was reported done but is the old file";
+        for (auto& [name, seconds] : decoded)
+            EXPECT_NEAR(seconds.get(), 0.5, 0.1) << name << " is neither the old file nor the whole new one";
+    }
+
+    SLogRecorder log;
+    job.mResponder.script({EAnswer::kReplaceAndRemember});
+    job.mListener.mEvents.clear();
+    ASSERT_TRUE(job.run());
+    EXPECT_TRUE(SLogRecorder::getErrors().empty()) << testing::PrintToString(SLogRecorder::getErrors());
+    EXPECT_EQ(job.mListener.of(P::kKindItemDone).size(), sSources().size());
+    for (const std::string& name : sVisibleNames(job.outputPath("")))
+        EXPECT_NE(sReadBytes(job.outputPath(name)), oldBytes) << name;
 }

@@ -607,7 +607,9 @@ SError CFileX::close()
         mInternals->mMappedLength = 0;
     }
     if (mInternals->mDescriptor != -1) {
-        ::close(mInternals->mDescriptor);
+        // A network folder may report a lost write only here. The descriptor is gone even when interrupted.
+        if ((::close(mInternals->mDescriptor) != 0) && (errno != EINTR) && (error == kNoError))
+            error = makePOSIXError(errno);
         mInternals->mDescriptor = -1;
         mInternals->mIsBufferedRead = false;
     }
@@ -724,10 +726,12 @@ CString CFileX::readLine(SError* error)
 SError CFileX::write(const void* bytes, UInt64 length)
 {
     SError error = kFileXIsNotOpenError;
-    if (mInternals->mStream != nullptr)
-        error = (std::fwrite(bytes, 1, (size_t) length, mInternals->mStream) == length) ? kNoError :
-                kFileXUnableToWriteError;
-    else if (mInternals->mIsBufferedRead)
+    if (mInternals->mStream != nullptr) {
+        // A full disk or a lost network folder says so through errno; the stream's own failures leave it 0.
+        errno = 0;
+        bool isWhole = std::fwrite(bytes, 1, (size_t) length, mInternals->mStream) == length;
+        error = isWhole ? kNoError : (errno != 0) ? makePOSIXError(errno) : kFileXUnableToWriteError;
+    } else if (mInternals->mIsBufferedRead)
         // Read-only, as the read stream was.
         error = kFileXUnableToWriteError;
     else if (mInternals->mDescriptor != -1)

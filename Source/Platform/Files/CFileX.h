@@ -97,7 +97,8 @@ public:
     static SInt32 compareByName(CFileX* file1, CFileX* file2, void* userData);
 
     SError open(UInt32 mode);
-    // Flushes and closes; a stream whose buffered bytes cannot be written gives that error.
+    // Flushes and closes; a stream whose buffered bytes cannot be written gives that error, and so does a
+    // descriptor whose system reports a lost write only as it closes.
     SError close();
     SError setPos(UInt32 origin, UInt64 offset);
     UInt64 getPos() const;
@@ -106,6 +107,7 @@ public:
     CData readData(UInt64 length, SError* error);
     // CR, LF and CRLF end a line, and a run of them goes with it; after the last line 'OSSt' -39.
     CString readLine(SError* error);
+    // Every byte, or the system's error (a full disk gives 'Posx' ENOSPC).
     SError write(const void* bytes, UInt64 length);
     // The source's next length bytes, from its position, at this file's position; both positions move on. The
     // kernel copies them where it can, else they pass through a buffer. A source that ends first gives 'OSSt' -39.

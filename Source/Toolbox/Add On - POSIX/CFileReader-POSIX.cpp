@@ -183,7 +183,7 @@ CFileMemoryMap CFileReader::getFileMemoryMap(UInt64 offset, UInt64 length, SErro
 
 SError CFileReader::close()
 {
-    mInternals->mHandle.close();
+    (void) mInternals->mHandle.close();
 
     return kNoError;
 }

@@ -15,7 +15,7 @@ struct CFileWriterInternals : public TReferenceCountable<CFileWriterInternals> {
     ~CFileWriterInternals() override
     {
         bool wasOpen = mHandle.isOpen();
-        mHandle.close();
+        (void) mHandle.close();
         if (wasOpen && mRemoveIfOpenAtEnd)
             (void) mFile.remove();
     }
@@ -141,7 +141,7 @@ SError CFileWriter::flush()
 
 SError CFileWriter::close()
 {
-    mInternals->mHandle.close();
+    SError error = mInternals->mHandle.close();
 
-    return kNoError;
+    return (error != kNoError) ? LogItemErrorCode(error, CString("closing"), mInternals->mFile) : kNoError;
 }

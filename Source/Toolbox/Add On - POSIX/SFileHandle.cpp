@@ -3,6 +3,7 @@
 #include "CFile.h"
 #include "FilesystemPOSIX.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -28,7 +29,7 @@ SError sLock(int descriptor)
 
 SError SFileHandle::open(const CFile& file, bool buffered, const char* streamMode, int descriptorFlags, bool lock)
 {
-    close();
+    (void) close();
     SCString path = getPOSIXPath(file);
     if (buffered) {
         // "e": helper programs started later must not inherit the file.
@@ -41,7 +42,7 @@ SError SFileHandle::open(const CFile& file, bool buffered, const char* streamMod
         return makePOSIXError(errno);
     SError error = lock ? sLock(mDescriptor) : kNoError;
     if (error != kNoError)
-        close();
+        (void) close();
 
     return error;
 }
@@ -68,12 +69,16 @@ SError SFileHandle::getPos(UInt64& position) const
     return kNoError;
 }
 
-void SFileHandle::close()
+SError SFileHandle::close()
 {
+    // A descriptor is gone even when its close is interrupted: it is never closed again.
+    int result = 0;
     if (mStream != nullptr)
-        std::fclose(mStream);
-    if (mDescriptor >= 0)
-        ::close(mDescriptor);
+        result = std::fclose(mStream);
+    else if (mDescriptor >= 0)
+        result = ::close(mDescriptor);
     mStream = nullptr;
     mDescriptor = -1;
+
+    return ((result != 0) && (errno != EINTR)) ? makePOSIXError(errno) : kNoError;
 }

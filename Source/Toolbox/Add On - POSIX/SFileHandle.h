@@ -13,7 +13,7 @@ struct SFileHandle {
     SFileHandle() {}
     SFileHandle(const SFileHandle&) = delete;
     SFileHandle& operator=(const SFileHandle&) = delete;
-    ~SFileHandle() { close(); }
+    ~SFileHandle() { (void) close(); }
 
     bool isOpen() const { return (mStream != nullptr) || (mDescriptor >= 0); }
     bool isOpen(bool buffered) const { return buffered ? (mStream != nullptr) : (mDescriptor >= 0); }
@@ -24,7 +24,8 @@ struct SFileHandle {
     // Whence 0 from the start (also for unknown values), 1 from the current position, 2 from the end.
     SError setPos(UInt32 whence, SInt64 offset);
     SError getPos(UInt64& position) const;
-    void close();
+    // Closed whatever happens; the error is that of writing back what a stream still buffers, or the system's.
+    SError close();
 
     FILE* mStream = nullptr;
     int mDescriptor = -1;

@@ -31,7 +31,8 @@ public:
     // A stream's bytes reach the system; a descriptor's reach the disk with the file's size, its times not
     // necessarily (they are not worth a journal commit of their own).
     SError flush();
-    // Never fails; the file then stays whatever removeIfOpenAtEnd says.
+    // Closed whatever happens, and the file then stays whatever removeIfOpenAtEnd says; the error is that of
+    // writing back what a stream still buffers (a full disk, a lost network folder), or the system's.
     SError close();
 
 private:

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <fstream>
 #include <random>
@@ -435,7 +436,7 @@ TEST(CArchiveTests, AnArchiveDestroyedBeforeItsCloseLeavesNoFile)
 }
 
 // Writes under a file-size limit, which makes the writes fail midway as a full disk does; exits with 0 when the
-// close failed with the write's error and no file is left.
+// close failed with the write's error, the system's own, and no file is left.
 void sWriteBeyondTheFileSizeLimit(const std::filesystem::path& path)
 {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -450,7 +451,7 @@ void sWriteBeyondTheFileSizeLimit(const std::filesystem::path& path)
         archive.getRootDictionary()->setString(CString("last"), CString("small"));
         error = archive.close();
     }
-    _exit(((error == kFileXUnableToWriteError) && !std::filesystem::exists(path)) ? 0 : 1);
+    _exit(((error == makePOSIXError(EFBIG)) && !std::filesystem::exists(path)) ? 0 : 1);
 }
 
 TEST(CArchiveTests, AFailedWriteFailsTheClose)

@@ -399,22 +399,25 @@ TEST(CFileXTests, ClosedFilesReportThatTheyAreNotOpen)
 
 TEST(CFileXTests, FullDisksFailWritesInsteadOfLosingData)
 {
-    std::string data(1 << 20, 'f');
-    {
+    struct SCase {
+        UInt32 mMode;
+        size_t mSize;
+        const char* mFailure;
+    };
+    // A descriptor writes at once, and so does a stream given more than its buffer holds; the loss of what a stream
+    // still buffers shows as it closes.
+    const SCase cases[] = {{CFileX::kOpenModeAppendLocked, 1 << 20, "when writing data file \"full\""},
+                           {CFileX::kOpenModeWrite, 1 << 20, "when writing data file \"full\""},
+                           {CFileX::kOpenModeWrite, 3, "when closing file \"full\", in close()"}};
+    for (const SCase& testCase : cases) {
         SLogRecorder recorder;
         CFileX file(makeFileURL("/dev/full"), 0);
-        ASSERT_EQ(file.open(CFileX::kOpenModeAppendLocked), kNoError);
-        EXPECT_EQ(file.write(data.data(), data.size()), makePOSIXError(ENOSPC));
-        EXPECT_EQ(SLogRecorder::countErrors("when writing data file \"full\""), 1U);
-    }
-    {
-        // The stream takes the bytes into its buffer; the loss shows when they are flushed.
-        SLogRecorder recorder;
-        CFileX file(makeFileURL("/dev/full"), 0);
-        ASSERT_EQ(file.open(CFileX::kOpenModeWrite), kNoError);
-        EXPECT_EQ(file.write("abc", 3), kNoError);
-        EXPECT_EQ(file.close(), makePOSIXError(ENOSPC));
-        EXPECT_EQ(SLogRecorder::countErrors("when closing file \"full\", in close()"), 1U);
+        ASSERT_EQ(file.open(testCase.mMode), kNoError);
+        std::string data(testCase.mSize, 'f');
+        SError writeError = file.write(data.data(), data.size());
+        SError closeError = file.close();
+        EXPECT_EQ((writeError != kNoError) ? writeError : closeError, makePOSIXError(ENOSPC)) << testCase.mFailure;
+        EXPECT_EQ(SLogRecorder::countErrors(testCase.mFailure), 1U) << testCase.mFailure;
     }
 }
 

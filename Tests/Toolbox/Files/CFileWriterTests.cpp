@@ -185,6 +185,25 @@ TEST_F(CFileWriterTests, ReportsWritesThatCannotComplete)
     }
 }
 
+// What a stream still buffers is written back as it closes: a failure there is the close's own, and reported.
+TEST_F(CFileWriterTests, ClosingReportsTheLastWriteBack)
+{
+    CFile full(CFilesystemPath(CString("/dev/full")));
+    if (!full.doesExist())
+        GTEST_SKIP() << "no /dev/full";
+    CFileWriter writer(full);
+    ASSERT_EQ(writer.open(true, true, false), kNoError);
+    ASSERT_EQ(sWrite(writer, "held in the buffer"), kNoError);
+    SLogRecorder recorder;
+    EXPECT_EQ(writer.close(), makePOSIXError(ENOSPC));
+    std::vector<std::string> texts = sRecordedErrorTexts();
+    ASSERT_EQ(texts.size(), 2U);
+    EXPECT_NE(texts[0].find("\"The disk is full (No space left on device)\" when closing, in close()"),
+            std::string::npos) << texts[0];
+    EXPECT_EQ(texts[1], "    File: /dev/full");
+    EXPECT_EQ(writer.close(), kNoError) << "a closed writer has nothing left to lose";
+}
+
 // A file that may not be made there: the report says why and names the file. Permissions do not stop the
 // superuser, but the kernel's own folders do.
 TEST_F(CFileWriterTests, ReportsAFolderThatTakesNoNewFile)
