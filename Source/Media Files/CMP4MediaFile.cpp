@@ -12,6 +12,7 @@
 #include "CLogServices.h"
 #include "CMP4MediaFileSettings.h"
 #include "CMediaFileRegistry.h"
+#include "CMediaFileWritingStop.h"
 #include "CMetadataAtomContainer.h"
 #include "CMetadataValueProvider.h"
 #include "MP4Atoms.h"
@@ -60,6 +61,9 @@ using STracks = std::vector<std::unique_ptr<SMP4SoundTrack>>;
 constexpr UInt32 kAACFramesPerPacket = 1024;
 // Seconds from 1904-01-01 to 2001-01-01.
 constexpr Float64 kMP4TimeOffset = 3061152000.0;
+// The audio's copy behind the movie asks between pieces of this size whether to stop: a file of gigabytes takes
+// seconds to copy, and a stopped job must not wait for it.
+constexpr UInt64 kCopyPieceSize = 1 << 20;
 
 const UInt32 kSampleRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000,
                                  7350};
@@ -1076,6 +1080,7 @@ void CMP4SoundTracks::setUpDecoding(UInt32 track, CAudioCodec& codec)
     AssertFailUnless(track < getCount());
     SMP4SoundTrack& soundTrack = *mInternals->mTracks[track];
     soundTrack.mPosition = 0;
+    // Always what the file states: without an edit list no frame is priming.
     codec.setFramesToDrop(soundTrack.mFramesToDrop);
     codec.setDecodeCallbacks({sGetSize, sGetCodecData, sGetPacketTable, sSeek, nullptr, sRead, &soundTrack});
 }
@@ -1301,7 +1306,10 @@ SError CMP4MediaFile::copyEncodedAudio()
 {
     CMP4MediaFileInternals& internals = *mInternals;
     SError error = internals.mTempFile->setPos(CFileX::kPositionFromStart, 0);
-    if (error == kNoError)
-        error = writeFrom(*internals.mTempFile, internals.mEncodedSize);
+    for (UInt64 copied = 0; (error == kNoError) && (copied < internals.mEncodedSize); copied += kCopyPieceSize) {
+        if (CMediaFileWritingStop::isRequested())
+            return kMediaFileWritingStoppedError;
+        error = writeFrom(*internals.mTempFile, std::min(kCopyPieceSize, internals.mEncodedSize - copied));
+    }
     return error;
 }

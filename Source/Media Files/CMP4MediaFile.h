@@ -8,8 +8,10 @@
 //
 // Writing sends the encoder's packets to a hidden file in the process's private temporary folder; completing
 // builds 'moov' from the packet sizes and the cookie, writes 'ftyp' and 'moov' and copies the audio into 'mdat'
-// behind them. AAC tracks get a one-entry edit list over the encoder's delay. A file past 4 GiB or 2^32 frames is
-// refused with 'MFil' 3; every failure removes the hidden file and leaves the output to be removed with the object.
+// behind them, a piece at a time; a stop of the thread's writing (CMediaFileWritingStop) between pieces answers
+// kMediaFileWritingStoppedError. AAC tracks get a one-entry edit list over the encoder's delay. A file past 4 GiB or
+// 2^32 frames is refused with 'MFil' 3; every failure removes the hidden file and leaves the output to be removed
+// with the object.
 
 #pragma once
 

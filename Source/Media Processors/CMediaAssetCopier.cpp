@@ -62,8 +62,8 @@ struct CMediaAssetCopierItem {
 namespace {
 
 enum : UInt32 {
-    kStepPrepareAsset = 0,
-    kStepNextAsset,
+    kStepPrepareItem = 0,
+    kStepNextToPrepare,
     kStepBegin,
     kStepCheckDestination,
     kStepItemFolder,
@@ -220,24 +220,19 @@ namespace {
 
 using SInternals = CMediaAssetCopierInternals;
 
-// An asset whose stored names are unsafe, whose library has no folder or one of whose files is missing is left
-// out after the prompt; an asset without files adds nothing.
-void sDoPrepareAsset(SInternals& internals)
+// An item whose asset's stored names are unsafe, whose library has no folder or one of whose files is missing is
+// left out after the prompt.
+void sDoPrepareItem(SInternals& internals)
 {
-    CMediaAsset& asset = *internals.mAssets[internals.mIndex];
-    internals.mStep = kStepNextAsset;
-    UInt32 count = asset.getFileMediaInfoCount();
-    if (count == 0)
-        return;
+    CMediaAssetCopierItem& item = internals.currentItem();
+    CMediaAsset& asset = *item.mAsset;
     CMediaAssetLibrary* library = asset.getMediaAssetLibrary();
-    auto* item = new CMediaAssetCopierItem(&asset);
-    for (UInt32 index = 0; index < count; index++) {
+    for (UInt32 index = 0; index < asset.getFileMediaInfoCount(); index++) {
         const CString& name = asset.getFileMediaInfoAtIndex(index)->getFilename();
         auto* info = sIsSafeStoredName(name) && (library != nullptr) ?
                 new CMediaAssetCopierItemFileInfo(new CFileX(library->getFolder(), name, 0)) : nullptr;
         if ((info == nullptr) || !info->mSource->doesExist()) {
             delete info;
-            delete item;
             internals.waitFor([name](const SMediaAssetProcessorUIInfo& ui, CMediaAssetCopier& copier) {
                 CMediaAssetCopierUI::cantFindFile(ui, copier, name);
             });
@@ -247,18 +242,18 @@ void sDoPrepareAsset(SInternals& internals)
         uint64_t forkSize = 0;
         if (Host::CResourceFork::getSize(sPathOf(*info->mSource), forkSize) == 0)
             info->mResourceForkSize = forkSize;
-        item->mBytes += info->getSize();
-        item->mFiles.add(info);
+        item.mBytes += info->getSize();
+        item.mFiles.add(info);
     }
-    internals.mTotalBytes += item->mBytes;
-    internals.mTotalFiles += item->mFiles.getCount();
-    internals.mItems.add(item);
+    internals.mTotalBytes += item.mBytes;
+    internals.mTotalFiles += item.mFiles.getCount();
+    internals.mIndex++;
+    internals.mStep = kStepNextToPrepare;
 }
 
-void sDoNextAsset(SInternals& internals)
+void sDoNextToPrepare(SInternals& internals)
 {
-    internals.mIndex++;
-    internals.mStep = (internals.mIndex >= internals.mAssets.getCount()) ? kStepBegin : kStepPrepareAsset;
+    internals.mStep = (internals.mIndex >= internals.mItems.getCount()) ? kStepBegin : kStepPrepareItem;
 }
 
 void sDoBegin(SInternals& internals)
@@ -525,7 +520,7 @@ void sDoDone(SInternals& internals)
 }
 
 using FStep = void (*)(SInternals& internals);
-constexpr FStep kSteps[] = {sDoPrepareAsset, sDoNextAsset, sDoBegin, sDoCheckDestination, sDoItemFolder,
+constexpr FStep kSteps[] = {sDoPrepareItem, sDoNextToPrepare, sDoBegin, sDoCheckDestination, sDoItemFolder,
                             sDoNameCopies, sDoCheckSources, sDoCheckConflicts, sDoReplace, sDoNextCheckedItem,
                             sDoBeginCopying, sDoNextFile, sDoCopyFile, sDoNextCopiedItem, sDoDone};
 
@@ -569,7 +564,12 @@ SError CMediaAssetCopier::start()
         return kNoError;
     }
 
-    internals.mStep = kStepPrepareAsset;
+    // The items exist from the start, so that the job counts as running at once; their files are checked by the
+    // steps, which may ask.
+    for (CMediaAsset* asset : internals.mAssets)
+        if (asset->getFileMediaInfoCount() != 0)
+            internals.mItems.add(new CMediaAssetCopierItem(asset));
+    internals.mStep = kStepNextToPrepare;
     internals.mIndex = 0;
     internals.mFilesDone = 0;
     internals.mTotalFiles = 0;
@@ -615,7 +615,8 @@ void CMediaAssetCopier::replyToCantFindFile()
 {
     if (!mInternals->isWaiting())
         return;
-    mInternals->mStep = kStepNextAsset;
+    mInternals->mItems.removeAtIndex(mInternals->mIndex);
+    mInternals->mStep = kStepNextToPrepare;
     mInternals->wake();
 }
 

@@ -58,7 +58,7 @@ public:
                const CMediaAssetArray& assets);
     // A null listener is a programming error. An unfinished earlier run ends first, without an event.
     SError start() override;
-    // The job runs and items remain.
+    // The job runs and items remain: from the start on (the items are made there), and while a prompt waits.
     bool isRunning() const override;
     // Ends the run without an event.
     void stop(CCondition* wake = nullptr) override;

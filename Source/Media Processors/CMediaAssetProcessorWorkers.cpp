@@ -2,6 +2,7 @@
 
 #include "CLogServices.h"
 #include "CMPU.h"
+#include "CMediaFileWritingStop.h"
 #include "CPreferences.h"
 #include "CString.h"
 
@@ -132,6 +133,7 @@ struct CMediaAssetProcessorWorkersInternals {
                 // Below the main loop, which must take its pass at once however busy the cores are.
                 (void) ::setpriority(PRIO_PROCESS, (id_t) ::gettid(), kWorkerNiceness);
                 CLogServices::setLogOnlyOnThisThread(true);
+                CMediaFileWritingStop::setOnThisThread(sIsCancelled, this);
                 std::unique_lock<std::mutex> lock(mMutex);
                 while (runNext(lock)) {
                 }
@@ -139,6 +141,13 @@ struct CMediaAssetProcessorWorkersInternals {
         } catch (const std::system_error&) {
             // The threads made so far take every unit.
         }
+    }
+
+    // A writer's finishing (an MP4's copy of its audio) asks this between its pieces: a cancel must not wait for it.
+    static bool sIsCancelled(void* userData)
+    {
+        auto& internals = *static_cast<CMediaAssetProcessorWorkersInternals*>(userData);
+        return internals.mIsCancelled.load(std::memory_order_acquire);
     }
 
     using FBlockHook = CMediaAssetProcessorWorkers::FBlockHook;

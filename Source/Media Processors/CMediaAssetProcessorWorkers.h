@@ -8,7 +8,8 @@
 // loop to make in item order, where a serial run would have made it; the blocks' and a set-up unit's end's log
 // entries go to the log file only (the main loop reports each unit's outcome itself, in order). Cancelling lets
 // each running unit end after its current block with kProcessorCancelledError and returns when every worker is
-// idle; units not yet taken end the same way without a set-up or a block.
+// idle; units not yet taken end the same way without a set-up or a block. A block that finishes its outputs
+// stops within a piece of their finishing (CMediaFileWritingStop), which takes the block's own error.
 
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "CAudioCodecRegistry.h"
 #include "CByteSource.h"
 #include "CMP4MediaFileSettings.h"
+#include "CMediaFileWritingStop.h"
 #include "SMP4Fixtures.h"
 #include "SUniversalTime.h"
 #include "TestUniversalTime.h"
@@ -86,7 +87,7 @@ SFixtures::SIdentified sIdentifyBytes(const SBytes& bytes)
 struct SDecoderView {
     std::vector<SAudioPacketLocationInfo> mPackets;
     SBytes mCookie;
-    UInt32 mFramesToDrop = 0;
+    TOptional<UInt32> mFramesToDrop;
     UInt64 mDataSize = 0;
     std::vector<SBytes> mPacketBytes;
 
@@ -278,15 +279,22 @@ TEST(CMP4MediaFileTests, EditListDropsThePrimingFrames)
     EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), 1524u);
     std::vector<SDecoderView> views = sDecoderViews(bytes);
     ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].mFramesToDrop, TOptional<UInt32>(1024));
     ASSERT_EQ(views[0].mPackets.size(), 3u);
     EXPECT_EQ(views[0].mPackets[0].mFrameCount, 0u);
     EXPECT_EQ(views[0].mPackets[1].mFrameCount, 1024u);
     EXPECT_EQ(views[0].mPackets[2].mFrameCount, 500u);
-    // An empty edit (media time -1) changes nothing.
-    track.mEditMediaTime = -1;
-    identified = sIdentifyBytes(SMP4::sFile({track}));
-    ASSERT_TRUE(identified.mIsIdentified);
-    EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), 2548u);
+    // An empty edit (media time -1) changes nothing, nor does no edit list: the decoder is told to drop nothing,
+    // where it would otherwise guess its own priming.
+    for (std::optional<SInt64> mediaTime : {std::optional<SInt64>(-1), std::optional<SInt64>()}) {
+        track.mEditMediaTime = mediaTime;
+        identified = sIdentifyBytes(SMP4::sFile({track}));
+        ASSERT_TRUE(identified.mIsIdentified);
+        EXPECT_EQ(identified.getTrack().getDuration().getSampleCount(), 2548u);
+        views = sDecoderViews(SMP4::sFile({track}));
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0].mFramesToDrop, TOptional<UInt32>(0));
+    }
 }
 
 TEST(CMP4MediaFileTests, AppleLosslessTrackAndItsCookie)
@@ -797,6 +805,55 @@ TEST(CMP4MediaFileTests, FailuresLeaveNoFileBehind)
         EXPECT_EQ(error, isHuge ? kMediaFileExceedsMaximumSizeError : kFileXUnableToWriteError);
         EXPECT_FALSE(file.doesExist()) << isHuge;
         EXPECT_EQ(sTemporaryFileCount(), temporaryFiles) << isHuge;
+    }
+}
+
+namespace {
+
+// Answers the writing's stop on this thread: yes at the ask of that number (from 1), never for 0.
+struct SStopAtAsk {
+    explicit SStopAtAsk(int stopAt) : mStopAt(stopAt) { CMediaFileWritingStop::setOnThisThread(sAsk, this); }
+    ~SStopAtAsk() { CMediaFileWritingStop::setOnThisThread(nullptr, nullptr); }
+
+    static bool sAsk(void* userData)
+    {
+        auto& stop = *static_cast<SStopAtAsk*>(userData);
+        return ++stop.mAsked == stop.mStopAt;
+    }
+
+    int mStopAt;
+    int mAsked = 0;
+};
+
+} // namespace
+
+// A file of gigabytes takes seconds to copy behind its movie: a stopped job must not wait for that, so the copy asks
+// before each of its pieces, and a stop leaves no file and no hidden one.
+TEST(CMP4MediaFileTests, AStopBetweenThePiecesOfTheAudiosCopyEndsTheFinishing)
+{
+    CStandInCodec::sCookie = CData(kESDescriptor.data(), (UInt32) kESDescriptor.size());
+    // The stand-in makes a byte of every four frames: a little over 2.5 MiB, three pieces of the copy.
+    constexpr UInt32 kFrames = 10 * 1024 * 1024 + 4096;
+    struct SCase {
+        int mStopAt;
+        SError mError;
+        int mAsked;
+    } cases[] = {{0, kNoError, 3}, {1, kMediaFileWritingStoppedError, 1}, {2, kMediaFileWritingStoppedError, 2},
+                 {3, kMediaFileWritingStoppedError, 3}};
+    for (const SCase& testCase : cases) {
+        size_t temporaryFiles = sTemporaryFileCount();
+        SStopAtAsk stop(testCase.mStopAt);
+        SWritten written = sWriteFile('mp4a', 4096, kFrames);
+        EXPECT_EQ(written.mError, testCase.mError) << testCase.mStopAt;
+        EXPECT_EQ(stop.mAsked, testCase.mAsked) << testCase.mStopAt;
+        EXPECT_EQ(sTemporaryFileCount(), temporaryFiles) << testCase.mStopAt;
+        if (testCase.mError != kNoError) {
+            EXPECT_TRUE(written.mBytes.empty()) << testCase.mStopAt;
+            continue;
+        }
+        std::optional<size_t> mdat = SMP4::sFindAtom(written.mBytes, {'mdat'});
+        ASSERT_TRUE(mdat.has_value());
+        EXPECT_EQ(written.mBytes.size(), *mdat + 8 + kFrames / 4);
     }
 }
 

@@ -352,6 +352,24 @@ TEST(CMediaAssetCopier, CopiesFilesAndReportsEachOnce)
     EXPECT_FALSE(fixture.mCopier.isRunning());
 }
 
+// The window asks whether a copy runs as soon as it started one, and again while a prompt waits.
+TEST(CMediaAssetCopier, RunsFromItsStartThroughItsPromptsToItsEnd)
+{
+    SScriptedCopierResponder responder;
+    responder.script({EAnswer::kOK});
+    SCopierFixture fixture;
+    fixture.addAsset(*fixture.mLibrary, {"missing.wav"});
+    fixture.addFile("a.wav", "a");
+    fixture.mCopier.setup(nullptr, &fixture.mListener, &fixture.mSettings, fixture.mAssets);
+    ASSERT_EQ(fixture.mCopier.start(), kNoError);
+    EXPECT_TRUE(fixture.mCopier.isRunning());
+    ASSERT_TRUE(fixture.mStage.pumpUntil([&] { return !responder.mPrompts.empty(); }, 1000));
+    EXPECT_TRUE(fixture.mCopier.isRunning());
+    ASSERT_TRUE(fixture.mStage.pumpUntil([&] { return fixture.mListener.hasFinished(); }, 100000));
+    EXPECT_FALSE(fixture.mCopier.isRunning());
+    EXPECT_EQ(sNames(fixture.mDestination), (std::vector<std::string>{"a.wav"}));
+}
+
 TEST(CMediaAssetCopier, AMissingOrUnsafeSourceLeavesItsAssetOut)
 {
     for (const char* stored : {"missing.wav", "/etc/passwd", "../outside.wav", "sub/../a.wav", "./a.wav", "sub//a.wav",

@@ -4,6 +4,7 @@
 #include "CMediaAssetProcessor.h"
 
 #include "CMediaAssetProcessorWorkers.h"
+#include "CMediaFileWritingStop.h"
 #include "SProcessorJob.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
 using namespace ProcessorJob;
 
@@ -241,6 +243,61 @@ TEST_P(CMediaAssetProcessorStopThreadsTests, AStopMidFileLeavesNothingHalfWritte
     std::string listing;
     sRunProgram({"ls", "-a", job.outputPath("")}, &listing);
     EXPECT_EQ(listing, ".\n..\na.wav\n") << "no temporary is left";
+}
+
+namespace {
+
+// Holds the first unit before its second block until the job is stopped, then notes whether a writer on the worker
+// would see the stop (an MP4's finishing asks between the pieces of its copy); before that no block may see one.
+struct SStopSeenByWriters {
+    SStopSeenByWriters()
+    {
+        sBlocks = 0;
+        sSeenEarly = false;
+        sSeenAfterStop = false;
+        CMediaAssetProcessorWorkers::setBlockHook(sHold);
+    }
+    ~SStopSeenByWriters() { CMediaAssetProcessorWorkers::setBlockHook(nullptr); }
+
+    static void sHold(UInt32 index, const std::atomic<bool>& cancelled)
+    {
+        if ((index != 0) || (++sBlocks < 2)) {
+            sSeenEarly = sSeenEarly || CMediaFileWritingStop::isRequested();
+            return;
+        }
+        while (!cancelled.load())
+            std::this_thread::yield();
+        sSeenAfterStop = CMediaFileWritingStop::isRequested();
+    }
+
+    static inline std::atomic<int> sBlocks{0};
+    static inline std::atomic<bool> sSeenEarly{false};
+    static inline std::atomic<bool> sSeenAfterStop{false};
+};
+
+} // namespace
+
+TEST_P(CMediaAssetProcessorStopThreadsTests, AStopReachesTheWritersOnTheWorkersAndKeepsNoM4A)
+{
+    SKIP_WITHOUT_SOX();
+    SJob job;
+    job.setSilent();
+    sApply(ESettings::kAppleLossless, job.mSettings);
+    job.addTone("a.wav", "48000", "24", "2");
+    SStopSeenByWriters seen;
+    job.mListener.mAction = [&](const SJobEvent& event) {
+        if ((event.mKind == P::kKindProgress) && (SStopSeenByWriters::sBlocks >= 2))
+            job.mJob->stop();
+    };
+    job.start();
+    ASSERT_TRUE(job.mStage.pumpUntil([&] { return !job.mJob->isProcessing(); }));
+    EXPECT_FALSE(SStopSeenByWriters::sSeenEarly);
+    EXPECT_TRUE(SStopSeenByWriters::sSeenAfterStop);
+    EXPECT_TRUE(job.mListener.of(P::kKindItemDone).empty());
+    EXPECT_EQ(sCountWarnings("Conversion of \"a.wav\" stopped, nothing of it is kept"), 1u);
+    std::string listing;
+    sRunProgram({"ls", "-a", job.outputPath("")}, &listing);
+    EXPECT_EQ(listing, ".\n..\n") << "nothing under the final name, no temporary";
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CMediaAssetProcessorStopThreadsTests, testing::Values(1u, 8u));

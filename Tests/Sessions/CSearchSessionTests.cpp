@@ -290,6 +290,7 @@ TEST_F(CSearchSessionTests, CopyingRunsTheSessionsCopierWithItsSettings)
     session.getCopySettings().mDestFolder = CFolderX(CURLCFImplementation(CString(destination.c_str()), true, 0));
     SSessionListener listener;
     ASSERT_EQ(session.startCopying(nullptr, &listener, assets({0})), kNoError);
+    EXPECT_TRUE(session.isCopying());
     ASSERT_TRUE(mLoop.runUntil([&] { return listener.count(CMediaAssetCopier::kKindFinished) == 1; }));
 
     EXPECT_FALSE(session.isCopying());
