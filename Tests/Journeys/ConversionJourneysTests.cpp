@@ -1,5 +1,6 @@
 // Conversions as a user meets them: the depth that "Unchanged" gives a lossy source, what a Broadcast WAVE's tags
-// become in FLAC, and a first start that writes no error line where a user sees it.
+// become in FLAC, a conversion again over its own outputs, and a first start that writes no error line where a
+// user sees it.
 
 #include "SJourney.h"
 
@@ -8,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +80,41 @@ TEST_F(ConversionJourneys, ABroadcastWAVEsDescriptionReachesTheFLACAndItsOrigina
         }
         EXPECT_NE(description.find(SSoundLibrary::kDescriptionWord), std::string::npos) << file << ":\n" << tags;
     }
+}
+
+ino_t sInode(const std::string& path)
+{
+    struct stat status {};
+    return (::stat(path.c_str(), &status) == 0) ? status.st_ino : 0;
+}
+
+// The same conversion in a second start, into the folder that holds its outputs, answered "Replace" for all: each
+// output is a new file renamed into the old one's place (another inode), whole, and nothing is left beside them.
+TEST_F(ConversionJourneys, ConvertingAgainWithReplaceForAllPutsEachNewFileInTheOldOnesPlace)
+{
+    std::vector<std::string> first = convertFound("Wind");
+    ASSERT_FALSE(first.empty());
+    std::map<std::string, ino_t> inodes;
+    for (const std::string& file : first)
+        inodes[file] = sInode(file);
+    std::string destination = mHome.mPath + "/FLAC";
+    TSteps again = sConvertToFLACUnchanged(destination);
+    // The progress window of a short job may come and go while the prompt is answered.
+    again.erase(std::remove_if(again.begin(), again.end(), [](const std::string& step) {
+                    return (step == "shown MediaAssetProcessorProgressWindow") || (step == "snap processing");
+                }), again.end());
+    auto process = std::find(again.begin(), again.end(), "click SearchWindow/processButton");
+    again.insert(process + 1, {"alert already exists", "snap replace-prompt", "click Apply to all", "answer Replace"});
+    size_t count = SSoundLibrary::getFiles().size();
+    ASSERT_EQ(run(TSteps{"shown SearchWindow"} + sShowLibrary(kLibrary, count) + sSearch("Wind", "found-again") +
+                  again + sQuit()), 0) << mOutput;
+    std::vector<std::string> second = sFilesIn(destination, ".flac");
+    EXPECT_EQ(second, first);
+    sExpectReadable(second, {"flac", "--test", "--silent"});
+    for (const std::string& file : second)
+        EXPECT_NE(sInode(file), inodes[file]) << file;
+    size_t entries = (size_t) std::distance(fs::directory_iterator(destination), fs::directory_iterator());
+    EXPECT_EQ(entries, first.size());
 }
 
 // The first start scans the VST folder, where a ".vst" folder holds its code without the information file that
