@@ -24,6 +24,7 @@
 #include "KeyMap.h"
 #include "MediaAssetsColumnSettings.h"
 #include "QFAudioWaveformOverviewView.h"
+#include "QFAudioWaveformView.h"
 #include "StringsTable.h"
 #include "Application/TextDisplayWindowController.h"
 
@@ -86,6 +87,7 @@ std::unique_ptr<CColorRegistry> sMakeColorRegistry()
                 CColor(CColor::kKindRGB, 0.5656F, 0.5656F, 0.5656F, 1.0F));
     CAudioWaveformChannelGUIElement::registerColors(registry.get(), 1, *presets[0], *presets[1], *presets[2]);
     QFAudioWaveformOverviewView::setColorRegistry(registry.get());
+    QFAudioWaveformView::setColorRegistry(registry.get());
     return registry;
 }
 
