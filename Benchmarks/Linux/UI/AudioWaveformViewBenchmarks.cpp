@@ -16,6 +16,7 @@
 #include "CColorSet.h"
 #include "CEditMediaFile.h"
 #include "CFileMediaInfo.h"
+#include "CLogServices.h"
 #include "CMediaFileMetadata.h"
 #include "QFAudioWaveformView.h"
 #include "QFSplitView.h"
@@ -62,7 +63,6 @@ int64_t sSeconds()
 // A two-tone stereo working file of that many seconds.
 std::unique_ptr<CEditMediaFile> sMakeFile(int64_t seconds)
 {
-    CMediaFileBenchmarkSupport::startUp("AudioWaveformViewBenchmarks.log");
     CFileMediaInfo info(nullptr);
     CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
     track->setChannels(2);
@@ -87,6 +87,10 @@ std::unique_ptr<CEditMediaFile> sMakeFile(int64_t seconds)
 
 CEditMediaFile& sFile()
 {
+    // The log (and the calendar its lines are dated by) before the kept file: statics go in the reverse order of
+    // their making, and the file's removal at exit writes to the log.
+    CMediaFileBenchmarkSupport::startUp("AudioWaveformViewBenchmarks.log");
+    CLogServices::logMessage(CString("Waveform view benchmarks"));
     return CBenchmarkSupport::lastMade<CEditMediaFile>(sSeconds(), [] { return sMakeFile(sSeconds()); });
 }
 
