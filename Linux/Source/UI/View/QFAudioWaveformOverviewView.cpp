@@ -46,13 +46,17 @@ bool sContains(UInt64 start, UInt64 duration, UInt64 sample)
     return (sample >= start) && (sample - start < duration);
 }
 
-} // namespace
+using SDelegate = QFAudioWaveformOverviewViewDelegate;
+using SStartMessages = CWaveformItemDrag::SStartMessages<SDelegate, QFAudioWaveformOverviewView>;
 
-// The times a drag changes: a fade's, loop's or region's start and duration, or a marker's time.
-struct QFAudioWaveformOverviewView::SItemTimes {
-    CTimeInfo* mStart = nullptr;
-    CTimeInfo* mDuration = nullptr;
-};
+constexpr SStartMessages kMoveStarted{&SDelegate::audioWaveformOverviewViewFadeMoveStarted,
+        &SDelegate::audioWaveformOverviewViewLoopMoveStarted, &SDelegate::audioWaveformOverviewViewMarkerMoveStarted,
+        &SDelegate::audioWaveformOverviewViewRegionMoveStarted};
+constexpr SStartMessages kResizeStarted{&SDelegate::audioWaveformOverviewViewFadeResizeStarted,
+        &SDelegate::audioWaveformOverviewViewLoopResizeStarted, nullptr,
+        &SDelegate::audioWaveformOverviewViewRegionResizeStarted};
+
+} // namespace
 
 QFAudioWaveformOverviewView::QFAudioWaveformOverviewView(QWidget* parent) : QWidget(parent)
 {
@@ -226,8 +230,7 @@ bool QFAudioWaveformOverviewView::hasViewWindow() const
 
 UInt64 QFAudioWaveformOverviewView::getSampleAt(const Host::SPoint& point, bool snap) const
 {
-    return mAudioWaveformChannelGUIElement->getSampleAtPoint(snap, mMouseDragFade, mMouseDragLoop, mMouseDragMarker,
-            mMouseDragRegion, (Float32) point.mX);
+    return mItemDrag.getSampleAt(*mAudioWaveformChannelGUIElement, point, snap);
 }
 
 void QFAudioWaveformOverviewView::sendViewWindow(Float64 startSeconds, Float64 durationSeconds)
@@ -291,66 +294,28 @@ void QFAudioWaveformOverviewView::mouseClick(const Host::SPoint& point, UInt32 m
 {
     bool viewWindow = hasViewWindow();
     mMouseDragUpdatingSelection = ((modifiers & KeyMap::kOptionKeyMask) != 0) || !viewWindow;
-    mMouseDragFade = nullptr;
-    mMouseDragLoop = nullptr;
-    mMouseDragMarker = nullptr;
-    mMouseDragRegion = nullptr;
-    mMouseDragMediaFileMetadataPart = SElement::kPartNone;
-    mMouseDragStartSample = getSampleAt(point, false);
+    mItemDrag.reset();
+    UInt64 pressSample = getSampleAt(point, false);
     mMouseDragAnchoredSample = 0;
     const CAudioDisplaySettings& settings = *mAudioDisplaySettings;
 
     if ((modifiers & KeyMap::kShiftKeyMask) != 0) {
         // The far end of the stretch stays.
-        UInt64 sample = mMouseDragStartSample;
+        UInt64 sample = pressSample;
         UInt64 start = getSampleOf(mMouseDragUpdatingSelection ? settings.mSelectionStartTime :
                 settings.mViewWindowStartTime);
         UInt64 duration = getSampleOf(mMouseDragUpdatingSelection ? settings.mSelectionDuration :
                 settings.mViewWindowDuration);
         mMouseDragAnchoredSample = (sample < start + duration / 2) ? start + duration : start;
     } else {
-        mMouseDragMediaFileMetadataPart = mAudioWaveformChannelGUIElement->getItemAtPoint(&mMouseDragFade,
-                &mMouseDragLoop, &mMouseDragMarker, &mMouseDragRegion, point.mX, point.mY);
-        switch (mMouseDragMediaFileMetadataPart) {
-            case SElement::kPartStartEdge:
-            case SElement::kPartEndEdge:
-                mMouseDragUpdatingSelection = false;
-                if (mMouseDragFade != nullptr)
-                    mDelegate->audioWaveformOverviewViewFadeResizeStarted(*this);
-                else if (mMouseDragLoop != nullptr)
-                    mDelegate->audioWaveformOverviewViewLoopResizeStarted(*this);
-                else if (mMouseDragRegion != nullptr)
-                    mDelegate->audioWaveformOverviewViewRegionResizeStarted(*this);
-                break;
-            case SElement::kPartNameTab:
-                mMouseDragUpdatingSelection = false;
-                setCursor(Qt::ClosedHandCursor);
-                if (mMouseDragFade != nullptr)
-                    mDelegate->audioWaveformOverviewViewFadeMoveStarted(*this);
-                else if (mMouseDragLoop != nullptr)
-                    mDelegate->audioWaveformOverviewViewLoopMoveStarted(*this);
-                else if (mMouseDragMarker != nullptr)
-                    mDelegate->audioWaveformOverviewViewMarkerMoveStarted(*this);
-                else if (mMouseDragRegion != nullptr)
-                    mDelegate->audioWaveformOverviewViewRegionMoveStarted(*this);
-                break;
-            default: {
-                mMouseDragAnchoredSample = getSampleAt(point, mMouseDragUpdatingSelection);
-                if (mMouseDragUpdatingSelection)
-                    break;
-                // The view window, its length kept, centred on the click and kept inside the file.
-                Float32 rate = getSampleRate();
-                if (!(rate > 0.0f))
-                    break;
-                Float32 windowDuration = settings.mViewWindowDuration.getSecondCount();
-                Float32 endOfFile = (Float32) ((Float64) getTotalSamples() / rate);
-                Float32 start = std::max(0.0f, (Float32) ((Float64) mMouseDragAnchoredSample / rate) -
-                        windowDuration / 2.0f);
-                if (start + windowDuration > endOfFile)
-                    start = std::max(0.0f, endOfFile - windowDuration);
-                sendViewWindow(start, windowDuration);
-                break;
-            }
+        mItemDrag.pick(*mAudioWaveformChannelGUIElement, point, pressSample);
+        if (mItemDrag.isDraggingItem()) {
+            mMouseDragUpdatingSelection = false;
+            mItemDrag.sendStarted(*mDelegate, *this, kMoveStarted, kResizeStarted);
+        } else {
+            mMouseDragAnchoredSample = getSampleAt(point, mMouseDragUpdatingSelection);
+            if (!mMouseDragUpdatingSelection)
+                centreViewWindowOn(mMouseDragAnchoredSample);
         }
     }
     if (mMouseDragUpdatingSelection && mDelegate->implementsSelectionWillChange()) {
@@ -359,16 +324,27 @@ void QFAudioWaveformOverviewView::mouseClick(const Host::SPoint& point, UInt32 m
     }
 }
 
+// The view window, its length kept, centred on the sample and kept inside the file.
+void QFAudioWaveformOverviewView::centreViewWindowOn(UInt64 sample)
+{
+    Float32 rate = getSampleRate();
+    if (!(rate > 0.0f))
+        return;
+    Float32 windowDuration = mAudioDisplaySettings->mViewWindowDuration.getSecondCount();
+    Float32 endOfFile = (Float32) ((Float64) getTotalSamples() / rate);
+    Float32 start = std::max(0.0f, (Float32) ((Float64) sample / rate) - windowDuration / 2.0f);
+    if (start + windowDuration > endOfFile)
+        start = std::max(0.0f, endOfFile - windowDuration);
+    sendViewWindow(start, windowDuration);
+}
+
 void QFAudioWaveformOverviewView::mouseMoveEvent(QMouseEvent* event)
 {
     Host::SPoint point{};
     if (!getElementPoint(event->position(), point))
         return;
     if ((event->buttons() & Qt::LeftButton) == 0) {
-        SInt32 part = mAudioWaveformChannelGUIElement->getItemAtPoint(nullptr, nullptr, nullptr, nullptr, point.mX,
-                point.mY);
-        setCursor((part == SElement::kPartNameTab) ? Qt::OpenHandCursor :
-                (part == SElement::kPartNone) ? Qt::ArrowCursor : Qt::SizeHorCursor);
+        CWaveformItemDrag::showHoverCursor(*mAudioWaveformChannelGUIElement, point, *this);
         return;
     }
     if (mClickCount == 1)
@@ -377,79 +353,24 @@ void QFAudioWaveformOverviewView::mouseMoveEvent(QMouseEvent* event)
 
 void QFAudioWaveformOverviewView::mouseDragged(const Host::SPoint& point)
 {
-    bool draggingItem = (mMouseDragMediaFileMetadataPart != SElement::kPartNone);
+    bool draggingItem = mItemDrag.isDraggingItem();
     UInt64 sample = getSampleAt(point, draggingItem || mMouseDragUpdatingSelection);
+    if (draggingItem) {
+        mItemDrag.dragTo(*mAudioWaveformChannelGUIElement, sample);
+        mDelegate->audioWaveformOverviewViewMediaFileMetadataChanged(*this);
+        return;
+    }
     UInt64 anchor = mMouseDragAnchoredSample;
-    switch (mMouseDragMediaFileMetadataPart) {
-        case SElement::kPartNone:
-            if (mMouseDragUpdatingSelection) {
-                UInt64 start = (sample < anchor) ? sample : anchor;
-                UInt64 duration = (sample < anchor) ? anchor - sample : sample - anchor + 1;
-                mDelegate->audioWaveformOverviewViewSelectionChanged(*this, getTime(start), getTime(duration));
-                if (hasViewWindow())
-                    sendFollowingViewWindow(start, duration);
-            } else if (sample != anchor) {
-                UInt64 start = std::min(sample, anchor);
-                UInt64 duration = std::max(sample, anchor) - start + 1;
-                mDelegate->audioWaveformOverviewViewViewWindowChanged(*this, getTime(start), getTime(duration));
-            }
-            return;
-        case SElement::kPartNameTab:
-            moveDraggedItem(sample);
-            break;
-        default:
-            resizeDraggedItem(sample);
-            break;
-    }
-    mDelegate->audioWaveformOverviewViewMediaFileMetadataChanged(*this);
-}
-
-QFAudioWaveformOverviewView::SItemTimes QFAudioWaveformOverviewView::getDraggedItemTimes() const
-{
-    if (mMouseDragFade != nullptr)
-        return {&mMouseDragFade->mStartTime, &mMouseDragFade->mDuration};
-    if (mMouseDragLoop != nullptr)
-        return {&mMouseDragLoop->mStartTime, &mMouseDragLoop->mDuration};
-    if (mMouseDragRegion != nullptr)
-        return {&mMouseDragRegion->mStartTime, &mMouseDragRegion->mDuration};
-    if (mMouseDragMarker != nullptr)
-        return {&mMouseDragMarker->mTime, nullptr};
-    return {};
-}
-
-void QFAudioWaveformOverviewView::moveDraggedItem(UInt64 sample)
-{
-    SItemTimes times = getDraggedItemTimes();
-    if (times.mStart == nullptr)
-        return;
-    UInt64 total = getTotalSamples();
-    UInt64 start = getSampleOf(*times.mStart);
-    UInt64 moved = (sample >= mMouseDragStartSample) ? start + (sample - mMouseDragStartSample) :
-            start - std::min(start, mMouseDragStartSample - sample);
-    if (times.mDuration != nullptr) {
-        UInt64 duration = getSampleOf(*times.mDuration);
-        if (moved + duration > total)
-            moved = (duration < total) ? total - duration : 0;
-    } else {
-        moved = std::min(moved, total);
-    }
-    *times.mStart = getTime(moved);
-    mMouseDragStartSample = sample;
-}
-
-void QFAudioWaveformOverviewView::resizeDraggedItem(UInt64 sample)
-{
-    SItemTimes times = getDraggedItemTimes();
-    if (times.mDuration == nullptr)
-        return;
-    UInt64 start = getSampleOf(*times.mStart);
-    UInt64 end = start + getSampleOf(*times.mDuration);
-    if (mMouseDragMediaFileMetadataPart == SElement::kPartStartEdge) {
-        UInt64 newStart = (sample >= end) ? ((end > 0) ? end - 1 : 0) : sample;
-        *times.mStart = getTime(newStart);
-        *times.mDuration = getTime(end - newStart);
-    } else {
-        *times.mDuration = getTime((sample >= start) ? sample - start + 1 : 1);
+    if (mMouseDragUpdatingSelection) {
+        UInt64 start = (sample < anchor) ? sample : anchor;
+        UInt64 duration = (sample < anchor) ? anchor - sample : sample - anchor + 1;
+        mDelegate->audioWaveformOverviewViewSelectionChanged(*this, getTime(start), getTime(duration));
+        if (hasViewWindow())
+            sendFollowingViewWindow(start, duration);
+    } else if (sample != anchor) {
+        UInt64 start = std::min(sample, anchor);
+        UInt64 duration = std::max(sample, anchor) - start + 1;
+        mDelegate->audioWaveformOverviewViewViewWindowChanged(*this, getTime(start), getTime(duration));
     }
 }
 
@@ -461,8 +382,7 @@ void QFAudioWaveformOverviewView::mouseReleaseEvent(QMouseEvent* event)
         mDelegate->audioWaveformOverviewViewSelectionDidFinishChanging(*this);
         mMouseDragUpdatingSelection = false;
     }
-    if (mMouseDragMediaFileMetadataPart == SElement::kPartNameTab)
-        setCursor(Qt::OpenHandCursor);
+    mItemDrag.showReleaseCursor(*this);
 }
 
 void QFAudioWaveformOverviewView::mouseDoubleClick(const Host::SPoint& point, UInt32 modifiers)

@@ -10,6 +10,7 @@
 #include "ClickCounter.h"
 #include "GraphicsTypes.h"
 #include "NotificationObserver.h"
+#include "WaveformItemDrag.h"
 
 #include <QWidget>
 
@@ -110,8 +111,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct SItemTimes;
-
     void makeElement(CAudioTrackMediaInfo* track, CEditMediaFile* file);
     // The element point of a view point; false when it lies outside the waveform rectangle.
     bool getElementPoint(const QPointF& point, Host::SPoint& elementPoint) const;
@@ -120,18 +119,16 @@ private:
     UInt64 getTotalSamples() const;
     UInt64 getSampleOf(const CTimeInfo& time) const;
     UInt64 getSampleAt(const Host::SPoint& point, bool snap) const;
-    SItemTimes getDraggedItemTimes() const;
     // The stretch widened for the view window to follow it, inside the file.
     void sendFollowingViewWindow(UInt64 start, UInt64 duration);
     void sendViewWindow(Float64 startSeconds, Float64 durationSeconds);
+    void centreViewWindowOn(UInt64 sample);
     void mouseClick(const Host::SPoint& point, UInt32 modifiers);
     void mouseDoubleClick(const Host::SPoint& point, UInt32 modifiers);
     void mouseTripleClick(UInt32 modifiers);
     void mouseDragged(const Host::SPoint& point);
     void rightMouseDown(const Host::SPoint& point, const QPoint& globalPosition);
     void handlePress(QMouseEvent* event);
-    void moveDraggedItem(UInt64 sample);
-    void resizeDraggedItem(UInt64 sample);
 
     CAudioDisplaySettings* mAudioDisplaySettings = nullptr;
     CAudioTrackMediaInfo* mAudioTrackMediaInfo = nullptr;
@@ -141,12 +138,7 @@ private:
     double mGUISpacingLeft = 1.0;
     QFAudioWaveformOverviewViewDelegate* mDelegate = nullptr;
     bool mMouseDragUpdatingSelection = false;
-    CFade* mMouseDragFade = nullptr;
-    CLoop* mMouseDragLoop = nullptr;
-    CMarker* mMouseDragMarker = nullptr;
-    CRegion* mMouseDragRegion = nullptr;
-    SInt32 mMouseDragMediaFileMetadataPart = 0;
-    UInt64 mMouseDragStartSample = 0;
+    CWaveformItemDrag mItemDrag;
     UInt64 mMouseDragAnchoredSample = 0;
     ClickCounter mClickCounter;
     int mClickCount = 0;

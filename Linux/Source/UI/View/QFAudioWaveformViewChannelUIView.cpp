@@ -58,18 +58,18 @@ bool sContainsInclusive(UInt64 start, UInt64 duration, UInt64 sample)
     return (sample >= start) && (sample - start <= duration);
 }
 
-SInt64 sClamp(SInt64 value, SInt64 low, SInt64 high)
-{
-    return std::max(low, std::min(value, high));
-}
+using SListener = QFAudioWaveformViewChannelUIViewListener;
+using SStartMessages = CWaveformItemDrag::SStartMessages<SListener, QFAudioWaveformViewChannelUIView>;
+
+constexpr SStartMessages kMoveStarted{&SListener::audioWaveformViewChannelUIViewFadeMoveStarted,
+        &SListener::audioWaveformViewChannelUIViewLoopMoveStarted,
+        &SListener::audioWaveformViewChannelUIViewMarkerMoveStarted,
+        &SListener::audioWaveformViewChannelUIViewRegionMoveStarted};
+constexpr SStartMessages kResizeStarted{&SListener::audioWaveformViewChannelUIViewFadeResizeStarted,
+        &SListener::audioWaveformViewChannelUIViewLoopResizeStarted, nullptr,
+        &SListener::audioWaveformViewChannelUIViewRegionResizeStarted};
 
 } // namespace
-
-// The times a drag changes: a fade's, loop's or region's start and duration, or a marker's time.
-struct QFAudioWaveformViewChannelUIView::SItemTimes {
-    CTimeInfo* mStart = nullptr;
-    CTimeInfo* mDuration = nullptr;
-};
 
 QFAudioWaveformViewChannelUIView::QFAudioWaveformViewChannelUIView(const QSize& audioWaveformSize,
                                                                    Float32 verticalZoomLevel,
@@ -299,8 +299,7 @@ UInt64 QFAudioWaveformViewChannelUIView::getTotalSamples() const
 
 UInt64 QFAudioWaveformViewChannelUIView::getSampleAt(const Host::SPoint& point, bool snap) const
 {
-    return mAudioWaveformChannelGUIElement->getSampleAtPoint(snap, mMouseDragFade, mMouseDragLoop, mMouseDragMarker,
-            mMouseDragRegion, (Float32) point.mX);
+    return mItemDrag.getSampleAt(*mAudioWaveformChannelGUIElement, point, snap);
 }
 
 UInt64 QFAudioWaveformViewChannelUIView::getAllChannelsBitmap() const
@@ -356,11 +355,7 @@ void QFAudioWaveformViewChannelUIView::mouseClick(const Host::SPoint& point, UIn
 {
     mMouseDragUpdatingSelection = (modifiers & KeyMap::kOptionKeyMask) != 0;
     mMouseDragTogglingChannel = false;
-    mMouseDragFade = nullptr;
-    mMouseDragLoop = nullptr;
-    mMouseDragMarker = nullptr;
-    mMouseDragRegion = nullptr;
-    mMouseDragMediaFileMetadataPart = SElement::kPartNone;
+    mItemDrag.reset();
     mMouseDragChannelCount = 0;
     mMouseDragChannelBitmap = 0;
     mMouseDragAnchoredSample = 0;
@@ -397,33 +392,12 @@ void QFAudioWaveformViewChannelUIView::mouseClick(const Host::SPoint& point, UIn
     } else {
         mMouseDragAnchoredSample = getSampleAt(point, true);
         firstSample = mMouseDragAnchoredSample;
-        mMouseDragMediaFileMetadataPart = mAudioWaveformChannelGUIElement->getItemAtPoint(&mMouseDragFade,
-                &mMouseDragLoop, &mMouseDragMarker, &mMouseDragRegion, point.mX, point.mY);
-        switch (mMouseDragMediaFileMetadataPart) {
-            case SElement::kPartStartEdge:
-            case SElement::kPartEndEdge:
-                if (mMouseDragFade != nullptr)
-                    mListener->audioWaveformViewChannelUIViewFadeResizeStarted(*this);
-                else if (mMouseDragLoop != nullptr)
-                    mListener->audioWaveformViewChannelUIViewLoopResizeStarted(*this);
-                else if (mMouseDragRegion != nullptr)
-                    mListener->audioWaveformViewChannelUIViewRegionResizeStarted(*this);
-                break;
-            case SElement::kPartNameTab:
-                setCursor(Qt::ClosedHandCursor);
-                if (mMouseDragFade != nullptr)
-                    mListener->audioWaveformViewChannelUIViewFadeMoveStarted(*this);
-                else if (mMouseDragLoop != nullptr)
-                    mListener->audioWaveformViewChannelUIViewLoopMoveStarted(*this);
-                else if (mMouseDragMarker != nullptr)
-                    mListener->audioWaveformViewChannelUIViewMarkerMoveStarted(*this);
-                else if (mMouseDragRegion != nullptr)
-                    mListener->audioWaveformViewChannelUIViewRegionMoveStarted(*this);
-                break;
-            default:
-                mMouseDragChannelCount = mEditMediaFile->getChannels();
-                mMouseDragChannelBitmap = getAllChannelsBitmap();
-                break;
+        mItemDrag.pick(*mAudioWaveformChannelGUIElement, point, firstSample);
+        if (mItemDrag.isDraggingItem()) {
+            mItemDrag.sendStarted(*mListener, *this, kMoveStarted, kResizeStarted);
+        } else {
+            mMouseDragChannelCount = mEditMediaFile->getChannels();
+            mMouseDragChannelBitmap = getAllChannelsBitmap();
         }
     }
     mouseDraggedToCurrentSample(firstSample);
@@ -435,10 +409,7 @@ void QFAudioWaveformViewChannelUIView::mouseMoveEvent(QMouseEvent* event)
     if ((event->buttons() & Qt::LeftButton) == 0) {
         if (!isInsideWaveform(point))
             return;
-        SInt32 part = mAudioWaveformChannelGUIElement->getItemAtPoint(nullptr, nullptr, nullptr, nullptr, point.mX,
-                point.mY);
-        setCursor((part == SElement::kPartNameTab) ? Qt::OpenHandCursor :
-                (part == SElement::kPartNone) ? Qt::ArrowCursor : Qt::SizeHorCursor);
+        CWaveformItemDrag::showHoverCursor(*mAudioWaveformChannelGUIElement, point, *this);
         return;
     }
     if (mClickCount == 1)
@@ -458,81 +429,27 @@ void QFAudioWaveformViewChannelUIView::mouseDragged(const Host::SPoint& point)
 
 void QFAudioWaveformViewChannelUIView::mouseDraggedToCurrentSample(UInt64 sample)
 {
-    switch (mMouseDragMediaFileMetadataPart) {
-        case SElement::kPartNone: {
-            if (mMouseDragTogglingChannel) {
-                if (sample == mMouseDragAnchoredSample) {
-                    mListener->audioWaveformViewChannelUIViewSelectionChanged(*this, mMouseDragStartTime,
-                            mMouseDragDuration, mMouseDragChannelBitmap, mMouseDragChannelCount);
-                    return;
-                }
-                mMouseDragChannelBitmap = sChannelBit(mChannelIndex);
-                mMouseDragChannelCount = 1;
-                mMouseDragTogglingChannel = false;
-            }
-            UInt64 anchor = mMouseDragAnchoredSample;
-            UInt64 start = std::min(sample, anchor);
-            UInt64 duration = std::max(sample, anchor) - start;
-            mMouseDragStartTime = getTime(start);
-            mMouseDragDuration = getTime(duration);
-            sendSelection(start, duration, mMouseDragChannelBitmap, mMouseDragChannelCount);
+    if (mItemDrag.isDraggingItem()) {
+        mItemDrag.dragTo(*mAudioWaveformChannelGUIElement, sample);
+        mListener->audioWaveformViewChannelUIViewMetaInfoChanged(*this);
+        return;
+    }
+    if (mMouseDragTogglingChannel) {
+        if (sample == mMouseDragAnchoredSample) {
+            mListener->audioWaveformViewChannelUIViewSelectionChanged(*this, mMouseDragStartTime, mMouseDragDuration,
+                    mMouseDragChannelBitmap, mMouseDragChannelCount);
             return;
         }
-        case SElement::kPartNameTab:
-            moveDraggedItem(sample);
-            break;
-        default:
-            resizeDraggedItem(sample);
-            break;
+        mMouseDragChannelBitmap = sChannelBit(mChannelIndex);
+        mMouseDragChannelCount = 1;
+        mMouseDragTogglingChannel = false;
     }
-    mListener->audioWaveformViewChannelUIViewMetaInfoChanged(*this);
-}
-
-QFAudioWaveformViewChannelUIView::SItemTimes QFAudioWaveformViewChannelUIView::getDraggedItemTimes() const
-{
-    if (mMouseDragFade != nullptr)
-        return {&mMouseDragFade->mStartTime, &mMouseDragFade->mDuration};
-    if (mMouseDragLoop != nullptr)
-        return {&mMouseDragLoop->mStartTime, &mMouseDragLoop->mDuration};
-    if (mMouseDragRegion != nullptr)
-        return {&mMouseDragRegion->mStartTime, &mMouseDragRegion->mDuration};
-    if (mMouseDragMarker != nullptr)
-        return {&mMouseDragMarker->mTime, nullptr};
-    return {};
-}
-
-// Signed arithmetic on times first brought inside the file, so that neither a move to the left nor a damaged
-// document's huge times wrap around.
-void QFAudioWaveformViewChannelUIView::moveDraggedItem(UInt64 sample)
-{
-    SItemTimes times = getDraggedItemTimes();
-    if (times.mStart == nullptr)
-        return;
-    auto total = (SInt64) getTotalSamples();
-    auto start = (SInt64) std::min(getSampleOf(*times.mStart), (UInt64) total);
-    auto duration = (times.mDuration != nullptr) ? (SInt64) std::min(getSampleOf(*times.mDuration), (UInt64) total) :
-            0;
-    SInt64 moved = start + ((SInt64) sample - (SInt64) mMouseDragAnchoredSample);
-    *times.mStart = getTime((UInt64) sClamp(moved, 0, total - duration));
-    mMouseDragAnchoredSample = sample;
-}
-
-void QFAudioWaveformViewChannelUIView::resizeDraggedItem(UInt64 sample)
-{
-    SItemTimes times = getDraggedItemTimes();
-    if (times.mDuration == nullptr)
-        return;
-    auto total = (SInt64) getTotalSamples();
-    auto start = (SInt64) std::min(getSampleOf(*times.mStart), (UInt64) total);
-    auto end = start + (SInt64) std::min(getSampleOf(*times.mDuration), (UInt64) total);
-    auto position = (SInt64) sample;
-    if (mMouseDragMediaFileMetadataPart == SElement::kPartStartEdge) {
-        SInt64 newStart = (position >= end) ? std::max<SInt64>(end - 1, 0) : position;
-        *times.mStart = getTime((UInt64) newStart);
-        *times.mDuration = getTime((UInt64) (end - newStart));
-    } else {
-        *times.mDuration = getTime((UInt64) std::max<SInt64>(position - start + 1, 1));
-    }
+    UInt64 anchor = mMouseDragAnchoredSample;
+    UInt64 start = std::min(sample, anchor);
+    UInt64 duration = std::max(sample, anchor) - start;
+    mMouseDragStartTime = getTime(start);
+    mMouseDragDuration = getTime(duration);
+    sendSelection(start, duration, mMouseDragChannelBitmap, mMouseDragChannelCount);
 }
 
 void QFAudioWaveformViewChannelUIView::startAutoScroll()
@@ -583,8 +500,8 @@ void QFAudioWaveformViewChannelUIView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     stopAutoScroll();
-    if ((mClickCount == 1) && (mMouseDragMediaFileMetadataPart == SElement::kPartNameTab))
-        setCursor(Qt::OpenHandCursor);
+    if (mClickCount == 1)
+        mItemDrag.showReleaseCursor(*this);
 }
 
 void QFAudioWaveformViewChannelUIView::mouseDoubleClick(const Host::SPoint& point, UInt32 modifiers)

@@ -18,6 +18,7 @@
 #include "ClickCounter.h"
 #include "GraphicsTypes.h"
 #include "NotificationObserver.h"
+#include "WaveformItemDrag.h"
 
 #include <QWidget>
 
@@ -160,8 +161,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct SItemTimes;
-
     QFImageButton* makeButton(const char* toolTipKey, void (QFAudioWaveformViewChannelUIView::*action)(UInt32));
     void updateButtonImages();
     // The element point of a widget point.
@@ -173,7 +172,6 @@ private:
     UInt64 getTotalSamples() const;
     UInt64 getSampleAt(const Host::SPoint& point, bool snap) const;
     UInt64 getAllChannelsBitmap() const;
-    SItemTimes getDraggedItemTimes() const;
     void sendSelection(UInt64 start, UInt64 duration, UInt64 channelBitmap, UInt16 channelCount);
     void handlePress(QMouseEvent* event);
     void mouseClick(const Host::SPoint& point, UInt32 modifiers);
@@ -182,8 +180,6 @@ private:
     void rightMouseDown(const Host::SPoint& point, const QPoint& globalPosition);
     void mouseDragged(const Host::SPoint& point);
     void mouseDraggedToCurrentSample(UInt64 sample);
-    void moveDraggedItem(UInt64 sample);
-    void resizeDraggedItem(UInt64 sample);
     void startAutoScroll();
     void stopAutoScroll();
     void mouseDragAutoScrollTimerProc();
@@ -199,13 +195,9 @@ private:
     std::unique_ptr<Host::CRunLoopTimer> mMouseDragAutoScrollTimer;
     bool mMouseDragUpdatingSelection = false;
     bool mMouseDragTogglingChannel = false;
-    CFade* mMouseDragFade = nullptr;
-    CLoop* mMouseDragLoop = nullptr;
-    CMarker* mMouseDragMarker = nullptr;
-    CRegion* mMouseDragRegion = nullptr;
+    CWaveformItemDrag mItemDrag;
     CTimeInfo mMouseDragStartTime;
     CTimeInfo mMouseDragDuration;
-    SInt32 mMouseDragMediaFileMetadataPart = 0;
     UInt16 mMouseDragChannelCount = 0;
     UInt64 mMouseDragChannelBitmap = 0;
     UInt64 mMouseDragAnchoredSample = 0;
