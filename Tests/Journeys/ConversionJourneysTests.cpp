@@ -99,10 +99,7 @@ TEST_F(ConversionJourneys, ConvertingAgainWithReplaceForAllPutsEachNewFileInTheO
         inodes[file] = sInode(file);
     std::string destination = mHome.mPath + "/FLAC";
     TSteps again = sConvertToFLACUnchanged(destination);
-    // The progress window of a short job may come and go while the prompt is answered.
-    again.erase(std::remove_if(again.begin(), again.end(), [](const std::string& step) {
-                    return (step == "shown MediaAssetProcessorProgressWindow") || (step == "snap processing");
-                }), again.end());
+    // The job asks first; its progress window opens once the answer is given.
     auto process = std::find(again.begin(), again.end(), "click SearchWindow/processButton");
     again.insert(process + 1, {"alert already exists", "snap replace-prompt", "click Apply to all", "answer Replace"});
     size_t count = SSoundLibrary::getFiles().size();
