@@ -470,41 +470,16 @@ void QFAudioWaveformOverviewView::mouseTripleClick(UInt32 modifiers)
 
 void QFAudioWaveformOverviewView::rightMouseDown(const Host::SPoint& point, const QPoint& globalPosition)
 {
-    UInt64 sample = mAudioWaveformChannelGUIElement->getSampleAtPoint(true, nullptr, nullptr, nullptr, nullptr,
-            (Float32) point.mX);
-    const CAudioDisplaySettings& settings = *mAudioDisplaySettings;
-    const CMediaFileMetadata& metadata = *mMediaFileMetadata;
-    auto within = [&](const CTimeInfo& start, const CTimeInfo& duration) {
-        UInt64 first = getSampleOf(start);
-        return (sample >= first) && (sample - first <= getSampleOf(duration));
-    };
-    if (settings.mDisplayFades)
-        for (UInt32 i = 0; i < metadata.getFades().getCount(); i++)
-            if (CFade* fade = metadata.getFades().getItemAt(i); within(fade->mStartTime, fade->mDuration)) {
-                mDelegate->audioWaveformOverviewViewShowFadeContextualMenu(*this, *fade, globalPosition);
-                return;
-            }
-    if (settings.mDisplayLoops)
-        for (UInt32 i = 0; i < metadata.getLoops().getCount(); i++)
-            if (CLoop* loop = metadata.getLoops().getItemAt(i); within(loop->mStartTime, loop->mDuration)) {
-                mDelegate->audioWaveformOverviewViewShowLoopContextualMenu(*this, *loop, globalPosition);
-                return;
-            }
-    if (settings.mDisplayMarkers)
-        for (UInt32 i = 0; i < metadata.getMarkers().getCount(); i++) {
-            CMarker* marker = metadata.getMarkers().getItemAt(i);
-            if (std::fabs(mAudioWaveformChannelGUIElement->getXForSample(getSampleOf(marker->mTime)) - point.mX) <=
-                    1.0) {
-                mDelegate->audioWaveformOverviewViewShowMarkerContextualMenu(*this, *marker, globalPosition);
-                return;
-            }
-        }
-    if (settings.mDisplayRegions)
-        for (UInt32 i = 0; i < metadata.getRegions().getCount(); i++)
-            if (CRegion* region = metadata.getRegions().getItemAt(i); within(region->mStartTime, region->mDuration)) {
-                mDelegate->audioWaveformOverviewViewShowRegionContextualMenu(*this, *region, globalPosition);
-                return;
-            }
+    CWaveformItemDrag::SItem item = CWaveformItemDrag::findContextualItem(*mAudioWaveformChannelGUIElement,
+            *mAudioDisplaySettings, *mMediaFileMetadata, point);
+    if (item.mFade != nullptr)
+        mDelegate->audioWaveformOverviewViewShowFadeContextualMenu(*this, *item.mFade, globalPosition);
+    else if (item.mLoop != nullptr)
+        mDelegate->audioWaveformOverviewViewShowLoopContextualMenu(*this, *item.mLoop, globalPosition);
+    else if (item.mMarker != nullptr)
+        mDelegate->audioWaveformOverviewViewShowMarkerContextualMenu(*this, *item.mMarker, globalPosition);
+    else if (item.mRegion != nullptr)
+        mDelegate->audioWaveformOverviewViewShowRegionContextualMenu(*this, *item.mRegion, globalPosition);
 }
 
 void QFAudioWaveformOverviewView::leaveEvent(QEvent* event)

@@ -166,12 +166,8 @@ void QFAudioWaveformViewChannelUIView::updateSamplesAddedStartTime(const CTimeIn
                                                                    const CTimeInfo* newDisplayStartTime,
                                                                    const CTimeInfo* newDisplayDuration)
 {
-    AssertNotNil(startTime);
-    AssertNotNil(duration);
-    AssertNotNil(newDisplayStartTime);
-    AssertNotNil(newDisplayDuration);
-    mAudioWaveformChannelGUIElement->samplesAdded(*startTime, *duration, *newDisplayStartTime, *newDisplayDuration);
-    update();
+    updateSamples(&CAudioWaveformChannelGUIElement::samplesAdded, startTime, duration, newDisplayStartTime,
+                  newDisplayDuration);
 }
 
 void QFAudioWaveformViewChannelUIView::updateSamplesRemovedStartTime(const CTimeInfo* startTime,
@@ -179,13 +175,21 @@ void QFAudioWaveformViewChannelUIView::updateSamplesRemovedStartTime(const CTime
                                                                      const CTimeInfo* newDisplayStartTime,
                                                                      const CTimeInfo* newDisplayDuration)
 {
+    updateSamples(&CAudioWaveformChannelGUIElement::samplesRemoved, startTime, duration, newDisplayStartTime,
+                  newDisplayDuration);
+}
+
+void QFAudioWaveformViewChannelUIView::updateSamples(FSamplesUpdate update, const CTimeInfo* startTime,
+                                                     const CTimeInfo* duration, const CTimeInfo* newDisplayStartTime,
+                                                     const CTimeInfo* newDisplayDuration)
+{
     AssertNotNil(startTime);
     AssertNotNil(duration);
     AssertNotNil(newDisplayStartTime);
     AssertNotNil(newDisplayDuration);
-    mAudioWaveformChannelGUIElement->samplesRemoved(*startTime, *duration, *newDisplayStartTime,
-                                                    *newDisplayDuration);
-    update();
+    (mAudioWaveformChannelGUIElement.get()->*update)(*startTime, *duration, *newDisplayStartTime,
+                                                     *newDisplayDuration);
+    QWidget::update();
 }
 
 void QFAudioWaveformViewChannelUIView::updateSamplesChangedStartTime(const CTimeInfo* startTime,
@@ -583,40 +587,16 @@ void QFAudioWaveformViewChannelUIView::mouseTripleClick(UInt32 modifiers)
 
 void QFAudioWaveformViewChannelUIView::rightMouseDown(const Host::SPoint& point, const QPoint& globalPosition)
 {
-    UInt64 sample = mAudioWaveformChannelGUIElement->getSampleAtPoint(true, nullptr, nullptr, nullptr, nullptr,
-            (Float32) point.mX);
-    const CAudioDisplaySettings& settings = *mAudioDisplaySettings;
-    const CMediaFileMetadata& metadata = *mMediaFileMetadata;
-    auto within = [&](const CTimeInfo& start, const CTimeInfo& duration) {
-        return sContainsInclusive(getSampleOf(start), getSampleOf(duration), sample);
-    };
-    if (settings.mDisplayFades)
-        for (UInt32 i = 0; i < metadata.getFades().getCount(); i++)
-            if (CFade* fade = metadata.getFades().getItemAt(i); within(fade->mStartTime, fade->mDuration)) {
-                mListener->audioWaveformViewChannelUIViewShowFadeContextualMenu(*this, *fade, globalPosition);
-                return;
-            }
-    if (settings.mDisplayLoops)
-        for (UInt32 i = 0; i < metadata.getLoops().getCount(); i++)
-            if (CLoop* loop = metadata.getLoops().getItemAt(i); within(loop->mStartTime, loop->mDuration)) {
-                mListener->audioWaveformViewChannelUIViewShowLoopContextualMenu(*this, *loop, globalPosition);
-                return;
-            }
-    if (settings.mDisplayMarkers)
-        for (UInt32 i = 0; i < metadata.getMarkers().getCount(); i++) {
-            CMarker* marker = metadata.getMarkers().getItemAt(i);
-            if (std::fabs(mAudioWaveformChannelGUIElement->getXForSample(getSampleOf(marker->mTime)) - point.mX) <=
-                    1.0) {
-                mListener->audioWaveformViewChannelUIViewShowMarkerContextualMenu(*this, *marker, globalPosition);
-                return;
-            }
-        }
-    if (settings.mDisplayRegions)
-        for (UInt32 i = 0; i < metadata.getRegions().getCount(); i++)
-            if (CRegion* region = metadata.getRegions().getItemAt(i); within(region->mStartTime, region->mDuration)) {
-                mListener->audioWaveformViewChannelUIViewShowRegionContextualMenu(*this, *region, globalPosition);
-                return;
-            }
+    CWaveformItemDrag::SItem item = CWaveformItemDrag::findContextualItem(*mAudioWaveformChannelGUIElement,
+            *mAudioDisplaySettings, *mMediaFileMetadata, point);
+    if (item.mFade != nullptr)
+        mListener->audioWaveformViewChannelUIViewShowFadeContextualMenu(*this, *item.mFade, globalPosition);
+    else if (item.mLoop != nullptr)
+        mListener->audioWaveformViewChannelUIViewShowLoopContextualMenu(*this, *item.mLoop, globalPosition);
+    else if (item.mMarker != nullptr)
+        mListener->audioWaveformViewChannelUIViewShowMarkerContextualMenu(*this, *item.mMarker, globalPosition);
+    else if (item.mRegion != nullptr)
+        mListener->audioWaveformViewChannelUIViewShowRegionContextualMenu(*this, *item.mRegion, globalPosition);
 }
 
 void QFAudioWaveformViewChannelUIView::leaveEvent(QEvent* event)

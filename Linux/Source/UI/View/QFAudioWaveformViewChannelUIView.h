@@ -161,6 +161,12 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    using FSamplesUpdate = void (CAudioWaveformChannelGUIElement::*)(const CTimeInfo&, const CTimeInfo&,
+                                                                     const CTimeInfo&, const CTimeInfo&);
+
+    // The element told of samples added or removed (null times break a precondition), then a repaint.
+    void updateSamples(FSamplesUpdate update, const CTimeInfo* startTime, const CTimeInfo* duration,
+                       const CTimeInfo* newDisplayStartTime, const CTimeInfo* newDisplayDuration);
     QFImageButton* makeButton(const char* toolTipKey, void (QFAudioWaveformViewChannelUIView::*action)(UInt32));
     void updateButtonImages();
     // The element point of a widget point.

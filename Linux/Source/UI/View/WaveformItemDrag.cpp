@@ -1,11 +1,13 @@
 #include "WaveformItemDrag.h"
 
+#include "CAudioDisplaySettings.h"
 #include "CAudioWaveformChannelGUIElement.h"
 #include "CMediaFileMetadata.h"
 
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +24,40 @@ SInt64 sSampleInFile(const SElement& element, const CTimeInfo& time)
     return (SInt64) std::min(element.getSampleOf(time), element.getTotalSampleCount());
 }
 
+// The first item of the list whose span holds the sample, its ends included, without overflow for damaged times.
+template <typename T> T* sItemHolding(const SElement& element, const TPtrArray<T*>& items, UInt64 sample)
+{
+    for (T* item : items) {
+        UInt64 start = element.getSampleOf(item->mStartTime);
+        if ((sample >= start) && (sample - start <= element.getSampleOf(item->mDuration)))
+            return item;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+CWaveformItemDrag::SItem CWaveformItemDrag::findContextualItem(const SElement& element,
+                                                               const CAudioDisplaySettings& settings,
+                                                               const CMediaFileMetadata& metadata,
+                                                               const Host::SPoint& point)
+{
+    UInt64 sample = element.getSampleAtPoint(true, nullptr, nullptr, nullptr, nullptr, (Float32) point.mX);
+    SItem item;
+    if (settings.mDisplayFades && ((item.mFade = sItemHolding(element, metadata.getFades(), sample)) != nullptr))
+        return item;
+    if (settings.mDisplayLoops && ((item.mLoop = sItemHolding(element, metadata.getLoops(), sample)) != nullptr))
+        return item;
+    if (settings.mDisplayMarkers)
+        for (CMarker* marker : metadata.getMarkers())
+            if (std::fabs(element.getXForSample(element.getSampleOf(marker->mTime)) - point.mX) <= 1.0) {
+                item.mMarker = marker;
+                return item;
+            }
+    if (settings.mDisplayRegions)
+        item.mRegion = sItemHolding(element, metadata.getRegions(), sample);
+    return item;
+}
 
 // The times a drag changes: a fade's, loop's or region's start and duration, or a marker's time.
 struct CWaveformItemDrag::SItemTimes {

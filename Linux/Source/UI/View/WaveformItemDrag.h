@@ -9,10 +9,12 @@
 #include "BasicTypes.h"
 #include "GraphicsTypes.h"
 
+class CAudioDisplaySettings;
 class CAudioWaveformChannelGUIElement;
 class CFade;
 class CLoop;
 class CMarker;
+class CMediaFileMetadata;
 class CRegion;
 class QWidget;
 
@@ -28,6 +30,20 @@ public:
         Message mRegion = nullptr;
     };
 
+    // One item of the markup; at most one pointer is set.
+    struct SItem {
+        CFade* mFade = nullptr;
+        CLoop* mLoop = nullptr;
+        CMarker* mMarker = nullptr;
+        CRegion* mRegion = nullptr;
+    };
+
+    // The item a contextual press at the element point is for, among the kinds the settings show: the first fade,
+    // loop or region whose span holds the press's snapped sample (its ends included), taken in that order with the
+    // markers between loops and regions, a marker counting within a point of the press.
+    static SItem findContextualItem(const CAudioWaveformChannelGUIElement& element,
+                                    const CAudioDisplaySettings& settings, const CMediaFileMetadata& metadata,
+                                    const Host::SPoint& point);
     // The hand over a name tab, the sizing arrows over an edge, the arrow elsewhere.
     static void showHoverCursor(const CAudioWaveformChannelGUIElement& element, const Host::SPoint& point,
                                 QWidget& view);

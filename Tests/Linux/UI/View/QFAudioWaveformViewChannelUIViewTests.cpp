@@ -738,10 +738,9 @@ TEST(QFAudioWaveformViewChannelUIViewFatalTests, ANullTimeToAnUpdateIsFatal)
     SShownStrip shown;
     CTimeInfo time = sSamples(10);
     EXPECT_FATAL_IN(shown.mStrip->updateSamplesChangedStartTime(nullptr, &time), "updateSamplesChangedStartTime");
-    EXPECT_FATAL_IN(shown.mStrip->updateSamplesAddedStartTime(&time, &time, nullptr, &time),
-                    "updateSamplesAddedStartTime");
-    EXPECT_FATAL_IN(shown.mStrip->updateSamplesRemovedStartTime(&time, nullptr, &time, &time),
-                    "updateSamplesRemovedStartTime");
+    // Samples added and removed share one check.
+    EXPECT_FATAL_IN(shown.mStrip->updateSamplesAddedStartTime(&time, &time, nullptr, &time), "updateSamples");
+    EXPECT_FATAL_IN(shown.mStrip->updateSamplesRemovedStartTime(&time, nullptr, &time, &time), "updateSamples");
 }
 
 TEST(QFAudioWaveformViewChannelUIViewTests, SampleUpdatesReachTheElement)
