@@ -80,9 +80,11 @@ std::unique_ptr<CEditMediaFile> sMakeHour()
     return file;
 }
 
+// Never destroyed: its removal at exit would log after the log's calendar is gone (the temporary folder takes
+// the file with it).
 CEditMediaFile& sGetHour()
 {
-    static std::unique_ptr<CEditMediaFile> sHour = sMakeHour();
+    static CEditMediaFile* sHour = sMakeHour().release();
     return *sHour;
 }
 

@@ -16,7 +16,6 @@
 #include "CColorSet.h"
 #include "CEditMediaFile.h"
 #include "CFileMediaInfo.h"
-#include "CLogServices.h"
 #include "CMediaFileMetadata.h"
 #include "QFAudioWaveformView.h"
 #include "QFSplitView.h"
@@ -63,6 +62,7 @@ int64_t sSeconds()
 // A two-tone stereo working file of that many seconds.
 std::unique_ptr<CEditMediaFile> sMakeFile(int64_t seconds)
 {
+    CMediaFileBenchmarkSupport::startUp("AudioWaveformViewBenchmarks.log");
     CFileMediaInfo info(nullptr);
     CAudioTrackMediaInfo* track = info.addAudioTrackMediaInfo();
     track->setChannels(2);
@@ -85,13 +85,12 @@ std::unique_ptr<CEditMediaFile> sMakeFile(int64_t seconds)
     return file;
 }
 
+// Made once and never destroyed: at exit the benchmarks' temporary folder is removed with it first, and its own
+// removal would then log into a log whose calendar is already gone.
 CEditMediaFile& sFile()
 {
-    // The log (and the calendar its lines are dated by) before the kept file: statics go in the reverse order of
-    // their making, and the file's removal at exit writes to the log.
-    CMediaFileBenchmarkSupport::startUp("AudioWaveformViewBenchmarks.log");
-    CLogServices::logMessage(CString("Waveform view benchmarks"));
-    return CBenchmarkSupport::lastMade<CEditMediaFile>(sSeconds(), [] { return sMakeFile(sSeconds()); });
+    static CEditMediaFile* sMade = sMakeFile(sSeconds()).release();
+    return *sMade;
 }
 
 CTimeInfo sSamples(UInt64 count)
