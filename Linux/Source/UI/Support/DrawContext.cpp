@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -143,6 +144,11 @@ Host::SRect DrawContext::measureText(const std::string& text, const SDrawFont& f
 {
     STextMetrics& metrics = STextMetrics::forFont(font);
     return {0.0, 0.0, metrics.getWidth(text), metrics.getMetrics().height()};
+}
+
+double DrawContext::measureTextWidth(const std::string& text, const SDrawFont& font)
+{
+    return STextMetrics::forFont(font).getWidth(text);
 }
 
 Host::SPoint SDrawState::map(const Host::SPoint& point) const
@@ -351,6 +357,17 @@ QRectF sQRect(const Host::SRect& rect)
     return {rect.mX, rect.mY, rect.mWidth, rect.mHeight};
 }
 
+// The Qt format holding a bitmap's pixels byte for byte (RGBA8888 bitmaps are premultiplied), if there is one.
+std::optional<QImage::Format> sQImageFormat(EPixelFormat format)
+{
+    switch (format) {
+        case kPixelFormatRGBA8888: return QImage::Format_RGBA8888_Premultiplied;
+        case kPixelFormatRGB888: return QImage::Format_RGB888;
+        case kPixelFormatRGB565: return QImage::Format_RGB16;
+        default: return std::nullopt;
+    }
+}
+
 } // namespace
 
 PainterDrawContext::PainterDrawContext(QPainter& painter) : mPainter(painter)
@@ -389,19 +406,84 @@ void PainterDrawContext::clipToRect(const Host::SRect& rect)
 
 void PainterDrawContext::fillRect(const Host::SRect& rect)
 {
-    mPainter.fillRect(sQRect(getState().map(rect)), ColorConversion::toQColor(getState().mFillColor));
+    fillPixels(sQRect(getState().map(rect)), ColorConversion::toQColor(getState().mFillColor));
+}
+
+// An antialiased flat-capped, mitred stroke along the axes covers rectangles that the painter fills far faster than
+// its stroker strokes them, with the same coverage: views draw their grids, ticks and boxes this way by the hundred.
+bool PainterDrawContext::fillsStrokes() const
+{
+    return getState().mIsAntialiased && (getState().mLineWidth > 0.0);
+}
+
+double PainterDrawContext::getPenWidth() const
+{
+    return getState().mLineWidth * std::abs(getState().mScaleX);
+}
+
+// A rectangle on whole device pixels covers each wholly or not at all, with antialiasing or without. A tall one is
+// filled without: its rows are then written straight, where the rasterizer would hand a long column's one-pixel
+// spans out to the painter's blending threads. A short one is not worth turning antialiasing off and on again.
+void PainterDrawContext::fillPixels(const QRectF& rect, const QColor& color)
+{
+    constexpr double kTallRows = 64.0;
+    const QTransform& device = mPainter.deviceTransform();
+    QRectF box = rect.normalized();
+    QRectF pixels = device.mapRect(box);
+    auto isWhole = [](double value) { return value == std::floor(value); };
+    if (!mPainter.testRenderHint(QPainter::Antialiasing) || (pixels.height() <= kTallRows) ||
+            (device.type() > QTransform::TxScale) || !isWhole(pixels.left()) || !isWhole(pixels.top()) ||
+            !isWhole(pixels.right()) || !isWhole(pixels.bottom())) {
+        mPainter.fillRect(rect, color);
+        return;
+    }
+    mPainter.setRenderHint(QPainter::Antialiasing, false);
+    mPainter.fillRect(box, color);
+    mPainter.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void PainterDrawContext::fillStroke(const QRectF& rect)
+{
+    fillPixels(rect, ColorConversion::toQColor(getState().mStrokeColor));
 }
 
 void PainterDrawContext::strokeRect(const Host::SRect& rect)
 {
     applyPen();
-    mPainter.drawRect(sQRect(getState().map(rect)));
+    QRectF box = sQRect(getState().map(rect)).normalized();
+    if (!fillsStrokes()) {
+        mPainter.drawRect(box);
+        return;
+    }
+    double pen = getPenWidth();
+    QRectF outer = box.adjusted(-pen / 2.0, -pen / 2.0, pen / 2.0, pen / 2.0);
+    // The two sides meet: nothing is left inside.
+    if ((box.width() <= pen) || (box.height() <= pen)) {
+        fillStroke(outer);
+        return;
+    }
+    fillStroke({outer.left(), outer.top(), outer.width(), pen});
+    fillStroke({outer.left(), outer.bottom() - pen, outer.width(), pen});
+    fillStroke({outer.left(), outer.top() + pen, pen, outer.height() - 2.0 * pen});
+    fillStroke({outer.right() - pen, outer.top() + pen, pen, outer.height() - 2.0 * pen});
 }
 
 void PainterDrawContext::strokeLines(const std::vector<Host::SPoint>& points)
 {
     if (points.empty())
         return;
+    if ((points.size() == 2) && fillsStrokes()) {
+        Host::SPoint a = getState().map(points[0]), b = getState().map(points[1]);
+        double pen = getPenWidth();
+        if ((a.mY == b.mY) || (a.mX == b.mX)) {
+            applyPen();
+            if (a.mY == b.mY)
+                fillStroke({std::min(a.mX, b.mX), a.mY - pen / 2.0, std::abs(b.mX - a.mX), pen});
+            else
+                fillStroke({a.mX - pen / 2.0, std::min(a.mY, b.mY), pen, std::abs(b.mY - a.mY)});
+            return;
+        }
+    }
     QPainterPath path;
     for (size_t index = 0; index < points.size(); index++) {
         Host::SPoint point = getState().map(points[index]);
@@ -450,8 +532,20 @@ void PainterDrawContext::drawText(const std::string& text, const SDrawFont& font
 
 void PainterDrawContext::drawBitmap(const CBitmap& bitmap, const Host::SRect& rect)
 {
-    // A bitmap reaches Qt through the pixel back end's picture of it.
     QRectF target = sQRect(getState().map(rect));
+    if ((bitmap.getSize().mWidth <= 0) || (bitmap.getSize().mHeight <= 0))
+        return;
+    // Pixels that Qt reads as they are go straight to the painter, scaled as the pixel back end scales them.
+    if (std::optional<QImage::Format> format = sQImageFormat(bitmap.getPixelFormat())) {
+        QImage pixels(static_cast<const uchar*>(bitmap.getPixelData().getBytePtr()), bitmap.getSize().mWidth,
+                bitmap.getSize().mHeight, (qsizetype) bitmap.getBytesPerRow(), *format);
+        mPainter.save();
+        mPainter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        mPainter.drawImage(target, pixels);
+        mPainter.restore();
+        return;
+    }
+    // Others reach Qt through the pixel back end's picture of them.
     int width = (int) std::ceil(target.width());
     int height = (int) std::ceil(target.height());
     if ((width <= 0) || (height <= 0))

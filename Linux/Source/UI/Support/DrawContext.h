@@ -14,7 +14,9 @@
 
 class CBitmap;
 class QImage;
+class QColor;
 class QPainter;
+class QRectF;
 class QWidget;
 
 namespace Host {
@@ -87,6 +89,8 @@ public:
     virtual void drawImage(const QImage& image, const Host::SRect& rect) = 0;
     // Text in the font's metrics: its width and line height.
     static Host::SRect measureText(const std::string& text, const SDrawFont& font);
+    // Its width alone, for those measuring many texts.
+    static double measureTextWidth(const std::string& text, const SDrawFont& font);
     // One line of text in the box, vertically centred, aligned as asked, in the fill colour.
     virtual void drawText(const std::string& text, const SDrawFont& font, const Host::SRect& box,
                           ETextAlignment alignment) = 0;
@@ -156,6 +160,12 @@ protected:
 
 private:
     void applyPen();
+    bool fillsStrokes() const;
+    double getPenWidth() const;
+    // In the painter's coordinates.
+    void fillPixels(const QRectF& rect, const QColor& color);
+    // A rectangle a stroke covers, in the stroke colour.
+    void fillStroke(const QRectF& rect);
 
     QPainter& mPainter;
 };

@@ -20,8 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 struct CAudioWaveformChannelGUIElementInternals {
@@ -81,6 +84,9 @@ constexpr double kMaxTicksPerPoint = 4.0;
 
 const CString kColorChangedNotification("colorRegistryColorChangedNotification");
 
+// Wider than any one character of a label, tab stops and the widest ligatures of the fonts it falls back to included.
+constexpr double kWidestCharacter = 256.0;
+
 const CColor& sColor(UInt32 colorID)
 {
     if (sColorRegistry == nullptr)
@@ -102,7 +108,7 @@ std::string sText(const CString& text)
 
 double sTextWidth(const std::string& text)
 {
-    return DrawContext::measureText(text, sLabelFont()).mWidth;
+    return DrawContext::measureTextWidth(text, sLabelFont());
 }
 
 void sStrokeLine(DrawContext& context, const SDrawColor& color, double x0, double y0, double x1, double y1)
@@ -483,28 +489,159 @@ void CAudioWaveformChannelGUIElement::drawTimeRuler(DrawContext& context, const 
 
 namespace {
 
+// Which parts of an item's tag are drawn: a later tag that covers one with opaque colours hides it, or all of its tab
+// but the left edge.
+struct STagParts {
+    enum ETab { kTabNone, kTabLeftEdge, kTabWhole };
+
+    ETab mTab = kTabWhole;
+    bool mText = true;
+    bool mBody = true;
+};
+
 // One item's tab, name and body; nothing when the tab would not be seen.
-void sDrawTag(DrawContext& context, const std::string& name, const SSpan& span, const Host::SRect& waveform,
-              const SItemColors& colors)
+void sDrawTag(DrawContext& context, const std::string& name, double textWidth, const SSpan& span,
+              const Host::SRect& waveform, const SItemColors& colors, const STagParts& parts = STagParts())
 {
-    double textWidth = sTextWidth(name);
-    if ((span.mX > waveform.mX + waveform.mWidth) ||
+    if (((parts.mTab == STagParts::kTabNone) && !parts.mText && !parts.mBody) ||
+            (span.mX > waveform.mX + waveform.mWidth) ||
             ((span.mX + span.mWidth < waveform.mX) && (waveform.mX > span.mX + textWidth + 5.0)))
         return;
     SDrawColor fill = SElement::getColor(colors.mFill);
     SDrawColor line = SElement::getColor(colors.mLine);
-    Host::SRect tab = sTabBox(span, waveform, textWidth);
     context.setStrokeColor(line);
     context.setLineWidth(1.0);
-    context.strokeRect(tab);
-    context.fillVerticalGradient(sInset(tab, 0.5), line, fill);
-    context.setFillColor(SElement::getColor(colors.mText));
-    context.drawText(name, sLabelFont(), {span.mX + 2.5, waveform.mY + 1.0, textWidth, 12.0},
-            DrawContext::kAlignLeft);
+    Host::SRect tab = sTabBox(span, waveform, textWidth);
+    if (parts.mTab == STagParts::kTabWhole) {
+        context.strokeRect(tab);
+        context.fillVerticalGradient(sInset(tab, 0.5), line, fill);
+    } else if (parts.mTab == STagParts::kTabLeftEdge) {
+        sFill(context, line, {tab.mX - 0.5, tab.mY - 0.5, 1.0, tab.mHeight + 1.0});
+    }
+    if (parts.mText) {
+        context.setFillColor(SElement::getColor(colors.mText));
+        context.drawText(name, sLabelFont(), {span.mX + 2.5, waveform.mY + 1.0, textWidth, 12.0},
+                DrawContext::kAlignLeft);
+    }
+    if (!parts.mBody)
+        return;
     double bodyTop = waveform.mY + 13.5;
     Host::SRect body{span.mX + 0.5, bodyTop, span.mWidth - 1.0, waveform.mY + waveform.mHeight - bodyTop - 0.5};
     context.strokeRect(body);
     sFill(context, fill, sInset(body, 0.5));
+}
+
+// Columns of the tab rows wholly painted by the tags drawn after the one at hand, as disjoint intervals.
+class SCoveredColumns {
+public:
+    bool covers(double from, double to) const
+    {
+        auto after = mIntervals.upper_bound(from);
+        return (after != mIntervals.begin()) && (std::prev(after)->second >= to);
+    }
+    void add(double from, double to)
+    {
+        if (!(from < to))
+            return;
+        auto at = mIntervals.upper_bound(from);
+        if ((at != mIntervals.begin()) && (std::prev(at)->second >= from))
+            at = std::prev(at);
+        while ((at != mIntervals.end()) && (at->first <= to)) {
+            from = std::min(from, at->first);
+            to = std::max(to, at->second);
+            at = mIntervals.erase(at);
+        }
+        mIntervals.emplace(from, to);
+    }
+
+private:
+    std::map<double, double> mIntervals;
+};
+
+// Markers crowd at a zoom where thousands share a few hundred points: each is a tab, a label and a one-point body,
+// and where the tabs drawn later cover one with opaque colours, drawing it changes nothing the eye can tell. A tab
+// paints the columns from its left edge's to its right edge's and covers them but for its left edge's when that is
+// not on whole points; its right edge's, antialiased, stands for an edge under it at the same place, which would
+// only darken its antialiasing. A tab of which only the left edge shows is that edge's column filled in the line
+// colour. Labels keep a point of margin for their glyphs' antialiasing.
+struct SMarkerTag {
+    std::string mName;
+    double mTextWidth;
+    SSpan mSpan;
+    STagParts mParts;
+};
+
+void sHideCoveredParts(std::vector<SMarkerTag>& tags, const Host::SRect& waveform)
+{
+    SCoveredColumns covered;
+    std::set<double> bodies;
+    for (auto tag = tags.rbegin(); tag != tags.rend(); tag++) {
+        Host::SRect tab = sTabBox(tag->mSpan, waveform, tag->mTextWidth);
+        double left = tab.mX - 0.5, right = tab.mX + tab.mWidth + 0.5;
+        double textLeft = tag->mSpan.mX + 2.5;
+        tag->mParts.mTab = covered.covers(std::floor(left), std::ceil(right)) ? STagParts::kTabNone :
+                ((left == std::floor(left)) && covered.covers(left + 1.0, std::ceil(right))) ?
+                STagParts::kTabLeftEdge : STagParts::kTabWhole;
+        tag->mParts.mText = !covered.covers(std::floor(textLeft) - 1.0, std::ceil(textLeft + tag->mTextWidth) + 1.0);
+        tag->mParts.mBody = bodies.insert(tag->mSpan.mX).second;
+        covered.add((left == std::floor(left)) ? left : std::ceil(left + 1.0), std::ceil(right));
+    }
+}
+
+// A marker's line and fill are one colour: a tag of which only the left edge and the body show, on whole points, is
+// a column of it. Such columns drawn one after another side by side are filled as one rectangle.
+class SColumnFills {
+public:
+    SColumnFills(DrawContext& context, const SDrawColor& color) : mContext(context), mColor(color) {}
+    ~SColumnFills() { flush(); }
+    SColumnFills(const SColumnFills&) = delete;
+    SColumnFills& operator=(const SColumnFills&) = delete;
+
+    void add(const Host::SRect& column)
+    {
+        if (mHasRun && (column.mY == mRun.mY) && (column.mHeight == mRun.mHeight) &&
+                (column.mX <= mRun.mX + mRun.mWidth) && (column.mX + column.mWidth >= mRun.mX)) {
+            double right = std::max(mRun.mX + mRun.mWidth, column.mX + column.mWidth);
+            mRun.mX = std::min(mRun.mX, column.mX);
+            mRun.mWidth = right - mRun.mX;
+            return;
+        }
+        flush();
+        mRun = column;
+        mHasRun = true;
+    }
+    void flush()
+    {
+        if (mHasRun)
+            sFill(mContext, mColor, mRun);
+        mHasRun = false;
+    }
+
+private:
+    DrawContext& mContext;
+    SDrawColor mColor;
+    Host::SRect mRun{};
+    bool mHasRun = false;
+};
+
+void sDrawMarkerTags(DrawContext& context, const std::vector<SMarkerTag>& tags, const Host::SRect& waveform)
+{
+    SColumnFills columns(context, SElement::getColor(kMarkerColors.mLine));
+    for (const SMarkerTag& tag : tags) {
+        const STagParts& parts = tag.mParts;
+        if ((parts.mTab == STagParts::kTabWhole) || parts.mText || (tag.mSpan.mWidth != 1.0) ||
+                (tag.mSpan.mX != std::floor(tag.mSpan.mX))) {
+            columns.flush();
+            sDrawTag(context, tag.mName, tag.mTextWidth, tag.mSpan, waveform, kMarkerColors, parts);
+            continue;
+        }
+        bool edge = (parts.mTab == STagParts::kTabLeftEdge);
+        if (!edge && !parts.mBody)
+            continue;
+        double top = waveform.mY + (edge ? 0.0 : 13.0);
+        double bottom = parts.mBody ? (waveform.mY + waveform.mHeight) : (waveform.mY + 14.0);
+        columns.add({tag.mSpan.mX, top, 1.0, bottom - top});
+    }
 }
 
 } // namespace
@@ -519,6 +656,9 @@ void CAudioWaveformChannelGUIElement::drawItems(DrawContext& context, const Host
         double x = getPixelOf(first, true);
         return SSpan{waveform.mX + x, std::max(1.0, getPixelOf(first + getSampleOf(duration), true) - x)};
     };
+    auto drawTag = [&](const std::string& name, const SSpan& itemSpan, const SItemColors& colors) {
+        sDrawTag(context, name, sTextWidth(name), itemSpan, waveform, colors);
+    };
     if (settings.mDisplayFades)
         for (UInt32 i = 0; i < metadata.getFades().getCount(); i++) {
             const CFade& fade = *metadata.getFades().getItemAt(i);
@@ -527,23 +667,36 @@ void CAudioWaveformChannelGUIElement::drawItems(DrawContext& context, const Host
             SSpan fadeSpan = span(fade.mStartTime, fade.mDuration);
             if ((getSampleOf(fade.mDuration) >= 2) && (fadeSpan.mWidth > 2.0))
                 drawFadeCurve(context, fade, {fadeSpan.mX, waveform.mY, fadeSpan.mWidth, waveform.mHeight});
-            sDrawTag(context, fade.isFadeIn() ? "Fade In" : "Fade Out", fadeSpan, waveform, kFadeColors);
+            drawTag(fade.isFadeIn() ? "Fade In" : "Fade Out", fadeSpan, kFadeColors);
         }
     if (settings.mDisplayLoops)
         for (UInt32 i = 0; i < metadata.getLoops().getCount(); i++) {
             const CLoop& loop = *metadata.getLoops().getItemAt(i);
-            sDrawTag(context, sText(loop.mName), span(loop.mStartTime, loop.mDuration), waveform, kLoopColors);
+            drawTag(sText(loop.mName), span(loop.mStartTime, loop.mDuration), kLoopColors);
         }
-    if (settings.mDisplayMarkers)
+    if (settings.mDisplayMarkers) {
+        std::vector<SMarkerTag> tags;
+        tags.reserve(metadata.getMarkers().getCount());
         for (UInt32 i = 0; i < metadata.getMarkers().getCount(); i++) {
             const CMarker& marker = *metadata.getMarkers().getItemAt(i);
-            sDrawTag(context, sText(marker.mName), span(marker.mTime, CTimeInfo()), waveform, kMarkerColors);
+            SSpan markerSpan = span(marker.mTime, CTimeInfo());
+            // Its tab starts at the waveform's right edge or past it (all that lie past the range start there), or
+            // ends before it with any name of its length: nothing of it is seen, and its name need not be measured.
+            if ((markerSpan.mX >= waveform.mX + waveform.mWidth) ||
+                    (markerSpan.mX + 6.0 + kWidestCharacter * marker.mName.getLength() < waveform.mX))
+                continue;
+            std::string name = sText(marker.mName);
+            double textWidth = sTextWidth(name);
+            tags.push_back({std::move(name), textWidth, markerSpan, STagParts()});
         }
+        if ((getColor(kMarkerColors.mFill).mAlpha >= 1.0) && (getColor(kMarkerColors.mLine).mAlpha >= 1.0))
+            sHideCoveredParts(tags, waveform);
+        sDrawMarkerTags(context, tags, waveform);
+    }
     if (settings.mDisplayRegions)
         for (UInt32 i = 0; i < metadata.getRegions().getCount(); i++) {
             const CRegion& region = *metadata.getRegions().getItemAt(i);
-            sDrawTag(context, sText(region.mName), span(region.mStartTime, region.mDuration), waveform,
-                    kRegionColors);
+            drawTag(sText(region.mName), span(region.mStartTime, region.mDuration), kRegionColors);
         }
 }
 
@@ -621,17 +774,22 @@ SInt32 CAudioWaveformChannelGUIElement::getItemAtPoint(CFade** fade, CLoop** loo
         return kPartNone;
     const CAudioDisplaySettings& settings = *mInternals->mDisplaySettings;
     const CMediaFileMetadata& metadata = *mInternals->mMetadata;
-    auto partOf = [&](const std::string& name, const CTimeInfo& start, const CTimeInfo& duration, bool hasLength) {
+    // A name is only measured where the point could lie on its tab: the left of a tab is at its item's start and
+    // its rows are at the top, and thousands of items lie elsewhere.
+    auto partOf = [&](auto nameOf, const CTimeInfo& start, const CTimeInfo& duration, bool hasLength) {
         UInt64 first = getSampleOf(start);
         double spanX = getPixelOf(first, true);
         SSpan span{waveform.mX + spanX, std::max(1.0, getPixelOf(first + getSampleOf(duration), true) - spanX)};
-        return sPartAt(span, waveform, sTextWidth(name), hasLength, x, y);
+        Host::SRect row = sTabBox(span, waveform, 0.0);
+        bool mayBeOnTab = (x >= row.mX) && (y >= row.mY) && (y < row.mY + row.mHeight);
+        return sPartAt(span, waveform, mayBeOnTab ? sTextWidth(nameOf()) : 0.0, hasLength, x, y);
     };
     // The last drawn of a kind lies on top.
     if (settings.mDisplayRegions)
         for (UInt32 i = metadata.getRegions().getCount(); i-- > 0;) {
             CRegion* item = metadata.getRegions().getItemAt(i);
-            if (SInt32 part = partOf(sText(item->mName), item->mStartTime, item->mDuration, true); part != 0) {
+            if (SInt32 part = partOf([item] { return sText(item->mName); }, item->mStartTime, item->mDuration, true);
+                    part != 0) {
                 if (region != nullptr)
                     *region = item;
                 return part;
@@ -640,7 +798,8 @@ SInt32 CAudioWaveformChannelGUIElement::getItemAtPoint(CFade** fade, CLoop** loo
     if (settings.mDisplayMarkers)
         for (UInt32 i = metadata.getMarkers().getCount(); i-- > 0;) {
             CMarker* item = metadata.getMarkers().getItemAt(i);
-            if (SInt32 part = partOf(sText(item->mName), item->mTime, CTimeInfo(), false); part != 0) {
+            if (SInt32 part = partOf([item] { return sText(item->mName); }, item->mTime, CTimeInfo(), false);
+                    part != 0) {
                 if (marker != nullptr)
                     *marker = item;
                 return part;
@@ -649,7 +808,8 @@ SInt32 CAudioWaveformChannelGUIElement::getItemAtPoint(CFade** fade, CLoop** loo
     if (settings.mDisplayLoops)
         for (UInt32 i = metadata.getLoops().getCount(); i-- > 0;) {
             CLoop* item = metadata.getLoops().getItemAt(i);
-            if (SInt32 part = partOf(sText(item->mName), item->mStartTime, item->mDuration, true); part != 0) {
+            if (SInt32 part = partOf([item] { return sText(item->mName); }, item->mStartTime, item->mDuration, true);
+                    part != 0) {
                 if (loop != nullptr)
                     *loop = item;
                 return part;
@@ -660,8 +820,8 @@ SInt32 CAudioWaveformChannelGUIElement::getItemAtPoint(CFade** fade, CLoop** loo
             CFade* item = metadata.getFades().getItemAt(i);
             if (!showsFade(*item))
                 continue;
-            if (SInt32 part = partOf(item->isFadeIn() ? "Fade In" : "Fade Out", item->mStartTime, item->mDuration,
-                        true); part != 0) {
+            auto name = [item] { return std::string(item->isFadeIn() ? "Fade In" : "Fade Out"); };
+            if (SInt32 part = partOf(name, item->mStartTime, item->mDuration, true); part != 0) {
                 if (fade != nullptr)
                     *fade = item;
                 return part;

@@ -19,6 +19,7 @@
 
 #include <QButtonGroup>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSlider>
 #include <QToolButton>
@@ -723,9 +724,10 @@ void QFAudioWaveformView::draw(DrawContext& context) const
 
 void QFAudioWaveformView::paintEvent(QPaintEvent*)
 {
-    PixelDrawContext context(width(), height());
+    // Straight onto the widget: a picture of the whole view would be filled and copied at every repaint.
+    QPainter painter(this);
+    PainterDrawContext context(painter);
     draw(context);
-    context.paintOnto(this);
 }
 
 void QFAudioWaveformView::resizeEvent(QResizeEvent* event)

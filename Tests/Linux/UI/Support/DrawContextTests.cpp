@@ -8,8 +8,11 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -192,4 +195,100 @@ TEST(DrawContextTests, PainterTextDrawsAsAFreshlyShapedLine)
                         EXPECT_EQ(drawn, fresh) << text << " " << alignment << " " << box.mY << " " << round;
                     }
                 }
+}
+
+namespace {
+
+// The largest difference of any channel between two pictures of one size.
+int sLargestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); y++)
+        for (int x = 0; x < a.width(); x++) {
+            QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                std::abs(p.blue() - q.blue()), std::abs(p.alpha() - q.alpha())});
+        }
+    return largest;
+}
+
+QImage sWhitePicture()
+{
+    QImage picture(40, 40, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+} // namespace
+
+// Lines along the axes are filled, not stroked: the pixels stay those of the painter's antialiased flat-capped
+// stroke, on whole and half points and between, in any width and opacity, under a scale.
+TEST(DrawContextTests, PainterAxisLinesCoverWhatTheirStrokeCovers)
+{
+    struct SCase {
+        Host::SPoint mFrom;
+        Host::SPoint mTo;
+        double mWidth;
+        double mAlpha;
+        double mScale;
+    };
+    const SCase cases[] = {
+        {{2, 3.5}, {30, 3.5}, 1, 1, 1},     {{4.5, 1}, {4.5, 38}, 1, 1, 1},   {{30.7, 7.3}, {2, 7.3}, 1, 1, 1},
+        {{9.25, 2.4}, {9.25, 28.6}, 1, 0.6, 1}, {{3, 12}, {33, 12}, 2, 1, 1}, {{5.5, 5}, {5.5, 5}, 1, 1, 1},
+        {{1.5, 2}, {1.5, 17}, 1, 1, 2},     {{2, 9.75}, {19, 9.75}, 1.5, 0.8, 2},
+    };
+    for (const SCase& test : cases) {
+        QImage stroked = sWhitePicture();
+        {
+            QPainter painter(&stroked);
+            painter.scale(test.mScale, test.mScale);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(QColor::fromRgbF(0.1f, 0.2f, 0.7f, (float) test.mAlpha), test.mWidth, Qt::SolidLine,
+                    Qt::FlatCap, Qt::MiterJoin));
+            QPainterPath path;
+            path.moveTo(test.mFrom.mX, test.mFrom.mY);
+            path.lineTo(test.mTo.mX, test.mTo.mY);
+            painter.drawPath(path);
+        }
+        QImage filled = sWhitePicture();
+        {
+            QPainter painter(&filled);
+            painter.scale(test.mScale, test.mScale);
+            PainterDrawContext context(painter);
+            context.setStrokeColor({0.1, 0.2, 0.7, test.mAlpha});
+            context.setLineWidth(test.mWidth);
+            context.strokeLines({test.mFrom, test.mTo});
+        }
+        EXPECT_LE(sLargestDifference(filled, stroked), 2) << test.mFrom.mX << ", " << test.mFrom.mY;
+    }
+}
+
+// A rectangle stroked on half points paints exactly the pixels of its outline, corners included; one narrower than
+// its line is one filled rectangle, painted once.
+TEST(DrawContextTests, PainterRectangleStrokesPaintTheirOutlineOnce)
+{
+    struct SCase {
+        Host::SRect mRect;
+        QRect mOuter;
+        QRect mInner;
+    };
+    const SCase cases[] = {
+        {{3.5, 4.5, 10, 6}, QRect(3, 4, 11, 7), QRect(4, 5, 9, 5)},
+        {{20.5, 2.5, 0, 30}, QRect(20, 2, 1, 31), QRect()},
+        {{8.5, 30.5, 12, 1}, QRect(8, 30, 13, 2), QRect()},
+    };
+    for (const SCase& test : cases) {
+        QImage picture = sWhitePicture();
+        {
+            QPainter painter(&picture);
+            PainterDrawContext context(painter);
+            context.setStrokeColor({0, 0, 0, 0.5});
+            context.strokeRect(test.mRect);
+        }
+        for (int y = 0; y < picture.height(); y++)
+            for (int x = 0; x < picture.width(); x++) {
+                bool onOutline = test.mOuter.contains(x, y) && !test.mInner.contains(x, y);
+                EXPECT_NEAR(picture.pixelColor(x, y).red(), onOutline ? 128 : 255, 1) << x << ", " << y;
+            }
+    }
 }

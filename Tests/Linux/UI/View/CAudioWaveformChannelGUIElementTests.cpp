@@ -280,6 +280,47 @@ TEST(CAudioWaveformChannelGUIElementTests, AMarkerIsATabAndALineAndOnlyItsTabIsH
     EXPECT_DOUBLE_EQ(names[0].mRect.mY, 1.0);
 }
 
+// Markers at one point under later ones with opaque colours: only the last tab, label and body change pixels, and of
+// a tab covered but for its left edge only that edge is filled, with its body as one column; with a translucent
+// marker colour every one shows through and is drawn whole. The markup is left as it came.
+TEST(CAudioWaveformChannelGUIElementTests, MarkersWhollyCoveredByLaterOnesAreNotDrawn)
+{
+    struct SCase {
+        Float32 mAlpha;
+        size_t mTabs;
+        size_t mLeftEdges;
+        size_t mNames;
+        size_t mBodies;
+    };
+    for (const SCase& test : {SCase{1.0f, 1, 1, 1, 1}, SCase{0.5f, 4, 0, 4, 4}}) {
+        SShownTrack shown;
+        shown.mColors.mRegistry.setColor(SElement::kColorGroupID, 'Mark',
+                CColor(CColor::kKindRGB, 0.0f, 0.0f, 0.0f, test.mAlpha));
+        // Three at one sample, the wider name first; one a point later, whose tab covers theirs but their left edge.
+        sAddMarker(shown.mMetadata, "Wide name", 44100);
+        sAddMarker(shown.mMetadata, "M", 44100);
+        sAddMarker(shown.mMetadata, "Wide name", 44100);
+        sAddMarker(shown.mMetadata, "Wide name", 44730);
+        size_t tabs = 0, leftEdges = 0, names = 0, bodies = 0;
+        for (const SOperation& operation : shown.draw()) {
+            tabs += ((operation.mKind == SOperation::kStrokeRect) && (operation.mRect.mY == 0.5)) ? 1 : 0;
+            bodies += ((operation.mKind == SOperation::kStrokeRect) && (operation.mRect.mY == 13.5)) ? 1 : 0;
+            // Beside the play head's column at the waveform's left.
+            leftEdges += ((operation.mKind == SOperation::kFillRect) && (operation.mRect.mX > 44.0) &&
+                    (operation.mRect.mY == 0.0) && (operation.mRect.mWidth == 1.0) &&
+                    (operation.mRect.mHeight == 200.0)) ? 1 : 0;
+            names += ((operation.mKind == SOperation::kText) &&
+                    ((operation.mText == "M") || (operation.mText == "Wide name"))) ? 1 : 0;
+        }
+        EXPECT_EQ(tabs, test.mTabs) << test.mAlpha;
+        EXPECT_EQ(leftEdges, test.mLeftEdges) << test.mAlpha;
+        EXPECT_EQ(names, test.mNames) << test.mAlpha;
+        EXPECT_EQ(bodies, test.mBodies) << test.mAlpha;
+        ASSERT_EQ(shown.mMetadata.getMarkers().getCount(), 4u);
+        EXPECT_TRUE(shown.mMetadata.getMarkers().getItemAt(1)->mName == CString("M"));
+    }
+}
+
 TEST(CAudioWaveformChannelGUIElementTests, ANarrowRegionAnswersItsEndEdgeFirst)
 {
     SShownTrack shown;
