@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -256,11 +257,11 @@ struct CEditMediaFileInternals {
     ~CEditMediaFileInternals() { sDeleteBlockChain(mPendingChain); }
 
     CEditPieceTable mPieces;
-    UInt64 mReadRangeStart = 0;
-    UInt64 mReadRangeLength = 0;
-    UInt64 mReadPosition = 0;
-    UInt16 mReadChannelCount = 0;
-    UInt32 mReadChannelBitmap = 0;
+    // Held to change the pieces and for each positioned read or write: the one thing a cursor reader on another
+    // thread shares with the owner.
+    std::mutex mLock;
+    // The read range and channels.
+    SEditMediaFileCursor mCursor;
     // Written since the last prepareForWrite and not spliced in yet; the last block takes the next frames.
     SEditBlock* mPendingChain = nullptr;
     SEditBlock* mPendingLast = nullptr;
@@ -274,7 +275,6 @@ struct CEditMediaFileInternals {
     UInt64 mFilePosition = UINT64_MAX;
     // Spliced in; kept until the file goes, as saved states may still name them.
     std::vector<std::unique_ptr<SEditBlock>> mBlocks;
-    std::vector<UInt8> mScratch;
     // Frames put back, read for their levels.
     std::vector<Float32> mTakenFrames;
     UInt64 mSerialNumber = 0;
@@ -317,6 +317,35 @@ void sSelectChannels(const Float32* from, UInt16 channels, Float32* to, UInt16 c
         for (UInt16 index = 0; index < count; index++)
             to[index] = (index < selected.size()) ? from[selected[index]] : 0.0f;
     }
+}
+
+// The bytes at the offset; the caller holds the lock. A read moves the descriptor's position under the writes.
+SError sReadLocked(CEditMediaFile& file, CEditMediaFileInternals& internals, UInt64 offset, void* bytes,
+                   UInt64 length)
+{
+    internals.mFilePosition = UINT64_MAX;
+    SError error = file.setPos(CFileX::kPositionFromStart, offset);
+    return (error == kNoError) ? file.readData(bytes, length) : error;
+}
+
+SError sRead(CEditMediaFile& file, CEditMediaFileInternals& internals, UInt64 offset, void* bytes, UInt64 length)
+{
+    std::lock_guard<std::mutex> guard(internals.mLock);
+    return sReadLocked(file, internals, offset, bytes, length);
+}
+
+void sSetCursorRange(SEditMediaFileCursor& cursor, UInt64 duration, UInt64 start, UInt64 length)
+{
+    cursor.mRangeStart = std::min(start, duration);
+    cursor.mRangeLength = std::min(length, duration - cursor.mRangeStart);
+    cursor.mPosition = cursor.mRangeStart;
+}
+
+void sSetCursorChannels(SEditMediaFileCursor& cursor, UInt16 channels, UInt16 count, UInt32 bitmap)
+{
+    cursor.mChannels = channels;
+    cursor.mReadChannelCount = std::min(count, channels);
+    cursor.mReadChannelBitmap = (count > channels) ? sAllChannelsBitmap(channels) : bitmap;
 }
 
 }
@@ -366,59 +395,71 @@ SError CEditMediaFile::readAudioData(UInt32 track, CAudioData& audioData, const 
     if (track != 0)
         return kParameterError;
 
-    CEditMediaFileInternals& internals = *mInternals;
-    UInt16 channels = getChannels();
+    SEditMediaFileCursor& cursor = mInternals->mCursor;
+    cursor.mChannels = getChannels();
+    cursor.mSampleRate = getSampleRate();
+    return readWithCursor(cursor, audioData, request);
+}
+
+SError CEditMediaFile::readWithCursor(SEditMediaFileCursor& cursor, CAudioData& audioData,
+                                      const SMPUReadRequest& request)
+{
+    UInt16 channels = cursor.mChannels;
     UInt64 frameBytes = channels * kBytesPerSample;
     UInt64 frames = (frameBytes != 0) ? audioData.getByteCapacity() / frameBytes : 0;
-    UInt64 rangeEnd = internals.mReadRangeStart + internals.mReadRangeLength;
+    UInt64 rangeEnd = cursor.mRangeStart + cursor.mRangeLength;
     if (request.mMode == SMPUReadRequest::kModeContinue)
-        frames = std::min(frames, (rangeEnd > internals.mReadPosition) ? rangeEnd - internals.mReadPosition : 0);
+        frames = std::min(frames, (rangeEnd > cursor.mPosition) ? rangeEnd - cursor.mPosition : 0);
     else if (request.mMode == SMPUReadRequest::kModeSeek) {
         CTimeInfo time = request.mTime;
-        time.setSampleRate(getSampleRate());
-        internals.mReadPosition = internals.mReadRangeStart + time.getSampleCount();
-        frames = std::min(frames, (rangeEnd > internals.mReadPosition) ? rangeEnd - internals.mReadPosition : 0);
+        time.setSampleRate(cursor.mSampleRate);
+        cursor.mPosition = cursor.mRangeStart + time.getSampleCount();
+        frames = std::min(frames, (rangeEnd > cursor.mPosition) ? rangeEnd - cursor.mPosition : 0);
     }
 
+    // The piece is looked up and read under the lock: an edit may drop it from the table meanwhile, never its
+    // block or bytes.
+    CEditMediaFileInternals& internals = *mInternals;
+    std::unique_lock<std::mutex> guard(internals.mLock);
     UInt64 offset = 0;
-    size_t index = internals.mPieces.find(internals.mReadPosition, offset);
+    size_t index = internals.mPieces.find(cursor.mPosition, offset);
     if ((frames == 0) || (index == internals.mPieces.getCount())) {
+        guard.unlock();
         audioData.clear();
-        internals.mReadPosition = internals.mReadRangeStart;
+        cursor.mPosition = cursor.mRangeStart;
         return kEndOfDataError;
     }
 
     // One call never crosses a piece.
-    const SEditSegment& segment = internals.mPieces.getAt(index);
+    const SEditSegment segment = internals.mPieces.getAt(index);
     frames = std::min(frames, segment.mLength - offset);
-    UInt16 readChannels = internals.mReadChannelCount;
+    UInt16 readChannels = cursor.mReadChannelCount;
     auto* bytes = static_cast<UInt8*>(audioData.getBytes());
-    if (segment.mKind == SEditSegment::kKindSilence)
+    if (segment.mKind == SEditSegment::kKindSilence) {
+        guard.unlock();
         std::memset(bytes, 0, frames * readChannels * kBytesPerSample);
-    else {
+    } else {
         UInt64 run = 0;
         UInt64 byteOffset = segment.mBlock->locate(segment.mOffset + offset, frameBytes, run);
         frames = std::min(frames, run);
         bool isDirect = readChannels == channels;
         if (!isDirect)
-            internals.mScratch.resize(frames * frameBytes);
-        UInt8* target = isDirect ? bytes : internals.mScratch.data();
-        internals.mFilePosition = UINT64_MAX;
-        SError error = setPos(kPositionFromStart, byteOffset);
-        if (error == kNoError)
-            error = readData(target, frames * frameBytes);
+            cursor.mScratch.resize(frames * frameBytes);
+        UInt8* target = isDirect ? bytes : cursor.mScratch.data();
+        SError error = sReadLocked(*this, internals, byteOffset, target, frames * frameBytes);
+        guard.unlock();
         if (error != kNoError)
             return error;
         if (!isDirect)
             sSelectChannels(reinterpret_cast<const Float32*>(target), channels, reinterpret_cast<Float32*>(bytes),
-                            readChannels, internals.mReadChannelBitmap, frames);
+                            readChannels, cursor.mReadChannelBitmap, frames);
     }
 
     audioData.setUsedByteCount((UInt32) (frames * readChannels * kBytesPerSample));
     audioData.setPacketCount((UInt32) frames);
     audioData.setFrameCount((UInt32) frames);
-    audioData.getTimeInfo() = CTimeInfo(CTimeInfo::kFormatSamples, internals.mReadPosition, getSampleRate());
-    internals.mReadPosition += frames;
+    audioData.getTimeInfo() = CTimeInfo(CTimeInfo::kFormatSamples, cursor.mPosition, cursor.mSampleRate);
+    cursor.mPosition += frames;
 
     return kNoError;
 }
@@ -433,6 +474,7 @@ SError CEditMediaFile::writeGathered()
     if (gathered.empty())
         return kNoError;
     UInt64 offset = internals.mWriteOffset - gathered.size();
+    std::lock_guard<std::mutex> guard(internals.mLock);
     SError error = (internals.mFilePosition == offset) ? kNoError : setPos(kPositionFromStart, offset);
     internals.mFilePosition = UINT64_MAX;
     if (error == kNoError)
@@ -591,10 +633,8 @@ SError CEditMediaFile::writePieces(const std::vector<SEditSegment>& pieces, UInt
             UInt64 run = 0;
             UInt64 byteOffset = piece.mBlock->locate(piece.mOffset + done, frameBytes, run);
             UInt64 count = std::min({run, piece.mLength - done, bufferFrames - filled});
-            internals.mFilePosition = UINT64_MAX;
-            SError error = setPos(kPositionFromStart, byteOffset);
-            if (error == kNoError)
-                error = readData(buffer.data() + (filled * channels), count * frameBytes);
+            SError error = sRead(*this, internals, byteOffset, buffer.data() + (filled * channels),
+                                 count * frameBytes);
             if (error != kNoError)
                 return error;
             place.add(byteOffset, count, channels);
@@ -622,11 +662,16 @@ TPtrArray<CAudioTrackMediaInfo*> CEditMediaFile::getDecodingAudioTrackMediaInfos
     if (track != 0)
         return TPtrArray<CAudioTrackMediaInfo*>();
 
-    mInternals->mDecodingInfo = sGetTrack(*this);
-    if (mInternals->mReadChannelCount < getChannels())
-        mInternals->mDecodingInfo.setChannels(mInternals->mReadChannelCount);
+    getDecodingFormat(mInternals->mCursor, mInternals->mDecodingInfo);
 
     return TPtrArray<CAudioTrackMediaInfo*>(&mInternals->mDecodingInfo);
+}
+
+void CEditMediaFile::getDecodingFormat(const SEditMediaFileCursor& cursor, CAudioTrackMediaInfo& format) const
+{
+    format = sGetTrack(*this);
+    if (cursor.mReadChannelCount < getChannels())
+        format.setChannels(cursor.mReadChannelCount);
 }
 
 TPtrArray<CAudioTrackMediaInfo*> CEditMediaFile::getEncodingAudioTrackMediaInfos(UInt32 track)
@@ -680,25 +725,38 @@ void CEditMediaFile::setChannels(UInt16 channelMapCode)
 
 UInt64 CEditMediaFile::setReadRange(UInt64 start, UInt64 length)
 {
-    UInt64 duration = sGetFrames(*this);
-    mInternals->mReadRangeStart = std::min(start, duration);
-    mInternals->mReadRangeLength = std::min(length, duration - mInternals->mReadRangeStart);
-    mInternals->mReadPosition = mInternals->mReadRangeStart;
+    sSetCursorRange(mInternals->mCursor, sGetFrames(*this), start, length);
 
-    return mInternals->mReadRangeLength * getChannels() * kBytesPerSample;
+    return mInternals->mCursor.mRangeLength * getChannels() * kBytesPerSample;
 }
 
 void CEditMediaFile::setReadChannels(UInt16 count, UInt32 bitmap)
 {
-    UInt16 channels = getChannels();
-    mInternals->mReadChannelCount = std::min(count, channels);
-    mInternals->mReadChannelBitmap = (count > channels) ? sAllChannelsBitmap(channels) : bitmap;
+    sSetCursorChannels(mInternals->mCursor, getChannels(), count, bitmap);
 }
 
 void CEditMediaFile::getReadRange(UInt64& start, UInt64& length) const
 {
-    start = mInternals->mReadRangeStart;
-    length = mInternals->mReadRangeLength;
+    start = mInternals->mCursor.mRangeStart;
+    length = mInternals->mCursor.mRangeLength;
+}
+
+SEditMediaFileCursor CEditMediaFile::makeCursor(UInt64 start, UInt64 length, UInt16 count, UInt32 bitmap) const
+{
+    SEditMediaFileCursor cursor;
+    sSetCursorRange(cursor, sGetFrames(*this), start, length);
+    sSetCursorChannels(cursor, getChannels(), count, bitmap);
+    cursor.mSampleRate = getSampleRate();
+    return cursor;
+}
+
+SEditMediaFileCursor CEditMediaFile::makeCursor() const
+{
+    const SEditMediaFileCursor& own = mInternals->mCursor;
+    SEditMediaFileCursor cursor = makeCursor(own.mRangeStart, own.mRangeLength, own.mReadChannelCount,
+                                             own.mReadChannelBitmap);
+    cursor.mPosition = own.mPosition;
+    return cursor;
 }
 
 // MARK: Editing
@@ -706,12 +764,13 @@ void CEditMediaFile::getReadRange(UInt64& start, UInt64& length) const
 namespace {
 
 // Puts the pieces in at the position, a piece holding it split there; a position past the end changes nothing.
-SError sInsertPieces(CEditPieceTable& table, std::vector<SEditSegment> pieces, UInt64 position)
+SError sInsertPieces(CEditPieceTable& table, std::mutex& lock, std::vector<SEditSegment> pieces, UInt64 position)
 {
     UInt64 offset = 0;
     size_t index = table.find(position, offset);
     if ((index == table.getCount()) && (position != table.getLength()))
         return kEndOfDataError;
+    std::lock_guard<std::mutex> guard(lock);
 
     if (offset == 0) {
         table.replace(index, index, std::move(pieces));
@@ -740,7 +799,7 @@ SError CEditMediaFile::insertWrittenSamples(UInt64 position)
     std::vector<SEditSegment> pieces;
     for (SEditBlock* block = internals.mPendingChain; block != nullptr; block = block->mNext)
         pieces.push_back(sMakeSegment(SEditSegment::kKindData, block, 0, block->mFrameCount));
-    error = sInsertPieces(internals.mPieces, std::move(pieces), position);
+    error = sInsertPieces(internals.mPieces, internals.mLock, std::move(pieces), position);
     if (error != kNoError)
         return error;
 
@@ -754,8 +813,8 @@ SError CEditMediaFile::insertWrittenSamples(UInt64 position)
 
 SError CEditMediaFile::insertSilence(UInt64 position, UInt64 count)
 {
-    SError error = sInsertPieces(mInternals->mPieces, {sMakeSegment(SEditSegment::kKindSilence, nullptr, 0, count)},
-                                 position);
+    SError error = sInsertPieces(mInternals->mPieces, mInternals->mLock,
+                                 {sMakeSegment(SEditSegment::kKindSilence, nullptr, 0, count)}, position);
     if (error == kNoError)
         sSetFrames(*this, mInternals->mPieces.getLength());
 
@@ -777,6 +836,7 @@ SError CEditMediaFile::deleteSamples(UInt64 start, UInt64 count)
     UInt64 lastOffset = 0;
     size_t last = table.find(start + count - 1, lastOffset);
     const SEditSegment& tail = table.getAt(last);
+    std::lock_guard<std::mutex> guard(mInternals->mLock);
     table.replace(first, last + 1, {sGetPart(table.getAt(first), 0, offset),
                                     sGetPart(tail, lastOffset + 1, tail.mLength - lastOffset - 1)});
     sSetFrames(*this, table.getLength());
@@ -802,10 +862,7 @@ SError CEditMediaFile::copyFrames(UInt64 position, UInt64 count, Float32* frames
             } else {
                 UInt64 byteOffset = segment.mBlock->locate(segment.mOffset + offset, frameBytes, run);
                 run = std::min(run, left);
-                mInternals->mFilePosition = UINT64_MAX;
-                SError error = setPos(kPositionFromStart, byteOffset);
-                if (error == kNoError)
-                    error = readData(frames, run * frameBytes);
+                SError error = sRead(*this, *mInternals, byteOffset, frames, run * frameBytes);
                 if (error != kNoError)
                     return error;
             }
@@ -1040,19 +1097,22 @@ void CEditMediaFile::saveState(SEditMediaFileState& state) const
 {
     mInternals->mPieces.save(state);
     state.mSampleRate = getSampleRate();
-    state.mReadRangeStart = mInternals->mReadRangeStart;
-    state.mReadRangeLength = mInternals->mReadRangeLength;
-    state.mReadPosition = mInternals->mReadPosition;
+    state.mReadRangeStart = mInternals->mCursor.mRangeStart;
+    state.mReadRangeLength = mInternals->mCursor.mRangeLength;
+    state.mReadPosition = mInternals->mCursor.mPosition;
 }
 
 void CEditMediaFile::restoreState(const SEditMediaFileState& state)
 {
-    mInternals->mPieces.restore(state);
+    {
+        std::lock_guard<std::mutex> guard(mInternals->mLock);
+        mInternals->mPieces.restore(state);
+    }
     sGetTrack(*this).setSampleRate(state.mSampleRate);
     sSetFrames(*this, mInternals->mPieces.getLength());
-    mInternals->mReadRangeStart = state.mReadRangeStart;
-    mInternals->mReadRangeLength = state.mReadRangeLength;
-    mInternals->mReadPosition = state.mReadPosition;
+    mInternals->mCursor.mRangeStart = state.mReadRangeStart;
+    mInternals->mCursor.mRangeLength = state.mReadRangeLength;
+    mInternals->mCursor.mPosition = state.mReadPosition;
 }
 
 bool CEditMediaFile::matchesState(const SEditMediaFileState& state) const

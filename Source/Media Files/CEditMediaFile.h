@@ -10,7 +10,13 @@
 // cannot be made the object is unusable: writing answers 'FILE' 3 and reading the file layer's not-open error.
 // Positions past the end answer 'OSSt' -39 and change nothing; a failed splice leaves the piece table as it was.
 // A wrong track or channel, or a min/max range past the end, is a programming error (fatal path, 'Core' 'Parm'
-// where it returns). No locks: one caller thread at a time.
+// where it returns).
+//
+// Threads: one thread owns the file and makes every call but one: readWithCursor, which another thread (a player's
+// reader) may make through a cursor of its own while the owner reads and edits. The two share a lock that every
+// change of the piece table and every positioned read or write of the file holds for that step only: a cursor read
+// waits at most for one edit's splice or one read, never for a whole action, and the owner's own lookups go
+// unlocked (only the owner changes the table). Blocks once spliced in never change, nor do their bytes.
 
 #pragma once
 
@@ -69,6 +75,20 @@ struct SEditBlock {
 // The pieces of a sound in order, in runs that the states holding them share.
 struct SEditPieces;
 
+// Where one reader stands: its range and read position, the channels it takes, and the file's channel count and
+// rate as they were when it was made. The file keeps one for its own reads (the read range and channels).
+struct SEditMediaFileCursor {
+    UInt64 mRangeStart = 0;
+    UInt64 mRangeLength = 0;
+    UInt64 mPosition = 0;
+    UInt16 mChannels = 0;
+    UInt16 mReadChannelCount = 0;
+    UInt32 mReadChannelBitmap = 0;
+    Float32 mSampleRate = 0.0f;
+    // Whole frames read before their channels are picked.
+    std::vector<UInt8> mScratch;
+};
+
 // An undo snapshot: the pieces (shared with the working file until it changes them, so that taking and restoring a
 // snapshot copies nothing; the blocks are shared for good), the rate and the read state.
 struct SEditMediaFileState {
@@ -118,6 +138,14 @@ public:
     UInt64 setReadRange(UInt64 start, UInt64 length);
     void setReadChannels(UInt16 count, UInt32 bitmap);
     void getReadRange(UInt64& start, UInt64& length) const;
+    // A cursor of the range and channels, cut as setReadRange and setReadChannels cut them, at the range's start;
+    // without arguments, the read range and channels and read position as they stand.
+    SEditMediaFileCursor makeCursor(UInt64 start, UInt64 length, UInt16 count, UInt32 bitmap) const;
+    SEditMediaFileCursor makeCursor() const;
+    // As readAudioData, through the cursor instead of the file's read state: the one call safe on another thread.
+    SError readWithCursor(SEditMediaFileCursor& cursor, CAudioData& audioData, const SMPUReadRequest& request);
+    // The track's format with the cursor's read channel count.
+    void getDecodingFormat(const SEditMediaFileCursor& cursor, CAudioTrackMediaInfo& format) const;
 
     // Adds the frames of pieces taken from this file earlier to the run, as if they were written again in writes
     // of writeFrames frames: their levels are made as such writes make them, their bytes stay where they are. A run

@@ -575,10 +575,11 @@ SError CMediaAssetPlayerInternals::setupEditFilePipeline(CPlayerItem& item)
         error = sPrepend(chain, new CFadesAudioMPU(item.mMetadata->getFades()));
     if (error != kNoError)
         return error;
-    // The whole file, every channel: the play range picks what plays.
-    file.setReadRange(0, file.getDuration().getSampleCount());
-    file.setReadChannels(channels, (UInt32) ((1ULL << channels) - 1));
-    error = sPrepend(chain, new CEditMediaFileReaderInputUnit(&file));
+    // The whole file, every channel: the play range picks what plays. The output unit's reader thread pulls it
+    // while the editor reads and edits the file, so it reads through a cursor of its own.
+    SEditMediaFileCursor cursor = file.makeCursor(0, file.getDuration().getSampleCount(), channels,
+                                                  (UInt32) ((1ULL << channels) - 1));
+    error = sPrepend(chain, new CEditMediaFileReaderInputUnit(file, std::move(cursor)));
     if (error != kNoError)
         return error;
     item.mAudioUnit->setPlayRange(item.mStart, item.mLength, false);

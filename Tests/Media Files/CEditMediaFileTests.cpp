@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <ctime>
 
 namespace {
@@ -817,4 +819,197 @@ TEST(CEditMediaFileTests, SilenceIsNeverPutBackAndCopiesAsZeros)
     EXPECT_EQ(file->writePieces(pieces, 2048), kParameterError);
     EXPECT_EQ(file->getSize(), size);
     EXPECT_EQ(sDuration(*file), 120u);
+}
+
+namespace {
+
+// Reads through the cursor from its start to the end of data, mode 0 and then mode 1.
+std::vector<Float32> sReadCursor(CEditMediaFile& file, SEditMediaFileCursor& cursor, UInt32 byteCapacity = 4096)
+{
+    CAudioData buffer(byteCapacity);
+    std::vector<Float32> samples;
+    SMPUReadRequest request{SMPUReadRequest::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 0, cursor.mSampleRate)};
+    while (file.readWithCursor(cursor, buffer, request) == kNoError) {
+        const auto* from = static_cast<const Float32*>(buffer.getBytes());
+        samples.insert(samples.end(), from, from + (buffer.getUsedByteCount() / sizeof(Float32)));
+        request = SMPUReadRequest::getDefault();
+    }
+    return samples;
+}
+
+// Frame f of channel c of the sound written holds 2f + c: any run of frames read whole from one piece counts up.
+std::vector<Float32> sCountingFrames(UInt64 firstFrame, UInt64 frames)
+{
+    return sRamp(frames * 2, (Float32) (firstFrame * 2), 1.0f);
+}
+
+bool sIsWholeRun(const Float32* samples, UInt64 count)
+{
+    bool isSilence = std::all_of(samples, samples + count, [](Float32 sample) { return sample == 0.0f; });
+    bool isCounting = true;
+    for (UInt64 index = 0; isCounting && (index < count); index++)
+        isCounting = (samples[index] == samples[0] + (Float32) index) && (((UInt64) samples[0] % 2) == 0);
+    return isSilence || isCounting;
+}
+
+}
+
+// A cursor keeps its own range, channels and position: the file's read state and other cursors' reads, interleaved
+// with its own, change nothing of what it gives.
+TEST(CEditMediaFileTests, CursorsReadTheirOwnRangesAndChannels)
+{
+    std::unique_ptr<CEditMediaFile> file = sMakeEditMediaFile(3);
+    std::vector<Float32> samples = sRamp(5000 * 3, 1.0f, 1.0f);
+    ASSERT_EQ(sInsertFrames(*file, samples, 0, 700), kNoError);
+    ASSERT_EQ(file->insertSilence(2000, 100), kNoError);
+    auto expected = [&](UInt64 start, UInt64 length, UInt32 bitmap) {
+        std::vector<Float32> frames;
+        for (UInt64 frame = start; frame < std::min<UInt64>(start + length, 5100); frame++)
+            for (UInt32 channel = 0; channel < 3; channel++)
+                if ((bitmap & (1u << channel)) != 0)
+                    frames.push_back((frame < 2000) ? samples[(frame * 3) + channel] :
+                                     (frame < 2100) ? 0.0f : samples[((frame - 100) * 3) + channel]);
+        return frames;
+    };
+    struct SCase {
+        UInt64 mStart, mLength;
+        UInt16 mCount;
+        UInt32 mBitmap;
+    };
+    const SCase cases[] = {{0, UINT64_MAX, 3, 0b111}, {1990, 300, 2, 0b101}, {4000, 50, 1, 0b010}, {6000, 10, 3, 0b111}};
+    std::vector<SEditMediaFileCursor> cursors;
+    for (const SCase& each : cases)
+        cursors.push_back(file->makeCursor(each.mStart, each.mLength, each.mCount, each.mBitmap));
+    std::vector<std::vector<Float32>> read(cursors.size());
+    std::vector<bool> isFinished(cursors.size(), false);
+    file->setReadRange(10, 20);
+    file->setReadChannels(1, 0b100);
+    CAudioData buffer(512);
+    SMPUReadRequest request{SMPUReadRequest::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 0, 44100.0f)};
+    for (; std::count(isFinished.begin(), isFinished.end(), false) > 0; request = SMPUReadRequest::getDefault())
+        for (size_t index = 0; index < cursors.size(); index++) {
+            if (isFinished[index] || (file->readWithCursor(cursors[index], buffer, request) != kNoError)) {
+                isFinished[index] = true;
+                continue;
+            }
+            const auto* from = static_cast<const Float32*>(buffer.getBytes());
+            read[index].insert(read[index].end(), from, from + (buffer.getUsedByteCount() / sizeof(Float32)));
+            ASSERT_EQ(sReadAll(*file), expected(10, 20, 0b100));
+        }
+    for (size_t index = 0; index < std::size(cases); index++)
+        EXPECT_EQ(read[index], expected(cases[index].mStart, cases[index].mLength, cases[index].mBitmap)) << index;
+
+    // Without arguments, the file's own read state as it stands.
+    file->setReadRange(100, 5);
+    SEditMediaFileCursor own = file->makeCursor();
+    EXPECT_EQ(own.mRangeStart, 100u);
+    EXPECT_EQ(own.mRangeLength, 5u);
+    EXPECT_EQ(sReadCursor(*file, own), expected(100, 5, 0b100));
+}
+
+// The player's reader pulls the working file on its own thread while the editor reads and edits it: every block
+// the other thread gets is one whole run of what some state of the sound held, and the owner's reads stay exact.
+TEST(CEditMediaFileThreadsTests, ACursorReadsOnAnotherThreadWhileTheOwnerReadsAndEdits)
+{
+    constexpr UInt16 kChannels = 2;
+    std::unique_ptr<CEditMediaFile> file = sMakeEditMediaFile(kChannels);
+    std::vector<Float32> model = sCountingFrames(0, 40000);
+    ASSERT_EQ(sInsertFrames(*file, model, 0, 4096), kNoError);
+    UInt64 nextFrame = 40000;
+
+    SEditMediaFileCursor cursor = file->makeCursor(0, UINT64_MAX, kChannels, 0b11);
+    std::atomic<UInt64> blocks{0}, wrongBlocks{0};
+    std::atomic<bool> isDone{false};
+    std::thread reader([&]() {
+        CAudioData buffer(8192);
+        SMPUReadRequest seek{SMPUReadRequest::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 0, 44100.0f)};
+        for (SMPUReadRequest request = seek; !isDone.load(); ) {
+            SError error = file->readWithCursor(cursor, buffer, request);
+            request = (error == kNoError) ? SMPUReadRequest::getDefault() : seek;
+            if (error != kNoError)
+                continue;
+            if (!sIsWholeRun(static_cast<const Float32*>(buffer.getBytes()), buffer.getUsedByteCount() / 4))
+                wrongBlocks++;
+            blocks++;
+        }
+    });
+    while (blocks.load() == 0)
+        std::this_thread::yield();
+
+    std::mt19937 random(97);
+    auto pick = [&](UInt64 low, UInt64 high) { return std::uniform_int_distribution<UInt64>(low, high)(random); };
+    SEditMediaFileState saved;
+    std::vector<Float32> savedModel;
+    // A failure still stops and joins the reader.
+    auto edit = [&](UInt32 edit) {
+        UInt64 duration = model.size() / kChannels, position = pick(0, duration);
+        auto at = [&](UInt64 frame) { return model.begin() + (long) (frame * kChannels); };
+        switch (pick(0, 5)) {
+        case 0: {
+            std::vector<Float32> written = sCountingFrames(nextFrame, pick(1, 3000));
+            nextFrame += written.size() / kChannels;
+            ASSERT_EQ(sInsertFrames(*file, written, position, 1024), kNoError);
+            model.insert(at(position), written.begin(), written.end());
+            break;
+        }
+        case 1: {
+            UInt64 start = pick(0, duration - 1), count = std::min(pick(1, 2000), duration - start);
+            std::vector<SEditSegment> pieces = file->getPieces(start, count);
+            // Silence is never put back.
+            if (std::any_of(pieces.begin(), pieces.end(), [](const SEditSegment& piece) {
+                    return piece.mKind == SEditSegment::kKindSilence; }))
+                break;
+            ASSERT_EQ(file->prepareForWrite(), kNoError);
+            ASSERT_EQ(file->writePieces(pieces, 512), kNoError);
+            ASSERT_EQ(file->insertWrittenSamples(position), kNoError);
+            std::vector<Float32> copied(at(start), at(start + count));
+            model.insert(at(position), copied.begin(), copied.end());
+            break;
+        }
+        case 2: {
+            UInt64 count = pick(1, 500);
+            ASSERT_EQ(file->insertSilence(position, count), kNoError);
+            model.insert(at(position), count * kChannels, 0.0f);
+            break;
+        }
+        case 3: {
+            UInt64 start = pick(0, duration - 1), count = std::min(pick(1, 2500), duration - start);
+            ASSERT_EQ(file->deleteSamples(start, count), kNoError);
+            model.erase(at(start), at(start + count));
+            break;
+        }
+        case 4:
+            if (savedModel.empty()) {
+                file->saveState(saved);
+                savedModel = model;
+            } else {
+                file->restoreState(saved);
+                model = savedModel;
+                savedModel.clear();
+            }
+            break;
+        default:
+            break;
+        }
+
+        duration = model.size() / kChannels;
+        UInt64 start = pick(0, duration - 1), count = std::min<UInt64>(pick(1, 3000), duration - start);
+        std::vector<Float32> copied(count * kChannels);
+        ASSERT_EQ(file->copyFrames(start, count, copied.data()), kNoError);
+        ASSERT_TRUE(std::equal(copied.begin(), copied.end(), at(start))) << edit;
+        bool isSilence = false;
+        const Float32* frames = nullptr;
+        UInt64 windowFrames = 0;
+        ASSERT_EQ(file->getSamplePointer(start, isSilence, frames, windowFrames), kNoError);
+        for (UInt64 sample = 0; sample < std::min(windowFrames, count) * kChannels; sample++)
+            ASSERT_EQ(isSilence ? 0.0f : frames[sample], *(at(start) + (long) sample)) << edit;
+        file->setReadRange(start, count);
+        ASSERT_EQ(sReadAll(*file), copied) << edit;
+    };
+    for (UInt32 index = 0; (index < 300) && !HasFailure(); index++)
+        edit(index);
+    isDone = true;
+    reader.join();
+    EXPECT_GT(blocks.load(), 0u);
+    EXPECT_EQ(wrongBlocks.load(), 0u);
 }

@@ -98,6 +98,45 @@ TEST(CEditMediaFileReaderInputUnitTests, ItOffersTheDecodingFormatAndNamesItsRan
     CMPU::releaseSource(reader);
 }
 
+// A unit made with a cursor reads, offers and names the cursor's range and channels, whatever the file's own read
+// state says, and never moves it.
+TEST(CEditMediaFileReaderInputUnitTests, WithACursorItReadsThatAndLeavesTheFilesReadStateAlone)
+{
+    auto file = sMakeCountingFile(3);
+    std::vector<Float32> samples = sRamp(1000 * 3);
+    ASSERT_EQ(sInsertFrames(*file, samples, 0), kNoError);
+    auto* reader = new CEditMediaFileReaderInputUnit(*file, file->makeCursor(100, 500, 2, 0b011));
+    file->setReadRange(0, 10);
+    file->setReadChannels(1, 0b100);
+    TPtrArray<CAudioTrackMediaInfo*> formats = reader->getAudioTrackOutFormats(0);
+    ASSERT_EQ(formats.getCount(), 1u);
+    EXPECT_EQ(formats[0]->getChannelCount(), 2u);
+    SLogRecorder recorder;
+    reader->logInstance(CMPU::kKindAudio, 0, 0);
+    std::string name = file->getName().getCString().getBytes();
+    EXPECT_THAT(SLogRecorder::getMessages(),
+                ElementsAre(EndsWith("Edit Media File Reader Input Unit: " + name + " (samples 100 to 600)")));
+
+    SMPUEvents events;
+    CTestCaptureSinkMPU sink("sink", events, 1, 4096);
+    sink.setAudioTrackInSource(0, reader, 0);
+    EXPECT_EQ(sRunToEnd(sink), kEndOfDataError);
+    EXPECT_EQ(file->mPrepareCount, 1u);
+    std::vector<Float32> expected;
+    for (UInt64 frame = 100; frame < 600; frame++)
+        for (UInt64 channel : {0u, 1u})
+            expected.push_back(samples[(frame * 3) + channel]);
+    EXPECT_EQ(sink.getAllFloats(), expected);
+    UInt64 start = 0, length = 0;
+    file->getReadRange(start, length);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(length, 10u);
+    std::vector<Float32> own;
+    for (UInt64 frame = 0; frame < 10; frame++)
+        own.push_back(samples[(frame * 3) + 2]);
+    EXPECT_EQ(sReadAll(*file), own);
+}
+
 TEST(CEditMediaFileReaderInputUnitTests, WithoutAWorkingFileAPullIsFatal)
 {
     CEditMediaFileReaderInputUnit reader(nullptr);
