@@ -36,8 +36,11 @@ const CString CAudioEditAction::mEditInfoTypeIdentifier("org.sonarium.audioeditI
 
 namespace {
 
-constexpr Float64 kFirstSlice = 1.0;
-constexpr Float64 kLaterSlice = 1.0 / 12.0;
+// A pass keeps the window's main loop responsive; the progress sheet waits for an action that outlasts a second
+// and then refreshes at a rate the eye follows.
+constexpr Float64 kPassLength = 0.015;
+constexpr Float64 kShowProgressAfter = 1.0;
+constexpr Float64 kProgressRefreshInterval = 1.0 / 12.0;
 constexpr UInt32 kPasteBufferSize = 16384;
 // What one call of a copy of whole frames reads at most.
 constexpr UInt64 kCopyStepBytes = 4 << 20;
@@ -369,6 +372,8 @@ struct CAudioEditActionInternals {
     }
     void sendFinished();
     void showProgressSheet();
+    // Once a second has passed since the first pass, at most every refresh interval.
+    void showProgressSheetIfDue(Float64 now);
     static void sCancelProgress(void* userData)
     {
         static_cast<CAudioEditActionInternals*>(userData)->mOwner.finishWithFailure();
@@ -397,9 +402,9 @@ struct CAudioEditActionInternals {
     }
 
     CAudioEditAction& mOwner;
-    bool mFirstSliceDone = false;
-    // When the first pass began; negative before.
+    // When the first pass (again after a wait for the user) began; negative before.
     Float64 mFirstPassTime = -1.0;
+    Float64 mLastProgressTime = -1.0;
     SAudioEditActionContext* mContext;
     SAudioEditActionStepInfo mStepInfo;
     // The pasteboard's bytes that the archive reads; goes after it.
@@ -463,6 +468,15 @@ void CAudioEditActionInternals::showProgressSheet()
                                             sCancelProgress, &mStatusText, this};
     mSheetShown = true;
     CAudioEditActionUI::showProgressSheet(mContext->mUIInfo, progress);
+}
+
+void CAudioEditActionInternals::showProgressSheetIfDue(Float64 now)
+{
+    if ((now < mFirstPassTime + kShowProgressAfter) || (mSheetShown && (now < mLastProgressTime +
+                                                                         kProgressRefreshInterval)))
+        return;
+    mLastProgressTime = now;
+    showProgressSheet();
 }
 
 // The fault checks of outside data: whole frames of 1 to 64 channels at a finite rate above 0.
@@ -582,7 +596,7 @@ UInt64 CAudioEditAction::doWork()
     Float64 now = SUniversalTime::getCurrent();
     if (internals.mFirstPassTime < 0.0)
         internals.mFirstPassTime = now;
-    Float64 deadline = now + (internals.mFirstSliceDone ? kLaterSlice : kFirstSlice);
+    Float64 deadline = now + kPassLength;
     internals.mInPass = true;
     internals.mFailurePending = false;
     SError error = kNoError;
@@ -599,7 +613,6 @@ UInt64 CAudioEditAction::doWork()
         internals.sendFailure();
         return 0;
     }
-    internals.mFirstSliceDone = true;
     switch (status) {
         case kStatusFinished:
             sleepUntil(std::numeric_limits<Float64>::infinity());
@@ -610,17 +623,14 @@ UInt64 CAudioEditAction::doWork()
                 internals.mSheetShown = false;
                 CAudioEditActionUI::hideProgressSheet(internals.mContext->mUIInfo);
             }
+            internals.mFirstPassTime = -1.0;
             // A sheet answered inside its own call has set the next step already.
             if (!internals.mStepSetInCall)
                 sleepUntil(std::numeric_limits<Float64>::infinity());
             return 0;
         case kStatusContinue:
-            internals.showProgressSheet();
-            return 0;
         case kStatusNextPass:
-            // The sheet comes as for a long first slice.
-            if (SUniversalTime::getCurrent() >= internals.mFirstPassTime + kFirstSlice)
-                internals.showProgressSheet();
+            internals.showProgressSheetIfDue(SUniversalTime::getCurrent());
             return 0;
         default:
             return 0;

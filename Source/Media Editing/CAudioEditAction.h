@@ -1,7 +1,7 @@
 // The base of every edit action of the editor: a co-operative job named "Audio Edit Action" on the main thread
-// that runs a chain of step procedures within time slices (1.0 s the first pass, 1/12 s after) and ends by sending
-// one event to the session: "AEA1" (finished, with the seven result flags "EAc1".."EAc7") or "AEA2" (failed or
-// cancelled). The session deletes the action while it handles that event, so nothing touches the action after it
+// that runs a chain of step procedures in passes of at most 15 ms (the progress sheet from 1.0 s after the first
+// pass, refreshed at most every 1/12 s) and ends by sending one event to the session: "AEA1" (finished, with the
+// seven result flags "EAc1".."EAc7") or "AEA2" (failed or cancelled). The session deletes the action while it handles that event, so nothing touches the action after it
 // sent it: a failure asked for inside a step goes out as the pass's last act.
 //
 // The base also serves what several actions share: the range and channels to work on, deleting a range with the

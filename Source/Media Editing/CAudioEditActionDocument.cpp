@@ -16,7 +16,23 @@
 #include "CRecentItemsRegistry.h"
 #include "CSessionDocument.h"
 
+#include <cstring>
+
 namespace {
+
+// A binary property list's first bytes: what the archive checks without reporting.
+bool sStartsAsArchive(const CFileX& file)
+{
+    static constexpr char kArchiveHeader[] = "bplist00";
+    CFileX reader(file);
+    if (reader.open(CFileX::kOpenModeRead) != kNoError)
+        return false;
+    SError error = kNoError;
+    CData header = reader.readData(sizeof(kArchiveHeader) - 1, &error);
+    reader.close();
+    return (error == kNoError) && (header.getSize() == sizeof(kArchiveHeader) - 1) &&
+            (std::memcmp(header.getBytePtr(), kArchiveHeader, header.getSize()) == 0);
+}
 
 const CString kAudioDataKey("audioData");
 const CString kAudioTrackMetaInfoKey("audioTrackMetaInfo");
@@ -121,8 +137,12 @@ SError CAudioEditActionLoadInternals::sFormatStep(SAudioEditActionContext* conte
     // Unlocked: other windows may open the same document meanwhile.
     internals.mArchive = std::make_unique<CReadArchive>(internals.mDocumentFile, false);
     SError error = internals.mArchive->open();
-    if (error != kNoError)
+    if (error != kNoError) {
+        // The archive reports every fault but a foreign header, which it leaves to callers that try formats.
+        if (!sStartsAsArchive(internals.mDocumentFile))
+            LogErrorCode(error, CString("reading edit document"));
         return error;
+    }
     const CDictionaryX& root = *internals.mArchive->getRootDictionary();
     // A foreign document reads as one without audio: no edit info.
     const UInt8* audioData = nullptr;
@@ -134,8 +154,10 @@ SError CAudioEditActionLoadInternals::sFormatStep(SAudioEditActionContext* conte
     error = action.getEditInfoFormat(&rate, &channels, nullptr, &stepInfo.mTotalCount);
     if (error == kNoError)
         error = internals.readSettings(root);
-    if (error != kNoError)
+    if (error != kNoError) {
+        LogErrorCode(error, CString("reading edit document"));
         return error;
+    }
     // The document holds the whole file: every channel in its place, whatever bitmap it claims.
     stepInfo.mChannelCount = channels;
     stepInfo.mChannelBitmap = sAllChannelsBitmap(channels);

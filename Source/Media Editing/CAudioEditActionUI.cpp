@@ -135,8 +135,7 @@ void sRequest(SAudioEditActionUIInfo* info, FAudioEditActionCompletionProc compl
         show(*sInterface);
         return;
     }
-    sPendingCancels().emplace(userData, completion);
-    COneShotTimer::sFireOnce(sDeliverCancel, reinterpret_cast<UInt64>(userData), 0.0);
+    CAudioEditActionUI::answerCancelledOnNextPass(completion, userData);
 }
 
 } // namespace
@@ -182,6 +181,17 @@ void CAudioEditActionUI::forgetRequests(void* userData)
     sPendingCancels().erase(userData);
 }
 
+void CAudioEditActionUI::answerCancelledOnNextPass(FAudioEditActionCompletionProc completion, void* userData)
+{
+    sPendingCancels().emplace(userData, completion);
+    COneShotTimer::sFireOnce(sDeliverCancel, reinterpret_cast<UInt64>(userData), 0.0);
+}
+
+void CAudioEditActionUI::logAlert(const CString& table, const CString& key, const CString& names)
+{
+    CLogServices::logWarningText(table + CString(" ") + key + CString(": ") + CLogServices::getValueText(names));
+}
+
 void CAudioEditActionUI::showAlert(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
                                    const CString& names)
 {
@@ -189,7 +199,7 @@ void CAudioEditActionUI::showAlert(SAudioEditActionUIInfo* info, const CString& 
         sInterface->showAlert(info, table, key, names);
         return;
     }
-    CLogServices::logWarningText(table + CString(" ") + key + CString(": ") + CLogServices::getValueText(names));
+    logAlert(table, key, names);
 }
 
 void CAudioEditActionImportAssetUI::showCantFindFileAlert(SAudioEditActionUIInfo* info, const CString& fileNames)

@@ -203,6 +203,10 @@ public:
                           void* userData);
     // A pending answer to a request with this user data is dropped (its action goes).
     static void forgetRequests(void* userData);
+    // The headless answers, also for an interface that has no sheet or alert of its own for a request: the user
+    // cancels (answer 1) on the next pass; the alert is logged as a warning.
+    static void answerCancelledOnNextPass(FAudioEditActionCompletionProc completion, void* userData);
+    static void logAlert(const CString& table, const CString& key, const CString& names);
 
     // The alert of a strings table's key prefix ("cantFindFile"), with the names for "<FILENAME>".
     static void showAlert(SAudioEditActionUIInfo* info, const CString& table, const CString& key,

@@ -66,16 +66,35 @@ TEST(CAudioEditActionTests, ShowsTheProgressSheetAfterTheFirstSecondThenEveryPas
     int calls = 0;
     stage.start(sTimedStep(stage.mStage, 0.3, 8, &calls));
     ASSERT_TRUE(stage.mStage.pumpUntil([&] { return stage.mListener.hasEnded(); }, 20));
-    // Four calls in the first second, then one a pass.
+    // A call outlasts a pass: the sheet from the pass that ends past the first second, then after every pass.
     std::vector<SEditRequest> shows = stage.mUI.of("progress");
     ASSERT_EQ(shows.size(), 4u);
-    EXPECT_EQ(shows[0].mPass, 0);
     EXPECT_EQ(shows[0].mCurrent, 4);
     EXPECT_EQ(shows[3].mCurrent, 7);
+    for (size_t index = 1; index < shows.size(); index++)
+        EXPECT_EQ(shows[index].mPass, shows[index - 1].mPass + 1);
     EXPECT_EQ(shows[0].mText, "Testing...");
     EXPECT_EQ(stage.mListener.of('AEA1').size(), 1u);
     // The deleted action hid the sheet it showed.
     EXPECT_EQ(stage.mUI.of("hide").size(), 1u);
+}
+
+// Short calls: passes of 15 ms keep the main loop free, and the sheet is refreshed at most twelve times a second.
+TEST(CAudioEditActionTests, ShortStepsRunInShortPassesAndRefreshTheSheetTwelveTimesASecond)
+{
+    SActionStage stage;
+    int calls = 0;
+    stage.start(sTimedStep(stage.mStage, 0.005, 600, &calls));
+    ASSERT_TRUE(stage.mStage.pumpUntil([&] { return stage.mListener.hasEnded(); }, 1000));
+    // Three calls a pass, and a pass of the test's loop lasts 65 ms: the first sheet after about 16 passes, then
+    // every second pass.
+    EXPECT_GE(stage.mStage.mPasses, 200);
+    std::vector<SEditRequest> shows = stage.mUI.of("progress");
+    ASSERT_GE(shows.size(), 2u);
+    EXPECT_GE(shows.front().mCurrent, 45);
+    EXPECT_LE(shows.front().mCurrent, 54);
+    for (size_t index = 1; index < shows.size(); index++)
+        EXPECT_EQ(shows[index].mPass, shows[index - 1].mPass + 2) << index;
 }
 
 TEST(CAudioEditActionTests, AnActionDoneWithinOneSecondNeverShowsTheSheet)

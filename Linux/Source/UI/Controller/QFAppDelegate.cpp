@@ -20,10 +20,12 @@
 #include "CThreadX.h"
 #include "CURLCFImplementation.h"
 #include "FilePanels.h"
+#include "NSAlertAdditions.h"
 #include "CVSTAudioPluginFamily.h"
 #include "CommandChannel.h"
 #include "QFPanel.h"
 #include "QFWindow.h"
+#include "Audio Convert/AudioConvertWindowController.h"
 #include "Search/SearchWindowController.h"
 #include "SessionWindowController.h"
 #include "Application/LogWindowController.h"
@@ -40,6 +42,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 const char* const QFAppDelegate::kStringsTable = "QFAppDelegate";
@@ -83,6 +87,23 @@ void sCascadeTopLeftFromPoint(SessionWindowController& controller, const QPoint&
     if ((screen != nullptr) && !screen->availableGeometry().contains(origin))
         return;
     window.move(origin);
+}
+
+// A path that is not UTF-8 has no name the program's files can be found by again: refused with one alert that
+// shows its bytes, those that are no printable ASCII escaped.
+void sShowUnnameablePathAlert(const std::string& path)
+{
+    std::string escaped;
+    for (unsigned char byte : path) {
+        char text[8];
+        std::snprintf(text, sizeof(text), ((byte < 0x20) || (byte >= 0x7F) || (byte == '\\')) ? "\\x%02X" : "%c",
+                      byte);
+        escaped += text;
+    }
+    NSAlertAdditions::showAppModalAlertStyleAndReturnButtonClickedIndexWithStringsTable(SAlertRequest::kStyleWarning,
+            CString(QFAppDelegate::kStringsTable), std::string(), CString("cannotOpenUnnameablePathMessageText"),
+            CString("cannotOpenUnnameablePathInfoText"), CString("cannotOpenUnnameablePathButtonTitles"),
+            TOptional<CString>(), {{CString("<PATH>"), CString(escaped.c_str())}}, nullptr);
 }
 
 } // namespace
@@ -278,21 +299,34 @@ std::shared_ptr<SearchWindowController> QFAppDelegate::createSearchWindowControl
     SError error = kNoError;
     std::shared_ptr<SearchWindowController> controller =
             SearchWindowController::searchWindowControllerWithWindowNibName("SearchWindow", session, &error);
+    if (controller != nullptr)
+        controller->setDelegate(this);
+    return keepSessionWindowIfRead(controller, error) ? controller : nullptr;
+}
+
+bool QFAppDelegate::keepSessionWindowIfRead(const std::shared_ptr<SessionWindowController>& controller,
+                                            SError readError)
+{
     mInternals->mExitUponCompletionOfRapidConvert = false;
-    if (error != kNoError) {
+    if ((readError != kNoError) || (controller == nullptr)) {
         SAlertRequest request;
         request.mStyle = SAlertRequest::kStyleCritical;
-        request.mMessageText = CErrorRegistry::getMessage(error);
+        request.mMessageText = CErrorRegistry::getMessage(readError);
         request.mButtonTitles.push_back(sGetString("readErrorButtonTitle"));
         AlertService::getCurrent().runAppModal(request);
-        return nullptr;
+        return false;
     }
 
+    showAndKeepSessionWindow(controller);
+    return true;
+}
+
+void QFAppDelegate::showAndKeepSessionWindow(const std::shared_ptr<SessionWindowController>& controller)
+{
     controller->setDelegate(this);
     installMainMenu(controller->getWindow());
     mInternals->mSessionWindowControllersArray.push_back(controller);
     controller->showWindow();
-    return controller;
 }
 
 bool QFAppDelegate::haveASearchWindowController() const
@@ -484,15 +518,15 @@ bool QFAppDelegate::handlePendingActions()
 }
 
 bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>&,
-                                  const TOptional<CData>&)
+                                  const TOptional<CData>&, AudioConvertWindowController* audioConvertWindowController)
 {
     if (action >= std::size(kActionTexts)) {
         CLogServices::logMessage(CString("QFAppDelegate - performAction unknown action"));
         return false;
     }
     CLogServices::logMessage(CString("QFAppDelegate - performAction: ") + CString(kActionTexts[action]));
-    // The editor, the convert windows and rapid conversion come later: their requests do nothing yet.
-    if ((action != kActionNone) && (action != kActionImportToDatabase))
+    // Rapid conversion comes later: its requests do nothing yet.
+    if (action > kActionImportToExistingConvertSession)
         return false;
 
     TPtrArray<CFolderX*> folders(true);
@@ -502,24 +536,42 @@ bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>&
         if (!std::filesystem::exists(path, error))
             continue;
         CString text(path.c_str());
+        if (std::strcmp(text.getCString().getBytes(), path.c_str()) != 0) {
+            sShowUnnameablePathAlert(path);
+            continue;
+        }
         if (std::filesystem::is_directory(path, error)) {
             folders.add(new CFolderX(CURLCFImplementation(text, true, 0)));
             continue;
         }
-        CFileX file(CURLCFImplementation(text, false, 0), 0);
-        CString extension = file.getURL().getFilesystemPathExtension();
-        if (CSearchSession::isSessionFileExtension(extension)) {
-            std::shared_ptr<SearchWindowController> controller = createSearchWindowControllerWithFileOrNil(&file);
-            if (controller != nullptr) {
-                controller->getWindow().raise();
-                controller->getWindow().activateWindow();
-            }
-        } else if (!CAudioEditSession::isSessionFileExtension(extension) &&
-                   !CAudioConvertSession::isSessionFileExtension(extension))
+        CFileX file(CURLCFImplementation(text, false, 0), path);
+        if (!openSessionDocument(file))
             files.add(new CFileX(file));
     }
-    if ((action == kActionImportToDatabase) && ((folders.getCount() != 0) || (files.getCount() != 0)))
-        CDatabase::importFoldersAndFiles(folders, files);
+    if ((folders.getCount() == 0) && (files.getCount() == 0))
+        return true;
+
+    switch (action) {
+        case kActionImportToDatabase:
+            CDatabase::importFoldersAndFiles(folders, files);
+            break;
+        case kActionEdit:
+            for (UInt32 index = 0; index < files.getCount(); index++)
+                createAudioEditWindowControllerWithFileOrNil(files.getItemAt(index), false);
+            break;
+        case kActionImportToNewConvertSession:
+        case kActionImportToExistingConvertSession:
+            if (std::shared_ptr<AudioConvertWindowController> controller =
+                        audioConvertWindowControllerForAction(action, audioConvertWindowController)) {
+                CAudioConvertSession& session = controller->getAudioConvertSession();
+                session.addFolders(folders);
+                session.addFiles(files);
+                session.startImport();
+            }
+            break;
+        default:
+            break;
+    }
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "CData.h"
 #include "CEventHandlerBridge.h"
 #include "CString.h"
+#include "Audio Convert/AudioConvertWindowControllerDelegate.h"
+#include "Audio Edit/AudioEditWindowControllerDelegate.h"
 #include "Search/SearchWindowControllerDelegate.h"
 #include "SessionWindowControllerDelegate.h"
 #include "TOptional.h"
@@ -21,8 +23,11 @@
 #include <string>
 #include <vector>
 
+class AudioConvertWindowController;
+class AudioEditWindowController;
 class CColorRegistry;
 class CFileX;
+class CMediaAsset;
 class CommandChannel;
 class CThreadX;
 class LogWindowController;
@@ -35,7 +40,8 @@ struct QFAppDelegateInternals;
 struct SCommandRequest;
 
 class QFAppDelegate : public CEventHandlerBridge::CInterfaceObject, public SessionWindowControllerDelegate,
-                      public SearchWindowControllerDelegate, public std::enable_shared_from_this<QFAppDelegate> {
+                      public SearchWindowControllerDelegate, public AudioConvertWindowControllerDelegate,
+                      public AudioEditWindowControllerDelegate, public std::enable_shared_from_this<QFAppDelegate> {
 public:
     // The strings table of the delegate's texts.
     static const char* const kStringsTable;
@@ -99,20 +105,43 @@ public:
     // A search window on the document, or a new untitled one: shown and kept, or, when the document could not be
     // read, one alert with the error and nothing shown or kept (null then).
     std::shared_ptr<SearchWindowController> createSearchWindowControllerWithFileOrNil(const CFileX* file);
+    // The same for a convert document or a new untitled convert session.
+    std::shared_ptr<AudioConvertWindowController> createAudioConvertWindowControllerWithFileOrNil(const CFileX* file);
+    // The same for an edit document (isSavedSessionFile), an audio file imported into a new document, or a new
+    // empty document.
+    std::shared_ptr<AudioEditWindowController> createAudioEditWindowControllerWithFileOrNil(const CFileX* file,
+                                                                                             bool isSavedSessionFile);
+    // An editor on a new document editing the library asset, shown and kept; null when none could be made.
+    std::shared_ptr<AudioEditWindowController> createAudioEditWindowControllerWithMediaAsset(CMediaAsset* asset);
+    // An editor on a new document pasting the data copied from the window's selection.
+    void audioEditWindowControllerCreateAudioEditSessionWithData(AudioEditWindowController& controller,
+                                                                 const CData& data) override;
+    // The commands: a new empty editor, and one pasting the clipboard's audio (garbage leaves it empty).
+    void createNewAudioEditSession();
+    void createNewAudioEditSessionFromPasteboard();
     bool haveASearchWindowController() const;
+    // The first open window of that document; null when none.
+    std::shared_ptr<SessionWindowController> sessionWindowControllerForSessionFile(const CFileX& file) const;
+    // The first open editor editing that asset; null when none.
+    std::shared_ptr<AudioEditWindowController> audioEditWindowControllerForMediaAsset(const CMediaAsset* asset) const;
+    // An editor for each present asset, an open one brought to the front; protected ones get one alert each, naming
+    // their files. True when at least one editor was shown.
+    bool openMediaAssetsInWaveformEditor(const CMediaAssetArray& mediaAssets);
     const std::vector<std::shared_ptr<SessionWindowController>>& getSessionWindowControllers() const;
     bool getExitUponCompletionOfRapidConvert() const;
     // Moves a new window off every open window's origin.
     void sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController& controller) override;
     // Forgets the window; the last one closed after the start-up ends the run.
     void sessionWindowControllerClose(SessionWindowController& controller) override;
-    // Drops on a search window are imported into the database; the editor does not exist yet, so nothing opens.
+    // Drops on a search window are imported into the database.
     void searchWindowControllerReceivedURLs(SearchWindowController& controller, const QList<QUrl>& urls) override;
     bool searchWindowControllerOpenMediaAssetsInWaveformEditor(SearchWindowController& controller,
-                                                              const CMediaAssetArray& mediaAssets) override
-    {
-        return false;
-    }
+                                                              const CMediaAssetArray& mediaAssets) override;
+    // Drops on a convert window are imported into its session.
+    void audioConvertWindowControllerReceivedURLs(AudioConvertWindowController& controller,
+                                                  const std::vector<QUrl>& urls) override;
+    bool audioConvertWindowControllerOpenMediaAssetsInWaveformEditor(AudioConvertWindowController& controller,
+                                                                     const CMediaAssetArray& mediaAssets) override;
     // Nothing to cancel until quitting reviews the windows.
     void sessionWindowControllerCancelledClose(SessionWindowController& controller) override {}
 
@@ -124,11 +153,13 @@ public:
     // The stored opened files, else the stored command, carried out and forgotten: false when there was none
     // or its action has no windows yet.
     bool handlePendingActions();
-    // The router: logs the action's text; search documents open in their windows, other documents wait for
-    // theirs, and the other files and the folders go to the action (1: imported into the database). False for an
-    // unknown action and for the actions whose windows are still to come (2 to 8), which do nothing more.
+    // The router: logs the action's text; session documents open in their windows (an open one brought to the
+    // front), and the other files and the folders go to the action: 1 imported into the database, 2 an editor per
+    // file, 3 and 4 imported into the given convert window, for 4 else the latest open one, else a new one. False
+    // for an unknown action and for the rapid conversions still to come (5 to 8), which do nothing more.
     bool performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>& parameterString,
-                       const TOptional<CData>& parameterData);
+                       const TOptional<CData>& parameterData,
+                       AudioConvertWindowController* audioConvertWindowController = nullptr);
     // The menu of the database commands.
     QMenu* getDatabaseMenu() const;
 
@@ -157,6 +188,18 @@ protected:
 private:
     void setUpFileMenu();
     void setUpDatabaseMenu();
+    // A new session window: on a read error one alert and nothing kept (false), else shown and kept. Either way a
+    // finished rapid conversion no longer ends the run.
+    bool keepSessionWindowIfRead(const std::shared_ptr<SessionWindowController>& controller, SError readError);
+    // The delegate's, with the shared menus, kept, shown and placed off the open windows.
+    void showAndKeepSessionWindow(const std::shared_ptr<SessionWindowController>& controller);
+    std::shared_ptr<AudioEditWindowController> showAndKeepAudioEditWindow(
+            std::shared_ptr<AudioEditWindowController> controller);
+    // A session document's window, found open or opened, brought to the front; false for a file of no session kind.
+    bool openSessionDocument(const CFileX& file);
+    // The convert window that action 3 or 4 imports into.
+    std::shared_ptr<AudioConvertWindowController> audioConvertWindowControllerForAction(UInt32 action,
+            AudioConvertWindowController* given);
 
     QFAppDelegateInternals* mInternals;
 };

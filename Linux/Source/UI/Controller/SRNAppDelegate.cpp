@@ -95,7 +95,15 @@ std::unique_ptr<CColorRegistry> sMakeColorRegistry()
 
 SRNAppDelegate::SRNAppDelegate() = default;
 
-SRNAppDelegate::~SRNAppDelegate() = default;
+SRNAppDelegate::~SRNAppDelegate()
+{
+    // The views draw with the registry the launch made; it goes with the delegate.
+    if (mColorRegistry == nullptr)
+        return;
+    QFAudioWaveformOverviewView::setColorRegistry(nullptr);
+    QFAudioWaveformView::setColorRegistry(nullptr);
+    CAudioWaveformChannelGUIElement::forgetColorRegistry(mColorRegistry.get());
+}
 
 void SRNAppDelegate::applicationDidFinishLaunching()
 {

@@ -2,6 +2,7 @@
 // program says so in one line; otherwise the run's log is opened, headed with the system's facts, and the
 // application delegate launches the windows inside the toolkit's main loop.
 
+#include "Audio Edit/installAudioEditActionUI.h"
 #include "CApplicationInfo.h"
 #include "CAudioPluginFamilyImages.h"
 #include "CQFApplication.h"
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     CProgramEntry::installLogFile(applicationString);
     sLogSystemInformation(applicationString);
     installMediaProcessorsUIPrompts();
+    installAudioEditActionUI();
     CDatabaseUI::installInterfaceProcedures();
     DropletSavePanel::install();
 

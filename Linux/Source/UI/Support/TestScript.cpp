@@ -33,6 +33,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -432,6 +433,39 @@ void sClickAt(QWidget* widget, const QPoint& point, bool isDouble)
     }
 }
 
+// A press, moves in steps with the button held, and a release, as a user's drag comes.
+void sDragFrom(QWidget* widget, const QPoint& from, const QPoint& to)
+{
+    constexpr int kSteps = 8;
+    sGiveFocusForClick(widget, from);
+    QPointer<QWidget> guard(widget);
+    auto send = [&](QEvent::Type type, const QPoint& point, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        if (guard == nullptr)
+            return;
+        QPointF global = guard->mapToGlobal(QPointF(point));
+        QMouseEvent event(type, QPointF(point), guard->window()->mapFromGlobal(global), global, button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(guard, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int step = 1; step <= kSteps; step++)
+        send(QEvent::MouseMove, from + (to - from) * step / kSteps, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// "X,Y" as fractions of the widget's size; false for other text.
+bool sFractionPoint(const QString& text, const QWidget& widget, QPoint& point)
+{
+    bool isX = false, isY = false;
+    double x = text.section(QLatin1Char(','), 0, 0).toDouble(&isX);
+    double y = text.section(QLatin1Char(','), 1).toDouble(&isY);
+    if (!isX || !isY || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    point = QPoint((int) std::lround(std::clamp(x, 0.0, 1.0) * (widget.width() - 1)),
+                   (int) std::lround(std::clamp(y, 0.0, 1.0) * (widget.height() - 1)));
+    return true;
+}
+
 // The text a key types: printable keys and the few controls a field takes, none with a command modifier.
 QString sKeyText(int key, Qt::KeyboardModifiers modifiers)
 {
@@ -662,6 +696,7 @@ private:
                 {QStringLiteral("key"), &CTestScriptRunner::findKey},
                 {QStringLiteral("choose"), &CTestScriptRunner::findChoose},
                 {QStringLiteral("drop"), &CTestScriptRunner::findDrop},
+                {QStringLiteral("drag"), &CTestScriptRunner::findDrag},
                 {QStringLiteral("find"), &CTestScriptRunner::findFind},
                 {QStringLiteral("wait"), &CTestScriptRunner::findWait},
                 {QStringLiteral("alert"), &CTestScriptRunner::findAlert},
@@ -783,6 +818,18 @@ private:
             // Confirmed as its button does: through the dialog's own accept.
             static_cast<QDialog*>(panel.data())->accept();
         };
+    }
+
+    FAction findDrag(const QString& rest)
+    {
+        SAddress address = sResolve(rest);
+        QPointer<QWidget> widget = address.mWidget;
+        QPoint from, to;
+        if ((widget == nullptr) || !widget->isEnabled() ||
+                !sFractionPoint(address.mRest.section(QLatin1Char(' '), 0, 0), *widget, from) ||
+                !sFractionPoint(address.mRest.section(QLatin1Char(' '), 1, 1), *widget, to))
+            return {};
+        return [widget, from, to] { if (widget != nullptr) sDragFrom(widget, from, to); };
     }
 
     FAction findDrop(const QString& rest)

@@ -16,6 +16,8 @@
 //   key SEQUENCE        the key pressed on the active window, shortcuts first, as the window system delivers it
 //   choose PATH         the shown file panel chooses the path and is confirmed
 //   drop WINDOW PATH    the path dropped on the top-level window of that object name
+//   drag WINDOW/NAME X,Y X,Y  the left button pressed at the first point of the widget, moved in steps to the second
+//                       and released there; each coordinate a fraction of the widget's width or height
 //   find WINDOW/VIEW TEXT  waits until the item view of that object name in the window shows a row (at any
 //                       depth) with the text in a column
 //   wait TEXT           waits until a reachable window shows the text (a label, button, field, text view, item view

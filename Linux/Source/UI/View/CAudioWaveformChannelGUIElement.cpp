@@ -903,6 +903,12 @@ CColorRegistry* CAudioWaveformChannelGUIElement::getColorRegistry()
     return sColorRegistry;
 }
 
+void CAudioWaveformChannelGUIElement::forgetColorRegistry(const CColorRegistry* registry)
+{
+    if (sColorRegistry == registry)
+        sColorRegistry = nullptr;
+}
+
 SDrawColor CAudioWaveformChannelGUIElement::getColor(UInt32 colorID)
 {
     return ColorConversion::toDrawColor(sColor(colorID));

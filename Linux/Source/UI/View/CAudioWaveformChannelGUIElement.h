@@ -88,6 +88,8 @@ public:
     static void registerColors(CColorRegistry* registry, UInt32 sortOrder, CColorSet& preset1, CColorSet& preset2,
                                CColorSet& preset3);
     static CColorRegistry* getColorRegistry();
+    // The elements draw with no registry after the one they had goes; another one stays.
+    static void forgetColorRegistry(const CColorRegistry* registry);
     // Transparent when the registry or its current set lacks it.
     static SDrawColor getColor(UInt32 colorID);
 

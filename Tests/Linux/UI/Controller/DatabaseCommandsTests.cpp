@@ -10,6 +10,7 @@
 #include "CMediaAssetLibrary.h"
 #include "SLogRecorder.h"
 #include "QFAppDelegate.h"
+#include "KeyMap.h"
 #include "SRNAppDelegate.h"
 #include "StringsTable.h"
 
@@ -114,13 +115,10 @@ TEST_F(DatabaseCommandsTests, ActionsStillToComeLogTheirTextAndImportNothing)
     wave("Rain/Drops.wav");
     SRNAppDelegate delegate;
     SLogRecorder log;
-    // Opened files without keys import into the convert window, which comes later.
-    delegate.applicationOpenFiles({mFolder.mPath + "/Rain"}, 0);
+    // Opened files with Command held convert at once, in the rapid-convert window, which comes later.
+    delegate.applicationOpenFiles({mFolder.mPath + "/Rain"}, KeyMap::kCommandKeyMask);
     EXPECT_FALSE(delegate.handlePendingActions());
-    EXPECT_EQ(log.countMessages("QFAppDelegate - performAction: Import to Existing Convert Session"), 1U);
-    delegate.handleInitiateProcessing(CString("Edit"), {}, {}, {mFolder.mPath + "/Rain/Drops.wav"});
-    EXPECT_FALSE(delegate.handlePendingActions());
-    EXPECT_EQ(log.countMessages("QFAppDelegate - performAction: Edit"), 1U);
+    EXPECT_EQ(log.countMessages("QFAppDelegate - performAction: Rapid Convert use stored settings"), 1U);
     EXPECT_FALSE(delegate.performAction(9, {mFolder.mPath + "/Rain"}, {}, {}));
     EXPECT_EQ(log.countMessages("QFAppDelegate - performAction unknown action"), 1U);
     EXPECT_EQ(ImportUpdateFoldersFilesToDatabaseUI::getLiveInstanceCount(), 0U);

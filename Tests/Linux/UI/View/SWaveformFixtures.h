@@ -29,7 +29,11 @@ struct SWaveformColors {
         CAudioWaveformChannelGUIElement::registerColors(&mRegistry, 1, preset1, preset2, preset3);
         QFAudioWaveformOverviewView::setColorRegistry(&mRegistry);
     }
-    ~SWaveformColors() { QFAudioWaveformOverviewView::setColorRegistry(nullptr); }
+    ~SWaveformColors()
+    {
+        QFAudioWaveformOverviewView::setColorRegistry(nullptr);
+        CAudioWaveformChannelGUIElement::forgetColorRegistry(&mRegistry);
+    }
     SWaveformColors(const SWaveformColors&) = delete;
     SWaveformColors& operator=(const SWaveformColors&) = delete;
 

@@ -10,6 +10,7 @@
 #include "QFImageButtons.h"
 #include "SUniversalTime.h"
 
+#include <QBoxLayout>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -78,6 +79,37 @@ PlaybackControlsUIHelper::~PlaybackControlsUIHelper()
     mButtonFwdRewTimer.reset();
     mMediaAssetPlayer.reset();
     mEventHandlerBridge.reset();
+}
+
+PlaybackControlsUIHelper* PlaybackControlsUIHelper::buildControls(QWidget& parent, QBoxLayout& layout)
+{
+    auto named = [](auto* widget, const char* name) {
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    };
+    auto* rew = named(new QFRewButton(&parent), "rewButton");
+    auto* playPause = named(new QFPlayPauseButton(&parent), "playPauseButton");
+    auto* fwd = named(new QFFwdButton(&parent), "fwdButton");
+    auto* loop = named(new QFLoopButton(&parent), "loopButton");
+    auto* slider = named(new QFPlaybackSliderView(&parent), "playbackSliderView");
+    auto* volume = named(new QFPlaybackVolumeView(&parent), "playbackVolumeView");
+    for (QWidget* widget : std::initializer_list<QWidget*>{rew, playPause, fwd, loop}) {
+        widget->setFixedSize(widget->sizeHint());
+        layout.addWidget(widget);
+    }
+    slider->setMinimumWidth(240);
+    layout.addWidget(slider, 1);
+    volume->setFixedSize(volume->sizeHint());
+    layout.addWidget(volume);
+
+    auto* helper = new PlaybackControlsUIHelper();
+    helper->setRewButton(rew);
+    helper->setPlayPauseButton(playPause);
+    helper->setFwdButton(fwd);
+    helper->setLoopButton(loop);
+    helper->setPlaybackSliderView(slider);
+    helper->setPlaybackVolumeView(volume);
+    return helper;
 }
 
 void PlaybackControlsUIHelper::release()

@@ -38,6 +38,8 @@ class QFFwdButton;
 class QFLoopButton;
 class QFPlayPauseButton;
 class QFRewButton;
+class QBoxLayout;
+class QWidget;
 
 namespace Host {
 class CRunLoopTimer;
@@ -75,6 +77,10 @@ public:
 
     PlaybackControlsUIHelper();
     ~PlaybackControlsUIHelper() override;
+
+    // A window's transport: the six controls made in the parent and added to the layout in their order, each named
+    // for scripts, and a helper over them; the caller sets the listener and options, then awakeFromNib.
+    static PlaybackControlsUIHelper* buildControls(QWidget& parent, QBoxLayout& layout);
 
     // Leaves the broadcast now and deletes the controller after the current call.
     void release();

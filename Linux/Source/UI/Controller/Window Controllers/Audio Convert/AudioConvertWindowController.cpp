@@ -20,10 +20,7 @@
 #include "MediaAssetProcessorProgressWindow.h"
 #include "MediaAssetsColumnSettings.h"
 #include "Metadata Import/MetadataImporterController.h"
-#include "QFImageButtons.h"
 #include "QFMediaAssetsOutlineView.h"
-#include "QFPlaybackSliderView.h"
-#include "QFPlaybackVolumeView.h"
 #include "QFSplitView.h"
 #include "QFWindow.h"
 #include "LayoutViews.h"
@@ -337,20 +334,7 @@ QWidget* AudioConvertWindowController::buildTransportStrip(QFWindow& window)
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    auto* rew = sNamed(new QFRewButton(strip), "rewButton");
-    auto* playPause = sNamed(new QFPlayPauseButton(strip), "playPauseButton");
-    auto* fwd = sNamed(new QFFwdButton(strip), "fwdButton");
-    auto* loop = sNamed(new QFLoopButton(strip), "loopButton");
-    auto* slider = sNamed(new QFPlaybackSliderView(strip), "playbackSliderView");
-    auto* volume = sNamed(new QFPlaybackVolumeView(strip), "playbackVolumeView");
-    for (QWidget* widget : std::initializer_list<QWidget*>{rew, playPause, fwd, loop}) {
-        widget->setFixedSize(widget->sizeHint());
-        layout->addWidget(widget);
-    }
-    slider->setMinimumWidth(240);
-    layout->addWidget(slider, 1);
-    volume->setFixedSize(volume->sizeHint());
-    layout->addWidget(volume);
+    mPlaybackControlsUIHelper = PlaybackControlsUIHelper::buildControls(*strip, *layout);
 
     mWaveformEditButton = sNamed(new QPushButton(sQString(localizedString("waveformEditButtonTitle")), strip),
                                  "waveformEditButton");
@@ -361,13 +345,6 @@ QWidget* AudioConvertWindowController::buildTransportStrip(QFWindow& window)
     QObject::connect(mWaveformEditButton, &QPushButton::clicked, strip, [this] { openInWaveformEditor(); });
     QObject::connect(mProcessButton, &QPushButton::clicked, strip, [this] { process(); });
 
-    mPlaybackControlsUIHelper = new PlaybackControlsUIHelper();
-    mPlaybackControlsUIHelper->setRewButton(rew);
-    mPlaybackControlsUIHelper->setPlayPauseButton(playPause);
-    mPlaybackControlsUIHelper->setFwdButton(fwd);
-    mPlaybackControlsUIHelper->setLoopButton(loop);
-    mPlaybackControlsUIHelper->setPlaybackSliderView(slider);
-    mPlaybackControlsUIHelper->setPlaybackVolumeView(volume);
     mPlaybackControlsUIHelper->setListener(this);
     // Previews play the audio as the conversion would make it.
     mPlaybackControlsUIHelper->setMediaAssetProcessSettings(&getAudioConvertSession().getProcessSettings());

@@ -1,0 +1,73 @@
+// The sheet host of one editor window: its edit actions' output format sheet and progress sheet, each built once
+// with the host and attached again to the window for every request. The host lives in the window's
+// SAudioEditActionUIInfo from its first request until the window goes.
+//
+// OK ends the window's attached sheet with 1, Cancel and Stop with 0. The format sheet answers the info's pending
+// completion once, cancelled unless it ended with 1; a format request while another sheet is up waits for it to go.
+// The progress sheet comes up and is refreshed at each request (the action times them), never over another sheet;
+// Stop calls the info's cancel procedure once, hiding calls nothing. Main thread only.
+
+#pragma once
+
+#include "BasicTypes.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class AudioEditActionFileFormatWindow;
+class AudioEditActionProgressWindow;
+class QDialog;
+class QWidget;
+struct SAudioEditActionFileFormatUIInfo;
+struct SAudioEditActionProgressUIInfo;
+struct SAudioEditActionUIInfo;
+
+class AudioEditActionUIWindowController : public QObject {
+public:
+    static constexpr int kOKReturnCode = 1;
+    static constexpr int kCancelReturnCode = 0;
+
+    // The info's host, made on the window when it has none yet.
+    static AudioEditActionUIWindowController& setupWithAudioEditActionUIInfo(SAudioEditActionUIInfo& info,
+                                                                             QWidget& window);
+    // Null when the info (or its host) is none.
+    static AudioEditActionUIWindowController* getFromAudioEditActionUIInfo(const SAudioEditActionUIInfo* info);
+    // Deletes the info's host, if any, and forgets it.
+    static void releaseFromAudioEditActionUIInfo(SAudioEditActionUIInfo& info);
+    // Runs show now when the window has no sheet, else once the sheets before it have gone; never after the
+    // context or the window went.
+    static void whenWindowHasNoSheet(QWidget& window, QObject& context, std::function<void()> show);
+
+    AudioEditActionUIWindowController(SAudioEditActionUIInfo& info, QWidget& window);
+    ~AudioEditActionUIWindowController() override;
+
+    SAudioEditActionUIInfo& getAudioEditActionUIInfo() const { return mAudioEditActionUIInfo; }
+    // Null once the window went.
+    QWidget* getWindow() const { return mWindow; }
+    // Null once the window, and so they, went.
+    AudioEditActionFileFormatWindow* getAudioEditActionFileFormatWindow() const;
+    AudioEditActionProgressWindow* getAudioEditActionProgressWindow() const;
+
+    // End the window's attached sheet, whichever it is; nothing without one.
+    void sheetOK();
+    void sheetCancel();
+
+    // The request's description must have exactly one audio track.
+    void showFileFormatSheet(const SAudioEditActionFileFormatUIInfo& request);
+    void showProgressSheet(const SAudioEditActionProgressUIInfo& progress);
+    void hideProgressSheet();
+
+private:
+    void endAttachedSheet(int returnCode);
+    void fileFormatSheetEnded(int returnCode);
+    void progressSheetEnded(int returnCode);
+
+    SAudioEditActionUIInfo& mAudioEditActionUIInfo;
+    QPointer<QWidget> mWindow;
+    // Children of the window while attached: they go with it or with the host, whichever goes first.
+    QPointer<AudioEditActionFileFormatWindow> mFileFormatWindow;
+    QPointer<AudioEditActionProgressWindow> mProgressWindow;
+    bool mIsFileFormatRequestPending = false;
+};

@@ -1,0 +1,332 @@
+// The waveform editor window of one edit session: the overview of the whole file above the zoomable channel strips,
+// the transport, the file's duration and sample rate, the editable selection times, its peak and RMS level, the
+// unit pop-ups and the six display and snap toggles. It follows the session's action ends ('AEA1', 'AEA2') and
+// its analysis ('AES1'), takes the views' selection, view window and drag notices into the session, and sets the
+// transport's range when playback starts. Every edit action of the session reaches the window through its
+// SAudioEditActionUIInfo. Texts come from the strings table "AudioEditWindow".
+//
+// Made with audioEditWindowController, which also builds the window; a session whose file cannot be read gives no
+// controller. While a save the window started runs, closing waits for its end. Main thread.
+
+#pragma once
+
+#include "SessionWindowController.h"
+
+#include "CAudioEditActionUI.h"
+#include "CData.h"
+#include "KeyboardInputHandler.h"
+#include "PlaybackControlsUIHelper.h"
+#include "QFAudioWaveformOverviewView.h"
+#include "QFAudioWaveformView.h"
+#include "RegionSpotterUI.h"
+#include "RegionSpotterUIControllerDelegate.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AudioEditWindowControllerDelegate;
+class CAudioDisplaySettings;
+class CAudioEditSession;
+class CDictionaryX;
+class CEditMediaFile;
+class CFade;
+class CLoop;
+class CMarker;
+class CRegion;
+class PopUpButton;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QWidget;
+class RegionSpotterUIController;
+
+class AudioEditWindowController : public SessionWindowController,
+                                  public KeyboardInputHandler,
+                                  public QFAudioWaveformOverviewViewDelegate,
+                                  public QFAudioWaveformViewDelegate,
+                                  public PlaybackControlsUIHelperListener,
+                                  public RegionSpotterUIControllerDelegate {
+public:
+    static constexpr const char* kStringsTable = "AudioEditWindow";
+    static constexpr const char* kNibName = "AudioEditWindow";
+    static const SFloat32Pref kWindowXPref;
+    static const SFloat32Pref kWindowYPref;
+    static const SFloat32Pref kWindowWidthPref;
+    static const SFloat32Pref kWindowHeightPref;
+    static constexpr int kMinimumContentWidth = 800;
+    // The horizontal pop-up's items are tagged 1 to 9, the vertical one's 1 to 3, each after a title item.
+    static constexpr int kHorizontalUnitsCount = 9;
+    static constexpr int kVerticalUnitsCount = 3;
+
+    // Takes the session over, reads its file when it exists and builds the window; null (the error set) when that
+    // read failed.
+    static std::shared_ptr<AudioEditWindowController> audioEditWindowController(const QString& nibName,
+            std::unique_ptr<CAudioEditSession> session, SError* outReadSessionFromFileError);
+
+    AudioEditWindowController(const QString& nibName, std::unique_ptr<CAudioEditSession> session);
+    ~AudioEditWindowController() override;
+
+    CAudioEditSession& getAudioEditSession() const;
+    AudioEditWindowControllerDelegate* getAudioEditDelegate() const { return mAudioEditDelegate; }
+    // Not owned.
+    void setAudioEditDelegate(AudioEditWindowControllerDelegate* delegate) { mAudioEditDelegate = delegate; }
+    SAudioEditActionUIInfo& getAudioEditActionUIInfo() { return mAudioEditActionUIInfo; }
+    SRegionSpotterUIInfo& getRegionSpotterUIInfo() { return mRegionSpotterUIInfo; }
+
+    // True when the clipboard holds audio copied from an editor.
+    static bool doesPasteboardContainAudioEditData();
+
+    // The unit of a horizontal item's tag (1 to 9 give 0 to 8, others 0), of a vertical one's (3 → 2, 2 → 1,
+    // others 0).
+    static SInt32 sHorizontalUnitsForTag(int tag);
+    static SInt32 sVerticalUnitsForTag(int tag);
+    // "---" for a level not measured yet (−1.0), else decibels relative to 1.0 ("-6.0dB").
+    static CString sLevelString(Float32 level);
+
+    // A saved document was read: its file, view options and waveform view settings.
+    void updateUIFromAudioEditActionLoad(CEditMediaFile* file, CAudioDisplaySettings* settings,
+                                         bool displayMoviePreview, bool displayWaveformOverview,
+                                         const CDictionaryX* waveformViewSettings);
+
+    // Display controls: the chosen pop-up item, or a toggle's click (the buttons keep their own state).
+    void selectHorizontalUnits(QAction& item);
+    void selectVerticalUnits(QAction& item);
+    void toggleShowFades();
+    void toggleShowLoops();
+    void toggleShowMarkers();
+    void toggleShowRegions();
+    void toggleSnapToGrid();
+    void toggleSnapToZeroCrossing();
+
+    // Typed selection times; a text equal to the shown one changes nothing.
+    void selectionStartChanged();
+    void selectionEndChanged();
+    void selectionDurationChanged();
+    // Forgets the items of the contextual menus.
+    void clearMenuMetadataTrackingInfo();
+
+    // Bringing the controls in line with the session.
+    void updateSelectionTextFields();
+    void resetPlayback();
+    void updateUIForUndoRedo();
+    void updateWindowContentSize();
+    void updateLevelTextFields();
+
+    SError handleEvent(const CEvent* event) override;
+
+    // The widgets and items, built with the window.
+    QFAudioWaveformOverviewView* getAudioWaveformOverviewView() const { return mAudioWaveformOverviewView; }
+    QFAudioWaveformView* getAudioWaveformView() const { return mAudioWaveformView; }
+    PlaybackControlsUIHelper* getPlaybackControlsUIHelper() const { return mPlaybackControlsUIHelper; }
+    RegionSpotterUIController* getRegionSpotterUIController() const { return mRegionSpotterUIController.get(); }
+    PopUpButton* getHorizontalUnitsPopUpButton() const { return mHorizontalUnitsPopUpButton; }
+    PopUpButton* getVerticalUnitsPopUpButton() const { return mVerticalUnitsPopUpButton; }
+    QPushButton* getFadesButton() const { return mFadesButton; }
+    QPushButton* getLoopsButton() const { return mLoopsButton; }
+    QPushButton* getMarkersButton() const { return mMarkersButton; }
+    QPushButton* getRegionsButton() const { return mRegionsButton; }
+    QPushButton* getSnapToGridButton() const { return mSnapToGridButton; }
+    QPushButton* getSnapToZeroCrossingButton() const { return mSnapToZeroCrossingButton; }
+    QLabel* getVideoTrackTitleTextField() const { return mVideoTrackTitleTextField; }
+    QLineEdit* getDurationTextField() const { return mDurationTextField; }
+    QLineEdit* getSampleRateTextField() const { return mSampleRateTextField; }
+    QLineEdit* getSelectionStartTextField() const { return mSelectionStartTextField; }
+    QLineEdit* getSelectionEndTextField() const { return mSelectionEndTextField; }
+    QLineEdit* getSelectionDurationTextField() const { return mSelectionDurationTextField; }
+    QLineEdit* getPeakTextField() const { return mPeakTextField; }
+    QLineEdit* getRMSTextField() const { return mRMSTextField; }
+    QMenu* getFadeContextualMenu() const { return mFadeContextualMenu; }
+    QMenu* getLoopContextualMenu() const { return mLoopContextualMenu; }
+    QMenu* getMarkerContextualMenu() const { return mMarkerContextualMenu; }
+    QMenu* getRegionContextualMenu() const { return mRegionContextualMenu; }
+    // Six, in the order of the fade types; each item's data is its menu tag.
+    const std::vector<QAction*>& getMakeFadeMenuItems() const { return mMakeFadeMenuItems; }
+    // One per plug-in family, each with a submenu whose items' data is family × 2^32 + index.
+    const std::vector<QAction*>& getApplyPluginMenuItems() const { return mApplyPluginMenuItems; }
+    double getMinimumHeightBaseValue() const { return mMinimumHeightBaseValue; }
+    UInt32 getSelectionAnchorSetting() const { return mSelectionAnchorSetting; }
+    CFade* getSelectedFade() const { return mSelectedFade; }
+    CLoop* getSelectedLoop() const { return mSelectedLoop; }
+    CMarker* getSelectedMarker() const { return mSelectedMarker; }
+    CRegion* getSelectedRegion() const { return mSelectedRegion; }
+    // The data a copy for a new session fills; the next successful action end hands it to the delegate.
+    CData& getSelectionData() { return mSelectionData; }
+    // Whether closing waits for a running save.
+    bool isCloseAfterSavePending() const { return mCloseAfterSave; }
+
+    // QFAudioWaveformOverviewViewDelegate
+    void audioWaveformOverviewViewSelectionChanged(QFAudioWaveformOverviewView& view, const CTimeInfo& start,
+                                                   const CTimeInfo& duration) override;
+    void audioWaveformOverviewViewMediaFileMetadataChanged(QFAudioWaveformOverviewView& view) override;
+    bool implementsViewWindowChanged() const override { return true; }
+    void audioWaveformOverviewViewViewWindowChanged(QFAudioWaveformOverviewView& view, const CTimeInfo& start,
+                                                    const CTimeInfo& duration) override;
+    void audioWaveformOverviewViewFadeMoveStarted(QFAudioWaveformOverviewView& view) override;
+    void audioWaveformOverviewViewLoopMoveStarted(QFAudioWaveformOverviewView& view) override;
+    void audioWaveformOverviewViewMarkerMoveStarted(QFAudioWaveformOverviewView& view) override;
+    void audioWaveformOverviewViewRegionMoveStarted(QFAudioWaveformOverviewView& view) override;
+    void audioWaveformOverviewViewFadeResizeStarted(QFAudioWaveformOverviewView& view) override;
+    void audioWaveformOverviewViewLoopResizeStarted(QFAudioWaveformOverviewView& view) override;
+    void audioWaveformOverviewViewRegionResizeStarted(QFAudioWaveformOverviewView& view) override;
+    void audioWaveformOverviewViewShowFadeProperties(QFAudioWaveformOverviewView& view, CFade& fade) override;
+    void audioWaveformOverviewViewShowLoopProperties(QFAudioWaveformOverviewView& view, CLoop& loop) override;
+    void audioWaveformOverviewViewShowMarkerProperties(QFAudioWaveformOverviewView& view, CMarker& marker) override;
+    void audioWaveformOverviewViewShowRegionProperties(QFAudioWaveformOverviewView& view, CRegion& region) override;
+    void audioWaveformOverviewViewShowFadeContextualMenu(QFAudioWaveformOverviewView& view, CFade& fade,
+                                                         const QPoint& globalPosition) override;
+    void audioWaveformOverviewViewShowLoopContextualMenu(QFAudioWaveformOverviewView& view, CLoop& loop,
+                                                         const QPoint& globalPosition) override;
+    void audioWaveformOverviewViewShowMarkerContextualMenu(QFAudioWaveformOverviewView& view, CMarker& marker,
+                                                           const QPoint& globalPosition) override;
+    void audioWaveformOverviewViewShowRegionContextualMenu(QFAudioWaveformOverviewView& view, CRegion& region,
+                                                           const QPoint& globalPosition) override;
+
+    // QFAudioWaveformViewDelegate
+    void audioWaveformViewViewWindowChanged(QFAudioWaveformView& view, const CTimeInfo& startTime,
+                                            const CTimeInfo& duration) override;
+    void audioWaveformViewSelectionChanged(QFAudioWaveformView& view, const CTimeInfo& startTime,
+                                           const CTimeInfo& duration, UInt64 channelBitmap,
+                                           UInt16 channelCount) override;
+    void audioWaveformViewMetaInfoChanged(QFAudioWaveformView& view) override;
+    void audioWaveformViewMuteSoloChanged(QFAudioWaveformView& view) override;
+    void audioWaveformViewFadeMoveStarted(QFAudioWaveformView& view) override;
+    void audioWaveformViewFadeResizeStarted(QFAudioWaveformView& view) override;
+    void audioWaveformViewLoopMoveStarted(QFAudioWaveformView& view) override;
+    void audioWaveformViewLoopResizeStarted(QFAudioWaveformView& view) override;
+    void audioWaveformViewMarkerMoveStarted(QFAudioWaveformView& view) override;
+    void audioWaveformViewRegionMoveStarted(QFAudioWaveformView& view) override;
+    void audioWaveformViewRegionResizeStarted(QFAudioWaveformView& view) override;
+    void audioWaveformViewShowFadeProperties(QFAudioWaveformView& view, CFade& fade) override;
+    void audioWaveformViewShowLoopProperties(QFAudioWaveformView& view, CLoop& loop) override;
+    void audioWaveformViewShowMarkerProperties(QFAudioWaveformView& view, CMarker& marker) override;
+    void audioWaveformViewShowRegionProperties(QFAudioWaveformView& view, CRegion& region) override;
+    void audioWaveformViewShowFadeContextualMenu(QFAudioWaveformView& view, CFade& fade,
+                                                 const QPoint& globalPosition) override;
+    void audioWaveformViewShowLoopContextualMenu(QFAudioWaveformView& view, CLoop& loop,
+                                                 const QPoint& globalPosition) override;
+    void audioWaveformViewShowMarkerContextualMenu(QFAudioWaveformView& view, CMarker& marker,
+                                                   const QPoint& globalPosition) override;
+    void audioWaveformViewShowRegionContextualMenu(QFAudioWaveformView& view, CRegion& region,
+                                                   const QPoint& globalPosition) override;
+
+    // PlaybackControlsUIHelperListener
+    void playbackControlsUIHelperWillStart(PlaybackControlsUIHelper& helper) override;
+    void playbackControlsUIHelperDidStartOrResume(PlaybackControlsUIHelper& helper) override {}
+    void playbackControlsUIHelperPaused(PlaybackControlsUIHelper& helper) override;
+    void playbackControlsUIHelperFinished(PlaybackControlsUIHelper& helper) override;
+    void playbackControlsUIHelperContinuingWithPhaseString(PlaybackControlsUIHelper& helper,
+            const CString& phaseString, UInt32 currentAssetIndex, UInt32 totalAssetsCount,
+            const CString& currentAssetName, const CTimeInfo& currentAssetTime, const CTimeInfo& totalAssetTime,
+            const CTimeInfo& currentOverallTime, const CTimeInfo& totalOverallTime) override {}
+    void playbackControlsUIHelperPlayheadChangedToTime(PlaybackControlsUIHelper& helper,
+                                                       const CTimeInfo& time) override;
+    void playbackControlsUIHelperShowSheet(PlaybackControlsUIHelper& helper) override {}
+    void playbackControlsUIHelperHideSheet(PlaybackControlsUIHelper& helper) override {}
+    void playbackControlsUIHelperPlaybackMediaAssetChangedTo(PlaybackControlsUIHelper& helper,
+                                                             CMediaAsset* asset) override {}
+
+    // RegionSpotterUIControllerDelegate
+    void regionSpotterUIControllerStartMediaAssetListRegionSpotter(RegionSpotterUIController& controller,
+                                                                 int destinationApp, int trackDestination) override {}
+    void regionSpotterUIControllerStartEditMediaFileRegionSpotter(RegionSpotterUIController& controller,
+                                                                int destinationApp, int trackDestination) override;
+    void regionSpotterUIControllerStartEditMediaFileSelectionRegionSpotter(RegionSpotterUIController& controller,
+            int destinationApp, int trackDestination) override;
+
+protected:
+    QFWindow* buildWindow() override;
+    bool saveAndReturnSuccess() override;
+    bool needToSaveSession() override;
+    // While a save this window started runs, only remembers to close at its end.
+    void doClose() override;
+    void pauseActivity() override;
+    void resumeActivity() override;
+
+private:
+    QWidget* buildOverviewRow(QWidget& parent);
+    QWidget* buildTransportStrip(QWidget& parent);
+    QWidget* buildFieldsRow(QWidget& parent);
+    QWidget* buildTogglesRow(QWidget& parent);
+    PopUpButton* buildUnitsPopUpButton(QWidget& parent, const char* name, const char* titleKey, const char* itemsKey,
+                                       int count, void (AudioEditWindowController::*select)(QAction&));
+    QPushButton* buildToggle(QWidget& parent, const char* name, const char* titleKey,
+                             void (AudioEditWindowController::*toggle)());
+    QLineEdit* buildTextField(QWidget& parent, const char* name, bool editable);
+    void buildContextualMenus(QWidget& parent);
+    void buildMakeFadeMenuItems(QWidget& parent);
+    void buildApplyPluginMenuItems(QWidget& parent);
+    void setupViews();
+    // The window as it is being built, too.
+    void fitContentSize(QFWindow& window);
+    // The display settings shown in the unit pop-ups and the toggles.
+    void reflectDisplaySettings(const CAudioDisplaySettings& settings);
+    void reflectToggleStates(const CAudioDisplaySettings& settings);
+
+    void handleActionFinished(const CEvent& event);
+    void handleActionFailed(const CEvent& event);
+    // The bracketed selection change: old and new ranges redrawn, the fields, the spotter and playback refreshed.
+    void changeSelection(const std::function<void()>& change);
+    void refreshSelection();
+    void applyTypedSelection(QLineEdit* field, int which,
+                             void (CAudioEditSession::*setFromString)(const CString&));
+    void redisplayViews();
+    // From the overview the waveform view is told; it follows its own notices by itself.
+    void storeViewWindow(const CTimeInfo& start, const CTimeInfo& duration, bool fromOverview);
+    void redrawRange(const CTimeInfo& start, const CTimeInfo* duration);
+    void redrawWholeFile();
+    void redrawPlayHead();
+    void setEditMediaFileInViews(CEditMediaFile* file);
+    void startItemDrag(const char* undoNameKey, bool isFade);
+    void showContextualMenu(QMenu* menu, const QPoint& globalPosition);
+    void stopPlayback();
+    void restartAnalysis();
+    CEditMediaFile* getEditMediaFile() const;
+    CAudioDisplaySettings& getDisplaySettings() const;
+    CString localizedString(const char* key) const;
+
+    AudioEditWindowControllerDelegate* mAudioEditDelegate = nullptr;
+    CData mSelectionData;
+    CFade* mSelectedFade = nullptr;
+    double mMinimumHeightBaseValue = 0.0;
+    CLoop* mSelectedLoop = nullptr;
+    CMarker* mSelectedMarker = nullptr;
+    CRegion* mSelectedRegion = nullptr;
+    SAudioEditActionUIInfo mAudioEditActionUIInfo{};
+    SRegionSpotterUIInfo mRegionSpotterUIInfo{};
+    UInt32 mSelectionAnchorSetting = 0;
+
+    QFAudioWaveformOverviewView* mAudioWaveformOverviewView = nullptr;
+    QFAudioWaveformView* mAudioWaveformView = nullptr;
+    PopUpButton* mHorizontalUnitsPopUpButton = nullptr;
+    PopUpButton* mVerticalUnitsPopUpButton = nullptr;
+    QPushButton* mFadesButton = nullptr;
+    QPushButton* mLoopsButton = nullptr;
+    QPushButton* mMarkersButton = nullptr;
+    QPushButton* mRegionsButton = nullptr;
+    QPushButton* mSnapToGridButton = nullptr;
+    QPushButton* mSnapToZeroCrossingButton = nullptr;
+    QLabel* mVideoTrackTitleTextField = nullptr;
+    PlaybackControlsUIHelper* mPlaybackControlsUIHelper = nullptr;
+    QWidget* mMovieView = nullptr;
+    QLineEdit* mDurationTextField = nullptr;
+    QLineEdit* mSampleRateTextField = nullptr;
+    QLineEdit* mSelectionStartTextField = nullptr;
+    QLineEdit* mSelectionEndTextField = nullptr;
+    QLineEdit* mSelectionDurationTextField = nullptr;
+    QLineEdit* mPeakTextField = nullptr;
+    QLineEdit* mRMSTextField = nullptr;
+    QMenu* mFadeContextualMenu = nullptr;
+    QMenu* mLoopContextualMenu = nullptr;
+    QMenu* mMarkerContextualMenu = nullptr;
+    QMenu* mRegionContextualMenu = nullptr;
+    std::unique_ptr<RegionSpotterUIController> mRegionSpotterUIController;
+    std::vector<QAction*> mMakeFadeMenuItems;
+    std::vector<QAction*> mApplyPluginMenuItems;
+
+    // A save this window started is running, and whether closing waits for its end.
+    bool mIsSaving = false;
+    bool mCloseAfterSave = false;
+};

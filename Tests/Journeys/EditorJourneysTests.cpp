@@ -1,0 +1,185 @@
+// The editor as a user reaches it: a take of the library double-clicked in the search window, a file handed to the
+// running program or to its launch with the Edit command, and the document of an editor opened again.
+
+#include "SJourney.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace Journey;
+
+// A start of the program with arguments: runs are started without any, so a launcher stands in for the program and
+// starts it with the words of SONARIUM_JOURNEY_ARGUMENTS (separated by \x1f).
+const char* const kLauncher = "#!/usr/bin/env python3\n"
+                              "import os\n"
+                              "words = os.environ['SONARIUM_JOURNEY_ARGUMENTS'].split('\\x1f')\n"
+                              "os.execv(words[0], words)\n";
+
+// The take of the journeys: 10 s of stereo 24-bit pink noise at 48 kHz with one cue point at 2 s.
+const char* const kCueWriter = "import struct, sys\n"
+                               "path, sample = sys.argv[1], int(sys.argv[2])\n"
+                               "data = bytearray(open(path, 'rb').read())\n"
+                               "point = struct.pack('<II4sIII', 1, sample, b'data', 0, 0, sample)\n"
+                               "data += b'cue ' + struct.pack('<II', 4 + len(point), 1) + point\n"
+                               "data[4:8] = struct.pack('<I', len(data) - 8)\n"
+                               "open(path, 'wb').write(bytes(data))\n";
+
+// The asset list's double-click setting that opens the editor, as the user chose it.
+const char* const kDoubleClickOpensEditor =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\"><dict><key>mediaFileBrowserDoubleClickAction</key><integer>3</integer></dict>"
+        "</plist>\n";
+
+class EditorJourneys : public Journeys {
+protected:
+    // The folder of the library, holding the take.
+    std::string makeTake(const std::string& name = "x.wav")
+    {
+        std::string folder = mHome.mPath + "/Sounds/" + kLibrary;
+        fs::create_directories(folder);
+        std::string path = folder + "/" + name;
+        EXPECT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-b", "24", "-c", "2", path, "synth", "10",
+                               "pinknoise", "vol", "0.5"}), 0);
+        EXPECT_EQ(sRunProgram({"python3", "-c", kCueWriter, path, "96000"}), 0);
+        return path;
+    }
+
+    void setDoubleClickOpensEditor()
+    {
+        std::string folder = mHome.mPath + "/.config/Sonarium";
+        fs::create_directories(folder);
+        std::ofstream(folder + "/org.sonarium.Sonarium.plist") << kDoubleClickOpensEditor;
+    }
+
+    // A run of the program started with the arguments.
+    int runWith(const std::vector<std::string>& arguments, const TSteps& steps, const TSteps& plan = {})
+    {
+        std::string launcher = mHome.mPath + "/launcher";
+        std::ofstream(launcher) << kLauncher;
+        chmod(launcher.c_str(), 0700);
+        std::string words = SONARIUM_PROGRAM;
+        for (const std::string& argument : arguments)
+            words += "\x1f" + argument;
+        SEnvironmentScope launched{{"SONARIUM_JOURNEY_ARGUMENTS", words.c_str()}};
+        std::string script;
+        for (const std::string& step : steps)
+            script += step + "\n";
+        mOutput.clear();
+        int status = runScripted(launcher, script, plan, &mOutput, 90);
+        mLog = readLog();
+        return status;
+    }
+
+    // The plan's start of the program, while the run goes on, with the arguments.
+    static std::string sAlsoRun(const std::vector<std::string>& arguments)
+    {
+        std::string words = std::string("run ") + SONARIUM_PROGRAM;
+        for (const std::string& argument : arguments)
+            words += "\x1f" + argument;
+        return words;
+    }
+};
+
+// The editor's parts, each read once the window is up and loaded.
+TSteps sReadEditor(const std::string& moment)
+{
+    TSteps steps;
+    for (const char* part : {"audioWaveformOverviewView", "audioWaveformView", "playPauseButton", "durationTextField",
+                             "sampleRateTextField", "selectionStartTextField", "selectionDurationTextField"})
+        steps.push_back(std::string("read AudioEditWindow/") + part);
+    steps.push_back("snap " + moment);
+    return steps;
+}
+
+// A drag across the first channel's strip from about 4.2 s to 5.5 s of the 10 s take: the fractions land between
+// 4.1 and 4.4 s and span 1.2 to 1.3 s for any strip from 1000 to 2000 points wide (its waveform starts 63 points
+// in, after the buttons and the level scale, and ends at its right edge), so whole seconds read 4 and 1 however
+// they round.
+TSteps sDragSelection()
+{
+    return {"drag AudioEditWindow/audioWaveformViewChannelUIView0 0.452,0.5 0.571,0.5",
+            "read AudioEditWindow/selectionStartTextField", "read AudioEditWindow/selectionDurationTextField",
+            "snap dragged"};
+}
+
+// A selection typed into the start and duration fields, in the window's units, then read back.
+TSteps sTypeSelection(const std::string& start, const std::string& duration)
+{
+    TSteps steps;
+    for (const auto& [field, text] :
+         {std::pair{"selectionStartTextField", start}, {"selectionDurationTextField", duration}})
+        steps = steps + TSteps{std::string("click AudioEditWindow/") + field, "key Ctrl+A",
+                               "type " + text, "key Return"};
+    return steps + TSteps{"read AudioEditWindow/selectionStartTextField",
+                          "read AudioEditWindow/selectionDurationTextField", "snap selected"};
+}
+
+// Double-clicking the take's row opens one editor with the overview, the channel strips and the transport; Play
+// runs the transport. The Edit command of a later start opens the take in a new editor of the running program.
+TEST_F(EditorJourneys, ATakeDoubleClickedInTheListOpensInTheEditor)
+{
+    std::string take = makeTake();
+    setDoubleClickOpensEditor();
+    std::string library = mHome.mPath + "/Sounds/" + kLibrary;
+    TSteps steps = sFirstStartImporting(library, kLibrary, 1) + sShowLibrary(kLibrary, 1, "1 asset") +
+            TSteps{"dclick SearchWindow/mediaAssetsOutlineView x.wav", "shown AudioEditWindow", "wait 48"} +
+            sReadEditor("editor") + sDragSelection() + sTypeSelection("0:00:06", "0:00:02") +
+            TSteps{"click AudioEditWindow/playPauseButton", "snap playing",
+                   "click AudioEditWindow/playPauseButton", "close AudioEditWindow",
+                   "gone AudioEditWindow", "shown AudioEditWindow", "wait 48"} +
+            sReadEditor("commanded-editor") + TSteps{"close AudioEditWindow", "gone AudioEditWindow"} + sQuit();
+    ASSERT_EQ(runWith({}, steps, {"wait Test script: gone AudioEditWindow", sAlsoRun({"--command", "Edit", take})}),
+              0) << mOutput << mLog;
+    EXPECT_EQ(logged("read sampleRateTextField = "), (std::vector<std::string>(2, "48.000 kHz")));
+    EXPECT_EQ(logged("read durationTextField = "), (std::vector<std::string>(2, "0:00:10")));
+    // The drag, then the typed times.
+    EXPECT_EQ(logged("read selectionStartTextField = ").at(1), "0:00:04");
+    EXPECT_EQ(logged("read selectionDurationTextField = ").at(1), "0:00:01");
+    EXPECT_EQ(logged("read selectionStartTextField = ").at(2), "0:00:06");
+    EXPECT_EQ(logged("read selectionDurationTextField = ").at(2), "0:00:02");
+}
+
+// A long take handed to the running program: the progress sheet shows while it loads and the window answers.
+TEST_F(EditorJourneys, ALongTakeLoadsUnderTheProgressSheet)
+{
+    std::string take = mHome.mPath + "/long.wav";
+    ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-b", "24", "-c", "2", take, "synth", "1200", "sine",
+                           "440", "vol", "0.5"}), 0);
+    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+                    "click skipImport", "shown AudioEditWindow", "shown audioEditActionProgressWindow",
+                    "snap loading", "read AudioEditWindow/sampleRateTextField",
+                    "gone audioEditActionProgressWindow", "wait 0:20:00", "snap loaded", "close AudioEditWindow"};
+    ASSERT_EQ(runWith({"--command", "Edit", take}, steps), 0) << mOutput << mLog;
+    EXPECT_EQ(logged("read sampleRateTextField = ").size(), 1U);
+}
+
+// A sound opened with the program, no keys held, is imported into a new convert window.
+TEST_F(EditorJourneys, ASoundOpenedWithTheProgramGoesIntoAConvertWindow)
+{
+    std::string take = makeTake();
+    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+                    "click skipImport", "shown AudioConvertWindow",
+                    "find AudioConvertWindow/mediaAssetsOutlineView x.wav", "snap converting"};
+    ASSERT_EQ(runWith({take}, steps + sQuit()), 0) << mOutput << mLog;
+    EXPECT_TRUE(logged("SearchWindow painted").empty()) << mLog;
+}
+
+// The Edit command opens an editor in place of the search window when it comes with the launch, and beside it when
+// the program runs.
+TEST_F(EditorJourneys, TheEditCommandOpensAnEditorDuringTheLaunchAndAfterIt)
+{
+    std::string take = makeTake();
+    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+                    "click skipImport", "shown AudioEditWindow", "wait 48"};
+    steps = steps + sReadEditor("launched-editor") + TSteps{"snap launched", "close AudioEditWindow"};
+    ASSERT_EQ(runWith({"--command", "Edit", take}, steps), 0) << mOutput << mLog;
+    EXPECT_TRUE(logged("SearchWindow painted").empty()) << mLog;
+    EXPECT_EQ(logged("AudioEditWindow painted").size(), 1U) << mLog;
+}
+
+} // namespace
