@@ -25,8 +25,25 @@ const char* const kCueWriter = "import struct, sys\n"
                                "data = bytearray(open(path, 'rb').read())\n"
                                "point = struct.pack('<II4sIII', 1, sample, b'data', 0, 0, sample)\n"
                                "data += b'cue ' + struct.pack('<II', 4 + len(point), 1) + point\n"
+                               "label = struct.pack('<I', 1) + b'Marker 1\\0\\0'\n"
+                               "data += b'LIST' + struct.pack('<I', 4 + 8 + len(label)) + b'adtl'\n"
+                               "data += b'labl' + struct.pack('<I', len(label)) + label\n"
                                "data[4:8] = struct.pack('<I', len(data) - 8)\n"
                                "open(path, 'wb').write(bytes(data))\n";
+
+// The times under the markers of a saved edit document, one a line: whatever numbers its marker records hold.
+const char* const kMarkerTimesReader =
+        "import plistlib, sys\n"
+        "def walk(value, inside):\n"
+        "    if isinstance(value, dict):\n"
+        "        for key, item in value.items():\n"
+        "            walk(item, inside or 'marker' in key.lower())\n"
+        "    elif isinstance(value, list):\n"
+        "        for item in value:\n"
+        "            walk(item, inside)\n"
+        "    elif inside and isinstance(value, (int, float)) and not isinstance(value, bool):\n"
+        "        print(value)\n"
+        "walk(plistlib.load(open(sys.argv[1], 'rb')), False)\n";
 
 // The asset list's double-click setting that opens the editor, as the user chose it.
 const char* const kDoubleClickOpensEditor =
@@ -180,6 +197,38 @@ TEST_F(EditorJourneys, TheEditCommandOpensAnEditorDuringTheLaunchAndAfterIt)
     ASSERT_EQ(runWith({"--command", "Edit", take}, steps), 0) << mOutput << mLog;
     EXPECT_TRUE(logged("SearchWindow painted").empty()) << mLog;
     EXPECT_EQ(logged("AudioEditWindow painted").size(), 1U) << mLog;
+}
+
+// The take's marker dragged from 2 s by a second, then Close, Save and a name: the window goes once the save is
+// done, and the document opens again with the marker where the drag left it.
+TEST_F(EditorJourneys, AMarkerDraggedThenSavedOnCloseIsWhereItWasLeft)
+{
+    std::string take = makeTake();
+    std::string document = mHome.mPath + "/x.snef";
+    // The marker's tab starts at 2 s: 0.248 of the strip lies a few points into it, and 0.0953 of the strip is a
+    // second, for strips from 1200 to 1500 points wide.
+    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+                    "click skipImport", "shown AudioEditWindow", "wait 48", "snap marked",
+                    "drag AudioEditWindow/audioWaveformViewChannelUIView0 0.248,0.02 0.3433,0.02", "snap moved",
+                    "close AudioEditWindow", "alert Save the changes", "answer Save", "choose " + document,
+                    "gone AudioEditWindow"};
+    ASSERT_EQ(runWith({"--command", "Edit", take}, steps + sQuit()), 0) << mOutput << mLog;
+    ASSERT_TRUE(fs::exists(document)) << mLog;
+    std::string times;
+    ASSERT_EQ(sRunProgram({"python3", "-c", kMarkerTimesReader, document}, &times), 0);
+    bool isMoved = false;
+    for (const std::string& line : sSplit(times, "\n"))
+        if (!line.empty()) {
+            double value = std::stod(line);
+            // 144000 samples within a point of the strip (under 400 samples), or as seconds.
+            isMoved = isMoved || (std::abs(value - 144000.0) < 800.0) || (std::abs(value - 3.0) < 0.017);
+        }
+    EXPECT_TRUE(isMoved) << times;
+
+    // Opened again, unchanged: closing asks nothing.
+    TSteps again = {"shown EmptyDatabaseWindow", "click skipImport", "shown AudioEditWindow", "wait 48",
+                    "snap reopened", "close AudioEditWindow", "gone AudioEditWindow"};
+    ASSERT_EQ(runWith({document}, again + sQuit()), 0) << mOutput << mLog;
 }
 
 } // namespace
