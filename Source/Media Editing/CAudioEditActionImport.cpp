@@ -77,7 +77,8 @@ struct CAudioEditActionImportAssetInternals {
 SError CAudioEditActionImportAssetInternals::setUp(SAudioEditActionContext* context, SAudioEditActionStepInfo& stepInfo)
 {
     CMediaAsset& asset = *mMediaAsset;
-    bool isMissing = false;
+    // An asset without files (a damaged database) has nothing to read: as missing as one whose files went.
+    bool isMissing = asset.getFileMediaInfoCount() == 0;
     for (UInt32 index = 0; index < asset.getFileMediaInfoCount(); index++) {
         auto* file = new CFileX(asset.getMediaAssetLibrary()->getFolder(),
                                 asset.getFileMediaInfoAtIndex(index)->getFilename(), 0);

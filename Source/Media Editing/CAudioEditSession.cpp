@@ -167,14 +167,15 @@ CAudioEditSessionInternals::CAudioEditSessionInternals(CAudioEditSession& owner,
         mMediaAsset = new CMediaAsset(mMediaAssetLibrary);
         *mMediaAsset = *asset;
         mMediaFileMetadata = asset->getMediaFileMetadata();
-        const CFileMediaInfo& first = *asset->getFileMediaInfoAtIndex(0);
-        format = first;
+        // An asset without files (a damaged database) keeps an empty description: its import reports it missing.
+        if (asset->getFileMediaInfoCount() > 0)
+            format = *asset->getFileMediaInfoAtIndex(0);
         if (format.getAudioTrackMediaInfoCount() > 0)
             format.getAudioTrackMediaInfoAtIndex(0)->setChannels(channelCode);
         mProcessSettings.mDestFolderOption = 1;
         mProcessSettings.mDestFolder = folder;
         mProcessSettings.mSplitAudioFileOption = (asset->getFileMediaInfoCount() >= 2) ? 1 : 0;
-        mProcessSettings.mRetainVideoTracks = first.getVideoTrackMediaInfoCount() > 0;
+        mProcessSettings.mRetainVideoTracks = format.getVideoTrackMediaInfoCount() > 0;
     } else {
         if (file != nullptr) {
             mMediaAssetLibrary = new CMediaAssetLibrary(nullptr, CDictionaryX(), 2);

@@ -235,3 +235,19 @@ TEST(CAudioEditActionImportTests, AnAssetWithAMissingFileImportsNothing)
     EXPECT_EQ(alerts[0].mText, "Drums.L.wav, Drums.R.wav");
     EXPECT_EQ(stage.file().getDuration().getSampleCount(), 0u);
 }
+
+// A damaged database may hold an asset with no files at all: as missing as one whose files went.
+TEST(CAudioEditActionImportTests, AnAssetWithoutFilesImportsNothing)
+{
+    STemporaryFolder folder("import");
+    auto library = ImportFixtures::sMakeLibrary(folder.mPath);
+    CMediaAsset* asset = sMakeAsset(*library, folder, {});
+    SImportStage stage(asset);
+    stage.finish();
+    ASSERT_EQ(stage.mWindow->of('AEA2').size(), 1u);
+    EXPECT_TRUE(stage.mWindow->mClosed);
+    std::vector<SEditRequest> alerts = stage.mUI.of("alert");
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].mKey, "AudioEditActionImportAssetUI.cantFindFile");
+    EXPECT_EQ(stage.file().getDuration().getSampleCount(), 0u);
+}

@@ -26,6 +26,9 @@ constexpr UInt32 kProtectedCodecType = 'drms';
 
 bool sIsProtected(const CMediaAsset& asset)
 {
+    // A damaged database may hold an asset without files: nothing to protect, and the editor reports it missing.
+    if (asset.getFileMediaInfoCount() == 0)
+        return false;
     const CFileMediaInfo* first = asset.getFileMediaInfoAtIndex(0);
     return (first->getAudioTrackMediaInfoCount() > 0) &&
            (first->getAudioTrackMediaInfoAtIndex(0)->getCodecTypeID() == kProtectedCodecType);
