@@ -67,6 +67,19 @@ void sWaitForReleasedBlock(const CCoreAudioPlayerOutputUnitInternals& internals)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
+// The reader thread pulls the pipeline while it runs: it empties its ring and rests before this thread resets the
+// pipeline or reads from it.
+void sIdleReader(const CCoreAudioPlayerOutputUnitInternals& internals)
+{
+    CCoreAudioPlayerReaderThread& reader = *internals.mReader;
+    if (reader.getState() == CCoreAudioPlayerReaderThread::kReaderStateIdle)
+        return;
+    reader.setState(CCoreAudioPlayerReaderThread::kReaderStateResetRequested);
+    reader.signal();
+    while (reader.getState() != CCoreAudioPlayerReaderThread::kReaderStateIdle)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
 void sApplyGains(const CCoreAudioPlayerOutputUnitInternals& internals, UInt32 frames, SAudioBufferList* data)
 {
     UInt32 channels = internals.mGainCount;
@@ -322,10 +335,7 @@ SError CCoreAudioPlayerOutputUnit::beginPlaybackHeadMove()
     internals.mSavedState = internals.mState.load();
     internals.mState.store(kPlayerStateHeld);
     sWaitForReleasedBlock(internals);
-    internals.mReader->setState(CCoreAudioPlayerReaderThread::kReaderStateResetRequested);
-    internals.mReader->signal();
-    while (internals.mReader->getState() != CCoreAudioPlayerReaderThread::kReaderStateIdle)
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    sIdleReader(internals);
     // From here the output plays only the snippets setPlaybackHead puts into the ring, and silence otherwise.
     internals.mState.store(kPlayerStatePlaying, std::memory_order_release);
     return kNoError;
@@ -337,11 +347,11 @@ SError CCoreAudioPlayerOutputUnit::setPlaybackHead(const CTimeInfo& time, bool p
     AssertNotNil(internals.mReader);
     UInt64 frame = sGetFrames(time, internals.mInputFormat.mSampleRate);
     internals.mPlayHead.store(frame, std::memory_order_release);
-    resetPipeline();
     internals.mState.store(kPlayerStateHeld);
     sWaitForReleasedBlock(internals);
+    sIdleReader(internals);
+    resetPipeline();
     internals.mReader->reset();
-    internals.mReader->setState(CCoreAudioPlayerReaderThread::kReaderStateIdle);
     internals.mReader->seek(frame, playNow);
     if (playNow) {
         internals.mReader->fillRingBuffer(0.1);
