@@ -108,6 +108,67 @@ public:
     // Forgets the items of the contextual menus.
     void clearMenuMetadataTrackingInfo();
 
+    // Edit commands, also by their action names through performAction. Each hands its work to the session, whose
+    // action ends later; while an action runs they do nothing. Those whose action asks through a sheet the window
+    // has not got are not offered (isCommandAvailable) and start nothing.
+    void createNewAudioEditSessionFromSelection();
+    void commitChangesToOriginalFile();
+    void exportContent();
+    void exportRegions();
+    void cut();
+    void copy();
+    void paste();
+    void pasteToBeginning();
+    void pasteToEnd();
+    void deleteAudioSamples();
+    void deleteMetaInfo();
+    void selectionMakeLoop();
+    void selectionMakeRegion();
+    void selectionMakeSilence();
+    // Both ends of a selection, else the play head.
+    void selectionMark();
+    void selectionCrop();
+    void actionAddRemoveChannels();
+    void actionApplyGainToSelection();
+    void actionApplyGainToEntireContent();
+    void actionAutoRegionSelection();
+    void actionAutoRegionEntireContent();
+    void actionAutoTrim();
+    void actionChangeSampleRate();
+    void actionFindPeakInSelection();
+    void actionFindPeakInEntireContent();
+    void actionInsertSilence();
+    void actionInvertSelection();
+    void actionInvertEntireContent();
+    void actionNormalizeSelection();
+    void actionNormalizeEntireContent();
+    void actionRemoveDCFromSelection();
+    void actionRemoveDCFromEntireContent();
+    void actionResample();
+    void actionReverseSelection();
+    void actionReverseEntireContent();
+    void actionSwapChannelsInSelection();
+    void actionSwapChannelsInEntireContent();
+    // The undo list, between actions and only with a state to go to.
+    void editUndo();
+    void editRedo();
+    void revertToOriginalFile();
+    // Selection commands and keys; while an action runs they do nothing. Steps are whole samples.
+    void selectAll();
+    void resetSelection();
+    void selectPreviousRegion();
+    void selectNextRegion();
+    void selectionSetToRegion(CRegion& region);
+    void extendSelectionEarlier();
+    void extendSelectionLater();
+    void movePlayheadEarlier();
+    void movePlayheadLater();
+
+    bool performAction(const QString& action) override;
+    bool respondsToAction(const QString& action) const override;
+    // False for an edit command whose sheet the window has not got; true for every other action.
+    static bool isCommandAvailable(const QString& action);
+
     // Bringing the controls in line with the session.
     void updateSelectionTextFields();
     void resetPlayback();
@@ -272,6 +333,11 @@ private:
     void refreshSelection();
     void applyTypedSelection(QLineEdit* field, int which,
                              void (CAudioEditSession::*setFromString)(const CString&));
+    void runEditCommand(const QString& action);
+    void undoTo(bool revertToOriginal);
+    // A keyboard step of the selection in whole samples of the edit file, the play head then at its start. The
+    // step answers false for no change at all (no refresh either); nothing runs while an action does.
+    void stepSelection(const std::function<bool(UInt64& start, UInt64& duration, UInt64 length)>& step);
     void redisplayViews();
     // From the overview the waveform view is told; it follows its own notices by itself.
     void storeViewWindow(const CTimeInfo& start, const CTimeInfo& duration, bool fromOverview);

@@ -1,0 +1,434 @@
+// The editor window's commands: each edit command's session action, undo name and effect on playback, the undo
+// list, and the selection commands and keys in whole samples.
+
+#include "SAudioEditWindowFixture.h"
+
+#include "CAudioOutput.h"
+#include "CMediaAssetArray.h"
+#include "ProgramRunner.h"
+#include "SEnvironmentScope.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+
+#include <iterator>
+
+using namespace AudioEditWindowFixture;
+
+namespace {
+
+using Command = void (AudioEditWindowController::*)();
+
+class AudioEditWindowControllerCommandsTests : public SAudioEditWindowTest {
+protected:
+    AudioEditWindowControllerCommandsTests() { Host::CAudioOutput::setNullTestMode(&mOutputMode); }
+    ~AudioEditWindowControllerCommandsTests() override
+    {
+        closeController();
+        Host::CAudioOutput::setNullTestMode(nullptr);
+    }
+
+    // The transport that played goes with its timers before the main loop does.
+    void closeController()
+    {
+        mController.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A silent stereo document of that many frames at the rate.
+    AudioEditWindowController* openSilence(UInt64 frames, Float32 rate)
+    {
+        auto session = std::make_unique<CAudioEditSession>();
+        CEditMediaFile& silent = *session->getAudioEditActionContext()->mEditMediaFile;
+        silent.setSampleRate(rate);
+        EXPECT_EQ(silent.insertSilence(0, frames), kNoError);
+        return open(std::move(session));
+    }
+    // As a drag in the strips selects: on both channels, the moving edge not chosen yet.
+    void select(UInt64 start, UInt64 duration)
+    {
+        mController->audioWaveformViewSelectionChanged(*mController->getAudioWaveformView(), samples(start),
+                                                       samples(duration), 3, 2);
+    }
+    UInt64 start() const { return CTimeInfo::sampleCountAt(settings().mSelectionStartTime, file().getSampleRate()); }
+    UInt64 duration() const { return CTimeInfo::sampleCountAt(settings().mSelectionDuration, file().getSampleRate()); }
+    UInt64 playHead() const
+    {
+        return CTimeInfo::sampleCountAt(settings().mPlayHeadCurrentTime, file().getSampleRate());
+    }
+    // The start field shows a mark that only a refresh of the selection replaces.
+    void markFields() { mController->getSelectionStartTextField()->setText(QStringLiteral("stale")); }
+    bool wasRefreshed() const { return mController->getSelectionStartTextField()->text() != QStringLiteral("stale"); }
+    // The working file's frames, read once the transport's reader has let go of it.
+    std::vector<Float32> frames()
+    {
+        mController->getPlaybackControlsUIHelper()->setMediaAssets(CMediaAssetArray());
+        return sFrames(file());
+    }
+    std::string undoName() const { return (session().getUndoName() != nullptr) ? sText(*session().getUndoName()) : ""; }
+
+    // A device rate other than the 44.1 kHz takes': playing goes through a rate converter, which the transport's
+    // reader thread must have let go of before the window moves the play head.
+    Host::CAudioOutput::SNullTestMode mOutputMode = {{48000.0, 'lpcm', 1 | 8 | 32, 4, 1, 4, 2, 32, 0}, nullptr,
+                                                     nullptr, 4 * 48000};
+    SEnvironmentScope mEnvironment{{{"SONARIUM_AUDIO_OUTPUT", "null"}}};
+};
+
+// Each row: a command, its undo name ("" for none), whether it stops playback and whether it is offered. Each
+// runs on a selection with a region on it, while playing; an offered command starts its action at once.
+TEST_F(AudioEditWindowControllerCommandsTests, EachCommandStartsItsActionUnderItsUndoName)
+{
+    using C = AudioEditWindowController;
+    struct SRow {
+        const char* mAction;
+        Command mCommand;
+        const char* mUndoName;
+        bool mStopsPlayback;
+        bool mAvailable;
+        // The sheet its action then asks through, and that sheet's cancel.
+        const char* mSheet;
+        UInt32 mCancel;
+    };
+    const char* kFormat = "AudioEditActionUI.fileFormat";
+    const char* kLoop = "AudioEditActionLoopPropertiesUI";
+    const char* kRegion = "AudioEditActionRegionPropertiesUI";
+    const char* kMarker = "AudioEditActionMarkerPropertiesUI";
+    const SRow rows[] = {
+            {"createNewAudioEditSessionFromSelection", &C::createNewAudioEditSessionFromSelection, "",
+             false, true, nullptr, 0},
+            {"commitChangesToOriginalFile", &C::commitChangesToOriginalFile, "", true, true, kFormat, 0},
+            {"export", &C::exportContent, "", true, false, nullptr, 0},
+            {"exportRegions", &C::exportRegions, "", true, false, nullptr, 0},
+            {"cut", &C::cut, "Cut", true, true, nullptr, 0},
+            {"copy", &C::copy, "", false, true, nullptr, 0},
+            {"paste", &C::paste, "Paste", true, true, nullptr, 0},
+            {"pasteToBeginning", &C::pasteToBeginning, "Paste to Beginning", true, true, nullptr, 0},
+            {"pasteToEnd", &C::pasteToEnd, "Paste to End", true, true, nullptr, 0},
+            {"deleteAudioSamples", &C::deleteAudioSamples, "Delete", true, true, nullptr, 0},
+            {"deleteMetaInfo", &C::deleteMetaInfo, "Delete Region", true, true, nullptr, 0},
+            {"selectionMakeLoop", &C::selectionMakeLoop, "Make Loop", false, true, kLoop, 1},
+            {"selectionMakeRegion", &C::selectionMakeRegion, "Make Region", false, true, kRegion, 1},
+            {"selectionMakeSilence", &C::selectionMakeSilence, "Make Silence", true, true, nullptr, 0},
+            {"selectionMark", &C::selectionMark, "Mark", false, true, kMarker, 1},
+            {"selectionCrop", &C::selectionCrop, "Crop", true, true, nullptr, 0},
+            {"actionAddRemoveChannels", &C::actionAddRemoveChannels, "Add/Remove Channels", true, false, nullptr, 0},
+            {"actionApplyGainToSelection", &C::actionApplyGainToSelection, "Apply Gain", true, false, nullptr, 0},
+            {"actionApplyGainToEntireContent", &C::actionApplyGainToEntireContent, "Apply Gain To Entire Content", true,
+             false, nullptr, 0},
+            {"actionAutoRegionSelection", &C::actionAutoRegionSelection, "Auto Region", true, false, nullptr, 0},
+            {"actionAutoRegionEntireContent", &C::actionAutoRegionEntireContent, "Auto Region Entire Content", true,
+             false, nullptr, 0},
+            {"actionAutoTrim", &C::actionAutoTrim, "Auto Trim", true, false, nullptr, 0},
+            {"actionChangeSampleRate", &C::actionChangeSampleRate, "Change Sample Rate", true, false, nullptr, 0},
+            {"actionFindPeakInSelection", &C::actionFindPeakInSelection, "Find Peak", false, true, nullptr, 0},
+            {"actionFindPeakInEntireContent", &C::actionFindPeakInEntireContent, "Find Peak in Entire Content", false,
+             true, nullptr, 0},
+            {"actionInsertSilence", &C::actionInsertSilence, "Insert Silence", true, false, nullptr, 0},
+            {"actionInvertSelection", &C::actionInvertSelection, "Invert", true, true, nullptr, 0},
+            {"actionInvertEntireContent", &C::actionInvertEntireContent, "Invert Entire Content",
+             true, true, nullptr, 0},
+            {"actionNormalizeSelection", &C::actionNormalizeSelection, "Normalize", true, false, nullptr, 0},
+            {"actionNormalizeEntireContent", &C::actionNormalizeEntireContent, "Normalize Entire Content",
+             true, false, nullptr, 0},
+            {"actionRemoveDCFromSelection", &C::actionRemoveDCFromSelection, "Remove DC", true, false, nullptr, 0},
+            {"actionRemoveDCFromEntireContent", &C::actionRemoveDCFromEntireContent, "Remove DC from Entire Content",
+             true, false, nullptr, 0},
+            {"actionResample", &C::actionResample, "Resample", true, false, nullptr, 0},
+            {"actionReverseSelection", &C::actionReverseSelection, "Reverse", true, true, nullptr, 0},
+            {"actionReverseEntireContent", &C::actionReverseEntireContent, "Reverse Entire Content",
+             true, true, nullptr, 0},
+            {"actionSwapChannelsInSelection", &C::actionSwapChannelsInSelection, "Swap Channels",
+             true, true, nullptr, 0},
+            {"actionSwapChannelsInEntireContent", &C::actionSwapChannelsInEntireContent,
+             "Swap Channels in Entire Content", true, true, nullptr, 0},
+    };
+    ASSERT_EQ(std::size(rows), 37U);
+    std::string wave = path("x.wav");
+    ASSERT_EQ(sRunProgram({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", wave, "synth", "1", "pinknoise"}), 0);
+    for (bool byName : {false, true}) {
+        for (const SRow& row : rows) {
+            SCOPED_TRACE(std::string(row.mAction) + (byName ? " by name" : ""));
+            AudioEditWindowController* controller = openFile(wave, false);
+            ASSERT_NE(controller, nullptr);
+            select(1000, 4000);
+            auto* region = new CRegion;
+            region->mStartTime = samples(1000);
+            region->mDuration = samples(4000);
+            session().getMediaFileMetadata()->addRegion(region);
+            settings().mDisplayRegions = true;
+            PlaybackControlsUIHelper& helper = *controller->getPlaybackControlsUIHelper();
+            controller->resetPlayback();
+            helper.play();
+            ASSERT_TRUE(helper.isActive());
+            EXPECT_TRUE(controller->respondsToAction(QString::fromLatin1(row.mAction)));
+            EXPECT_EQ(AudioEditWindowController::isCommandAvailable(QString::fromLatin1(row.mAction)), row.mAvailable);
+
+            if (byName)
+                EXPECT_EQ(controller->performAction(QString::fromLatin1(row.mAction)), row.mAvailable);
+            else
+                (controller->*row.mCommand)();
+            EXPECT_EQ(session().hasRunningAction(), row.mAvailable);
+            EXPECT_EQ(undoName(), row.mAvailable ? row.mUndoName : "");
+            EXPECT_EQ(helper.isActive(), !(row.mAvailable && row.mStopsPlayback));
+            if (row.mAvailable && (row.mSheet != nullptr))
+                mUI.script({row.mCancel});
+            EXPECT_TRUE(settle());
+            if (row.mAvailable && (row.mSheet != nullptr)) {
+                ASSERT_FALSE(mUI.of("ask").empty());
+                EXPECT_EQ(mUI.of("ask").back().mKey, row.mSheet);
+            }
+            closeController();
+        }
+    }
+}
+
+// While an action runs, commands start nothing and the selection keys change nothing.
+TEST_F(AudioEditWindowControllerCommandsTests, NothingStartsOrMovesWhileAnActionRuns)
+{
+    AudioEditWindowController* controller = openWithFrames();
+    select(1000, 4000);
+    controller->actionInvertEntireContent();
+    ASSERT_TRUE(session().hasRunningAction());
+    markFields();
+    for (Command command : {&AudioEditWindowController::cut, &AudioEditWindowController::selectAll,
+                            &AudioEditWindowController::resetSelection, &AudioEditWindowController::editUndo,
+                            &AudioEditWindowController::extendSelectionLater,
+                            &AudioEditWindowController::movePlayheadEarlier,
+                            &AudioEditWindowController::movePlayheadLater,
+                            &AudioEditWindowController::selectNextRegion})
+        (controller->*command)();
+    EXPECT_EQ(undoName(), "Invert Entire Content");
+    EXPECT_EQ(start(), 1000U);
+    EXPECT_EQ(duration(), 4000U);
+    EXPECT_FALSE(wasRefreshed());
+    EXPECT_EQ(mStage.mLog.countWarnings("while another one runs"), 0U);
+    EXPECT_TRUE(settle());
+}
+
+TEST_F(AudioEditWindowControllerCommandsTests, InvertWithoutASelectionInvertsEverythingUnderInvert)
+{
+    AudioEditWindowController* controller = openWithFrames(2000);
+    std::vector<Float32> before = frames();
+    select(100, 0);
+    controller->actionInvertSelection();
+    EXPECT_EQ(undoName(), "Invert");
+    ASSERT_TRUE(settle());
+    std::vector<Float32> after = frames();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t index = 0; index < after.size(); index++)
+        ASSERT_EQ(after[index], -before[index]) << index;
+    EXPECT_EQ(undoName(), "Invert");
+}
+
+// Undo goes one step back and keeps a redo; revert goes back to before the first edit in one step.
+TEST_F(AudioEditWindowControllerCommandsTests, UndoRedoAndRevert)
+{
+    AudioEditWindowController* controller = openWithFrames(2000);
+    std::vector<Float32> original = frames();
+    controller->editUndo();
+    controller->editRedo();
+    controller->revertToOriginalFile();
+    EXPECT_EQ(frames(), original);
+
+    controller->actionInvertEntireContent();
+    ASSERT_TRUE(settle());
+    std::vector<Float32> inverted = frames();
+    select(0, 500);
+    controller->deleteAudioSamples();
+    ASSERT_TRUE(settle());
+    std::vector<Float32> deleted = frames();
+    EXPECT_EQ(file().getDuration().getSampleCount(), 1500U);
+
+    session().setDirty(false);
+    markFields();
+    controller->editUndo();
+    EXPECT_EQ(frames(), inverted);
+    EXPECT_EQ(undoName(), "Invert Entire Content");
+    ASSERT_NE(session().getRedoName(), nullptr);
+    EXPECT_EQ(sText(*session().getRedoName()), "Delete");
+    EXPECT_EQ(sText(controller->getDurationTextField()->text()), sText(session().getDurationString()));
+    EXPECT_TRUE(wasRefreshed());
+    EXPECT_TRUE(session().isDirty());
+
+    controller->editRedo();
+    EXPECT_EQ(frames(), deleted);
+    EXPECT_EQ(undoName(), "Delete");
+    EXPECT_EQ(session().getRedoName(), nullptr);
+
+    controller->revertToOriginalFile();
+    EXPECT_EQ(frames(), original);
+    EXPECT_EQ(session().getUndoName(), nullptr);
+    EXPECT_EQ(sText(controller->getDurationTextField()->text()), sText(session().getDurationString()));
+}
+
+// With a selection a marker at each of its ends, without one a marker at the play head.
+TEST_F(AudioEditWindowControllerCommandsTests, MarkMarksTheSelectionsEndsOrThePlayHead)
+{
+    AudioEditWindowController* controller = openWithFrames();
+    auto markerTimes = [this] {
+        std::vector<UInt64> times;
+        for (CMarker* marker : session().getMediaFileMetadata()->getMarkers())
+            times.push_back(marker->mTime.getSampleCount());
+        return times;
+    };
+    select(100, 1000);
+    mUI.script({0});
+    controller->selectionMark();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(markerTimes(), (std::vector<UInt64>{100, 1100}));
+
+    select(300, 0);
+    settings().mPlayHeadCurrentTime = samples(2500);
+    mUI.script({0});
+    controller->selectionMark();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(markerTimes(), (std::vector<UInt64>{100, 1100, 2500}));
+    EXPECT_EQ(undoName(), "Mark");
+}
+
+TEST_F(AudioEditWindowControllerCommandsTests, SelectAllAndResetSelection)
+{
+    AudioEditWindowController* controller = openWithFrames(3000);
+    session().setSelection(samples(10), samples(20), 1, 2);
+    markFields();
+    controller->selectAll();
+    EXPECT_EQ(start(), 0U);
+    EXPECT_EQ(duration(), 3000U);
+    EXPECT_EQ(settings().mSelectionChannelCount, 2U);
+    EXPECT_EQ(playHead(), 0U);
+    EXPECT_TRUE(wasRefreshed());
+
+    markFields();
+    controller->resetSelection();
+    EXPECT_EQ(duration(), 0U);
+    EXPECT_EQ(start(), 0U);
+    EXPECT_TRUE(wasRefreshed());
+    EXPECT_TRUE(controller->getSelectionStartTextField()->text().isEmpty());
+}
+
+// Three steps later and two earlier from a caret leave one sample at the caret; the next step earlier then grows
+// the selection on the other side.
+TEST_F(AudioEditWindowControllerCommandsTests, KeyboardExtensionShrinksFromTheEdgeItChose)
+{
+    AudioEditWindowController* controller = openWithFrames(1000);
+    select(500, 0);
+    for (int press = 0; press < 3; press++)
+        controller->extendSelectionLater();
+    EXPECT_EQ(start(), 500U);
+    EXPECT_EQ(duration(), 3U);
+    EXPECT_EQ(controller->getSelectionAnchorSetting(), 1U);
+    controller->extendSelectionEarlier();
+    controller->extendSelectionEarlier();
+    EXPECT_EQ(start(), 500U);
+    EXPECT_EQ(duration(), 1U);
+    EXPECT_EQ(playHead(), 500U);
+    controller->extendSelectionEarlier();
+    controller->extendSelectionEarlier();
+    EXPECT_EQ(start(), 499U);
+    EXPECT_EQ(duration(), 1U);
+    EXPECT_EQ(controller->getSelectionAnchorSetting(), 2U);
+    EXPECT_EQ(playHead(), 499U);
+}
+
+// Each row: a selection, a key, the selection after it and whether the fields were refreshed.
+TEST_F(AudioEditWindowControllerCommandsTests, CaretAndExtensionRulesAtTheEdgesOfTheFile)
+{
+    using C = AudioEditWindowController;
+    struct SRow {
+        const char* mWhat;
+        UInt64 mStart, mDuration;
+        UInt32 mKeysBefore;
+        Command mCommand;
+        UInt64 mNewStart, mNewDuration;
+        bool mRefreshed;
+    };
+    const SRow rows[] = {
+            {"left on a caret at 0", 0, 0, 0, &C::movePlayheadEarlier, 0, 0, false},
+            {"left on a caret", 10, 0, 0, &C::movePlayheadEarlier, 9, 0, true},
+            {"left on a selection", 10, 5, 0, &C::movePlayheadEarlier, 10, 0, true},
+            {"right on the last sample", 999, 0, 0, &C::movePlayheadLater, 999, 0, false},
+            {"right past the end", 1000, 0, 0, &C::movePlayheadLater, 1000, 0, false},
+            {"right before the last sample", 998, 0, 0, &C::movePlayheadLater, 999, 0, true},
+            {"right on a selection", 10, 5, 0, &C::movePlayheadLater, 15, 0, true},
+            {"earlier at 0, start edge chosen", 0, 0, 1, &C::extendSelectionEarlier, 0, 0, true},
+            {"later reaching the end", 900, 100, 0, &C::extendSelectionLater, 900, 100, true},
+    };
+    AudioEditWindowController* controller = openWithFrames(1000);
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.mWhat);
+        select(row.mStart, row.mDuration);
+        for (UInt32 key = 0; key < row.mKeysBefore; key++)
+            (controller->*row.mCommand)();
+        markFields();
+        (controller->*row.mCommand)();
+        EXPECT_EQ(start(), row.mNewStart);
+        EXPECT_EQ(duration(), row.mNewDuration);
+        EXPECT_EQ(wasRefreshed(), row.mRefreshed);
+    }
+    // Once a caret, the next press moves it by one sample.
+    select(10, 5);
+    controller->movePlayheadLater();
+    controller->movePlayheadLater();
+    EXPECT_EQ(start(), 16U);
+}
+
+TEST_F(AudioEditWindowControllerCommandsTests, RegionNavigationNeedsShownRegions)
+{
+    AudioEditWindowController* controller = openWithFrames(10000);
+    settings().mDisplayRegions = true;
+    select(5, 0);
+    markFields();
+    controller->selectNextRegion();
+    controller->selectPreviousRegion();
+    EXPECT_FALSE(wasRefreshed());
+
+    auto* region = new CRegion;
+    region->mStartTime = samples(2000);
+    region->mDuration = samples(300);
+    session().getMediaFileMetadata()->addRegion(region);
+    settings().mDisplayRegions = false;
+    controller->selectNextRegion();
+    EXPECT_FALSE(wasRefreshed());
+    EXPECT_EQ(start(), 5U);
+
+    settings().mDisplayRegions = true;
+    for (Command command : {&AudioEditWindowController::selectNextRegion, &AudioEditWindowController::selectNextRegion,
+                            &AudioEditWindowController::selectPreviousRegion}) {
+        markFields();
+        (controller->*command)();
+        EXPECT_EQ(start(), 2000U);
+        EXPECT_EQ(duration(), 300U);
+        EXPECT_TRUE(wasRefreshed());
+    }
+}
+
+// Single samples at 10 s, 10 min and 3 h, at 48 and 192 kHz: the steps count samples, not seconds.
+TEST_F(AudioEditWindowControllerCommandsTests, StepsMoveOneSampleFarIntoLongFiles)
+{
+    for (Float32 rate : {48000.0F, 192000.0F}) {
+        const UInt64 rateCount = (UInt64) rate;
+        AudioEditWindowController* controller = openSilence(3 * 3600 * rateCount + rateCount, rate);
+        for (UInt64 seconds : {10U, 600U, 3U * 3600U}) {
+            UInt64 caret = seconds * rateCount;
+            SCOPED_TRACE(std::to_string(rateCount) + " Hz at " + std::to_string(seconds) + " s");
+            select(caret, 0);
+            controller->movePlayheadLater();
+            EXPECT_EQ(start(), caret + 1);
+            controller->movePlayheadEarlier();
+            controller->movePlayheadEarlier();
+            EXPECT_EQ(start(), caret - 1);
+            EXPECT_EQ(playHead(), caret - 1);
+            controller->movePlayheadLater();
+            controller->extendSelectionLater();
+            EXPECT_EQ(start(), caret);
+            EXPECT_EQ(duration(), 1U);
+            controller->extendSelectionEarlier();
+            controller->extendSelectionEarlier();
+            EXPECT_EQ(start(), caret - 1);
+            EXPECT_EQ(duration(), 1U);
+        }
+        mController.reset();
+    }
+}
+
+} // namespace
