@@ -106,10 +106,10 @@ TEST_F(AudioEditWindowControllerCommandsTests, EachCommandStartsItsActionUnderIt
             {"pasteToEnd", &C::pasteToEnd, "Paste to End", true, true, nullptr, 0},
             {"deleteAudioSamples", &C::deleteAudioSamples, "Delete", true, true, nullptr, 0},
             {"deleteMetaInfo", &C::deleteMetaInfo, "Delete Region", true, true, nullptr, 0},
-            {"selectionMakeLoop", &C::selectionMakeLoop, "Make Loop", false, true, kLoop, 1},
-            {"selectionMakeRegion", &C::selectionMakeRegion, "Make Region", false, true, kRegion, 1},
+            {"selectionMakeLoop", &C::selectionMakeLoop, "Make Loop", false, false, kLoop, 1},
+            {"selectionMakeRegion", &C::selectionMakeRegion, "Make Region", false, false, kRegion, 1},
             {"selectionMakeSilence", &C::selectionMakeSilence, "Make Silence", true, true, nullptr, 0},
-            {"selectionMark", &C::selectionMark, "Mark", false, true, kMarker, 1},
+            {"selectionMark", &C::selectionMark, "Mark", false, false, kMarker, 1},
             {"selectionCrop", &C::selectionCrop, "Crop", true, true, nullptr, 0},
             {"actionAddRemoveChannels", &C::actionAddRemoveChannels, "Add/Remove Channels", true, false, nullptr, 0},
             {"actionApplyGainToSelection", &C::actionApplyGainToSelection, "Apply Gain", true, false, nullptr, 0},
@@ -261,29 +261,22 @@ TEST_F(AudioEditWindowControllerCommandsTests, UndoRedoAndRevert)
     EXPECT_EQ(sText(controller->getDurationTextField()->text()), sText(session().getDurationString()));
 }
 
-// With a selection a marker at each of its ends, without one a marker at the play head.
-TEST_F(AudioEditWindowControllerCommandsTests, MarkMarksTheSelectionsEndsOrThePlayHead)
+// Make Loop, Make Region and Mark hand their new item to its properties sheet, which the window has not got yet:
+// until it comes they start nothing, so no item is made behind a sheet answered as cancelled.
+TEST_F(AudioEditWindowControllerCommandsTests, MarkupCommandsWaitForTheirPropertiesSheets)
 {
     AudioEditWindowController* controller = openWithFrames();
-    auto markerTimes = [this] {
-        std::vector<UInt64> times;
-        for (CMarker* marker : session().getMediaFileMetadata()->getMarkers())
-            times.push_back(marker->mTime.getSampleCount());
-        return times;
-    };
     select(100, 1000);
-    mUI.script({0});
-    controller->selectionMark();
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(markerTimes(), (std::vector<UInt64>{100, 1100}));
-
-    select(300, 0);
-    settings().mPlayHeadCurrentTime = samples(2500);
-    mUI.script({0});
-    controller->selectionMark();
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(markerTimes(), (std::vector<UInt64>{100, 1100, 2500}));
-    EXPECT_EQ(undoName(), "Mark");
+    for (Command command : {&AudioEditWindowController::selectionMark, &AudioEditWindowController::selectionMakeLoop,
+                            &AudioEditWindowController::selectionMakeRegion}) {
+        (controller->*command)();
+        EXPECT_FALSE(session().hasRunningAction());
+        ASSERT_TRUE(settle());
+    }
+    EXPECT_TRUE(session().getMediaFileMetadata()->getMarkers().isEmpty());
+    EXPECT_TRUE(session().getMediaFileMetadata()->getLoops().isEmpty());
+    EXPECT_TRUE(session().getMediaFileMetadata()->getRegions().isEmpty());
+    EXPECT_EQ(undoName(), "");
 }
 
 TEST_F(AudioEditWindowControllerCommandsTests, SelectAllAndResetSelection)
