@@ -75,7 +75,8 @@ bool sStart(benchmark::State& state)
         CMediaFileBenchmarkSupport::startUp("AudioEditWindowBenchmarks.log");
         CAudioEditSession::sFileExtension = CString("snef");
         installAudioEditActionUI();
-        auto* colors = new CColorRegistry;
+        // Kept for the whole run: the other benchmarks of the program hand the views registries of their own.
+        static CColorRegistry* colors = new CColorRegistry;
         CColorSet& preset1 = colors->addFactoryColorSet('Pre1');
         CColorSet& preset2 = colors->addFactoryColorSet('Pre2');
         CColorSet& preset3 = colors->addFactoryColorSet('Pre3');
