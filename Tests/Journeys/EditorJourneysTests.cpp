@@ -130,7 +130,7 @@ TSteps sTypeSelection(const std::string& start, const std::string& duration)
     TSteps steps;
     for (const auto& [field, text] :
          {std::pair{"selectionStartTextField", start}, {"selectionDurationTextField", duration}})
-        steps = steps + TSteps{std::string("click AudioEditWindow/") + field, "key Ctrl+A",
+        steps = steps + TSteps{std::string("click AudioEditWindow/") + field, "key Home", "key Shift+End",
                                "type " + text, "key Return"};
     return steps + TSteps{"read AudioEditWindow/selectionStartTextField",
                           "read AudioEditWindow/selectionDurationTextField", "snap selected"};

@@ -213,6 +213,7 @@ QFWindow* AudioEditWindowController::buildWindow()
     fitContentSize(*window);
     buildMakeFadeMenuItems(*window);
     buildApplyPluginMenuItems(*window);
+    buildEditorMenus(*window);
     return window;
 }
 

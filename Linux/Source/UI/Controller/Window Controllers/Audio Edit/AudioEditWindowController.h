@@ -168,6 +168,14 @@ public:
     bool respondsToAction(const QString& action) const override;
     // False for an edit command whose sheet the window has not got; true for every other action.
     static bool isCommandAvailable(const QString& action);
+    // The enabling rules of the editor's items; undo, redo and delete-item also get their titles. While an action
+    // runs, or for a command not offered, only closing is on.
+    bool isActionEnabled(const QString& action, QAction& menuItem) override;
+    // The key commands; the keys they do not know go on to the transport.
+    void keyDown(const SKeyEvent& event) override;
+    // The editor's own menus (File, Edit, Selection, Process), built with the window; they join its menu bar
+    // when it shows.
+    const std::vector<QMenu*>& getEditorMenus() const { return mEditorMenus; }
 
     // Bringing the controls in line with the session.
     void updateSelectionTextFields();
@@ -305,6 +313,7 @@ protected:
     void doClose() override;
     void pauseActivity() override;
     void resumeActivity() override;
+    void finalizeSubviewSetup() override;
 
 private:
     QWidget* buildOverviewRow(QWidget& parent);
@@ -319,6 +328,14 @@ private:
     void buildContextualMenus(QWidget& parent);
     void buildMakeFadeMenuItems(QWidget& parent);
     void buildApplyPluginMenuItems(QWidget& parent);
+    void buildEditorMenus(QFWindow& window);
+    void installEditorMenus();
+    // The item titled by the format with a name, by the plain text without; enabled with a name.
+    bool titleUndoRedoItem(QAction& item, const CString* name, const char* formatKey, const char* plainKey) const;
+    bool titleDeleteMetaInfoItem(QAction& item) const;
+    bool findMetaInfoAtSelection(CString& kind) const;
+    bool areAllChannelsSelected() const;
+    void deleteKeyDown(bool option);
     void setupViews();
     // The window as it is being built, too.
     void fitContentSize(QFWindow& window);
@@ -391,6 +408,7 @@ private:
     std::unique_ptr<RegionSpotterUIController> mRegionSpotterUIController;
     std::vector<QAction*> mMakeFadeMenuItems;
     std::vector<QAction*> mApplyPluginMenuItems;
+    std::vector<QMenu*> mEditorMenus;
 
     // A save this window started is running, and whether closing waits for its end.
     bool mIsSaving = false;
