@@ -15,6 +15,7 @@
 #include <array>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -685,6 +686,27 @@ const CText* sCreateCaseMapped(const CText& text, FCaseMapper mapper)
     return sCreateFromUnits(units);
 }
 
+// A number written beyond a double's range, as the reader gives it: infinity when it is too large, zero when too
+// small, signed as written. `number` is what the reader took: a sign, digits, a point, an exponent.
+double sOutOfRangeValue(const std::string& number)
+{
+    size_t exponentMark = std::min(number.find('e'), number.size());
+    size_t point = std::min(number.find('.'), exponentMark);
+    size_t first = std::min(number.find_first_of("123456789"), exponentMark);
+    long exponent = 0;
+    if (exponentMark < number.size()) {
+        const char* digits = number.data() + exponentMark + 1;
+        digits += (*digits == '+') ? 1 : 0;
+        if (std::from_chars(digits, number.data() + number.size(), exponent).ec != std::errc())
+            exponent = (*digits == '-') ? -(1L << 40) : (1L << 40);
+    }
+    // The power of ten of the first significant digit, within a long for any text a CText can hold.
+    long magnitude = exponent + ((first < point) ? (long) (point - first) : -(long) (first - point));
+    double value = (magnitude > 0) ? HUGE_VAL : 0.0;
+
+    return (!number.empty() && (number[0] == '-')) ? -value : value;
+}
+
 } // namespace
 
 const CText& CText::getEmpty()
@@ -1072,7 +1094,8 @@ double CText::getDoubleValue() const
     }
 
     double value = 0.0;
-    std::from_chars(number.data(), number.data() + number.size(), value);
+    if (std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range)
+        return sOutOfRangeValue(number);
 
     return value;
 }

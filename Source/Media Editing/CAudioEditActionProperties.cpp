@@ -114,7 +114,7 @@ SError TAudioEditActionPropertiesInternals<T>::apply(SAudioEditActionContext* co
 
 template <> void TAudioEditActionPropertiesInternals<CFade>::show(SAudioEditActionContext* context)
 {
-    CAudioEditActionFadePropertiesUI::showSheet(
+    CAudioEditActionFadePropertiesUI::showPropertiesSheet(
             context->mUIInfo, {context->mAudioDisplaySettings, sCompletion, mItem, context->mMediaFileMetadata,
                                &mDuration, context->mEditMediaFile->getChannels(), this});
 }

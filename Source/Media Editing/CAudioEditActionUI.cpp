@@ -279,8 +279,8 @@ void sShowRequestSheet(SAudioEditActionUIInfo* info, const char* unit, const TRe
 
 } // namespace
 
-void CAudioEditActionFadePropertiesUI::showSheet(SAudioEditActionUIInfo* info,
-                                                 const SAudioEditActionFadePropertiesUIInfo& request)
+void CAudioEditActionFadePropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
+                                                           const SAudioEditActionFadePropertiesUIInfo& request)
 {
     sShowRequestSheet(info, "AudioEditActionFadePropertiesUI", request);
 }

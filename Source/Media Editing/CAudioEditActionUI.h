@@ -297,7 +297,7 @@ struct SAudioEditActionAutoRegionSettingsUIInfo {
 class CAudioEditActionFadePropertiesUI {
 public:
     // "AudioEditActionFadePropertiesUI".
-    static void showSheet(SAudioEditActionUIInfo* info, const SAudioEditActionFadePropertiesUIInfo& request);
+    static void showPropertiesSheet(SAudioEditActionUIInfo* info, const SAudioEditActionFadePropertiesUIInfo& request);
 };
 
 class CAudioEditActionLoopPropertiesUI {

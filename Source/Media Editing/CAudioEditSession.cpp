@@ -70,8 +70,14 @@ SInt64 sSamplesAt(const CTimeInfo& time, Float32 rate)
 {
     if ((time.getType() == CTimeInfo::kTypeSamples) && (time.getSampleRate() == rate))
         return (SInt64) time.getSampleCount();
-    if (time.getType() == CTimeInfo::kTypeSeconds)
-        return (SInt64) std::llround((Float64) time.getSecondCount() * rate);
+    if (time.getType() == CTimeInfo::kTypeSeconds) {
+        // A typed time past any file, or no number at all, must not wrap around to a count before its start.
+        Float64 samples = (Float64) time.getSecondCount() * rate;
+        if (std::isnan(samples))
+            return 0;
+        constexpr Float64 kLimit = 4611686018427387904.0;
+        return (SInt64) std::llround(std::clamp(samples, -kLimit, kLimit));
+    }
     CTimeInfo copy = time;
     copy.setSampleRate(rate);
     return (SInt64) copy.getSampleCount();

@@ -231,4 +231,70 @@ TEST_F(EditorJourneys, AMarkerDraggedThenSavedOnCloseIsWhereItWasLeft)
     ASSERT_EQ(runWith({document}, again + sQuit()), 0) << mOutput << mLog;
 }
 
+// The samples of a sound as 32-bit floats, as sox decodes them (after its effects).
+std::string sFloatSamples(const std::vector<std::string>& soxArguments)
+{
+    std::string samples;
+    std::vector<std::string> command = {"sox"};
+    command.insert(command.end(), soxArguments.begin(), soxArguments.end());
+    EXPECT_EQ(sRunProgram(command, &samples), 0);
+    return samples;
+}
+
+// A second cut from 2 s by a drag and exact sample times, deleted, undone and done again; the whole take inverted
+// and that undone; a start typed in seconds; then saved and committed over the take, which lost just that second;
+// the document opens again with the same length.
+TEST_F(EditorJourneys, ACutSecondIsUndoneRedoneSavedAndCommitted)
+{
+    std::string take = makeTake();
+    std::string copy = mHome.mPath + "/copy.wav";
+    fs::copy_file(take, copy);
+    std::string document = mHome.mPath + "/x.snef";
+    // A drag from about 2 s to about 3 s for strips from 1200 to 1500 points wide, the times then typed exactly.
+    // Menu steps wait until their item is enabled, and the editor's items are off while an action runs: the
+    // invert is undone from the menu after its end, and Select All waits for the save and the commit.
+    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+                    "click skipImport", "shown AudioEditWindow", "wait 48",
+                    "pick AudioEditWindow/horizontalUnitsPopUpButton Samples", "wait 480000",
+                    "drag AudioEditWindow/audioWaveformViewChannelUIView0 0.236,0.5 0.331,0.5",
+                    "read AudioEditWindow/selectionStartTextField", "read AudioEditWindow/selectionDurationTextField"};
+    steps = steps + sTypeSelection("96000", "48000") +
+            TSteps{"key Backspace", "wait 432000", "read AudioEditWindow/durationTextField",
+                   "key Ctrl+Z", "wait 480000", "read AudioEditWindow/durationTextField",
+                   "key Shift+Ctrl+Z", "wait 432000", "read AudioEditWindow/durationTextField", "snap cut",
+                   "menu AudioEditWindow Process/Invert Entire Content",
+                   "menu AudioEditWindow Edit/Undo Invert Entire Content", "read AudioEditWindow/Edit",
+                   "pick AudioEditWindow/horizontalUnitsPopUpButton Compact Seconds",
+                   "click AudioEditWindow/selectionStartTextField", "key Home", "key Shift+End", "type 5",
+                   "key Return", "pick AudioEditWindow/horizontalUnitsPopUpButton Samples",
+                   "read AudioEditWindow/selectionStartTextField", "snap typed", "key Ctrl+S",
+                   "choose " + document, "menu AudioEditWindow Edit/Select All",
+                   "menu AudioEditWindow File/Commit Changes to Original File…",
+                   "shown audioEditActionFileFormatWindow", "snap committing",
+                   "click audioEditActionFileFormatWindow/okButton", "gone audioEditActionFileFormatWindow",
+                   "menu AudioEditWindow Edit/Select All", "close AudioEditWindow", "alert Save the changes",
+                   "answer Save", "gone AudioEditWindow"};
+    ASSERT_EQ(runWith({"--command", "Edit", take}, steps + sQuit()), 0) << mOutput << mLog;
+    std::vector<std::string> starts = logged("read selectionStartTextField = ");
+    std::vector<std::string> durations = logged("read selectionDurationTextField = ");
+    ASSERT_EQ(starts.size(), 3U) << mLog;
+    // The drag lands within a few points of its seconds; the typed times are exact.
+    EXPECT_NEAR(std::stod(starts[0]), 96000.0, 3000.0);
+    EXPECT_NEAR(std::stod(durations[0]), 48000.0, 3000.0);
+    EXPECT_EQ(starts[1], "96000");
+    EXPECT_EQ(durations[1], "48000");
+    EXPECT_EQ(starts[2], "240000");
+    EXPECT_EQ(logged("read durationTextField = "), (std::vector<std::string>{"432000", "480000", "432000"}));
+    ASSERT_TRUE(fs::exists(document)) << mLog;
+    std::string committed = sFloatSamples({take, "-t", "f32", "-"});
+    EXPECT_EQ(committed.size(), 432000U * 2 * 4);
+    EXPECT_TRUE(committed == sFloatSamples({copy, "-t", "f32", "-", "trim", "0s", "=96000s", "=144000s"}));
+
+    TSteps again = {"shown EmptyDatabaseWindow", "click skipImport", "shown AudioEditWindow", "wait 432000",
+                    "read AudioEditWindow/durationTextField", "snap reopened", "close AudioEditWindow",
+                    "gone AudioEditWindow"};
+    ASSERT_EQ(runWith({document}, again + sQuit()), 0) << mOutput << mLog;
+    EXPECT_EQ(logged("read durationTextField = "), (std::vector<std::string>{"432000"}));
+}
+
 } // namespace

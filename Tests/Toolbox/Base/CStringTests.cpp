@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -326,6 +328,16 @@ TEST(CStringTests, ReadsCharactersAndNumbers)
     EXPECT_DOUBLE_EQ(CString("1e").getFloat64(), 1.0);
     EXPECT_DOUBLE_EQ(CString("x1").getFloat64(), 0.0);
     EXPECT_DOUBLE_EQ(CString(".25").getFloat64(), 0.25);
+
+    // Beyond a double's range the reading saturates as written: too large is infinite, too small is zero.
+    const std::string nines(10000, '9');
+    const std::pair<std::string, double> beyond[] = {
+            {nines, HUGE_VAL},          {"-" + nines, -HUGE_VAL},   {"1e400", HUGE_VAL},
+            {"0." + std::string(400, '0') + "1", 0.0}, {"1e-400", 0.0}, {"-1e-400", -0.0},
+            {"0.001e309", 1e306},       {"1e" + nines, HUGE_VAL},  {"1e-" + nines, 0.0},
+    };
+    for (const auto& [text, value] : beyond)
+        EXPECT_EQ(CString(text.c_str()).getFloat64(), value) << text.substr(0, 20);
 
     EXPECT_TRUE(CString::isCharacterInSet('7', CString::kCharacterSetDecimalDigit));
     EXPECT_TRUE(CString::isCharacterInSet(0x0663, CString::kCharacterSetDecimalDigit));   // Arabic-Indic three

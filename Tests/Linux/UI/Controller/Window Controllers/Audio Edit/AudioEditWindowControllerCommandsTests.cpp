@@ -3,10 +3,12 @@
 
 #include "SAudioEditWindowFixture.h"
 
+#include "CAudioEditActionCommitChanges.h"
 #include "CAudioOutput.h"
 #include "CMediaAssetArray.h"
 #include "ProgramRunner.h"
 #include "SEnvironmentScope.h"
+#include "SProgramHome.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -422,6 +424,129 @@ TEST_F(AudioEditWindowControllerCommandsTests, StepsMoveOneSampleFarIntoLongFile
         }
         mController.reset();
     }
+}
+
+// Each row: units, a typed start and the start the window then holds in a second of 44100 samples, selected from
+// 1000 for 400 before. The window refuses no text: what the parser makes of it, limited to the file, is the start;
+// only a wrong number of fields is logged. The samples never change.
+TEST_F(AudioEditWindowControllerCommandsTests, TypedStartsTakeTheParsersValueWithinTheFile)
+{
+    struct SRow {
+        SInt32 mUnits;
+        std::string mText;
+        UInt64 mStart;
+        size_t mErrors;
+    };
+    const SInt32 kSeconds = 2;
+    const SInt32 kSamples = 4;
+    const std::string kDigits(10000, '9');
+    const SRow rows[] = {
+            {kSeconds, "0.5", 22050, 0},  {kSeconds, "1:2:3:4:5", 0, 1}, {kSeconds, "-1", 0, 0},
+            {kSeconds, "abc", 0, 0},      {kSeconds, kDigits, 44099, 0}, {kSeconds, "\xff\xfe" "5", 0, 0},
+            {kSamples, "22050", 22050, 0}, {kSamples, "-1", 0, 0},        {kSamples, "abc", 0, 0},
+            {kSamples, kDigits, 44099, 0},
+    };
+    AudioEditWindowController* controller = openWithFrames();
+    std::vector<Float32> before = frames();
+    QLineEdit* field = controller->getSelectionStartTextField();
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(row.mText.substr(0, 12) + " in units " + std::to_string(row.mUnits));
+        settings().mHUnits = row.mUnits;
+        select(1000, 400);
+        mStage.mLog.clear();
+        // Text that is not UTF-8 reaches the field as Qt decodes it, as a paste would bring it.
+        field->setText(QString::fromUtf8(row.mText.data(), (qsizetype) row.mText.size()));
+        Q_EMIT field->editingFinished();
+        EXPECT_EQ(start(), row.mStart);
+        EXPECT_EQ(mStage.mLog.countErrors("setTimeFromString"), row.mErrors);
+        EXPECT_FALSE(session().hasRunningAction());
+    }
+    EXPECT_EQ(frames(), before);
+}
+
+// Typing what the field already shows changes nothing: the selection and the edge the keys chose stay.
+TEST_F(AudioEditWindowControllerCommandsTests, TypingTheShownTextKeepsTheChosenEdge)
+{
+    AudioEditWindowController* controller = openWithFrames();
+    select(1000, 0);
+    controller->extendSelectionLater();
+    UInt32 anchor = controller->getSelectionAnchorSetting();
+    ASSERT_NE(anchor, 0U);
+    for (QLineEdit* field : {controller->getSelectionStartTextField(), controller->getSelectionEndTextField(),
+                             controller->getSelectionDurationTextField()}) {
+        Q_EMIT field->editingFinished();
+        EXPECT_EQ(controller->getSelectionAnchorSetting(), anchor);
+    }
+    EXPECT_EQ(start(), 1000U);
+    EXPECT_EQ(duration(), 1U);
+}
+
+// Each row: the editor copied from (its rate and channels) and what pasting over one channel of another stereo
+// 44.1 kHz editor asks: another rate only tells, a shorter copy asks and is cancelled. Nothing changes either way.
+TEST_F(AudioEditWindowControllerCommandsTests, APasteFromAnotherKindOfEditorChangesNothingWhenRefused)
+{
+    struct SRow {
+        const char* mRate;
+        const char* mChannels;
+        const char* mKind;
+        const char* mKey;
+    };
+    const SRow rows[] = {
+            {"48000", "2", "alert", "AudioEditActionPasteUI.pasteNotSameSampleRate"},
+            {"44100", "1", "ask", "AudioEditActionPasteUI.pasteLengthTooShort"},
+    };
+    for (const SRow& row : rows) {
+        SCOPED_TRACE(std::string(row.mRate) + " Hz, " + row.mChannels + " channels");
+        std::string source = path("source.wav");
+        ASSERT_EQ(sRunProgram({"sox", "-n", "-r", row.mRate, "-b", "16", "-c", row.mChannels, source, "synth",
+                               "0.1", "sine", "440"}), 0);
+        ASSERT_NE(openFile(source, false), nullptr);
+        session().setSelection(samples(0), samples(500), 0xFFFF, 0);
+        mController->copy();
+        ASSERT_TRUE(settle());
+        closeController();
+
+        AudioEditWindowController* controller = openWithFrames(4000);
+        std::vector<Float32> before = frames();
+        session().setSelection(samples(100), samples(1000), 1, 1);
+        mUI.script({1});
+        controller->paste();
+        ASSERT_TRUE(settle());
+        std::vector<EditHarness::SEditRequest> asked = mUI.of(row.mKind);
+        ASSERT_FALSE(asked.empty());
+        EXPECT_EQ(asked.back().mKey, row.mKey);
+        EXPECT_EQ(frames(), before);
+        EXPECT_EQ(undoName(), "");
+        closeController();
+    }
+}
+
+// A commit whose files cannot be put in place (as in a folder that cannot be written) reports one error and
+// keeps the edit: the window's samples, its undo list and its document as they were.
+TEST_F(AudioEditWindowControllerCommandsTests, AFailedCommitKeepsTheEdit)
+{
+    std::string take = path("take.wav");
+    ASSERT_EQ(sRunProgram({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", take, "synth", "0.1", "sine", "440"}),
+              0);
+    std::string original = sReadFile(take);
+    AudioEditWindowController* controller = openFile(take, false);
+    ASSERT_NE(controller, nullptr);
+    controller->actionInvertEntireContent();
+    ASSERT_TRUE(settle());
+    std::vector<Float32> inverted = frames();
+    mStage.mLog.clear();
+    CAudioEditActionCommitChanges::setFailingSwapForTesting(1);
+    mUI.script({0});
+    controller->commitChangesToOriginalFile();
+    bool settled = settle();
+    CAudioEditActionCommitChanges::setFailingSwapForTesting(0);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(mStage.mLog.getErrors().size(), 1U);
+    EXPECT_EQ(sReadFile(take), original);
+    EXPECT_EQ(frames(), inverted);
+    EXPECT_EQ(undoName(), "Invert Entire Content");
+    EXPECT_TRUE(session().isDirty());
+    EXPECT_EQ(mDelegate.mCloses, 0);
 }
 
 } // namespace
