@@ -475,7 +475,10 @@ void CAudioEditActionInternals::showProgressSheetIfDue(Float64 now)
     if ((now < mFirstPassTime + kShowProgressAfter) || (mSheetShown && (now < mLastProgressTime +
                                                                          kProgressRefreshInterval)))
         return;
-    mLastProgressTime = now;
+    // Due by the clock, not from the pass that last showed it: refreshes seen only at the ends of passes would
+    // otherwise drift to a pass longer apart each time. A pass far behind starts the count again.
+    bool onTime = mSheetShown && (now < mLastProgressTime + 2.0 * kProgressRefreshInterval);
+    mLastProgressTime = onTime ? mLastProgressTime + kProgressRefreshInterval : now;
     showProgressSheet();
 }
 

@@ -79,7 +79,7 @@ TEST(CAudioEditActionTests, ShowsTheProgressSheetAfterTheFirstSecondThenEveryPas
     EXPECT_EQ(stage.mUI.of("hide").size(), 1u);
 }
 
-// Short calls: passes of 15 ms keep the main loop free, and the sheet is refreshed at most twelve times a second.
+// Short calls: passes of 15 ms keep the main loop free, and the sheet is refreshed twelve times a second.
 TEST(CAudioEditActionTests, ShortStepsRunInShortPassesAndRefreshTheSheetTwelveTimesASecond)
 {
     SActionStage stage;
@@ -87,14 +87,20 @@ TEST(CAudioEditActionTests, ShortStepsRunInShortPassesAndRefreshTheSheetTwelveTi
     stage.start(sTimedStep(stage.mStage, 0.005, 600, &calls));
     ASSERT_TRUE(stage.mStage.pumpUntil([&] { return stage.mListener.hasEnded(); }, 1000));
     // Three calls a pass, and a pass of the test's loop lasts 65 ms: the first sheet after about 16 passes, then
-    // every second pass.
+    // at the end of the first pass at or past each twelfth of a second by the clock: one or two passes apart,
+    // twelve a second over the run rather than one every second pass.
+    const double kPass = 0.065;
     EXPECT_GE(stage.mStage.mPasses, 200);
     std::vector<SEditRequest> shows = stage.mUI.of("progress");
-    ASSERT_GE(shows.size(), 2u);
+    ASSERT_GE(shows.size(), 20u);
     EXPECT_GE(shows.front().mCurrent, 45);
     EXPECT_LE(shows.front().mCurrent, 54);
-    for (size_t index = 1; index < shows.size(); index++)
-        EXPECT_EQ(shows[index].mPass, shows[index - 1].mPass + 2) << index;
+    for (size_t index = 1; index < shows.size(); index++) {
+        EXPECT_GE(shows[index].mPass, shows[index - 1].mPass + 1) << index;
+        EXPECT_LE(shows[index].mPass, shows[index - 1].mPass + 2) << index;
+    }
+    double span = (shows.back().mPass - shows.front().mPass) * kPass;
+    EXPECT_NEAR(span / (double) (shows.size() - 1), 1.0 / 12.0, kPass / (double) (shows.size() - 1));
 }
 
 TEST(CAudioEditActionTests, AnActionDoneWithinOneSecondNeverShowsTheSheet)
