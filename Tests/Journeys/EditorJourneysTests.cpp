@@ -297,4 +297,67 @@ TEST_F(EditorJourneys, ACutSecondIsUndoneRedoneSavedAndCommitted)
     EXPECT_EQ(logged("read durationTextField = "), (std::vector<std::string>{"432000"}));
 }
 
+// Two marks made while the take plays back in the window, the span between them turned into a region named
+// "take 1" from its contextual menu, cropped to and committed: the take keeps just that span. The crop undone,
+// the document saved and opened again holds both markers and the named region.
+TEST_F(EditorJourneys, TwoMarksBecomeANamedRegionThatIsCroppedAndCommitted)
+{
+    std::string take = mHome.mPath + "/x.wav";
+    ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-b", "24", "-c", "2", take, "synth", "10", "pinknoise",
+                           "vol", "0.5"}), 0);
+    std::string copy = mHome.mPath + "/copy.wav";
+    fs::copy_file(take, copy);
+    std::string document = mHome.mPath + "/x.snef";
+    // A click at about 2 s, then the caret typed exactly; the same at 5 s. Each mark asks for its marker's
+    // properties, taken as they come.
+    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+                    "click skipImport", "shown AudioEditWindow", "wait 48",
+                    "pick AudioEditWindow/horizontalUnitsPopUpButton Samples", "wait 480000"};
+    for (const auto& [point, sample] : {std::pair{"0.236,0.5", "96000"}, {"0.522,0.5", "240000"}})
+        steps = steps + TSteps{std::string("drag AudioEditWindow/audioWaveformViewChannelUIView0 ") + point + " " +
+                               point} +
+                sTypeSelection(sample, "0") +
+                TSteps{"key Num+Enter", "shown audioEditActionMarkerPropertiesWindow", "snap marking",
+                       "click audioEditActionMarkerPropertiesWindow/okButton",
+                       "gone audioEditActionMarkerPropertiesWindow"};
+    steps = steps + TSteps{"read AudioEditWindow/Selection/Select Between Markers",
+                           "menu AudioEditWindow Selection/Select Between Markers/unnamed (96000) – unnamed 2 (240000)",
+                           "read AudioEditWindow/selectionStartTextField",
+                           "read AudioEditWindow/selectionDurationTextField",
+                           "menu AudioEditWindow Selection/Make Region…", "shown audioEditActionRegionPropertiesWindow",
+                           "click audioEditActionRegionPropertiesWindow/okButton",
+                           "gone audioEditActionRegionPropertiesWindow",
+                           "context AudioEditWindow/audioWaveformViewChannelUIView0 0.35,0.97",
+                           "popup Region Properties…", "shown audioEditActionRegionPropertiesWindow",
+                           "click audioEditActionRegionPropertiesWindow/nameTextField", "key Ctrl+A", "type take 1",
+                           "snap naming", "click audioEditActionRegionPropertiesWindow/okButton",
+                           "gone audioEditActionRegionPropertiesWindow", "menu AudioEditWindow Selection/Crop",
+                           "wait 144000", "read AudioEditWindow/durationTextField",
+                           "menu AudioEditWindow File/Commit Changes to Original File…",
+                           "shown audioEditActionFileFormatWindow",
+                           "click audioEditActionFileFormatWindow/okButton", "gone audioEditActionFileFormatWindow",
+                           "menu AudioEditWindow Edit/Undo Crop", "wait 480000", "key Ctrl+S", "choose " + document,
+                           "menu AudioEditWindow Edit/Select All", "close AudioEditWindow", "gone AudioEditWindow"};
+    ASSERT_EQ(runWith({"--command", "Edit", take}, steps + sQuit()), 0) << mOutput << mLog;
+    EXPECT_EQ(logged("read selectionStartTextField = ").back(), "96000");
+    EXPECT_EQ(logged("read selectionDurationTextField = ").back(), "144000");
+    EXPECT_EQ(logged("read durationTextField = "), (std::vector<std::string>{"144000"}));
+    std::string committed = sFloatSamples({take, "-t", "f32", "-"});
+    EXPECT_EQ(committed.size(), 144000U * 2 * 4);
+    EXPECT_TRUE(committed == sFloatSamples({copy, "-t", "f32", "-", "trim", "96000s", "=240000s"}));
+
+    // Opened again: both markers and the region, whose item selects its 144000 samples.
+    TSteps again = {"shown EmptyDatabaseWindow", "click skipImport", "shown AudioEditWindow", "wait 480000",
+                    "read AudioEditWindow/Selection/Select Between Markers",
+                    "read AudioEditWindow/Selection/Set Selection to Region",
+                    "menu AudioEditWindow Selection/Set Selection to Region/take 1, (Start: 96000, Dur: 144000)",
+                    "read AudioEditWindow/selectionStartTextField", "read AudioEditWindow/selectionDurationTextField",
+                    "snap reopened", "close AudioEditWindow", "gone AudioEditWindow"};
+    ASSERT_EQ(runWith({document}, again + sQuit()), 0) << mOutput << mLog;
+    EXPECT_EQ(logged("read Selection/Select Between Markers item = "),
+              (std::vector<std::string>{"Specified Markers… (enabled)", "unnamed (96000) – unnamed 2 (240000) (enabled)"}));
+    EXPECT_EQ(logged("read selectionStartTextField = "), (std::vector<std::string>{"96000"}));
+    EXPECT_EQ(logged("read selectionDurationTextField = "), (std::vector<std::string>{"144000"}));
+}
+
 } // namespace

@@ -453,6 +453,21 @@ void sDragFrom(QWidget* widget, const QPoint& from, const QPoint& to)
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
+// A right-button press and release, as a contextual click comes.
+void sContextClickAt(QWidget* widget, const QPoint& point)
+{
+    QPointer<QWidget> guard(widget);
+    QPointF global = widget->mapToGlobal(QPointF(point));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (guard == nullptr)
+            return;
+        Qt::MouseButtons buttons = (type == QEvent::MouseButtonPress) ? Qt::RightButton : Qt::NoButton;
+        QMouseEvent event(type, QPointF(point), guard->window()->mapFromGlobal(global), global, Qt::RightButton,
+                          buttons, Qt::NoModifier);
+        QApplication::sendEvent(guard, &event);
+    }
+}
+
 // "X,Y" as fractions of the widget's size; false for other text.
 bool sFractionPoint(const QString& text, const QWidget& widget, QPoint& point)
 {
@@ -697,6 +712,8 @@ private:
                 {QStringLiteral("choose"), &CTestScriptRunner::findChoose},
                 {QStringLiteral("drop"), &CTestScriptRunner::findDrop},
                 {QStringLiteral("drag"), &CTestScriptRunner::findDrag},
+                {QStringLiteral("context"), &CTestScriptRunner::findContext},
+                {QStringLiteral("popup"), &CTestScriptRunner::findPopup},
                 {QStringLiteral("find"), &CTestScriptRunner::findFind},
                 {QStringLiteral("wait"), &CTestScriptRunner::findWait},
                 {QStringLiteral("alert"), &CTestScriptRunner::findAlert},
@@ -832,6 +849,31 @@ private:
         return [widget, from, to] { if (widget != nullptr) sDragFrom(widget, from, to); };
     }
 
+    FAction findContext(const QString& rest)
+    {
+        SAddress address = sResolve(rest);
+        QPointer<QWidget> widget = address.mWidget;
+        QPoint point;
+        if ((widget == nullptr) || !widget->isEnabled() || !sFractionPoint(address.mRest, *widget, point))
+            return {};
+        return [widget, point] { if (widget != nullptr) sContextClickAt(widget, point); };
+    }
+
+    FAction findPopup(const QString& rest)
+    {
+        QPointer<QMenu> menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QPointer<QAction> item = (menu != nullptr) ? sFindMenuItem(menu->actions(), rest.split(QLatin1Char('/'))) :
+                                                     nullptr;
+        if ((item == nullptr) || !item->isEnabled() || (item->menu() != nullptr))
+            return {};
+        return [menu, item] {
+            if (menu != nullptr)
+                menu->hide();
+            if (item != nullptr)
+                item->trigger();
+        };
+    }
+
     FAction findDrop(const QString& rest)
     {
         QPointer<QWidget> window = sFindShownWindow(rest.section(QLatin1Char(' '), 0, 0));
@@ -880,7 +922,9 @@ private:
         SAddress address = sResolve(rest);
         if (address.mWindow == nullptr)
             return {};
-        QStringList lines = sReadLines(address.mWindow, address.mWidget, address.mName);
+        // A menu path may hold spaces: without a widget of that name the whole rest names it.
+        QString name = (address.mWidget != nullptr) ? address.mName : rest.section(QLatin1Char('/'), 1);
+        QStringList lines = sReadLines(address.mWindow, address.mWidget, name);
         if (lines.isEmpty())
             return {};
         return [lines] {

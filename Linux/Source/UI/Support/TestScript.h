@@ -18,6 +18,10 @@
 //   drop WINDOW PATH    the path dropped on the top-level window of that object name
 //   drag WINDOW/NAME X,Y X,Y  the left button pressed at the first point of the widget, moved in steps to the second
 //                       and released there; each coordinate a fraction of the widget's width or height
+//   context WINDOW/NAME X,Y  the right button pressed and released at the point of the widget (fractions of its
+//                       width and height), as a contextual click comes
+//   popup PATH          the enabled item at the path of titles in the shown pop-up menu chosen: the menu closes,
+//                       then the item is triggered, as a click on it does; each submenu's filling run first
 //   find WINDOW/VIEW TEXT  waits until the item view of that object name in the window shows a row (at any
 //                       depth) with the text in a column
 //   wait TEXT           waits until a reachable window shows the text (a label, button, field, text view, item view

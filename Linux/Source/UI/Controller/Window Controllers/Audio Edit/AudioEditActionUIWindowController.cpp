@@ -2,6 +2,7 @@
 
 #include "AudioEditActionFileFormatWindow.h"
 #include "AudioEditActionProgressWindow.h"
+#include "AudioEditActionPropertiesWindow.h"
 #include "CAudioEditActionUI.h"
 #include "SettingsControlGroups.h"
 #include "WindowSheets.h"
@@ -63,6 +64,7 @@ AudioEditActionUIWindowController::AudioEditActionUIWindowController(SAudioEditA
 
 AudioEditActionUIWindowController::~AudioEditActionUIWindowController()
 {
+    dropPropertiesSheet();
     // Their ends must not reach a host half gone.
     for (QDialog* sheet : {static_cast<QDialog*>(mFileFormatWindow), static_cast<QDialog*>(mProgressWindow)})
         if (sheet != nullptr) {
@@ -79,6 +81,11 @@ AudioEditActionFileFormatWindow* AudioEditActionUIWindowController::getAudioEdit
 AudioEditActionProgressWindow* AudioEditActionUIWindowController::getAudioEditActionProgressWindow() const
 {
     return mProgressWindow;
+}
+
+AudioEditActionPropertiesWindow* AudioEditActionUIWindowController::getAudioEditActionPropertiesWindow() const
+{
+    return mPropertiesWindow;
 }
 
 void AudioEditActionUIWindowController::sheetOK()
@@ -147,3 +154,40 @@ void AudioEditActionUIWindowController::progressSheetEnded(int returnCode)
         info.mProgressCancelProc(info.mProgressCancelProcUserData);
 }
 
+
+void AudioEditActionUIWindowController::showPropertiesSheet(AudioEditActionPropertiesWindow* sheet,
+                                                            FAudioEditActionCompletionProc completion, void* userData)
+{
+    mAudioEditActionUIInfo.mCompletionProc = completion;
+    mAudioEditActionUIInfo.mCompletionProcUserData = userData;
+    dropPropertiesSheet();
+    if (mWindow == nullptr) {
+        delete sheet;
+        return;
+    }
+    mPropertiesWindow = sheet;
+    mAudioEditActionUIInfo.mCurrentAudioEditActionSheetWindowController = sheet;
+    connect(sheet, &QDialog::finished, this, [this](int code) { propertiesSheetEnded(code); });
+    // The sheet as context: a sheet dropped before its turn never comes up.
+    whenWindowHasNoSheet(*mWindow, *sheet, [this, sheet] { WindowSheets::beginOwnedSheet(mWindow, sheet); });
+}
+
+void AudioEditActionUIWindowController::propertiesSheetEnded(int returnCode)
+{
+    // Dropped first: the completion may ask for the next sheet at once.
+    dropPropertiesSheet();
+    SAudioEditActionUIInfo& info = mAudioEditActionUIInfo;
+    if (info.mCompletionProc != nullptr)
+        info.mCompletionProc(info.mCompletionProcUserData,
+                             AudioEditActionPropertiesWindow::sAnswerForReturnCode(returnCode));
+}
+
+void AudioEditActionUIWindowController::dropPropertiesSheet()
+{
+    if (mPropertiesWindow != nullptr) {
+        mPropertiesWindow->disconnect(this);
+        mPropertiesWindow->deleteLater();
+    }
+    mPropertiesWindow = nullptr;
+    mAudioEditActionUIInfo.mCurrentAudioEditActionSheetWindowController = nullptr;
+}

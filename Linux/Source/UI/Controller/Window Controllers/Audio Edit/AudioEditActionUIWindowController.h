@@ -5,11 +5,13 @@
 // OK ends the window's attached sheet with 1, Cancel and Stop with 0. The format sheet answers the info's pending
 // completion once, cancelled unless it ended with 1; a format request while another sheet is up waits for it to go.
 // The progress sheet comes up and is refreshed at each request (the action times them), never over another sheet;
-// Stop calls the info's cancel procedure once, hiding calls nothing. Main thread only.
+// Stop calls the info's cancel procedure once, hiding calls nothing. A properties sheet is built for its request,
+// kept as the info's current sheet while it is up, comes up once the sheets before it have gone, and is dropped
+// as it ends, just before its completion answers 0 (OK), 1 (Cancel) or 2 (Remove). Main thread only.
 
 #pragma once
 
-#include "BasicTypes.h"
+#include "CAudioEditActionUI.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include <functional>
 
 class AudioEditActionFileFormatWindow;
+class AudioEditActionPropertiesWindow;
 class AudioEditActionProgressWindow;
 class QDialog;
 class QWidget;
@@ -49,6 +52,8 @@ public:
     // Null once the window, and so they, went.
     AudioEditActionFileFormatWindow* getAudioEditActionFileFormatWindow() const;
     AudioEditActionProgressWindow* getAudioEditActionProgressWindow() const;
+    // The properties sheet of the pending request; null when none.
+    AudioEditActionPropertiesWindow* getAudioEditActionPropertiesWindow() const;
 
     // End the window's attached sheet, whichever it is; nothing without one.
     void sheetOK();
@@ -58,16 +63,22 @@ public:
     void showFileFormatSheet(const SAudioEditActionFileFormatUIInfo& request);
     void showProgressSheet(const SAudioEditActionProgressUIInfo& progress);
     void hideProgressSheet();
+    // Takes the sheet, set up for its request, in place of one still pending (which then answers nothing).
+    void showPropertiesSheet(AudioEditActionPropertiesWindow* sheet, FAudioEditActionCompletionProc completion,
+                             void* userData);
 
 private:
     void endAttachedSheet(int returnCode);
     void fileFormatSheetEnded(int returnCode);
     void progressSheetEnded(int returnCode);
+    void propertiesSheetEnded(int returnCode);
+    void dropPropertiesSheet();
 
     SAudioEditActionUIInfo& mAudioEditActionUIInfo;
     QPointer<QWidget> mWindow;
     // Children of the window while attached: they go with it or with the host, whichever goes first.
     QPointer<AudioEditActionFileFormatWindow> mFileFormatWindow;
     QPointer<AudioEditActionProgressWindow> mProgressWindow;
+    QPointer<AudioEditActionPropertiesWindow> mPropertiesWindow;
     bool mIsFileFormatRequestPending = false;
 };

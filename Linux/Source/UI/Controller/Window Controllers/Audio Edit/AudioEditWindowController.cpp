@@ -10,6 +10,7 @@
 #include "CFileX.h"
 #include "CMediaAssetArray.h"
 #include "CMediaFileMetadata.h"
+#include "CRunLoop.h"
 #include "FadeMenuItems.h"
 #include "KeyMap.h"
 #include "MenuAdditions.h"
@@ -193,6 +194,7 @@ QFWindow* AudioEditWindowController::buildWindow()
     layout->addWidget(buildFieldsRow(*window));
     layout->addWidget(buildTogglesRow(*window));
     buildContextualMenus(*window);
+    buildSelectionSetBetweenMarkersSpecifiedWindow(*window);
     mRegionSpotterUIController = std::make_unique<RegionSpotterUIController>(window);
     mRegionSpotterUIController->setDelegate(this);
 
@@ -214,6 +216,7 @@ QFWindow* AudioEditWindowController::buildWindow()
     buildMakeFadeMenuItems(*window);
     buildApplyPluginMenuItems(*window);
     buildEditorMenus(*window);
+    installSpottingMenus();
     return window;
 }
 
@@ -363,20 +366,6 @@ QWidget* AudioEditWindowController::buildTogglesRow(QWidget& parent)
                                 mSnapToZeroCrossingButton})
         layout->addWidget(button);
     return row;
-}
-
-void AudioEditWindowController::buildContextualMenus(QWidget& parent)
-{
-    mFadeContextualMenu = sNamed(new QMenu(&parent), "fadeContextualMenu");
-    mLoopContextualMenu = sNamed(new QMenu(&parent), "loopContextualMenu");
-    mMarkerContextualMenu = sNamed(new QMenu(&parent), "markerContextualMenu");
-    mRegionContextualMenu = sNamed(new QMenu(&parent), "regionContextualMenu");
-    // The item a menu was opened for is forgotten after the chosen command has used it.
-    for (QMenu* menu : {mFadeContextualMenu, mLoopContextualMenu, mMarkerContextualMenu, mRegionContextualMenu}) {
-        QObject::connect(menu, &QMenu::aboutToHide, menu, [this, menu] {
-            QTimer::singleShot(0, menu, [this] { clearMenuMetadataTrackingInfo(); });
-        });
-    }
 }
 
 void AudioEditWindowController::buildMakeFadeMenuItems(QWidget& parent)

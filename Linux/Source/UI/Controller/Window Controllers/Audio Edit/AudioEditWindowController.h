@@ -15,6 +15,7 @@
 #include "CAudioEditActionUI.h"
 #include "CData.h"
 #include "KeyboardInputHandler.h"
+#include "MenuAdditions.h"
 #include "PlaybackControlsUIHelper.h"
 #include "QFAudioWaveformOverviewView.h"
 #include "QFAudioWaveformView.h"
@@ -33,6 +34,7 @@ class CEditMediaFile;
 class CFade;
 class CLoop;
 class CMarker;
+class CMediaFileMetadata;
 class CRegion;
 class PopUpButton;
 class QAction;
@@ -42,6 +44,10 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class RegionSpotterUIController;
+class SelectionSetBetweenMarkersSpecifiedWindow;
+namespace Host {
+class CRunLoopTimer;
+}
 
 class AudioEditWindowController : public SessionWindowController,
                                   public KeyboardInputHandler,
@@ -60,6 +66,18 @@ public:
     // The horizontal pop-up's items are tagged 1 to 9, the vertical one's 1 to 3, each after a title item.
     static constexpr int kHorizontalUnitsCount = 9;
     static constexpr int kVerticalUnitsCount = 3;
+    // The tags of the items that open the editor's submenus.
+    static constexpr int kEditFadeMenuTag = 101;
+    static constexpr int kEditLoopMenuTag = 102;
+    static constexpr int kEditMarkerMenuTag = 103;
+    static constexpr int kEditRegionMenuTag = 104;
+    static constexpr int kMakeFadeMenuTag = 201;
+    static constexpr int kSetSelectionToFadeMenuTag = 202;
+    static constexpr int kSetSelectionToLoopMenuTag = 203;
+    static constexpr int kSelectBetweenMarkersMenuTag = 204;
+    static constexpr int kSetSelectionToRegionMenuTag = 205;
+    static constexpr int kApplyPluginToSelectionMenuTag = 301;
+    static constexpr int kApplyPluginToEntireContentMenuTag = 302;
 
     // Takes the session over, reads its file when it exists and builds the window; null (the error set) when that
     // read failed.
@@ -171,6 +189,55 @@ public:
     // The enabling rules of the editor's items; undo, redo and delete-item also get their titles. While an action
     // runs, or for a command not offered, only closing is on.
     bool isActionEnabled(const QString& action, QAction& menuItem) override;
+    // The spotter's answer for its items first, then the enabling rules.
+    bool validateMenuItem(QAction& item) override;
+    // The opening items of the editor's submenus, by tag: 101 to 104 edit a fade, loop, marker or region, 201 makes
+    // a fade, 202 to 205 set the selection to a fade, a loop, between markers or to a region, 301 and 302 apply a
+    // plug-in to the selection or to the entire content. Each is on while there is something to list; other tags
+    // leave the item alone.
+    void updateMenuItem(QAction& menuItem, int tag) override;
+    // Fills the emptied submenu of the opening item with that tag, descriptions in the horizontal unit; other tags
+    // leave it empty.
+    void updateMenu(QMenu& menu, int superMenuItemTag) override;
+
+    // Commands on the item of the open contextual menu, which the next pass after the menu closed forgets: then
+    // they act on nothing. The fade's new type is the sender's data. The direct changes mark the document changed.
+    void fadeChangeType(QAction& sender);
+    void fadeProperties(QAction& sender);
+    void fadeRemove(QAction& sender);
+    void loopProperties(QAction& sender);
+    void loopRemove(QAction& sender);
+    void markerProperties(QAction& sender);
+    void markerRemove(QAction& sender);
+    void regionToggleIncludeInExport(QAction& sender);
+    void regionProperties(QAction& sender);
+    void regionRemove(QAction& sender);
+    // Commands of the submenus' items, on the item's data: the listed object, the fade's menu tag, the first
+    // marker of a pair, or a plug-in as family × 2^32 + index. Edit Fade and applying a plug-in stop playback.
+    void editFade(QAction& sender);
+    void editLoop(QAction& sender);
+    void editMarker(QAction& sender);
+    void editRegion(QAction& sender);
+    void selectionMakeFadeAction(QAction& sender);
+    void selectionSetToFadeAction(QAction& sender);
+    void selectionSetToLoopAction(QAction& sender);
+    void selectionSetToRegionAction(QAction& sender);
+    void selectionSetBetweenMarkersAction(QAction& sender);
+    // Shows the sheet of two markers, set up anew; its OK selects between them, and OK or Cancel ends whatever
+    // sheet the window has.
+    void selectionSetBetweenMarkersSpecifiedAction(QAction& sender);
+    void sheetOK();
+    void sheetCancel();
+    void actionApplyPluginToSelection(QAction& sender);
+    void actionApplyPluginToEntireContent(QAction& sender);
+    // Runs the command of the sender's action name when validateMenuItem enables it; false for another name.
+    bool performItemAction(QAction& sender);
+
+    // The spotting commands go unchanged to the spotter, which enables, checks and runs them; false for another
+    // name.
+    bool performSpottingAction(const QString& action);
+    bool isSpottingAction(const QString& action) const;
+
     // The key commands; the keys they do not know go on to the transport.
     void keyDown(const SKeyEvent& event) override;
     // The editor's own menus (File, Edit, Selection, Process), built with the window; they join its menu bar
@@ -211,6 +278,11 @@ public:
     QMenu* getLoopContextualMenu() const { return mLoopContextualMenu; }
     QMenu* getMarkerContextualMenu() const { return mMarkerContextualMenu; }
     QMenu* getRegionContextualMenu() const { return mRegionContextualMenu; }
+    QMenu* getFadeTypeMenu() const { return mFadeTypeMenu; }
+    SelectionSetBetweenMarkersSpecifiedWindow* getSelectionSetBetweenMarkersSpecifiedWindow() const
+    {
+        return mSelectionSetBetweenMarkersSpecifiedWindow;
+    }
     // Six, in the order of the fade types; each item's data is its menu tag.
     const std::vector<QAction*>& getMakeFadeMenuItems() const { return mMakeFadeMenuItems; }
     // One per plug-in family, each with a submenu whose items' data is family × 2^32 + index.
@@ -325,7 +397,36 @@ private:
     QPushButton* buildToggle(QWidget& parent, const char* name, const char* titleKey,
                              void (AudioEditWindowController::*toggle)());
     QLineEdit* buildTextField(QWidget& parent, const char* name, bool editable);
-    void buildContextualMenus(QWidget& parent);
+    void buildContextualMenus(QFWindow& window);
+    void buildSelectionSetBetweenMarkersSpecifiedWindow(QFWindow& window);
+    void fillFadeTypeMenu();
+    // A contextual menu closed: its item is forgotten on the next pass of the main loop, after its command ran.
+    void menuDidEndTrackingNotification();
+    // Runs the chosen item's command on it.
+    MenuTarget itemTarget();
+    static bool isItemAction(const QString& action);
+    void markDocumentChanged();
+    // The item is forgotten before the session deletes it; its stretch is redrawn after.
+    template <typename T> void removeSelectedItem(T*& selected, void (CAudioEditSession::*remove)(T*));
+    template <typename T>
+    void startProperties(const char* action, T* item, void (CAudioEditSession::*start)(T*), bool stopsPlayback);
+    void changeSelectionCentred(const std::function<void()>& change);
+    void selectBetweenMarkers(const CMarker& first, const CMarker& second);
+    // The markers by time, the list left as it is.
+    static std::vector<CMarker*> sMarkersInTimeOrder(const CMediaFileMetadata& metadata);
+    // An item of no plug-in, or of one that needs no settings sheet, or with the sheet there.
+    static bool canApplyPluginAtOnce(const QAction& item);
+    static bool isPluginSettingsSheetAvailable();
+    void applyPlugin(QAction& sender, bool onSelection);
+    // The item opening a submenu that is filled anew each time it opens; the item is enabled as its menu opens.
+    void addSubmenuOpener(QMenu& menu, const QString& name, int tag);
+    void refillMenu(QMenu& menu, int superMenuItemTag);
+    void validateMenuItems(QMenu& menu);
+    void addBetweenMarkersItems(QMenu& menu, const CMediaFileMetadata& metadata, UInt32 format,
+                                const MenuTarget& target);
+    void addApplyPluginItems(QMenu& menu, const MenuTarget& target, const QString& action);
+    // The spotter's menu in the File menu and in the region contextual menu.
+    void installSpottingMenus();
     void buildMakeFadeMenuItems(QWidget& parent);
     void buildApplyPluginMenuItems(QWidget& parent);
     void buildEditorMenus(QFWindow& window);
@@ -405,6 +506,10 @@ private:
     QMenu* mLoopContextualMenu = nullptr;
     QMenu* mMarkerContextualMenu = nullptr;
     QMenu* mRegionContextualMenu = nullptr;
+    QMenu* mFadeTypeMenu = nullptr;
+    // A child of the window.
+    SelectionSetBetweenMarkersSpecifiedWindow* mSelectionSetBetweenMarkersSpecifiedWindow = nullptr;
+    std::unique_ptr<Host::CRunLoopTimer> mMenuTrackingTimer;
     std::unique_ptr<RegionSpotterUIController> mRegionSpotterUIController;
     std::vector<QAction*> mMakeFadeMenuItems;
     std::vector<QAction*> mApplyPluginMenuItems;

@@ -67,10 +67,10 @@ const std::map<QString, SEditCommand>& sEditCommands()
             {"pasteToEnd", {sStart(&S::startPasteToEnd), true, false}},
             {"deleteAudioSamples", {sStart(&S::startDelete), true, false}},
             {"deleteMetaInfo", {sStart(&S::startDeleteMetaInfo), true, false}},
-            {"selectionMakeLoop", {sStart(&S::makeLoop), false, true}},
-            {"selectionMakeRegion", {sStart(&S::makeRegion), false, true}},
+            {"selectionMakeLoop", {sStart(&S::makeLoop), false, false}},
+            {"selectionMakeRegion", {sStart(&S::makeRegion), false, false}},
             {"selectionMakeSilence", {sStart(&S::startMakeSilence), true, false}},
-            {"selectionMark", {sMark, false, true}},
+            {"selectionMark", {sMark, false, false}},
             {"selectionCrop", {sStart(&S::startCrop), true, false}},
             {"actionAddRemoveChannels", {sStart(&S::startAddRemoveChannels), true, true}},
             {"actionApplyGainToSelection", {sStart(&S::startApplyGain, true), true, true}},
@@ -96,6 +96,9 @@ const std::map<QString, SEditCommand>& sEditCommands()
     };
     return sMap;
 }
+
+// Whether the window has the plug-in settings sheet yet: the plug-ins that ask through it are offered once it has.
+constexpr bool kHasPluginSettingsSheet = false;
 
 using Command = void (AudioEditWindowController::*)();
 
@@ -127,6 +130,14 @@ bool AudioEditWindowController::performAction(const QString& action)
         runEditCommand(action);
         return isCommandAvailable(action);
     }
+    // Chosen by name alone, an item command has no item of a submenu to act on.
+    if (isItemAction(action)) {
+        QAction sender;
+        sender.setObjectName(action);
+        return performItemAction(sender);
+    }
+    if (performSpottingAction(action))
+        return true;
     auto found = sCommands().find(action);
     if (found == sCommands().end())
         return SessionWindowController::performAction(action);
@@ -136,14 +147,19 @@ bool AudioEditWindowController::performAction(const QString& action)
 
 bool AudioEditWindowController::respondsToAction(const QString& action) const
 {
-    return (sEditCommands().count(action) != 0) || (sCommands().count(action) != 0) ||
-           SessionWindowController::respondsToAction(action);
+    return (sEditCommands().count(action) != 0) || (sCommands().count(action) != 0) || isItemAction(action) ||
+           isSpottingAction(action) || SessionWindowController::respondsToAction(action);
 }
 
 bool AudioEditWindowController::isCommandAvailable(const QString& action)
 {
     auto found = sEditCommands().find(action);
     return (found == sEditCommands().end()) || !found->second.mNeedsMissingSheet;
+}
+
+bool AudioEditWindowController::isPluginSettingsSheetAvailable()
+{
+    return kHasPluginSettingsSheet;
 }
 
 // MARK: Edit actions
@@ -416,13 +432,9 @@ void AudioEditWindowController::selectNextRegion()
         selectionSetToRegion(*region);
 }
 
-// The session centres the view on the region: the waveform view follows the moved view window.
 void AudioEditWindowController::selectionSetToRegion(CRegion& region)
 {
-    changeSelection([this, &region] {
-        getAudioEditSession().setSelectionToRegion(region);
-        mAudioWaveformView->updateViewWindowChanged();
-    });
+    changeSelectionCentred([this, &region] { getAudioEditSession().setSelectionToRegion(region); });
 }
 
 void AudioEditWindowController::stepSelection(

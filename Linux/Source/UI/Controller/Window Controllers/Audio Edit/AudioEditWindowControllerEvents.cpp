@@ -359,11 +359,10 @@ void AudioEditWindowController::audioWaveformViewShowRegionProperties(QFAudioWav
     stopPlayback();
 }
 
-// The item is remembered for the menu's commands; a menu without commands yet is not shown.
+// The item is remembered for the menu's commands.
 void AudioEditWindowController::showContextualMenu(QMenu* menu, const QPoint& globalPosition)
 {
-    if (!menu->isEmpty())
-        menu->popup(globalPosition);
+    menu->popup(globalPosition);
 }
 
 void AudioEditWindowController::audioWaveformOverviewViewShowFadeContextualMenu(QFAudioWaveformOverviewView& view,

@@ -8,7 +8,9 @@
 #include "CEditMediaFile.h"
 #include "CMediaFileMetadata.h"
 #include "LocalizedFormat.h"
+#include "MenuAdditions.h"
 #include "QFWindow.h"
+#include "RegionSpotterUIController.h"
 #include "StringsTable.h"
 
 #include <QAction>
@@ -24,6 +26,8 @@
 namespace {
 
 constexpr UInt16 kForwardDeleteKeyCode = 117;
+// The description parts of loops and regions that the submenus show: the name, the start and the duration.
+constexpr UInt32 kNameStartAndDuration = 6;
 // The platform sets the numeric pad bit on every keypad key, Enter among them: it names the key, no held modifier.
 constexpr UInt32 kHeldModifiersMask = 0xFFFF0000U & ~KeyMap::kNumericPadKeyMask;
 
@@ -38,6 +42,11 @@ struct SEditorState {
     UInt32 mMarkers;
     UInt32 mRegions;
 };
+
+QString sQString(const CString& text)
+{
+    return QString::fromUtf8(text.getCString().getBytes());
+}
 
 using Rule = bool (*)(const SEditorState&);
 
@@ -130,15 +139,110 @@ const std::map<QString, Rule>& sRules()
     return sMap;
 }
 
+bool sIsApplyPluginAction(const QString& action)
+{
+    return (action == QLatin1String("actionApplyPluginToSelection")) ||
+           (action == QLatin1String("actionApplyPluginToEntireContent"));
+}
+
+QVariant sPointerData(void* item)
+{
+    return QVariant::fromValue(item);
+}
+
+CString sDescription(const CFade& fade, UInt32 format)
+{
+    return fade.getDescription(format);
+}
+
+CString sDescription(const CLoop& loop, UInt32 format)
+{
+    return loop.getDescription(kNameStartAndDuration, format);
+}
+
+CString sDescription(const CMarker& marker, UInt32 format)
+{
+    return marker.getDescription(format);
+}
+
+CString sDescription(const CRegion& region, UInt32 format)
+{
+    return region.getDescription(kNameStartAndDuration, format);
+}
+
+using SMetadata = CMediaFileMetadata;
+
+// One item per fade, loop, marker or region, in the order of the list, each holding its object.
+template <typename T, const TPtrArray<T*>& (SMetadata::*list)() const>
+void sAddListed(QMenu& menu, const SMetadata& metadata, UInt32 format, const MenuTarget& target, const QString& action)
+{
+    for (T* item : (metadata.*list)())
+        NSMenuAdditions::addEnabledItemWithTitle(menu, sQString(sDescription(*item, format)), target, action,
+                                                 QKeySequence(), sPointerData(item));
+}
+
+template <typename T, const TPtrArray<T*>& (SMetadata::*list)() const> UInt32 sCount(const SMetadata& metadata)
+{
+    return (metadata.*list)().getCount();
+}
+
+// A submenu that lists the items of one kind, and its opening item's tag; 204 lists the markers in pairs.
+struct SListSubmenu {
+    int mTag;
+    const char* mAction;
+    void (*mAdd)(QMenu&, const SMetadata&, UInt32, const MenuTarget&, const QString&);
+    UInt32 (*mCount)(const SMetadata&);
+};
+
+template <typename T, const TPtrArray<T*>& (SMetadata::*list)() const>
+SListSubmenu sListSubmenu(int tag, const char* action)
+{
+    return {tag, action, sAddListed<T, list>, sCount<T, list>};
+}
+
+const std::vector<SListSubmenu>& sListSubmenus()
+{
+    using C = AudioEditWindowController;
+    using M = SMetadata;
+    static const std::vector<SListSubmenu> sList = {
+            sListSubmenu<CFade, &M::getFades>(C::kEditFadeMenuTag, "editFade"),
+            sListSubmenu<CLoop, &M::getLoops>(C::kEditLoopMenuTag, "editLoop"),
+            sListSubmenu<CMarker, &M::getMarkers>(C::kEditMarkerMenuTag, "editMarker"),
+            sListSubmenu<CRegion, &M::getRegions>(C::kEditRegionMenuTag, "editRegion"),
+            sListSubmenu<CFade, &M::getFades>(C::kSetSelectionToFadeMenuTag, "selectionSetToFadeAction"),
+            sListSubmenu<CLoop, &M::getLoops>(C::kSetSelectionToLoopMenuTag, "selectionSetToLoopAction"),
+            sListSubmenu<CMarker, &M::getMarkers>(C::kSelectBetweenMarkersMenuTag, nullptr),
+            sListSubmenu<CRegion, &M::getRegions>(C::kSetSelectionToRegionMenuTag, "selectionSetToRegionAction"),
+    };
+    return sList;
+}
+
+const SListSubmenu* sFindListSubmenu(int tag)
+{
+    for (const SListSubmenu& submenu : sListSubmenus())
+        if (submenu.mTag == tag)
+            return &submenu;
+    return nullptr;
+}
+
+bool sIsAlwaysFilled(int tag)
+{
+    using C = AudioEditWindowController;
+    return (tag == C::kMakeFadeMenuTag) || (tag == C::kApplyPluginToSelectionMenuTag) ||
+           (tag == C::kApplyPluginToEntireContentMenuTag);
+}
+
 UInt64 sAllChannelsMask(UInt16 channels)
 {
     return (channels >= 64) ? ~0ULL : ((1ULL << channels) - 1);
 }
 
-// An item of the editor's menus: its action and its shortcut in portable text; no action for a separator.
+// An item of the editor's menus: its action and its shortcut in portable text; no action for a separator. An item
+// with a tag opens the submenu filled for that tag, its name giving its title.
 struct SMenuItem {
     const char* mAction;
     const char* mShortcut = nullptr;
+    int mTag = 0;
 };
 
 struct SMenu {
@@ -148,6 +252,7 @@ struct SMenu {
 
 const std::vector<SMenu>& sMenus()
 {
+    using C = AudioEditWindowController;
     static const std::vector<SMenu> sList = {
             {"fileMenuTitle",
              {{"createNewAudioEditSessionFromSelection"}, {nullptr}, {"saveSession", "Ctrl+S"},
@@ -156,12 +261,20 @@ const std::vector<SMenu>& sMenus()
             {"editMenuTitle",
              {{"editUndo", "Ctrl+Z"}, {"editRedo", "Shift+Ctrl+Z"}, {nullptr}, {"cut", "Ctrl+X"},
               {"copy", "Ctrl+C"}, {"paste", "Ctrl+V"}, {"pasteToBeginning"}, {"pasteToEnd"},
-              {"deleteAudioSamples"}, {"deleteMetaInfo"}, {nullptr}, {"selectAll", "Ctrl+A"}}},
+              {"deleteAudioSamples"}, {"deleteMetaInfo"}, {nullptr}, {"selectAll", "Ctrl+A"}, {nullptr},
+              {"editFadeMenu", nullptr, C::kEditFadeMenuTag}, {"editLoopMenu", nullptr, C::kEditLoopMenuTag},
+              {"editMarkerMenu", nullptr, C::kEditMarkerMenuTag}, {"editRegionMenu", nullptr, C::kEditRegionMenuTag}}},
             {"selectionMenuTitle",
-             {{"selectionMakeLoop"}, {"selectionMakeRegion"}, {"selectionMakeSilence"}, {"selectionMark"},
-              {"selectionCrop"}}},
+             {{"selectionMakeFadeMenu", nullptr, C::kMakeFadeMenuTag}, {"selectionMakeLoop"},
+              {"selectionMakeRegion"}, {"selectionMakeSilence"}, {"selectionMark"}, {"selectionCrop"}, {nullptr},
+              {"selectionSetToFadeMenu", nullptr, C::kSetSelectionToFadeMenuTag},
+              {"selectionSetToLoopMenu", nullptr, C::kSetSelectionToLoopMenuTag},
+              {"selectionSetBetweenMarkersMenu", nullptr, C::kSelectBetweenMarkersMenuTag},
+              {"selectionSetToRegionMenu", nullptr, C::kSetSelectionToRegionMenuTag}}},
             {"processMenuTitle",
              {{"actionApplyGainToSelection"}, {"actionApplyGainToEntireContent"}, {nullptr},
+              {"actionApplyPluginToSelectionMenu", nullptr, C::kApplyPluginToSelectionMenuTag},
+              {"actionApplyPluginToEntireContentMenu", nullptr, C::kApplyPluginToEntireContentMenuTag}, {nullptr},
               {"actionNormalizeSelection"}, {"actionNormalizeEntireContent"}, {nullptr},
               {"actionRemoveDCFromSelection"}, {"actionRemoveDCFromEntireContent"}, {nullptr},
               {"actionInvertSelection"}, {"actionInvertEntireContent"}, {"actionReverseSelection"},
@@ -172,11 +285,6 @@ const std::vector<SMenu>& sMenus()
               {"actionAutoRegionEntireContent"}, {"actionAutoTrim"}}},
     };
     return sList;
-}
-
-QString sQString(const CString& text)
-{
-    return QString::fromUtf8(text.getCString().getBytes());
 }
 
 // The bar's top-level item of the menu with that title, else null.
@@ -212,6 +320,10 @@ void AudioEditWindowController::buildEditorMenus(QFWindow& window)
                 continue;
             }
             QString action = QString::fromLatin1(entry.mAction);
+            if (entry.mTag != 0) {
+                addSubmenuOpener(*menu, action, entry.mTag);
+                continue;
+            }
             QByteArray titleKey = (action + QLatin1String("MenuItemTitle")).toLatin1();
             QAction* item = menu->addAction(sQString(localizedString(titleKey.constData())));
             item->setObjectName(action);
@@ -269,7 +381,111 @@ void AudioEditWindowController::finalizeSubviewSetup()
     installEditorMenus();
 }
 
+void AudioEditWindowController::addSubmenuOpener(QMenu& menu, const QString& name, int tag)
+{
+    QByteArray titleKey = (name + QLatin1String("Title")).toLatin1();
+    auto* submenu = new QMenu(sQString(localizedString(titleKey.constData())), &menu);
+    submenu->setObjectName(name);
+    QAction* opener = menu.addMenu(submenu);
+    opener->setObjectName(name);
+    NSMenuItemAdditions::setTag(*opener, tag);
+    QObject::connect(&menu, &QMenu::aboutToShow, submenu, [this, opener, tag] { updateMenuItem(*opener, tag); });
+    QObject::connect(submenu, &QMenu::aboutToShow, submenu, [this, submenu, tag] { refillMenu(*submenu, tag); });
+    // As in the menus above it, closed items stay on for their shortcuts (the make-fade shapes), which validate
+    // on their own; filled at once, those shortcuts work before the submenu was ever opened.
+    QObject::connect(submenu, &QMenu::aboutToHide, submenu, [submenu] {
+        for (QAction* item : submenu->actions())
+            NSMenuItemAdditions::setEnabledRecursive(*item, true);
+    });
+    updateMenu(*submenu, tag);
+}
+
+void AudioEditWindowController::refillMenu(QMenu& menu, int superMenuItemTag)
+{
+    menu.clear();
+    qDeleteAll(menu.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
+    updateMenu(menu, superMenuItemTag);
+    validateMenuItems(menu);
+}
+
+void AudioEditWindowController::validateMenuItems(QMenu& menu)
+{
+    for (QAction* item : menu.actions()) {
+        if (item->menu() != nullptr)
+            validateMenuItems(*item->menu());
+        else if (!item->isSeparator())
+            item->setEnabled(validateMenuItem(*item));
+    }
+}
+
+// MARK: Submenus
+
+void AudioEditWindowController::updateMenuItem(QAction& menuItem, int tag)
+{
+    const CMediaFileMetadata* metadata = getAudioEditSession().getMediaFileMetadata();
+    if (sIsAlwaysFilled(tag))
+        menuItem.setEnabled(true);
+    else if (const SListSubmenu* submenu = sFindListSubmenu(tag))
+        menuItem.setEnabled((metadata != nullptr) && (submenu->mCount(*metadata) > 0));
+}
+
+void AudioEditWindowController::updateMenu(QMenu& menu, int superMenuItemTag)
+{
+    const CMediaFileMetadata* metadata = getAudioEditSession().getMediaFileMetadata();
+    if (metadata == nullptr)
+        return;
+    UInt32 format = CAudioDisplaySettings::getTimeInfoFlagsForHUnits((UInt32) getDisplaySettings().mHUnits, 0);
+    MenuTarget target = itemTarget();
+    if (superMenuItemTag == kMakeFadeMenuTag)
+        NSMenuAdditions::addItemsWithTarget(menu, mMakeFadeMenuItems, target,
+                                            QStringLiteral("selectionMakeFadeAction"));
+    else if (superMenuItemTag == kApplyPluginToSelectionMenuTag)
+        addApplyPluginItems(menu, target, QStringLiteral("actionApplyPluginToSelection"));
+    else if (superMenuItemTag == kApplyPluginToEntireContentMenuTag)
+        addApplyPluginItems(menu, target, QStringLiteral("actionApplyPluginToEntireContent"));
+    else if (superMenuItemTag == kSelectBetweenMarkersMenuTag)
+        addBetweenMarkersItems(menu, *metadata, format, target);
+    else if (const SListSubmenu* submenu = sFindListSubmenu(superMenuItemTag))
+        submenu->mAdd(menu, *metadata, format, target, QString::fromLatin1(submenu->mAction));
+}
+
+// The specified pair first; then each marker with the next one in time, whatever the order of the list.
+void AudioEditWindowController::addBetweenMarkersItems(QMenu& menu, const CMediaFileMetadata& metadata,
+                                                       UInt32 format, const MenuTarget& target)
+{
+    NSMenuAdditions::addEnabledItemWithTitle(menu, sQString(localizedString("selectionSetBetweenMarkersSpecified")),
+                                             target, QStringLiteral("selectionSetBetweenMarkersSpecifiedAction"),
+                                             QKeySequence());
+    menu.addSeparator();
+    std::vector<CMarker*> markers = sMarkersInTimeOrder(metadata);
+    CString pairFormat = localizedString("selectionSetBetweenMarkersFormat");
+    for (size_t index = 1; index < markers.size(); index++) {
+        CString title = LocalizedFormat::format(pairFormat, {markers[index - 1]->getDescription(format),
+                                                             markers[index]->getDescription(format)});
+        NSMenuAdditions::addEnabledItemWithTitle(menu, sQString(title), target,
+                                                 QStringLiteral("selectionSetBetweenMarkersAction"), QKeySequence(),
+                                                 sPointerData(markers[index - 1]));
+    }
+}
+
+// Each family's items in a submenu of their own, so that the two plug-in submenus never share an item.
+void AudioEditWindowController::addApplyPluginItems(QMenu& menu, const MenuTarget& target, const QString& action)
+{
+    for (const QAction* family : mApplyPluginMenuItems) {
+        auto* submenu = new QMenu(&menu);
+        NSMenuAdditions::addItemsFromMenuWithTarget(*submenu, *family->menu(), target, action);
+        NSMenuAdditions::addSubmenu(menu, submenu, family->text())->setObjectName(action);
+    }
+}
+
 // MARK: Enabling
+
+// Its own items are the spotter's to enable and check.
+bool AudioEditWindowController::validateMenuItem(QAction& item)
+{
+    return ((mRegionSpotterUIController != nullptr) && mRegionSpotterUIController->validateMenuItem(item)) ||
+           SessionWindowController::validateMenuItem(item);
+}
 
 bool AudioEditWindowController::isActionEnabled(const QString& action, QAction& menuItem)
 {
@@ -293,6 +509,8 @@ bool AudioEditWindowController::isActionEnabled(const QString& action, QAction& 
     if (action == QLatin1String("deleteMetaInfo"))
         return titleDeleteMetaInfoItem(menuItem);
 
+    if (sIsApplyPluginAction(action) && !canApplyPluginAtOnce(menuItem))
+        return false;
     auto rule = sRules().find(action);
     if (rule == sRules().end())
         return SessionWindowController::isActionEnabled(action, menuItem);

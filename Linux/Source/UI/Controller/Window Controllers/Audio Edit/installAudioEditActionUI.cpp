@@ -1,5 +1,9 @@
 #include "installAudioEditActionUI.h"
 
+#include "AudioEditActionFadePropertiesWindow.h"
+#include "AudioEditActionLoopPropertiesWindow.h"
+#include "AudioEditActionMarkerPropertiesWindow.h"
+#include "AudioEditActionRegionPropertiesWindow.h"
 #include "AudioEditActionUIWindowController.h"
 #include "AudioEditWindowController.h"
 #include "CAudioEditActionUI.h"
@@ -76,6 +80,21 @@ AudioEditActionUIWindowController* sHost(SAudioEditActionUIInfo* info)
     return &AudioEditActionUIWindowController::setupWithAudioEditActionUIInfo(*info, controller->getWindow());
 }
 
+// The properties sheet of the window's kind for a request of its unit and record; false for any other.
+template <typename TWindow, typename TRecord>
+bool sShowPropertiesSheet(AudioEditActionUIWindowController& host, const CString& unit,
+                          const SAudioEditActionSheetRequest& request)
+{
+    const TRecord* const* record = std::get_if<const TRecord*>(&request);
+    if ((unit != CString(TWindow::kUnit)) || (record == nullptr) || (*record == nullptr) ||
+        (host.getWindow() == nullptr))
+        return false;
+    auto* sheet = new TWindow(host.getWindow());
+    sheet->setupWithAudioEditActionUIInfo(&host.getAudioEditActionUIInfo(), **record);
+    host.showPropertiesSheet(sheet, (*record)->mCompletionProc, (*record)->mUserData);
+    return true;
+}
+
 // A rate the engine wrote as plain hertz, as the alert shows it ("44.100 kHz").
 CString sKilohertzText(const CString& hertz)
 {
@@ -136,6 +155,23 @@ public:
                 return;
             }
         CAudioEditActionUI::answerCancelledOnNextPass(completion, userData);
+    }
+
+    void showRequestSheet(SAudioEditActionUIInfo* info, const CString& unit, const SAudioEditActionSheetRequest& request,
+                          FAudioEditActionCompletionProc completion, void* userData) override
+    {
+        AudioEditActionUIWindowController* host = sHost(info);
+        if ((host != nullptr) &&
+            (sShowPropertiesSheet<AudioEditActionFadePropertiesWindow, SAudioEditActionFadePropertiesUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionLoopPropertiesWindow, SAudioEditActionLoopPropertiesUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionMarkerPropertiesWindow, SAudioEditActionMarkerPropertiesUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionRegionPropertiesWindow, SAudioEditActionRegionPropertiesUIInfo>(
+                     *host, unit, request)))
+            return;
+        CAudioEditActionUIInterface::showRequestSheet(info, unit, request, completion, userData);
     }
 
     void showFileFormatSheet(SAudioEditActionUIInfo* info, const SAudioEditActionFileFormatUIInfo& request) override

@@ -108,10 +108,10 @@ TEST_F(AudioEditWindowControllerCommandsTests, EachCommandStartsItsActionUnderIt
             {"pasteToEnd", &C::pasteToEnd, "Paste to End", true, true, nullptr, 0},
             {"deleteAudioSamples", &C::deleteAudioSamples, "Delete", true, true, nullptr, 0},
             {"deleteMetaInfo", &C::deleteMetaInfo, "Delete Region", true, true, nullptr, 0},
-            {"selectionMakeLoop", &C::selectionMakeLoop, "Make Loop", false, false, kLoop, 1},
-            {"selectionMakeRegion", &C::selectionMakeRegion, "Make Region", false, false, kRegion, 1},
+            {"selectionMakeLoop", &C::selectionMakeLoop, "Make Loop", false, true, kLoop, 1},
+            {"selectionMakeRegion", &C::selectionMakeRegion, "Make Region", false, true, kRegion, 1},
             {"selectionMakeSilence", &C::selectionMakeSilence, "Make Silence", true, true, nullptr, 0},
-            {"selectionMark", &C::selectionMark, "Mark", false, false, kMarker, 1},
+            {"selectionMark", &C::selectionMark, "Mark", false, true, kMarker, 1},
             {"selectionCrop", &C::selectionCrop, "Crop", true, true, nullptr, 0},
             {"actionAddRemoveChannels", &C::actionAddRemoveChannels, "Add/Remove Channels", true, false, nullptr, 0},
             {"actionApplyGainToSelection", &C::actionApplyGainToSelection, "Apply Gain", true, false, nullptr, 0},
@@ -263,22 +263,36 @@ TEST_F(AudioEditWindowControllerCommandsTests, UndoRedoAndRevert)
     EXPECT_EQ(sText(controller->getDurationTextField()->text()), sText(session().getDurationString()));
 }
 
-// Make Loop, Make Region and Mark hand their new item to its properties sheet, which the window has not got yet:
-// until it comes they start nothing, so no item is made behind a sheet answered as cancelled.
-TEST_F(AudioEditWindowControllerCommandsTests, MarkupCommandsWaitForTheirPropertiesSheets)
+// Make Loop, Make Region and Mark hand their new item to its properties sheet: Cancel makes nothing, OK keeps the
+// item under the command's undo name.
+TEST_F(AudioEditWindowControllerCommandsTests, MarkupCommandsKeepTheirItemOnlyWhenTheSheetSaysOK)
 {
     AudioEditWindowController* controller = openWithFrames();
     select(100, 1000);
-    for (Command command : {&AudioEditWindowController::selectionMark, &AudioEditWindowController::selectionMakeLoop,
-                            &AudioEditWindowController::selectionMakeRegion}) {
+    auto counts = [this] {
+        const CMediaFileMetadata& metadata = *session().getMediaFileMetadata();
+        return std::vector<UInt32>{metadata.getMarkers().getCount(), metadata.getLoops().getCount(),
+                                   metadata.getRegions().getCount()};
+    };
+    const Command commands[] = {&AudioEditWindowController::selectionMark,
+                                &AudioEditWindowController::selectionMakeLoop,
+                                &AudioEditWindowController::selectionMakeRegion};
+    for (Command command : commands) {
+        mUI.script({1});
         (controller->*command)();
-        EXPECT_FALSE(session().hasRunningAction());
+        EXPECT_TRUE(session().hasRunningAction());
         ASSERT_TRUE(settle());
     }
-    EXPECT_TRUE(session().getMediaFileMetadata()->getMarkers().isEmpty());
-    EXPECT_TRUE(session().getMediaFileMetadata()->getLoops().isEmpty());
-    EXPECT_TRUE(session().getMediaFileMetadata()->getRegions().isEmpty());
+    EXPECT_EQ(counts(), (std::vector<UInt32>{0, 0, 0}));
     EXPECT_EQ(undoName(), "");
+    for (Command command : commands) {
+        mUI.script({0});
+        (controller->*command)();
+        ASSERT_TRUE(settle());
+    }
+    // Marking a selection marks both its edges.
+    EXPECT_EQ(counts(), (std::vector<UInt32>{2, 1, 1}));
+    EXPECT_EQ(undoName(), "Make Region");
 }
 
 TEST_F(AudioEditWindowControllerCommandsTests, SelectAllAndResetSelection)

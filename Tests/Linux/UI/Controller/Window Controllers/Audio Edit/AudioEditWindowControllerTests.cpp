@@ -94,7 +94,7 @@ TEST_F(AudioEditWindowControllerTests, ConstructionFillsTheWindowAndStartsNoLoad
     EXPECT_FALSE(controller->getPlaybackControlsUIHelper()->getEnableLeftRightArrowKeys());
     for (QMenu* menu : {controller->getFadeContextualMenu(), controller->getLoopContextualMenu(),
                         controller->getMarkerContextualMenu(), controller->getRegionContextualMenu()})
-        EXPECT_TRUE(menu->isEmpty());
+        EXPECT_FALSE(menu->isEmpty());
     for (const char* name : {"selectionStartTextField", "playPauseButton",
                              "audioWaveformOverviewView", "snapToGridButton"})
         EXPECT_NE(controller->getWindow().findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
