@@ -8,12 +8,15 @@
 #include "MediaFileFormatUIHelper.h"
 #include "PopUpButton.h"
 #include "StringsTable.h"
+#include "WidgetNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using WidgetNames::named;
 
 namespace {
 
@@ -47,12 +50,6 @@ QLabel* sMakeLabel(QWidget* parent, const QString& text, const char* name = null
     return label;
 }
 
-template <typename TWidget> TWidget* sNamed(TWidget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 } // namespace
 
 MediaAssetProcessorFormatNotSupportedWindow::MediaAssetProcessorFormatNotSupportedWindow(QWidget* parent) :
@@ -79,16 +76,16 @@ MediaAssetProcessorFormatNotSupportedWindow::MediaAssetProcessorFormatNotSupport
     // The chooser's controls, bound to the destination by updateUIWithSourceAsset.
     layout->addWidget(sMakeLabel(this, sLocalized("formatNotSupportedNewFormatTitle")));
     auto* chooser = new QGridLayout();
-    auto* fileType = sNamed(new PopUpButton(this), "fileTypePopUpButton");
-    auto* fileTypeSettings = sNamed(new QPushButton(sLocalized("formatNotSupportedSettingsButtonTitle"), this),
+    auto* fileType = named(new PopUpButton(this), "fileTypePopUpButton");
+    auto* fileTypeSettings = named(new QPushButton(sLocalized("formatNotSupportedSettingsButtonTitle"), this),
                                     "fileTypeSettingsButton");
-    auto* codec = sNamed(new PopUpButton(this), "codecPopUpButton");
-    auto* codecSettings = sNamed(new QPushButton(sLocalized("formatNotSupportedSettingsButtonTitle"), this),
+    auto* codec = named(new PopUpButton(this), "codecPopUpButton");
+    auto* codecSettings = named(new QPushButton(sLocalized("formatNotSupportedSettingsButtonTitle"), this),
                                  "codecSettingsButton");
-    auto* bits = sNamed(new PopUpButton(this), "bitDepthPopUpButton");
-    auto* rate = sNamed(new PopUpButton(this), "sampleRatePopUpButton");
+    auto* bits = named(new PopUpButton(this), "bitDepthPopUpButton");
+    auto* rate = named(new PopUpButton(this), "sampleRatePopUpButton");
     auto* note = sMakeLabel(this, QString(), "sampleRateTextField");
-    auto* channels = sNamed(new PopUpButton(this), "channelsPopUpButton");
+    auto* channels = named(new PopUpButton(this), "channelsPopUpButton");
     QWidget* controls[5][2] = {{fileType, fileTypeSettings}, {codec, codecSettings}, {bits, nullptr}, {rate, note},
                                {channels, nullptr}};
     for (int row = 0; row < 5; row++) {
@@ -109,8 +106,8 @@ MediaAssetProcessorFormatNotSupportedWindow::MediaAssetProcessorFormatNotSupport
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    mSkipButton = sNamed(new QPushButton(sLocalized("formatNotSupportedSkipButtonTitle"), this), "skipButton");
-    mOKButton = sNamed(new QPushButton(sLocalized("formatNotSupportedOKButtonTitle"), this), "okButton");
+    mSkipButton = named(new QPushButton(sLocalized("formatNotSupportedSkipButtonTitle"), this), "skipButton");
+    mOKButton = named(new QPushButton(sLocalized("formatNotSupportedOKButtonTitle"), this), "okButton");
     mOKButton->setDefault(true);
     buttons->addWidget(mSkipButton);
     buttons->addWidget(mOKButton);

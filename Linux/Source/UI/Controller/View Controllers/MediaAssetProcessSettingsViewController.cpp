@@ -21,6 +21,7 @@
 #include "SettingsPanePopUps.h"
 #include "StringsTable.h"
 #include "WindowAdditions.h"
+#include "WidgetNames.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -33,6 +34,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using WidgetNames::named;
 
 namespace {
 
@@ -59,26 +62,19 @@ QString sLocalized(const char* key)
             CString(MediaAssetProcessSettingsViewController::kStringsTable), CString(key)));
 }
 
-template <typename TWidget>
-TWidget* sNamed(TWidget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 QCheckBox* sCheckBox(const char* titleKey, const char* name)
 {
-    return sNamed(new QCheckBox(sLocalized(titleKey)), name);
+    return named(new QCheckBox(sLocalized(titleKey)), name);
 }
 
 QPushButton* sButton(const char* titleKey, const char* name)
 {
-    return sNamed(new QPushButton(sLocalized(titleKey)), name);
+    return named(new QPushButton(sLocalized(titleKey)), name);
 }
 
 QComboBox* sPopUp(const char* name, std::initializer_list<const char*> itemKeys = {})
 {
-    auto* popUp = sNamed(new QComboBox(), name);
+    auto* popUp = named(new QComboBox(), name);
     popUp->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     popUp->setMinimumContentsLength(20);
     for (const char* key : itemKeys)
@@ -181,7 +177,7 @@ void MediaAssetProcessSettingsViewController::buildView()
     presetRow->addWidget(mPresetsViewController->getPresetActionPopUpButton());
     layout->addLayout(presetRow);
 
-    mMainTabView = sNamed(new QFTabView(mView), "mainTabView");
+    mMainTabView = named(new QFTabView(mView), "mainTabView");
     const char* titleKeys[] = {"generalTabTitle", "portionTabTitle", "audioTabTitle", "pluginsTabTitle",
                                "metadataTabTitle"};
     QWidget* pages[] = {buildGeneralTab(), buildPortionTab(), buildAudioTab(), buildPluginsTab(), buildMetadataTab()};
@@ -201,7 +197,7 @@ QWidget* MediaAssetProcessSettingsViewController::buildGeneralTab()
     layout->addWidget(sLabel("destinationTitle"), 0, 0);
     layout->addWidget(mGeneralProDestinationMatrix->button(0), 0, 1, 1, 2);
     layout->addWidget(mGeneralProDestinationMatrix->button(1), 1, 1, 1, 2);
-    mGeneralProDestinationPathControl = sNamed(new QFPathControl(), "generalProDestinationPathControl");
+    mGeneralProDestinationPathControl = named(new QFPathControl(), "generalProDestinationPathControl");
     layout->addWidget(mGeneralProDestinationPathControl, 2, 1);
     mGeneralProDestinationSetPathButton = sButton("setDestinationButtonTitle", "generalProDestinationSetPathButton");
     layout->addWidget(mGeneralProDestinationSetPathButton, 2, 2);
@@ -255,7 +251,7 @@ QWidget* MediaAssetProcessSettingsViewController::buildAudioTab()
                                   "audioProChannelsPopUpButton"};
     PopUpButton* chooserPopUps[5];
     for (int row = 0; row < 5; row++) {
-        chooserPopUps[row] = sNamed(new PopUpButton(), chooserNames[row]);
+        chooserPopUps[row] = named(new PopUpButton(), chooserNames[row]);
         layout->addWidget(sLabel(chooserKeys[row]), row, 0);
         layout->addWidget(chooserPopUps[row], row, 1);
     }
@@ -266,7 +262,7 @@ QWidget* MediaAssetProcessSettingsViewController::buildAudioTab()
     chooser.setChannelsPopUpButton(chooserPopUps[4]);
     QPushButton* fileTypeSettings = sButton("settingsButtonTitle", "audioProFileTypeSettingsButton");
     QPushButton* codecSettings = sButton("settingsButtonTitle", "audioProCodecSettingsButton");
-    auto* note = sNamed(new QLabel(), "audioProSampleRateTextField");
+    auto* note = named(new QLabel(), "audioProSampleRateTextField");
     layout->addWidget(fileTypeSettings, 0, 2);
     layout->addWidget(codecSettings, 1, 2);
     layout->addWidget(note, 3, 2);
@@ -291,7 +287,7 @@ QWidget* MediaAssetProcessSettingsViewController::buildAudioTab()
     mAudioProForceSampleRateSettingsButton = sButton("optionsButtonTitle", "audioProForceSampleRateSettingsButton");
     layout->addWidget(mAudioProForceSampleRateCheckBox, 2, kTreatmentColumn, 1, 2);
     layout->addWidget(mAudioProForceSampleRateSettingsButton, 2, kTreatmentColumn + 2);
-    mAudioProDitheringTitleTextField = sNamed(sLabel("ditheringTitle"), "audioProDitheringTitleTextField");
+    mAudioProDitheringTitleTextField = named(sLabel("ditheringTitle"), "audioProDitheringTitleTextField");
     layout->addWidget(mAudioProDitheringTitleTextField, 3, kTreatmentColumn);
     mAudioProDitheringPopUpButton = sPopUp("audioProDitheringPopUpButton",
             {"ditheringNone", "ditheringPOW1", "ditheringPOW2", "ditheringPOW3"});
@@ -307,9 +303,9 @@ QWidget* MediaAssetProcessSettingsViewController::buildPluginsTab()
 {
     auto* page = new QWidget();
     auto* layout = new QVBoxLayout(page);
-    mPluginsSplitView = sNamed(new QFSplitView(), "pluginsSplitView");
-    mPluginsPluginsOutlineView = sNamed(new QFAudioPluginsOutlineView(), "pluginsPluginsOutlineView");
-    mPluginsPipelineOutlineView = sNamed(new QFAudioPluginsOutlineView(), "pluginsPipelineOutlineView");
+    mPluginsSplitView = named(new QFSplitView(), "pluginsSplitView");
+    mPluginsPluginsOutlineView = named(new QFAudioPluginsOutlineView(), "pluginsPluginsOutlineView");
+    mPluginsPipelineOutlineView = named(new QFAudioPluginsOutlineView(), "pluginsPipelineOutlineView");
     mPluginsPipelineOutlineView->setListener(this);
     for (QFAudioPluginsOutlineView* outline : {mPluginsPluginsOutlineView, mPluginsPipelineOutlineView}) {
         outline->setGeometry(QRect(QPoint(0, 0), kPluginListSize));
@@ -341,7 +337,7 @@ QWidget* MediaAssetProcessSettingsViewController::buildMetadataTab()
     row->addStretch(1);
     row->addWidget(mMetadataCopyFromSelectionButton);
     layout->addLayout(row);
-    mMetadataMetadataOutlineView = sNamed(new QFMetadataOutlineView(), "metadataMetadataOutlineView");
+    mMetadataMetadataOutlineView = named(new QFMetadataOutlineView(), "metadataMetadataOutlineView");
     mMetadataMetadataOutlineView->setListener(this);
     layout->addWidget(mMetadataMetadataOutlineView, 1);
     return page;

@@ -5,12 +5,15 @@
 #include "PopUpButton.h"
 #include "SettingsControlGroups.h"
 #include "StringsTable.h"
+#include "WidgetNames.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+using WidgetNames::named;
 
 namespace {
 
@@ -21,12 +24,6 @@ QString sLocalized(const char* key)
     return SettingsControls::toQString(StringsTable::getLocalizedString(CString(kTable), CString(key)));
 }
 
-template <typename TWidget> TWidget* sNamed(TWidget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
 } // namespace
 
 AudioEditActionFileFormatWindow::AudioEditActionFileFormatWindow(QWidget* parent) :
@@ -34,18 +31,18 @@ AudioEditActionFileFormatWindow::AudioEditActionFileFormatWindow(QWidget* parent
 {
     setObjectName(QStringLiteral("audioEditActionFileFormatWindow"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(sNamed(new QLabel(sLocalized("fileFormatSheetMessage"), this), "messageTextField"));
+    layout->addWidget(named(new QLabel(sLocalized("fileFormatSheetMessage"), this), "messageTextField"));
 
-    auto* fileType = sNamed(new PopUpButton(this), "fileTypePopUpButton");
+    auto* fileType = named(new PopUpButton(this), "fileTypePopUpButton");
     auto* fileTypeSettings =
-            sNamed(new QPushButton(sLocalized("fileFormatSettingsButtonTitle"), this), "fileTypeSettingsButton");
-    auto* codec = sNamed(new PopUpButton(this), "codecPopUpButton");
+            named(new QPushButton(sLocalized("fileFormatSettingsButtonTitle"), this), "fileTypeSettingsButton");
+    auto* codec = named(new PopUpButton(this), "codecPopUpButton");
     auto* codecSettings =
-            sNamed(new QPushButton(sLocalized("fileFormatSettingsButtonTitle"), this), "codecSettingsButton");
-    auto* bits = sNamed(new PopUpButton(this), "bitDepthPopUpButton");
-    auto* rate = sNamed(new PopUpButton(this), "sampleRatePopUpButton");
-    auto* note = sNamed(new QLabel(this), "sampleRateTextField");
-    auto* channels = sNamed(new PopUpButton(this), "channelsPopUpButton");
+            named(new QPushButton(sLocalized("fileFormatSettingsButtonTitle"), this), "codecSettingsButton");
+    auto* bits = named(new PopUpButton(this), "bitDepthPopUpButton");
+    auto* rate = named(new PopUpButton(this), "sampleRatePopUpButton");
+    auto* note = named(new QLabel(this), "sampleRateTextField");
+    auto* channels = named(new PopUpButton(this), "channelsPopUpButton");
     const char* const labels[] = {"fileFormatFileTypeLabel", "fileFormatCodecLabel", "fileFormatBitDepthLabel",
                                   "fileFormatSampleRateLabel", "fileFormatChannelsLabel"};
     QWidget* controls[5][2] = {{fileType, fileTypeSettings}, {codec, codecSettings}, {bits, nullptr}, {rate, note},
@@ -70,8 +67,8 @@ AudioEditActionFileFormatWindow::AudioEditActionFileFormatWindow(QWidget* parent
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    mCancelButton = sNamed(new QPushButton(sLocalized("fileFormatCancelButtonTitle"), this), "cancelButton");
-    mOKButton = sNamed(new QPushButton(sLocalized("fileFormatOKButtonTitle"), this), "okButton");
+    mCancelButton = named(new QPushButton(sLocalized("fileFormatCancelButtonTitle"), this), "cancelButton");
+    mOKButton = named(new QPushButton(sLocalized("fileFormatOKButtonTitle"), this), "okButton");
     mOKButton->setDefault(true);
     buttons->addWidget(mCancelButton);
     buttons->addWidget(mOKButton);

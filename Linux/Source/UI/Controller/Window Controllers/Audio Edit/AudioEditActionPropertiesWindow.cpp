@@ -7,6 +7,7 @@
 #include "PopUpButton.h"
 #include "SettingsControlGroups.h"
 #include "StringsTable.h"
+#include "WidgetNames.h"
 
 #include <QAction>
 #include <QGridLayout>
@@ -17,13 +18,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
+using WidgetNames::named;
 
-template <typename TWidget> TWidget* sNamed(TWidget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
+namespace {
 
 std::vector<const CMarker*> sMarkers(const CMediaFileMetadata& metadata)
 {
@@ -84,9 +81,9 @@ AudioEditActionPropertiesWindow::AudioEditActionPropertiesWindow(const char* tab
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(mBody);
     mBody->addLayout(mForm);
-    mRemoveButton = sNamed(new QPushButton(getLocalizedString("removeButtonTitle"), this), "removeButton");
-    mCancelButton = sNamed(new QPushButton(getLocalizedString("cancelButtonTitle"), this), "cancelButton");
-    mOKButton = sNamed(new QPushButton(getLocalizedString("okButtonTitle"), this), "okButton");
+    mRemoveButton = named(new QPushButton(getLocalizedString("removeButtonTitle"), this), "removeButton");
+    mCancelButton = named(new QPushButton(getLocalizedString("cancelButtonTitle"), this), "cancelButton");
+    mOKButton = named(new QPushButton(getLocalizedString("okButtonTitle"), this), "okButton");
     mOKButton->setDefault(true);
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(mRemoveButton);
@@ -139,7 +136,7 @@ void AudioEditActionPropertiesWindow::setRemoveButtonShown(bool shown)
 
 QLineEdit* AudioEditActionPropertiesWindow::makeTextField(const char* name)
 {
-    auto* field = sNamed(new QLineEdit(this), name);
+    auto* field = named(new QLineEdit(this), name);
     field->setMinimumWidth(160);
     return field;
 }
@@ -172,9 +169,9 @@ AudioEditActionPropertiesRangeWindow::AudioEditActionPropertiesRangeWindow(const
 void AudioEditActionPropertiesRangeWindow::addRangeRows()
 {
     mStartTextField = makeTextField("startTextField");
-    mStartMarkersPopUpButton = sNamed(new PopUpButton(this), "startMarkersPopUpButton");
+    mStartMarkersPopUpButton = named(new PopUpButton(this), "startMarkersPopUpButton");
     mEndTextField = makeTextField("endTextField");
-    mEndMarkersPopUpButton = sNamed(new PopUpButton(this), "endMarkersPopUpButton");
+    mEndMarkersPopUpButton = named(new PopUpButton(this), "endMarkersPopUpButton");
     mDurationTextField = makeTextField("durationTextField");
     for (PopUpButton* popUp : {mStartMarkersPopUpButton, mEndMarkersPopUpButton})
         popUp->setText(getLocalizedString("markersPopUpButtonTitle"));

@@ -6,6 +6,7 @@
 #include "PopUpButton.h"
 #include "SettingsControlGroups.h"
 #include "StringsTable.h"
+#include "WidgetNames.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 
+using WidgetNames::named;
+
 namespace {
 
 constexpr const char* kTable = "SelectionSetBetweenMarkersSpecifiedWindow";
@@ -23,12 +26,6 @@ constexpr const char* kTable = "SelectionSetBetweenMarkersSpecifiedWindow";
 QString sLocalized(const char* key)
 {
     return SettingsControls::toQString(StringsTable::getLocalizedString(CString(kTable), CString(key)));
-}
-
-template <typename TWidget> TWidget* sNamed(TWidget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 // In time order; on a list in time order this is the list's own order, and no pair spans backwards.
@@ -46,15 +43,15 @@ std::vector<const CMarker*> sMarkersInTimeOrder(const CMediaFileMetadata& metada
 } // namespace
 
 SelectionSetBetweenMarkersSpecifiedWindow::SelectionSetBetweenMarkersSpecifiedWindow(QWidget* parent) :
-        QFWindow(parent), mStartMarkersPopUpButton(sNamed(new PopUpButton(this), "startMarkersPopUpButton")),
-        mEndMarkersPopUpButton(sNamed(new PopUpButton(this), "endMarkersPopUpButton")),
-        mOKButton(sNamed(new QPushButton(sLocalized("okButtonTitle"), this), "okButton")),
-        mCancelButton(sNamed(new QPushButton(sLocalized("cancelButtonTitle"), this), "cancelButton"))
+        QFWindow(parent), mStartMarkersPopUpButton(named(new PopUpButton(this), "startMarkersPopUpButton")),
+        mEndMarkersPopUpButton(named(new PopUpButton(this), "endMarkersPopUpButton")),
+        mOKButton(named(new QPushButton(sLocalized("okButtonTitle"), this), "okButton")),
+        mCancelButton(named(new QPushButton(sLocalized("cancelButtonTitle"), this), "cancelButton"))
 {
     setObjectName(QStringLiteral("selectionSetBetweenMarkersSpecifiedWindow"));
     setWindowTitle(sLocalized("windowTitle"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(sNamed(new QLabel(sLocalized("messageText"), this), "messageTextField"));
+    layout->addWidget(named(new QLabel(sLocalized("messageText"), this), "messageTextField"));
     auto* form = new QFormLayout();
     form->addRow(sLocalized("startMarkerLabel"), mStartMarkersPopUpButton);
     form->addRow(sLocalized("endMarkerLabel"), mEndMarkersPopUpButton);
