@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 template <typename T> using TOwnedList = std::unique_ptr<TPtrArray<T*>>;
 
@@ -759,6 +760,18 @@ const TPtrArray<CLoop*>& CMediaFileMetadata::getLoops() const
 const TPtrArray<CMarker*>& CMediaFileMetadata::getMarkers() const
 {
     return sGetList(mInternals, &CMediaFileMetadataInternals::mMarkers);
+}
+
+std::vector<CMarker*> CMediaFileMetadata::getMarkersInTimeOrder() const
+{
+    const TPtrArray<CMarker*>& list = getMarkers();
+    std::vector<CMarker*> markers;
+    markers.reserve(list.getCount());
+    for (CMarker* marker : list)
+        markers.push_back(marker);
+    std::stable_sort(markers.begin(), markers.end(),
+                     [](const CMarker* first, const CMarker* second) { return first->mTime < second->mTime; });
+    return markers;
 }
 
 const TPtrArray<CRegion*>& CMediaFileMetadata::getRegions() const

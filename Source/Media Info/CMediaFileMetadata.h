@@ -11,6 +11,8 @@
 #include "CTimeInfo.h"
 #include "SError.h"
 
+#include <vector>
+
 class CDictionaryX;
 class CDocumentContext;
 template <typename T> class T2DPath;
@@ -150,6 +152,8 @@ public:
     const TPtrArray<CLoop*>& getLoops() const;
     const TPtrArray<CMarker*>& getMarkers() const;
     const TPtrArray<CRegion*>& getRegions() const;
+    // The markers by time, markers of one time in the order of adding; the list itself keeps its order.
+    std::vector<CMarker*> getMarkersInTimeOrder() const;
     // The lists themselves, made when missing, for a unit that adds, removes and reorders their elements in place
     // (the lists own what it moves in).
     TPtrArray<CFade*>& getEditableFades();

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr Float32 kRate = 44100.0f;
@@ -390,4 +394,17 @@ TEST(CMediaFileMetadataTests, DescriptionsJoinTheFlaggedParts)
     delete loop;
     delete region;
     delete marker;
+}
+
+// Markers read by time whatever order they were added in; two of one time keep theirs; the list is untouched.
+TEST(CMediaFileMetadataTests, MarkersInTimeOrderLeaveTheListAsItIs)
+{
+    CMediaFileMetadata markup;
+    for (const auto& [name, sample] : {std::pair{"five", 5}, {"one", 1}, {"three a", 3}, {"three b", 3}})
+        markup.addMarker(sNewMarker(name, sample));
+    std::vector<std::string> names;
+    for (const CMarker* marker : markup.getMarkersInTimeOrder())
+        names.push_back(marker->mName.getCString().getBytes());
+    EXPECT_EQ(names, (std::vector<std::string>{"one", "three a", "three b", "five"}));
+    EXPECT_EQ(markup.getMarkers()[0]->mName, CString("five"));
 }

@@ -409,11 +409,9 @@ private:
     // The item is forgotten before the session deletes it; its stretch is redrawn after.
     template <typename T> void removeSelectedItem(T*& selected, void (CAudioEditSession::*remove)(T*));
     template <typename T>
-    void startProperties(const char* action, T* item, void (CAudioEditSession::*start)(T*), bool stopsPlayback);
+    void startProperties(T* item, void (CAudioEditSession::*start)(T*), bool stopsPlayback);
     void changeSelectionCentred(const std::function<void()>& change);
     void selectBetweenMarkers(const CMarker& first, const CMarker& second);
-    // The markers by time, the list left as it is.
-    static std::vector<CMarker*> sMarkersInTimeOrder(const CMediaFileMetadata& metadata);
     // An item of no plug-in, or of one that needs no settings sheet, or with the sheet there.
     static bool canApplyPluginAtOnce(const QAction& item);
     static bool isPluginSettingsSheetAvailable();

@@ -225,11 +225,9 @@ void AudioEditWindowController::removeSelectedItem(T*& selected, void (CAudioEdi
 }
 
 template <typename T>
-void AudioEditWindowController::startProperties(const char* action, T* item, void (CAudioEditSession::*start)(T*),
-                                                bool stopsPlayback)
+void AudioEditWindowController::startProperties(T* item, void (CAudioEditSession::*start)(T*), bool stopsPlayback)
 {
-    if ((item == nullptr) || !isCommandAvailable(QString::fromLatin1(action)) ||
-        getAudioEditSession().hasRunningAction())
+    if ((item == nullptr) || getAudioEditSession().hasRunningAction())
         return;
     (getAudioEditSession().*start)(item);
     if (stopsPlayback)
@@ -249,7 +247,7 @@ void AudioEditWindowController::fadeChangeType(QAction& sender)
 
 void AudioEditWindowController::fadeProperties(QAction&)
 {
-    startProperties("fadeProperties", mSelectedFade, &CAudioEditSession::startSetFadeProperties, false);
+    startProperties(mSelectedFade, &CAudioEditSession::startSetFadeProperties, false);
 }
 
 void AudioEditWindowController::fadeRemove(QAction&)
@@ -259,7 +257,7 @@ void AudioEditWindowController::fadeRemove(QAction&)
 
 void AudioEditWindowController::loopProperties(QAction&)
 {
-    startProperties("loopProperties", mSelectedLoop, &CAudioEditSession::startSetLoopProperties, false);
+    startProperties(mSelectedLoop, &CAudioEditSession::startSetLoopProperties, false);
 }
 
 void AudioEditWindowController::loopRemove(QAction&)
@@ -269,7 +267,7 @@ void AudioEditWindowController::loopRemove(QAction&)
 
 void AudioEditWindowController::markerProperties(QAction&)
 {
-    startProperties("markerProperties", mSelectedMarker, &CAudioEditSession::startSetMarkerProperties, false);
+    startProperties(mSelectedMarker, &CAudioEditSession::startSetMarkerProperties, false);
 }
 
 void AudioEditWindowController::markerRemove(QAction&)
@@ -288,7 +286,7 @@ void AudioEditWindowController::regionToggleIncludeInExport(QAction&)
 
 void AudioEditWindowController::regionProperties(QAction&)
 {
-    startProperties("regionProperties", mSelectedRegion, &CAudioEditSession::startSetRegionProperties, false);
+    startProperties(mSelectedRegion, &CAudioEditSession::startSetRegionProperties, false);
 }
 
 void AudioEditWindowController::regionRemove(QAction&)
@@ -300,22 +298,22 @@ void AudioEditWindowController::regionRemove(QAction&)
 
 void AudioEditWindowController::editFade(QAction& sender)
 {
-    startProperties("editFade", sItemOf<CFade>(sender), &CAudioEditSession::startSetFadeProperties, true);
+    startProperties(sItemOf<CFade>(sender), &CAudioEditSession::startSetFadeProperties, true);
 }
 
 void AudioEditWindowController::editLoop(QAction& sender)
 {
-    startProperties("editLoop", sItemOf<CLoop>(sender), &CAudioEditSession::startSetLoopProperties, false);
+    startProperties(sItemOf<CLoop>(sender), &CAudioEditSession::startSetLoopProperties, false);
 }
 
 void AudioEditWindowController::editMarker(QAction& sender)
 {
-    startProperties("editMarker", sItemOf<CMarker>(sender), &CAudioEditSession::startSetMarkerProperties, false);
+    startProperties(sItemOf<CMarker>(sender), &CAudioEditSession::startSetMarkerProperties, false);
 }
 
 void AudioEditWindowController::editRegion(QAction& sender)
 {
-    startProperties("editRegion", sItemOf<CRegion>(sender), &CAudioEditSession::startSetRegionProperties, false);
+    startProperties(sItemOf<CRegion>(sender), &CAudioEditSession::startSetRegionProperties, false);
 }
 
 void AudioEditWindowController::selectionMakeFadeAction(QAction& sender)
@@ -358,25 +356,13 @@ void AudioEditWindowController::selectionSetToRegionAction(QAction& sender)
         selectionSetToRegion(*region);
 }
 
-std::vector<CMarker*> AudioEditWindowController::sMarkersInTimeOrder(const CMediaFileMetadata& metadata)
-{
-    const TPtrArray<CMarker*>& list = metadata.getMarkers();
-    std::vector<CMarker*> markers;
-    markers.reserve(list.getCount());
-    for (CMarker* marker : list)
-        markers.push_back(marker);
-    std::stable_sort(markers.begin(), markers.end(),
-                     [](const CMarker* first, const CMarker* second) { return first->mTime < second->mTime; });
-    return markers;
-}
-
 void AudioEditWindowController::selectionSetBetweenMarkersAction(QAction& sender)
 {
     CMarker* first = sItemOf<CMarker>(sender);
     CMediaFileMetadata* metadata = getAudioEditSession().getMediaFileMetadata();
     if ((first == nullptr) || (metadata == nullptr))
         return;
-    std::vector<CMarker*> markers = sMarkersInTimeOrder(*metadata);
+    std::vector<CMarker*> markers = metadata->getMarkersInTimeOrder();
     auto found = std::find(markers.begin(), markers.end(), first);
     // The submenu lists only markers of the document that have one after them.
     AssertFailIf((found == markers.end()) || (found + 1 == markers.end()));

@@ -457,7 +457,7 @@ void AudioEditWindowController::addBetweenMarkersItems(QMenu& menu, const CMedia
                                              target, QStringLiteral("selectionSetBetweenMarkersSpecifiedAction"),
                                              QKeySequence());
     menu.addSeparator();
-    std::vector<CMarker*> markers = sMarkersInTimeOrder(metadata);
+    std::vector<CMarker*> markers = metadata.getMarkersInTimeOrder();
     CString pairFormat = localizedString("selectionSetBetweenMarkersFormat");
     for (size_t index = 1; index < markers.size(); index++) {
         CString title = LocalizedFormat::format(pairFormat, {markers[index - 1]->getDescription(format),

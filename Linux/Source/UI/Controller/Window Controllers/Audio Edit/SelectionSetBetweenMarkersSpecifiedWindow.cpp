@@ -28,18 +28,6 @@ QString sLocalized(const char* key)
     return SettingsControls::toQString(StringsTable::getLocalizedString(CString(kTable), CString(key)));
 }
 
-// In time order; on a list in time order this is the list's own order, and no pair spans backwards.
-std::vector<const CMarker*> sMarkersInTimeOrder(const CMediaFileMetadata& metadata)
-{
-    std::vector<const CMarker*> markers;
-    markers.reserve(metadata.getMarkers().getCount());
-    for (CMarker* marker : metadata.getMarkers())
-        markers.push_back(marker);
-    std::stable_sort(markers.begin(), markers.end(),
-                     [](const CMarker* marker1, const CMarker* marker2) { return marker1->mTime < marker2->mTime; });
-    return markers;
-}
-
 } // namespace
 
 SelectionSetBetweenMarkersSpecifiedWindow::SelectionSetBetweenMarkersSpecifiedWindow(QWidget* parent) :
@@ -71,7 +59,9 @@ SelectionSetBetweenMarkersSpecifiedWindow::SelectionSetBetweenMarkersSpecifiedWi
 void SelectionSetBetweenMarkersSpecifiedWindow::setupWithMediaFileMetadata(const CMediaFileMetadata& metadata,
                                                                            const CAudioDisplaySettings& settings)
 {
-    mMarkers = sMarkersInTimeOrder(metadata);
+    // In time order: on a list in time order this is the list's own order, and no pair spans backwards.
+    std::vector<CMarker*> markers = metadata.getMarkersInTimeOrder();
+    mMarkers.assign(markers.begin(), markers.end());
     UInt32 timeFormat = AudioEditActionPropertiesWindow::sTimeFormat(settings);
     std::vector<const CMarker*> starts, ends;
     if (!mMarkers.empty()) {
