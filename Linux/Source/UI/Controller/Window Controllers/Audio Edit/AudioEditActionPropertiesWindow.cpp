@@ -36,18 +36,6 @@ std::vector<const CMarker*> sMarkers(const CMediaFileMetadata& metadata)
 
 // MARK: AudioEditActionPropertiesWindow
 
-UInt32 AudioEditActionPropertiesWindow::sAnswerForReturnCode(int returnCode)
-{
-    switch (returnCode) {
-        case kOKReturnCode:
-            return 0;
-        case kCancelReturnCode:
-            return 1;
-        default:
-            return 2;
-    }
-}
-
 UInt32 AudioEditActionPropertiesWindow::sTimeFormat(const CAudioDisplaySettings& settings)
 {
     return CAudioDisplaySettings::getTimeInfoFlagsForHUnits((UInt32) settings.mHUnits, 0);
@@ -99,17 +87,17 @@ AudioEditActionPropertiesWindow::AudioEditActionPropertiesWindow(const char* tab
 void AudioEditActionPropertiesWindow::ok()
 {
     writeValues();
-    done(kOKReturnCode);
+    done(AudioEditActionUIWindowController::kOKReturnCode);
 }
 
 void AudioEditActionPropertiesWindow::cancel()
 {
-    done(kCancelReturnCode);
+    done(AudioEditActionUIWindowController::kCancelReturnCode);
 }
 
 void AudioEditActionPropertiesWindow::remove()
 {
-    done(kRemoveReturnCode);
+    done(AudioEditActionUIWindowController::kRemoveReturnCode);
 }
 
 QString AudioEditActionPropertiesWindow::getLocalizedString(const char* key) const

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "AudioEditActionPropertiesRange.h"
+#include "AudioEditActionUIWindowController.h"
 #include "QFWindow.h"
 
 #include <memory>
@@ -27,12 +28,6 @@ template <typename T> class TPtrArray;
 
 class AudioEditActionPropertiesWindow : public QFWindow {
 public:
-    static constexpr int kOKReturnCode = 1;
-    static constexpr int kCancelReturnCode = 0;
-    static constexpr int kRemoveReturnCode = 100;
-
-    // The completion's answer for the way a sheet ended: 0 OK, 2 Remove, 1 anything else.
-    static UInt32 sAnswerForReturnCode(int returnCode);
     // The horizontal format of the display settings, in which every time text of these sheets is written and read.
     static UInt32 sTimeFormat(const CAudioDisplaySettings& settings);
     // One enabled item per marker, in the given order, titled "name (time)", the marker as its represented object

@@ -2,12 +2,13 @@
 
 #include "AudioEditActionFileFormatWindow.h"
 #include "AudioEditActionProgressWindow.h"
-#include "AudioEditActionPropertiesWindow.h"
 #include "CAudioEditActionUI.h"
+#include "QFWindow.h"
 #include "SettingsControlGroups.h"
 #include "WindowSheets.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 
 AudioEditActionUIWindowController& AudioEditActionUIWindowController::setupWithAudioEditActionUIInfo(
@@ -51,6 +52,36 @@ void AudioEditActionUIWindowController::whenWindowHasNoSheet(QWidget& window, QO
                      static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
+UInt32 AudioEditActionUIWindowController::sAnswerForReturnCode(int returnCode)
+{
+    switch (returnCode) {
+        case kOKReturnCode:
+            return 0;
+        case kCancelReturnCode:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+void AudioEditActionUIWindowController::showTableAlert(AudioEditActionUIWindowController& host, const CString& table,
+                                                       const CString& key,
+                                                       const NSAlertAdditions::Replacements& replacements,
+                                                       NSAlertAdditions::CompletionProc completion)
+{
+    QWidget* window = host.getWindow();
+    if (window == nullptr)
+        return;
+    QPointer<QWidget> guardedWindow(window);
+    whenWindowHasNoSheet(*window, host, [=] {
+        if (guardedWindow == nullptr)
+            return;
+        NSAlertAdditions::showWindowModalAlertStyleWithStringsTable(SAlertRequest::kStyleInformational, table,
+                std::string(), key + CString("MessageText"), key + CString("InfoText"), key + CString("ButtonTitles"),
+                TOptional<CString>(), replacements, guardedWindow, completion ? completion : [](int, bool) {});
+    });
+}
+
 AudioEditActionUIWindowController::AudioEditActionUIWindowController(SAudioEditActionUIInfo& info, QWidget& window) :
         mAudioEditActionUIInfo(info), mWindow(&window), mFileFormatWindow(new AudioEditActionFileFormatWindow(&window)),
         mProgressWindow(new AudioEditActionProgressWindow(&window))
@@ -64,7 +95,7 @@ AudioEditActionUIWindowController::AudioEditActionUIWindowController(SAudioEditA
 
 AudioEditActionUIWindowController::~AudioEditActionUIWindowController()
 {
-    dropPropertiesSheet();
+    dropRequestSheet();
     // Their ends must not reach a host half gone.
     for (QDialog* sheet : {static_cast<QDialog*>(mFileFormatWindow), static_cast<QDialog*>(mProgressWindow)})
         if (sheet != nullptr) {
@@ -83,9 +114,9 @@ AudioEditActionProgressWindow* AudioEditActionUIWindowController::getAudioEditAc
     return mProgressWindow;
 }
 
-AudioEditActionPropertiesWindow* AudioEditActionUIWindowController::getAudioEditActionPropertiesWindow() const
+QFWindow* AudioEditActionUIWindowController::getRequestSheetWindow() const
 {
-    return mPropertiesWindow;
+    return mRequestSheetWindow;
 }
 
 void AudioEditActionUIWindowController::sheetOK()
@@ -155,39 +186,39 @@ void AudioEditActionUIWindowController::progressSheetEnded(int returnCode)
 }
 
 
-void AudioEditActionUIWindowController::showPropertiesSheet(AudioEditActionPropertiesWindow* sheet,
-                                                            FAudioEditActionCompletionProc completion, void* userData)
+void AudioEditActionUIWindowController::showRequestSheet(QFWindow* sheet, FAudioEditActionCompletionProc completion,
+                                                         void* userData)
 {
     mAudioEditActionUIInfo.mCompletionProc = completion;
     mAudioEditActionUIInfo.mCompletionProcUserData = userData;
-    dropPropertiesSheet();
+    dropRequestSheet();
     if (mWindow == nullptr) {
         delete sheet;
         return;
     }
-    mPropertiesWindow = sheet;
+    mRequestSheetWindow = sheet;
     mAudioEditActionUIInfo.mCurrentAudioEditActionSheetWindowController = sheet;
-    connect(sheet, &QDialog::finished, this, [this](int code) { propertiesSheetEnded(code); });
+    connect(sheet, &QDialog::finished, this, [this](int code) { requestSheetEnded(code); });
     // The sheet as context: a sheet dropped before its turn never comes up.
     whenWindowHasNoSheet(*mWindow, *sheet, [this, sheet] { WindowSheets::beginOwnedSheet(mWindow, sheet); });
 }
 
-void AudioEditActionUIWindowController::propertiesSheetEnded(int returnCode)
+void AudioEditActionUIWindowController::requestSheetEnded(int returnCode)
 {
     // Dropped first: the completion may ask for the next sheet at once.
-    dropPropertiesSheet();
+    dropRequestSheet();
     SAudioEditActionUIInfo& info = mAudioEditActionUIInfo;
     if (info.mCompletionProc != nullptr)
         info.mCompletionProc(info.mCompletionProcUserData,
-                             AudioEditActionPropertiesWindow::sAnswerForReturnCode(returnCode));
+                             sAnswerForReturnCode(returnCode));
 }
 
-void AudioEditActionUIWindowController::dropPropertiesSheet()
+void AudioEditActionUIWindowController::dropRequestSheet()
 {
-    if (mPropertiesWindow != nullptr) {
-        mPropertiesWindow->disconnect(this);
-        mPropertiesWindow->deleteLater();
+    if (mRequestSheetWindow != nullptr) {
+        mRequestSheetWindow->disconnect(this);
+        mRequestSheetWindow->deleteLater();
     }
-    mPropertiesWindow = nullptr;
+    mRequestSheetWindow = nullptr;
     mAudioEditActionUIInfo.mCurrentAudioEditActionSheetWindowController = nullptr;
 }

@@ -5,13 +5,15 @@
 // OK ends the window's attached sheet with 1, Cancel and Stop with 0. The format sheet answers the info's pending
 // completion once, cancelled unless it ended with 1; a format request while another sheet is up waits for it to go.
 // The progress sheet comes up and is refreshed at each request (the action times them), never over another sheet;
-// Stop calls the info's cancel procedure once, hiding calls nothing. A properties sheet is built for its request,
-// kept as the info's current sheet while it is up, comes up once the sheets before it have gone, and is dropped
-// as it ends, just before its completion answers 0 (OK), 1 (Cancel) or 2 (Remove). Main thread only.
+// Stop calls the info's cancel procedure once, hiding calls nothing. A request sheet (properties, settings) is
+// built for its request, kept as the info's current sheet while it is up, comes up once the sheets before it have
+// gone, and is dropped as it ends, just before its completion answers 0 (OK), 1 (Cancel) or 2 (Remove). Main
+// thread only.
 
 #pragma once
 
 #include "CAudioEditActionUI.h"
+#include "NSAlertAdditions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,9 +21,9 @@
 #include <functional>
 
 class AudioEditActionFileFormatWindow;
-class AudioEditActionPropertiesWindow;
 class AudioEditActionProgressWindow;
 class QDialog;
+class QFWindow;
 class QWidget;
 struct SAudioEditActionFileFormatUIInfo;
 struct SAudioEditActionProgressUIInfo;
@@ -31,6 +33,11 @@ class AudioEditActionUIWindowController : public QObject {
 public:
     static constexpr int kOKReturnCode = 1;
     static constexpr int kCancelReturnCode = 0;
+    // Ends the request sheets that can remove their object.
+    static constexpr int kRemoveReturnCode = 100;
+
+    // The completion's answer for the way a request sheet ended: 0 OK, 2 Remove, 1 anything else.
+    static UInt32 sAnswerForReturnCode(int returnCode);
 
     // The info's host, made on the window when it has none yet.
     static AudioEditActionUIWindowController& setupWithAudioEditActionUIInfo(SAudioEditActionUIInfo& info,
@@ -42,6 +49,11 @@ public:
     // Runs show now when the window has no sheet, else once the sheets before it have gone; never after the
     // context or the window went.
     static void whenWindowHasNoSheet(QWidget& window, QObject& context, std::function<void()> show);
+    // Informational, window-modal, its texts from the table by the key prefix; shown once the window's sheet
+    // before it (the progress sheet the action is about to end) has gone.
+    static void showTableAlert(AudioEditActionUIWindowController& host, const CString& table, const CString& key,
+                               const NSAlertAdditions::Replacements& replacements,
+                               NSAlertAdditions::CompletionProc completion);
 
     AudioEditActionUIWindowController(SAudioEditActionUIInfo& info, QWidget& window);
     ~AudioEditActionUIWindowController() override;
@@ -52,8 +64,8 @@ public:
     // Null once the window, and so they, went.
     AudioEditActionFileFormatWindow* getAudioEditActionFileFormatWindow() const;
     AudioEditActionProgressWindow* getAudioEditActionProgressWindow() const;
-    // The properties sheet of the pending request; null when none.
-    AudioEditActionPropertiesWindow* getAudioEditActionPropertiesWindow() const;
+    // The sheet of the pending request; null when none.
+    QFWindow* getRequestSheetWindow() const;
 
     // End the window's attached sheet, whichever it is; nothing without one.
     void sheetOK();
@@ -64,21 +76,20 @@ public:
     void showProgressSheet(const SAudioEditActionProgressUIInfo& progress);
     void hideProgressSheet();
     // Takes the sheet, set up for its request, in place of one still pending (which then answers nothing).
-    void showPropertiesSheet(AudioEditActionPropertiesWindow* sheet, FAudioEditActionCompletionProc completion,
-                             void* userData);
+    void showRequestSheet(QFWindow* sheet, FAudioEditActionCompletionProc completion, void* userData);
 
 private:
     void endAttachedSheet(int returnCode);
     void fileFormatSheetEnded(int returnCode);
     void progressSheetEnded(int returnCode);
-    void propertiesSheetEnded(int returnCode);
-    void dropPropertiesSheet();
+    void requestSheetEnded(int returnCode);
+    void dropRequestSheet();
 
     SAudioEditActionUIInfo& mAudioEditActionUIInfo;
     QPointer<QWidget> mWindow;
     // Children of the window while attached: they go with it or with the host, whichever goes first.
     QPointer<AudioEditActionFileFormatWindow> mFileFormatWindow;
     QPointer<AudioEditActionProgressWindow> mProgressWindow;
-    QPointer<AudioEditActionPropertiesWindow> mPropertiesWindow;
+    QPointer<QFWindow> mRequestSheetWindow;
     bool mIsFileFormatRequestPending = false;
 };

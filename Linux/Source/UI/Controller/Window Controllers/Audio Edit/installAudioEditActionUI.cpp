@@ -91,7 +91,7 @@ bool sShowPropertiesSheet(AudioEditActionUIWindowController& host, const CString
         return false;
     auto* sheet = new TWindow(host.getWindow());
     sheet->setupWithAudioEditActionUIInfo(&host.getAudioEditActionUIInfo(), **record);
-    host.showPropertiesSheet(sheet, (*record)->mCompletionProc, (*record)->mUserData);
+    host.showRequestSheet(sheet, (*record)->mCompletionProc, (*record)->mUserData);
     return true;
 }
 
@@ -128,7 +128,7 @@ public:
             CAudioEditActionUI::logAlert(table, key, names);
             return;
         }
-        showTableAlert(*host, table, key, {{kFileNamePlaceholder, names}}, nullptr);
+        AudioEditActionUIWindowController::showTableAlert(*host, table, key, {{kFileNamePlaceholder, names}}, nullptr);
     }
 
     void showAlertWithValues(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
@@ -142,7 +142,7 @@ public:
         NSAlertAdditions::Replacements replacements;
         for (const auto& [placeholder, value] : values)
             replacements.push_back({placeholder, sKilohertzText(value)});
-        showTableAlert(*host, table, key, replacements, nullptr);
+        AudioEditActionUIWindowController::showTableAlert(*host, table, key, replacements, nullptr);
     }
 
     void showSheet(SAudioEditActionUIInfo* info, const CString& unit, FAudioEditActionCompletionProc completion,
@@ -222,26 +222,6 @@ public:
     }
 
 private:
-    // Informational, window-modal, its texts from the table by the key prefix; shown once the window's sheet
-    // before it (the progress sheet the action is about to end) has gone.
-    static void showTableAlert(AudioEditActionUIWindowController& host, const CString& table, const CString& key,
-                               const NSAlertAdditions::Replacements& replacements,
-                               NSAlertAdditions::CompletionProc completion)
-    {
-        QWidget* window = host.getWindow();
-        if (window == nullptr)
-            return;
-        QPointer<QWidget> guardedWindow(window);
-        AudioEditActionUIWindowController::whenWindowHasNoSheet(*window, host, [=] {
-            if (guardedWindow == nullptr)
-                return;
-            NSAlertAdditions::showWindowModalAlertStyleWithStringsTable(SAlertRequest::kStyleInformational, table,
-                    std::string(), key + CString("MessageText"), key + CString("InfoText"),
-                    key + CString("ButtonTitles"), TOptional<CString>(), replacements, guardedWindow,
-                    completion ? completion : [](int, bool) {});
-        });
-    }
-
     static void showPasteLengthPrompt(AudioEditActionUIWindowController& host, const SPromptAnswers& prompt,
                                       FAudioEditActionCompletionProc completion, void* userData)
     {
@@ -250,7 +230,7 @@ private:
         info.mCompletionProcUserData = userData;
         // The info lives as long as its window's host.
         QPointer<AudioEditActionUIWindowController> guardedHost(&host);
-        showTableAlert(host, kPasteTable, CString(prompt.mKey), {}, [guardedHost, prompt](int response, bool) {
+        AudioEditActionUIWindowController::showTableAlert(host, kPasteTable, CString(prompt.mKey), {}, [guardedHost, prompt](int response, bool) {
             int button = response - NSAlertAdditions::kFirstButtonResponse;
             if ((guardedHost == nullptr) || (button < 0) || (button > 2))
                 return;

@@ -112,7 +112,7 @@ protected:
     {
         auto* sheet = new TWindow(mWindow.get());
         sheet->setupWithAudioEditActionUIInfo(&mInfo, request);
-        mHost->showPropertiesSheet(sheet, request.mCompletionProc, request.mUserData);
+        mHost->showRequestSheet(sheet, request.mCompletionProc, request.mUserData);
         QTest::qWait(0);
         return *sheet;
     }
@@ -274,7 +274,7 @@ TEST_F(AudioEditActionPropertiesWindowsTests, OnlyOKWritesAndEachWayAnswersItsCo
         end([&] { test.mEnd(window); });
         EXPECT_EQ(mHeard.mAnswers, std::vector<UInt32>{test.mAnswer});
         EXPECT_EQ(sheet(), nullptr);
-        EXPECT_EQ(mHost->getAudioEditActionPropertiesWindow(), nullptr);
+        EXPECT_EQ(mHost->getRequestSheetWindow(), nullptr);
         EXPECT_EQ(mInfo.mCurrentAudioEditActionSheetWindowController, nullptr);
         EXPECT_EQ(loop->mName == CString("renamed"), test.mWritten);
         EXPECT_EQ(loop->mStartTime.getSampleCount(), test.mWritten ? 150U : 100U);
@@ -342,7 +342,9 @@ TEST_F(AudioEditActionPropertiesWindowsTests, EachFurtherChannelAddsATitledCheck
     fade.mChannelCount = 4;
     fade.mType = CFade::kTypeLinearOut;
     int oneChannelHeight = showFade(fade, 1).height();
-    end([&] { mHost->getAudioEditActionPropertiesWindow()->getCancelButton()->click(); });
+    end([&] {
+        static_cast<AudioEditActionPropertiesWindow*>(mHost->getRequestSheetWindow())->getCancelButton()->click();
+    });
     AudioEditActionFadePropertiesWindow& window = showFade(fade, 4);
     EXPECT_EQ(window.height() - oneChannelHeight, 3 * AudioEditActionFadePropertiesWindow::kChannelCheckBoxHeight);
     const std::vector<QCheckBox*>& boxes = window.getChannelCheckBoxesArray();
