@@ -150,7 +150,7 @@ void AudioEditWindowController::buildContextualMenus(QFWindow& window)
     });
 }
 
-// The six shapes, the fade's own checked.
+// The six shapes, the fade's own checked; titled with their direction, as both directions share shape names.
 void AudioEditWindowController::fillFadeTypeMenu()
 {
     mFadeTypeMenu->clear();
@@ -158,7 +158,7 @@ void AudioEditWindowController::fillFadeTypeMenu()
     for (UInt32 index = 0; index < CMediaFileMetadata::sGetFadeInfoCount(); index++) {
         UInt32 type = 0;
         CString name;
-        CMediaFileMetadata::getFadeInfoAtIndex(index, nullptr, &type, &name, nullptr);
+        CMediaFileMetadata::getFadeInfoAtIndex(index, nullptr, &type, nullptr, &name);
         QAction* item = NSMenuAdditions::addEnabledItemWithTitle(*mFadeTypeMenu, sQString(name), target,
                                                                  QStringLiteral("fadeChangeType"), QKeySequence(),
                                                                  QVariant((uint) type));

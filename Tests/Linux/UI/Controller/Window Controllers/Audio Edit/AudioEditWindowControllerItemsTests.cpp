@@ -8,10 +8,13 @@
 #include "CQFGainAudioPlugin.h"
 #include "CAudioPluginRegistry.h"
 #include "MenuAdditions.h"
+#include "PlaybackControlsUIHelper.h"
 #include "PopUpButton.h"
+#include "SEnvironmentScope.h"
 #include "WindowSheets.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -207,28 +210,42 @@ TEST_F(AudioEditWindowControllerItemsTests, ACommandAfterTheMenuClosedActsOnNoth
     EXPECT_EQ(session().getUndoName(), nullptr);
 }
 
-// The edit commands open their item's properties sheet through the session; Cancel leaves the item as it was
-// and adds no undo step.
+// The edit commands open their item's properties sheet through the session, started while playing: only the
+// fade's stops playback. Cancel leaves the item as it was and adds no undo step.
 TEST_F(AudioEditWindowControllerItemsTests, EditCommandsOpenTheirPropertiesSheets)
 {
-    const std::pair<const char*, const char*> rows[] = {{"editFade", "AudioEditActionFadePropertiesUI"},
-                                                        {"editLoop", "AudioEditActionLoopPropertiesUI"},
-                                                        {"editMarker", "AudioEditActionMarkerPropertiesUI"},
-                                                        {"editRegion", "AudioEditActionRegionPropertiesUI"}};
+    struct SRow {
+        const char* mAction;
+        const char* mSheet;
+        bool mStopsPlayback;
+    };
+    const SRow rows[] = {{"editFade", "AudioEditActionFadePropertiesUI", true},
+                         {"editLoop", "AudioEditActionLoopPropertiesUI", false},
+                         {"editMarker", "AudioEditActionMarkerPropertiesUI", false},
+                         {"editRegion", "AudioEditActionRegionPropertiesUI", false}};
+    SEnvironmentScope output{{{"SONARIUM_AUDIO_OUTPUT", "null"}}};
     for (size_t index = 0; index < std::size(rows); index++) {
-        SCOPED_TRACE(rows[index].first);
+        SCOPED_TRACE(rows[index].mAction);
         openWithFrames(kTenSeconds);
         void* objects[] = {addFade(1, 1), addLoop("l", 1, 1), addMarker("m", 1), addRegion("r", 1, 1)};
-        EXPECT_TRUE(C::isCommandAvailable(QString::fromLatin1(rows[index].first)));
-        std::unique_ptr<QAction> chosen = submenuItem(rows[index].first, objects[index]);
+        EXPECT_TRUE(C::isCommandAvailable(QString::fromLatin1(rows[index].mAction)));
+        std::unique_ptr<QAction> chosen = submenuItem(rows[index].mAction, objects[index]);
         EXPECT_TRUE(mController->validateMenuItem(*chosen));
+        PlaybackControlsUIHelper& playback = *mController->getPlaybackControlsUIHelper();
+        mController->resetPlayback();
+        playback.play();
+        ASSERT_TRUE(playback.isActive());
         mUI.script({1});
         EXPECT_TRUE(mController->performItemAction(*chosen));
         EXPECT_TRUE(session().hasRunningAction());
+        EXPECT_EQ(playback.isActive(), !rows[index].mStopsPlayback);
         settle();
         ASSERT_FALSE(mUI.of("ask").empty());
-        EXPECT_EQ(mUI.of("ask").back().mKey, rows[index].second);
+        EXPECT_EQ(mUI.of("ask").back().mKey, rows[index].mSheet);
         EXPECT_EQ(session().getUndoName(), nullptr);
+        // The transport that played goes with its timers before the main loop does.
+        mController.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
@@ -412,3 +429,33 @@ TEST_F(AudioEditWindowControllerItemsTests, MarkupPastTheEndIsListedAndSelectedW
 }
 
 } // namespace
+
+// Markup a damaged document may hold goes through the menus and comes back from an unchanged save as it was stored.
+TEST_F(AudioEditWindowControllerItemsTests, DamagedMarkupSurvivesMenusAndAnUnchangedSave)
+{
+    openWithFrames(kTenSeconds);
+    const char* const names[] = {"line\nbreak", "%@ %1 %s", "\xff\xfe bytes"};
+    addMarker(names[0], 20);
+    addMarker(names[1], 3);
+    addRegion(names[2], 12, 0);
+    addRegion(names[0], 9, 5);
+    addLoop(names[1], 11, 2);
+    for (int tag : {C::kEditMarkerMenuTag, C::kEditRegionMenuTag, C::kEditLoopMenuTag, C::kSelectBetweenMarkersMenuTag})
+        EXPECT_FALSE(filled(tag)->actions().isEmpty()) << tag;
+    auto describe = [this] {
+        std::vector<std::string> items;
+        for (const CMarker* marker : metadata().getMarkers())
+            items.push_back(sText(marker->mName) + "@" + std::to_string(marker->mTime.getSampleCount()));
+        for (const CRegion* region : metadata().getRegions())
+            items.push_back(sText(region->mName) + "@" + std::to_string(region->mStartTime.getSampleCount()) + "+" +
+                            std::to_string(region->mDuration.getSampleCount()));
+        for (const CLoop* loop : metadata().getLoops())
+            items.push_back(sText(loop->mName) + "@" + std::to_string(loop->mStartTime.getSampleCount()) + "+" +
+                            std::to_string(loop->mDuration.getSampleCount()));
+        return items;
+    };
+    std::vector<std::string> stored = describe();
+    saveFresh();
+    ASSERT_NE(openFile(path("items.snef"), true), nullptr);
+    EXPECT_EQ(describe(), stored);
+}

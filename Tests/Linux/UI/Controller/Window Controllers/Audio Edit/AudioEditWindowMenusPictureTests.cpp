@@ -1,7 +1,8 @@
 // The editor's own menus open over its window, each enabled as it would be for a selection in one of two channels
-// with nothing to undo: the pictures show the disabled items beside the enabled ones.
+// with nothing to undo: the pictures show the disabled items beside the enabled ones. The fade's contextual menu
+// opens over a fade with its type submenu beside it, the fade's type checked.
 
-#include "SAudioEditWindowFixture.h"
+#include "SAudioEditItemsFixture.h"
 
 #include "SPictureTest.h"
 
@@ -13,7 +14,7 @@ using namespace AudioEditWindowFixture;
 
 namespace {
 
-class AudioEditWindowMenusPictureTests : public SAudioEditWindowTest {};
+class AudioEditWindowMenusPictureTests : public SAudioEditItemsTest {};
 
 TEST_F(AudioEditWindowMenusPictureTests, TheEditorMenusOpen)
 {
@@ -43,6 +44,36 @@ TEST_F(AudioEditWindowMenusPictureTests, TheEditorMenusOpen)
         menu->hide();
         QTest::qWait(0);
     }
+}
+
+TEST_F(AudioEditWindowMenusPictureTests, TheFadeMenuOpensWithItsTypes)
+{
+    SPictureTest picture("editor menus");
+    ASSERT_NE(openWithFrames(kTenSeconds), nullptr);
+    CFade* fade = addFade(2, 1, CFade::kTypeLinearOut);
+    QFWindow& window = mController->getWindow();
+    window.resize(1000, 640);
+    mController->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QPoint at = window.mapToGlobal(QPoint(200, 200));
+    mController->audioWaveformViewShowFadeContextualMenu(*mController->getAudioWaveformView(), *fade, at);
+    QMenu* menu = mController->getFadeContextualMenu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QMenu* types = mController->getFadeTypeMenu();
+    ASSERT_NE(types->menuAction(), nullptr);
+    EXPECT_TRUE(menu->actions().contains(types->menuAction()));
+    types->popup(at + QPoint(menu->width(), 0));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(types));
+    int checked = 0;
+    for (const QAction* type : types->actions())
+        checked += type->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1);
+    picture.render(*menu, "fade contextual menu");
+    picture.render(*types, "fade type submenu");
+    types->hide();
+    menu->hide();
+    QTest::qWait(0);
 }
 
 } // namespace
