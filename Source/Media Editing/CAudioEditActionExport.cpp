@@ -87,12 +87,15 @@ bool sCheckSourceFiles(SAudioEditActionContext* context, const CFileWriterFileIn
     return count == 0;
 }
 
+using FReplacePrompt = void (*)(SAudioEditActionUIInfo* info, const SAudioEditActionExportUIInfo& request);
+
 // The prompt for outputs that exist: locked or not, one or several.
-CString sReplacePromptKey(UInt32 count, bool anyLocked)
+FReplacePrompt sReplacePrompt(UInt32 count, bool anyLocked)
 {
+    using UI = CAudioEditActionExportUI;
     if (anyLocked)
-        return CString((count == 1) ? "fileIsLocked" : "filesAreLocked");
-    return CString((count == 1) ? "fileAlreadyExists" : "filesAlreadyExist");
+        return (count == 1) ? UI::showFileIsLockedAlert : UI::showFilesAreLockedAlert;
+    return (count == 1) ? UI::showFileAlreadyExistsAlert : UI::showFilesAlreadyExistAlert;
 }
 
 // The answer to the prompt: 2 replaces (the action's check that the outputs can be replaced next), any other ends
@@ -115,9 +118,8 @@ void sAskToReplace(SAudioEditActionContext* context, TInternals& internals, UInt
         internals.mAction->setStepProc(nextStep, nextText, &internals);
         return;
     }
-    CAudioEditActionExportUI::showReplacePrompt(
-            context->mUIInfo, sReplacePromptKey(count, anyLocked),
-            {sReplaceAnswered<TInternals>, nullptr, &internals.mExistingNames, &internals});
+    sReplacePrompt(count, anyLocked)(context->mUIInfo,
+                                     {sReplaceAnswered<TInternals>, nullptr, &internals.mExistingNames, &internals});
     status = CAudioEditAction::kStatusWaiting;
 }
 

@@ -138,6 +138,28 @@ void sRequest(SAudioEditActionUIInfo* info, FAudioEditActionCompletionProc compl
     CAudioEditActionUI::answerCancelledOnNextPass(completion, userData);
 }
 
+// A chooser's request: the info also keeps what it fills.
+void sChooserRequest(SAudioEditActionUIInfo* info, CFileX* file, CFolderX* folder,
+                     FAudioEditActionCompletionProc completion, void* userData,
+                     const std::function<void(CAudioEditActionUIInterface&)>& show)
+{
+    if (info != nullptr) {
+        info->mOutputFile = file;
+        info->mOutputFolder = folder;
+    }
+    sRequest(info, completion, userData, show);
+}
+
+// Every request record carries its completion procedure and user data; the window gets the record itself.
+template <typename TRequest>
+void sShowRequestSheet(SAudioEditActionUIInfo* info, const CString& unit, const TRequest& request)
+{
+    sRequest(info, request.mCompletionProc, request.mUserData, [&](CAudioEditActionUIInterface& interface) {
+        interface.showRequestSheet(info, unit, SAudioEditActionSheetRequest(&request), request.mCompletionProc,
+                                   request.mUserData);
+    });
+}
+
 } // namespace
 
 void CAudioEditActionUI::showSheet(SAudioEditActionUIInfo* info, const CString& unit,
@@ -159,11 +181,7 @@ void CAudioEditActionUI::showFileFormatSheet(SAudioEditActionUIInfo* info,
 void CAudioEditActionUI::showChooser(SAudioEditActionUIInfo* info, const CString& unit, CFileX* file,
                                      CFolderX* folder, FAudioEditActionCompletionProc completion, void* userData)
 {
-    if (info != nullptr) {
-        info->mOutputFile = file;
-        info->mOutputFolder = folder;
-    }
-    sRequest(info, completion, userData, [&](CAudioEditActionUIInterface& interface) {
+    sChooserRequest(info, file, folder, completion, userData, [&](CAudioEditActionUIInterface& interface) {
         interface.showChooser(info, unit, file, folder, completion, userData);
     });
 }
@@ -218,7 +236,12 @@ const CString CAudioEditActionExportUI::sTable("AudioEditActionExportUI");
 
 void CAudioEditActionExportUI::showSavePanel(SAudioEditActionUIInfo* info, const SAudioEditActionExportUIInfo& request)
 {
-    CAudioEditActionUI::showChooser(info, sTable, request.mFile, nullptr, request.mCompletionProc, request.mUserData);
+    const CString& proposedName = (request.mNames != nullptr) ? *request.mNames : CString::mEmpty;
+    sChooserRequest(info, request.mFile, nullptr, request.mCompletionProc, request.mUserData,
+                    [&](CAudioEditActionUIInterface& interface) {
+                        interface.showSavePanel(info, sTable, request.mFile, proposedName, request.mCompletionProc,
+                                                request.mUserData);
+                    });
 }
 
 void CAudioEditActionExportUI::showNoExtensionSetDefinedAlert(SAudioEditActionUIInfo* info, UInt16 channelCount)
@@ -248,12 +271,36 @@ void CAudioEditActionExportUI::showReplacePrompt(SAudioEditActionUIInfo* info, c
     CAudioEditActionUI::showPrompt(info, sTable, key, *request.mNames, request.mCompletionProc, request.mUserData);
 }
 
+void CAudioEditActionExportUI::showFileIsLockedAlert(SAudioEditActionUIInfo* info,
+                                                     const SAudioEditActionExportUIInfo& request)
+{
+    showReplacePrompt(info, CString("fileIsLocked"), request);
+}
+
+void CAudioEditActionExportUI::showFilesAreLockedAlert(SAudioEditActionUIInfo* info,
+                                                       const SAudioEditActionExportUIInfo& request)
+{
+    showReplacePrompt(info, CString("filesAreLocked"), request);
+}
+
+void CAudioEditActionExportUI::showFileAlreadyExistsAlert(SAudioEditActionUIInfo* info,
+                                                          const SAudioEditActionExportUIInfo& request)
+{
+    showReplacePrompt(info, CString("fileAlreadyExists"), request);
+}
+
+void CAudioEditActionExportUI::showFilesAlreadyExistAlert(SAudioEditActionUIInfo* info,
+                                                          const SAudioEditActionExportUIInfo& request)
+{
+    showReplacePrompt(info, CString("filesAlreadyExist"), request);
+}
+
 const CString CAudioEditActionExportRegionsUI::sUnit("AudioEditActionExportRegionsUI");
 
 void CAudioEditActionExportRegionsUI::showRegionsSheet(SAudioEditActionUIInfo* info,
                                                        const SAudioEditActionExportRegionsUIInfo& request)
 {
-    CAudioEditActionUI::showSheet(info, sUnit, request.mCompletionProc, request.mUserData);
+    sShowRequestSheet(info, sUnit, request);
 }
 
 void CAudioEditActionExportRegionsUI::showChooseFolderPanel(SAudioEditActionUIInfo* info,
@@ -264,20 +311,6 @@ void CAudioEditActionExportRegionsUI::showChooseFolderPanel(SAudioEditActionUIIn
 }
 
 // MARK: Markup sheets
-
-namespace {
-
-// Every request record carries its completion procedure and user data; the window gets the record itself.
-template <typename TRequest>
-void sShowRequestSheet(SAudioEditActionUIInfo* info, const char* unit, const TRequest& request)
-{
-    sRequest(info, request.mCompletionProc, request.mUserData, [&](CAudioEditActionUIInterface& interface) {
-        interface.showRequestSheet(info, CString(unit), SAudioEditActionSheetRequest(&request),
-                                   request.mCompletionProc, request.mUserData);
-    });
-}
-
-} // namespace
 
 void CAudioEditActionFadePropertiesUI::showPropertiesSheet(SAudioEditActionUIInfo* info,
                                                            const SAudioEditActionFadePropertiesUIInfo& request)

@@ -31,6 +31,7 @@ struct SAudioEditActionNormalizeSettingsUIInfo;
 struct SAudioEditActionRemoveDCOffsetSettingsUIInfo;
 struct SAudioEditActionInsertSilenceSettingsUIInfo;
 struct SAudioEditActionAutoTrimSettingsUIInfo;
+struct SAudioEditActionExportRegionsUIInfo;
 
 // The record of a settings or properties sheet as the action made it, for the window to show and edit what it
 // points at.
@@ -39,7 +40,7 @@ using SAudioEditActionSheetRequest = std::variant<const SAudioEditActionFadeProp
         const SAudioEditActionRegionPropertiesUIInfo*, const SAudioEditActionAutoRegionSettingsUIInfo*,
         const SAudioEditActionApplyGainSettingsUIInfo*, const SAudioEditActionNormalizeSettingsUIInfo*,
         const SAudioEditActionRemoveDCOffsetSettingsUIInfo*, const SAudioEditActionInsertSilenceSettingsUIInfo*,
-        const SAudioEditActionAutoTrimSettingsUIInfo*>;
+        const SAudioEditActionAutoTrimSettingsUIInfo*, const SAudioEditActionExportRegionsUIInfo*>;
 
 // The answer routine of a request: the request's user data and cancelled (1) or confirmed (0), or for an alert
 // with several answers its answer code (1 for the first button).
@@ -141,6 +142,12 @@ public:
                              FAudioEditActionCompletionProc completion, void* userData)
     {
         showSheet(info, unit, completion, userData);
+    }
+    // A save panel of the unit with the proposed name in its name field; by default the unit's chooser.
+    virtual void showSavePanel(SAudioEditActionUIInfo* info, const CString& unit, CFileX* file,
+                               const CString& proposedName, FAudioEditActionCompletionProc completion, void* userData)
+    {
+        showChooser(info, unit, file, nullptr, completion, userData);
     }
     // An alert with answers (1 for its first button) of a strings table's key prefix, with the names; by default
     // the sheet "table.key".
@@ -346,6 +353,13 @@ public:
     static void showOverwritingSourceFileAlert(SAudioEditActionUIInfo* info, const CString& fileName);
     static void showOverwritingSourceFilesAlert(SAudioEditActionUIInfo* info, const CString& fileNames);
     static void showCantDeleteFileAlert(SAudioEditActionUIInfo* info, const CString& fileName);
+    // The replace prompts, request.mNames the name or the names joined by ", ".
+    static void showFileIsLockedAlert(SAudioEditActionUIInfo* info, const SAudioEditActionExportUIInfo& request);
+    static void showFilesAreLockedAlert(SAudioEditActionUIInfo* info, const SAudioEditActionExportUIInfo& request);
+    static void showFileAlreadyExistsAlert(SAudioEditActionUIInfo* info, const SAudioEditActionExportUIInfo& request);
+    static void showFilesAlreadyExistAlert(SAudioEditActionUIInfo* info, const SAudioEditActionExportUIInfo& request);
+
+private:
     // key: "fileIsLocked", "filesAreLocked", "fileAlreadyExists" or "filesAlreadyExist".
     static void showReplacePrompt(SAudioEditActionUIInfo* info, const CString& key,
                                   const SAudioEditActionExportUIInfo& request);
@@ -356,6 +370,7 @@ class CAudioEditActionExportRegionsUI {
 public:
     static const CString sUnit;
 
+    // A request sheet over the request; 0 confirmed, 1 cancelled (also headless).
     static void showRegionsSheet(SAudioEditActionUIInfo* info, const SAudioEditActionExportRegionsUIInfo& request);
     static void showChooseFolderPanel(SAudioEditActionUIInfo* info, const SAudioEditActionExportRegionsUIInfo& request);
 };

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <sys/stat.h>
 
 namespace {
@@ -358,6 +362,81 @@ TEST_F(EditorJourneys, TwoMarksBecomeANamedRegionThatIsCroppedAndCommitted)
               (std::vector<std::string>{"Specified Markers… (enabled)", "unnamed (96000) – unnamed 2 (240000) (enabled)"}));
     EXPECT_EQ(logged("read selectionStartTextField = "), (std::vector<std::string>{"96000"}));
     EXPECT_EQ(logged("read selectionDurationTextField = "), (std::vector<std::string>{"144000"}));
+}
+
+// The largest difference between two streams of 32-bit float samples of the same length; infinity when their
+// lengths differ.
+double sLargestDifference(const std::string& first, const std::string& second)
+{
+    if ((first.size() != second.size()) || (first.size() % sizeof(float) != 0))
+        return std::numeric_limits<double>::infinity();
+    std::vector<float> a(first.size() / sizeof(float)), b(a.size());
+    std::memcpy(a.data(), first.data(), first.size());
+    std::memcpy(b.data(), second.data(), second.size());
+    double largest = 0.0;
+    for (size_t index = 0; index < a.size(); index++)
+        largest = std::max(largest, std::fabs((double) a[index] - (double) b[index]));
+    return largest;
+}
+
+// The take lowered by 6 dB through the gain sheet's decibel field, undone and done again, exported whole as 24-bit
+// FLAC through the save panel and the format sheet, then a second of it marked with the mouse, made a region and
+// exported on its own into a chosen folder: both files hold the lowered samples to within the 24-bit step.
+TEST_F(EditorJourneys, ALoweredTakeIsExportedWholeAndAsItsRegion)
+{
+    std::string take = mHome.mPath + "/x.wav";
+    ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-b", "24", "-c", "2", take, "synth", "10", "pinknoise",
+                           "vol", "0.5"}), 0);
+    std::string exported = mHome.mPath + "/out.flac";
+    std::string regions = mHome.mPath + "/regions";
+    fs::create_directories(regions);
+    // Menu steps wait until their item is enabled, and the editor's items are off while an action runs: Select All
+    // waits for each action's end.
+    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+                    "click skipImport", "shown AudioEditWindow", "wait 48",
+                    "pick AudioEditWindow/horizontalUnitsPopUpButton Samples", "wait 480000",
+                    "menu AudioEditWindow Process/Apply Gain to Entire Content…",
+                    "shown audioEditActionApplyGainWindow", "click audioEditActionApplyGainWindow/dbTextField",
+                    "key Ctrl+A", "type -6", "snap gain", "key Return", "gone audioEditActionApplyGainWindow",
+                    "menu AudioEditWindow Edit/Select All", "key Ctrl+Z", "menu AudioEditWindow Edit/Select All",
+                    "key Shift+Ctrl+Z", "menu AudioEditWindow Edit/Select All", "read AudioEditWindow/Edit",
+                    "menu AudioEditWindow File/Export…", "choose " + exported,
+                    "shown audioEditActionFileFormatWindow",
+                    "pick audioEditActionFileFormatWindow/fileTypePopUpButton FLAC",
+                    "pick audioEditActionFileFormatWindow/bitDepthPopUpButton 24", "snap exporting",
+                    "click audioEditActionFileFormatWindow/okButton", "gone audioEditActionFileFormatWindow",
+                    "menu AudioEditWindow Edit/Select All",
+                    "drag AudioEditWindow/audioWaveformViewChannelUIView0 0.236,0.5 0.331,0.5",
+                    "read AudioEditWindow/selectionStartTextField", "read AudioEditWindow/selectionDurationTextField"};
+    steps = steps + sTypeSelection("96000", "48000") +
+            TSteps{"menu AudioEditWindow Selection/Make Region…", "shown audioEditActionRegionPropertiesWindow",
+                   "click audioEditActionRegionPropertiesWindow/okButton", "gone audioEditActionRegionPropertiesWindow",
+                   "menu AudioEditWindow File/Export Regions…", "shown audioEditActionExportRegionsWindow",
+                   "snap regions", "click audioEditActionExportRegionsWindow/okButton",
+                   "gone audioEditActionExportRegionsWindow", "choose " + regions,
+                   "shown audioEditActionFileFormatWindow",
+                   "pick audioEditActionFileFormatWindow/fileTypePopUpButton WAVE",
+                   "pick audioEditActionFileFormatWindow/bitDepthPopUpButton 24",
+                   "click audioEditActionFileFormatWindow/okButton", "gone audioEditActionFileFormatWindow",
+                   "menu AudioEditWindow Edit/Select All", "close AudioEditWindow", "alert Save the changes",
+                   "answer Don't Save", "gone AudioEditWindow"};
+    ASSERT_EQ(runWith({"--command", "Edit", take}, steps + sQuit()), 0) << mOutput << mLog;
+    // Done again after its undo: the gain is the step the Edit menu offers to undo.
+    std::vector<std::string> editItems = logged("read Edit item = ");
+    EXPECT_NE(std::find(editItems.begin(), editItems.end(), "Undo Apply Gain To Entire Content (enabled)"),
+              editItems.end()) << mLog;
+
+    ASSERT_TRUE(fs::exists(exported)) << mLog;
+    EXPECT_EQ(sRunProgram({"flac", "-t", "--silent", exported}), 0);
+    // Each output holds 24-bit samples: a lowered sample is within one step of the 24-bit scale.
+    const double step = std::ldexp(1.0, -23);
+    std::string lowered = sFloatSamples({take, "-t", "f32", "-", "vol", "-6dB"});
+    EXPECT_LE(sLargestDifference(sFloatSamples({exported, "-t", "f32", "-"}), lowered), step);
+    std::vector<std::string> made = sFilesIn(regions, ".wav");
+    ASSERT_EQ(made.size(), 1U) << mLog;
+    EXPECT_LE(sLargestDifference(sFloatSamples({made[0], "-t", "f32", "-"}),
+                                 sFloatSamples({take, "-t", "f32", "-", "vol", "-6dB", "trim", "96000s", "=144000s"})),
+              step);
 }
 
 } // namespace

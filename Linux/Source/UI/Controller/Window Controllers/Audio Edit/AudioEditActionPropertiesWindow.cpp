@@ -63,7 +63,7 @@ const CMarker* AudioEditActionPropertiesWindow::sGetMarker(const QAction* item)
 
 AudioEditActionPropertiesWindow::AudioEditActionPropertiesWindow(const char* table, const char* windowName,
                                                                  QWidget* parent) :
-        QFWindow(parent), mTable(table), mBody(new QVBoxLayout()), mForm(new QGridLayout())
+        QFWindow(parent), mTable(table), mBody(new QVBoxLayout()), mForm(new QGridLayout()), mButtons(new QHBoxLayout())
 {
     setObjectName(QString::fromLatin1(windowName));
     auto* layout = new QVBoxLayout(this);
@@ -73,12 +73,11 @@ AudioEditActionPropertiesWindow::AudioEditActionPropertiesWindow(const char* tab
     mCancelButton = named(new QPushButton(getLocalizedString("cancelButtonTitle"), this), "cancelButton");
     mOKButton = named(new QPushButton(getLocalizedString("okButtonTitle"), this), "okButton");
     mOKButton->setDefault(true);
-    auto* buttons = new QHBoxLayout();
-    buttons->addWidget(mRemoveButton);
-    buttons->addStretch();
-    buttons->addWidget(mCancelButton);
-    buttons->addWidget(mOKButton);
-    layout->addLayout(buttons);
+    mButtons->addWidget(mRemoveButton);
+    mButtons->addStretch();
+    mButtons->addWidget(mCancelButton);
+    mButtons->addWidget(mOKButton);
+    layout->addLayout(mButtons);
     connect(mOKButton, &QPushButton::clicked, this, [this] { ok(); });
     connect(mCancelButton, &QPushButton::clicked, this, [this] { cancel(); });
     connect(mRemoveButton, &QPushButton::clicked, this, [this] { remove(); });
@@ -117,9 +116,26 @@ void AudioEditActionPropertiesWindow::sShowName(QLineEdit& field, const CString&
     field.setModified(false);
 }
 
+QString AudioEditActionPropertiesWindow::sSignedText(double value, const QString& number)
+{
+    if (value > 0.0)
+        return QStringLiteral("+") + number;
+    return (value == 0.0) ? QStringLiteral(" ") + number : number;
+}
+
 void AudioEditActionPropertiesWindow::setRemoveButtonShown(bool shown)
 {
     mRemoveButton->setVisible(shown);
+}
+
+QPushButton* AudioEditActionPropertiesWindow::addResetButton(std::function<void()> reset)
+{
+    auto* button = named(new QPushButton(getLocalizedString("resetButtonTitle"), this), "resetButton");
+    button->setAutoDefault(false);
+    mButtons->insertWidget(0, button);
+    setRemoveButtonShown(false);
+    connect(button, &QPushButton::clicked, this, [reset = std::move(reset)] { reset(); });
+    return button;
 }
 
 QLineEdit* AudioEditActionPropertiesWindow::makeTextField(const char* name)

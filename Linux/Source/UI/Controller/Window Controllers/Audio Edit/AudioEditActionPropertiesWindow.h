@@ -1,6 +1,7 @@
-// What the properties sheets of fades, loops, markers and regions share: a form of labelled rows over Remove,
-// Cancel and OK, their texts from the sheet's strings table. OK writes the sheet's values into its object and ends
-// with 1, Cancel (also Escape and the close box) with 0, Remove with 100; nothing is written but by OK. The fade,
+// What the properties sheets of fades, loops, markers and regions and the edit actions' settings sheets share: a
+// form of labelled rows over Remove (or Reset), Cancel and OK, their texts from the sheet's strings table. OK writes
+// the sheet's values into its object and ends with 1, Cancel (also Escape and the close box) with 0, Remove with
+// 100; nothing is written but by OK, except what a settings sheet writes live as its controls change. The fade,
 // loop and region sheets add the range rows: start, end and duration fields, the start and end marker pop-ups, and
 // the rules of CAudioEditActionPropertiesRange behind them. Main thread only.
 
@@ -10,6 +11,7 @@
 #include "AudioEditActionUIWindowController.h"
 #include "QFWindow.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,7 @@ class CMediaFileMetadata;
 class PopUpButton;
 class QAction;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -57,10 +60,15 @@ protected:
     // A name as the field holds it; one the user never edited stays as stored (it may not be valid UTF-8).
     static void sWriteName(const QLineEdit& field, CString& name);
     static void sShowName(QLineEdit& field, const CString& name);
+    // The number preceded by "+" when the value is above 0 and by a blank when it is exactly 0 (a number below 0
+    // has its minus sign), as the settings sheets show signed values.
+    static QString sSignedText(double value, const QString& number);
 
     void setAudioEditActionUIInfo(SAudioEditActionUIInfo* info) { mAudioEditActionUIInfo = info; }
     // Shown only for an object already in its list.
     void setRemoveButtonShown(bool shown);
+    // A settings sheet's Reset (title "resetButtonTitle") in Remove's place; it runs reset and keeps the sheet up.
+    QPushButton* addResetButton(std::function<void()> reset);
 
     QString getLocalizedString(const char* key) const;
     QLineEdit* makeTextField(const char* name);
@@ -76,6 +84,7 @@ private:
     SAudioEditActionUIInfo* mAudioEditActionUIInfo = nullptr;
     QVBoxLayout* mBody;
     QGridLayout* mForm;
+    QHBoxLayout* mButtons;
     QPushButton* mRemoveButton;
     QPushButton* mCancelButton;
     QPushButton* mOKButton;

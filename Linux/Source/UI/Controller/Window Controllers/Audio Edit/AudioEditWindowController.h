@@ -127,8 +127,7 @@ public:
     void clearMenuMetadataTrackingInfo();
 
     // Edit commands, also by their action names through performAction. Each hands its work to the session, whose
-    // action ends later; while an action runs they do nothing. Those whose action asks through a sheet the window
-    // has not got are not offered (isCommandAvailable) and start nothing.
+    // action ends later; while an action runs they do nothing.
     void createNewAudioEditSessionFromSelection();
     void commitChangesToOriginalFile();
     void exportContent();
@@ -184,10 +183,8 @@ public:
 
     bool performAction(const QString& action) override;
     bool respondsToAction(const QString& action) const override;
-    // False for an edit command whose sheet the window has not got; true for every other action.
-    static bool isCommandAvailable(const QString& action);
     // The enabling rules of the editor's items; undo, redo and delete-item also get their titles. While an action
-    // runs, or for a command not offered, only closing is on.
+    // runs only closing is on.
     bool isActionEnabled(const QString& action, QAction& menuItem) override;
     // The spotter's answer for its items first, then the enabling rules.
     bool validateMenuItem(QAction& item) override;

@@ -21,9 +21,6 @@ using FStart = std::function<void(AudioEditWindowController&)>;
 struct SEditCommand {
     FStart mStart;
     bool mStopsPlayback;
-    // Its action asks through a sheet the window has not got yet: not offered, so it never meets a sheet answered
-    // as cancelled.
-    bool mNeedsMissingSheet;
 };
 
 FStart sStart(void (CAudioEditSession::*start)())
@@ -56,43 +53,43 @@ const std::map<QString, SEditCommand>& sEditCommands()
 {
     using S = CAudioEditSession;
     static const std::map<QString, SEditCommand> sMap = {
-            {"createNewAudioEditSessionFromSelection", {sCopyToData, false, false}},
-            {"commitChangesToOriginalFile", {sStart(&S::startCommitChanges), true, false}},
-            {"export", {sStart(&S::startExport), true, true}},
-            {"exportRegions", {sStart(&S::startExportRegions), true, true}},
-            {"cut", {sStart(&S::startCut), true, false}},
-            {"copy", {sStart(&S::startCopy), false, false}},
-            {"paste", {sStart(&S::startPaste), true, false}},
-            {"pasteToBeginning", {sStart(&S::startPasteToBeginning), true, false}},
-            {"pasteToEnd", {sStart(&S::startPasteToEnd), true, false}},
-            {"deleteAudioSamples", {sStart(&S::startDelete), true, false}},
-            {"deleteMetaInfo", {sStart(&S::startDeleteMetaInfo), true, false}},
-            {"selectionMakeLoop", {sStart(&S::makeLoop), false, false}},
-            {"selectionMakeRegion", {sStart(&S::makeRegion), false, false}},
-            {"selectionMakeSilence", {sStart(&S::startMakeSilence), true, false}},
-            {"selectionMark", {sMark, false, false}},
-            {"selectionCrop", {sStart(&S::startCrop), true, false}},
-            {"actionAddRemoveChannels", {sStart(&S::startAddRemoveChannels), true, true}},
-            {"actionApplyGainToSelection", {sStart(&S::startApplyGain, true), true, true}},
-            {"actionApplyGainToEntireContent", {sStart(&S::startApplyGain, false), true, true}},
-            {"actionAutoRegionSelection", {sStart(&S::startAutoRegion, true), true, true}},
-            {"actionAutoRegionEntireContent", {sStart(&S::startAutoRegion, false), true, true}},
-            {"actionAutoTrim", {sStart(&S::startAutoTrim), true, true}},
-            {"actionChangeSampleRate", {sStart(&S::startChangeSampleRate), true, true}},
-            {"actionFindPeakInSelection", {sStart(&S::startFindPeak, true), false, false}},
-            {"actionFindPeakInEntireContent", {sStart(&S::startFindPeak, false), false, false}},
-            {"actionInsertSilence", {sStart(&S::startInsertSilence), true, true}},
-            {"actionInvertSelection", {sStart(&S::startInvert, true), true, false}},
-            {"actionInvertEntireContent", {sStart(&S::startInvert, false), true, false}},
-            {"actionNormalizeSelection", {sStart(&S::startNormalize, true), true, true}},
-            {"actionNormalizeEntireContent", {sStart(&S::startNormalize, false), true, true}},
-            {"actionRemoveDCFromSelection", {sStart(&S::startRemoveDCOffset, true), true, true}},
-            {"actionRemoveDCFromEntireContent", {sStart(&S::startRemoveDCOffset, false), true, true}},
-            {"actionResample", {sStart(&S::startResample), true, true}},
-            {"actionReverseSelection", {sStart(&S::startReverse, true), true, false}},
-            {"actionReverseEntireContent", {sStart(&S::startReverse, false), true, false}},
-            {"actionSwapChannelsInSelection", {sStart(&S::startSwapChannels, true), true, false}},
-            {"actionSwapChannelsInEntireContent", {sStart(&S::startSwapChannels, false), true, false}},
+            {"createNewAudioEditSessionFromSelection", {sCopyToData, false}},
+            {"commitChangesToOriginalFile", {sStart(&S::startCommitChanges), true}},
+            {"export", {sStart(&S::startExport), true}},
+            {"exportRegions", {sStart(&S::startExportRegions), true}},
+            {"cut", {sStart(&S::startCut), true}},
+            {"copy", {sStart(&S::startCopy), false}},
+            {"paste", {sStart(&S::startPaste), true}},
+            {"pasteToBeginning", {sStart(&S::startPasteToBeginning), true}},
+            {"pasteToEnd", {sStart(&S::startPasteToEnd), true}},
+            {"deleteAudioSamples", {sStart(&S::startDelete), true}},
+            {"deleteMetaInfo", {sStart(&S::startDeleteMetaInfo), true}},
+            {"selectionMakeLoop", {sStart(&S::makeLoop), false}},
+            {"selectionMakeRegion", {sStart(&S::makeRegion), false}},
+            {"selectionMakeSilence", {sStart(&S::startMakeSilence), true}},
+            {"selectionMark", {sMark, false}},
+            {"selectionCrop", {sStart(&S::startCrop), true}},
+            {"actionAddRemoveChannels", {sStart(&S::startAddRemoveChannels), true}},
+            {"actionApplyGainToSelection", {sStart(&S::startApplyGain, true), true}},
+            {"actionApplyGainToEntireContent", {sStart(&S::startApplyGain, false), true}},
+            {"actionAutoRegionSelection", {sStart(&S::startAutoRegion, true), true}},
+            {"actionAutoRegionEntireContent", {sStart(&S::startAutoRegion, false), true}},
+            {"actionAutoTrim", {sStart(&S::startAutoTrim), true}},
+            {"actionChangeSampleRate", {sStart(&S::startChangeSampleRate), true}},
+            {"actionFindPeakInSelection", {sStart(&S::startFindPeak, true), false}},
+            {"actionFindPeakInEntireContent", {sStart(&S::startFindPeak, false), false}},
+            {"actionInsertSilence", {sStart(&S::startInsertSilence), true}},
+            {"actionInvertSelection", {sStart(&S::startInvert, true), true}},
+            {"actionInvertEntireContent", {sStart(&S::startInvert, false), true}},
+            {"actionNormalizeSelection", {sStart(&S::startNormalize, true), true}},
+            {"actionNormalizeEntireContent", {sStart(&S::startNormalize, false), true}},
+            {"actionRemoveDCFromSelection", {sStart(&S::startRemoveDCOffset, true), true}},
+            {"actionRemoveDCFromEntireContent", {sStart(&S::startRemoveDCOffset, false), true}},
+            {"actionResample", {sStart(&S::startResample), true}},
+            {"actionReverseSelection", {sStart(&S::startReverse, true), true}},
+            {"actionReverseEntireContent", {sStart(&S::startReverse, false), true}},
+            {"actionSwapChannelsInSelection", {sStart(&S::startSwapChannels, true), true}},
+            {"actionSwapChannelsInEntireContent", {sStart(&S::startSwapChannels, false), true}},
     };
     return sMap;
 }
@@ -125,10 +122,9 @@ const std::map<QString, Command>& sCommands()
 
 bool AudioEditWindowController::performAction(const QString& action)
 {
-    // A command that is not offered runs nothing.
     if (sEditCommands().count(action) != 0) {
         runEditCommand(action);
-        return isCommandAvailable(action);
+        return true;
     }
     // Chosen by name alone, an item command has no item of a submenu to act on.
     if (isItemAction(action)) {
@@ -151,12 +147,6 @@ bool AudioEditWindowController::respondsToAction(const QString& action) const
            isSpottingAction(action) || SessionWindowController::respondsToAction(action);
 }
 
-bool AudioEditWindowController::isCommandAvailable(const QString& action)
-{
-    auto found = sEditCommands().find(action);
-    return (found == sEditCommands().end()) || !found->second.mNeedsMissingSheet;
-}
-
 bool AudioEditWindowController::isPluginSettingsSheetAvailable()
 {
     return kHasPluginSettingsSheet;
@@ -168,7 +158,7 @@ bool AudioEditWindowController::isPluginSettingsSheetAvailable()
 void AudioEditWindowController::runEditCommand(const QString& action)
 {
     const SEditCommand& command = sEditCommands().at(action);
-    if (command.mNeedsMissingSheet || getAudioEditSession().hasRunningAction())
+    if (getAudioEditSession().hasRunningAction())
         return;
     command.mStart(*this);
     if (command.mStopsPlayback)

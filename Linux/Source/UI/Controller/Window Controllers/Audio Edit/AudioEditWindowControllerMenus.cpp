@@ -491,7 +491,7 @@ bool AudioEditWindowController::isActionEnabled(const QString& action, QAction& 
 {
     CAudioEditSession& session = getAudioEditSession();
     // Closing stays possible: the window's own close button is there too.
-    if (session.hasRunningAction() || !isCommandAvailable(action))
+    if (session.hasRunningAction())
         return (action == QLatin1String("closeWindow")) && SessionWindowController::isActionEnabled(action, menuItem);
 
     const CString* undoName = session.getUndoName();

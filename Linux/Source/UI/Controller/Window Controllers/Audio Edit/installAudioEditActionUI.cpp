@@ -1,15 +1,28 @@
 #include "installAudioEditActionUI.h"
 
+#include "AudioEditActionAddRemoveChannelsWindow.h"
+#include "AudioEditActionApplyGainWindow.h"
+#include "AudioEditActionAutoRegionWindow.h"
+#include "AudioEditActionAutoTrimWindow.h"
+#include "AudioEditActionChangeSampleRateWindow.h"
+#include "AudioEditActionExportRegionsWindow.h"
 #include "AudioEditActionFadePropertiesWindow.h"
+#include "AudioEditActionInsertSilenceWindow.h"
 #include "AudioEditActionLoopPropertiesWindow.h"
 #include "AudioEditActionMarkerPropertiesWindow.h"
+#include "AudioEditActionNormalizeWindow.h"
 #include "AudioEditActionRegionPropertiesWindow.h"
+#include "AudioEditActionRemoveDCOffsetWindow.h"
 #include "AudioEditActionUIWindowController.h"
 #include "AudioEditWindowController.h"
 #include "CAudioEditActionUI.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CFileMediaInfo.h"
+#include "CFileX.h"
+#include "CFolderX.h"
 #include "CTimeInfo.h"
+#include "CURLCFImplementation.h"
+#include "FilePanels.h"
 #include "NSAlertAdditions.h"
 #include "QFAudioWaveformOverviewView.h"
 #include "QFAudioWaveformView.h"
@@ -28,24 +41,45 @@ const CString kPasteTable("AudioEditActionPasteUI");
 const CString kNotSameSampleRateKey("pasteNotSameSampleRate");
 const CString kAutoRegionTable("AudioEditActionAutoRegionUI");
 const CString kResultsKey("results");
-const CString kFileNamePlaceholder("<FILENAME>");
+const std::string kChooseFolderPromptKey("chooseFolderPrompt");
+constexpr const char* kFileNamePlaceholder = "<FILENAME>";
+constexpr const char* kFileNamesPlaceholder = "<FILENAMES>";
 
-// The strings tables whose alerts this window shows, each by its key prefixes.
-const std::map<std::string, std::vector<std::string>> kAlertTables = {
-        {"AudioEditActionImportAssetUI", {"cantFindFile"}},
-        {"AudioEditActionImportFileUI", {"cantOpenFile"}},
-        {"AudioEditActionPasteUI", {"pasteNotSameSampleRate"}},
+// An alert this window shows by its key prefix, and the placeholder its names replace.
+struct SShownAlert {
+    const char* mKey;
+    const char* mPlaceholder;
 };
 
-// The answers of the paste-length prompts by button; a response beyond the three answers nothing.
+// The strings tables whose alerts this window shows.
+const std::map<std::string, std::vector<SShownAlert>> kAlertTables = {
+        {"AudioEditActionImportAssetUI", {{"cantFindFile", kFileNamePlaceholder}}},
+        {"AudioEditActionImportFileUI", {{"cantOpenFile", kFileNamePlaceholder}}},
+        {"AudioEditActionPasteUI", {{"pasteNotSameSampleRate", kFileNamePlaceholder}}},
+        {"AudioEditActionExportUI",
+         {{"noExtensionSetDefined", "<CHANNELS>"}, {"overwritingSourceFile", kFileNamePlaceholder},
+          {"overwritingSourceFiles", kFileNamesPlaceholder}, {"cantDeleteFile", kFileNamePlaceholder}}},
+};
+
+// The answers of a prompt by button, 0 for a button that answers nothing, as does a response beyond the three;
+// the placeholder its names replace, if any.
 struct SPromptAnswers {
     const char* mKey;
     UInt32 mAnswers[3];
+    const char* mPlaceholder;
 };
 
 const SPromptAnswers kPasteLengthPrompts[] = {
-        {"pasteLengthTooLong", {1, 3, 2}},
-        {"pasteLengthTooShort", {1, 4, 5}},
+        {"pasteLengthTooLong", {1, 3, 2}, nullptr},
+        {"pasteLengthTooShort", {1, 4, 5}, nullptr},
+};
+
+// Keep (1) or replace (2) the outputs that exist.
+const SPromptAnswers kReplacePrompts[] = {
+        {"fileIsLocked", {1, 2, 0}, kFileNamePlaceholder},
+        {"filesAreLocked", {1, 2, 0}, kFileNamesPlaceholder},
+        {"fileAlreadyExists", {1, 2, 0}, kFileNamePlaceholder},
+        {"filesAlreadyExist", {1, 2, 0}, kFileNamesPlaceholder},
 };
 
 std::string sText(const CString& text)
@@ -53,15 +87,27 @@ std::string sText(const CString& text)
     return std::string(text.getCString().getBytes());
 }
 
-bool sIsShownAlert(const CString& table, const CString& key)
+// The placeholder of an alert this window shows; null for any other.
+const char* sShownAlertPlaceholder(const CString& table, const CString& key)
 {
     auto found = kAlertTables.find(sText(table));
     if (found == kAlertTables.end())
-        return false;
-    for (const std::string& prefix : found->second)
-        if (prefix == sText(key))
-            return true;
-    return false;
+        return nullptr;
+    for (const SShownAlert& alert : found->second)
+        if (alert.mKey == sText(key))
+            return alert.mPlaceholder;
+    return nullptr;
+}
+
+// The chosen path as the file system has it, whatever its text.
+CFileX sFileAt(const std::string& path)
+{
+    return CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), path);
+}
+
+CFolderX sFolderAt(const std::string& path)
+{
+    return CFolderX(CURLCFImplementation(CString(path.c_str()), true, 0));
 }
 
 AudioEditWindowController* sController(const SAudioEditActionUIInfo* info)
@@ -95,6 +141,19 @@ bool sShowPropertiesSheet(AudioEditActionUIWindowController& host, const CString
     return true;
 }
 
+// The settings sheet of the window's kind over a file description, for a request of its unit; false for any other.
+template <typename TWindow>
+bool sShowFileMediaInfoSheet(AudioEditActionUIWindowController& host, const CString& unit,
+                             CFileMediaInfo& fileMediaInfo, FAudioEditActionCompletionProc completion, void* userData)
+{
+    if ((unit != CString(TWindow::kUnit)) || (host.getWindow() == nullptr))
+        return false;
+    auto* sheet = new TWindow(host.getWindow());
+    sheet->setupWithAudioEditActionUIInfo(&host.getAudioEditActionUIInfo(), fileMediaInfo);
+    host.showRequestSheet(sheet, completion, userData);
+    return true;
+}
+
 // A rate the engine wrote as plain hertz, as the alert shows it ("44.100 kHz").
 CString sKilohertzText(const CString& hertz)
 {
@@ -124,11 +183,12 @@ public:
             showResults(names);
             return;
         }
-        if ((host == nullptr) || !sIsShownAlert(table, key)) {
+        const char* placeholder = sShownAlertPlaceholder(table, key);
+        if ((host == nullptr) || (placeholder == nullptr)) {
             CAudioEditActionUI::logAlert(table, key, names);
             return;
         }
-        AudioEditActionUIWindowController::showTableAlert(*host, table, key, {{kFileNamePlaceholder, names}}, nullptr);
+        AudioEditActionUIWindowController::showTableAlert(*host, table, key, {{CString(placeholder), names}}, nullptr);
     }
 
     void showAlertWithValues(SAudioEditActionUIInfo* info, const CString& table, const CString& key,
@@ -151,7 +211,7 @@ public:
         AudioEditActionUIWindowController* host = sHost(info);
         for (const SPromptAnswers& prompt : kPasteLengthPrompts)
             if ((host != nullptr) && (unit == kPasteTable + CString(".") + CString(prompt.mKey))) {
-                showPasteLengthPrompt(*host, prompt, completion, userData);
+                showTablePrompt(*host, kPasteTable, prompt, CString::mEmpty, completion, userData);
                 return;
             }
         CAudioEditActionUI::answerCancelledOnNextPass(completion, userData);
@@ -169,9 +229,89 @@ public:
              sShowPropertiesSheet<AudioEditActionMarkerPropertiesWindow, SAudioEditActionMarkerPropertiesUIInfo>(
                      *host, unit, request) ||
              sShowPropertiesSheet<AudioEditActionRegionPropertiesWindow, SAudioEditActionRegionPropertiesUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionExportRegionsWindow, SAudioEditActionExportRegionsUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionAutoRegionWindow, SAudioEditActionAutoRegionSettingsUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionAutoTrimWindow, SAudioEditActionAutoTrimSettingsUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionApplyGainWindow, SAudioEditActionApplyGainSettingsUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionNormalizeWindow, SAudioEditActionNormalizeSettingsUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionRemoveDCOffsetWindow, SAudioEditActionRemoveDCOffsetSettingsUIInfo>(
+                     *host, unit, request) ||
+             sShowPropertiesSheet<AudioEditActionInsertSilenceWindow, SAudioEditActionInsertSilenceSettingsUIInfo>(
                      *host, unit, request)))
             return;
         CAudioEditActionUIInterface::showRequestSheet(info, unit, request, completion, userData);
+    }
+
+    void showFileMediaInfoSheet(SAudioEditActionUIInfo* info, const CString& unit, CFileMediaInfo* fileMediaInfo,
+                                FAudioEditActionCompletionProc completion, void* userData) override
+    {
+        AudioEditActionUIWindowController* host = sHost(info);
+        if ((host != nullptr) && (fileMediaInfo != nullptr) &&
+            (sShowFileMediaInfoSheet<AudioEditActionAddRemoveChannelsWindow>(*host, unit, *fileMediaInfo, completion,
+                                                                             userData) ||
+             sShowFileMediaInfoSheet<AudioEditActionChangeSampleRateWindow>(*host, unit, *fileMediaInfo, completion,
+                                                                            userData) ||
+             sShowFileMediaInfoSheet<AudioEditActionResampleWindow>(*host, unit, *fileMediaInfo, completion,
+                                                                    userData)))
+            return;
+        CAudioEditActionUIInterface::showFileMediaInfoSheet(info, unit, fileMediaInfo, completion, userData);
+    }
+
+    void showSavePanel(SAudioEditActionUIInfo* info, const CString& unit, CFileX* file, const CString& proposedName,
+                       FAudioEditActionCompletionProc completion, void* userData) override
+    {
+        AudioEditActionUIWindowController* host = sHost(info);
+        if ((host == nullptr) || (unit != CAudioEditActionExportUI::sTable) || (file == nullptr)) {
+            CAudioEditActionUIInterface::showSavePanel(info, unit, file, proposedName, completion, userData);
+            return;
+        }
+        SFilePanelRequest request;
+        request.mCanCreateFolders = true;
+        request.mNameFieldValue = sText(proposedName);
+        beginPanel(*host, request, true, [](SAudioEditActionUIInfo& info, const std::string& path) {
+            if (info.mOutputFile != nullptr)
+                *info.mOutputFile = sFileAt(path);
+        });
+    }
+
+    void showChooser(SAudioEditActionUIInfo* info, const CString& unit, CFileX* file, CFolderX* folder,
+                     FAudioEditActionCompletionProc completion, void* userData) override
+    {
+        AudioEditActionUIWindowController* host = sHost(info);
+        if ((host == nullptr) || (unit != CAudioEditActionExportRegionsUI::sUnit) || (folder == nullptr)) {
+            CAudioEditActionUIInterface::showChooser(info, unit, file, folder, completion, userData);
+            return;
+        }
+        SFilePanelRequest request;
+        request.mAllowsMultipleSelection = false;
+        request.mCanChooseFiles = false;
+        request.mCanChooseFolders = true;
+        request.mCanCreateFolders = true;
+        const StringsTable& table = StringsTable::get(AudioEditActionExportRegionsWindow::kUnit);
+        request.mPrompt =
+                table.hasKey(kChooseFolderPromptKey) ? table.getString(kChooseFolderPromptKey) : std::string();
+        beginPanel(*host, request, false, [](SAudioEditActionUIInfo& info, const std::string& path) {
+            if (info.mOutputFolder != nullptr)
+                *info.mOutputFolder = sFolderAt(path);
+        });
+    }
+
+    void showPrompt(SAudioEditActionUIInfo* info, const CString& table, const CString& key, const CString& names,
+                    FAudioEditActionCompletionProc completion, void* userData) override
+    {
+        AudioEditActionUIWindowController* host = sHost(info);
+        for (const SPromptAnswers& prompt : kReplacePrompts)
+            if ((host != nullptr) && (table == CAudioEditActionExportUI::sTable) && (key == CString(prompt.mKey))) {
+                showTablePrompt(*host, table, prompt, names, completion, userData);
+                return;
+            }
+        CAudioEditActionUIInterface::showPrompt(info, table, key, names, completion, userData);
     }
 
     void showFileFormatSheet(SAudioEditActionUIInfo* info, const SAudioEditActionFileFormatUIInfo& request) override
@@ -222,21 +362,54 @@ public:
     }
 
 private:
-    static void showPasteLengthPrompt(AudioEditActionUIWindowController& host, const SPromptAnswers& prompt,
-                                      FAudioEditActionCompletionProc completion, void* userData)
+    static void showTablePrompt(AudioEditActionUIWindowController& host, const CString& table,
+                                const SPromptAnswers& prompt, const CString& names,
+                                FAudioEditActionCompletionProc completion, void* userData)
     {
         SAudioEditActionUIInfo& info = host.getAudioEditActionUIInfo();
         info.mCompletionProc = completion;
         info.mCompletionProcUserData = userData;
+        NSAlertAdditions::Replacements replacements;
+        if (prompt.mPlaceholder != nullptr)
+            replacements.push_back({CString(prompt.mPlaceholder), names});
         // The info lives as long as its window's host.
         QPointer<AudioEditActionUIWindowController> guardedHost(&host);
-        AudioEditActionUIWindowController::showTableAlert(host, kPasteTable, CString(prompt.mKey), {}, [guardedHost, prompt](int response, bool) {
+        auto answer = [guardedHost, prompt](int response, bool) {
             int button = response - NSAlertAdditions::kFirstButtonResponse;
-            if ((guardedHost == nullptr) || (button < 0) || (button > 2))
+            if ((guardedHost == nullptr) || (button < 0) || (button > 2) || (prompt.mAnswers[button] == 0))
                 return;
             SAudioEditActionUIInfo& info = guardedHost->getAudioEditActionUIInfo();
             if (info.mCompletionProc != nullptr)
                 info.mCompletionProc(info.mCompletionProcUserData, prompt.mAnswers[button]);
+        };
+        AudioEditActionUIWindowController::showTableAlert(host, table, CString(prompt.mKey), replacements, answer);
+    }
+
+    // A file panel as a sheet on the editor window, once the sheet before it (the progress sheet the action is about
+    // to end) has gone; OK fills the info's output from the first path with assign, then answers 0, anything else
+    // answers 1 and leaves it. The info's completion was stored with the request.
+    static void beginPanel(AudioEditActionUIWindowController& host, const SFilePanelRequest& request, bool isSave,
+                           void (*assign)(SAudioEditActionUIInfo& info, const std::string& path))
+    {
+        QWidget* window = host.getWindow();
+        if (window == nullptr)
+            return;
+        QPointer<AudioEditActionUIWindowController> guardedHost(&host);
+        FilePanels::Completion ended = [guardedHost, assign](bool isOK, const std::vector<std::string>& paths) {
+            if (guardedHost == nullptr)
+                return;
+            SAudioEditActionUIInfo& info = guardedHost->getAudioEditActionUIInfo();
+            bool isChosen = isOK && !paths.empty();
+            if (isChosen)
+                assign(info, paths.front());
+            if (info.mCompletionProc != nullptr)
+                info.mCompletionProc(info.mCompletionProcUserData, isChosen ? 0 : 1);
+        };
+        AudioEditActionUIWindowController::whenWindowHasNoSheet(*window, host, [=] {
+            if (isSave)
+                FilePanels::getCurrent().beginSavePanel(request, window, ended);
+            else
+                FilePanels::getCurrent().beginOpenPanel(request, window, ended);
         });
     }
 

@@ -10,7 +10,7 @@
 #include "Audio Edit/SelectionSetBetweenMarkersSpecifiedWindow.h"
 #include "Audio Edit/installAudioEditActionUI.h"
 #include "SAudioEditWindowFixture.h"
-#include "SHeardAnswers.h"
+#include "SSheetHostFixture.h"
 
 #include "CArray.h"
 #include "CAudioEditActionUI.h"
@@ -70,22 +70,9 @@ CMarker* sMarker(const char* name, UInt64 time)
     return marker;
 }
 
-class AudioEditActionPropertiesWindowsTests : public testing::Test {
+class AudioEditActionPropertiesWindowsTests : public SSheetHostTest {
 protected:
-    AudioEditActionPropertiesWindowsTests()
-    {
-        CMediaStartUp::run();
-        mSettings.mHUnits = kSamplesUnits;
-        mWindow = std::make_unique<QFWindow>(nullptr, Qt::Window);
-        mWindow->show();
-        mHost = &AudioEditActionUIWindowController::setupWithAudioEditActionUIInfo(mInfo, *mWindow);
-    }
-    ~AudioEditActionPropertiesWindowsTests() override
-    {
-        AudioEditActionUIWindowController::releaseFromAudioEditActionUIInfo(mInfo);
-        mWindow.reset();
-        QTest::qWait(0);
-    }
+    AudioEditActionPropertiesWindowsTests() { mSettings.mHUnits = kSamplesUnits; }
 
     // Each sheet set up over the fixture's markup and file duration, on the host as its pending request.
     AudioEditActionFadePropertiesWindow& showFade(CFade& fade, UInt16 channels = 2)
@@ -108,15 +95,6 @@ protected:
         return show<AudioEditActionRegionPropertiesWindow>(SAudioEditActionRegionPropertiesUIInfo{
                 &mSettings, SHeard::sAnswer, &region, &mMarkup, &mMaxDuration, &mHeard});
     }
-    template <typename TWindow, typename TRecord> TWindow& show(const TRecord& request)
-    {
-        auto* sheet = new TWindow(mWindow.get());
-        sheet->setupWithAudioEditActionUIInfo(&mInfo, request);
-        mHost->showRequestSheet(sheet, request.mCompletionProc, request.mUserData);
-        QTest::qWait(0);
-        return *sheet;
-    }
-    QDialog* sheet() const { return WindowSheets::getSheet(mWindow.get()); }
     // The field's text typed and its editing ended.
     static void type(QLineEdit& field, const char* text)
     {
@@ -130,14 +108,9 @@ protected:
         QTest::qWait(0);
     }
 
-    SInstalledColorRegistry mColors;
-    std::unique_ptr<QFWindow> mWindow;
-    SAudioEditActionUIInfo mInfo{};
-    AudioEditActionUIWindowController* mHost = nullptr;
     CAudioDisplaySettings mSettings;
     CMediaFileMetadata mMarkup;
     CTimeInfo mMaxDuration = sSampleTime(1000);
-    SHeard mHeard;
 };
 
 } // namespace
@@ -577,7 +550,7 @@ TEST_F(AudioEditActionPropertiesRoutingTests, TheFourUnitsReachTheirSheets)
     }
     // Another unit keeps its answer: cancelled on the next pass, no sheet.
     mHeard.mAnswers.clear();
-    CAudioEditActionAutoRegionUI::showSettingsSheet(info, {SHeard::sAnswer, nullptr, 44100.0F, 0, &mHeard});
+    CAudioEditActionUI::showSheet(info, CString("AudioEditActionUnknownUI"), SHeard::sAnswer, &mHeard);
     EXPECT_EQ(WindowSheets::getSheet(window), nullptr);
     mStage.pumpUntil([this] { return !mHeard.mAnswers.empty(); }, 100);
     EXPECT_EQ(mHeard.mAnswers, std::vector<UInt32>{1});

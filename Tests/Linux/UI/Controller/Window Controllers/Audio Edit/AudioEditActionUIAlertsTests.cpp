@@ -178,7 +178,8 @@ TEST_F(AudioEditActionUIAlertsTests, WithoutAWindowOrASheetTheHeadlessAnswerHold
     CAudioEditActionImportAssetUI::showCantFindFileAlert(&windowless, CString("y.wav"));
     CAudioEditActionPasteUI::showLengthTooShortAlert(nullptr, SHeard::sAnswer, &mHeard);
     CAudioEditActionUI::showSheet(&mInfo, CString("AudioEditActionApplyGainUI"), SHeard::sAnswer, &mHeard);
-    CAudioEditActionExportUI::showCantDeleteFileAlert(&mInfo, CString("z.wav"));
+    CAudioEditActionUI::showAlert(&mInfo, CString("AudioEditActionUnknownUI"), CString("unknownAlert"),
+                                  CString("z.wav"));
     SAudioEditActionFileFormatUIInfo noTrack{SHeard::sAnswer, nullptr, &mHeard, false};
     CAudioEditActionUI::showFileFormatSheet(&mInfo, noTrack);
     CString status("Reading...");

@@ -1,9 +1,10 @@
 // The program's edit-action interface over a real editor window: its requests reach that window's sheets, alerts,
-// views and controller.
+// views and controller, and its commands' settings sheets come up on it.
 
 #include "SAudioEditWindowFixture.h"
 #include "SHeardAnswers.h"
 
+#include "Audio Edit/AudioEditActionApplyGainWindow.h"
 #include "Audio Edit/AudioEditActionProgressWindow.h"
 #include "Audio Edit/AudioEditActionUIWindowController.h"
 #include "Audio Edit/installAudioEditActionUI.h"
@@ -13,6 +14,7 @@
 #include "WindowSheets.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTest>
 
 #include <vector>
@@ -84,4 +86,52 @@ TEST_F(AudioEditActionUIRoutingTests, RequestsReachTheirEditorWindow)
     ASSERT_NE(chosen, nullptr);
     EXPECT_EQ(AudioEditWindowController::sHorizontalUnitsForTag(NSMenuItemAdditions::getTag(*chosen)), 3);
     EXPECT_TRUE(WindowSheets::getSheet(window) == nullptr);
+}
+
+// Each settings command of a real editor window brings its own sheet onto that window; cancelled, even after an
+// edit the sheet wrote at once, the action changes no sample, leaves no undo step and forgets the sheet.
+TEST_F(AudioEditActionUIRoutingTests, SettingsSheetsComeUpOnTheirWindowAndCancelChangesNothing)
+{
+    const std::pair<const char*, const char*> rows[] = {
+            {"actionAddRemoveChannels", "audioEditActionAddRemoveChannelsWindow"},
+            {"actionApplyGainToEntireContent", "audioEditActionApplyGainWindow"},
+            {"actionAutoRegionEntireContent", "audioEditActionAutoRegionWindow"},
+            {"actionAutoTrim", "audioEditActionAutoTrimWindow"},
+            {"actionChangeSampleRate", "audioEditActionChangeSampleRateWindow"},
+            {"actionInsertSilence", "audioEditActionInsertSilenceWindow"},
+            {"actionNormalizeEntireContent", "audioEditActionNormalizeWindow"},
+            {"actionRemoveDCFromEntireContent", "audioEditActionRemoveDCOffsetWindow"},
+            {"actionResample", "audioEditActionResampleWindow"},
+            {"exportRegions", "audioEditActionExportRegionsWindow"},
+    };
+    for (const auto& [action, sheetName] : rows) {
+        SCOPED_TRACE(action);
+        AudioEditWindowController* controller = openWithFrames(44100);
+        ASSERT_NE(controller, nullptr);
+        installAudioEditActionUI();
+        auto* region = new CRegion();
+        region->mStartTime = samples(100);
+        region->mDuration = samples(1000);
+        session().getMediaFileMetadata()->addRegion(region);
+        std::vector<Float32> before = sFrames(file());
+        QFWindow* window = &controller->getWindow();
+        ASSERT_TRUE(controller->performAction(QString::fromLatin1(action)));
+        ASSERT_TRUE(mStage.pumpUntil([window] { return WindowSheets::getSheet(window) != nullptr; }, 1000));
+        auto* sheet = dynamic_cast<AudioEditActionPropertiesWindow*>(WindowSheets::getSheet(window));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sText(sheet->objectName()), sheetName);
+        EXPECT_EQ(controller->getAudioEditActionUIInfo().mCurrentAudioEditActionSheetWindowController, sheet);
+        if (auto* gain = dynamic_cast<AudioEditActionApplyGainWindow*>(sheet)) {
+            gain->getDBTextField()->setText(QStringLiteral("-6"));
+            gain->dbChanged();
+        }
+        sheet->cancel();
+        EXPECT_TRUE(settle());
+        EXPECT_FALSE(WindowSheets::hasSheet(window));
+        EXPECT_EQ(controller->getAudioEditActionUIInfo().mCurrentAudioEditActionSheetWindowController, nullptr);
+        EXPECT_EQ(sFrames(file()), before);
+        EXPECT_EQ(session().getUndoName(), nullptr);
+        CAudioEditActionUI::setInterface(&mUI);
+        mController.reset();
+    }
 }

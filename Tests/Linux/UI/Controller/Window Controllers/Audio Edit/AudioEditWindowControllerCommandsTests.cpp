@@ -76,8 +76,8 @@ protected:
     SEnvironmentScope mEnvironment{{{"SONARIUM_AUDIO_OUTPUT", "null"}}};
 };
 
-// Each row: a command, its undo name ("" for none), whether it stops playback and whether it is offered. Each
-// runs on a selection with a region on it, while playing; an offered command starts its action at once.
+// Each row: a command, its undo name ("" for none), whether it stops playback and the sheet it asks through. Each
+// runs on a selection with a region on it, while playing, and starts its action at once.
 TEST_F(AudioEditWindowControllerCommandsTests, EachCommandStartsItsActionUnderItsUndoName)
 {
     using C = AudioEditWindowController;
@@ -86,7 +86,6 @@ TEST_F(AudioEditWindowControllerCommandsTests, EachCommandStartsItsActionUnderIt
         Command mCommand;
         const char* mUndoName;
         bool mStopsPlayback;
-        bool mAvailable;
         // The sheet its action then asks through, and that sheet's cancel.
         const char* mSheet;
         UInt32 mCancel;
@@ -97,52 +96,56 @@ TEST_F(AudioEditWindowControllerCommandsTests, EachCommandStartsItsActionUnderIt
     const char* kMarker = "AudioEditActionMarkerPropertiesUI";
     const SRow rows[] = {
             {"createNewAudioEditSessionFromSelection", &C::createNewAudioEditSessionFromSelection, "",
-             false, true, nullptr, 0},
-            {"commitChangesToOriginalFile", &C::commitChangesToOriginalFile, "", true, true, kFormat, 0},
-            {"export", &C::exportContent, "", true, false, nullptr, 0},
-            {"exportRegions", &C::exportRegions, "", true, false, nullptr, 0},
-            {"cut", &C::cut, "Cut", true, true, nullptr, 0},
-            {"copy", &C::copy, "", false, true, nullptr, 0},
-            {"paste", &C::paste, "Paste", true, true, nullptr, 0},
-            {"pasteToBeginning", &C::pasteToBeginning, "Paste to Beginning", true, true, nullptr, 0},
-            {"pasteToEnd", &C::pasteToEnd, "Paste to End", true, true, nullptr, 0},
-            {"deleteAudioSamples", &C::deleteAudioSamples, "Delete", true, true, nullptr, 0},
-            {"deleteMetaInfo", &C::deleteMetaInfo, "Delete Region", true, true, nullptr, 0},
-            {"selectionMakeLoop", &C::selectionMakeLoop, "Make Loop", false, true, kLoop, 1},
-            {"selectionMakeRegion", &C::selectionMakeRegion, "Make Region", false, true, kRegion, 1},
-            {"selectionMakeSilence", &C::selectionMakeSilence, "Make Silence", true, true, nullptr, 0},
-            {"selectionMark", &C::selectionMark, "Mark", false, true, kMarker, 1},
-            {"selectionCrop", &C::selectionCrop, "Crop", true, true, nullptr, 0},
-            {"actionAddRemoveChannels", &C::actionAddRemoveChannels, "Add/Remove Channels", true, false, nullptr, 0},
-            {"actionApplyGainToSelection", &C::actionApplyGainToSelection, "Apply Gain", true, false, nullptr, 0},
-            {"actionApplyGainToEntireContent", &C::actionApplyGainToEntireContent, "Apply Gain To Entire Content", true,
              false, nullptr, 0},
-            {"actionAutoRegionSelection", &C::actionAutoRegionSelection, "Auto Region", true, false, nullptr, 0},
-            {"actionAutoRegionEntireContent", &C::actionAutoRegionEntireContent, "Auto Region Entire Content", true,
+            {"commitChangesToOriginalFile", &C::commitChangesToOriginalFile, "", true, kFormat, 0},
+            {"export", &C::exportContent, "", true, "AudioEditActionExportUI.savePanel", 1},
+            {"exportRegions", &C::exportRegions, "", true, "AudioEditActionExportRegionsUI", 1},
+            {"cut", &C::cut, "Cut", true, nullptr, 0},
+            {"copy", &C::copy, "", false, nullptr, 0},
+            {"paste", &C::paste, "Paste", true, nullptr, 0},
+            {"pasteToBeginning", &C::pasteToBeginning, "Paste to Beginning", true, nullptr, 0},
+            {"pasteToEnd", &C::pasteToEnd, "Paste to End", true, nullptr, 0},
+            {"deleteAudioSamples", &C::deleteAudioSamples, "Delete", true, nullptr, 0},
+            {"deleteMetaInfo", &C::deleteMetaInfo, "Delete Region", true, nullptr, 0},
+            {"selectionMakeLoop", &C::selectionMakeLoop, "Make Loop", false, kLoop, 1},
+            {"selectionMakeRegion", &C::selectionMakeRegion, "Make Region", false, kRegion, 1},
+            {"selectionMakeSilence", &C::selectionMakeSilence, "Make Silence", true, nullptr, 0},
+            {"selectionMark", &C::selectionMark, "Mark", false, kMarker, 1},
+            {"selectionCrop", &C::selectionCrop, "Crop", true, nullptr, 0},
+            {"actionAddRemoveChannels", &C::actionAddRemoveChannels, "Add/Remove Channels",
+             true, "AudioEditActionAddRemoveChannelsUI", 1},
+            {"actionApplyGainToSelection", &C::actionApplyGainToSelection, "Apply Gain",
+             true, "AudioEditActionApplyGainUI", 1},
+            {"actionApplyGainToEntireContent", &C::actionApplyGainToEntireContent, "Apply Gain To Entire Content",
+             true, "AudioEditActionApplyGainUI", 1},
+            {"actionAutoRegionSelection", &C::actionAutoRegionSelection, "Auto Region",
+             true, "AudioEditActionAutoRegionUI", 1},
+            {"actionAutoRegionEntireContent", &C::actionAutoRegionEntireContent, "Auto Region Entire Content",
+             true, "AudioEditActionAutoRegionUI", 1},
+            {"actionAutoTrim", &C::actionAutoTrim, "Auto Trim", true, "AudioEditActionAutoTrimUI", 1},
+            {"actionChangeSampleRate", &C::actionChangeSampleRate, "Change Sample Rate",
+             true, "AudioEditActionChangeSampleRateUI", 1},
+            {"actionFindPeakInSelection", &C::actionFindPeakInSelection, "Find Peak", false, nullptr, 0},
+            {"actionFindPeakInEntireContent", &C::actionFindPeakInEntireContent, "Find Peak in Entire Content",
              false, nullptr, 0},
-            {"actionAutoTrim", &C::actionAutoTrim, "Auto Trim", true, false, nullptr, 0},
-            {"actionChangeSampleRate", &C::actionChangeSampleRate, "Change Sample Rate", true, false, nullptr, 0},
-            {"actionFindPeakInSelection", &C::actionFindPeakInSelection, "Find Peak", false, true, nullptr, 0},
-            {"actionFindPeakInEntireContent", &C::actionFindPeakInEntireContent, "Find Peak in Entire Content", false,
-             true, nullptr, 0},
-            {"actionInsertSilence", &C::actionInsertSilence, "Insert Silence", true, false, nullptr, 0},
-            {"actionInvertSelection", &C::actionInvertSelection, "Invert", true, true, nullptr, 0},
-            {"actionInvertEntireContent", &C::actionInvertEntireContent, "Invert Entire Content",
-             true, true, nullptr, 0},
-            {"actionNormalizeSelection", &C::actionNormalizeSelection, "Normalize", true, false, nullptr, 0},
+            {"actionInsertSilence", &C::actionInsertSilence, "Insert Silence",
+             true, "AudioEditActionInsertSilenceUI", 1},
+            {"actionInvertSelection", &C::actionInvertSelection, "Invert", true, nullptr, 0},
+            {"actionInvertEntireContent", &C::actionInvertEntireContent, "Invert Entire Content", true, nullptr, 0},
+            {"actionNormalizeSelection", &C::actionNormalizeSelection, "Normalize",
+             true, "AudioEditActionNormalizeUI", 1},
             {"actionNormalizeEntireContent", &C::actionNormalizeEntireContent, "Normalize Entire Content",
-             true, false, nullptr, 0},
-            {"actionRemoveDCFromSelection", &C::actionRemoveDCFromSelection, "Remove DC", true, false, nullptr, 0},
+             true, "AudioEditActionNormalizeUI", 1},
+            {"actionRemoveDCFromSelection", &C::actionRemoveDCFromSelection, "Remove DC",
+             true, "AudioEditActionRemoveDCOffsetUI", 1},
             {"actionRemoveDCFromEntireContent", &C::actionRemoveDCFromEntireContent, "Remove DC from Entire Content",
-             true, false, nullptr, 0},
-            {"actionResample", &C::actionResample, "Resample", true, false, nullptr, 0},
-            {"actionReverseSelection", &C::actionReverseSelection, "Reverse", true, true, nullptr, 0},
-            {"actionReverseEntireContent", &C::actionReverseEntireContent, "Reverse Entire Content",
-             true, true, nullptr, 0},
-            {"actionSwapChannelsInSelection", &C::actionSwapChannelsInSelection, "Swap Channels",
-             true, true, nullptr, 0},
+             true, "AudioEditActionRemoveDCOffsetUI", 1},
+            {"actionResample", &C::actionResample, "Resample", true, "AudioEditActionResampleUI", 1},
+            {"actionReverseSelection", &C::actionReverseSelection, "Reverse", true, nullptr, 0},
+            {"actionReverseEntireContent", &C::actionReverseEntireContent, "Reverse Entire Content", true, nullptr, 0},
+            {"actionSwapChannelsInSelection", &C::actionSwapChannelsInSelection, "Swap Channels", true, nullptr, 0},
             {"actionSwapChannelsInEntireContent", &C::actionSwapChannelsInEntireContent,
-             "Swap Channels in Entire Content", true, true, nullptr, 0},
+             "Swap Channels in Entire Content", true, nullptr, 0},
     };
     ASSERT_EQ(std::size(rows), 37U);
     std::string wave = path("x.wav");
@@ -163,19 +166,17 @@ TEST_F(AudioEditWindowControllerCommandsTests, EachCommandStartsItsActionUnderIt
             helper.play();
             ASSERT_TRUE(helper.isActive());
             EXPECT_TRUE(controller->respondsToAction(QString::fromLatin1(row.mAction)));
-            EXPECT_EQ(AudioEditWindowController::isCommandAvailable(QString::fromLatin1(row.mAction)), row.mAvailable);
-
             if (byName)
-                EXPECT_EQ(controller->performAction(QString::fromLatin1(row.mAction)), row.mAvailable);
+                EXPECT_TRUE(controller->performAction(QString::fromLatin1(row.mAction)));
             else
                 (controller->*row.mCommand)();
-            EXPECT_EQ(session().hasRunningAction(), row.mAvailable);
-            EXPECT_EQ(undoName(), row.mAvailable ? row.mUndoName : "");
-            EXPECT_EQ(helper.isActive(), !(row.mAvailable && row.mStopsPlayback));
-            if (row.mAvailable && (row.mSheet != nullptr))
+            EXPECT_TRUE(session().hasRunningAction());
+            EXPECT_EQ(undoName(), row.mUndoName);
+            EXPECT_EQ(helper.isActive(), !row.mStopsPlayback);
+            if (row.mSheet != nullptr)
                 mUI.script({row.mCancel});
             EXPECT_TRUE(settle());
-            if (row.mAvailable && (row.mSheet != nullptr)) {
+            if (row.mSheet != nullptr) {
                 ASSERT_FALSE(mUI.of("ask").empty());
                 EXPECT_EQ(mUI.of("ask").back().mKey, row.mSheet);
             }

@@ -228,7 +228,6 @@ TEST_F(AudioEditWindowControllerItemsTests, EditCommandsOpenTheirPropertiesSheet
         SCOPED_TRACE(rows[index].mAction);
         openWithFrames(kTenSeconds);
         void* objects[] = {addFade(1, 1), addLoop("l", 1, 1), addMarker("m", 1), addRegion("r", 1, 1)};
-        EXPECT_TRUE(C::isCommandAvailable(QString::fromLatin1(rows[index].mAction)));
         std::unique_ptr<QAction> chosen = submenuItem(rows[index].mAction, objects[index]);
         EXPECT_TRUE(mController->validateMenuItem(*chosen));
         PlaybackControlsUIHelper& playback = *mController->getPlaybackControlsUIHelper();

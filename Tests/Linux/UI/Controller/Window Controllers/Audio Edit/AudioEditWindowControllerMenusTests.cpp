@@ -76,7 +76,6 @@ TEST_F(AudioEditWindowControllerMenusTests, EnablingFollowsTheSelectionAndItsCha
         const char* mAction;
         bool mEnabled;
     };
-    bool insertSilenceOffered = AudioEditWindowController::isCommandAvailable("actionInsertSilence");
     const SRow rows[] = {
             {100, 400, 1, "cut", false},
             {100, 400, 1, "deleteAudioSamples", false},
@@ -90,7 +89,7 @@ TEST_F(AudioEditWindowControllerMenusTests, EnablingFollowsTheSelectionAndItsCha
             {100, 0, 3, "copy", false},
             {100, 0, 3, "createNewAudioEditSessionFromSelection", false},
             {100, 400, 3, "createNewAudioEditSessionFromSelection", true},
-            {100, 0, 3, "actionInsertSilence", insertSilenceOffered},
+            {100, 0, 3, "actionInsertSilence", true},
             {100, 400, 3, "actionInsertSilence", false},
             {100, 400, 3, "actionSwapChannelsInSelection", true},
             {100, 400, 1, "actionSwapChannelsInSelection", false},
@@ -102,9 +101,8 @@ TEST_F(AudioEditWindowControllerMenusTests, EnablingFollowsTheSelectionAndItsCha
             {100, 0, 3, "commitChangesToOriginalFile", false},
             {100, 0, 3, "saveSessionAs", true},
             {100, 0, 3, "closeWindow", true},
-            // Asked through sheets the window has not got yet.
-            {100, 400, 3, "actionApplyGainToSelection", false},
-            {100, 400, 3, "export", false},
+            {100, 400, 3, "actionApplyGainToSelection", true},
+            {100, 400, 3, "export", true},
     };
     openWithFrames(2000);
     for (const SRow& row : rows) {
