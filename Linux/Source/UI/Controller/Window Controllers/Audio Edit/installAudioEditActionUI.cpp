@@ -20,6 +20,7 @@
 #include "CFileMediaInfo.h"
 #include "CFileX.h"
 #include "CFolderX.h"
+#include "CLogServices.h"
 #include "CTimeInfo.h"
 #include "CURLCFImplementation.h"
 #include "FilePanels.h"
@@ -30,6 +31,7 @@
 #include "StringsTable.h"
 
 #include <QPointer>
+#include <QUtf8StringView>
 
 #include <cstdlib>
 #include <map>
@@ -399,7 +401,12 @@ private:
             if (guardedHost == nullptr)
                 return;
             SAudioEditActionUIInfo& info = guardedHost->getAudioEditActionUIInfo();
-            bool isChosen = isOK && !paths.empty();
+            // A location is kept as text: a path that is no UTF-8 could not name the place chosen, so it is not
+            // taken for some other one.
+            bool isChosen = isOK && !paths.empty() && QUtf8StringView(paths.front()).isValidUtf8();
+            if (isOK && !isChosen)
+                CLogServices::logWarning(CString("The chosen location's name is not UTF-8"),
+                                         CString("taking the chosen location"), __FILE__, __func__, __LINE__);
             if (isChosen)
                 assign(info, paths.front());
             if (info.mCompletionProc != nullptr)

@@ -177,11 +177,21 @@ TEST_F(AudioEditActionExportSheetsTests, SavePanelAssignsTheChosenFileOnlyOnOK)
     EXPECT_EQ(mHeard.mAnswers, std::vector<UInt32>{1});
     EXPECT_EQ(sPath(file), "/tmp/kept.wav");
 
-    mPanels.scriptOK("/tmp/out folder/\xc3\xa9t\xc3\xa9.wav");
-    CAudioEditActionExportUI::showSavePanel(&mInfo, {SHeard::sAnswer, &file, &proposed, &mHeard});
-    settle();
-    EXPECT_EQ(mHeard.mAnswers, (std::vector<UInt32>{1, 0}));
-    EXPECT_EQ(sPath(file), "/tmp/out folder/\xc3\xa9t\xc3\xa9.wav");
+    // Names are taken as chosen, accents and newlines too; a path that is no UTF-8 cannot name the place chosen
+    // and is answered as cancelled, the file untouched.
+    const std::pair<const char*, bool> chosen[] = {{"/tmp/out folder/\xc3\xa9t\xc3\xa9.wav", true},
+                                                   {"/tmp/two\nlines.wav", true},
+                                                   {"/tmp/\xff\xfe.wav", false}};
+    for (const auto& [path, isTaken] : chosen) {
+        SCOPED_TRACE(path);
+        CFileX before = file;
+        mHeard.mAnswers.clear();
+        mPanels.scriptOK(path);
+        CAudioEditActionExportUI::showSavePanel(&mInfo, {SHeard::sAnswer, &file, &proposed, &mHeard});
+        settle();
+        EXPECT_EQ(mHeard.mAnswers, std::vector<UInt32>{isTaken ? 0U : 1U});
+        EXPECT_EQ(sPath(file), isTaken ? std::string(path) : sPath(before));
+    }
 }
 
 TEST_F(AudioEditActionExportSheetsTests, FolderChooserAsksForOneFolderAndAssignsItOnlyOnOK)
