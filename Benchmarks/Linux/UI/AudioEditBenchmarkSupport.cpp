@@ -135,9 +135,15 @@ double CAudioEditBenchmarkSupport::runAction(Host::CRunLoop& loop, CAudioEditSes
 
 std::shared_ptr<AudioEditWindowController> CAudioEditBenchmarkSupport::shownWindow(benchmark::State& state)
 {
+    return shownWindow(state, importingSession());
+}
+
+std::shared_ptr<AudioEditWindowController> CAudioEditBenchmarkSupport::shownWindow(
+        benchmark::State& state, std::unique_ptr<CAudioEditSession> session)
+{
     SError error = kNoError;
     std::shared_ptr<AudioEditWindowController> controller = AudioEditWindowController::audioEditWindowController(
-            AudioEditWindowController::kNibName, importingSession(), &error);
+            AudioEditWindowController::kNibName, std::move(session), &error);
     if (controller == nullptr) {
         state.SkipWithError("the window was not made");
         return nullptr;

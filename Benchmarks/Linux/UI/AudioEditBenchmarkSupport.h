@@ -78,6 +78,9 @@ public:
 
     // A shown editor window over an importing session; null (the state told) when it was not made.
     static std::shared_ptr<AudioEditWindowController> shownWindow(benchmark::State& state);
+    // The same over a session of the caller's.
+    static std::shared_ptr<AudioEditWindowController> shownWindow(benchmark::State& state,
+                                                                  std::unique_ptr<CAudioEditSession> session);
     // Hides the window and lets it go at once, outside an event loop.
     static void closeWindow(std::shared_ptr<AudioEditWindowController>& controller);
     // After a benchmark's last shown window: the pointer device its Enter event made goes now. Left to the static
