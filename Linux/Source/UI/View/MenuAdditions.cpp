@@ -185,13 +185,13 @@ QAction* NSMenuAdditions::addEnabledItemWithTitle(QMenu& menu, const QString& ti
                                                   const QString& action, const QKeySequence& keyEquivalent,
                                                   const QVariant& representedObject)
 {
-    QAction made(title);
-    made.setShortcut(keyEquivalent);
-    made.setObjectName(action);
-    addItemsWithTarget(menu, {&made}, target, action);
-    QAction* added = lastItem(menu);
-    added->setEnabled(true);
+    // Made in place: a long list (a file's markers) fills its menu without a copy or a look along it per item.
+    auto* added = new QAction(title, &menu);
+    added->setShortcut(keyEquivalent);
+    added->setObjectName(action);
     added->setData(representedObject);
+    menu.addAction(added);
+    NSMenuItemAdditions::setTarget(*added, target, action);
     return added;
 }
 
