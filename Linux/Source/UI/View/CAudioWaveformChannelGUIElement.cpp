@@ -17,14 +17,18 @@
 #include "T2DPath.h"
 
 #include <QApplication>
+#include <QFont>
 
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct CAudioWaveformChannelGUIElementInternals {
@@ -39,6 +43,12 @@ struct CAudioWaveformChannelGUIElementInternals {
     Float32 mVerticalZoom = 1.0f;
     SInt16 mChannel = -1;
     UInt32 mFlags = 0;
+    // Each item's name and its width in the label font, measured under this application font: thousands of items
+    // are drawn at every repaint, many more than the drawing contexts keep widths of, and the name an item still
+    // has is told from its copy at once. Edits put copies of items in their places: widths by name too.
+    std::unordered_map<const void*, std::pair<CString, double>> mTextWidths;
+    std::unordered_map<std::string, double> mNameWidths;
+    QFont mTextWidthsFont;
 };
 
 namespace {
@@ -83,6 +93,11 @@ constexpr Float32 kMinorSteps[] = {0.001f, 0.002f, 0.005f, 0.01f, 0.02f, 0.05f, 
 constexpr double kMaxTicksPerPoint = 4.0;
 
 const CString kColorChangedNotification("colorRegistryColorChangedNotification");
+const CString kFadeInName("Fade In");
+const CString kFadeOutName("Fade Out");
+
+// Far more items than any file has.
+constexpr size_t kMaxTextWidths = 1 << 17;
 
 // Wider than any one character of a label, tab stops and the widest ligatures of the fonts it falls back to included.
 constexpr double kWidestCharacter = 256.0;
@@ -104,11 +119,6 @@ const SDrawFont& sLabelFont()
 std::string sText(const CString& text)
 {
     return std::string(text.getCString().getBytes());
-}
-
-double sTextWidth(const std::string& text)
-{
-    return DrawContext::measureTextWidth(text, sLabelFont());
 }
 
 void sStrokeLine(DrawContext& context, const SDrawColor& color, double x0, double y0, double x1, double y1)
@@ -166,6 +176,17 @@ std::string sLevelLabel(SInt32 units, Float32 level)
         case 2: return sText(CString(level, 4, 2));
         default: return std::string();
     }
+}
+
+// A time as a sample count at the rate (see getSampleOf).
+UInt64 sSampleOf(const CTimeInfo& time, Float32 rate)
+{
+    if ((time.getType() == CTimeInfo::kTypeSamples) && ((time.getSampleRate() == rate) || !(rate > 0.0f)))
+        return time.getSampleCount();
+    if (!(rate > 0.0f))
+        return 0;
+    Float64 samples = std::floor((Float64) time.getSecondCount() * rate + 0.5);
+    return (samples > 0.0) ? (UInt64) std::min(samples, 1.8e19) : 0;
 }
 
 Float32 sMinorStep(Float32 secondsPerSevenPoints)
@@ -351,13 +372,7 @@ UInt64 CAudioWaveformChannelGUIElement::getTotalSampleCount() const
 
 UInt64 CAudioWaveformChannelGUIElement::getSampleOf(const CTimeInfo& time) const
 {
-    Float32 rate = getSampleRate();
-    if ((time.getType() == CTimeInfo::kTypeSamples) && ((time.getSampleRate() == rate) || !(rate > 0.0f)))
-        return time.getSampleCount();
-    if (!(rate > 0.0f))
-        return 0;
-    Float64 samples = std::floor((Float64) time.getSecondCount() * rate + 0.5);
-    return (samples > 0.0) ? (UInt64) std::min(samples, 1.8e19) : 0;
+    return sSampleOf(time, getSampleRate());
 }
 
 double CAudioWaveformChannelGUIElement::getPixelOf(UInt64 sample, bool centred) const
@@ -398,6 +413,7 @@ void CAudioWaveformChannelGUIElement::draw(DrawContext& context, const Host::SRe
         drawTimeRuler(context, bounds);
     context.drawBitmap(*mInternals->mBitmap, waveform);
     context.clipToRect(waveform);
+    checkTextWidthsFont();
     drawItems(context, bounds, waveform);
     drawSelectionAndPlayHead(context, waveform);
     if ((mInternals->mFlags & kFlagShadeOutsideViewWindow) != 0)
@@ -499,9 +515,55 @@ struct STagParts {
     bool mBody = true;
 };
 
-// One item's tab, name and body; nothing when the tab would not be seen.
+// Columns of one colour filled one after another side by side, filled as one rectangle: a marker's line and fill
+// are one colour, and a tag of which only the left edge and the body show, on whole points, is a column of it; the
+// fills of one-point region bodies, on whole points, lie side by side under their lines. Translucent columns are
+// only joined where they meet without overlapping, so that each pixel is filled as often as before.
+class SColumnFills {
+public:
+    SColumnFills(DrawContext& context, const SDrawColor& color) : mContext(context), mColor(color) {}
+    ~SColumnFills() { flush(); }
+    SColumnFills(const SColumnFills&) = delete;
+    SColumnFills& operator=(const SColumnFills&) = delete;
+
+    void add(const Host::SRect& column)
+    {
+        double runRight = mRun.mX + mRun.mWidth, columnRight = column.mX + column.mWidth;
+        bool overlaps = (column.mX < runRight) && (columnRight > mRun.mX);
+        if (mHasRun && (column.mY == mRun.mY) && (column.mHeight == mRun.mHeight) && (column.mX <= runRight) &&
+                (columnRight >= mRun.mX) && (!overlaps || (mColor.mAlpha >= 1.0))) {
+            mRun.mX = std::min(mRun.mX, column.mX);
+            mRun.mWidth = std::max(runRight, columnRight) - mRun.mX;
+            return;
+        }
+        flush();
+        mRun = column;
+        mHasRun = true;
+    }
+    void flush()
+    {
+        if (mHasRun)
+            sFill(mContext, mColor, mRun);
+        mHasRun = false;
+    }
+
+private:
+    DrawContext& mContext;
+    SDrawColor mColor;
+    Host::SRect mRun{};
+    bool mHasRun = false;
+};
+
+bool sIsWhole(double value)
+{
+    return value == std::floor(value);
+}
+
+// One item's tab, name and body; nothing when the tab would not be seen. The fill of a one-point body on whole
+// points goes to the body fills when given (they are flushed before any other body is drawn).
 void sDrawTag(DrawContext& context, const std::string& name, double textWidth, const SSpan& span,
-              const Host::SRect& waveform, const SItemColors& colors, const STagParts& parts = STagParts())
+              const Host::SRect& waveform, const SItemColors& colors, const STagParts& parts = STagParts(),
+              SColumnFills* bodyFills = nullptr)
 {
     if (((parts.mTab == STagParts::kTabNone) && !parts.mText && !parts.mBody) ||
             (span.mX > waveform.mX + waveform.mWidth) ||
@@ -527,13 +589,29 @@ void sDrawTag(DrawContext& context, const std::string& name, double textWidth, c
         return;
     double bodyTop = waveform.mY + 13.5;
     Host::SRect body{span.mX + 0.5, bodyTop, span.mWidth - 1.0, waveform.mY + waveform.mHeight - bodyTop - 0.5};
+    Host::SRect inside = sInset(body, 0.5);
+    if ((bodyFills != nullptr) && (span.mWidth == 1.0) && sIsWhole(span.mX)) {
+        context.strokeRect(body);
+        bodyFills->add({span.mX, inside.mY, 1.0, inside.mHeight});
+        return;
+    }
+    if (bodyFills != nullptr)
+        bodyFills->flush();
     context.strokeRect(body);
-    sFill(context, fill, sInset(body, 0.5));
+    sFill(context, fill, inside);
 }
 
-// Columns of the tab rows wholly painted by the tags drawn after the one at hand, as disjoint intervals.
+// Columns of a row band wholly painted by the tags drawn after the one at hand, as disjoint intervals.
 class SCoveredColumns {
 public:
+    // Those outside the waveform are clipped away, as good as painted over.
+    explicit SCoveredColumns(const Host::SRect& waveform)
+    {
+        constexpr double kInfinity = std::numeric_limits<double>::infinity();
+        add(-kInfinity, std::floor(waveform.mX));
+        add(std::ceil(waveform.mX + waveform.mWidth), kInfinity);
+    }
+
     bool covers(double from, double to) const
     {
         auto after = mIntervals.upper_bound(from);
@@ -558,81 +636,87 @@ private:
     std::map<double, double> mIntervals;
 };
 
-// Markers crowd at a zoom where thousands share a few hundred points: each is a tab, a label and a one-point body,
-// and where the tabs drawn later cover one with opaque colours, drawing it changes nothing the eye can tell. A tab
-// paints the columns from its left edge's to its right edge's and covers them but for its left edge's when that is
-// not on whole points; its right edge's, antialiased, stands for an edge under it at the same place, which would
-// only darken its antialiasing. A tab of which only the left edge shows is that edge's column filled in the line
-// colour. Labels keep a point of margin for their glyphs' antialiasing.
-struct SMarkerTag {
-    std::string mName;
+struct STag {
+    const CString* mName;
     double mTextWidth;
     SSpan mSpan;
     STagParts mParts;
 };
 
-void sHideCoveredParts(std::vector<SMarkerTag>& tags, const Host::SRect& waveform)
+// Only a name that is drawn is converted.
+std::string sTagText(const STag& tag)
 {
-    SCoveredColumns covered;
+    return tag.mParts.mText ? sText(*tag.mName) : std::string();
+}
+
+// Which of a tab's parts still show under the columns of the tab rows painted after it: none when all its columns
+// are, its left edge alone when only that column is not and lies on whole points. Labels keep a point of margin for
+// their glyphs' antialiasing.
+void sHideCoveredTab(STag& tag, const SCoveredColumns& covered, const Host::SRect& waveform)
+{
+    Host::SRect tab = sTabBox(tag.mSpan, waveform, tag.mTextWidth);
+    double left = tab.mX - 0.5, right = tab.mX + tab.mWidth + 0.5;
+    double textLeft = tag.mSpan.mX + 2.5;
+    tag.mParts.mTab = covered.covers(std::floor(left), std::ceil(right)) ? STagParts::kTabNone :
+            (sIsWhole(left) && covered.covers(left + 1.0, std::ceil(right))) ? STagParts::kTabLeftEdge :
+            STagParts::kTabWhole;
+    tag.mParts.mText = !covered.covers(std::floor(textLeft) - 1.0, std::ceil(textLeft + tag.mTextWidth) + 1.0);
+}
+
+// Markers crowd at a zoom where thousands share a few hundred points: each is a tab, a label and a one-point body,
+// and where the tabs drawn later cover one with opaque colours, drawing it changes nothing the eye can tell. A tab
+// paints the columns from its left edge's to its right edge's and covers them but for its left edge's when that is
+// not on whole points; its right edge's, antialiased, stands for an edge under it at the same place, which would
+// only darken its antialiasing. A tab of which only the left edge shows is that edge's column filled in the line
+// colour.
+void sHideCoveredParts(std::vector<STag>& tags, const Host::SRect& waveform)
+{
+    SCoveredColumns covered(waveform);
     std::set<double> bodies;
     for (auto tag = tags.rbegin(); tag != tags.rend(); tag++) {
+        sHideCoveredTab(*tag, covered, waveform);
+        tag->mParts.mBody = bodies.insert(tag->mSpan.mX).second;
         Host::SRect tab = sTabBox(tag->mSpan, waveform, tag->mTextWidth);
         double left = tab.mX - 0.5, right = tab.mX + tab.mWidth + 0.5;
-        double textLeft = tag->mSpan.mX + 2.5;
-        tag->mParts.mTab = covered.covers(std::floor(left), std::ceil(right)) ? STagParts::kTabNone :
-                ((left == std::floor(left)) && covered.covers(left + 1.0, std::ceil(right))) ?
-                STagParts::kTabLeftEdge : STagParts::kTabWhole;
-        tag->mParts.mText = !covered.covers(std::floor(textLeft) - 1.0, std::ceil(textLeft + tag->mTextWidth) + 1.0);
-        tag->mParts.mBody = bodies.insert(tag->mSpan.mX).second;
-        covered.add((left == std::floor(left)) ? left : std::ceil(left + 1.0), std::ceil(right));
+        covered.add(sIsWhole(left) ? left : std::ceil(left + 1.0), std::ceil(right));
     }
 }
 
-// A marker's line and fill are one colour: a tag of which only the left edge and the body show, on whole points, is
-// a column of it. Such columns drawn one after another side by side are filled as one rectangle.
-class SColumnFills {
-public:
-    SColumnFills(DrawContext& context, const SDrawColor& color) : mContext(context), mColor(color) {}
-    ~SColumnFills() { flush(); }
-    SColumnFills(const SColumnFills&) = delete;
-    SColumnFills& operator=(const SColumnFills&) = delete;
-
-    void add(const Host::SRect& column)
-    {
-        if (mHasRun && (column.mY == mRun.mY) && (column.mHeight == mRun.mHeight) &&
-                (column.mX <= mRun.mX + mRun.mWidth) && (column.mX + column.mWidth >= mRun.mX)) {
-            double right = std::max(mRun.mX + mRun.mWidth, column.mX + column.mWidth);
-            mRun.mX = std::min(mRun.mX, column.mX);
-            mRun.mWidth = right - mRun.mX;
-            return;
+// Regions are filled translucently, but outlined in an opaque line colour: an outline's edge on whole points paints
+// its column of the tab rows (the tab's left edge) or of the body rows (the body's edges) afresh, and nothing drawn
+// there before shows. At a zoom where a dozen regions start in every column, all but the last of them are painted
+// over so; their names, which cost most to draw, are never seen. Whether any could be hidden: then no two
+// one-point bodies drawn share a column.
+bool sHideRepaintedParts(std::vector<STag>& tags, const Host::SRect& waveform)
+{
+    // An edge fills its rows wholly only where they lie on whole points.
+    if (!sIsWhole(waveform.mY) || !sIsWhole(waveform.mHeight))
+        return false;
+    SCoveredColumns tabColumns(waveform);
+    SCoveredColumns bodyColumns(waveform);
+    for (auto tag = tags.rbegin(); tag != tags.rend(); tag++) {
+        sHideCoveredTab(*tag, tabColumns, waveform);
+        double left = tag->mSpan.mX, right = left + tag->mSpan.mWidth;
+        tag->mParts.mBody = !bodyColumns.covers(std::floor(left), std::ceil(right));
+        if (sIsWhole(left)) {
+            tabColumns.add(left, left + 1.0);
+            bodyColumns.add(left, left + 1.0);
         }
-        flush();
-        mRun = column;
-        mHasRun = true;
+        if (sIsWhole(right))
+            bodyColumns.add(right - 1.0, right);
     }
-    void flush()
-    {
-        if (mHasRun)
-            sFill(mContext, mColor, mRun);
-        mHasRun = false;
-    }
+    return true;
+}
 
-private:
-    DrawContext& mContext;
-    SDrawColor mColor;
-    Host::SRect mRun{};
-    bool mHasRun = false;
-};
-
-void sDrawMarkerTags(DrawContext& context, const std::vector<SMarkerTag>& tags, const Host::SRect& waveform)
+void sDrawMarkerTags(DrawContext& context, const std::vector<STag>& tags, const Host::SRect& waveform)
 {
     SColumnFills columns(context, SElement::getColor(kMarkerColors.mLine));
-    for (const SMarkerTag& tag : tags) {
+    for (const STag& tag : tags) {
         const STagParts& parts = tag.mParts;
         if ((parts.mTab == STagParts::kTabWhole) || parts.mText || (tag.mSpan.mWidth != 1.0) ||
-                (tag.mSpan.mX != std::floor(tag.mSpan.mX))) {
+                !sIsWhole(tag.mSpan.mX)) {
             columns.flush();
-            sDrawTag(context, tag.mName, tag.mTextWidth, tag.mSpan, waveform, kMarkerColors, parts);
+            sDrawTag(context, sTagText(tag), tag.mTextWidth, tag.mSpan, waveform, kMarkerColors, parts);
             continue;
         }
         bool edge = (parts.mTab == STagParts::kTabLeftEdge);
@@ -646,18 +730,55 @@ void sDrawMarkerTags(DrawContext& context, const std::vector<SMarkerTag>& tags, 
 
 } // namespace
 
+void CAudioWaveformChannelGUIElement::checkTextWidthsFont() const
+{
+    // The entries of items gone stay; a bound keeps those of a long session from piling up.
+    QFont applicationFont = QApplication::font();
+    if (!(applicationFont == mInternals->mTextWidthsFont) || (mInternals->mTextWidths.size() >= kMaxTextWidths) ||
+            (mInternals->mNameWidths.size() >= kMaxTextWidths)) {
+        mInternals->mTextWidths.clear();
+        mInternals->mNameWidths.clear();
+        mInternals->mTextWidthsFont = applicationFont;
+    }
+}
+
+double CAudioWaveformChannelGUIElement::getTextWidth(const void* item, const CString& name) const
+{
+    auto [entry, isNew] = mInternals->mTextWidths.try_emplace(item, name, 0.0);
+    if (!isNew && entry->second.first.equals(name, 0))
+        return entry->second.second;
+    auto [named, isNewName] = mInternals->mNameWidths.try_emplace(sText(name), 0.0);
+    if (isNewName)
+        named->second = DrawContext::measureTextWidth(named->first, sLabelFont());
+    entry->second = {name, named->second};
+    return named->second;
+}
+
 void CAudioWaveformChannelGUIElement::drawItems(DrawContext& context, const Host::SRect&,
                                                 const Host::SRect& waveform) const
 {
     const CAudioDisplaySettings& settings = *mInternals->mDisplaySettings;
     const CMediaFileMetadata& metadata = *mInternals->mMetadata;
+    // Looked up once for the thousands of items.
+    Float32 rate = getSampleRate();
     auto span = [&](const CTimeInfo& start, const CTimeInfo& duration) {
-        UInt64 first = getSampleOf(start);
+        UInt64 first = sSampleOf(start, rate);
         double x = getPixelOf(first, true);
-        return SSpan{waveform.mX + x, std::max(1.0, getPixelOf(first + getSampleOf(duration), true) - x)};
+        return SSpan{waveform.mX + x, std::max(1.0, getPixelOf(first + sSampleOf(duration, rate), true) - x)};
     };
-    auto drawTag = [&](const std::string& name, const SSpan& itemSpan, const SItemColors& colors) {
-        sDrawTag(context, name, sTextWidth(name), itemSpan, waveform, colors);
+    auto drawTag = [&](const void* item, const CString& name, const SSpan& itemSpan, const SItemColors& colors) {
+        sDrawTag(context, sText(name), getTextWidth(item, name), itemSpan, waveform, colors);
+    };
+    // Its tab starts at the waveform's right edge or past it, or it and a tab with any name of its length end
+    // before the waveform: nothing of it is seen, and its name need not be measured.
+    auto addTag = [&](std::vector<STag>& tags, const void* item, const CString& name, const CTimeInfo& start,
+                      const CTimeInfo& duration) {
+        SSpan itemSpan = span(start, duration);
+        double widestTab = 6.0 + kWidestCharacter * name.getLength();
+        if ((itemSpan.mX >= waveform.mX + waveform.mWidth) ||
+                (itemSpan.mX + std::max(itemSpan.mWidth, widestTab) < waveform.mX))
+            return;
+        tags.push_back({&name, getTextWidth(item, name), itemSpan, STagParts()});
     };
     if (settings.mDisplayFades)
         for (UInt32 i = 0; i < metadata.getFades().getCount(); i++) {
@@ -667,37 +788,38 @@ void CAudioWaveformChannelGUIElement::drawItems(DrawContext& context, const Host
             SSpan fadeSpan = span(fade.mStartTime, fade.mDuration);
             if ((getSampleOf(fade.mDuration) >= 2) && (fadeSpan.mWidth > 2.0))
                 drawFadeCurve(context, fade, {fadeSpan.mX, waveform.mY, fadeSpan.mWidth, waveform.mHeight});
-            drawTag(fade.isFadeIn() ? "Fade In" : "Fade Out", fadeSpan, kFadeColors);
+            drawTag(&fade, fade.isFadeIn() ? kFadeInName : kFadeOutName, fadeSpan, kFadeColors);
         }
     if (settings.mDisplayLoops)
         for (UInt32 i = 0; i < metadata.getLoops().getCount(); i++) {
             const CLoop& loop = *metadata.getLoops().getItemAt(i);
-            drawTag(sText(loop.mName), span(loop.mStartTime, loop.mDuration), kLoopColors);
+            drawTag(&loop, loop.mName, span(loop.mStartTime, loop.mDuration), kLoopColors);
         }
     if (settings.mDisplayMarkers) {
-        std::vector<SMarkerTag> tags;
+        std::vector<STag> tags;
         tags.reserve(metadata.getMarkers().getCount());
         for (UInt32 i = 0; i < metadata.getMarkers().getCount(); i++) {
             const CMarker& marker = *metadata.getMarkers().getItemAt(i);
-            SSpan markerSpan = span(marker.mTime, CTimeInfo());
-            // Its tab starts at the waveform's right edge or past it (all that lie past the range start there), or
-            // ends before it with any name of its length: nothing of it is seen, and its name need not be measured.
-            if ((markerSpan.mX >= waveform.mX + waveform.mWidth) ||
-                    (markerSpan.mX + 6.0 + kWidestCharacter * marker.mName.getLength() < waveform.mX))
-                continue;
-            std::string name = sText(marker.mName);
-            double textWidth = sTextWidth(name);
-            tags.push_back({std::move(name), textWidth, markerSpan, STagParts()});
+            addTag(tags, &marker, marker.mName, marker.mTime, CTimeInfo());
         }
         if ((getColor(kMarkerColors.mFill).mAlpha >= 1.0) && (getColor(kMarkerColors.mLine).mAlpha >= 1.0))
             sHideCoveredParts(tags, waveform);
         sDrawMarkerTags(context, tags, waveform);
     }
-    if (settings.mDisplayRegions)
+    if (settings.mDisplayRegions) {
+        std::vector<STag> tags;
+        tags.reserve(metadata.getRegions().getCount());
         for (UInt32 i = 0; i < metadata.getRegions().getCount(); i++) {
             const CRegion& region = *metadata.getRegions().getItemAt(i);
-            drawTag(sText(region.mName), span(region.mStartTime, region.mDuration), kRegionColors);
+            addTag(tags, &region, region.mName, region.mStartTime, region.mDuration);
         }
+        bool hidden = (getColor(kRegionColors.mLine).mAlpha >= 1.0) && sHideRepaintedParts(tags, waveform);
+        // Tall fills are costly one by one (the painter hands their rows out to its threads).
+        SColumnFills bodyFills(context, getColor(kRegionColors.mFill));
+        for (const STag& tag : tags)
+            sDrawTag(context, sTagText(tag), tag.mTextWidth, tag.mSpan, waveform, kRegionColors, tag.mParts,
+                    hidden ? &bodyFills : nullptr);
+    }
 }
 
 void CAudioWaveformChannelGUIElement::drawFadeCurve(DrawContext& context, const CFade& fade,
@@ -774,22 +896,23 @@ SInt32 CAudioWaveformChannelGUIElement::getItemAtPoint(CFade** fade, CLoop** loo
         return kPartNone;
     const CAudioDisplaySettings& settings = *mInternals->mDisplaySettings;
     const CMediaFileMetadata& metadata = *mInternals->mMetadata;
+    checkTextWidthsFont();
     // A name is only measured where the point could lie on its tab: the left of a tab is at its item's start and
     // its rows are at the top, and thousands of items lie elsewhere.
-    auto partOf = [&](auto nameOf, const CTimeInfo& start, const CTimeInfo& duration, bool hasLength) {
+    auto partOf = [&](const void* item, const CString& name, const CTimeInfo& start, const CTimeInfo& duration,
+                      bool hasLength) {
         UInt64 first = getSampleOf(start);
         double spanX = getPixelOf(first, true);
         SSpan span{waveform.mX + spanX, std::max(1.0, getPixelOf(first + getSampleOf(duration), true) - spanX)};
         Host::SRect row = sTabBox(span, waveform, 0.0);
         bool mayBeOnTab = (x >= row.mX) && (y >= row.mY) && (y < row.mY + row.mHeight);
-        return sPartAt(span, waveform, mayBeOnTab ? sTextWidth(nameOf()) : 0.0, hasLength, x, y);
+        return sPartAt(span, waveform, mayBeOnTab ? getTextWidth(item, name) : 0.0, hasLength, x, y);
     };
     // The last drawn of a kind lies on top.
     if (settings.mDisplayRegions)
         for (UInt32 i = metadata.getRegions().getCount(); i-- > 0;) {
             CRegion* item = metadata.getRegions().getItemAt(i);
-            if (SInt32 part = partOf([item] { return sText(item->mName); }, item->mStartTime, item->mDuration, true);
-                    part != 0) {
+            if (SInt32 part = partOf(item, item->mName, item->mStartTime, item->mDuration, true); part != 0) {
                 if (region != nullptr)
                     *region = item;
                 return part;
@@ -798,8 +921,7 @@ SInt32 CAudioWaveformChannelGUIElement::getItemAtPoint(CFade** fade, CLoop** loo
     if (settings.mDisplayMarkers)
         for (UInt32 i = metadata.getMarkers().getCount(); i-- > 0;) {
             CMarker* item = metadata.getMarkers().getItemAt(i);
-            if (SInt32 part = partOf([item] { return sText(item->mName); }, item->mTime, CTimeInfo(), false);
-                    part != 0) {
+            if (SInt32 part = partOf(item, item->mName, item->mTime, CTimeInfo(), false); part != 0) {
                 if (marker != nullptr)
                     *marker = item;
                 return part;
@@ -808,8 +930,7 @@ SInt32 CAudioWaveformChannelGUIElement::getItemAtPoint(CFade** fade, CLoop** loo
     if (settings.mDisplayLoops)
         for (UInt32 i = metadata.getLoops().getCount(); i-- > 0;) {
             CLoop* item = metadata.getLoops().getItemAt(i);
-            if (SInt32 part = partOf([item] { return sText(item->mName); }, item->mStartTime, item->mDuration, true);
-                    part != 0) {
+            if (SInt32 part = partOf(item, item->mName, item->mStartTime, item->mDuration, true); part != 0) {
                 if (loop != nullptr)
                     *loop = item;
                 return part;
@@ -820,8 +941,8 @@ SInt32 CAudioWaveformChannelGUIElement::getItemAtPoint(CFade** fade, CLoop** loo
             CFade* item = metadata.getFades().getItemAt(i);
             if (!showsFade(*item))
                 continue;
-            auto name = [item] { return std::string(item->isFadeIn() ? "Fade In" : "Fade Out"); };
-            if (SInt32 part = partOf(name, item->mStartTime, item->mDuration, true); part != 0) {
+            const CString& name = item->isFadeIn() ? kFadeInName : kFadeOutName;
+            if (SInt32 part = partOf(item, name, item->mStartTime, item->mDuration, true); part != 0) {
                 if (fade != nullptr)
                     *fade = item;
                 return part;

@@ -107,6 +107,10 @@ private:
     bool hasTimeAxis() const;
     bool showsFade(const CFade& fade) const;
     double getPixelOf(UInt64 sample, bool centred) const;
+    // Forgets the widths kept when the application's font changed (or too many are kept).
+    void checkTextWidthsFont() const;
+    // The item's name in the label font, kept until the item's name changes.
+    double getTextWidth(const void* item, const CString& name) const;
     UInt64 getSampleOfPixel(double pixel) const;
 
     CAudioWaveformChannelGUIElementInternals* mInternals;
