@@ -144,17 +144,16 @@ bool sOverlaps(const CTimeInfo& start, const CTimeInfo& duration, const CTimeInf
     return ((start + duration) > itemStart) && ((itemStart + itemDuration) > start);
 }
 
-// From the last item to the first, so that removing keeps the walk right.
+// In one pass: a long range may hold thousands of items. A file without items of the kind gets no list.
 template <typename T, typename FStart, typename FDuration>
-void sRemoveOverlapping(const TPtrArray<T*>& items, const CTimeInfo& start, const CTimeInfo& duration,
-                        FStart itemStart, FDuration itemDuration, void (CMediaFileMetadata::*remove)(T*),
-                        CMediaFileMetadata& metadata)
+void sRemoveOverlapping(CMediaFileMetadata& metadata, const TPtrArray<T*>& items,
+                        TPtrArray<T*>& (CMediaFileMetadata::*editable)(), const CTimeInfo& start,
+                        const CTimeInfo& duration, FStart itemStart, FDuration itemDuration)
 {
-    for (UInt32 index = items.getCount(); index > 0; index--) {
-        T* item = items[index - 1];
-        if (sOverlaps(start, duration, itemStart(*item), itemDuration(*item)))
-            (metadata.*remove)(item);
-    }
+    if (items.getCount() == 0)
+        return;
+    (metadata.*editable)().removeIf(
+            [&](const T* item) { return sOverlaps(start, duration, itemStart(*item), itemDuration(*item)); });
 }
 
 template <typename T, typename FTime>
@@ -173,14 +172,12 @@ void sRemoveMetaInfoInRange(SAudioEditActionContext& context, const CTimeInfo& s
     CMediaFileMetadata& metadata = *context.mMediaFileMetadata;
     auto startOf = [](const auto& item) { return item.mStartTime; };
     auto durationOf = [](const auto& item) { return item.mDuration; };
-    sRemoveOverlapping(metadata.getFades(), start, duration, startOf, durationOf, &CMediaFileMetadata::removeFade,
-                       metadata);
-    sRemoveOverlapping(metadata.getLoops(), start, duration, startOf, durationOf, &CMediaFileMetadata::removeLoop,
-                       metadata);
-    sRemoveOverlapping(metadata.getMarkers(), start, duration, [](const CMarker& item) { return item.mTime; },
-                       [](const CMarker&) { return CTimeInfo(); }, &CMediaFileMetadata::removeMarker, metadata);
-    sRemoveOverlapping(metadata.getRegions(), start, duration, startOf, durationOf,
-                       &CMediaFileMetadata::removeRegion, metadata);
+    using M = CMediaFileMetadata;
+    sRemoveOverlapping(metadata, metadata.getFades(), &M::getEditableFades, start, duration, startOf, durationOf);
+    sRemoveOverlapping(metadata, metadata.getLoops(), &M::getEditableLoops, start, duration, startOf, durationOf);
+    sRemoveOverlapping(metadata, metadata.getMarkers(), &M::getEditableMarkers, start, duration,
+                       [](const CMarker& item) { return item.mTime; }, [](const CMarker&) { return CTimeInfo(); });
+    sRemoveOverlapping(metadata, metadata.getRegions(), &M::getEditableRegions, start, duration, startOf, durationOf);
     CTimeInfo& playHead = context.mAudioDisplaySettings->mPlayHeadCurrentTime;
     if (sOverlaps(start, duration, playHead, CTimeInfo::samples(1, context.mEditMediaFile->getSampleRate())))
         playHead = start;

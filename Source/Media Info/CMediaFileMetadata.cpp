@@ -784,6 +784,16 @@ TPtrArray<CFade*>& CMediaFileMetadata::getEditableFades()
     return sGetEditableList(getInternals(), &CMediaFileMetadataInternals::mFades);
 }
 
+TPtrArray<CLoop*>& CMediaFileMetadata::getEditableLoops()
+{
+    return sGetEditableList(getInternals(), &CMediaFileMetadataInternals::mLoops);
+}
+
+TPtrArray<CMarker*>& CMediaFileMetadata::getEditableMarkers()
+{
+    return sGetEditableList(getInternals(), &CMediaFileMetadataInternals::mMarkers);
+}
+
 TPtrArray<CRegion*>& CMediaFileMetadata::getEditableRegions()
 {
     return sGetEditableList(getInternals(), &CMediaFileMetadataInternals::mRegions);

@@ -157,6 +157,8 @@ public:
     // The lists themselves, made when missing, for a unit that adds, removes and reorders their elements in place
     // (the lists own what it moves in).
     TPtrArray<CFade*>& getEditableFades();
+    TPtrArray<CLoop*>& getEditableLoops();
+    TPtrArray<CMarker*>& getEditableMarkers();
     TPtrArray<CRegion*>& getEditableRegions();
     // Each takes ownership of the element.
     void addFade(CFade* fade);

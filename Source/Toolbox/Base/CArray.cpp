@@ -325,6 +325,23 @@ void CArray::removeFrom(const CArray& other)
         remove(source.getItemRefs()[i]);
 }
 
+void CArray::removeMatching(IsMatchProc isMatchProc, void* userData)
+{
+    prepareForWrite();
+    UInt32 kept = 0;
+    for (UInt32 i = 0; i < mInternals->mCount; i++) {
+        ItemRef item = mInternals->mItemRefs[i];
+        if (!isMatchProc(item, userData))
+            mInternals->mItemRefs[kept++] = item;
+        else if (mInternals->mDisposeProc != nullptr)
+            mInternals->mDisposeProc(item);
+    }
+    if (kept == mInternals->mCount)
+        return;
+    mInternals->mCount = kept;
+    mInternals->mChangeCount++;
+}
+
 void CArray::removeAll()
 {
     if (getCount() == 0)

@@ -56,6 +56,8 @@ public:
     void remove(ItemRef item);
     void removeAtIndex(UInt32 index);
     void removeFrom(const CArray& other);
+    // Every item the procedure matches, in one pass over the array (the others keep their order).
+    void removeMatching(IsMatchProc isMatchProc, void* userData);
     void removeAll();
     CArray& sort(CompareProc compareProc, void* userData);
 
@@ -209,6 +211,12 @@ public:
     void moveTo(T item, TPtrArray& other) { CArray::moveTo((ItemRef) item, other); }
     void remove(T item) { CArray::remove((ItemRef) item); }
     void removeFrom(const TPtrArray& other) { CArray::removeFrom(other); }
+    // isMatch(T) -> bool, called once per item in order.
+    template <typename F> void removeIf(const F& isMatch)
+    {
+        CArray::removeMatching([](ItemRef item, void* match) { return (*static_cast<const F*>(match))((T) item); },
+                               const_cast<F*>(&isMatch));
+    }
     TPtrArray& sort(SInt32 (*compareProc)(T item1, T item2, void* userData), void* userData = nullptr)
     {
         SPointerCompareInfo info{compareProc, userData};

@@ -207,6 +207,37 @@ TEST(CArrayTests, OwnsItemsOnlyWhenAsked)
     EXPECT_EQ(sum, 16U);
 }
 
+// Removing what matches keeps the others in order and deletes only the removed ones an owning array holds; an
+// array holding the same pointers keeps all of them.
+TEST(CArrayTests, RemovesWhatMatchesInOnePass)
+{
+    SCounted::sLive = 0;
+    {
+        TPtrArray<SCounted*> owning(true);
+        for (int value = 0; value < 10; value++)
+            owning.add(new SCounted(value));
+        TPtrArray<SCounted*> sharing;
+        sharing.addFrom(owning);
+        int asked = 0;
+        owning.removeIf([&asked](const SCounted* item) {
+            asked++;
+            return (item->mValue % 3) != 1;
+        });
+        EXPECT_EQ(asked, 10);
+        ASSERT_EQ(owning.getCount(), 3U);
+        for (UInt32 index = 0; index < 3; index++)
+            EXPECT_EQ(owning[index]->mValue, (int) (3 * index + 1));
+        EXPECT_EQ(SCounted::sLive, 3);
+        EXPECT_EQ(sharing.getCount(), 10U);
+
+        owning.removeIf([](const SCounted*) { return false; });
+        EXPECT_EQ(owning.getCount(), 3U);
+        owning.removeIf([](const SCounted*) { return true; });
+        EXPECT_EQ(owning.getCount(), 0U);
+    }
+    EXPECT_EQ(SCounted::sLive, 0);
+}
+
 TEST(CArrayTests, IteratesAndFilters)
 {
     CArray empty;
