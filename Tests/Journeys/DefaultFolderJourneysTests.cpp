@@ -38,7 +38,9 @@ protected:
                 made.push_back(entry.path().string());
         sExpectReadable(made, {"flac", "--test", "--silent"});
         EXPECT_EQ(made.size(), count);
-        EXPECT_TRUE(logged("alert shown").empty()) << mLog;
+        // The only question is the quit's, about the changed search window.
+        for (const std::string& alert : logged("alert shown: "))
+            EXPECT_EQ(alert.rfind("Save the changes", 0), 0U) << mLog;
         EXPECT_FALSE(fs::exists(mHome.mPath + "/Desktop")) << "the home folder serves; no Desktop is made";
         return made;
     }

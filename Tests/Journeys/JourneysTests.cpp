@@ -137,11 +137,11 @@ TEST_F(Journeys, ConvertingTheWholeLibraryToFLACMakesAWholeFileOfEachAsset)
     EXPECT_EQ(convertToFLAC(false).size(), SSoundLibrary::getFiles().size());
 }
 
-// The session ends (SIGTERM) while the whole library converts to FLAC: the run ends normally, with no question
-// left on the screen to hold it up, and every FLAC file left behind is whole.
-TEST_F(Journeys, TheSessionsEndDuringAConversionEndsTheRunAndLeavesOnlyWholeFiles)
+// The session ends (SIGTERM) while the whole library converts to FLAC: the quit waits for the job's sheet to go,
+// asks about the changed search window like any quit, and the run ends normally with every FLAC file whole.
+TEST_F(Journeys, TheSessionsEndDuringAConversionWaitsForTheJobThenEndsTheRun)
 {
-    EXPECT_LT(convertToFLAC(true).size(), SSoundLibrary::getFiles().size());
+    EXPECT_EQ(convertToFLAC(true).size(), SSoundLibrary::getFiles().size());
 }
 
 // A user opens the log window from the Window menu and looks at the Database menu of the search window's menu

@@ -127,10 +127,11 @@ inline TSteps sShowLibrary(const std::string& library, size_t count, const std::
             "read SearchWindow/mediaAssetsOutlineView", "snap library-shown"};
 }
 
-// Ctrl+Q: the database is saved and the run ends (the search window's own document is not asked about yet).
+// Ctrl+Q: a changed untitled window's question (a search window's document changes with its selection) is answered
+// with Don't Save, the database is saved and the run ends; without a question the run simply ends first.
 inline TSteps sQuit()
 {
-    return {"snap quitting", "key Ctrl+Q"};
+    return {"snap quitting", "key Ctrl+Q", "alert Save the changes", "answer Don't Save"};
 }
 
 // The search field's text replaced by the typed words and the search run, as a user does.
@@ -223,9 +224,13 @@ protected:
         if (isEndedDuringTheJob)
             converting.resize((size_t) (std::find(converting.begin(), converting.end(), "snap processing") -
                                         converting.begin()));
+        // Ended during the job, the quit waits for the job's sheet to go and then asks about the changed search
+        // window like any other quit.
+        TSteps questions = {"alert Save the changes", "answer Don't Save"};
         EXPECT_EQ(run(sFirstStartImporting(library, kLibrary, count) + sShowLibrary(kLibrary, count) + converting +
-                              (isEndedDuringTheJob ? TSteps{} : sQuit()),
-                      isEndedDuringTheJob ? TSteps{"wait Test script: all steps taken", "term"} : TSteps{}),
+                              (isEndedDuringTheJob ? questions : sQuit()),
+                      isEndedDuringTheJob ? TSteps{"wait Test script: shown MediaAssetProcessorProgressWindow", "term"}
+                                          : TSteps{}),
                 0) << mOutput;
         std::vector<std::string> made = sFilesIn(destination, ".flac");
         sExpectReadable(made, {"flac", "--test", "--silent"});

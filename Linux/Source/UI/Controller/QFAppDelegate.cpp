@@ -16,6 +16,7 @@
 #include "CMacOSApplication.h"
 #include "CMetadataRegistry.h"
 #include "CPreferences.h"
+#include "CRunLoop.h"
 #include "CSearchSession.h"
 #include "CThreadX.h"
 #include "CURLCFImplementation.h"
@@ -32,13 +33,16 @@
 #include "Application/SplashScreenWindowController.h"
 #include "StringsTable.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLayout>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,7 +54,7 @@ const char* const QFAppDelegate::kStringsTable = "QFAppDelegate";
 
 namespace {
 
-// How often an end asked for during a database read or write looks again.
+// How often a quit asked for during a modal run, or an end during a database read or write, looks again.
 constexpr int kTerminateRetryMilliseconds = 50;
 
 // The reporting mode that shows reports nowhere but in the log file.
@@ -60,6 +64,40 @@ constexpr SInt32 kReportingModeLogFileOnly = 2;
 constexpr int kCascadeOffset = 22;
 
 constexpr SPref kLocationURLBookmarkDataPref{kLocationURLBookmarkDataKey};
+
+// The quit question's buttons, by index (the other one cancels the quit).
+constexpr int kReviewChangesButton = 0;
+constexpr int kDiscardChangesButton = 2;
+
+enum class ETerminateState {
+    kIdle,
+    // A modal window was up when the quit was asked for: it starts once that is gone.
+    kWaitingForModalRun,
+    // Asking, and closing the windows one by one.
+    kReviewing,
+    // Decided: the run ends (once no database read or write is under way).
+    kEnding,
+};
+
+// The unsaved count the quit question names, handed to the next pass.
+struct STerminateQuestion {
+    std::weak_ptr<QFAppDelegate> mDelegate;
+    UInt32 mUnsavedSessionCount;
+};
+
+// An alert, a modal dialog, a window's question or a database read or write holds the user's answer.
+bool sIsModalRunUp()
+{
+    return (QApplication::activeModalWidget() != nullptr) || CDatabase::isReadingOrWriting();
+}
+
+void sRetryLater(std::weak_ptr<QFAppDelegate> weakDelegate, void (*step)(QFAppDelegate& delegate))
+{
+    QTimer::singleShot(kTerminateRetryMilliseconds, [weakDelegate, step] {
+        if (std::shared_ptr<QFAppDelegate> delegate = weakDelegate.lock())
+            step(*delegate);
+    });
+}
 
 // The router's log texts, by action.
 const char* const kActionTexts[] = {"None", "Import to Database", "Edit", "Import to New Convert Session",
@@ -110,7 +148,9 @@ void sShowUnnameablePathAlert(const std::string& path)
 
 struct QFAppDelegateInternals {
     bool mMinimizeSplashScreenDelay = false;
-    bool mApplicationShouldTerminate = false;
+    // How far a quit has come: isTerminating() from its review on, until it is cancelled.
+    ETerminateState mTerminateState = ETerminateState::kIdle;
+    QMetaObject::Connection mSessionEndConnection;
     bool mApplicationStartupComplete = false;
     std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
     std::vector<std::shared_ptr<SessionWindowController>> mSessionWindowControllersArray;
@@ -133,6 +173,7 @@ QFAppDelegate::QFAppDelegate() : mInternals(new QFAppDelegateInternals) {}
 
 QFAppDelegate::~QFAppDelegate()
 {
+    QObject::disconnect(mInternals->mSessionEndConnection);
     delete mInternals;
 }
 
@@ -145,6 +186,7 @@ void QFAppDelegate::applicationWillFinishLaunching()
                     self->handleCommandRequest(request);
             });
     mInternals->mCommandChannel->start();
+    hookUpSessionEnd();
 }
 
 void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegistry)
@@ -378,26 +420,102 @@ void QFAppDelegate::sessionWindowControllerClose(SessionWindowController& contro
         closing = *found;
         controllers.erase(found);
     }
-    if (controllers.empty() && mInternals->mApplicationStartupComplete && !mInternals->mApplicationShouldTerminate)
-        terminate();
+    if (mInternals->mTerminateState == ETerminateState::kReviewing)
+        applicationShouldTerminateProcessNextItem();
+    else if ((mInternals->mTerminateState == ETerminateState::kIdle) && controllers.empty() &&
+             mInternals->mApplicationStartupComplete)
+        applicationShouldTerminate();
 }
 
-void QFAppDelegate::terminate()
+void QFAppDelegate::sessionWindowControllerCancelledClose(SessionWindowController&)
 {
-    if (mInternals->mApplicationShouldTerminate)
-        return;
-    // A signal may come while a save or read waits in its nested loop: a second one may not start then, so the
-    // end comes once it is done.
-    if (CDatabase::isReadingOrWriting()) {
-        std::weak_ptr<QFAppDelegate> weakSelf = weak_from_this();
-        QTimer::singleShot(kTerminateRetryMilliseconds, [weakSelf] {
-            if (std::shared_ptr<QFAppDelegate> self = weakSelf.lock())
-                self->terminate();
+    if (mInternals->mTerminateState == ETerminateState::kReviewing)
+        replyToApplicationShouldTerminate(false);
+}
+
+QFAppDelegate::ETerminateReply QFAppDelegate::applicationShouldTerminate()
+{
+    if (mInternals->mTerminateState != ETerminateState::kIdle) {
+        CLogServices::logMessage(CString("QFAppDelegate - a quit is already under way: the request is dropped"));
+        return ETerminateReply::kCancel;
+    }
+    // The splash's work cannot be reviewed: the run ends as it stands.
+    if (!mInternals->mApplicationStartupComplete) {
+        replyToApplicationShouldTerminate(true);
+        return ETerminateReply::kNow;
+    }
+    // The user is answering something else: the quit starts once that is over.
+    if (sIsModalRunUp()) {
+        mInternals->mTerminateState = ETerminateState::kWaitingForModalRun;
+        sRetryLater(weak_from_this(), [](QFAppDelegate& delegate) {
+            delegate.mInternals->mTerminateState = ETerminateState::kIdle;
+            delegate.applicationShouldTerminate();
         });
-        return;
+        return ETerminateReply::kLater;
     }
 
-    mInternals->mApplicationShouldTerminate = true;
+    mInternals->mTerminateState = ETerminateState::kReviewing;
+    UInt32 unsavedSessionCount = unsavedSessionWindowCount();
+    if ((unsavedSessionCount == 0) && !CDatabase::isModified()) {
+        replyToApplicationShouldTerminate(true);
+        return ETerminateReply::kNow;
+    }
+    // On the next pass, also inside a nested loop: the request's own caller (a menu, a signal) returns first.
+    Host::CRunLoop::getMain().post(
+            [](void* userData) {
+                std::unique_ptr<STerminateQuestion> question(static_cast<STerminateQuestion*>(userData));
+                if (std::shared_ptr<QFAppDelegate> delegate = question->mDelegate.lock())
+                    delegate->applicationShouldTerminateTimerProc(question->mUnsavedSessionCount);
+            },
+            new STerminateQuestion{weak_from_this(), unsavedSessionCount});
+    return ETerminateReply::kLater;
+}
+
+void QFAppDelegate::applicationShouldTerminateTimerProc(UInt32 unsavedSessionCount)
+{
+    int button = kReviewChangesButton;
+    if (unsavedSessionCount >= 2)
+        button = NSAlertAdditions::showAppModalAlertStyleAndReturnButtonClickedIndexWithStringsTable(
+                SAlertRequest::kStyleInformational, CString(kStringsTable), std::string(),
+                CString("applicationShouldTerminateMessageText"), CString("applicationShouldTerminateInfoText"),
+                CString("applicationShouldTerminateButtonTitles"), TOptional<CString>(),
+                {{CString("<SESSIONCOUNT>"), CString::make("%u", unsavedSessionCount)}}, nullptr);
+    if (button == kReviewChangesButton)
+        applicationShouldTerminateProcessNextItem();
+    else
+        // Discarding ends with the windows' changes lost, yet the database's imports and edits kept.
+        replyToApplicationShouldTerminate(button == kDiscardChangesButton);
+}
+
+void QFAppDelegate::applicationShouldTerminateProcessNextItem()
+{
+    // Its close comes back through sessionWindowControllerClose or sessionWindowControllerCancelledClose.
+    if (!mInternals->mSessionWindowControllersArray.empty()) {
+        std::shared_ptr<SessionWindowController> first = mInternals->mSessionWindowControllersArray.front();
+        first->closeWindow();
+        return;
+    }
+    replyToApplicationShouldTerminate(true);
+}
+
+void QFAppDelegate::replyToApplicationShouldTerminate(bool shouldTerminate)
+{
+    if (!shouldTerminate) {
+        mInternals->mTerminateState = ETerminateState::kIdle;
+        return;
+    }
+    mInternals->mTerminateState = ETerminateState::kEnding;
+    endRun();
+}
+
+void QFAppDelegate::endRun()
+{
+    // A request may come while a save or read waits in its nested loop: a second one may not start then, so the
+    // end comes once it is done.
+    if (CDatabase::isReadingOrWriting()) {
+        sRetryLater(weak_from_this(), [](QFAppDelegate& delegate) { delegate.endRun(); });
+        return;
+    }
     // Nobody is there to answer from here on (a job stopped as its window goes reports it): reports go to the log
     // file alone, and no alert holds up the end.
     gErrorReportingMode = kReportingModeLogFileOnly;
@@ -406,9 +524,50 @@ void QFAppDelegate::terminate()
     quitMainLoop();
 }
 
-bool QFAppDelegate::applicationShouldTerminate() const
+bool QFAppDelegate::isTerminating() const
 {
-    return mInternals->mApplicationShouldTerminate;
+    return (mInternals->mTerminateState == ETerminateState::kReviewing) ||
+           (mInternals->mTerminateState == ETerminateState::kEnding);
+}
+
+bool QFAppDelegate::applicationShouldTerminateForSessionEnd(bool allowsInteraction)
+{
+    // The session may end the process whatever the answer: the database's changes are kept first.
+    if (!CDatabase::isReadingOrWriting())
+        CDatabase::saveIfModified();
+    if (allowsInteraction) {
+        // The session manager waits for the answer: the quit runs to it here.
+        applicationShouldTerminate();
+        QEventLoop loop;
+        while ((mInternals->mTerminateState == ETerminateState::kWaitingForModalRun) ||
+               (mInternals->mTerminateState == ETerminateState::kReviewing))
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        return mInternals->mTerminateState == ETerminateState::kEnding;
+    }
+    if (unsavedSessionWindowCount() == 0)
+        return true;
+    CLogServices::logMessage(CString("QFAppDelegate - the desktop session's end is cancelled: unsaved windows"));
+    return false;
+}
+
+UInt32 QFAppDelegate::unsavedSessionWindowCount() const
+{
+    return (UInt32) std::count_if(mInternals->mSessionWindowControllersArray.begin(),
+            mInternals->mSessionWindowControllersArray.end(),
+            [](const auto& controller) { return controller->needToSaveSession(); });
+}
+
+void QFAppDelegate::hookUpSessionEnd()
+{
+    if (qGuiApp == nullptr)
+        return;
+    std::weak_ptr<QFAppDelegate> weakSelf = weak_from_this();
+    mInternals->mSessionEndConnection = QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest,
+            [weakSelf](QSessionManager& manager) {
+                std::shared_ptr<QFAppDelegate> self = weakSelf.lock();
+                if ((self != nullptr) && !self->applicationShouldTerminateForSessionEnd(manager.allowsInteraction()))
+                    manager.cancel();
+            });
 }
 
 void QFAppDelegate::quitMainLoop()
@@ -459,7 +618,8 @@ QMenuBar* QFAppDelegate::installMainMenu(QWidget& window) const
 void QFAppDelegate::setUpFileMenu()
 {
     QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("fileMenuTitle").getCString().getBytes());
-    QAction* quit = menu->addAction(sGetString("quitMenuItemTitle").getCString().getBytes(), [this] { terminate(); });
+    QAction* quit = menu->addAction(sGetString("quitMenuItemTitle").getCString().getBytes(),
+                                    [this] { applicationShouldTerminate(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // From every window of the program, the log window's too.
     quit->setShortcutContext(Qt::ApplicationShortcut);

@@ -131,7 +131,8 @@ public:
     bool getExitUponCompletionOfRapidConvert() const;
     // Moves a new window off every open window's origin.
     void sessionWindowControllerAdjustWindowOriginIfNecessary(SessionWindowController& controller) override;
-    // Forgets the window; the last one closed after the start-up ends the run.
+    // Forgets the window. During a quit the next window is closed (or the run ends); outside one, the last window
+    // closed after the start-up asks to end the run.
     void sessionWindowControllerClose(SessionWindowController& controller) override;
     // Drops on a search window are imported into the database.
     void searchWindowControllerReceivedURLs(SearchWindowController& controller, const QList<QUrl>& urls) override;
@@ -142,8 +143,8 @@ public:
                                                   const std::vector<QUrl>& urls) override;
     bool audioConvertWindowControllerOpenMediaAssetsInWaveformEditor(AudioConvertWindowController& controller,
                                                                      const CMediaAssetArray& mediaAssets) override;
-    // Nothing to cancel until quitting reviews the windows.
-    void sessionWindowControllerCancelledClose(SessionWindowController& controller) override {}
+    // A window kept by its user cancels a quit under way; outside one nothing happens.
+    void sessionWindowControllerCancelledClose(SessionWindowController& controller) override;
 
     // The database commands, always enabled: folders and files chosen in an open panel and imported into the
     // database, a database file, an iTunes library.
@@ -163,17 +164,26 @@ public:
     // The menu of the database commands.
     QMenu* getDatabaseMenu() const;
 
-    // The end of the run: the background analysis stopped, a changed database saved, then the main loop ends.
-    virtual void terminate();
-    // From the first request to end the run on.
-    bool applicationShouldTerminate() const;
+    // What a request to end the run got: the run ended at once, the end is under way (or waits for the modal
+    // window that is up), or the request was dropped because a quit is already under way.
+    enum class ETerminateReply { kNow, kLater, kCancel };
+    // Every way out of the run (the Quit item, the last window closed, a signal, the desktop session's end). Ends at
+    // once when nothing is unsaved and the database is unchanged; otherwise, on the next pass, asks how to go on
+    // when two or more windows are unsaved, then closes the windows one by one, each asking about its own changes,
+    // and ends with the database saved. During the start-up it ends at once, the database saved.
+    ETerminateReply applicationShouldTerminate();
+    // From the start of a quit until it is cancelled.
+    bool isTerminating() const;
+    // The desktop session ends. With interaction the quit runs to its answer here; without, unsaved windows keep
+    // the session, which is logged. The database is saved either way. True when the session may end.
+    bool applicationShouldTerminateForSessionEnd(bool allowsInteraction);
 
     // Every event is left unhandled here.
     SError handleEvent(const CEvent* event) override;
 
     LogWindowController* getLogWindowController() const;
-    // The shared menus: the file menu with Quit (Ctrl+Q, the end of the run), the database menu and the window menu
-    // with the log window's item; the commands' menus come with them. Never shown itself.
+    // The shared menus: the file menu with Quit (Ctrl+Q, a request to end the run), the database menu and the window
+    // menu with the log window's item; the commands' menus come with them. Never shown itself.
     QMenuBar* getMainMenu() const;
     // Gives the window a menu bar of its own over the shared menus, at the top of its layout; a window adds its own
     // menus to the bar it gets.
@@ -186,6 +196,17 @@ protected:
     virtual void quitMainLoop();
 
 private:
+    // The quit question when two or more windows are unsaved: review them, cancel, or end discarding their changes.
+    void applicationShouldTerminateTimerProc(UInt32 unsavedSessionCount);
+    // The first open window closed (its close moves the quit on or cancels it); with none left the run ends.
+    void applicationShouldTerminateProcessNextItem();
+    // The pending quit answered: ended (the background analysis stopped, a changed database saved, the main loop
+    // quit) or cancelled.
+    void replyToApplicationShouldTerminate(bool shouldTerminate);
+    // The end itself, once no database read or write is under way.
+    void endRun();
+    UInt32 unsavedSessionWindowCount() const;
+    void hookUpSessionEnd();
     void setUpFileMenu();
     void setUpDatabaseMenu();
     // A new session window: on a read error one alert and nothing kept (false), else shown and kept. Either way a

@@ -133,13 +133,13 @@ void SRNAppDelegate::startupCompletion()
     actions.push_back(std::make_unique<CDatabaseStartLoadingLocalDatabaseThread>());
     showSplashScreenWithActions(std::move(actions));
     // A signal that ended the run ends the splash too; nothing more is shown then.
-    if (applicationShouldTerminate())
+    if (isTerminating())
         return;
 
     if (CDatabase::getMediaAssetLibraryCount() == 0) {
         CLogServices::logMessage(CString("Displaying what to do dialog..."));
         unsigned int answer = runEmptyDatabasePrompt();
-        if (applicationShouldTerminate())
+        if (isTerminating())
             return;
         actOnEmptyDatabaseAnswer(answer);
     }

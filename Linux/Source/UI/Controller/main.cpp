@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     TestScript::installIfAsked();
 
     auto delegate = std::make_shared<SRNAppDelegate>();
-    CTerminationSignals::install([&delegate] { delegate->terminate(); });
+    CTerminationSignals::install([&delegate] { delegate->applicationShouldTerminate(); });
     delegate->applicationWillFinishLaunching();
     delegate->handleCommandRequest(request);
     Host::CRunLoop::getMain().post(

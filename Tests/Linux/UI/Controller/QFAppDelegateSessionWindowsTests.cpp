@@ -3,6 +3,7 @@
 // database saved, also when the end is asked for while the database is being written; the command channel's
 // requests reach the delegate's stored request.
 
+#include "SQuitRecordingDelegate.h"
 #include "Application/LogWindowController.h"
 #include "CApplicationInfo.h"
 #include "CDatabase.h"
@@ -31,20 +32,6 @@
 #include <thread>
 
 namespace {
-
-class SQuitRecordingDelegate : public QFAppDelegate {
-public:
-    int mQuitCount = 0;
-
-protected:
-    void quitMainLoop() override { mQuitCount++; }
-};
-
-std::string sRead(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 class QFAppDelegateSessionWindowsTests : public testing::Test {
 protected:
@@ -75,14 +62,14 @@ TEST_F(QFAppDelegateSessionWindowsTests, ADamagedDocumentGivesOneAlertAndNoWindo
     STemporaryFolder folder("Damaged");
     std::string path = folder.mPath + "/Damaged.snsf";
     std::ofstream(path, std::ios::binary) << "bplist00 this is no search session";
-    std::string before = sRead(path);
+    std::string before = sReadBytes(path);
     SRecordingAlerts alerts;
     CFileX file(CURLCFImplementation(CString(path.c_str()), false, 0), path);
     EXPECT_EQ(mDelegate->createSearchWindowControllerWithFileOrNil(&file), nullptr);
     EXPECT_EQ(alerts.getShown().size(), 1U);
     EXPECT_TRUE(mDelegate->getSessionWindowControllers().empty());
     EXPECT_FALSE(mDelegate->haveASearchWindowController());
-    EXPECT_EQ(sRead(path), before);
+    EXPECT_EQ(sReadBytes(path), before);
 }
 
 TEST_F(QFAppDelegateSessionWindowsTests, ThreeNewWindowsHaveThreeOrigins)
@@ -108,7 +95,7 @@ TEST_F(QFAppDelegateSessionWindowsTests, TheLastWindowClosedAfterTheStartUpEndsT
     EXPECT_EQ(mDelegate->getSessionWindowControllers().size(), 1U);
     second->closeWindow();
     EXPECT_EQ(mDelegate->mQuitCount, 1);
-    EXPECT_TRUE(mDelegate->applicationShouldTerminate());
+    EXPECT_TRUE(mDelegate->isTerminating());
     EXPECT_TRUE(mDelegate->getSessionWindowControllers().empty());
 }
 
@@ -122,7 +109,7 @@ TEST_F(QFAppDelegateSessionWindowsTests, AnEndAskedForDuringADatabaseWriteSavesA
     CDatabase::addMediaAssetLibrary(form, 0);
     ASSERT_TRUE(CDatabase::isModified());
     Host::CRunLoop::getMain().post(
-            [](void* delegate) { static_cast<SQuitRecordingDelegate*>(delegate)->terminate(); }, mDelegate.get());
+            [](void* delegate) { static_cast<SQuitRecordingDelegate*>(delegate)->applicationShouldTerminate(); }, mDelegate.get());
     CDatabase::writeDatabaseToFile(CFileX(CURLCFImplementation(CString((folder.mPath + "/Copy.qfdb").c_str()),
             false, 0), 0));
     EXPECT_TRUE(sRunLoopUntil([this] { return mDelegate->mQuitCount == 1; }));

@@ -274,7 +274,7 @@ TEST_F(SRNAppDelegateLaunchTests, EverySearchWindowShowsTheSharedMenusAndQuitEnd
         EXPECT_FALSE(delegate.mHasQuit);
         quit->trigger();
         EXPECT_TRUE(delegate.mHasQuit);
-        EXPECT_TRUE(delegate.applicationShouldTerminate());
+        EXPECT_TRUE(delegate.isTerminating());
     });
 }
 

@@ -240,7 +240,8 @@ TEST_F(SonariumProgramTests, AnOpenedFolderAndTheEditCommandLogTheirActionsAndIm
     acceptLicence();
     std::string folder = makeSoundFolder("Sounds", "Tone ", 3);
     std::string output;
-    EXPECT_EQ(runScripted("click skipImport\n",
+    // The signal's quit asks about the convert window the opened folder went into; its changes are not kept.
+    EXPECT_EQ(runScripted("click skipImport\nalert Save the changes\nanswer Don't Save\n",
                       {"wait Test script: SearchWindow painted", "run " + sWords({SONARIUM_PROGRAM, folder}),
                               "wait QFAppDelegate - performAction: Import to Existing Convert Session",
                               "run " + sWords({SONARIUM_PROGRAM, "--command", "Edit", folder}),

@@ -82,6 +82,8 @@ public:
 
     // The save panel of the save dialogues.
     virtual SFilePanelRequest savePanel() const;
+    // [the session's modified flag]
+    virtual bool needToSaveSession();
     void updateWindowTitle();
 
 protected:
@@ -89,8 +91,6 @@ protected:
     virtual QFWindow* buildWindow();
     // Writes the session to its file [no].
     virtual bool saveAndReturnSuccess();
-    // [the session's modified flag]
-    virtual bool needToSaveSession();
     // Called by showWindow after the frame was restored, before the window shows [nothing].
     virtual void finalizeSubviewSetup() {}
     // While the closing dialogue is open [nothing].
