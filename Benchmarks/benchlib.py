@@ -5,6 +5,7 @@ A speed ratio is reference time / our time: above 1.0 we are faster. A goal is t
 a ceiling is the most our figure may be (seconds, bytes). A reference that is missing is "not measured", never
 a figure made up."""
 
+import importlib.util
 import json
 import os
 import resource
@@ -98,6 +99,14 @@ def runs(program_name, filter_regex, repetitions=ROUNDS, arguments=(), one_core=
         if entry.get("aggregate_name", "median") == "median":
             medians[entry.get("run_name", entry["name"])] = entry
     return medians
+
+
+def load_script(path):
+    """Another comparison script as a module, for the input it makes and the settings it keeps."""
+    spec = importlib.util.spec_from_file_location(os.path.splitext(os.path.basename(path))[0].replace(".", "_"), path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def entry_seconds(entry, field="real_time"):

@@ -8,7 +8,6 @@ headless (goals within 1.1x); 1,000 presses of the Right arrow key in the shown 
 one main-loop pass and its repaint (ceiling 16 ms on the longest). Each benchmark once a program run in a random
 order, in rounds taken turn by turn with sox's (medians of three, wall time)."""
 
-import importlib.util
 import os
 import sys
 
@@ -17,14 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
 import benchlib  # noqa: E402
 
 
-def import_script():
-    spec = importlib.util.spec_from_file_location("edit_window_bench", os.path.join(HERE, "AudioEditWindow.bench.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-IMPORT = import_script()
+IMPORT = benchlib.load_script(os.path.join(HERE, "AudioEditWindow.bench.py"))
 # Once a program run: the imports before timing write their working files first, so no timed command pays for the
 # kernel's fresh pages, and three repetitions would triple a run of minutes.
 REPETITIONS = 1

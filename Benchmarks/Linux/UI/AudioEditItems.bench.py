@@ -9,7 +9,6 @@ hour in the middle is deleted on all channels with the items after it moved (cei
 20 ms). The fills are medians of seven, taken turn by turn with their bare counterparts; each benchmark opens its
 own window once a program run, in rounds of three (medians, wall time)."""
 
-import importlib.util
 import os
 import sys
 
@@ -18,14 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
 import benchlib  # noqa: E402
 
 
-def import_script():
-    spec = importlib.util.spec_from_file_location("edit_window_bench", os.path.join(HERE, "AudioEditWindow.bench.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-IMPORT = import_script()
+IMPORT = benchlib.load_script(os.path.join(HERE, "AudioEditWindow.bench.py"))
 MEASURED = IMPORT.MEASURED
 SUFFIX = IMPORT.SUFFIX
 ITEMS = 100 if benchlib.SMOKE else 10000

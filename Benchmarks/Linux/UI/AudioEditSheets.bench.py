@@ -10,7 +10,6 @@ within 1.1x), with the window's longest main-loop pass (ceiling 20 ms) and its p
 times a second (ceiling 100 ms on the mean interval). Each benchmark once a program run in a random order, in rounds
 taken turn by turn with sox's (medians of three, wall time)."""
 
-import importlib.util
 import os
 import sys
 
@@ -19,14 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(HERE)))
 import benchlib  # noqa: E402
 
 
-def import_script():
-    spec = importlib.util.spec_from_file_location("edit_window_bench", os.path.join(HERE, "AudioEditWindow.bench.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-IMPORT = import_script()
+IMPORT = benchlib.load_script(os.path.join(HERE, "AudioEditWindow.bench.py"))
 # Once a program run: each benchmark imports two hours before it times, and three repetitions would triple a run
 # of minutes.
 REPETITIONS = 1
