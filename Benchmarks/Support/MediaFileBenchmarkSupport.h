@@ -21,6 +21,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +48,21 @@ class CMediaFileBenchmarkSupport {
                                                             CString(temporaryPath(name).c_str()), true, 0));
                                                     (void) folder.create();
                                                     return folder;
+                                                }
+
+                // A home of the run's own, apart from the user's, for what the program writes there (the
+                // database, the preferences); the first call's name holds for the program.
+        static  void                    useOwnHome(const char* name)
+                                                {
+                                                    static const bool sIsSet = [name] {
+                                                        std::string home = temporaryPath(name);
+                                                        ::mkdir(home.c_str(), 0700);
+                                                        setenv("HOME", home.c_str(), 1);
+                                                        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+                                                        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+                                                        return true;
+                                                    }();
+                                                    (void) sIsSet;
                                                 }
 
                 // The log goes to a file of that name, as in the application; the registries start. The first

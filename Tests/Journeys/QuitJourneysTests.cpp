@@ -1,6 +1,7 @@
 // Quitting with an unsaved editor, as a user and the system do it: Ctrl+Q brings the editor's own question, whose
-// Cancel keeps the program running; SIGTERM brings the same question, whose Save ends the run once the document is
-// written; the document then opens with the edit, and closing the last window ends that run.
+// Cancel keeps the program running; SIGTERM, SIGINT and SIGHUP bring the same question, whose Save ends the run once
+// the document is written, while a second signal during the question is dropped; the document then opens with the
+// edit, and closing the last window ends that run.
 
 #include "SJourney.h"
 
@@ -55,6 +56,35 @@ TEST_F(Journeys, AnUnsavedEditorIsAskedAboutOnEveryWayOut)
     ASSERT_EQ(run(reopened, {"wait Test script: SearchWindow painted", sOpenInTheRunningProgram(document)}), 0)
             << mOutput << mLog;
     EXPECT_EQ(logged("read durationTextField = "), std::vector<std::string>{"432000"});
+}
+
+// SIGINT's question is answered Save after a SIGTERM during it was dropped; SIGHUP's is cancelled, the program
+// goes on, and a SIGTERM then asks again.
+TEST_F(Journeys, TheSystemsSignalsAskAboutAnUnsavedEditor)
+{
+    std::string take = mHome.mPath + "/x.wav";
+    ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-c", "2", take, "synth", "10", "sine", "440"}), 0);
+    TSteps started = {"shown LicenseAgreementWindow", "click acceptButton"};
+    TSteps edited = {"shown EmptyDatabaseWindow", "click skipImport", "shown AudioEditWindow", "wait 48"};
+    edited = edited + sDeleteASecond() + TSteps{"read AudioEditWindow/durationTextField", "alert Save the changes"};
+    TSteps plan = {"wait Test script: SearchWindow painted", sEditInTheRunningProgram(take),
+                   "wait Test script: read durationTextField = "};
+
+    std::string interrupted = mHome.mPath + "/interrupted.snef";
+    ASSERT_EQ(run(started + edited +
+                          TSteps{"logged a quit is already under way", "answer Save", "choose " + interrupted},
+                  plan + TSteps{"signal INT", "wait Test script: alert shown: Save the changes", "term"}),
+              0) << mOutput << mLog;
+    EXPECT_EQ(logged("alert shown: Save the changes").size(), 1U) << mLog;
+    EXPECT_TRUE(fs::exists(interrupted));
+
+    std::string hungUp = mHome.mPath + "/hung-up.snef";
+    ASSERT_EQ(run(edited + TSteps{"answer Cancel", "read AudioEditWindow/selectionStartTextField",
+                                  "alert Save the changes", "answer Save", "choose " + hungUp},
+                  plan + TSteps{"signal HUP", "wait Test script: read selectionStartTextField = ", "term"}),
+              0) << mOutput << mLog;
+    EXPECT_EQ(logged("alert shown: Save the changes").size(), 2U) << mLog;
+    EXPECT_TRUE(fs::exists(hungUp));
 }
 
 } // namespace

@@ -180,9 +180,9 @@ inline void sExpectReadable(const std::vector<std::string>& files, const std::ve
 
 class Journeys : public testing::Test, protected SProgramHome {
 protected:
-    // A run of the program through the steps (and the driver's plan beside them), within the seconds; its exit
-    // status, the driver's output kept for the failure messages and the run's log.
-    int run(const TSteps& steps, const TSteps& plan = {}, int seconds = 60)
+    // A run of the program (with the arguments) through the steps (and the driver's plan beside them), within the
+    // seconds; its exit status, the driver's output kept for the failure messages and the run's log.
+    int run(const TSteps& steps, const TSteps& plan = {}, int seconds = 60, const TSteps& arguments = {})
     {
         std::string script;
         for (const std::string& step : steps)
@@ -191,7 +191,10 @@ protected:
                 std::to_string(++mRuns);
         SEnvironmentScope named{{"SONARIUM_JOURNEY", journey.c_str()}};
         mOutput.clear();
-        int status = runScripted(SONARIUM_PROGRAM, script, plan, &mOutput, seconds);
+        // The plan waits for texts of this run's log: an earlier run's must not answer before the program starts.
+        std::error_code error;
+        fs::remove_all(getLogsFolder(), error);
+        int status = runScripted(SONARIUM_PROGRAM, script, plan, &mOutput, seconds, arguments);
         mLog = readLog();
         return status;
     }

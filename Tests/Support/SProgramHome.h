@@ -37,11 +37,11 @@
         "        pass\n"
 
 // Starts the program and follows a plan, one step a line: "wait TEXT" until its log holds the text, "run ARGV"
-// (the words separated by \x1f; its status printed), "term" (SIGTERM), "kill" (SIGKILL). Then passes on the
-// program's status (-9 as 247 for a kill), its standard output and error kept in one file, "program output.txt"
-// beside the logs folder, as a terminal shows them; 97 when a text never came and 98 when the program did not end within
-// the run's time, each printed with the script's last lines of the log (and a program still running, with its
-// threads' stacks).
+// (the words separated by \x1f; its status printed), "term" (SIGTERM), "signal NAME" (SIGNAME), "kill" (SIGKILL).
+// Then passes on the program's status (-9 as 247 for a kill), its standard output and error kept in one file,
+// "program output.txt" beside the logs folder, as a terminal shows them; 97 when a text never came and 98 when the
+// program did not end within the run's time, each printed with the script's last lines of the log (and a program
+// still running, with its threads' stacks).
 inline const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
         "logs, plan, seconds = sys.argv[1], [s for s in sys.argv[2].split('\\n') if s], float(sys.argv[3])\n"
         "errors = os.path.join(os.path.dirname(logs), 'program output.txt')\n"
@@ -70,6 +70,8 @@ inline const char* const kRunPlan = "import os, signal, subprocess, sys, time\n"
         "        print(subprocess.run(argument.split('\\x1f'), timeout=60).returncode)\n"
         "    elif verb == 'term':\n"
         "        p.send_signal(signal.SIGTERM)\n"
+        "    elif verb == 'signal':\n"
+        "        p.send_signal(getattr(signal, 'SIG' + argument))\n"
         "    elif verb == 'kill':\n"
         "        p.send_signal(signal.SIGKILL)\n"
         "try:\n"
@@ -124,15 +126,17 @@ struct SProgramHome {
     // The program offscreen on one screen of 1600x1000, driven by the test script, through the plan, for at most
     // the seconds; its exit status.
     int runScripted(const std::string& program, const std::string& script, const std::vector<std::string>& plan,
-                    std::string* output, int seconds = 120)
+                    std::string* output, int seconds = 120, const std::vector<std::string>& arguments = {})
     {
         std::string platform = "offscreen:configfile=" + mScreens;
         SEnvironmentScope scripted{{"QT_QPA_PLATFORM", platform.c_str()}, {"SONARIUM_TEST_SCRIPT", script.c_str()}};
         std::string steps;
         for (const std::string& step : plan)
             steps += (steps.empty() ? "" : "\n") + step;
-        return sRunProgram({"python3", "-c", kRunPlan, getLogsFolder(), steps, std::to_string(seconds), program},
-                           output);
+        std::vector<std::string> words = {"python3", "-c", kRunPlan, getLogsFolder(), steps, std::to_string(seconds),
+                                          program};
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return sRunProgram(words, output);
     }
 
     STemporaryFolder mHome{"SonariumHome"};

@@ -73,20 +73,6 @@ std::string sTreeFolder()
     return sMade;
 }
 
-// The database's home, apart from the user's: the import saves the database at its end.
-void sUseOwnHome()
-{
-    static const bool sIsSet = [] {
-        std::string home = CMediaFileBenchmarkSupport::temporaryPath("folder-import-windows-home");
-        ::mkdir(home.c_str(), 0700);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        return true;
-    }();
-    (void) sIsSet;
-}
-
 UInt32 sNewLibraryName(CString*, bool)
 {
     return SDatabaseInterface::kLibraryNameNew;
@@ -151,7 +137,7 @@ Host::CRunLoop& sQtLoop()
 struct SImportScope {
     SImportScope() : mLoop(sQtLoop())
     {
-        sUseOwnHome();
+        CMediaFileBenchmarkSupport::useOwnHome("folder-import-windows-home");
         CMediaFileBenchmarkSupport::startUp("Folder Import Windows Benchmark Log.txt");
         mColors.addFactoryColorSet('Pre1');
         QFWindow::setColorRegistry(&mColors);

@@ -1,4 +1,5 @@
 #include "QFAppDelegate.h"
+#include "QFAppDelegateInternals.h"
 
 #include "AlertService.h"
 #include "CApplication.h"
@@ -16,6 +17,7 @@
 #include "CMacOSApplication.h"
 #include "CMetadataRegistry.h"
 #include "CPreferences.h"
+#include "CRecentItemsRegistry.h"
 #include "CRunLoop.h"
 #include "CSearchSession.h"
 #include "CThreadX.h"
@@ -68,16 +70,6 @@ constexpr SPref kLocationURLBookmarkDataPref{kLocationURLBookmarkDataKey};
 // The quit question's buttons, by index (the other one cancels the quit).
 constexpr int kReviewChangesButton = 0;
 constexpr int kDiscardChangesButton = 2;
-
-enum class ETerminateState {
-    kIdle,
-    // A modal window was up when the quit was asked for: it starts once that is gone.
-    kWaitingForModalRun,
-    // Asking, and closing the windows one by one.
-    kReviewing,
-    // Decided: the run ends (once no database read or write is under way).
-    kEnding,
-};
 
 // The unsaved count the quit question names, handed to the next pass.
 struct STerminateQuestion {
@@ -146,34 +138,13 @@ void sShowUnnameablePathAlert(const std::string& path)
 
 } // namespace
 
-struct QFAppDelegateInternals {
-    bool mMinimizeSplashScreenDelay = false;
-    // How far a quit has come: isTerminating() from its review on, until it is cancelled.
-    ETerminateState mTerminateState = ETerminateState::kIdle;
-    QMetaObject::Connection mSessionEndConnection;
-    bool mApplicationStartupComplete = false;
-    std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
-    std::vector<std::shared_ptr<SessionWindowController>> mSessionWindowControllersArray;
-    bool mExitUponCompletionOfRapidConvert = false;
-    std::vector<std::string> mOpenFilesURLsArray;
-    UInt32 mOpenFilesModifierFlags = 0;
-    bool mHasInitiateProcessingRequest = false;
-    UInt32 mInitiateProcessingFilesAction = 0;
-    TOptional<CString> mInitiateProcessingParameterString;
-    TOptional<CData> mInitiateProcessingParameterData;
-    std::vector<std::string> mInitiateProcessingURLsArray;
-    CColorRegistry* mColorRegistry = nullptr;
-    std::unique_ptr<LogWindowController> mLogWindowController;
-    std::unique_ptr<QMenuBar> mMainMenu;
-    QMenu* mDatabaseMenu = nullptr;
-    std::unique_ptr<CommandChannel> mCommandChannel;
-};
-
 QFAppDelegate::QFAppDelegate() : mInternals(new QFAppDelegateInternals) {}
 
 QFAppDelegate::~QFAppDelegate()
 {
     QObject::disconnect(mInternals->mSessionEndConnection);
+    if (mInternals->mEventHandlerBridge != nullptr)
+        CEvent::unregisterHandlerFromAllEvents(mInternals->mEventHandlerBridge.get());
     delete mInternals;
 }
 
@@ -194,6 +165,8 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     mInternals->mColorRegistry = colorRegistry;
     mInternals->mEventHandlerBridge = std::make_unique<CEventHandlerBridge>(
             std::weak_ptr<CEventHandlerBridge::CInterfaceObject>(shared_from_this()));
+    CEvent::registerHandler(((UInt64) CEvent::kClassCustom << 32) | CRecentItemsRegistry::kChangedEventKind,
+                            mInternals->mEventHandlerBridge.get());
     mInternals->mExitUponCompletionOfRapidConvert = true;
 
     CString bundlePath(Host::CApplicationInfo::getExecutableFolder().c_str());
@@ -285,7 +258,9 @@ void QFAppDelegate::handleCommandRequest(const SCommandRequest& request)
                 : TOptional<CData>();
         handleInitiateProcessing(*optionalString(request.mCommand), optionalString(request.mParameterText), data,
                 request.mPaths);
-    } else if (!request.mPaths.empty())
+    } else if (request.mService.has_value())
+        handleServiceRequest(*request.mService, request.mPaths);
+    else if (!request.mPaths.empty())
         applicationOpenFiles(request.mPaths, 0);
     else if (!mInternals->mSessionWindowControllersArray.empty()) {
         QWidget& window = mInternals->mSessionWindowControllersArray.back()->getWindow();
@@ -579,7 +554,14 @@ void QFAppDelegate::quitMainLoop()
 
 SError QFAppDelegate::handleEvent(const CEvent* event)
 {
-    return CEvent::kNotHandledError;
+    if ((event->getClassAndKind() !=
+         (((UInt64) CEvent::kClassCustom << 32) | CRecentItemsRegistry::kChangedEventKind)))
+        return CEvent::kNotHandledError;
+    OSType category = CRecentItemsRegistry::kAllCategories;
+    event->getParameter(CRecentItemsRegistry::kCategoryParameter, 'magn', sizeof(category), &category);
+    if ((category == kRecentSessionsCategory) || (category == CRecentItemsRegistry::kAllCategories))
+        updateOpenRecentSessionsMenu();
+    return kNoError;
 }
 
 LogWindowController* QFAppDelegate::getLogWindowController() const
@@ -618,6 +600,13 @@ QMenuBar* QFAppDelegate::installMainMenu(QWidget& window) const
 void QFAppDelegate::setUpFileMenu()
 {
     QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("fileMenuTitle").getCString().getBytes());
+    menu->addAction(sGetString("openSessionMenuItemTitle").getCString().getBytes(), [this] { openSession(); });
+    mInternals->mOpenRecentMenu = menu->addMenu(sGetString("openRecentMenuTitle").getCString().getBytes());
+    mInternals->mOpenRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
+    updateOpenRecentSessionsMenu();
+    menu->addAction(sGetString("addOpenWithApplicationMenuItemTitle").getCString().getBytes(),
+                    [this] { addOpenWithApplication(); });
+    menu->addSeparator();
     QAction* quit = menu->addAction(sGetString("quitMenuItemTitle").getCString().getBytes(),
                                     [this] { applicationShouldTerminate(); });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -645,14 +634,7 @@ QMenu* QFAppDelegate::getDatabaseMenu() const
 
 void QFAppDelegate::databaseImportFoldersFiles()
 {
-    SFilePanelRequest request;
-    request.mTitle = sGetString("databaseImportFilesFoldersTitle").getCString().getBytes();
-    request.mMessage = sGetString("databaseImportFilesFoldersMessage").getCString().getBytes();
-    request.mPrompt = sGetString("databaseImportFilesFoldersPrompt").getCString().getBytes();
-    request.mAllowsMultipleSelection = true;
-    request.mCanChooseFolders = true;
-    request.mCanChooseFiles = true;
-    std::vector<std::string> paths = FilePanels::runModal(request, false);
+    std::vector<std::string> paths = runFilteredOpenPanel(kShowFilenameModeAll, "databaseImportFilesFolders", true);
     if (!paths.empty())
         performAction(kActionImportToDatabase, paths, {}, {});
 }
@@ -678,16 +660,14 @@ bool QFAppDelegate::handlePendingActions()
 }
 
 bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>&,
-                                  const TOptional<CData>&, AudioConvertWindowController* audioConvertWindowController)
+                                  const TOptional<CData>& parameterData,
+                                  AudioConvertWindowController* audioConvertWindowController)
 {
     if (action >= std::size(kActionTexts)) {
         CLogServices::logMessage(CString("QFAppDelegate - performAction unknown action"));
         return false;
     }
     CLogServices::logMessage(CString("QFAppDelegate - performAction: ") + CString(kActionTexts[action]));
-    // Rapid conversion comes later: its requests do nothing yet.
-    if (action > kActionImportToExistingConvertSession)
-        return false;
 
     TPtrArray<CFolderX*> folders(true);
     TPtrArray<CFileX*> files(true);
@@ -728,6 +708,12 @@ bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>&
                 session.addFiles(files);
                 session.startImport();
             }
+            break;
+        case kActionRapidConvertStoredSettings:
+        case kActionRapidConvertGivenSettings:
+        case kActionRapidConvertPreset:
+        case kActionRapidConvertShowSettings:
+            startRapidConvert(action, folders, files, parameterData);
             break;
         default:
             break;

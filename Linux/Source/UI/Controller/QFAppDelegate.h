@@ -10,11 +10,13 @@
 
 #pragma once
 
+#include "CArray.h"
 #include "CData.h"
 #include "CEventHandlerBridge.h"
 #include "CString.h"
 #include "Audio Convert/AudioConvertWindowControllerDelegate.h"
 #include "Audio Edit/AudioEditWindowControllerDelegate.h"
+#include "Rapid Convert/AudioRapidConvertWindowControllerDelegate.h"
 #include "Search/SearchWindowControllerDelegate.h"
 #include "SessionWindowControllerDelegate.h"
 #include "TOptional.h"
@@ -25,8 +27,10 @@
 
 class AudioConvertWindowController;
 class AudioEditWindowController;
+class AudioRapidConvertWindowController;
 class CColorRegistry;
 class CFileX;
+class CFolderX;
 class CMediaAsset;
 class CommandChannel;
 class CThreadX;
@@ -41,7 +45,8 @@ struct SCommandRequest;
 
 class QFAppDelegate : public CEventHandlerBridge::CInterfaceObject, public SessionWindowControllerDelegate,
                       public SearchWindowControllerDelegate, public AudioConvertWindowControllerDelegate,
-                      public AudioEditWindowControllerDelegate, public std::enable_shared_from_this<QFAppDelegate> {
+                      public AudioEditWindowControllerDelegate, public AudioRapidConvertWindowControllerDelegate,
+                      public std::enable_shared_from_this<QFAppDelegate> {
 public:
     // The strings table of the delegate's texts.
     static const char* const kStringsTable;
@@ -58,6 +63,17 @@ public:
         kActionRapidConvertPreset = 7,
         kActionRapidConvertShowSettings = 8,
     };
+
+    // What the open panel of the delegate lets the user choose: everything, folders and session documents, folders
+    // and application entries.
+    enum : UInt32 {
+        kShowFilenameModeAll = 0,
+        kShowFilenameModeSessions = 1,
+        kShowFilenameModeApplications = 2,
+    };
+
+    // The recent documents' category of the recent-items registry.
+    static constexpr OSType kRecentSessionsCategory = 'Docs';
 
     QFAppDelegate();
     ~QFAppDelegate() override;
@@ -116,9 +132,26 @@ public:
     // An editor on a new document pasting the data copied from the window's selection.
     void audioEditWindowControllerCreateAudioEditSessionWithData(AudioEditWindowController& controller,
                                                                  const CData& data) override;
-    // The commands: a new empty editor, and one pasting the clipboard's audio (garbage leaves it empty).
+    // The commands: a new empty editor, and one pasting the clipboard's audio (garbage leaves it empty); a new
+    // search window; a new convert window, which then asks for the files and folders to add.
     void createNewAudioEditSession();
     void createNewAudioEditSessionFromPasteboard();
+    void createNewSearchSession();
+    void createNewAudioConvertSession();
+    // Session documents chosen in an open panel, opened in their windows (an open one brought to the front).
+    void openSession();
+    // An application chosen in an open panel (a ".desktop" entry or an application folder) added to the
+    // applications that processed and found files can be opened with.
+    void addOpenWithApplication();
+    // The open panels' filter, by the mode the last panel set: folders are recognised on disk, session documents
+    // by their extension (current or older), application entries by ".desktop".
+    bool panelShouldEnableURL(const std::string& path) const;
+    UInt32 getShouldShowFilenameMode() const;
+    // The recent documents, newest first, rebuilt into the Open Recent menu (also on every change of the
+    // registry's documents); choosing one opens it as an opened file. Clear empties the list.
+    void updateOpenRecentSessionsMenu();
+    void clearOpenRecentSessions();
+    QMenu* getOpenRecentMenu() const;
     bool haveASearchWindowController() const;
     // The first open window of that document; null when none.
     std::shared_ptr<SessionWindowController> sessionWindowControllerForSessionFile(const CFileX& file) const;
@@ -143,6 +176,10 @@ public:
                                                   const std::vector<QUrl>& urls) override;
     bool audioConvertWindowControllerOpenMediaAssetsInWaveformEditor(AudioConvertWindowController& controller,
                                                                      const CMediaAssetArray& mediaAssets) override;
+    // Forgets the rapid conversion; when the run was started for rapid conversions alone (no session window was
+    // ever made) and none is left, the end of the run is asked for on the next pass.
+    void audioRapidConvertWindowControllerFinished(AudioRapidConvertWindowController& controller) override;
+    const std::vector<std::shared_ptr<AudioRapidConvertWindowController>>& getRapidConvertWindowControllers() const;
     // A window kept by its user cancels a quit under way; outside one nothing happens.
     void sessionWindowControllerCancelledClose(SessionWindowController& controller) override;
 
@@ -151,13 +188,24 @@ public:
     virtual void databaseImportFoldersFiles();
     virtual void databaseImportDatabase();
     virtual void databaseImportITunesLibrary();
-    // The stored opened files, else the stored command, carried out and forgotten: false when there was none
-    // or its action has no windows yet.
+    // The program's services, each with the files it was given: imported into the database, edited, imported into
+    // the latest convert window, rapidly converted with the stored settings or after showing them. While launching
+    // the request is stored as the command request (its parameters left as they are).
+    void importToDatabase(const std::vector<std::string>& paths);
+    void edit(const std::vector<std::string>& paths);
+    void importToConvert(const std::vector<std::string>& paths);
+    void rapidConvert(const std::vector<std::string>& paths);
+    void rapidConvertShowSettings(const std::vector<std::string>& paths);
+    // The service of that name; false (logged) for a name that is none.
+    bool handleServiceRequest(const std::string& service, const std::vector<std::string>& paths);
+    // The stored opened files, else the stored command, carried out and forgotten: false when there was none.
     bool handlePendingActions();
     // The router: logs the action's text; session documents open in their windows (an open one brought to the
     // front), and the other files and the folders go to the action: 1 imported into the database, 2 an editor per
-    // file, 3 and 4 imported into the given convert window, for 4 else the latest open one, else a new one. False
-    // for an unknown action and for the rapid conversions still to come (5 to 8), which do nothing more.
+    // file, 3 and 4 imported into the given convert window, for 4 else the latest open one, else a new one; 5 to 8
+    // a rapid conversion with the stored settings, the settings of the parameter data (a property list), the preset
+    // the parameter data names, or the stored settings shown first. Settings or a preset that cannot be had are
+    // one error report and no conversion. False for an unknown action.
     bool performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>& parameterString,
                        const TOptional<CData>& parameterData,
                        AudioConvertWindowController* audioConvertWindowController = nullptr);
@@ -178,11 +226,12 @@ public:
     // the session, which is logged. The database is saved either way. True when the session may end.
     bool applicationShouldTerminateForSessionEnd(bool allowsInteraction);
 
-    // Every event is left unhandled here.
+    // The recent-items registry's changes rebuild the Open Recent menu; every other event is left unhandled.
     SError handleEvent(const CEvent* event) override;
 
     LogWindowController* getLogWindowController() const;
-    // The shared menus: the file menu with Quit (Ctrl+Q, a request to end the run), the database menu and the window
+    // The shared menus: the file menu with Open Session…, Open Recent, Add Open-With Application… and Quit (Ctrl+Q,
+    // a request to end the run), the database menu and the window
     // menu with the log window's item; the commands' menus come with them. Never shown itself.
     QMenuBar* getMainMenu() const;
     // Gives the window a menu bar of its own over the shared menus, at the top of its layout; a window adds its own
@@ -218,6 +267,16 @@ private:
             std::shared_ptr<AudioEditWindowController> controller);
     // A session document's window, found open or opened, brought to the front; false for a file of no session kind.
     bool openSessionDocument(const CFileX& file);
+    // Actions 5 to 8: a rapid-convert window on the folders and files, started, or one error report.
+    void startRapidConvert(UInt32 action, const TPtrArray<CFolderX*>& folders, const TPtrArray<CFileX*>& files,
+                           const TOptional<CData>& parameterData);
+    // The end of the run asked for on the next pass, when it was started for rapid conversions alone and none
+    // is left.
+    void endRapidConvertOnlyRunIfDone();
+    // A service's request carried out now, or stored while launching.
+    void performServicesRequest(UInt32 action, const std::vector<std::string>& paths);
+    // An open panel run with the filter of the mode; the chosen paths.
+    std::vector<std::string> runFilteredOpenPanel(UInt32 mode, const char* keyPrefix, bool allowsMultipleSelection);
     // The convert window that action 3 or 4 imports into.
     std::shared_ptr<AudioConvertWindowController> audioConvertWindowControllerForAction(UInt32 action,
             AudioConvertWindowController* given);

@@ -36,7 +36,6 @@ namespace {
 
 constexpr UInt32 kWindowColorGroup = 'WIND';
 constexpr UInt32 kWindowBackgroundColor = 'BGCo';
-constexpr OSType kRecentDocumentsCategory = 'Docs';
 
 struct SCommandAction {
     const char* mCommand;
@@ -56,20 +55,6 @@ const char* const kSettingsCommands[] = {"Rapid Convert Use Settings", "Rapid Co
 const char* const kEmptyDatabaseAnswerLines[5] = {"    User selected Import Folders.",
         "    User selected Import from CD.", "    User selected Import Database.",
         "    User selected Import iTunes Library.", "    User selected Skip Importing."};
-
-void sRegisterSessionFileExtensions()
-{
-    CAudioConvertSession::setSessionFileExtension(CString(SApplicationConstants::kConvertSessionFileExtension));
-    CAudioEditSession::sFileExtension = CString(SApplicationConstants::kEditSessionFileExtension);
-    CSearchSession::setSessionFileExtension(CString(SApplicationConstants::kSearchSessionFileExtension));
-    for (const char* extension : SApplicationConstants::kLegacyConvertSessionFileExtensions)
-        CAudioConvertSession::addLegacySessionFileExtension(CString(extension));
-    for (const char* extension : SApplicationConstants::kLegacyEditSessionFileExtensions)
-        CAudioEditSession::addLegacySessionFileExtension(CString(extension));
-    for (const char* extension : SApplicationConstants::kLegacySearchSessionFileExtensions)
-        CSearchSession::addLegacySessionFileExtension(CString(extension));
-    CRecentItemsRegistry::registerCategory(kRecentDocumentsCategory, CString::mEmpty);
-}
 
 QString sGetString(const char* key)
 {
@@ -95,6 +80,20 @@ std::unique_ptr<CColorRegistry> sMakeColorRegistry()
 
 SRNAppDelegate::SRNAppDelegate() = default;
 
+void SRNAppDelegate::registerSessionFileExtensions()
+{
+    CAudioConvertSession::setSessionFileExtension(CString(SApplicationConstants::kConvertSessionFileExtension));
+    CAudioEditSession::sFileExtension = CString(SApplicationConstants::kEditSessionFileExtension);
+    CSearchSession::setSessionFileExtension(CString(SApplicationConstants::kSearchSessionFileExtension));
+    for (const char* extension : SApplicationConstants::kLegacyConvertSessionFileExtensions)
+        CAudioConvertSession::addLegacySessionFileExtension(CString(extension));
+    for (const char* extension : SApplicationConstants::kLegacyEditSessionFileExtensions)
+        CAudioEditSession::addLegacySessionFileExtension(CString(extension));
+    for (const char* extension : SApplicationConstants::kLegacySearchSessionFileExtensions)
+        CSearchSession::addLegacySessionFileExtension(CString(extension));
+    CRecentItemsRegistry::registerCategory(kRecentSessionsCategory, CString::mEmpty);
+}
+
 SRNAppDelegate::~SRNAppDelegate()
 {
     // The views draw with the registry the launch made; it goes with the delegate.
@@ -116,7 +115,7 @@ void SRNAppDelegate::applicationDidFinishLaunching()
     mColorRegistry = sMakeColorRegistry();
     finishLaunchingWithColorRegistry(mColorRegistry.get());
     setUpCDMenuItems();
-    sRegisterSessionFileExtensions();
+    registerSessionFileExtensions();
     if (!showLicenseAgreement()) {
         quitMainLoop();
         return;

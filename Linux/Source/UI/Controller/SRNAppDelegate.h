@@ -11,6 +11,9 @@ public:
     SRNAppDelegate();
     ~SRNAppDelegate() override;
 
+    // The session documents' extensions, current and older, and the recent documents' category.
+    static void registerSessionFileExtensions();
+
     void applicationDidFinishLaunching() override;
     // After the start-up: a new search window, true.
     bool applicationOpenUntitledFile() override;

@@ -57,6 +57,15 @@ bool sTakeOnce(std::optional<std::string>& field, std::string&& payload, size_t 
     return true;
 }
 
+// A parameter goes with a command; a service takes none, and never goes with a command.
+bool sIsConsistent(const SCommandRequest& request)
+{
+    bool hasParameter = request.mParameterText.has_value() || request.mParameterData.has_value();
+    if (request.mService.has_value())
+        return !request.mCommand.has_value() && !hasParameter;
+    return request.mCommand.has_value() || !hasParameter;
+}
+
 bool sIsUsablePath(const std::string& path)
 {
     return !path.empty() && (path[0] == '/') && (path.size() <= kMaximumNameSize) &&
@@ -137,32 +146,59 @@ CommandRequest::EDelivery sDeliverOverSocket(int descriptor, const std::string& 
     return CommandRequest::EDelivery::kDelivered;
 }
 
+// The options of the command line, before the files; the parameter has no field of its own (it gives the text and
+// the data).
+struct SOption {
+    const char* mName;
+    const char* mValueName;
+    std::optional<std::string> SCommandRequest::* mField;
+};
+
+const SOption* sFindOption(const char* word)
+{
+    static const SOption sOptions[] = {{"--command", "a command", &SCommandRequest::mCommand},
+                                       {"--service", "a service name", &SCommandRequest::mService},
+                                       {"--parameter", "a parameter", nullptr}};
+    for (const SOption& option : sOptions) {
+        if (std::strcmp(word, option.mName) == 0)
+            return &option;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 bool CommandRequest::parseArguments(int argc, char** argv, SCommandRequest& request, std::string& message)
 {
     request = SCommandRequest();
+    std::optional<std::string> parameter;
     int index = 1;
-    if ((index < argc) && (std::strcmp(argv[index], "--command") == 0)) {
+    for (; index < argc; index += 2) {
+        const SOption* option = sFindOption(argv[index]);
+        if (option == nullptr)
+            break;
+        std::optional<std::string>& value = (option->mField != nullptr) ? request.*(option->mField) : parameter;
         if (index + 1 >= argc) {
-            message = "--command needs a command";
+            message = std::string(option->mName) + " needs " + option->mValueName;
             return false;
         }
-        request.mCommand = argv[index + 1];
-        index += 2;
-        if ((index < argc) && (std::strcmp(argv[index], "--parameter") == 0)) {
-            if (index + 1 >= argc) {
-                message = "--parameter needs a parameter";
-                return false;
-            }
-            request.mParameterText = argv[index + 1];
-            request.mParameterData = argv[index + 1];
-            index += 2;
+        if (value.has_value()) {
+            message = std::string(option->mName) + " is given twice";
+            return false;
         }
-    } else if ((index < argc) && (std::strcmp(argv[index], "--parameter") == 0)) {
-        message = "--parameter goes with --command";
+        value = argv[index + 1];
+    }
+    if (request.mService.has_value() && request.mCommand.has_value()) {
+        message = "--service and --command cannot go together";
         return false;
     }
+    if (parameter.has_value() && !request.mCommand.has_value()) {
+        message = request.mService.has_value() ? "--parameter does not go with --service: services take no parameter"
+                                               : "--parameter goes with --command";
+        return false;
+    }
+    request.mParameterText = parameter;
+    request.mParameterData = std::move(parameter);
     for (; index < argc; index++) {
         std::string path;
         if (!makeAbsolutePath(argv[index], path, message))
@@ -279,6 +315,8 @@ std::string CommandRequest::encode(const SCommandRequest& request)
     std::string message(kMagic, sizeof(kMagic));
     if (request.mCommand.has_value())
         sAppendRecord(message, "comd", *request.mCommand);
+    if (request.mService.has_value())
+        sAppendRecord(message, "serv", *request.mService);
     if (request.mParameterText.has_value())
         sAppendRecord(message, "ptxt", *request.mParameterText);
     if (request.mParameterData.has_value())
@@ -312,11 +350,8 @@ CommandRequest::CDecoder::EState CommandRequest::CDecoder::add(const char* bytes
         std::string payload = mPending.substr(offset + kRecordHeaderSize, size);
         offset += kRecordHeaderSize + size;
         if (tag == "end ")
-            mState = ((size == 0) && (offset == mPending.size()) &&
-                      (mRequest.mCommand.has_value() ||
-                       (!mRequest.mParameterText.has_value() && !mRequest.mParameterData.has_value())))
-                    ? EState::kComplete
-                    : EState::kRefused;
+            mState = ((size == 0) && (offset == mPending.size()) && sIsConsistent(mRequest)) ? EState::kComplete
+                                                                                            : EState::kRefused;
         else if (!takeRecord(tag, std::move(payload)))
             mState = EState::kRefused;
     }
@@ -328,6 +363,8 @@ bool CommandRequest::CDecoder::takeRecord(const std::string& tag, std::string&& 
 {
     if (tag == "comd")
         return sTakeOnce(mRequest.mCommand, std::move(payload), kMaximumNameSize);
+    if (tag == "serv")
+        return sTakeOnce(mRequest.mService, std::move(payload), kMaximumNameSize);
     if (tag == "ptxt")
         return sTakeOnce(mRequest.mParameterText, std::move(payload), kMaximumRecordSize);
     if (tag == "pdat")

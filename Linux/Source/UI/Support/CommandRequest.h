@@ -1,6 +1,7 @@
-// A request for the running instance: files to open, or a command with its files, from the command line or a
-// droplet. It travels over the per-user command channel (CommandChannel.h is the server) as length-prefixed
-// records, so names with line breaks or bytes that are not UTF-8 arrive as they were sent.
+// A request for the running instance: files to open, a command with its files, or a service with its files, from
+// the command line, a droplet or the desktop's entry. It travels over the per-user command channel (CommandChannel.h
+// is the server) as length-prefixed records, so names with line breaks or bytes that are not UTF-8 arrive as they
+// were sent.
 //
 // The channel is the socket "command" in a folder of the user's own: "$XDG_RUNTIME_DIR/<identifier>", else
 // "/tmp/sonarium-<uid>". The folder is used only when it is a real folder (no link) of ours with mode 0700, and
@@ -18,8 +19,11 @@
 #include <vector>
 
 struct SCommandRequest {
-    // Without a command the files were opened; with none either, the front window is asked for.
+    // Without a command or a service the files were opened; with no files either, the front window is asked for.
     std::optional<std::string> mCommand;
+    // One of the program's services, as the desktop's actions on files offer them, with the files it was given.
+    // Services take no parameter, and a request names a command or a service, never both.
+    std::optional<std::string> mService;
     std::optional<std::string> mParameterText;
     std::optional<std::string> mParameterData;
     // Absolute paths, as bytes.
@@ -35,9 +39,10 @@ public:
     static constexpr size_t kMaximumMessageSize = 16 * 1024 * 1024;
     static constexpr size_t kMaximumPathCount = 100000;
 
-    // "Sonarium FILE...", "Sonarium --command C [--parameter P] FILE...": P is the parameter text and, as its
-    // bytes, the parameter data. Relative paths are made absolute against the working folder. False, with the
-    // message, for a malformed line.
+    // "Sonarium FILE...", "Sonarium --command C [--parameter P] FILE...", "Sonarium --service S FILE...": P is
+    // the parameter text and, as its bytes, the parameter data. The options come before the files, each once, in
+    // any order. Relative paths are made absolute against the working folder. False, with the message, for a
+    // malformed line.
     static bool parseArguments(int argc, char** argv, SCommandRequest& request, std::string& message);
 
     // The path made absolute against the working folder, as bytes; false, with the message, when it is empty or

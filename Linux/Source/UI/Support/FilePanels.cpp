@@ -8,9 +8,12 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPointer>
@@ -66,23 +69,76 @@ void sKeepPrompt(const SFilePanelRequest& request, QFileDialog* dialog)
     QObject::connect(dialog, &QFileDialog::directoryEntered, button, restore);
 }
 
-// Files and folders in one panel: the dialog picks files, and its own accept would open a chosen folder rather
-// than take it. Chosen items that all exist are taken as they are; anything else (a typed name that is not there)
-// goes the dialog's own way.
-class SFilesAndFoldersDialog : public QFileDialog {
+// A path as the file system holds it.
+std::string sBytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+using FShouldEnablePath = std::function<bool(const std::string& path)>;
+
+// The chosen paths the callback enables (all of them without one), as bytes.
+std::vector<std::string> sEnabledPaths(const FShouldEnablePath& shouldEnablePath, const QStringList& chosen)
+{
+    std::vector<std::string> paths;
+    for (const QString& path : chosen) {
+        std::string bytes = sBytes(path);
+        if (!shouldEnablePath || shouldEnablePath(bytes))
+            paths.push_back(std::move(bytes));
+    }
+    return paths;
+}
+
+// The dialog's rows, in the file system model's own order (folders first), with the items the request refuses
+// neither enabled nor selectable: shown greyed, and a refused folder cannot be entered.
+class SEnabledPathsModel : public QIdentityProxyModel {
 public:
-    using QFileDialog::QFileDialog;
+    SEnabledPathsModel(FShouldEnablePath shouldEnablePath, QObject* parent) :
+        QIdentityProxyModel(parent), mShouldEnablePath(std::move(shouldEnablePath))
+    {
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
+        if (index.isValid() && !mShouldEnablePath(sBytes(index.data(QFileSystemModel::FilePathRole).toString())))
+            flags &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        return flags;
+    }
+
+private:
+    FShouldEnablePath mShouldEnablePath;
+};
+
+// Open panels. A name typed in the name field bypasses the list's flags: when the request refuses all that is
+// chosen, the panel stays open. Files and folders in one panel: the dialog picks files, and its own accept would
+// open a chosen folder rather than take it. Chosen items that all exist are taken as they are; anything else (a
+// typed name that is not there) goes the dialog's own way.
+class SOpenDialog : public QFileDialog {
+public:
+    SOpenDialog(const SFilePanelRequest& request, QWidget* window) :
+        QFileDialog(window, QString::fromStdString(request.mTitle)),
+        mTakesFolders(request.mCanChooseFolders && request.mCanChooseFiles),
+        mShouldEnablePath(request.mShouldEnablePath)
+    {
+    }
 
     void accept() override
     {
         QStringList chosen = selectedFiles();
-        bool exist = !chosen.isEmpty() &&
+        if (mShouldEnablePath && sEnabledPaths(mShouldEnablePath, chosen).empty())
+            return;
+        bool exist = mTakesFolders && !chosen.isEmpty() &&
                 std::all_of(chosen.begin(), chosen.end(), [](const QString& path) { return QFileInfo::exists(path); });
         if (exist)
             QDialog::accept();
         else
             QFileDialog::accept();
     }
+
+private:
+    bool mTakesFolders;
+    FShouldEnablePath mShouldEnablePath;
 };
 
 // The non-native dialog lays itself out in a grid: the box takes a row of its own under it.
@@ -102,11 +158,14 @@ void sAddCheckBox(const SFilePanelRequest& request, QFileDialog* dialog)
 QFileDialog* sMakeDialog(const SFilePanelRequest& request, QWidget* window, bool isSave)
 {
     bool isFilesAndFolders = !isSave && request.mCanChooseFolders && request.mCanChooseFiles;
-    QFileDialog* dialog = isFilesAndFolders ? new SFilesAndFoldersDialog(window, QString::fromStdString(request.mTitle))
-                                            : new QFileDialog(window, QString::fromStdString(request.mTitle));
+    QFileDialog* dialog = isSave ? new QFileDialog(window, QString::fromStdString(request.mTitle))
+                                 : new SOpenDialog(request, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("FilePanel"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    // Only the non-native dialog takes a model; its list's selection changes with it, before the prompt is kept.
+    if (!isSave && request.mShouldEnablePath)
+        dialog->setProxyModel(new SEnabledPathsModel(request.mShouldEnablePath, dialog));
     dialog->setOption(QFileDialog::ReadOnly, !request.mCanCreateFolders);
     dialog->setAcceptMode(isSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (!request.mMessage.empty())
@@ -142,15 +201,17 @@ void sBegin(const SFilePanelRequest& request, QWidget* window, FilePanels::Compl
     // Connected after the sheet's own handling, so that the completion may open the window's next sheet.
     if (!WindowSheets::openSheet(window, dialog))
         return;
-    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, completion = std::move(completion)](int result) {
-        std::vector<std::string> paths;
-        if (result == QDialog::Accepted) {
-            sLastDirectory() = dialog->directory().absolutePath();
-            for (const QString& path : dialog->selectedFiles())
-                paths.push_back(path.toStdString());
-        }
-        completion(!paths.empty(), paths);
-    });
+    // A refused name typed beside enabled ones is dropped.
+    FShouldEnablePath shouldEnablePath = isSave ? FShouldEnablePath() : request.mShouldEnablePath;
+    QObject::connect(dialog, &QDialog::finished, dialog,
+                     [dialog, shouldEnablePath, completion = std::move(completion)](int result) {
+                         std::vector<std::string> paths;
+                         if (result == QDialog::Accepted) {
+                             sLastDirectory() = dialog->directory().absolutePath();
+                             paths = sEnabledPaths(shouldEnablePath, dialog->selectedFiles());
+                         }
+                         completion(!paths.empty(), paths);
+                     });
 }
 
 } // namespace

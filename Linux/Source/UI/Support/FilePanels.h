@@ -32,6 +32,10 @@ struct SFilePanelRequest {
     // is written back when the panel ends. The value must outlive the panel.
     std::string mCheckBoxTitle;
     bool* mCheckBoxValue = nullptr;
+    // Open panels: whether an item may be chosen, asked of each file and folder shown, with its absolute path as
+    // bytes; empty enables everything. A refused item stays in the list, greyed: it cannot be selected, a refused
+    // folder cannot be entered, and a refused name typed in the name field is not taken.
+    std::function<bool(const std::string& path)> mShouldEnablePath;
 };
 
 class FilePanels {

@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 // Qt's own entry (QtGui exports it for its test library): a key press is offered to the shortcuts first, as the
@@ -660,6 +661,8 @@ public:
             if (!line.trimmed().isEmpty())
                 mSteps.push_back(line.trimmed());
         qApp->installEventFilter(this);
+        // Never removed: the runner lasts as long as the run's log.
+        CLogServices::addMessageProc(sNoteMessage, this);
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] { tryStep(); });
         timer->start(kPollMilliseconds);
@@ -677,6 +680,18 @@ public:
     }
 
 private:
+    // From any thread that logs.
+    static void sNoteMessage(const CString& text, void* userData)
+    {
+        auto* runner = static_cast<CTestScriptRunner*>(userData);
+        QString line = QString::fromUtf8(text.getCString().getBytes());
+        // The script's own lines name the texts it waits for.
+        if (line.startsWith(QStringLiteral("Test script: ")))
+            return;
+        std::lock_guard lock(runner->mMessagesLock);
+        runner->mMessages.push_back(line);
+    }
+
     void notePainted(QWidget* window)
     {
         QString name = window->objectName();
@@ -716,6 +731,7 @@ private:
                 {QStringLiteral("popup"), &CTestScriptRunner::findPopup},
                 {QStringLiteral("find"), &CTestScriptRunner::findFind},
                 {QStringLiteral("wait"), &CTestScriptRunner::findWait},
+                {QStringLiteral("logged"), &CTestScriptRunner::findLogged},
                 {QStringLiteral("alert"), &CTestScriptRunner::findAlert},
                 {QStringLiteral("answer"), &CTestScriptRunner::findAnswer},
                 {QStringLiteral("read"), &CTestScriptRunner::findRead},
@@ -900,6 +916,15 @@ private:
         return {};
     }
 
+    FAction findLogged(const QString& rest)
+    {
+        std::lock_guard lock(mMessagesLock);
+        for (const QString& line : mMessages)
+            if (line.contains(rest))
+                return [] {};
+        return {};
+    }
+
     FAction findAlert(const QString& rest)
     {
         QPointer<QWidget> alert = sFindShownAlert(rest);
@@ -991,6 +1016,8 @@ private:
     QSet<QWidget*> mAlertsSeen;
     QElapsedTimer mWaiting;
     bool mIsWaitReported = false;
+    std::mutex mMessagesLock;
+    QStringList mMessages;
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 //                       depth) with the text in a column
 //   wait TEXT           waits until a reachable window shows the text (a label, button, field, text view, item view
 //                       row or header section)
+//   logged TEXT         waits until the run has logged a message holding the text (not one of the script's own)
 //   alert [TEXT]        waits until an alert is shown (one showing the text), and logs its texts
 //   answer BUTTON       the shown alert's button of that title clicked
 //   read WINDOW/NAME    logs "read NAME = TEXT": the widget's text (and "NAME toolTip = TEXT" when it has one); an

@@ -1,6 +1,6 @@
 // The application delegate's database commands and its router of requests on a real database, panels scripted:
 // folders chosen in the open panel or sent as a command come in through the folder import; a cancelled panel ends
-// a command without an effect; actions whose windows are still to come log their text and do nothing.
+// a command without an effect; rapid conversions and unknown actions import nothing into it.
 
 #include "Window Controllers/Database/SDatabaseWindowsFixture.h"
 #include "SScriptedPanels.h"
@@ -10,6 +10,7 @@
 #include "CMediaAssetLibrary.h"
 #include "SLogRecorder.h"
 #include "QFAppDelegate.h"
+#include "Rapid Convert/AudioRapidConvertWindowController.h"
 #include "KeyMap.h"
 #include "SRNAppDelegate.h"
 #include "StringsTable.h"
@@ -109,16 +110,20 @@ TEST_F(DatabaseCommandsTests, AStoredImportCommandIsCarriedOutOnce)
     EXPECT_FALSE(delegate.handlePendingActions());
 }
 
-TEST_F(DatabaseCommandsTests, ActionsStillToComeLogTheirTextAndImportNothing)
+// A rapid conversion imports into libraries of its own, never into the database.
+TEST_F(DatabaseCommandsTests, RapidConversionsAndUnknownActionsImportNothing)
 {
     mFolder.make("Rain");
     wave("Rain/Drops.wav");
     SRNAppDelegate delegate;
     SLogRecorder log;
-    // Opened files with Command held convert at once, in the rapid-convert window, which comes later.
+    // Opened files with Command held convert at once with the stored settings.
     delegate.applicationOpenFiles({mFolder.mPath + "/Rain"}, KeyMap::kCommandKeyMask);
-    EXPECT_FALSE(delegate.handlePendingActions());
+    EXPECT_TRUE(delegate.handlePendingActions());
     EXPECT_EQ(log.countMessages("QFAppDelegate - performAction: Rapid Convert use stored settings"), 1U);
+    ASSERT_EQ(delegate.getRapidConvertWindowControllers().size(), 1U);
+    delegate.getRapidConvertWindowControllers()[0]->importStop();
+    ASSERT_TRUE(sRunLoopUntil([&delegate] { return delegate.getRapidConvertWindowControllers().empty(); }));
     EXPECT_FALSE(delegate.performAction(9, {mFolder.mPath + "/Rain"}, {}, {}));
     EXPECT_EQ(log.countMessages("QFAppDelegate - performAction unknown action"), 1U);
     EXPECT_EQ(ImportUpdateFoldersFilesToDatabaseUI::getLiveInstanceCount(), 0U);

@@ -264,9 +264,12 @@ TEST_F(SRNAppDelegateLaunchTests, EverySearchWindowShowsTheSharedMenusAndQuitEnd
                     (std::vector<std::string>{"Import Folders and Files…", "Import Database…",
                             "Import iTunes Library…", "Import from CD…", "Continue Ripping from CD"}));
             EXPECT_EQ(sTitles(bar->actions()[2]->menu()->actions()), std::vector<std::string>{"Show Log Window"});
+            EXPECT_EQ(sTitles(bar->actions()[0]->menu()->actions()),
+                    (std::vector<std::string>{"Open Session…", "Open Recent", "Add Open-With Application…",
+                            "Quit Sonarium"}));
         }
         QAction* quit = windows[0]->getWindow().findChild<QMenuBar*>(QStringLiteral("mainMenu"))->actions()[0]
-                ->menu()->actions().value(0);
+                ->menu()->actions().value(4);
         ASSERT_NE(quit, nullptr);
         EXPECT_EQ(quit->text().toStdString(), "Quit Sonarium");
         EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -45,6 +45,14 @@ SCommandRequest sRequest(std::optional<std::string> command, std::vector<std::st
     return request;
 }
 
+SCommandRequest sServiceRequest(std::string service, std::vector<std::string> paths)
+{
+    SCommandRequest request;
+    request.mService = std::move(service);
+    request.mPaths = std::move(paths);
+    return request;
+}
+
 uid_t sAnotherUser(int)
 {
     return getuid() + 1;
@@ -303,30 +311,46 @@ TEST_F(CommandChannelTests, TheCommandLineIsRead)
 {
     struct SCase {
         std::vector<std::string> words;
-        bool isValid;
+        // Empty for a good line.
+        std::string message;
         SCommandRequest request;
     };
     SCommandRequest withParameter = sRequest("Rapid Convert With Options", {"/a.wav", "/b.wav"});
     withParameter.mParameterText = "Preset 1";
     withParameter.mParameterData = "Preset 1";
+    const std::string here = std::filesystem::current_path();
     const std::vector<SCase> cases = {
-        {{}, true, {}},
-        {{"/a.wav"}, true, sRequest(std::nullopt, {"/a.wav"})},
-        {{"--command", "Edit"}, true, sRequest("Edit", {})},
-        {{"--command", "Rapid Convert With Options", "--parameter", "Preset 1", "/a.wav", "/b.wav"}, true,
+        {{}, "", {}},
+        {{"/a.wav"}, "", sRequest(std::nullopt, {"/a.wav"})},
+        {{"--command", "Edit"}, "", sRequest("Edit", {})},
+        {{"--command", "Rapid Convert With Options", "--parameter", "Preset 1", "/a.wav", "/b.wav"}, "",
          withParameter},
-        {{"--command"}, false, {}},
-        {{"--command", "Edit", "--parameter"}, false, {}},
-        {{"--parameter", "P", "/a.wav"}, false, {}},
-        {{"/a.wav", ""}, false, {}},
+        {{"--parameter", "Preset 1", "--command", "Rapid Convert With Options", "/a.wav", "/b.wav"}, "",
+         withParameter},
+        {{"--service", "edit", "/a.wav", "/b.wav"}, "", sServiceRequest("edit", {"/a.wav", "/b.wav"})},
+        {{"--service", "importToDatabase"}, "", sServiceRequest("importToDatabase", {})},
+        // Options are read before the first file only: after it, a word is a file, here a relative one.
+        {{"/a.wav", "--service", "/b.wav"}, "", sRequest(std::nullopt, {"/a.wav", here + "/--service", "/b.wav"})},
+        {{"--command"}, "--command needs a command", {}},
+        {{"--command", "Edit", "--parameter"}, "--parameter needs a parameter", {}},
+        {{"--parameter", "P", "/a.wav"}, "--parameter goes with --command", {}},
+        {{"--command", "Edit", "--command", "Edit"}, "--command is given twice", {}},
+        {{"--service"}, "--service needs a service name", {}},
+        {{"--service", "edit", "--command", "Edit", "/a.wav"}, "--service and --command cannot go together", {}},
+        {{"--command", "Edit", "--service", "edit", "/a.wav"}, "--service and --command cannot go together", {}},
+        {{"--service", "rapidConvert", "--parameter", "P", "/a.wav"},
+         "--parameter does not go with --service: services take no parameter",
+         {}},
+        {{"--service", "edit", "--service", "edit"}, "--service is given twice", {}},
+        {{"/a.wav", ""}, "an empty file name", {}},
     };
     for (const SCase& testCase : cases) {
         SCommandRequest request;
         std::string message;
         bool isValid = sParse(testCase.words, request, message);
         SCOPED_TRACE(testing::PrintToString(testCase.words));
-        EXPECT_EQ(isValid, testCase.isValid);
-        EXPECT_EQ(message.empty(), testCase.isValid);
+        EXPECT_EQ(isValid, testCase.message.empty());
+        EXPECT_EQ(message, testCase.message);
         if (isValid) {
             EXPECT_EQ(request, testCase.request);
         }
@@ -357,6 +381,11 @@ TEST_F(CommandChannelTests, TheDecoderTakesWholeMessagesInAnyPiecesAndRefusesThe
         {"a path with a zero byte", "SNC1" + record("file", std::string("/a\0b", 4)) + end},
         {"an empty path", "SNC1" + record("file", "") + end},
         {"two commands", "SNC1" + record("comd", "Edit") + record("comd", "Edit") + end},
+        {"two services", "SNC1" + record("serv", "edit") + record("serv", "edit") + end},
+        {"a service with a command", "SNC1" + record("serv", "edit") + record("comd", "Edit") + end},
+        {"a service with a parameter text", "SNC1" + record("serv", "rapidConvert") + record("ptxt", "P") + end},
+        {"a service with parameter data", "SNC1" + record("serv", "rapidConvert") + record("pdat", "P") + end},
+        {"a service name over the bound", "SNC1" + record("serv", std::string(5000, 'x')) + end},
         {"a parameter without a command", "SNC1" + record("ptxt", "P") + end},
         {"an unknown record", "SNC1" + record("what", "P") + end},
         {"bytes after the end", "SNC1" + end + "x"},
@@ -378,6 +407,19 @@ TEST_F(CommandChannelTests, TheDecoderTakesWholeMessagesInAnyPiecesAndRefusesThe
          total += piece.size())
         state = decoder.add(piece.data(), piece.size());
     EXPECT_EQ(state, CommandRequest::CDecoder::EState::kRefused);
+}
+
+TEST_F(CommandChannelTests, AServiceRequestTravelsWithOddNamesAsTheSameBytes)
+{
+    SCommandRequest request = sServiceRequest("rapidConvertShowSettings",
+                                              {"/sounds/line\nbreak.wav", "/sounds/bad\xff\xfe utf8.wav", "/a b.wav"});
+    std::string whole = CommandRequest::encode(request);
+    EXPECT_EQ(sDecodeAll(whole + whole), (std::vector<SCommandRequest>{request, request}));
+
+    auto channel = makeChannel();
+    ASSERT_TRUE(channel->start());
+    EXPECT_EQ(deliver(request), CommandRequest::EDelivery::kDelivered);
+    EXPECT_EQ(mTaken, (std::vector<SCommandRequest>{request}));
 }
 
 TEST_F(CommandChannelTests, ProgramsStartedTogetherFindOneInstance)

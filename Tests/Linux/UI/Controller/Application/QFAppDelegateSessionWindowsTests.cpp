@@ -245,24 +245,13 @@ TEST_F(QFAppDelegateEditorWindowsTests, ImportsGoToTheirConvertWindow)
     EXPECT_TRUE(mAlerts.getShown().empty());
 }
 
-// Rapid conversion comes later: its actions log their text, open no window and import nothing.
-TEST_F(QFAppDelegateEditorWindowsTests, RapidConversionsOnlyLogTheirText)
+// An action the router does not know is logged and does nothing.
+TEST_F(QFAppDelegateEditorWindowsTests, AnUnknownActionOnlyLogs)
 {
     std::string take = sound("take.wav");
-    const std::pair<UInt32, const char*> actions[] = {
-            {QFAppDelegate::kActionRapidConvertStoredSettings, "Rapid Convert use stored settings"},
-            {QFAppDelegate::kActionRapidConvertGivenSettings, "Rapid Convert use given settings"},
-            {QFAppDelegate::kActionRapidConvertPreset, "Rapid Convert use preset"},
-            {QFAppDelegate::kActionRapidConvertShowSettings, "Rapid Convert show settings"},
-            {9, nullptr},
-    };
-    for (const auto& [action, text] : actions) {
-        SLogRecorder log;
-        EXPECT_FALSE(mDelegate->performAction(action, {take, mFolder.mPath}, {}, {}));
-        std::string line = (text != nullptr) ? std::string("QFAppDelegate - performAction: ") + text
-                                             : std::string("QFAppDelegate - performAction unknown action");
-        EXPECT_EQ(log.countMessages(line.c_str()), 1U) << line;
-    }
+    SLogRecorder log;
+    EXPECT_FALSE(mDelegate->performAction(9, {take, mFolder.mPath}, {}, {}));
+    EXPECT_EQ(log.countMessages("QFAppDelegate - performAction unknown action"), 1U);
     EXPECT_TRUE(mDelegate->getSessionWindowControllers().empty());
 }
 

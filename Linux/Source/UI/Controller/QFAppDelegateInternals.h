@@ -1,0 +1,50 @@
+// What the application delegate keeps, shared by its source files alone.
+
+#pragma once
+
+#include "QFAppDelegate.h"
+
+#include "Application/LogWindowController.h"
+#include "CommandChannel.h"
+#include "Rapid Convert/AudioRapidConvertWindowController.h"
+
+#include <QMenuBar>
+#include <QMetaObject>
+
+enum class ETerminateState {
+    kIdle,
+    // A modal window was up when the quit was asked for: it starts once that is gone.
+    kWaitingForModalRun,
+    // Asking, and closing the windows one by one.
+    kReviewing,
+    // Decided: the run ends (once no database read or write is under way).
+    kEnding,
+};
+
+struct QFAppDelegateInternals {
+    bool mMinimizeSplashScreenDelay = false;
+    // How far a quit has come: isTerminating() from its review on, until it is cancelled.
+    ETerminateState mTerminateState = ETerminateState::kIdle;
+    QMetaObject::Connection mSessionEndConnection;
+    bool mApplicationStartupComplete = false;
+    std::unique_ptr<CEventHandlerBridge> mEventHandlerBridge;
+    std::vector<std::shared_ptr<SessionWindowController>> mSessionWindowControllersArray;
+    std::vector<std::shared_ptr<AudioRapidConvertWindowController>> mRapidConvertWindowControllersArray;
+    // True from the launch until the first session window: a run for rapid conversions alone ends with them.
+    bool mExitUponCompletionOfRapidConvert = false;
+    UInt32 mShouldShowFilenameMode = QFAppDelegate::kShowFilenameModeAll;
+    std::vector<std::string> mOpenFilesURLsArray;
+    UInt32 mOpenFilesModifierFlags = 0;
+    bool mHasInitiateProcessingRequest = false;
+    UInt32 mInitiateProcessingFilesAction = 0;
+    TOptional<CString> mInitiateProcessingParameterString;
+    TOptional<CData> mInitiateProcessingParameterData;
+    std::vector<std::string> mInitiateProcessingURLsArray;
+    CColorRegistry* mColorRegistry = nullptr;
+    std::unique_ptr<LogWindowController> mLogWindowController;
+    std::unique_ptr<QMenuBar> mMainMenu;
+    QMenu* mDatabaseMenu = nullptr;
+    // A submenu of the file menu: it goes with the main menu.
+    QMenu* mOpenRecentMenu = nullptr;
+    std::unique_ptr<CommandChannel> mCommandChannel;
+};
