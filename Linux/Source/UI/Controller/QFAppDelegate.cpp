@@ -672,21 +672,23 @@ bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>&
     TPtrArray<CFolderX*> folders(true);
     TPtrArray<CFileX*> files(true);
     for (const std::string& path : paths) {
+        // One look at the item tells both whether it is there and what it is.
         std::error_code error;
-        if (!std::filesystem::exists(path, error))
+        std::filesystem::file_status status = std::filesystem::status(path, error);
+        if (!std::filesystem::exists(status))
             continue;
         CString text(path.c_str());
         if (std::strcmp(text.getCString().getBytes(), path.c_str()) != 0) {
             sShowUnnameablePathAlert(path);
             continue;
         }
-        if (std::filesystem::is_directory(path, error)) {
+        if (std::filesystem::is_directory(status)) {
             folders.add(new CFolderX(CURLCFImplementation(text, true, 0)));
             continue;
         }
-        CFileX file(CURLCFImplementation(text, false, 0), path);
-        if (!openSessionDocument(file))
-            files.add(new CFileX(file));
+        auto file = std::make_unique<CFileX>(CURLCFImplementation(text, false, 0), path);
+        if (!openSessionDocument(*file, path))
+            files.add(file.release());
     }
     if ((folders.getCount() == 0) && (files.getCount() == 0))
         return true;

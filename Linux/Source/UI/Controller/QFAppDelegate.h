@@ -266,7 +266,8 @@ private:
     std::shared_ptr<AudioEditWindowController> showAndKeepAudioEditWindow(
             std::shared_ptr<AudioEditWindowController> controller);
     // A session document's window, found open or opened, brought to the front; false for a file of no session kind.
-    bool openSessionDocument(const CFileX& file);
+    // The path is the file's.
+    bool openSessionDocument(const CFileX& file, const std::string& path);
     // Actions 5 to 8: a rapid-convert window on the folders and files, started, or one error report.
     void startRapidConvert(UInt32 action, const TPtrArray<CFolderX*>& folders, const TPtrArray<CFileX*>& files,
                            const TOptional<CData>& parameterData);

@@ -182,11 +182,15 @@ void QFAppDelegate::audioConvertWindowControllerReceivedURLs(AudioConvertWindowC
     performAction(kActionImportToExistingConvertSession, paths, {}, {}, &controller);
 }
 
-bool QFAppDelegate::openSessionDocument(const CFileX& file)
+bool QFAppDelegate::openSessionDocument(const CFileX& file, const std::string& path)
 {
     std::shared_ptr<SessionWindowController> controller = sessionWindowControllerForSessionFile(file);
     if (controller == nullptr) {
-        CString extension = file.getURL().getFilesystemPathExtension();
+        // Read off the path itself: thousands of dropped files need no trip through their URLs.
+        std::string::size_type dot = path.rfind('.');
+        bool hasExtension = (dot != std::string::npos) && (dot > 0) && (path[dot - 1] != '/') &&
+                            (path.find('/', dot) == std::string::npos);
+        CString extension(hasExtension ? path.c_str() + dot + 1 : "");
         if (CSearchSession::isSessionFileExtension(extension))
             controller = createSearchWindowControllerWithFileOrNil(&file);
         else if (CAudioEditSession::isSessionFileExtension(extension))
