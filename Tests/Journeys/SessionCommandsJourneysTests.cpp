@@ -1,6 +1,6 @@
 // The ways into the program from outside and from its File menu: a first launch for a rapid conversion converts and
 // ends by itself; the desktop entry's services and a rapid conversion reach the running program, which stays; the
-// Open Recent menu and the open-session panel open a saved document.
+// Open Recent menu and the open-session panel open a saved document, and the Quit item ends the run.
 
 #include "SJourney.h"
 
@@ -72,7 +72,7 @@ TEST_F(Journeys, ASavedDocumentOpensFromTheRecentMenuAndThePanel)
                         "menu SearchWindow File/Open Recent/Take.snef", "shown AudioEditWindow", "wait 44.100 kHz",
                         "close AudioEditWindow", "menu SearchWindow File/Open Session…", "snap open-session",
                         "choose " + document, "shown AudioEditWindow", "wait 44.100 kHz", "close AudioEditWindow",
-                        "close SearchWindow"};
+                        "menu SearchWindow File/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
     ASSERT_EQ(run(reopening), 0) << mOutput << mLog;
     std::vector<std::string> recent = logged("read File/Open Recent item = ");
     ASSERT_EQ(recent.size(), 2U) << mLog;

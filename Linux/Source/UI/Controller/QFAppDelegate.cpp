@@ -119,9 +119,8 @@ void sCascadeTopLeftFromPoint(SessionWindowController& controller, const QPoint&
     window.move(origin);
 }
 
-// A path that is not UTF-8 has no name the program's files can be found by again: refused with one alert that
-// shows its bytes, those that are no printable ASCII escaped.
-void sShowUnnameablePathAlert(const std::string& path)
+// A path's bytes as an alert shows them: those that are no printable ASCII escaped.
+std::string sEscapedPath(const std::string& path)
 {
     std::string escaped;
     for (unsigned char byte : path) {
@@ -130,10 +129,36 @@ void sShowUnnameablePathAlert(const std::string& path)
                       byte);
         escaped += text;
     }
+    return escaped;
+}
+
+// How many refused names one alert lists; the others are counted.
+constexpr size_t kListedUnnameablePathsCount = 10;
+
+// A path that is not UTF-8 has no name the program's files can be found by again: refused, all of one request with
+// one alert that shows their bytes (the first ones of many, the rest counted).
+void sShowUnnameablePathsAlert(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    bool isOne = (paths.size() == 1);
+    std::string listed;
+    for (size_t index = 0; index < std::min(paths.size(), kListedUnnameablePathsCount); index++)
+        listed += (listed.empty() ? "" : "\n") + sEscapedPath(paths[index]);
+    if (paths.size() > kListedUnnameablePathsCount) {
+        std::string more(sGetString("cannotOpenUnnameablePathsMoreText").getCString().getBytes());
+        std::string::size_type at = more.find("<MORECOUNT>");
+        if (at != std::string::npos)
+            more.replace(at, std::strlen("<MORECOUNT>"), std::to_string(paths.size() - kListedUnnameablePathsCount));
+        listed += "\n" + more;
+    }
     NSAlertAdditions::showAppModalAlertStyleAndReturnButtonClickedIndexWithStringsTable(SAlertRequest::kStyleWarning,
-            CString(QFAppDelegate::kStringsTable), std::string(), CString("cannotOpenUnnameablePathMessageText"),
-            CString("cannotOpenUnnameablePathInfoText"), CString("cannotOpenUnnameablePathButtonTitles"),
-            TOptional<CString>(), {{CString("<PATH>"), CString(escaped.c_str())}}, nullptr);
+            CString(QFAppDelegate::kStringsTable), std::string(),
+            CString(isOne ? "cannotOpenUnnameablePathMessageText" : "cannotOpenUnnameablePathsMessageText"),
+            CString(isOne ? "cannotOpenUnnameablePathInfoText" : "cannotOpenUnnameablePathsInfoText"),
+            CString("cannotOpenUnnameablePathButtonTitles"), TOptional<CString>(),
+            {{CString("<PATH>"), CString(listed.c_str())}, {CString("<COUNT>"), CString::make("%zu", paths.size())}},
+            nullptr);
 }
 
 } // namespace
@@ -671,6 +696,7 @@ bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>&
 
     TPtrArray<CFolderX*> folders(true);
     TPtrArray<CFileX*> files(true);
+    std::vector<std::string> unnameablePaths;
     for (const std::string& path : paths) {
         // One look at the item tells both whether it is there and what it is.
         std::error_code error;
@@ -679,7 +705,7 @@ bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>&
             continue;
         CString text(path.c_str());
         if (std::strcmp(text.getCString().getBytes(), path.c_str()) != 0) {
-            sShowUnnameablePathAlert(path);
+            unnameablePaths.push_back(path);
             continue;
         }
         if (std::filesystem::is_directory(status)) {
@@ -690,6 +716,7 @@ bool QFAppDelegate::performAction(UInt32 action, const std::vector<std::string>&
         if (!openSessionDocument(*file, path))
             files.add(file.release());
     }
+    sShowUnnameablePathsAlert(unnameablePaths);
     if ((folders.getCount() == 0) && (files.getCount() == 0))
         return true;
 

@@ -82,6 +82,7 @@ protected:
 // The commands' panels and alerts run on the toolkit's loop.
 class QFAppDelegateSessionCommandsTests : public testing::Test {
 protected:
+    static void SetUpTestSuite() { CMediaStartUp::run(); }
     void SetUp() override { SRNAppDelegate::registerSessionFileExtensions(); }
 
     void TearDown() override
@@ -373,4 +374,43 @@ TEST_F(QFAppDelegateSessionCommandsTests, TheOpenRecentMenuFollowsTheRecentDocum
 
     mDelegate->clearOpenRecentSessions();
     EXPECT_EQ(titles(), std::vector<std::string>{"Clear Menu (off)"});
+}
+
+// Ten thousand dropped files whose names a shell or a parser would trip over all reach the window's import, but
+// for those that are not UTF-8: one alert for all of them, naming the first ones.
+TEST_F(QFAppDelegateSessionCommandsTests, TenThousandHostileNamesDroppedGiveOneImportAndOneAlert)
+{
+    if (!sHasProgram("sox"))
+        GTEST_SKIP() << "sox is not installed";
+    std::string source = path("source.wav");
+    ASSERT_EQ(sRunProgram({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", source, "trim", "0", "0.01"}), 0);
+    fs::create_directories(path("drop"));
+    const char* const shapes[] = {"line\nbreak %d.wav", "quote\" and ' %d.wav", "$(touch pwned) %d.wav", "-rf %d.wav",
+                                  " leading %d.wav", "semi;colon|pipe %d.wav", "ünïcødé %d.wav", "back\\slash %d.wav",
+                                  "not UTF-8 \xff\xfe %d.wav"};
+    std::vector<std::string> dropped;
+    size_t unnameable = 0;
+    for (int index = 0; index < 10000; index++) {
+        const char* shape = shapes[index % std::size(shapes)];
+        char name[64];
+        std::snprintf(name, sizeof(name), shape, index);
+        dropped.push_back(path("drop/") + name);
+        fs::create_hard_link(source, dropped.back());
+        unnameable += (shape == shapes[std::size(shapes) - 1]) ? 1 : 0;
+    }
+    std::shared_ptr<AudioConvertWindowController> window = mDelegate->createAudioConvertWindowControllerWithFileOrNil(
+            nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(mDelegate->performAction(D::kActionImportToExistingConvertSession, dropped, {}, {}, window.get()));
+    ASSERT_EQ(mAlerts.getShown().size(), 1U);
+    std::string shown(mAlerts.getShown()[0].mMessageText.getCString().getBytes());
+    EXPECT_EQ(shown, std::to_string(unnameable) + " items cannot be opened: their names are not valid UTF-8.");
+    std::string listed(mAlerts.getShown()[0].mInformativeText.getCString().getBytes());
+    EXPECT_NE(listed.find("not UTF-8 \\xFF\\xFE 8.wav"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("and " + std::to_string(unnameable - 10) + " more"), std::string::npos) << listed;
+    CAudioConvertSession& session = window->getAudioConvertSession();
+    ASSERT_TRUE(sRunLoopUntil([&session] { return !session.isImporting(); }, 300000));
+    EXPECT_EQ(session.getMediaAssets().getCount(), 10000 - unnameable);
+    EXPECT_EQ(mDelegate->getSessionWindowControllers().size(), 1U);
+    EXPECT_FALSE(fs::exists(path("drop/pwned")));
 }
