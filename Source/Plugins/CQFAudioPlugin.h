@@ -1,7 +1,8 @@
 // The frame that every built-in plug-in shares: the family 'QuFe' and its image, 192000.0 as the highest rate,
 // 32-bit float output at any rate and channel map (interleaved or not, per class) and, as its only input, a copy
 // of the format last chosen for its output. TQFAudioPlugin adds the typed settings, their dictionary form, the
-// copy by settings, and the three class-wide editor slots that the interface fills (empty until then).
+// copy by settings, and the three class-wide editor slots that the interface fills (empty until then). The typed
+// settings may be replaced from the main thread while another thread processes: reads and writes are copies.
 //
 // readAndProcessAudioData checks the preconditions of every member, a read procedure and equal channel counts on
 // both sides (a broken one takes the fatal path), and then runs the member's processing.
@@ -12,6 +13,8 @@
 #include "CDictionaryX.h"
 #include "CString.h"
 #include "SPluginUIInfo.h"
+
+#include <mutex>
 
 struct CQFAudioPluginInternals;
 
@@ -58,11 +61,17 @@ public:
 
     using CPlugin::setSettings;
     void setSettings(const TSettings& settings) { storeSettings(settings); }
-    const TSettings& getPluginSettings() const { return mSettings; }
+    // A copy: a preview processes on the player's reader thread while the window hands the plug-in new settings,
+    // so each block works on the settings as they were at its start.
+    TSettings getPluginSettings() const
+    {
+        std::lock_guard lock(mSettingsLock);
+        return mSettings;
+    }
 
     CString getName() const override { return CString(TPlugin::kName); }
-    CPlugin* createNewInstance() const override { return new TPlugin(mSettings); }
-    CDictionaryX retrieveSettings() override { return mSettings.getAsDictionary(); }
+    CPlugin* createNewInstance() const override { return new TPlugin(getPluginSettings()); }
+    CDictionaryX retrieveSettings() override { return getPluginSettings().getAsDictionary(); }
     SError installSettings(const CDictionaryX& settings) override
     {
         storeSettings(TSettings(settings));
@@ -89,8 +98,14 @@ public:
 
 protected:
     // Where setSettings and installSettings store new settings; members with running state extend it.
-    virtual void storeSettings(const TSettings& settings) { mSettings = settings; }
+    // Held only for the copy in or out, never while processing.
+    virtual void storeSettings(const TSettings& settings)
+    {
+        std::lock_guard lock(mSettingsLock);
+        mSettings = settings;
+    }
 
 private:
+    mutable std::mutex mSettingsLock;
     TSettings mSettings;
 };

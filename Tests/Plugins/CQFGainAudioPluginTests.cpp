@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 TEST(CQFGainAudioPluginTests, TheMasterGainMultipliesWithoutLimiting)
 {
     CQFGainAudioPluginSettings settings;
@@ -86,4 +91,35 @@ TEST(CQFGainAudioPluginTests, TheUnitLogsThePluginAndLeavesItAlive)
     ASSERT_FALSE(SLogRecorder::getMessages().empty());
     EXPECT_TRUE(SLogRecorder::getMessages().back().find("\t\tAudio Plugin: Gain") != std::string::npos);
     EXPECT_EQ(plugin.getName(), CString("Gain"));
+}
+
+// A preview processes on its reader thread while the settings window hands the plug-in one preset after another:
+// every block is processed whole with one of the settings, never a mixture, and nothing races.
+TEST(CQFGainAudioPluginThreadsTests, PresetsChosenDuringAPreviewGiveWholeBlocks)
+{
+    auto settingsOfGain = [](Float32 gain) {
+        CQFGainAudioPluginSettings settings;
+        settings.mMasterInfo.mGain = gain;
+        return settings;
+    };
+    CQFGainAudioPlugin plugin(settingsOfGain(2.0f));
+    SPluginRun run(plugin, {std::vector<Float32>(441000, 1.0f)}, 1, false);
+    run.mSource->mBlockFrames = 512;
+    std::atomic<bool> done{false};
+    std::thread puller([&] {
+        while (run.pull() == kNoError) {}
+        done = true;
+    });
+    for (UInt32 choice = 0; (choice < 1000) || !done; choice++)
+        plugin.setSettings(settingsOfGain((choice % 2) ? 2.0f : 3.0f));
+    puller.join();
+    for (const STestBlock& block : run.mSink.mBlocks) {
+        if (block.mResult != kNoError)
+            continue;
+        std::vector<Float32> samples(block.mBuffers[0].mFrameCount);
+        std::memcpy(samples.data(), block.mBuffers[0].mBytes.data(), samples.size() * sizeof(Float32));
+        ASSERT_FALSE(samples.empty());
+        EXPECT_TRUE((samples.front() == 2.0f) || (samples.front() == 3.0f)) << samples.front();
+        EXPECT_EQ(std::count(samples.begin(), samples.end(), samples.front()), (std::ptrdiff_t) samples.size());
+    }
 }
