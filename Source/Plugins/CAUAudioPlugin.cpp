@@ -151,14 +151,29 @@ SError sWritePreset(const CPluginPreset& preset)
     return sWritePresetFile(preset.getFile(), preset.mSettings.getDictionary(CPlugin::getCurrentSettingsKey()));
 }
 
+// The files are anyone's: one that is too large, cannot be read or holds no dictionary gives an empty dictionary
+// and one log line naming it.
 CDictionaryX sReadPresetFile(CFileX& file)
 {
-    if ((file.getSize() > kMaximumPresetFileSize) || (file.open(CFileX::kOpenModeRead) != kNoError))
-        return CDictionaryX();
-    SError error = kNoError;
-    CData data = file.readData(file.getSize(), &error);
-    file.close();
-    return (error == kNoError) ? CDictionaryX(data) : CDictionaryX();
+    CDictionaryX dictionary;
+    const char* problem = nullptr;
+    if (file.getSize() > kMaximumPresetFileSize)
+        problem = "is too large";
+    else if (file.open(CFileX::kOpenModeRead) != kNoError)
+        problem = "cannot be read";
+    else {
+        SError error = kNoError;
+        CData data = file.readData(file.getSize(), &error);
+        file.close();
+        if (error != kNoError)
+            problem = "cannot be read";
+        else if (!CDictionaryX::readPropertyListDictionary(data, dictionary))
+            problem = "is no property list";
+    }
+    if (problem != nullptr)
+        CLogServices::logMessage(CString("Preset file ") + file.getName() + CString(" ") + CString(problem) +
+                                 CString(": skipped"));
+    return dictionary;
 }
 
 // The platform dictionary of any dictionary: one that lives elsewhere (an archive) is copied.

@@ -22,11 +22,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -406,4 +411,53 @@ TEST(CAUAudioPluginTests, ARenderSetUpFailureGoesToTheReportProcedureOrElseTheLo
     EXPECT_EQ(sReported, "Acme/..: De/lay: initializing Audio Unit");
     EXPECT_TRUE(log.getErrors().empty());
     EXPECT_EQ(run.mPulls, 0u);
+}
+
+// Preset files are anyone's: empty, truncated, huge or random ones are skipped with one line each naming them, a
+// line break in a name is listed as it is, and a folder that links back to itself ends the walk.
+TEST(CAUAudioPluginTests, DamagedPresetFilesAreSkippedWithOneLineEachAndTheOthersListed)
+{
+    const Host::CAudioComponent* amp = sFindComponent(kAmpName);
+    if (amp == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    CFolderX folder(CFolderX(*CFolderX::getUserAudioPresetsFolder(), CString("Steve Harris")),
+                    CString("Simple amplifier"));
+    std::string path = sPathOf(folder) + "/Damaged";
+    ASSERT_EQ(sRunProgram({"mkdir", "-p", path}), 0);
+    Host::SAudioComponentDescription description = amp->getDescription();
+    sWritePresetFile(path + "/good.aupreset", sPresetDictionary(description, "Good"));
+    sWritePresetFile(path + "/line\nbreak.aupreset", sPresetDictionary(description, "Line"));
+    // A name that is not UTF-8 cannot name the preset's file again: listed or passed over, never harmful.
+    sWritePresetFile(path + "/odd \xff\xfe.aupreset", sPresetDictionary(description, "Odd"));
+    std::ifstream goodFile(path + "/good.aupreset", std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(goodFile)), std::istreambuf_iterator<char>());
+    std::mt19937 random(7);
+    std::string noise(10 * 1024 * 1024, '\0');
+    for (char& byte : noise)
+        byte = (char) random();
+    const std::pair<const char*, std::string> damaged[] = {
+            {"empty.aupreset", ""},
+            {"truncated.aupreset", whole.substr(0, whole.size() / 2)},
+            {"huge.aupreset", noise},
+            {"random.aupreset", noise.substr(0, 4096)},
+    };
+    for (const auto& [name, bytes] : damaged)
+        std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+    ASSERT_EQ(::symlink(path.c_str(), (path + "/loop").c_str()), 0);
+
+    SLogRecorder log;
+    CAUAudioPlugin plugin(*amp, CString(kAmpName), CDictionaryX());
+    CDictionaryX before = plugin.getSettings();
+    TPtrArray<CPluginPreset*> presets = plugin.loadPresetsFromFilesystem();
+    std::set<std::string> listed;
+    for (const CPluginPreset* preset : presets)
+        if (sText(preset->mDisplayName).rfind("User:Damaged:", 0) == 0)
+            listed.insert(sText(preset->mName));
+    listed.erase("Odd");
+    EXPECT_EQ(listed, (std::set<std::string>{"Good", "Line"}));
+    for (const auto& [name, bytes] : damaged)
+        EXPECT_EQ(log.countMessages(std::string("Preset file ") + name), 1u) << name;
+    EXPECT_TRUE(log.getErrors().empty()) << ::testing::PrintToString(log.getErrors());
+    EXPECT_EQ(plugin.getSettings().getBinaryPropertyListData(), before.getBinaryPropertyListData());
+    std::filesystem::remove_all(path);
 }

@@ -131,6 +131,20 @@ CDictionaryX CDictionaryX::createWithPropertyListData(const CData& propertyListD
     return CDictionaryX(propertyListData);
 }
 
+bool CDictionaryX::readPropertyListDictionary(const CData& propertyListData, CDictionaryX& dictionary)
+{
+    uint32_t errorCode = 0;
+    Host::CPropertyListObject* object = Host::CPropertyList::createWithData(propertyListData.getBytePtr(),
+            propertyListData.getSize(), nullptr, &errorCode);
+    if (object == nullptr)
+        return false;
+    const auto* found = object->getAs<Host::CPropertyListDictionary>();
+    if (found != nullptr)
+        dictionary = createWithCFDictionary(found);
+    object->release();
+    return found != nullptr;
+}
+
 CDictionaryX CDictionaryX::createWithCFDictionary(const Host::CPropertyListDictionary* dictionary)
 {
     return CDictionaryX(new CDictionaryCFImplementation(dictionary));

@@ -25,6 +25,9 @@ public:
     CDictionaryX& operator=(const CDictionaryX& other);
 
     static CDictionaryX createWithPropertyListData(const CData& propertyListData);
+    // The dictionary of XML or binary property-list bytes; false, with nothing logged, when they hold none (bytes
+    // from anyone, whose caller reports the failure in its own words).
+    static bool readPropertyListDictionary(const CData& propertyListData, CDictionaryX& dictionary);
     // Over a copy of one level of the platform dictionary; null gives an empty dictionary.
     static CDictionaryX createWithCFDictionary(const Host::CPropertyListDictionary* dictionary);
     // The platform dictionary of an in-memory dictionary (not retained for the caller), null for other kinds.

@@ -481,3 +481,30 @@ with open(sys.argv[1], 'wb') as f:
     ASSERT_EQ(records.getCount(), 2u);
     EXPECT_TRUE(records.getDictionaryAtIndex(1).getString(CString("title"), CString::mEmpty) == CString("two"));
 }
+
+// Bytes from anyone: a dictionary in either form is read, everything else is false, and nothing is logged.
+TEST(CDictionaryXTests, ReadingADictionaryFromAnyBytesIsQuiet)
+{
+    CDictionaryX written;
+    written.setString(CString("name"), CString("Archive"));
+    CData binary = written.getBinaryPropertyListData();
+    auto bytes = [](const std::string& text) { return CData(text.data(), (UInt32) text.size()); };
+    const std::pair<const char*, CData> cases[] = {
+            {"binary", binary},
+            {"XML", bytes("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>name</key>"
+                          "<string>Archive</string></dict></plist>")},
+            {"empty", CData()},
+            {"garbage", bytes("bplist00 garbage")},
+            {"an array", bytes("<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>")},
+            {"truncated", CData(binary.getBytePtr(), binary.getSize() / 2)},
+    };
+    for (const auto& [name, data] : cases) {
+        SLogRecorder log;
+        CDictionaryX read;
+        bool isDictionary = CDictionaryX::readPropertyListDictionary(data, read);
+        EXPECT_EQ(isDictionary, (std::string(name) == "binary") || (std::string(name) == "XML")) << name;
+        if (isDictionary)
+            EXPECT_EQ(read.getString(CString("name"), CString()), CString("Archive")) << name;
+        EXPECT_TRUE(log.getErrors().empty()) << name;
+    }
+}

@@ -17,9 +17,7 @@
 #include "COpenWithApplicationsRegistry.h"
 #include "CRecentItemsRegistry.h"
 #include "CSearchSession.h"
-#include "CPropertyList.h"
 #include "CRunLoop.h"
-#include "CPropertyListDictionary.h"
 #include "CURLCFImplementation.h"
 #include "FilePanels.h"
 #include "StringsTable.h"
@@ -70,29 +68,14 @@ QString sMenuTitle(const CString& name)
     return QString::fromUtf8(name.getCString().getBytes()).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-// The dictionary of XML or binary property-list bytes; false when they hold none. Read quietly: the request's own
-// error is the one report of a bad request.
-bool sReadPropertyListDictionary(const CData& data, CDictionaryX& dictionary)
-{
-    uint32_t errorCode = 0;
-    Host::CPropertyListObject* object =
-            Host::CPropertyList::createWithData(data.getBytePtr(), data.getSize(), nullptr, &errorCode);
-    if (object == nullptr)
-        return false;
-    const auto* found = object->getAs<Host::CPropertyListDictionary>();
-    if (found != nullptr)
-        dictionary = CDictionaryX::createWithCFDictionary(found);
-    object->release();
-    return found != nullptr;
-}
-
 // The settings a rapid conversion of the action runs with; false, reported, when the request gives none.
 bool sGetRapidConvertSettings(UInt32 action, const TOptional<CData>& parameterData,
                               CMediaAssetProcessSettings& settings)
 {
     if (action == QFAppDelegate::kActionRapidConvertGivenSettings) {
         CDictionaryX dictionary;
-        if (!parameterData.hasValue() || !sReadPropertyListDictionary(*parameterData, dictionary)) {
+        // Read quietly: the request's own error is the one report of a bad request.
+        if (!parameterData.hasValue() || !CDictionaryX::readPropertyListDictionary(*parameterData, dictionary)) {
             LogErrorCode(kParameterError, CString("reading rapid-convert settings"));
             return false;
         }
