@@ -92,7 +92,7 @@ SError CAudioEditActionApplyPluginInternals::sFirstStep(SAudioEditActionContext*
     file.setReadRange(stepInfo.mPosition, stepInfo.mTotalCount);
     file.setReadChannels(CEditMediaFile::kAllChannels, 0xFFFFFFFF);
     // A plug-in without a settings window runs as if its sheet were confirmed at once.
-    if (!internals.mPlugin->isAvailable()) {
+    if (!internals.mPlugin->hasEditor()) {
         sCompletion(userData, 0);
         return kNoError;
     }

@@ -56,6 +56,7 @@ public:
     SError installSettings(const CDictionaryX& settings) override;
     SError openEditor(SPluginUIInfo& info) override;
     void closeEditor(SPluginUIInfo& info, bool keepChanges) override;
+    bool hasEditor() const override { return sOpenEditorProc != nullptr; }
 
     void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override;
     void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override;

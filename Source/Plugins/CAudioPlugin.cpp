@@ -44,3 +44,8 @@ void CAudioPlugin::setBypass(bool bypass)
 {
     mInternals->mBypass = bypass;
 }
+
+bool CAudioPlugin::getBypass() const
+{
+    return mInternals->mBypass;
+}

@@ -41,6 +41,7 @@ public:
                             CAudioDataArray& buffers, const SMPUReadRequest& request, SMPUReadInfo& info,
                             ReadProc readProc, void* context);
     void setBypass(bool bypass);
+    bool getBypass() const;
 
 private:
     CAudioPluginInternals* mInternals;

@@ -90,6 +90,7 @@ public:
         if (sCloseEditorProc != nullptr)
             sCloseEditorProc(info, static_cast<TPlugin&>(*this), keepChanges);
     }
+    bool hasEditor() const override { return sOpenEditorProc != nullptr; }
 
     // Filled by the interface; empty until then.
     static inline void (*sOpenEditorProc)(SPluginUIInfo& info, TPlugin& plugin) = nullptr;

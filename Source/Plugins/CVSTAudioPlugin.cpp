@@ -540,7 +540,7 @@ SInt32 CVSTAudioPlugin::getVSTVersion() const
     return mInternals->mVSTVersion;
 }
 
-bool CVSTAudioPlugin::hasEditor() const
+bool CVSTAudioPlugin::hasOwnEditor() const
 {
     return (mInternals->mEffect != nullptr) && ((mInternals->mEffect->flags & kVSTFlagHasEditor) != 0);
 }

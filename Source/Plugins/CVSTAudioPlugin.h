@@ -57,6 +57,8 @@ public:
     SError installSettings(const CDictionaryX& settings) override;
     SError openEditor(SPluginUIInfo& info) override;
     void closeEditor(SPluginUIInfo& info, bool keepChanges) override;
+    // The generic interface edits every effect, with or without an editor of its own.
+    bool hasEditor() const override { return sOpenEditorProc != nullptr; }
 
     void getAudioTrackInFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override;
     void getAudioTrackOutFormats(TPtrArray<CAudioTrackMediaInfo*>& formats) override;
@@ -83,7 +85,8 @@ public:
     SInt32 getVersion() const;
     // 0 before loading; 1000 for an effect answering 0, 2000 for one answering 2.
     SInt32 getVSTVersion() const;
-    bool hasEditor() const;
+    // The effect draws an editor of its own (flags bit 0).
+    bool hasOwnEditor() const;
     // "VST Plugin: Name v2400 (VST v2.4)".
     CString getDescription() const;
 #ifndef SONARIUM_VST_VALIDATOR

@@ -171,7 +171,7 @@ TEST_F(EditorJourneys, ALongTakeLoadsUnderTheProgressSheet)
     std::string take = mHome.mPath + "/long.wav";
     ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-b", "24", "-c", "2", take, "synth", "1200", "sine",
                            "440", "vol", "0.5"}), 0);
-    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    TSteps steps = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                     "click skipImport", "shown AudioEditWindow", "shown audioEditActionProgressWindow",
                     "snap loading", "read AudioEditWindow/sampleRateTextField",
                     "gone audioEditActionProgressWindow", "wait 0:20:00", "snap loaded", "close AudioEditWindow"};
@@ -183,7 +183,7 @@ TEST_F(EditorJourneys, ALongTakeLoadsUnderTheProgressSheet)
 TEST_F(EditorJourneys, ASoundOpenedWithTheProgramGoesIntoAConvertWindow)
 {
     std::string take = makeTake();
-    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    TSteps steps = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                     "click skipImport", "shown AudioConvertWindow",
                     "find AudioConvertWindow/mediaAssetsOutlineView x.wav", "snap converting"};
     ASSERT_EQ(runWith({take}, steps + sQuit()), 0) << mOutput << mLog;
@@ -195,7 +195,7 @@ TEST_F(EditorJourneys, ASoundOpenedWithTheProgramGoesIntoAConvertWindow)
 TEST_F(EditorJourneys, TheEditCommandOpensAnEditorDuringTheLaunchAndAfterIt)
 {
     std::string take = makeTake();
-    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    TSteps steps = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                     "click skipImport", "shown AudioEditWindow", "wait 48"};
     steps = steps + sReadEditor("launched-editor") + TSteps{"snap launched", "close AudioEditWindow"};
     ASSERT_EQ(runWith({"--command", "Edit", take}, steps), 0) << mOutput << mLog;
@@ -211,7 +211,7 @@ TEST_F(EditorJourneys, AMarkerDraggedThenSavedOnCloseIsWhereItWasLeft)
     std::string document = mHome.mPath + "/x.snef";
     // The marker's tab starts at 2 s: 0.248 of the strip lies a few points into it, and 0.0953 of the strip is a
     // second, for strips from 1200 to 1500 points wide.
-    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    TSteps steps = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                     "click skipImport", "shown AudioEditWindow", "wait 48", "snap marked",
                     "drag AudioEditWindow/audioWaveformViewChannelUIView0 0.248,0.02 0.3433,0.02", "snap moved",
                     "close AudioEditWindow", "alert Save the changes", "answer Save", "choose " + document,
@@ -257,7 +257,7 @@ TEST_F(EditorJourneys, ACutSecondIsUndoneRedoneSavedAndCommitted)
     // A drag from about 2 s to about 3 s for strips from 1200 to 1500 points wide, the times then typed exactly.
     // Menu steps wait until their item is enabled, and the editor's items are off while an action runs: the
     // invert is undone from the menu after its end, and Select All waits for the save and the commit.
-    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    TSteps steps = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                     "click skipImport", "shown AudioEditWindow", "wait 48",
                     "pick AudioEditWindow/horizontalUnitsPopUpButton Samples", "wait 480000",
                     "drag AudioEditWindow/audioWaveformViewChannelUIView0 0.236,0.5 0.331,0.5",
@@ -314,7 +314,7 @@ TEST_F(EditorJourneys, TwoMarksBecomeANamedRegionThatIsCroppedAndCommitted)
     std::string document = mHome.mPath + "/x.snef";
     // A click at about 2 s, then the caret typed exactly; the same at 5 s. Each mark asks for its marker's
     // properties, taken as they come.
-    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    TSteps steps = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                     "click skipImport", "shown AudioEditWindow", "wait 48",
                     "pick AudioEditWindow/horizontalUnitsPopUpButton Samples", "wait 480000"};
     for (const auto& [point, sample] : {std::pair{"0.236,0.5", "96000"}, {"0.522,0.5", "240000"}})
@@ -392,7 +392,7 @@ TEST_F(EditorJourneys, ALoweredTakeIsExportedWholeAndAsItsRegion)
     fs::create_directories(regions);
     // Menu steps wait until their item is enabled, and the editor's items are off while an action runs: Select All
     // waits for each action's end.
-    TSteps steps = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    TSteps steps = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                     "click skipImport", "shown AudioEditWindow", "wait 48",
                     "pick AudioEditWindow/horizontalUnitsPopUpButton Samples", "wait 480000",
                     "menu AudioEditWindow Process/Apply Gain to Entire Content…",

@@ -18,7 +18,7 @@ using namespace Journey;
 // shown; with the master list read once the library is listed.
 TSteps sImportReadingThePanel(const std::string& folder, size_t count)
 {
-    return {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    return sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
             "snap empty-database", "click importFolders", "shown FilePanel", "read FilePanel/buttonBox",
             "snap file-panel", "choose " + folder, "shown LibraryNameForImportWindow", "click newButton",
             "find SearchWindow/searchMasterOutlineView " + sMasterRow(kLibrary, count),

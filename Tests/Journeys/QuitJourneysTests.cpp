@@ -40,7 +40,7 @@ TEST_F(Journeys, AnUnsavedEditorIsAskedAboutOnEveryWayOut)
     ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-b", "24", "-c", "2", take, "synth", "10", "pinknoise",
                            "vol", "0.5"}), 0);
     std::string document = mHome.mPath + "/x.snef";
-    TSteps quitting = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+    TSteps quitting = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                        "click skipImport", "shown AudioEditWindow", "wait 48"};
     quitting = quitting + sDeleteASecond() +
                TSteps{"key Ctrl+Q", "alert Save the changes", "snap asked", "answer Cancel",
@@ -64,7 +64,7 @@ TEST_F(Journeys, TheSystemsSignalsAskAboutAnUnsavedEditor)
 {
     std::string take = mHome.mPath + "/x.wav";
     ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-c", "2", take, "synth", "10", "sine", "440"}), 0);
-    TSteps started = {"shown LicenseAgreementWindow", "click acceptButton"};
+    TSteps started = sAcceptLicence();
     TSteps edited = {"shown EmptyDatabaseWindow", "click skipImport", "shown AudioEditWindow", "wait 48"};
     edited = edited + sDeleteASecond() + TSteps{"read AudioEditWindow/durationTextField", "alert Save the changes"};
     TSteps plan = {"wait Test script: SearchWindow painted", sEditInTheRunningProgram(take),

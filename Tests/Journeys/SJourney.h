@@ -102,6 +102,14 @@ inline TSteps operator+(TSteps first, const TSteps& second)
     return first;
 }
 
+// A first start's licence accepted, then the plug-in manager that the plug-ins the first scan validates bring up,
+// closed as it is.
+inline TSteps sAcceptLicence()
+{
+    return {"shown LicenseAgreementWindow", "snap licence", "click acceptButton", "shown PluginManagerWindow",
+            "snap plug-in-manager", "click PluginManagerWindow/okButton"};
+}
+
 inline std::string sMasterRow(const std::string& library, size_t count)
 {
     return library + " (" + std::to_string(count) + ")";
@@ -111,7 +119,7 @@ inline std::string sMasterRow(const std::string& library, size_t count)
 // chosen in the file panel and the library named as the dialog proposes; the master list shows it.
 inline TSteps sFirstStartImporting(const std::string& folder, const std::string& library, size_t count)
 {
-    return {"shown LicenseAgreementWindow", "snap licence", "click acceptButton", "shown EmptyDatabaseWindow",
+    return sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
             "snap empty-database", "click importFolders", "choose " + folder, "shown LibraryNameForImportWindow",
             "snap library-name", "click newButton",
             "find SearchWindow/searchMasterOutlineView " + sMasterRow(library, count), "snap imported"};

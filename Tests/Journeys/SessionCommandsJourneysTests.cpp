@@ -18,7 +18,7 @@ TSteps sInTheRunningProgram(const TSteps& arguments)
     return {step};
 }
 
-const TSteps kFirstStart = {"shown LicenseAgreementWindow", "click acceptButton", "shown EmptyDatabaseWindow",
+const TSteps kFirstStart = sAcceptLicence() + TSteps{"shown EmptyDatabaseWindow",
                             "click skipImport"};
 
 std::string sMakeTake(const std::string& path)

@@ -70,6 +70,8 @@ TEST(CAudioEditActionApplyPluginTests, APluginWhoseSettingsWindowFailsEndsAtOnce
     SProcessingStage stage;
     std::vector<Float32> original = stage.frames();
     SBrokenPluginUI broken(stage.mStage);
+    // The interface of the built-in plug-in is installed: it has an editor, shown in the sheet.
+    SInstalledInvertEditor editor;
     stage.mSession->startApplyPlugin(kBuiltInFamily, sBuiltInIndex("Invert"), false);
     stage.settle();
     CAudioEditActionUI::setInterface(&stage.mUI);
@@ -77,6 +79,22 @@ TEST(CAudioEditActionApplyPluginTests, APluginWhoseSettingsWindowFailsEndsAtOnce
     EXPECT_EQ(broken.of("plugin sheet").size(), 1u);
     EXPECT_EQ(stage.frames(), original);
     EXPECT_EQ(stage.mSession->getUndoName(), nullptr);
+}
+
+TEST(CAudioEditActionApplyPluginTests, APluginWithoutAnEditorRunsAsIfItsSheetWereConfirmed)
+{
+    SProcessingStage stage;
+    std::vector<Float32> original = stage.frames();
+    SBrokenPluginUI broken(stage.mStage);
+    stage.mSession->startApplyPlugin(kBuiltInFamily, sBuiltInIndex("Invert"), false);
+    stage.settle();
+    CAudioEditActionUI::setInterface(&stage.mUI);
+    EXPECT_FALSE(stage.failed());
+    EXPECT_TRUE(broken.of("plugin sheet").empty());
+    std::vector<Float32> ours = stage.frames();
+    ASSERT_EQ(ours.size(), original.size());
+    for (size_t index = 0; index < ours.size(); index++)
+        ASSERT_EQ(ours[index], -original[index]) << index;
 }
 
 TEST(CAudioEditActionApplyPluginTests, APluginThatLengthensItsRangeReplacesItWithAllItWrote)

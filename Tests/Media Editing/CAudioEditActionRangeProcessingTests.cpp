@@ -138,6 +138,8 @@ void sRunWitnessCase(const SWitnessCase& row)
 
 TEST(CAudioEditActionRangeProcessingTests, EachActionOnTheRangeGivesWhatSoxMakesOfItAndUndoesAndRedoes)
 {
+    // The plug-in rows ask their sheet, as with the program's interface.
+    SInstalledInvertEditor editor;
     for (const SWitnessCase& row : sWitnessCases())
         sRunWitnessCase(row);
 }
@@ -209,6 +211,7 @@ void sSetChangingPreferences()
 
 TEST(CAudioEditActionRangeProcessingTests, EachFactoryNamesItsUndoStateStopsTheAnalysisAndPassesItsScope)
 {
+    SInstalledInvertEditor editor;
     for (const SFactoryCase& row : sFactoryCases()) {
         for (bool onSelection : {true, false}) {
             if (!onSelection && !row.mHasEntireVariant)
@@ -244,6 +247,7 @@ TEST(CAudioEditActionRangeProcessingTests, EachFactoryNamesItsUndoStateStopsTheA
 
 TEST(CAudioEditActionRangeProcessingTests, EachFactoryStopsTheAnalysis)
 {
+    SInstalledInvertEditor editor;
     for (const SFactoryCase& row : sFactoryCases()) {
         // Ended without a change that measures the content again: the sheet cancelled, or an action that changes
         // no levels. Make silence changes them, and the analysis it restarts would hide the stop.

@@ -9,6 +9,7 @@
 #include "CFileX.h"
 #include "CMediaStartUp.h"
 #include "CPreferences.h"
+#include "CQFInvertAudioPlugin.h"
 #include "ProgramRunner.h"
 #include "SEditHarness.h"
 #include "STemporaryFolder.h"
@@ -55,6 +56,13 @@ inline UInt32 sBuiltInIndex(const char* name)
     }
     return 0;
 }
+
+// The invert plug-in's interface, installed for the scope: with it the plug-in has an editor, and applying it
+// asks its settings sheet.
+struct SInstalledInvertEditor {
+    SInstalledInvertEditor() { CQFInvertAudioPlugin::sOpenEditorProc = [](SPluginUIInfo&, CQFInvertAudioPlugin&) {}; }
+    ~SInstalledInvertEditor() { CQFInvertAudioPlugin::sOpenEditorProc = nullptr; }
+};
 
 // The witness range: 3 s at 2 s.
 constexpr UInt64 kRangeStart = 88200;

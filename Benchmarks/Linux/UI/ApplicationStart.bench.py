@@ -85,6 +85,29 @@ class Launcher:
         self.database = os.path.join(home, ".local", "share", "Quillfen", "Asset Database.qfdb")
         os.makedirs(os.path.dirname(self.database), exist_ok=True)
         self.logs = os.path.join(home, ".local", "state", "Logs")
+        self.start_first()
+
+    def start_first(self):
+        """The home's first start, untimed: its scan validates the built-in plug-ins and brings up the plug-in
+        manager, which the timed launches then no longer meet."""
+        shutil.rmtree(self.logs, ignore_errors=True)
+        steps = ("shown PluginManagerWindow", "click PluginManagerWindow/okButton", "shown EmptyDatabaseWindow",
+                 "click skipImport", "alert Save the changes", "answer Don't Save")
+        process = self.start(steps)
+        self.wait_for_line(process, time.perf_counter(), ("Test script: " + PAINTED).encode())
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+    def start(self, steps):
+        """The program offscreen, driven by the steps."""
+        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", SONARIUM_TEST_SCRIPT="\n".join(steps))
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            environment.pop(name, None)
+        return subprocess.Popen([self.program], env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def use(self, database):
         """A link, not a copy: an unchanged database is never written, which launch() checks."""
@@ -97,12 +120,8 @@ class Launcher:
         end of the search window's first paint), the steps given run; None when it did not come within a minute."""
         shutil.rmtree(self.logs, ignore_errors=True)
         before = os.stat(self.database)
-        environment = dict(os.environ, QT_QPA_PLATFORM="offscreen", SONARIUM_TEST_SCRIPT="\n".join(steps))
-        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
-            environment.pop(name, None)
         start = time.perf_counter()
-        process = subprocess.Popen([self.program], env=environment, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        process = self.start(steps)
         painted = self.wait_for_line(process, start, ("Test script: " + until).encode())
         process.send_signal(signal.SIGTERM)
         try:

@@ -28,6 +28,11 @@ UInt32 CPlugin::getKind() const
     return 0;
 }
 
+bool CPlugin::hasEditor() const
+{
+    return isAvailable();
+}
+
 CPlugin* CPlugin::duplicate() const
 {
     CPlugin* plugin = createNewInstance();

@@ -35,6 +35,9 @@ public:
     virtual void reset() = 0;
     // False only for a plug-in that was not found.
     virtual bool isAvailable() const = 0;
+    // Whether the interface can edit its settings: false for a plug-in that was not found, and in families that
+    // keep an open-editor procedure, while the interface has not installed it.
+    virtual bool hasEditor() const;
     // The caller owns the presets.
     virtual TPtrArray<CPluginPreset*> getFactoryPresets();
     virtual TPtrArray<CPluginPreset*> loadPresetsFromFilesystem();

@@ -29,6 +29,10 @@
 #include "QFPanel.h"
 #include "QFWindow.h"
 #include "Audio Convert/AudioConvertWindowController.h"
+#include "Audio Plugins/AudioPluginSettingsWindowController.h"
+#include "Audio Plugins/PluginManagerWindowController.h"
+#include "CAudioPluginRegistry.h"
+#include "CMediaAssetArray.h"
 #include "Search/SearchWindowController.h"
 #include "SessionWindowController.h"
 #include "Application/LogWindowController.h"
@@ -168,8 +172,10 @@ QFAppDelegate::QFAppDelegate() : mInternals(new QFAppDelegateInternals) {}
 QFAppDelegate::~QFAppDelegate()
 {
     QObject::disconnect(mInternals->mSessionEndConnection);
-    if (mInternals->mEventHandlerBridge != nullptr)
+    if (mInternals->mEventHandlerBridge != nullptr) {
         CEvent::unregisterHandlerFromAllEvents(mInternals->mEventHandlerBridge.get());
+        QFAudioPluginsOutlineView::setSettingsHandler(nullptr);
+    }
     delete mInternals;
 }
 
@@ -201,6 +207,9 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
                 CURLCFImplementation(bundlePath, true, 0).getFilesystemBookmarkData());
     }
     CMetadataRegistry::setMultipleValuesText(CString("<multiple values>"));
+    // Not owning: the lists outlive no delegate, which takes itself back as it goes.
+    QFAudioPluginsOutlineView::setSettingsHandler(
+            std::shared_ptr<QFAudioPluginsOutlineViewSettingsHandler>(std::shared_ptr<void>(), this));
     // The application-name text of the hosted effects, and the validator beside the executable.
     CVSTAudioPluginFamily::setUpForApplication();
     QFPanel::setColorRegistry(colorRegistry);
@@ -575,6 +584,21 @@ void QFAppDelegate::quitMainLoop()
     // Not quit(): that first asks every window to close, and a changed session's question would then hold up an
     // end that is already decided.
     QCoreApplication::exit(0);
+}
+
+bool QFAppDelegate::QFAudioPluginsOutlineViewPiplelinePluginArray(QFAudioPluginsOutlineView&, CAudioPlugin& plugin,
+                                                                  CMediaAssetArray* mediaAssets)
+{
+    return AudioPluginSettingsWindowController::audioPluginSettingsWindowController()->showSettingsForPlugin(
+            plugin, (mediaAssets != nullptr) ? *mediaAssets : CMediaAssetArray());
+}
+
+void QFAppDelegate::showPluginManager()
+{
+    bool isAltHeld = (QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
+    if (gNewAudioPluginValidated || isAltHeld)
+        PluginManagerWindowController::showPluginManagerWindowControllerWithWindowNibName(
+                QString::fromLatin1(PluginManagerWindowController::kWindowNibName));
 }
 
 SError QFAppDelegate::handleEvent(const CEvent* event)

@@ -19,6 +19,7 @@
 #include "Rapid Convert/AudioRapidConvertWindowControllerDelegate.h"
 #include "Search/SearchWindowControllerDelegate.h"
 #include "SessionWindowControllerDelegate.h"
+#include "QFAudioPluginsOutlineView.h"
 #include "TOptional.h"
 
 #include <memory>
@@ -46,6 +47,7 @@ struct SCommandRequest;
 class QFAppDelegate : public CEventHandlerBridge::CInterfaceObject, public SessionWindowControllerDelegate,
                       public SearchWindowControllerDelegate, public AudioConvertWindowControllerDelegate,
                       public AudioEditWindowControllerDelegate, public AudioRapidConvertWindowControllerDelegate,
+                      public QFAudioPluginsOutlineViewSettingsHandler,
                       public std::enable_shared_from_this<QFAppDelegate> {
 public:
     // The strings table of the delegate's texts.
@@ -180,6 +182,14 @@ public:
     // ever made) and none is left, the end of the run is asked for on the next pass.
     void audioRapidConvertWindowControllerFinished(AudioRapidConvertWindowController& controller) override;
     const std::vector<std::shared_ptr<AudioRapidConvertWindowController>>& getRapidConvertWindowControllers() const;
+    // A double-clicked plug-in of a chain or the store: a new settings window, run modally with the assets to
+    // preview; true when the user kept the settings. The launch makes the delegate the lists' settings handler.
+    bool QFAudioPluginsOutlineViewPiplelinePluginArray(QFAudioPluginsOutlineView& outline,
+                                                       CAudioPlugin& showSettingsForAudioPlugin,
+                                                       CMediaAssetArray* mediaAssets) override;
+    // The plug-in manager, run modally, when the start-up scan validated a plug-in anew or Alt is held now;
+    // otherwise nothing. The launch calls it once, after the splash.
+    void showPluginManager();
     // A window kept by its user cancels a quit under way; outside one nothing happens.
     void sessionWindowControllerCancelledClose(SessionWindowController& controller) override;
 

@@ -134,6 +134,7 @@ void SRNAppDelegate::startupCompletion()
     // A signal that ended the run ends the splash too; nothing more is shown then.
     if (isTerminating())
         return;
+    showPluginManager();
 
     if (CDatabase::getMediaAssetLibraryCount() == 0) {
         CLogServices::logMessage(CString("Displaying what to do dialog..."));

@@ -7,11 +7,13 @@
 #include "OutlineViewItem.h"
 #include "OutlineViewModel.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QToolTip>
 
 #include <cstring>
@@ -39,9 +41,31 @@ bool sIsFamilyRow(const SOutlineViewDataSourceItem& item)
     return item.mItem == kFamilyRowItem;
 }
 
-UInt32 sFamilyIndex(const SOutlineViewDataSourceItem& item)
+// What a row keeps as user data: a family row its family's index in the registry, a manager row its plug-in's
+// index among the family's usable plug-ins.
+UInt32 sRowIndex(const SOutlineViewDataSourceItem& item)
 {
     return (UInt32) reinterpret_cast<uintptr_t>(item.mItemUserData);
+}
+
+// A manager row's family type, which it holds in place of a plug-in.
+OSType sRowFamilyType(const SOutlineViewDataSourceItem& item)
+{
+    return (OSType) reinterpret_cast<uintptr_t>(item.mItem);
+}
+
+void* sWord(uintptr_t value)
+{
+    return reinterpret_cast<void*>(value);
+}
+
+QImage sImageOf(const CImageX* icon)
+{
+    CData bytes = (icon != nullptr) ? icon->getData() : CData();
+    QImage image;
+    if (!bytes.isEmpty())
+        image.loadFromData(static_cast<const uchar*>(bytes.getBytePtr()), (int) bytes.getSize());
+    return image;
 }
 
 // The drag a plug-in list is making (one at a time in the program): the list, the serial its data carry, its
@@ -83,6 +107,48 @@ public:
 
 private:
     QFAudioPluginsOutlineView& mOutline;
+};
+
+// The manager's enabled check box: plug-in rows answer a boolean value and show a box that a click toggles;
+// family rows answer none and show an empty cell.
+class CEnabledCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        TextFieldCell::drawItemPanel(painter, background);
+        QVariant value = index.data();
+        if (!value.isValid())
+            return;
+        QStyle* style = (option.widget != nullptr) ? option.widget->style() : QApplication::style();
+        // The view's palette and state, as a check box of the window would have them.
+        QStyleOptionButton box;
+        if (option.widget != nullptr)
+            box.initFrom(option.widget);
+        box.rect = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, option.widget);
+        box.rect.moveCenter(option.rect.center());
+        box.state |= QStyle::State_Enabled | (value.toBool() ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
+    }
+
+    // A left press and release in a plug-in row's cell toggles its box.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        bool isRelease = event->type() == QEvent::MouseButtonRelease;
+        if ((!isRelease && (event->type() != QEvent::MouseButtonPress)) || !index.data().isValid())
+            return false;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((mouse->button() != Qt::LeftButton) || !option.rect.contains(mouse->position().toPoint()))
+            return false;
+        if (isRelease)
+            model->setData(index, !index.data().toBool(), Qt::EditRole);
+        return true;
+    }
 };
 
 } // namespace
@@ -133,16 +199,23 @@ void QFAudioPluginsOutlineView::setupAsPluginStoreWithOptions(UInt64 options)
     mPipelinePluginArray = nullptr;
     std::vector<SOutlineViewDataSourceItem> rows;
     for (UInt32 index = 0; index < CAudioPluginRegistry::getAudioPluginFamilyCount(); index++)
-        rows.push_back({kFamilyRowItem, reinterpret_cast<void*>((uintptr_t) index), nullptr});
+        rows.push_back({kFamilyRowItem, sWord(index), nullptr});
     makeDataSource();
     mDataSource->setOutlineViewDataSourceItem(nullptr, rows.data(), rows.size());
     if (options & kStoreOptionDragAndDrop)
         registerForDraggedTypes();
+    if (!isManager())
+        return;
+    if (mEnabledCell == nullptr)
+        mEnabledCell = new CEnabledCell(this);
+    for (int column = 1; column < (int) getTableColumns().getColumns().size(); column++)
+        setItemDelegateForColumn(column, mEnabledCell);
 }
 
 void QFAudioPluginsOutlineView::setupWithPipelinePluginArray(TPtrArray<CAudioPlugin*>* pipelinePluginArray)
 {
     mPipelinePluginArray = pipelinePluginArray;
+    mPluginStoreOptions = 0;
     if (mDataSource == nullptr) {
         makeDataSource();
         registerForDraggedTypes();
@@ -168,9 +241,17 @@ void QFAudioPluginsOutlineView::setMediaAssets(const CMediaAssetArray* mediaAsse
         mMediaAssets.addFrom(*mediaAssets);
 }
 
-CAudioPlugin* QFAudioPluginsOutlineView::getRowPlugin(const SOutlineViewDataSourceItem& item)
+CAudioPlugin* QFAudioPluginsOutlineView::getRowPlugin(const SOutlineViewDataSourceItem& item) const
 {
-    return sIsFamilyRow(item) ? nullptr : static_cast<CAudioPlugin*>(item.mItem);
+    return (sIsFamilyRow(item) || isManager()) ? nullptr : static_cast<CAudioPlugin*>(item.mItem);
+}
+
+bool QFAudioPluginsOutlineView::isRowEnabled(const SOutlineViewDataSourceItem& item) const
+{
+    bool isEnabled = false;
+    if (isManager() && !sIsFamilyRow(item))
+        CAudioPluginRegistry::getAudioPluginInfoAtIndex(sRowFamilyType(item), sRowIndex(item), nullptr, &isEnabled);
+    return isEnabled;
 }
 
 SOutlineViewDataSourceItem* QFAudioPluginsOutlineView::getRowRecord(const QModelIndex& index) const
@@ -181,32 +262,39 @@ SOutlineViewDataSourceItem* QFAudioPluginsOutlineView::getRowRecord(const QModel
 
 QImage QFAudioPluginsOutlineView::getRowImage(const SOutlineViewDataSourceItem& item)
 {
-    CAudioPlugin* plugin = getRowPlugin(item);
-    if (plugin == nullptr)
+    if (sIsFamilyRow(item))
         return {};
 
-    OSType family = plugin->getFamilyID();
+    // The manager's rows have no plug-in to ask: the registry keeps each family's image.
+    CAudioPlugin* plugin = getRowPlugin(item);
+    OSType family = (plugin != nullptr) ? plugin->getFamilyID() : sRowFamilyType(item);
     auto found = mFamilyImages.find(family);
     if (found == mFamilyImages.end()) {
-        CData bytes = plugin->getFamilyIcon().getData();
-        QImage image;
-        if (!bytes.isEmpty())
-            image.loadFromData(static_cast<const uchar*>(bytes.getBytePtr()), (int) bytes.getSize());
-        found = mFamilyImages.emplace(family, image).first;
+        std::optional<CImageX> icon;
+        if (plugin != nullptr)
+            icon.emplace(plugin->getFamilyIcon());
+        const CImageX* image = icon.has_value() ? &*icon
+                                                : CAudioPluginRegistry::getAudioPluginFamilyImageForFamilyType(family);
+        found = mFamilyImages.emplace(family, sImageOf(image)).first;
     }
     return found->second;
 }
 
 QString QFAudioPluginsOutlineView::getRowToolTip(const SOutlineViewDataSourceItem& item) const
 {
-    CAudioPlugin* plugin = getRowPlugin(item);
-    return (plugin != nullptr) ? sQString(plugin->getName())
-                               : sQString(CAudioPluginRegistry::getAudioPluginFamilyNameAtIndex(sFamilyIndex(item)));
+    if (sIsFamilyRow(item))
+        return sQString(CAudioPluginRegistry::getAudioPluginFamilyNameAtIndex(sRowIndex(item)));
+    if (CAudioPlugin* plugin = getRowPlugin(item))
+        return sQString(plugin->getName());
+    CString name;
+    CAudioPluginRegistry::getAudioPluginInfoAtIndex(sRowFamilyType(item), sRowIndex(item), &name, nullptr);
+    return sQString(name);
 }
 
 UInt32 QFAudioPluginsOutlineView::getAnsweredMessages() const
 {
-    return kWriteItems | kValidateDrop | kAcceptDrop;
+    // The manager edits its enabled column and takes part in no drag.
+    return isManager() ? kSetObjectValue : (kWriteItems | kValidateDrop | kAcceptDrop);
 }
 
 bool QFAudioPluginsOutlineView::isOutlineViewDataSourceItemAContainer(OutlineViewDataSource& dataSource,
@@ -227,11 +315,20 @@ void QFAudioPluginsOutlineView::reloadDataForOutlineViewDataSourceItem(OutlineVi
     if ((item == nullptr) || !sIsFamilyRow(*item))
         return;
 
-    UInt32 type = CAudioPluginRegistry::getAudioPluginFamilyTypeAtIndex(sFamilyIndex(*item));
+    UInt32 type = CAudioPluginRegistry::getAudioPluginFamilyTypeAtIndex(sRowIndex(*item));
+    UInt32 count = CAudioPluginRegistry::getAudioPluginInfoCount(type);
+    if (isManager()) {
+        std::vector<SOutlineViewDataSourceItem> rows;
+        for (UInt32 index = 0; index < count; index++)
+            rows.push_back({sWord(type), sWord(index), nullptr});
+        dataSource.setOutlineViewDataSourceItem(item, rows.data(), rows.size());
+        return;
+    }
+
     std::vector<void*> rows;
     // Each enabled plug-in is shown by its own default instance, counted among the enabled ones.
     UInt32 enabledIndex = 0;
-    for (UInt32 index = 0; index < CAudioPluginRegistry::getAudioPluginInfoCount(type); index++) {
+    for (UInt32 index = 0; index < count; index++) {
         CString name;
         bool isEnabled = false;
         CAudioPluginRegistry::getAudioPluginInfoAtIndex(type, index, &name, &isEnabled);
@@ -248,7 +345,19 @@ QVariant QFAudioPluginsOutlineView::objectValueForOutlineViewDataSourceItem(Outl
                                                                            const SOutlineViewDataSourceItem& item,
                                                                            const std::string& tableColumn)
 {
-    return (tableColumn == kPluginColumn) ? QVariant(getRowToolTip(item)) : QVariant();
+    if (tableColumn == kPluginColumn)
+        return getRowToolTip(item);
+    return (isManager() && !sIsFamilyRow(item)) ? QVariant(isRowEnabled(item)) : QVariant();
+}
+
+void QFAudioPluginsOutlineView::setObjectValue(OutlineViewDataSource& dataSource, const QVariant& value,
+                                               const SOutlineViewDataSourceItem& item, const std::string& tableColumn)
+{
+    if (!isManager() || sIsFamilyRow(item) || (tableColumn == kPluginColumn))
+        return;
+    // Saved at once: the stores of other windows read the flag when their family rows are built again.
+    CAudioPluginRegistry::setAudioPluginInfoAtIndex(sRowFamilyType(item), sRowIndex(item), value.toBool());
+    CAudioPluginRegistry::saveAudioPluginInfos();
 }
 
 bool QFAudioPluginsOutlineView::writeItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem* items,
@@ -353,8 +462,8 @@ void QFAudioPluginsOutlineView::doubleClick()
 {
     SOutlineViewDataSourceItem* item = getRowRecord(currentIndex());
     CAudioPlugin* plugin = (item != nullptr) ? getRowPlugin(*item) : nullptr;
-    // A plug-in that was not found has no settings to show.
-    if ((plugin == nullptr) || !plugin->isAvailable() || (sSettingsHandler() == nullptr))
+    // A plug-in that was not found, or whose interface is not installed, has no settings to show.
+    if ((plugin == nullptr) || !plugin->hasEditor() || (sSettingsHandler() == nullptr))
         return;
     if (!isShowingPipeline() && !(mPluginStoreOptions & kStoreOptionDoubleClickSettings))
         return;

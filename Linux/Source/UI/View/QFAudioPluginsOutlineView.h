@@ -1,8 +1,10 @@
 // The lists of plug-ins: the store (the registry's families, each listing its enabled plug-ins by their shared
-// default instances) and a processing setting's chain (its plug-ins in processing order, edited in place). Store
-// plug-ins are dragged into chains, where the chain gets its own copy; chain plug-ins are reordered by dragging
-// and removed by dragging them where nothing takes them. A double click asks the class-wide settings handler to
-// edit a plug-in (a plug-in that was not found has nothing to edit; without a handler nothing happens).
+// default instances), the manager (every usable plug-in of every family, named by family type and index, with an
+// "enabled" check box that writes the registry at once) and a processing setting's chain (its plug-ins in
+// processing order, edited in place). Store plug-ins are dragged into chains, where the chain gets its own copy;
+// chain plug-ins are reordered by dragging and removed by dragging them where nothing takes them; the manager
+// takes part in no drag. A double click asks the class-wide settings handler to edit a plug-in (one without an
+// editor has nothing to edit; without a handler nothing happens).
 //
 // Drags carry the types "storePlugin" and "piplinePlugin" with a serial of the drag, never an address: a drop is
 // taken only from a drag that one of this program's plug-in lists is making, and the plug-in comes from that
@@ -20,6 +22,7 @@
 
 class CAudioPlugin;
 class ImageAndTextCell;
+class QStyledItemDelegate;
 class QFAudioPluginsOutlineView;
 
 class QFAudioPluginsOutlineViewListener {
@@ -47,10 +50,14 @@ public:
         kStoreOptionDragAndDrop = 1,
         // A double click edits the plug-in's settings.
         kStoreOptionDoubleClickSettings = 2,
+        // The manager: rows name plug-ins by family type and index, every usable one is listed, and every column
+        // but "plugin" is the live enabled flag.
+        kStoreOptionManager = 4,
     };
     static constexpr const char* kStorePluginType = "storePlugin";
     static constexpr const char* kPipelinePluginType = "piplinePlugin";
     static constexpr const char* kPluginColumn = "plugin";
+    static constexpr const char* kEnabledColumn = "enabled";
 
     explicit QFAudioPluginsOutlineView(QWidget* parent = nullptr);
     ~QFAudioPluginsOutlineView() override;
@@ -65,8 +72,8 @@ public:
     void pipelineUpdated();
     // A copy of the assets.
     void setMediaAssets(const CMediaAssetArray* mediaAssets);
-    // Rows always hold plug-in objects here.
-    bool hasAudioPluginPtr() const { return true; }
+    // Whether rows hold plug-in objects: all but the manager's do.
+    bool hasAudioPluginPtr() const { return !(mPluginStoreOptions & kStoreOptionManager); }
     bool isShowingPipeline() const { return mPipelinePluginArray != nullptr; }
 
     QFAudioPluginsOutlineViewListener* getListener() const { return mListener; }
@@ -90,6 +97,8 @@ public:
     QVariant objectValueForOutlineViewDataSourceItem(OutlineViewDataSource& dataSource,
                                                      const SOutlineViewDataSourceItem& item,
                                                      const std::string& tableColumn) override;
+    void setObjectValue(OutlineViewDataSource& dataSource, const QVariant& value,
+                        const SOutlineViewDataSourceItem& item, const std::string& tableColumn) override;
     bool writeItems(OutlineViewDataSource& dataSource, const SOutlineViewDataSourceItem* items, size_t count,
                     QMimeData& pasteboard) override;
     Qt::DropAction validateDrop(OutlineViewDataSource& dataSource, const QMimeData& drag,
@@ -99,8 +108,10 @@ public:
                     const SOutlineViewDataSourceItem* container, int itemIndex,
                     const SOutlineViewDataSourceItem* child) override;
 
-    // A row's plug-in, or null for a family row.
-    static CAudioPlugin* getRowPlugin(const SOutlineViewDataSourceItem& item);
+    // A row's plug-in, or null for a family row and for every row of the manager.
+    CAudioPlugin* getRowPlugin(const SOutlineViewDataSourceItem& item) const;
+    // A manager row's enabled flag; false for any other row.
+    bool isRowEnabled(const SOutlineViewDataSourceItem& item) const;
     // The record of the row at a model index, or null.
     SOutlineViewDataSourceItem* getRowRecord(const QModelIndex& index) const;
     // The family icon of a plug-in row, the tool tip of any row.
@@ -117,6 +128,7 @@ protected:
 private:
     void makeDataSource();
     void registerForDraggedTypes();
+    bool isManager() const { return !hasAudioPluginPtr(); }
     // The plug-in the drag data name: that of the drag a plug-in list of this program is making, when the data
     // carry its type and serial; else null.
     static CAudioPlugin* findDraggedPlugin(const QMimeData& drag, const char* type);
@@ -128,5 +140,7 @@ private:
     std::unique_ptr<OutlineViewDataSource> mDataSource;
     TPtrArray<CAudioPlugin*>* mPipelinePluginArray = nullptr;
     std::unique_ptr<ImageAndTextCell> mImageAndTextCell;
+    // The manager's check box of its enabled columns, made on first use; the view's child.
+    QStyledItemDelegate* mEnabledCell = nullptr;
     std::map<OSType, QImage> mFamilyImages;
 };

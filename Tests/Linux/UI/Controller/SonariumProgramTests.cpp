@@ -63,6 +63,9 @@ const char* const kAcceptLicence = "import os, plistlib, sys\n"
         "with open(sys.argv[1], 'wb') as f:\n"
         "    plistlib.dump({'licenseAgreementVersion3.5.1Viewed': 1}, f, fmt=plistlib.FMT_BINARY)\n";
 
+// The plug-in manager of a first start (the scan validates the built-in plug-ins) closed with its OK.
+const std::string kCloseManager = "shown PluginManagerWindow\nclick PluginManagerWindow/okButton\n";
+
 class SonariumProgramTests : public testing::Test, protected SProgramHome {
 protected:
     void acceptLicence() const
@@ -70,21 +73,23 @@ protected:
         ASSERT_EQ(sRunPython(kAcceptLicence, {mHome.mPath + "/.config/Sonarium/org.sonarium.Sonarium.plist"}), 0);
     }
 
-    // The program offscreen until its log shows the line, then SIGTERM; its exit status.
+    // The program offscreen until its log shows the line, then SIGTERM; its exit status. The plug-in manager that a
+    // first start's scan brings up is closed as it comes.
     int runUntil(const std::string& line, const std::string& second = {}, std::string* output = nullptr,
                  const std::string& absent = {})
     {
-        SEnvironmentScope offscreen{{"QT_QPA_PLATFORM", "offscreen"}};
+        SEnvironmentScope offscreen{{"QT_QPA_PLATFORM", "offscreen"}, {"SONARIUM_TEST_SCRIPT", kCloseManager.c_str()}};
         std::vector<std::string> words = {"python3", "-c", kRunUntilLogLine,
                 getLogsFolder(), line, absent, second,
                 SONARIUM_PROGRAM};
         return sRunProgram(words, output);
     }
 
-    // The program offscreen, driven by the test script, through the plan; its exit status.
+    // The program offscreen, driven by the test script after the first start's plug-in manager, through the plan;
+    // its exit status.
     int runScripted(const std::string& script, const std::vector<std::string>& plan, std::string* output)
     {
-        return SProgramHome::runScripted(SONARIUM_PROGRAM, script, plan, output);
+        return SProgramHome::runScripted(SONARIUM_PROGRAM, kCloseManager + script, plan, output);
     }
 
     // A folder of WAVE files made by sox, named "<prefix>1.wav" and on; its path.

@@ -1,17 +1,23 @@
 #include "QFAudioPluginsOutlineView.h"
 
+#include "CArrayX.h"
 #include "CAudioPluginRegistry.h"
 #include "CDictionaryX.h"
+#include "CPreferences.h"
 #include "CQFGainAudioPlugin.h"
+#include "ChildProcess.h"
 #include "OutlineViewItem.h"
 #include "OutlineViewModel.h"
+#include "XPreferences.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -26,7 +32,8 @@ int& sLivePlugins()
     return sCount;
 }
 
-// A gain plug-in under a name of its own, counted while it lives; it may stand for one that was not found.
+// A gain plug-in under a name of its own, counted while it lives; it may stand for one that was not found, which
+// has no editor whatever its family installed.
 class CNamedAudioPlugin : public CQFGainAudioPlugin {
 public:
     CNamedAudioPlugin(const CString& name, const CDictionaryX& settings, bool isAvailable = true) :
@@ -38,6 +45,7 @@ public:
     CString getName() const override { return mName; }
     OSType getFamilyID() const override { return kTestFamily; }
     bool isAvailable() const override { return mIsAvailable; }
+    bool hasEditor() const override { return mIsAvailable && CQFGainAudioPlugin::hasEditor(); }
     CPlugin* createNewInstance() const override { return new CNamedAudioPlugin(mName, CDictionaryX()); }
 
 private:
@@ -141,11 +149,19 @@ struct SChain {
     SListener mListener;
 };
 
-// The store set up with the options, its test family's row expanded.
+// The family's interface: the test plug-ins have an editor while it is installed.
+struct SInstalledEditor {
+    SInstalledEditor() { CQFGainAudioPlugin::sOpenEditorProc = [](SPluginUIInfo&, CQFGainAudioPlugin&) {}; }
+    ~SInstalledEditor() { CQFGainAudioPlugin::sOpenEditorProc = nullptr; }
+};
+
+// The store set up with the options, its test family's row expanded; the manager with its enabled column too.
 struct SStore {
     explicit SStore(UInt64 options = 3)
     {
         mFamilyIndex = sTestFamilyIndex();
+        if (options & QFAudioPluginsOutlineView::kStoreOptionManager)
+            mOutline.getTableColumns().addTableColumn({QFAudioPluginsOutlineView::kEnabledColumn, "Enabled", 60.0});
         mOutline.setupAsPluginStoreWithOptions(options);
         mFamilyRow = mOutline.model()->index((int) mFamilyIndex, 0);
         // Its children are asked for, as expanding the row does.
@@ -155,13 +171,21 @@ struct SStore {
     {
         std::vector<CAudioPlugin*> plugins;
         for (int row = 0; row < mOutline.model()->rowCount(mFamilyRow); row++)
-            plugins.push_back(QFAudioPluginsOutlineView::getRowPlugin(
+            plugins.push_back(mOutline.getRowPlugin(
                     *mOutline.getRowRecord(mOutline.model()->index(row, 0, mFamilyRow))));
         return plugins;
     }
     std::unique_ptr<QMimeData> drag(int index) const
     {
-        return std::unique_ptr<QMimeData>(mOutline.model()->mimeData({mOutline.model()->index(index, 0, mFamilyRow)}));
+        return std::unique_ptr<QMimeData>(mOutline.model()->mimeData({row(index)}));
+    }
+    QModelIndex row(int index, int column = 0) const { return mOutline.model()->index(index, column, mFamilyRow); }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> names;
+        for (int index = 0; index < mOutline.model()->rowCount(mFamilyRow); index++)
+            names.push_back(row(index).data().toString().toStdString());
+        return names;
     }
 
     UInt32 mFamilyIndex = 0;
@@ -170,6 +194,27 @@ struct SStore {
 };
 
 using SNames = std::vector<std::string>;
+
+const SPref kRegistryPref("audioPluginFactorySettings64");
+
+// The test family's plug-ins as the registry saved them: "name=enabled," each.
+std::string sSavedTestPlugins()
+{
+    CArrayX families = sGetArrayXPref(kRegistryPref, CString::mEmpty);
+    std::string saved;
+    for (UInt32 index = 0; index < families.getCount(); index++) {
+        CDictionaryX family = families.getDictionaryAtIndex(index);
+        if (family.getUInt32(CString("familyType"), 0) != kTestFamily)
+            continue;
+        CArrayX plugins = family.getArray(CString("pluginArray"));
+        for (UInt32 plugin = 0; plugin < plugins.getCount(); plugin++) {
+            CDictionaryX stored = plugins.getDictionaryAtIndex(plugin);
+            saved += std::string(stored.getString(CString("name"), CString::mEmpty).getCString().getBytes()) + "=" +
+                    std::to_string(stored.getUInt32(CString("isEnabled"), 9)) + ",";
+        }
+    }
+    return saved;
+}
 
 } // namespace
 
@@ -312,6 +357,7 @@ TEST(QFAudioPluginsOutlineViewTests, AChainPluginDraggedOutIsRemovedAfterTheList
 TEST(QFAudioPluginsOutlineViewTests, DoubleClicksAskTheSettingsHandler)
 {
     sEnableTestPlugins();
+    SInstalledEditor editor;
     auto handler = std::make_shared<SHandler>();
     SChain chain;
     chain.mChain.add(new CNamedAudioPlugin(CString("Missing"), CDictionaryX(), false));
@@ -348,5 +394,137 @@ TEST(QFAudioPluginsOutlineViewTests, DoubleClicksAskTheSettingsHandler)
     plain.mOutline.setCurrentIndex(plain.mOutline.model()->index(1, 0, plain.mFamilyRow));
     plain.mOutline.doubleClick();
     EXPECT_EQ(handler->mShown.size(), 3U);
+    QFAudioPluginsOutlineView::setSettingsHandler(nullptr);
+}
+
+TEST(QFAudioPluginsManagerTests, TheManagerListsEveryUsablePluginByFamilyTypeAndIndexWithItsFlag)
+{
+    sEnableTestPlugins();
+    CAudioPluginRegistry::setAudioPluginInfoAtIndex(kTestFamily, 0, false);
+    SStore manager(QFAudioPluginsOutlineView::kStoreOptionManager);
+    SStore store;
+    EXPECT_FALSE(manager.mOutline.hasAudioPluginPtr());
+    EXPECT_TRUE(store.mOutline.hasAudioPluginPtr());
+
+    // The store shows the second plug-in by its own default instance, the manager both with their flags.
+    EXPECT_EQ(store.names(), (SNames{"Beta", "Gamma"}));
+    EXPECT_EQ(store.plugins()[0], CAudioPluginRegistry::getDefaultAudioPluginAtIndex(kTestFamily, 0));
+    EXPECT_EQ(manager.names(), (SNames{"Alpha", "Beta", "Gamma"}));
+    const bool flags[] = {false, true, true};
+    for (int index = 0; index < 3; index++) {
+        SOutlineViewDataSourceItem& record = *manager.mOutline.getRowRecord(manager.row(index));
+        EXPECT_EQ(record.mItem, reinterpret_cast<void*>((uintptr_t) kTestFamily)) << index;
+        EXPECT_EQ(record.mItemUserData, reinterpret_cast<void*>((uintptr_t) index)) << index;
+        EXPECT_EQ(manager.mOutline.getRowPlugin(record), nullptr) << index;
+        EXPECT_EQ(manager.row(index, 1).data(), QVariant(flags[index])) << index;
+        EXPECT_EQ(manager.mOutline.getRowToolTip(record), manager.row(index).data().toString()) << index;
+    }
+    // A family row has its name and no check box.
+    QModelIndex familyFlag = manager.mOutline.model()->index((int) manager.mFamilyIndex, 1);
+    EXPECT_EQ(manager.mFamilyRow.data().toString(), "Test Plug-ins");
+    EXPECT_FALSE(familyFlag.data().isValid());
+    sEnableTestPlugins();
+}
+
+TEST(QFAudioPluginsManagerTests, ATogglePassesToTheRegistryAndAStoreBuiltAfterLacksThePlugin)
+{
+    sEnableTestPlugins();
+    SStore manager(QFAudioPluginsOutlineView::kStoreOptionManager);
+    QAbstractItemModel& model = *manager.mOutline.model();
+    EXPECT_TRUE(model.setData(manager.row(1, 1), false, Qt::EditRole));
+    bool isEnabled = true;
+    CAudioPluginRegistry::getAudioPluginInfoAtIndex(kTestFamily, 1, nullptr, &isEnabled);
+    EXPECT_FALSE(isEnabled);
+    EXPECT_EQ(SStore().names(), (SNames{"Alpha", "Gamma"}));
+    // The name column and family rows are not edited.
+    model.setData(manager.row(2, 0), false, Qt::EditRole);
+    model.setData(model.index((int) manager.mFamilyIndex, 1), false, Qt::EditRole);
+    EXPECT_EQ(SStore().names(), (SNames{"Alpha", "Gamma"}));
+
+    // A click on a box toggles it.
+    manager.mOutline.resize(300, 400);
+    manager.mOutline.show();
+    manager.mOutline.expand(manager.mFamilyRow);
+    QRect box = manager.mOutline.visualRect(manager.row(0, 1));
+    ASSERT_FALSE(box.isEmpty());
+    QTest::mouseClick(manager.mOutline.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    EXPECT_EQ(manager.row(0, 1).data(), QVariant(false));
+    EXPECT_EQ(SStore().names(), (SNames{"Gamma"}));
+    QTest::mouseClick(manager.mOutline.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    EXPECT_EQ(SStore().names(), (SNames{"Alpha", "Gamma"}));
+    sEnableTestPlugins();
+}
+
+// The registry is written only once the scan has started it: a child process of its own starts it.
+TEST(QFAudioPluginsManagerTests, EveryToggleIsSavedAtOnce)
+{
+    sEnableTestPlugins();
+    SChildResult result = sRunInChild([] {
+        CAudioPluginRegistry::setStarted();
+        SStore manager(QFAudioPluginsOutlineView::kStoreOptionManager);
+        manager.mOutline.model()->setData(manager.row(1, 1), false, Qt::EditRole);
+        std::string first = sSavedTestPlugins();
+        manager.mOutline.model()->setData(manager.row(1, 1), true, Qt::EditRole);
+        std::printf("\nSAVED\n%s|%s", first.c_str(), sSavedTestPlugins().c_str());
+        CPreferences::remove(kRegistryPref);
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    ASSERT_TRUE(WIFEXITED(result.mStatus)) << result.mErrorOutput;
+    size_t marker = result.mOutput.rfind("\nSAVED\n");
+    ASSERT_NE(marker, std::string::npos) << result.mOutput;
+    EXPECT_EQ(result.mOutput.substr(marker + 7), "Alpha=1,Beta=0,Gamma=1,|Alpha=1,Beta=1,Gamma=1,");
+}
+
+TEST(QFAudioPluginsManagerTests, NothingIsDraggedFromOrDroppedIntoTheManager)
+{
+    sEnableTestPlugins();
+    SStore manager(QFAudioPluginsOutlineView::kStoreOptionManager);
+    SStore store;
+    QAbstractItemModel& model = *manager.mOutline.model();
+    for (QModelIndex index : {manager.mFamilyRow, manager.row(0), manager.row(0, 1)}) {
+        EXPECT_FALSE(model.flags(index) & Qt::ItemIsDragEnabled);
+        EXPECT_FALSE(model.flags(index) & Qt::ItemIsDropEnabled);
+    }
+    EXPECT_EQ(manager.drag(0), nullptr);
+    std::unique_ptr<QMimeData> stored = store.drag(0);
+    ASSERT_NE(stored, nullptr);
+    for (int index : {-1, 0, 1})
+        EXPECT_FALSE(model.dropMimeData(stored.get(), Qt::CopyAction, index, 0, QModelIndex())) << index;
+    EXPECT_FALSE(model.dropMimeData(stored.get(), Qt::CopyAction, 0, 0, manager.mFamilyRow));
+    store.mOutline.draggedImageEndedAt(Qt::IgnoreAction);
+    EXPECT_FALSE(manager.mOutline.dragEnabled());
+    EXPECT_FALSE(manager.mOutline.acceptDrops());
+}
+
+TEST(QFAudioPluginsManagerTests, ADoubleClickOnAPluginWithoutAnEditorAsksNothing)
+{
+    sEnableTestPlugins();
+    auto handler = std::make_shared<SHandler>();
+    QFAudioPluginsOutlineView::setSettingsHandler(handler);
+    SChain chain({"A"});
+    chain.mChain.add(new CNamedAudioPlugin(CString("Missing"), CDictionaryX(), false));
+    chain.mOutline.pipelineUpdated();
+    SStore store;
+    SStore manager(QFAudioPluginsOutlineView::kStoreOptionManager |
+                   QFAudioPluginsOutlineView::kStoreOptionDoubleClickSettings);
+    auto doubleClick = [](QFAudioPluginsOutlineView& outline, const QModelIndex& row) {
+        outline.setCurrentIndex(row);
+        outline.doubleClick();
+    };
+    // Without the family's interface no plug-in has an editor.
+    doubleClick(chain.mOutline, chain.row(0));
+    doubleClick(store.mOutline, store.row(0));
+    EXPECT_TRUE(handler->mShown.empty());
+    {
+        SInstalledEditor editor;
+        // A plug-in that was not found, and the manager's rows, have none either.
+        doubleClick(chain.mOutline, chain.row(1));
+        doubleClick(manager.mOutline, manager.row(0));
+        EXPECT_TRUE(handler->mShown.empty());
+        doubleClick(chain.mOutline, chain.row(0));
+        EXPECT_EQ(handler->mShown.size(), 1U);
+    }
+    EXPECT_EQ(chain.mListener.mChainCounts.size(), 1U);
     QFAudioPluginsOutlineView::setSettingsHandler(nullptr);
 }

@@ -409,9 +409,6 @@ private:
     void startProperties(T* item, void (CAudioEditSession::*start)(T*), bool stopsPlayback);
     void changeSelectionCentred(const std::function<void()>& change);
     void selectBetweenMarkers(const CMarker& first, const CMarker& second);
-    // An item of no plug-in, or of one that needs no settings sheet, or with the sheet there.
-    static bool canApplyPluginAtOnce(const QAction& item);
-    static bool isPluginSettingsSheetAvailable();
     void applyPlugin(QAction& sender, bool onSelection);
     // The item opening a submenu that is filled anew each time it opens; the item is enabled as its menu opens.
     void addSubmenuOpener(QMenu& menu, const QString& name, int tag);

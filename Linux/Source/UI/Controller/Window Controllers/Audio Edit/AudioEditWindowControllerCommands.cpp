@@ -94,9 +94,6 @@ const std::map<QString, SEditCommand>& sEditCommands()
     return sMap;
 }
 
-// Whether the window has the plug-in settings sheet yet: the plug-ins that ask through it are offered once it has.
-constexpr bool kHasPluginSettingsSheet = false;
-
 using Command = void (AudioEditWindowController::*)();
 
 const std::map<QString, Command>& sCommands()
@@ -145,11 +142,6 @@ bool AudioEditWindowController::respondsToAction(const QString& action) const
 {
     return (sEditCommands().count(action) != 0) || (sCommands().count(action) != 0) || isItemAction(action) ||
            isSpottingAction(action) || SessionWindowController::respondsToAction(action);
-}
-
-bool AudioEditWindowController::isPluginSettingsSheetAvailable()
-{
-    return kHasPluginSettingsSheet;
 }
 
 // MARK: Edit actions

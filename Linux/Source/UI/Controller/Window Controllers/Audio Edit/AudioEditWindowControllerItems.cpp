@@ -6,8 +6,6 @@
 #include "Assertions.h"
 #include "CAudioDisplaySettings.h"
 #include "CAudioEditSession.h"
-#include "CAudioPlugin.h"
-#include "CAudioPluginRegistry.h"
 #include "CMediaFileMetadata.h"
 #include "CRunLoop.h"
 #include "FadeMenuItems.h"
@@ -64,14 +62,6 @@ SStretch sStretchOf(const CMarker& marker)
 SStretch sStretchOf(const CRegion& region)
 {
     return {region.mStartTime, region.mDuration, true};
-}
-
-// A plug-in that has a settings window is run through the settings sheet.
-bool sAsksForSettings(UInt64 plugin)
-{
-    const CAudioPlugin* instance = CAudioPluginRegistry::getDefaultAudioPluginAtIndex((UInt32) (plugin >> 32),
-                                                                                     (UInt32) plugin);
-    return (instance != nullptr) && instance->isAvailable();
 }
 
 using ItemCommand = void (AudioEditWindowController::*)(QAction& sender);
@@ -415,14 +405,9 @@ void AudioEditWindowController::sheetCancel()
         WindowSheets::endOwnedSheet(sheet);
 }
 
-bool AudioEditWindowController::canApplyPluginAtOnce(const QAction& item)
-{
-    return !item.data().isValid() || isPluginSettingsSheetAvailable() || !sAsksForSettings(item.data().toULongLong());
-}
-
 void AudioEditWindowController::applyPlugin(QAction& sender, bool onSelection)
 {
-    if (!sender.data().isValid() || getAudioEditSession().hasRunningAction() || !canApplyPluginAtOnce(sender))
+    if (!sender.data().isValid() || getAudioEditSession().hasRunningAction())
         return;
     UInt64 plugin = sender.data().toULongLong();
     stopPlayback();

@@ -139,12 +139,6 @@ const std::map<QString, Rule>& sRules()
     return sMap;
 }
 
-bool sIsApplyPluginAction(const QString& action)
-{
-    return (action == QLatin1String("actionApplyPluginToSelection")) ||
-           (action == QLatin1String("actionApplyPluginToEntireContent"));
-}
-
 QVariant sPointerData(void* item)
 {
     return QVariant::fromValue(item);
@@ -509,8 +503,6 @@ bool AudioEditWindowController::isActionEnabled(const QString& action, QAction& 
     if (action == QLatin1String("deleteMetaInfo"))
         return titleDeleteMetaInfoItem(menuItem);
 
-    if (sIsApplyPluginAction(action) && !canApplyPluginAtOnce(menuItem))
-        return false;
     auto rule = sRules().find(action);
     if (rule == sRules().end())
         return SessionWindowController::isActionEnabled(action, menuItem);

@@ -14,6 +14,7 @@
 #include "AudioEditActionRegionPropertiesWindow.h"
 #include "AudioEditActionRemoveDCOffsetWindow.h"
 #include "AudioEditActionUIWindowController.h"
+#include "Audio Plugins/AudioPluginSettingsWindowController.h"
 #include "AudioEditWindowController.h"
 #include "CAudioEditActionUI.h"
 #include "CAudioTrackMediaInfo.h"
@@ -35,6 +36,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -352,6 +354,27 @@ public:
                     updateWaveform(*waveform, update, start, duration, file, fileStart);
                 return;
         }
+    }
+
+    SError showPluginSettingsSheet(SAudioEditActionUIInfo* info,
+                                   const SAudioEditActionApplyPluginUIInfo& request) override
+    {
+        AudioEditActionUIWindowController* host = sHost(info);
+        if ((host == nullptr) || (host->getWindow() == nullptr) || (request.mPlugin == nullptr) ||
+            (request.mEditMediaFile == nullptr))
+            return CAudioEditActionUIInterface::showPluginSettingsSheet(info, request);
+        std::unique_ptr<AudioPluginSettingsWindowController> controller =
+                AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
+        // The controller is its own listener: it ends its sheet, and the host answers the action once.
+        if (SError error = controller->setupSettingsForPlugin(*request.mPlugin, *request.mEditMediaFile,
+                                                              request.mEditMovie, *controller, info);
+            error != kNoError)
+            return error;
+        QFWindow& window = controller->getWindow();
+        // The sheet goes with the host's request, and the controller with it.
+        controller.release()->setParent(&window);
+        host->showRequestSheet(&window, request.mCompletionProc, request.mUserData);
+        return kNoError;
     }
 
     void updateUIFromLoad(SAudioEditActionUIInfo* info, CEditMediaFile* file, CAudioDisplaySettings* displaySettings,

@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMenu>
-#include <QPushButton>
 
 #include <functional>
 
@@ -402,12 +401,10 @@ TEST_F(AudioEditWindowControllerItemsTests, ApplyPluginPassesFamilyAndIndexUncha
         EXPECT_EQ(undoName(), onSelection ? "Apply Plugin" : "Apply Plugin to Entire Content");
         EXPECT_TRUE(settle());
     }
-    // A plug-in with a settings window waits for that window's sheet.
+    // A plug-in with a settings window is on as well: its sheet asks before it is applied.
     std::unique_ptr<QAction> withSettings = submenuItem("actionApplyPluginToSelection", nullptr);
     withSettings->setData(QVariant((qulonglong) sTestPlugin(1)));
-    EXPECT_FALSE(mController->validateMenuItem(*withSettings));
-    mController->actionApplyPluginToSelection(*withSettings);
-    EXPECT_FALSE(session().hasRunningAction());
+    EXPECT_TRUE(mController->validateMenuItem(*withSettings));
 }
 
 // Bad markup reaches the commands as it is stored: markers past the end and regions of no length.
