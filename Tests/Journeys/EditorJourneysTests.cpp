@@ -235,16 +235,6 @@ TEST_F(EditorJourneys, AMarkerDraggedThenSavedOnCloseIsWhereItWasLeft)
     ASSERT_EQ(runWith({document}, again + sQuit()), 0) << mOutput << mLog;
 }
 
-// The samples of a sound as 32-bit floats, as sox decodes them (after its effects).
-std::string sFloatSamples(const std::vector<std::string>& soxArguments)
-{
-    std::string samples;
-    std::vector<std::string> command = {"sox"};
-    command.insert(command.end(), soxArguments.begin(), soxArguments.end());
-    EXPECT_EQ(sRunProgram(command, &samples), 0);
-    return samples;
-}
-
 // A second cut from 2 s by a drag and exact sample times, deleted, undone and done again; the whole take inverted
 // and that undone; a start typed in seconds; then saved and committed over the take, which lost just that second;
 // the document opens again with the same length.

@@ -173,6 +173,16 @@ inline std::vector<std::string> sFilesIn(const std::string& folder, const std::s
     return sSorted(files);
 }
 
+// The samples of a sound as 32-bit floats, as sox decodes them (after its effects).
+inline std::string sFloatSamples(const std::vector<std::string>& soxArguments)
+{
+    std::string samples;
+    std::vector<std::string> command = {"sox"};
+    command.insert(command.end(), soxArguments.begin(), soxArguments.end());
+    EXPECT_EQ(sRunProgram(command, &samples), 0);
+    return samples;
+}
+
 // Every output a conversion made is whole: the checking tool reads it to its end (the file's path between the
 // checker's words and the words after).
 inline void sExpectReadable(const std::vector<std::string>& files, const std::vector<std::string>& checker,

@@ -661,6 +661,9 @@ void QFAppDelegate::setUpFileMenu()
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // From every window of the program, the log window's too.
     quit->setShortcutContext(Qt::ApplicationShortcut);
+    // A window whose own File menu takes these in leaves their enabling to the application.
+    for (QAction* item : menu->actions())
+        item->setProperty(QFWindow::kApplicationMenuItemProperty, true);
 }
 
 void QFAppDelegate::setUpDatabaseMenu()

@@ -64,7 +64,8 @@ void QFWindow::validateMenuBeforeShowing(QMenu& menu)
 {
     QObject::connect(&menu, &QMenu::aboutToShow, this, [this, &menu] {
         for (QAction* action : menu.actions()) {
-            if (!action->isSeparator() && (action->menu() == nullptr))
+            if (!action->isSeparator() && (action->menu() == nullptr) &&
+                !action->property(kApplicationMenuItemProperty).toBool())
                 action->setEnabled(validateMenuItem(*action));
         }
     });

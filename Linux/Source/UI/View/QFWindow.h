@@ -38,8 +38,11 @@ public:
     void setMenuValidator(MenuValidator* validator) { mMenuValidator = validator; }
     // The controller's yes, else the window's own answer.
     bool validateMenuItem(QAction& item);
-    // Enables every action of the menu by validateMenuItem, each time before it shows.
+    // Enables every action of the menu by validateMenuItem, each time before it shows, but for the application's
+    // items a window's menu took in (marked with the property below), which every window shares and the
+    // application keeps enabled.
     void validateMenuBeforeShowing(QMenu& menu);
+    static constexpr const char* kApplicationMenuItemProperty = "applicationMenuItem";
 
     // Handlers are never removed; the window holds the last one added, each handler its predecessor. Not owned:
     // they live as long as the window.

@@ -1,0 +1,77 @@
+// The plug-ins as a user meets them: the first start's scan validates the LV2 and test VST effects and brings up
+// the plug-in manager after the splash, where switching the swh amplifier off keeps it out of the processing pane's
+// store, also in the next start; in an editor, Apply Plug-in with Invert, which asks for no settings, runs at once.
+
+#include "SJourney.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace Journey;
+
+const char* const kAmplifier = "Steve Harris: Simple amplifier";
+
+// The processing pane's store, its LV2 family open and read.
+TSteps sReadTheStore()
+{
+    return {"pick SearchWindow/tabView Process", "pick SearchWindow/mainTabView Plug-ins",
+            "disclose SearchWindow/pluginsPluginsOutlineView Audio Units", "read SearchWindow/pluginsPluginsOutlineView",
+            "snap store"};
+}
+
+// The Quit item of the search window, its question answered Don't Save; without a question the run ends first.
+const TSteps kQuit = {"menu SearchWindow File/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
+
+TEST_F(Journeys, TheManagerSwitchesAPluginOffAndInvertIsAppliedAtOnce)
+{
+    std::string effects = mHome.mPath + "/vst";
+    fs::create_directories(effects);
+    fs::copy_file(std::string(SONARIUM_VST_TEST_EFFECTS) + "/Gain.so", effects + "/Gain.so");
+    SEnvironmentScope plugins{{"VST_PATH", effects.c_str()}, {"LV2_PATH", "/usr/lib/lv2"}};
+    if (!fs::exists("/usr/lib/lv2/amp-swh.lv2"))
+        GTEST_SKIP() << "swh-lv2 is not installed";
+
+    TSteps managing = {"shown LicenseAgreementWindow", "click acceptButton", "shown PluginManagerWindow",
+                       "disclose PluginManagerWindow/audioPluginsOutlineView Audio Units",
+                       std::string("select PluginManagerWindow/audioPluginsOutlineView ") + kAmplifier + " @ Enabled",
+                       "read PluginManagerWindow/audioPluginsOutlineView", "snap manager",
+                       "click PluginManagerWindow/okButton", "shown EmptyDatabaseWindow", "click skipImport"};
+    ASSERT_EQ(run(managing + sReadTheStore() + kQuit, {}, 120), 0) << mOutput << mLog;
+    auto countAmplifiers = [](const std::vector<std::string>& rows) {
+        return std::count_if(rows.begin(), rows.end(),
+                             [](const std::string& row) { return row.find(kAmplifier) != std::string::npos; });
+    };
+    // The manager lists every usable plug-in, on or off.
+    EXPECT_EQ(countAmplifiers(logged("read audioPluginsOutlineView row = ")), 1) << mLog;
+    std::vector<std::string> store = logged("read pluginsPluginsOutlineView row = ");
+    ASSERT_FALSE(store.empty()) << mLog;
+    EXPECT_EQ(countAmplifiers(store), 0) << mLog;
+
+    std::string take = mHome.mPath + "/x.wav";
+    // Floats: the inverse of every sample is a sample (the most negative 16-bit one has none).
+    ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-c", "2", "-e", "floating-point", "-b", "32", take,
+                           "synth", "5", "pinknoise"}), 0);
+    std::string copy = mHome.mPath + "/copy.wav";
+    fs::copy_file(take, copy);
+    TSteps editing = TSteps{"shown EmptyDatabaseWindow", "click skipImport"} + sReadTheStore() +
+                     TSteps{"shown AudioEditWindow", "wait 48.000 kHz",
+                            "menu AudioEditWindow Process/Apply Plug-in to Entire Content/Quillfen/Invert",
+                            "menu AudioEditWindow Edit/Select All",
+                            "menu AudioEditWindow File/Commit Changes to Original File…",
+                            "shown audioEditActionFileFormatWindow", "click audioEditActionFileFormatWindow/okButton",
+                            "gone audioEditActionFileFormatWindow", "menu AudioEditWindow Edit/Select All",
+                            "menu AudioEditWindow File/Save As…", "choose " + mHome.mPath + "/x.snef",
+                            "menu AudioEditWindow Edit/Select All", "close AudioEditWindow", "gone AudioEditWindow"};
+    ASSERT_EQ(run(editing + kQuit, {"wait Test script: SearchWindow painted",
+                                      std::string("run ") + SONARIUM_PROGRAM + "\x1f--command\x1f" + "Edit\x1f" + take},
+                  120),
+              0) << mOutput << mLog;
+    store = logged("read pluginsPluginsOutlineView row = ");
+    EXPECT_EQ(countAmplifiers(store), 0) << mLog;
+    std::string inverted = sFloatSamples({take, "-t", "f32", "-"});
+    EXPECT_EQ(inverted.size(), 240000U * 2 * 4);
+    EXPECT_TRUE(inverted == sFloatSamples({copy, "-t", "f32", "-", "vol", "-1"}));
+}
+
+} // namespace
