@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -72,14 +73,21 @@ void AudioPluginSettingsWindowController::buildWindow()
     mPluginContainerView = named(new PluginContainerView(mWindow), "pluginContainerView");
     mPluginContainerView->resize(0, 0);
     mControlsView = named(new QWidget(mWindow), "controlsView");
-    auto* layout = new QHBoxLayout(mControlsView);
-    layout->setContentsMargins(12, 8, 12, 12);
+    // Two rows, the presets over the transport and the buttons, so that a plug-in's view of a few hundred points
+    // still shows every control whole.
+    auto* rows = new QVBoxLayout(mControlsView);
+    rows->setContentsMargins(12, 8, 12, 12);
+    auto* presetsRow = new QHBoxLayout();
+    auto* layout = new QHBoxLayout();
+    rows->addLayout(presetsRow);
+    rows->addLayout(layout);
     mPresetsPopUpButton = named(new PopUpButton(mControlsView), "presetsPopUpButton");
-    layout->addWidget(mPresetsPopUpButton);
+    presetsRow->addWidget(mPresetsPopUpButton);
     buildPresetsMenu();
     mBypassButton = named(new QCheckBox(getLocalizedString("bypassButtonTitle"), mControlsView), "bypassButton");
     QObject::connect(mBypassButton, &QCheckBox::clicked, this, [this] { bypass(); });
-    layout->addWidget(mBypassButton);
+    presetsRow->addWidget(mBypassButton);
+    presetsRow->addStretch(1);
     mPlaybackControlsUIHelper = PlaybackControlsUIHelper::buildControls(*mControlsView, *layout);
     layout->addStretch(1);
     mCancelButton = named(new QPushButton(getLocalizedString("cancelButtonTitle"), mControlsView), "dialogCancelButton");

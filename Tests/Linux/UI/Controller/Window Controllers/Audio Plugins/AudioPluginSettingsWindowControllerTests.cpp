@@ -10,6 +10,7 @@
 #include "PluginContainerView.h"
 #include "PopUpButton.h"
 #include "QFOutlineView.h"
+#include "SPictureTest.h"
 #include "SUIFixtures.h"
 
 #include <gtest/gtest.h>
@@ -295,3 +296,31 @@ TEST_F(AudioPluginSettingsWindowTest, ReturnIsOKAndEscapeIsCancel)
 }
 
 } // namespace
+
+// The window with a 400 x 300 view, its preset menu of factory presets open, and both preset sheets.
+TEST_F(AudioPluginSettingsWindowTest, ThePictures)
+{
+    SPictureTest picture("plug-in settings");
+    CPresetTestPlugin plugin(3);
+    auto controller = AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
+    runModal(*controller, plugin, false, [&] {
+        QWidget& window = controller->getWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        picture.render(window, "window");
+        PopUpButton* presets = controller->getPresetsPopUpButton();
+        ASSERT_NE(presets, nullptr);
+        ASSERT_NE(presets->menu(), nullptr);
+        presets->menu()->popup(presets->mapToGlobal(QPoint(0, presets->height())));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(presets->menu()));
+        picture.render(*presets->menu(), "preset menu");
+        presets->menu()->close();
+        for (QWidget* sheet : std::initializer_list<QWidget*>{controller->getPresetNameWindow(),
+                                                              controller->getSelectPresetWindow()}) {
+            ASSERT_NE(sheet, nullptr);
+            sheet->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+            picture.render(*sheet, sheet->objectName().toStdString());
+            sheet->hide();
+        }
+    });
+}
