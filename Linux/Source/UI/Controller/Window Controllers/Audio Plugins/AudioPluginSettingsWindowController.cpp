@@ -62,8 +62,8 @@ AudioPluginSettingsWindowController::~AudioPluginSettingsWindowController()
     mPlaybackControlsUIHelper->setListener(nullptr);
     mPlaybackControlsUIHelper->release();
     clearPresets();
-    // The window is the sheet host's once it is a sheet; otherwise this controller's.
-    if ((mWindow != nullptr) && (parent() != mWindow))
+    // As a sheet the window owns this controller and is going now; otherwise the window is this controller's.
+    if (parent() == nullptr)
         delete mWindow;
 }
 

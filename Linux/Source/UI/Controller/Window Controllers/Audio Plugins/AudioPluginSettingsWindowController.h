@@ -155,7 +155,8 @@ private:
     QPointer<QFWindow> mWindow;
     QPointer<PluginContainerView> mPluginContainerView;
     QWidget* mControlsView = nullptr;
-    PopUpButton* mPresetsPopUpButton = nullptr;
+    // Watched: as a sheet the window goes with the editor, and its widgets before this controller.
+    QPointer<PopUpButton> mPresetsPopUpButton;
     QAction* mUpdatePresetMenuItem = nullptr;
     QAction* mRemovePresetMenuItem = nullptr;
     QCheckBox* mBypassButton = nullptr;

@@ -87,10 +87,11 @@ void AudioPluginSettingsWindowController::buildPresetsMenu()
 
 void AudioPluginSettingsWindowController::clearPresets()
 {
-    QMenu& menu = mPresetsPopUpButton->getPopUpMenu();
-    while (menu.actions().size() > kFixedItemCount) {
-        QAction* item = menu.actions().at(kFixedItemCount);
-        menu.removeAction(item);
+    // The menu's items go with the button when the window went first.
+    QMenu* menu = (mPresetsPopUpButton != nullptr) ? &mPresetsPopUpButton->getPopUpMenu() : nullptr;
+    while ((menu != nullptr) && (menu->actions().size() > kFixedItemCount)) {
+        QAction* item = menu->actions().at(kFixedItemCount);
+        menu->removeAction(item);
         // A submenu owns its item.
         if (QMenu* submenu = item->menu())
             delete submenu;

@@ -4,19 +4,24 @@
 #include "SAudioEditItemsFixture.h"
 
 #include "Audio Edit/SelectionSetBetweenMarkersSpecifiedWindow.h"
+#include "Audio Edit/installAudioEditActionUI.h"
+#include "CAudioEditActionUI.h"
 #include "CDictionaryX.h"
 #include "CQFGainAudioPlugin.h"
 #include "CAudioPluginRegistry.h"
 #include "MenuAdditions.h"
 #include "PlaybackControlsUIHelper.h"
+#include "PluginContainerView.h"
 #include "PopUpButton.h"
 #include "SEnvironmentScope.h"
 #include "WindowSheets.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 
 #include <functional>
 
@@ -454,4 +459,41 @@ TEST_F(AudioEditWindowControllerItemsTests, DamagedMarkupSurvivesMenusAndAnUncha
     saveFresh();
     ASSERT_NE(openFile(path("items.snef"), true), nullptr);
     EXPECT_EQ(describe(), stored);
+}
+
+// A plug-in whose family has an interface asks in the settings sheet first: Cancel applies nothing, OK applies it.
+TEST_F(AudioEditWindowControllerItemsTests, APluginWithAnInterfaceAsksInItsSheetFirst)
+{
+    auto* openProc = CQFGainAudioPlugin::sOpenEditorProc;
+    auto* closeProc = CQFGainAudioPlugin::sCloseEditorProc;
+    CQFGainAudioPlugin::sOpenEditorProc = [](SPluginUIInfo& info, CQFGainAudioPlugin&) {
+        auto* view = new QWidget();
+        view->resize(200, 100);
+        static_cast<PluginContainerView*>(info.mContainerView)->setPluginView(view, false);
+    };
+    CQFGainAudioPlugin::sCloseEditorProc = [](SPluginUIInfo&, CQFGainAudioPlugin&, bool) {};
+    openWithFrames(kTenSeconds);
+    installAudioEditActionUI();
+    mController->getWindow().show();
+    session().setSelection(seconds(1), seconds(1), 0xFFFF, 0);
+    std::unique_ptr<QAction> withSettings = submenuItem("actionApplyPluginToSelection", nullptr);
+    withSettings->setData(QVariant((qulonglong) sTestPlugin(1)));
+    for (const char* button : {"dialogCancelButton", "dialogOKButton"}) {
+        SCOPED_TRACE(button);
+        mController->actionApplyPluginToSelection(*withSettings);
+        QPushButton* answer = nullptr;
+        ASSERT_TRUE(mStage.pumpUntil([&] {
+            QApplication::processEvents();
+            for (QWidget* widget : QApplication::allWidgets())
+                if ((widget->objectName() == QLatin1String(button)) && widget->isVisible())
+                    answer = qobject_cast<QPushButton*>(widget);
+            return answer != nullptr;
+        }, 2000));
+        answer->click();
+        EXPECT_TRUE(settle());
+        EXPECT_EQ(undoName(), (std::string(button) == "dialogOKButton") ? "Apply Plugin" : "");
+    }
+    CAudioEditActionUI::setInterface(&mUI);
+    CQFGainAudioPlugin::sOpenEditorProc = openProc;
+    CQFGainAudioPlugin::sCloseEditorProc = closeProc;
 }
