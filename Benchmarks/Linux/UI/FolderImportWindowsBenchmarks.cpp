@@ -126,16 +126,8 @@ SImportTimes sImportTree(Host::CRunLoop& loop, const std::function<bool()>& hasI
     return {(double) ((importEnd < 0) ? whole : importEnd) / 1e9, (double) whole / 1e9, (double) longest / 1e9};
 }
 
-// The Qt-bodied loop the imports run on. Never destroyed: jobs started on it (the headless import's importer)
-// keep their timers past the benchmark.
-Host::CRunLoop& sQtLoop()
-{
-    static Host::CRunLoop* sLoop = new Host::CRunLoop(Host::CRunLoop::EBody::kQt);
-    return *sLoop;
-}
-
 struct SImportScope {
-    SImportScope() : mLoop(sQtLoop())
+    SImportScope() : mLoop(SUIBenchmarkApplication::qtLoop())
     {
         CMediaFileBenchmarkSupport::useOwnHome("folder-import-windows-home");
         CMediaFileBenchmarkSupport::startUp("Folder Import Windows Benchmark Log.txt");

@@ -68,14 +68,6 @@ protected:
     }
 };
 
-// The Qt-bodied loop the requests run on. Never destroyed: the imports' jobs keep their timers on it past the
-// benchmark.
-Host::CRunLoop& sQtLoop()
-{
-    static Host::CRunLoop* sLoop = new Host::CRunLoop(Host::CRunLoop::EBody::kQt);
-    return *sLoop;
-}
-
 // The engine and the interface's registries, once; the main loop replaced by the Qt-bodied one while it lives.
 // The panels' colours stay installed and are never destroyed: the database's progress panels, made once for the
 // process, draw with them whenever a later write shows them.
@@ -94,7 +86,7 @@ struct SScope {
         }();
         QFWindow::setColorRegistry(sColors);
         QFPanel::setColorRegistry(sColors);
-        Host::CRunLoop::setMainStandIn(&sQtLoop());
+        Host::CRunLoop::setMainStandIn(&SUIBenchmarkApplication::qtLoop());
         // Only the requests' own work is measured: no analysis after an import, no question at a window's close.
         CPreferences::set(CAudioConvertSession::kAnalyzeImportedAssetsInBackgroundPref, 0U);
         CPreferences::set(CAudioConvertSession::kDisplaySaveAlertPref, 0U);
@@ -102,7 +94,7 @@ struct SScope {
     }
     ~SScope()
     {
-        sQtLoop().runOnePass();
+        SUIBenchmarkApplication::qtLoop().runOnePass();
         for (const SUInt32Pref* pref : {&CAudioConvertSession::kAnalyzeImportedAssetsInBackgroundPref,
                                         &CAudioConvertSession::kDisplaySaveAlertPref, &CDatabase::kAnalyzeInBackgroundPref})
             CPreferences::set(*pref, pref->mDefaultValue);
@@ -137,7 +129,7 @@ void sStopImport(CAudioConvertSession& session)
     do
         QApplication::processEvents();
     while (session.isImporting());
-    sQtLoop().runOnePass();
+    SUIBenchmarkApplication::qtLoop().runOnePass();
 }
 
 void sSetImportCounters(benchmark::State& state, bool wasImporting, size_t files)
@@ -275,7 +267,7 @@ void sQuitWithModifiedDatabase(benchmark::State& state)
         ticker.start(1);
         delegate->applicationShouldTerminate();
         if (delegate->mQuits == 0)
-            sQtLoop().run();
+            SUIBenchmarkApplication::qtLoop().run();
         ticker.stop();
         // The pass that was under way when the end came.
         longest = std::max(longest, delegate->mQuitNanoseconds - last);

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "CRunLoop.h"
+
 #include <QApplication>
 
 struct SUIBenchmarkApplication {
@@ -18,5 +20,12 @@ struct SUIBenchmarkApplication {
         // and its end would then reach them.
         static QApplication* sApplication = new QApplication(sArgumentCount, sArguments);
         (void) sApplication;
+    }
+
+    // The Qt-bodied main loop the windows and jobs run on. Never destroyed: their timers may outlive a benchmark.
+    static Host::CRunLoop& qtLoop()
+    {
+        static Host::CRunLoop* sLoop = new Host::CRunLoop(Host::CRunLoop::EBody::kQt);
+        return *sLoop;
     }
 };

@@ -1,5 +1,7 @@
 #include "AudioPluginSettingsWindowController.h"
 
+#include <vector>
+
 #include "CAudioPlugin.h"
 #include "CAudioPluginRegistry.h"
 #include "CFileX.h"
@@ -22,6 +24,18 @@
 #include <QMenu>
 
 namespace {
+
+// The presets a plug-in hands over, taken out of its array whether that array would delete them or not (the LV2
+// family's does): the window owns them from here on.
+std::vector<CPluginPreset*> sTakePresets(TPtrArray<CPluginPreset*> presets)
+{
+    std::vector<CPluginPreset*> taken;
+    for (CPluginPreset* preset : presets)
+        taken.push_back(preset);
+    while (presets.getCount() > 0)
+        presets.detachAtIndex(presets.getCount() - 1);
+    return taken;
+}
 
 // Every preset title at the first menu level is indented by it, below its section's title.
 const QString sIndentString = QStringLiteral("     ");
@@ -108,7 +122,7 @@ void AudioPluginSettingsWindowController::clearPresets()
 void AudioPluginSettingsWindowController::updatePresets()
 {
     clearPresets();
-    for (CPluginPreset* preset : mAudioPlugin->getFactoryPresets()) {
+    for (CPluginPreset* preset : sTakePresets(mAudioPlugin->getFactoryPresets())) {
         mFetchedPresets.emplace_back(preset);
         mFactoryPresetsArray.add(preset);
     }
@@ -117,7 +131,7 @@ void AudioPluginSettingsWindowController::updatePresets()
     UInt32 count = CAudioPluginRegistry::getAudioPluginPresetCount(family, name);
     for (UInt32 index = 0; index < count; index++)
         mApplicationPresetsArray.add(CAudioPluginRegistry::getAudioPluginPresetAtIndex(family, name, index));
-    for (CPluginPreset* preset : mAudioPlugin->loadPresetsFromFilesystem()) {
+    for (CPluginPreset* preset : sTakePresets(mAudioPlugin->loadPresetsFromFilesystem())) {
         mFetchedPresets.emplace_back(preset);
         (preset->getKind() == kUserPresetKind ? mUserPresetsArray : mGlobalPresetsArray).add(preset);
     }

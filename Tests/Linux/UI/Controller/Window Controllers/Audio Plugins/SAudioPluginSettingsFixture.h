@@ -60,7 +60,8 @@ public:
     OSType getFamilyID() const override { return kTestFamily; }
     TPtrArray<CPluginPreset*> getFactoryPresets() override
     {
-        TPtrArray<CPluginPreset*> presets;
+        // In an array that would delete them, as the LV2 family hands its presets over: the window takes them out.
+        TPtrArray<CPluginPreset*> presets(true);
         for (UInt32 index = 0; index < mFactoryPresetCount; index++) {
             CDictionaryX dictionary;
             dictionary.setString(CString("name"), CString("Factory ") + CString(index));
