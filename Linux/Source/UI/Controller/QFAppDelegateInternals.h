@@ -4,12 +4,24 @@
 
 #include "QFAppDelegate.h"
 
+#include "CString.h"
+
 #include "Application/LogWindowController.h"
 #include "CommandChannel.h"
 #include "Rapid Convert/AudioRapidConvertWindowController.h"
 
 #include <QMenuBar>
 #include <QMetaObject>
+
+// The extension of the path's file name, without its dot, read off the path itself (thousands of dropped files need
+// no trip through their URLs); empty for none, also for a name that only begins with a dot.
+inline CString sGetPathExtension(const std::string& path)
+{
+    std::string::size_type dot = path.rfind('.');
+    bool hasExtension = (dot != std::string::npos) && (dot > 0) && (path[dot - 1] != '/') &&
+                        (path.find('/', dot) == std::string::npos);
+    return CString(hasExtension ? path.c_str() + dot + 1 : "");
+}
 
 enum class ETerminateState {
     kIdle,

@@ -50,9 +50,7 @@ bool sIsFolder(const std::string& path)
 
 bool sIsSessionDocument(const std::string& path)
 {
-    CString extension(std::filesystem::path(path).extension().string().c_str());
-    // The extension without its dot, as the session kinds keep theirs.
-    extension = extension.isEmpty() ? extension : extension.getSubString(1);
+    CString extension = sGetPathExtension(path);
     return CSearchSession::isSessionFileExtension(extension) || CAudioEditSession::isSessionFileExtension(extension) ||
            CAudioConvertSession::isSessionFileExtension(extension);
 }

@@ -2,6 +2,7 @@
 // found again for a document or an asset, and the session documents the router opens.
 
 #include "QFAppDelegate.h"
+#include "QFAppDelegateInternals.h"
 
 #include "Audio Convert/AudioConvertWindowController.h"
 #include "Audio Edit/AudioEditWindowController.h"
@@ -186,11 +187,7 @@ bool QFAppDelegate::openSessionDocument(const CFileX& file, const std::string& p
 {
     std::shared_ptr<SessionWindowController> controller = sessionWindowControllerForSessionFile(file);
     if (controller == nullptr) {
-        // Read off the path itself: thousands of dropped files need no trip through their URLs.
-        std::string::size_type dot = path.rfind('.');
-        bool hasExtension = (dot != std::string::npos) && (dot > 0) && (path[dot - 1] != '/') &&
-                            (path.find('/', dot) == std::string::npos);
-        CString extension(hasExtension ? path.c_str() + dot + 1 : "");
+        CString extension = sGetPathExtension(path);
         if (CSearchSession::isSessionFileExtension(extension))
             controller = createSearchWindowControllerWithFileOrNil(&file);
         else if (CAudioEditSession::isSessionFileExtension(extension))

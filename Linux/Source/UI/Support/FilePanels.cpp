@@ -20,6 +20,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <unordered_map>
 #include <memory>
 
 namespace {
@@ -98,16 +99,34 @@ public:
     {
     }
 
+    void setSourceModel(QAbstractItemModel* model) override
+    {
+        QIdentityProxyModel::setSourceModel(model);
+        // The answers hold until the listing changes.
+        auto forget = [this] { mAnswers.clear(); };
+        QObject::connect(model, &QAbstractItemModel::modelReset, this, forget);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, this, forget);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, this, forget);
+    }
+
+    // Asked at every paint: each path's answer, which may look at the disk, is kept.
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
         Qt::ItemFlags flags = QIdentityProxyModel::flags(index);
-        if (index.isValid() && !mShouldEnablePath(sBytes(index.data(QFileSystemModel::FilePathRole).toString())))
+        if (!index.isValid())
+            return flags;
+        QString path = index.data(QFileSystemModel::FilePathRole).toString();
+        auto found = mAnswers.find(path);
+        if (found == mAnswers.end())
+            found = mAnswers.emplace(path, mShouldEnablePath(sBytes(path))).first;
+        if (!found->second)
             flags &= ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         return flags;
     }
 
 private:
     FShouldEnablePath mShouldEnablePath;
+    mutable std::unordered_map<QString, bool> mAnswers;
 };
 
 // Open panels. A name typed in the name field bypasses the list's flags: when the request refuses all that is
