@@ -100,6 +100,19 @@ struct CAudioUnitInternals {
                                             nullptr, sGetPortValue, this,
                                             LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, mWorld.getFeatures());
     }
+    // The defaults of a unit that never ran, read through an instance made for the question alone: lilv reads a
+    // state only from an instance. Under the world's lock.
+    LilvState* newStateOfDefaults()
+    {
+        LilvInstance* instance = lilv_plugin_instantiate(mPlugin.mPlugin, mSampleRates[0], mWorld.getFeatures());
+        if (instance == nullptr)
+            return nullptr;
+        std::swap(instance, mInstance);
+        LilvState* state = newStateFromInstance();
+        std::swap(instance, mInstance);
+        lilv_instance_free(instance);
+        return state;
+    }
     // Into the running instance, or kept for the next initialize; takes the state.
     void applyState(LilvState* state)
     {
@@ -315,15 +328,17 @@ int32_t CAudioUnit::setPresentPreset(const SAudioUnitPreset& preset)
 int32_t CAudioUnit::copyClassInfo(CPropertyListDictionary*& classInfo) const
 {
     SLock lock(mInternals->mWorld.mLock);
-    LilvState* fromInstance = (mInternals->mInstance != nullptr) ? mInternals->newStateFromInstance() : nullptr;
-    const LilvState* state = (fromInstance != nullptr) ? fromInstance : mInternals->mKeptState;
+    CAudioUnitInternals& internals = *mInternals;
+    LilvState* made = (internals.mInstance != nullptr) ? internals.newStateFromInstance() :
+            (internals.mKeptState == nullptr) ? internals.newStateOfDefaults() : nullptr;
+    const LilvState* state = (made != nullptr) ? made : internals.mKeptState;
     if (state == nullptr)
         return kUninitializedError;
 
     SLV2World& world = mInternals->mWorld;
     std::string subject = mInternals->mComponent.getURI() + "#state";
     char* turtle = lilv_state_to_string(world.mWorld, &world.mMap, &world.mUnmap, state, subject.c_str(), nullptr);
-    lilv_state_free(fromInstance);
+    lilv_state_free(made);
     if (turtle == nullptr)
         return kInvalidPropertyValueError;
 

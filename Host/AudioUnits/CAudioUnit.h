@@ -81,7 +81,7 @@ public:
     int32_t getTailTime(double& seconds) const;
     int32_t getFactoryPresets(std::vector<SAudioUnitPreset>& presets) const;
     int32_t setPresentPreset(const SAudioUnitPreset& preset);
-    // A new dictionary that the caller releases.
+    // A new dictionary that the caller releases; a unit that never ran answers its defaults.
     int32_t copyClassInfo(CPropertyListDictionary*& classInfo) const;
     int32_t setClassInfo(const CPropertyListDictionary& classInfo);
     // What setClassInfo would answer, leaving the unit as it is.

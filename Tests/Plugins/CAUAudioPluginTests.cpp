@@ -447,7 +447,9 @@ TEST(CAUAudioPluginTests, DamagedPresetFilesAreSkippedWithOneLineEachAndTheOther
 
     SLogRecorder log;
     CAUAudioPlugin plugin(*amp, CString(kAmpName), CDictionaryX());
+    ASSERT_EQ(plugin.open(), kNoError);
     CDictionaryX before = plugin.getSettings();
+    ASSERT_NE(before.getCount(), 0U);
     TPtrArray<CPluginPreset*> presets = plugin.loadPresetsFromFilesystem();
     std::set<std::string> listed;
     for (const CPluginPreset* preset : presets)

@@ -159,7 +159,13 @@ TEST(CAudioUnitTests, ClassInfoRoundTripsAndAnotherUnitsIsRefused)
         GTEST_SKIP() << "swh-lv2 is not installed";
     CAudioUnit unit(*amp);
     Host::CPropertyListDictionary* classInfo = nullptr;
-    EXPECT_EQ(unit.copyClassInfo(classInfo), CAudioUnit::kUninitializedError);
+    // A unit that never ran answers its defaults (0 dB here).
+    ASSERT_EQ(unit.copyClassInfo(classInfo), 0);
+    SRenderedUnit defaults(*amp, {0.5f});
+    ASSERT_EQ(defaults.mUnit.setClassInfo(*classInfo), 0);
+    ASSERT_EQ(defaults.setUp(), 0);
+    EXPECT_NEAR(defaults.render(64)[0], 0.5f, 1e-6);
+    classInfo->release();
     Host::CPropertyListDictionary* loud = sAmpClassInfo(*amp, 6.0);
     ASSERT_EQ(unit.setClassInfo(*loud), 0);
     // Kept while uninitialised, and answered from there.

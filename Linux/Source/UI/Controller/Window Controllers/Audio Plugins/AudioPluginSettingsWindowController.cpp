@@ -96,7 +96,11 @@ void AudioPluginSettingsWindowController::buildWindow()
     mOKButton->setDefault(true);
     layout->addWidget(mCancelButton);
     layout->addWidget(mOKButton);
-    // The window's keys go to the transport: Return, Enter and Escape still reach the two buttons.
+    // The window's own controls take no keyboard focus, so that Space is the transport's (a focused button would
+    // take it as a click); the plug-in's view keeps its own. The keys go to the transport, Return, Enter and
+    // Escape still reach the two buttons.
+    for (QWidget* control : mControlsView->findChildren<QWidget*>())
+        control->setFocusPolicy(Qt::NoFocus);
     for (QKeySequence key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
         QObject::connect(new QShortcut(key, mWindow), &QShortcut::activated, mOKButton, &QPushButton::click);
     QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), mWindow), &QShortcut::activated, mCancelButton,

@@ -23,6 +23,7 @@
 #include "PluginContainerView.h"
 #include "QFWindow.h"
 #include "SPluginUIInfo.h"
+#include "SelectAudioPluginSettingsPresetWindow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -43,7 +44,6 @@ class QCheckBox;
 class QMenu;
 class QPushButton;
 class QWidget;
-class SelectAudioPluginSettingsPresetWindow;
 template <typename T> class TArray;
 
 class AudioPluginSettingsWindowController : public QObject,
@@ -164,5 +164,5 @@ private:
     QPushButton* mOKButton = nullptr;
     PlaybackControlsUIHelper* mPlaybackControlsUIHelper = nullptr;
     NewAudioPluginSettingsPresetNameWindow* mPresetNameWindow = nullptr;
-    SelectAudioPluginSettingsPresetWindow* mSelectPresetWindow = nullptr;
+    QPointer<SelectAudioPluginSettingsPresetWindow> mSelectPresetWindow;
 };

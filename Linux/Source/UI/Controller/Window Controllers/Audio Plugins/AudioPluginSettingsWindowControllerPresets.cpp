@@ -112,6 +112,8 @@ void AudioPluginSettingsWindowController::clearPresets()
         else
             delete item;
     }
+    if (mSelectPresetWindow != nullptr)
+        mSelectPresetWindow->forgetPresets();
     mFactoryPresetsArray.removeAll();
     mApplicationPresetsArray.removeAll();
     mUserPresetsArray.removeAll();

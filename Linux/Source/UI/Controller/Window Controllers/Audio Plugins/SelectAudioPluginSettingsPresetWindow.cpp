@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -104,6 +105,9 @@ void SelectAudioPluginSettingsPresetWindow::prepareUI(TPtrArray<CPluginPreset*>*
     mApplicationPresetsArray = applicationPresetsArray;
     mUserPresetsArray = userPresetsArray;
     mGlobalPresetsArray = globalPresetsArray;
+    mPresetFolders.clear();
+    indexPresetFolders(*userPresetsArray);
+    indexPresetFolders(*globalPresetsArray);
     std::vector<SOutlineViewDataSourceItem> rows;
     if (!applicationPresetsArray->isEmpty())
         rows.push_back(sRow(kApplicationSectionRow, applicationPresetsArray));
@@ -112,8 +116,28 @@ void SelectAudioPluginSettingsPresetWindow::prepareUI(TPtrArray<CPluginPreset*>*
     if (!globalPresetsArray->isEmpty())
         rows.push_back(sRow(kGlobalSectionRow, globalPresetsArray));
     mOutlineViewDataSource->setOutlineViewDataSourceItem(nullptr, rows.data(), rows.size());
+    // Sections open again after the presets were forgotten, when their rows are new.
+    mOutlineViewDataSource->expandChildItemsOfOutlineViewItem(mOutlineViewDataSource->getRootItem());
     mOutlineView->clearSelection();
     mOKButton->setEnabled(false);
+}
+
+void SelectAudioPluginSettingsPresetWindow::forgetPresets()
+{
+    mOutlineViewDataSource->setOutlineViewDataSourceItem(nullptr, nullptr, 0);
+    mPresetFolders.clear();
+    mApplicationPresetsArray = mUserPresetsArray = mGlobalPresetsArray = nullptr;
+    mOKButton->setEnabled(false);
+}
+
+void SelectAudioPluginSettingsPresetWindow::indexPresetFolders(const TPtrArray<CPluginPreset*>& presets)
+{
+    for (const CPluginPreset* preset : presets) {
+        FolderPath folder = sComponents(preset->getFile().getParentFolder().getURL().getFilesystemPathComponents());
+        size_t top = preset->getTopFolder().getURL().getFilesystemPathComponents().getCount();
+        folder.erase(folder.begin(), folder.begin() + (long) std::min(top, folder.size()));
+        mPresetFolders.emplace(preset, std::move(folder));
+    }
 }
 
 CPluginPreset* SelectAudioPluginSettingsPresetWindow::selectedPluginPreset() const
@@ -160,7 +184,8 @@ bool SelectAudioPluginSettingsPresetWindow::isOutlineViewDataSourceContainerItem
 void SelectAudioPluginSettingsPresetWindow::reloadDataForOutlineViewDataSourceItem(OutlineViewDataSource& dataSource,
                                                                                    SOutlineViewDataSourceItem* item)
 {
-    if (item == nullptr)
+    // Forgotten presets have no rows, even for the rows that are going.
+    if ((item == nullptr) || (mApplicationPresetsArray == nullptr))
         return;
     switch (sKind(*item)) {
         case kApplicationSectionRow: {
@@ -191,20 +216,16 @@ void SelectAudioPluginSettingsPresetWindow::setOutlineViewDataSourceItemWithPres
     std::vector<SOutlineViewDataSourceItem> rows;
     std::set<FolderPath> metFolders;
     for (CPluginPreset* preset : presets) {
-        FolderPath folder = sComponents(preset->getFile().getParentFolder().getURL().getFilesystemPathComponents());
-        size_t top = preset->getTopFolder().getURL().getFilesystemPathComponents().getCount();
-        if (folder.size() < top + depth)
+        const FolderPath& folder = mPresetFolders.at(preset);
+        if ((folder.size() < depth) || !std::equal(base.begin(), base.end(), folder.begin()))
             continue;
-        FolderPath relative(folder.begin() + (long) top, folder.begin() + (long) (top + depth));
-        if (relative != base)
-            continue;
-        if (top + depth == folder.size()) {
+        if (depth == folder.size()) {
             rows.push_back(sRow(kPresetRow, preset));
             continue;
         }
-        relative.push_back(folder[top + depth]);
+        FolderPath relative(folder.begin(), folder.begin() + (long) depth + 1);
         if (metFolders.insert(relative).second)
-            rows.push_back(sRow(folderKind, new FolderPath(relative)));
+            rows.push_back(sRow(folderKind, new FolderPath(std::move(relative))));
     }
     mOutlineViewDataSource->setOutlineViewDataSourceItem(&item, rows.data(), rows.size());
 }

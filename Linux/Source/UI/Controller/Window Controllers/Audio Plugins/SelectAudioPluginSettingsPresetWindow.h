@@ -2,7 +2,7 @@
 // files and the computer's, each section only when it has presets, the files under folder rows named as their
 // folders below the section's top folder. Sections start open and folders closed; only presets are selected, and
 // OK is enabled exactly while one is. OK ends the sheet with 1, Cancel (also Escape) with 0. The arrays are the
-// settings window's and outlive the sheet's rows. Main thread only.
+// settings window's: it tells the sheet before it frees their presets. Main thread only.
 
 #pragma once
 
@@ -10,6 +10,9 @@
 #include "QFWindow.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 class CPluginPreset;
 class QFOutlineView;
@@ -32,6 +35,8 @@ public:
     // The root rows anew, nothing selected, OK off.
     void prepareUI(TPtrArray<CPluginPreset*>* applicationPresetsArray, TPtrArray<CPluginPreset*>* userPresetsArray,
                    TPtrArray<CPluginPreset*>* globalPresetsArray);
+    // No rows and no presets, before the settings window frees them.
+    void forgetPresets();
     // Null when no preset row is selected.
     CPluginPreset* selectedPluginPreset() const;
     void cancelSheet();
@@ -59,12 +64,16 @@ private:
     void setOutlineViewDataSourceItemWithPresetsArray(SOutlineViewDataSourceItem& item,
                                                       const TPtrArray<CPluginPreset*>& presets, uintptr_t folderKind);
     void outlineViewSelectionDidChange();
+    // Reading a preset file's folder is slow: each one is read once per preparation, not once per folder row.
+    void indexPresetFolders(const TPtrArray<CPluginPreset*>& presets);
 
     QFOutlineView* mOutlineView;
     std::unique_ptr<OutlineViewDataSource> mOutlineViewDataSource;
     TPtrArray<CPluginPreset*>* mApplicationPresetsArray = nullptr;
     TPtrArray<CPluginPreset*>* mUserPresetsArray = nullptr;
     TPtrArray<CPluginPreset*>* mGlobalPresetsArray = nullptr;
+    // The folder of each file preset below its section's top folder.
+    std::unordered_map<const CPluginPreset*, std::vector<std::string>> mPresetFolders;
     QPushButton* mCancelButton;
     QPushButton* mOKButton;
 };
