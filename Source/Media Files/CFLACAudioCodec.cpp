@@ -476,7 +476,7 @@ void CFLACAudioCodec::setOggFLAC(bool isOgg)
 
 UInt32 CFLACAudioCodec::canIDStream()
 {
-    if (seek(0, 0) != kNoError)
+    if (!startsAsFLAC() || (seek(0, 0) != kNoError))
         return 0;
 
     SFLACDecoderClientData client(this);
@@ -488,6 +488,19 @@ UInt32 CFLACAudioCodec::canIDStream()
     }
 
     return (client.mDuration.getSecondCount() > 0.0f) ? (UInt32) kCodecID : 0;
+}
+
+// Only a stream with its stream information, so beginning with its marker (after an ID3 tag, which libFLAC skips),
+// or an Ogg page, can be ours. Asked first because libFLAC looks for frames through the whole of anything else.
+bool CFLACAudioCodec::startsAsFLAC()
+{
+    char start[4] = {};
+    CAudioData audioData(start, sizeof(start), 0, 0, 0);
+    if ((seek(0, 0) != kNoError) || (read(audioData) != kNoError) || (audioData.getUsedByteCount() < sizeof(start)))
+        return false;
+    if (mInternals->mIsOgg)
+        return std::memcmp(start, "OggS", 4) == 0;
+    return (std::memcmp(start, "fLaC", 4) == 0) || (std::memcmp(start, "ID3", 3) == 0);
 }
 
 TPtrArray<CAudioTrackMediaInfo*> CFLACAudioCodec::getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track)

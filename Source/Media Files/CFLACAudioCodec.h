@@ -66,5 +66,7 @@ public:
     static const SCommentField kCommentFields[20];
 
 private:
+    bool startsAsFLAC();
+
     CFLACAudioCodecInternals* mInternals;
 };

@@ -1,10 +1,14 @@
 // The plug-ins as a user meets them: the first start's scan validates the LV2 and test VST effects and brings up
 // the plug-in manager after the splash, where switching the swh amplifier off keeps it out of the processing pane's
-// store, also in the next start; in an editor, Apply Plug-in with Invert, which asks for no settings, runs at once.
+// store, also in the next start; in an editor, Apply Plug-in with Invert asks in its settings sheet, where the
+// second channel is left as it is.
 
 #include "SJourney.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -23,7 +27,7 @@ TSteps sReadTheStore()
 // The Quit item of the search window, its question answered Don't Save; without a question the run ends first.
 const TSteps kQuit = {"menu SearchWindow File/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
 
-TEST_F(Journeys, TheManagerSwitchesAPluginOffAndInvertIsAppliedAtOnce)
+TEST_F(Journeys, TheManagerSwitchesAPluginOffAndInvertIsAppliedToTheFirstChannel)
 {
     std::string effects = mHome.mPath + "/vst";
     fs::create_directories(effects);
@@ -57,6 +61,9 @@ TEST_F(Journeys, TheManagerSwitchesAPluginOffAndInvertIsAppliedAtOnce)
     TSteps editing = TSteps{"shown EmptyDatabaseWindow", "click skipImport"} + sReadTheStore() +
                      TSteps{"shown AudioEditWindow", "wait 48.000 kHz",
                             "menu AudioEditWindow Process/Apply Plug-in to Entire Content/Quillfen/Invert",
+                            "shown AudioPluginSettingsWindow", "snap invert",
+                            "click AudioPluginSettingsWindow/checkBox2",
+                            "click AudioPluginSettingsWindow/dialogOKButton", "gone AudioPluginSettingsWindow",
                             "menu AudioEditWindow Edit/Select All",
                             "menu AudioEditWindow File/Commit Changes to Original File…",
                             "shown audioEditActionFileFormatWindow", "click audioEditActionFileFormatWindow/okButton",
@@ -71,7 +78,48 @@ TEST_F(Journeys, TheManagerSwitchesAPluginOffAndInvertIsAppliedAtOnce)
     EXPECT_EQ(countAmplifiers(store), 0) << mLog;
     std::string inverted = sFloatSamples({take, "-t", "f32", "-"});
     EXPECT_EQ(inverted.size(), 240000U * 2 * 4);
-    EXPECT_TRUE(inverted == sFloatSamples({copy, "-t", "f32", "-", "vol", "-1"}));
+    EXPECT_TRUE(inverted == sFloatSamples({copy, "-t", "f32", "-", "remix", "1v-1", "2"}));
+}
+
+// A sound opened with the program goes into a convert window, where Gain is dragged from the store into the chain,
+// opened with a double-click and set to half: the converted WAVE file is the take at half its level.
+TEST_F(Journeys, GainSetToHalfInTheChainHalvesAConversion)
+{
+    std::string take = mHome.mPath + "/x.wav";
+    ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-c", "2", "-e", "floating-point", "-b", "32", take,
+                           "synth", "5", "pinknoise"}), 0);
+    std::string destination = mHome.mPath + "/Converted";
+    fs::create_directories(destination);
+    const std::string window = "AudioConvertWindow";
+    TSteps steps = sAcceptLicence() +
+                   TSteps{"shown EmptyDatabaseWindow", "click skipImport", "shown " + window,
+                          "find " + window + "/mediaAssetsOutlineView x.wav", "pick " + window + "/tabView Processing",
+                          "pick " + window + "/mainTabView Plug-ins",
+                          "disclose " + window + "/pluginsPluginsOutlineView Quillfen",
+                          "carry " + window + "/pluginsPluginsOutlineView Gain -> " + window +
+                                  "/pluginsPipelineOutlineView",
+                          "find " + window + "/pluginsPipelineOutlineView Gain", "snap chained",
+                          "dclick " + window + "/pluginsPipelineOutlineView Gain", "shown AudioPluginSettingsWindow",
+                          "click AudioPluginSettingsWindow/allChannelsPercentValueTextField", "key Ctrl+A", "type 50",
+                          "key Tab", "read AudioPluginSettingsWindow/allChannelsDBValueTextField", "snap gain",
+                          "click AudioPluginSettingsWindow/dialogOKButton", "gone AudioPluginSettingsWindow"} +
+                   sConvert("WAVE", destination, window, "Processing") +
+                   TSteps{"menu " + window + " File/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
+    ASSERT_EQ(run(steps, {}, 120, {take}), 0) << mOutput << mLog;
+    EXPECT_EQ(logged("read allChannelsDBValueTextField = "), TSteps{"-6.0"}) << mLog;
+    std::vector<std::string> made = sFilesIn(destination, ".wav");
+    ASSERT_EQ(made.size(), 1U) << mLog;
+    std::string halved = sFloatSamples({made[0], "-t", "f32", "-"});
+    std::string expected = sFloatSamples({take, "-t", "f32", "-", "vol", "0.5"});
+    ASSERT_EQ(halved.size(), expected.size());
+    float worst = 0.0F;
+    for (size_t at = 0; at + 4 <= halved.size(); at += 4) {
+        float ours = 0.0F, theirs = 0.0F;
+        std::memcpy(&ours, halved.data() + at, 4);
+        std::memcpy(&theirs, expected.data() + at, 4);
+        worst = std::max(worst, std::abs(ours - theirs));
+    }
+    EXPECT_LE(worst, std::ldexp(1.0F, -23)) << "a WAVE file of 32-bit floats: " << mLog;
 }
 
 } // namespace

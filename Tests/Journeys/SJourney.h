@@ -151,14 +151,17 @@ inline TSteps sSearch(const std::string& words, const std::string& moment)
 
 // The processing pane set to convert to the file type into the folder, then started on every shown asset. A first
 // start asks nothing on the way, a fresh home without a Desktop included: the steps are the same in every start.
-inline TSteps sConvert(const std::string& fileType, const std::string& destination)
+// The process settings' tab is "Process" in the search window and "Processing" in a convert window.
+inline TSteps sConvert(const std::string& fileType, const std::string& destination,
+                       const std::string& window = "SearchWindow", const std::string& processTab = "Process")
 {
-    return TSteps{"pick SearchWindow/tabView Process", "pick SearchWindow/mainTabView General",
-            "click SearchWindow/generalProDestinationMatrixRow1",
-            "click SearchWindow/generalProDestinationSetPathButton", "choose " + destination,
-            "pick SearchWindow/mainTabView Audio",
-            "pick SearchWindow/audioProFileTypePopUpButton " + fileType, "read SearchWindow/audioProFileTypePopUpButton",
-            "snap process-settings", "click SearchWindow/processButton", "shown MediaAssetProcessorProgressWindow",
+    return TSteps{"pick " + window + "/tabView " + processTab, "pick " + window + "/mainTabView General",
+            "click " + window + "/generalProDestinationMatrixRow1",
+            "click " + window + "/generalProDestinationSetPathButton", "choose " + destination,
+            "pick " + window + "/mainTabView Audio",
+            "pick " + window + "/audioProFileTypePopUpButton " + fileType,
+            "read " + window + "/audioProFileTypePopUpButton",
+            "snap process-settings", "click " + window + "/processButton", "shown MediaAssetProcessorProgressWindow",
             "snap processing", "gone MediaAssetProcessorProgressWindow", "snap processed"};
 }
 

@@ -31,6 +31,7 @@
 #include "QFPanel.h"
 #include "QFWindow.h"
 #include "UIBenchmarkApplication.h"
+#include "UIBenchmarkWindowsScope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,30 +55,9 @@ constexpr OSType kManyFamily = 'BmPl';
 constexpr OSType kPresetFilesFamily = 'BmPr';
 constexpr const char* kPresetFilesName = "Preset Files";
 
-// The engine and the interface's registries, once; the main loop replaced by the Qt-bodied one while it lives.
-struct SScope {
-    SScope()
-    {
-        CMediaFileBenchmarkSupport::useOwnHome("plugin-windows-home");
-        SUIBenchmarkApplication::start();
-        QApplication::setQuitOnLastWindowClosed(false);
-        static CColorRegistry* sColors = [] {
-            CMediaFileBenchmarkSupport::startUp("Plugin Windows Benchmark Log.txt");
-            auto* colors = new CColorRegistry();
-            colors->addFactoryColorSet('Pre1');
-            return colors;
-        }();
-        QFWindow::setColorRegistry(sColors);
-        QFPanel::setColorRegistry(sColors);
-        Host::CRunLoop::setMainStandIn(&SUIBenchmarkApplication::qtLoop());
-    }
-    ~SScope()
-    {
-        SUIBenchmarkApplication::qtLoop().runOnePass();
-        Host::CRunLoop::setMainStandIn(nullptr);
-        QFWindow::setColorRegistry(nullptr);
-        QFPanel::setColorRegistry(nullptr);
-    }
+// The windows' benchmark scope with this program's home and log.
+struct SScope : SUIBenchmarkWindowsScope {
+    SScope() : SUIBenchmarkWindowsScope("plugin-windows-home", "Plugin Windows Benchmark Log.txt") {}
 };
 
 // The preset tree's shape: top folders, each with as many sub-folders, each holding the same number of files.

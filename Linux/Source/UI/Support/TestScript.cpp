@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -454,6 +455,18 @@ void sDragFrom(QWidget* widget, const QPoint& from, const QPoint& to)
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
 }
 
+// The offscreen platform has no drag and drop of its own: a row is carried as a drop delivers it, its drag data
+// written by the source's model and taken by the target's at the end of its rows.
+bool sCarry(QAbstractItemView& source, const QModelIndex& row, QAbstractItemView& target)
+{
+    source.setCurrentIndex(row);
+    std::unique_ptr<QMimeData> data(source.model()->mimeData({row}));
+    QAbstractItemModel* model = target.model();
+    return (data != nullptr) && (model != nullptr) &&
+            model->canDropMimeData(data.get(), Qt::CopyAction, model->rowCount(), 0, QModelIndex()) &&
+            model->dropMimeData(data.get(), Qt::CopyAction, model->rowCount(), 0, QModelIndex());
+}
+
 // A right-button press and release, as a contextual click comes.
 void sContextClickAt(QWidget* widget, const QPoint& point)
 {
@@ -727,6 +740,7 @@ private:
                 {QStringLiteral("choose"), &CTestScriptRunner::findChoose},
                 {QStringLiteral("drop"), &CTestScriptRunner::findDrop},
                 {QStringLiteral("drag"), &CTestScriptRunner::findDrag},
+                {QStringLiteral("carry"), &CTestScriptRunner::findCarry},
                 {QStringLiteral("context"), &CTestScriptRunner::findContext},
                 {QStringLiteral("popup"), &CTestScriptRunner::findPopup},
                 {QStringLiteral("find"), &CTestScriptRunner::findFind},
@@ -863,6 +877,24 @@ private:
                 !sFractionPoint(address.mRest.section(QLatin1Char(' '), 1, 1), *widget, to))
             return {};
         return [widget, from, to] { if (widget != nullptr) sDragFrom(widget, from, to); };
+    }
+
+    FAction findCarry(const QString& rest)
+    {
+        SAddress source = sResolve(rest.section(QStringLiteral(" -> "), 0, 0));
+        SAddress target = sResolve(rest.section(QStringLiteral(" -> "), 1));
+        auto* view = qobject_cast<QAbstractItemView*>(source.mWidget);
+        auto* onto = qobject_cast<QAbstractItemView*>(target.mWidget);
+        if ((view == nullptr) || (view->model() == nullptr) || (onto == nullptr) || !onto->isEnabled())
+            return {};
+        QPersistentModelIndex index = sFindRowShowing(*view->model(), source.mRest);
+        if (!index.isValid())
+            return {};
+        QPointer<QAbstractItemView> from(view), to(onto);
+        return [from, to, index] {
+            if ((from != nullptr) && (to != nullptr) && index.isValid() && !sCarry(*from, index, *to))
+                sLog(QStringLiteral("carry refused"));
+        };
     }
 
     FAction findContext(const QString& rest)

@@ -18,6 +18,8 @@
 //   drop WINDOW PATH    the path dropped on the top-level window of that object name
 //   drag WINDOW/NAME X,Y X,Y  the left button pressed at the first point of the widget, moved in steps to the second
 //                       and released there; each coordinate a fraction of the widget's width or height
+//   carry WINDOW/VIEW TEXT -> WINDOW/VIEW  the row showing the text carried to the end of the other item view's
+//                       rows, its drag data taken as a drop takes them ("carry refused" logged when not taken)
 //   context WINDOW/NAME X,Y  the right button pressed and released at the point of the widget (fractions of its
 //                       width and height), as a contextual click comes
 //   popup PATH          the enabled item at the path of titles in the shown pop-up menu chosen: the menu closes,

@@ -150,9 +150,16 @@ struct SChain {
 };
 
 // The family's interface: the test plug-ins have an editor while it is installed.
+// The gain class's open-editor procedure while the scope lasts: one that shows nothing, or none (as without the
+// interface); the program's own after it.
 struct SInstalledEditor {
-    SInstalledEditor() { CQFGainAudioPlugin::sOpenEditorProc = [](SPluginUIInfo&, CQFGainAudioPlugin&) {}; }
-    ~SInstalledEditor() { CQFGainAudioPlugin::sOpenEditorProc = nullptr; }
+    explicit SInstalledEditor(bool installed = true)
+    {
+        CQFGainAudioPlugin::sOpenEditorProc = installed ? +[](SPluginUIInfo&, CQFGainAudioPlugin&) {} : nullptr;
+    }
+    ~SInstalledEditor() { CQFGainAudioPlugin::sOpenEditorProc = mKept; }
+
+    decltype(CQFGainAudioPlugin::sOpenEditorProc) mKept = CQFGainAudioPlugin::sOpenEditorProc;
 };
 
 // The store set up with the options, its test family's row expanded; the manager with its enabled column too.
@@ -512,10 +519,13 @@ TEST(QFAudioPluginsManagerTests, ADoubleClickOnAPluginWithoutAnEditorAsksNothing
         outline.setCurrentIndex(row);
         outline.doubleClick();
     };
-    // Without the family's interface no plug-in has an editor.
-    doubleClick(chain.mOutline, chain.row(0));
-    doubleClick(store.mOutline, store.row(0));
-    EXPECT_TRUE(handler->mShown.empty());
+    {
+        // Without the family's interface no plug-in has an editor.
+        SInstalledEditor none(false);
+        doubleClick(chain.mOutline, chain.row(0));
+        doubleClick(store.mOutline, store.row(0));
+        EXPECT_TRUE(handler->mShown.empty());
+    }
     {
         SInstalledEditor editor;
         // A plug-in that was not found, and the manager's rows, have none either.

@@ -21,6 +21,7 @@
 #include "CPluginPreset.h"
 #include "PlaybackControlsUIHelper.h"
 #include "PluginContainerView.h"
+#include "PopUpButton.h"
 #include "QFWindow.h"
 #include "SPluginUIInfo.h"
 #include "SelectAudioPluginSettingsPresetWindow.h"
@@ -38,7 +39,6 @@ class CEditMediaFile;
 class CMediaAssetArray;
 class CQuickTimeMovie;
 class NewAudioPluginSettingsPresetNameWindow;
-class PopUpButton;
 class QAction;
 class QCheckBox;
 class QMenu;

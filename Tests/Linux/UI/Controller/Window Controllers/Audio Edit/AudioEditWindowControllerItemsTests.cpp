@@ -363,6 +363,8 @@ public:
     CString getName() const override { return mName; }
     OSType getFamilyID() const override { return kTestFamily; }
     bool isAvailable() const override { return mName == CString("With Settings"); }
+    // Only "With Settings" asks, whatever editor the gain class has.
+    bool hasEditor() const override { return isAvailable() && CQFGainAudioPlugin::hasEditor(); }
     CPlugin* createNewInstance() const override { return new CEditorTestPlugin(mName, CDictionaryX()); }
 
 private:

@@ -2,69 +2,16 @@
 // presets the user picks meanwhile reach the plug-in while the player's reader thread processes through it (the
 // threads suite runs under ThreadSanitizer too).
 
-#include "../../UI Helpers/SPlaybackControlsFixture.h"
-#include "SAudioPluginSettingsFixture.h"
+#include "SAudioPluginPreviewFixture.h"
 
 #include "PopUpButton.h"
 
 #include <QMenu>
 
-#include <atomic>
-
 namespace {
 
-// The test plug-in counting the blocks it processed, from whichever thread processes.
-class CCountingPlugin : public CPresetTestPlugin {
-public:
-    using CPresetTestPlugin::CPresetTestPlugin;
-    std::atomic<UInt64> mBlocks = 0;
-
-protected:
-    SError process(CAudioDataArray& buffers, const SMPUReadRequest& request, SMPUReadInfo& info, ReadProc readProc,
-                   void* context) override
-    {
-        mBlocks++;
-        return CPresetTestPlugin::process(buffers, request, info, readProc, context);
-    }
-};
-
-struct SPreviewFixture : public SAudioPluginSettingsFixture {
-    // The transport's controls and their player's timers go later, while the stage's run loop is still there.
-    ~SPreviewFixture() override
-    {
-        mController.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    // Presses Space in the shown window.
-    void pressSpace()
-    {
-        QWidget& window = mController->getWindow();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick((focus != nullptr) ? focus : &window, Qt::Key_Space);
-    }
-    PlaybackControlsUIHelper& getControls() const { return *mController->getPlaybackControlsUIHelper(); }
-    // Lets the player's threads run until the plug-in has processed more blocks than now.
-    bool processesMore(const CCountingPlugin& plugin)
-    {
-        UInt64 before = plugin.mBlocks;
-        return mStage.mStage.pumpUntil([&] {
-            QCoreApplication::processEvents();
-            return plugin.mBlocks > before;
-        }, 20000);
-    }
-
-    SPlaybackStage mStage;
-    std::unique_ptr<AudioPluginSettingsWindowController> mController =
-            AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
-};
-
-// The transport's state while it plays through the window's own processing settings; one less is paused.
-constexpr UInt64 kPlaying = 6;
-
-using AudioPluginSettingsPreviewTests = SPreviewFixture;
-using AudioPluginSettingsPreviewThreadsTests = SPreviewFixture;
+using AudioPluginSettingsPreviewTests = SAudioPluginPreviewFixture;
+using AudioPluginSettingsPreviewThreadsTests = SAudioPluginPreviewFixture;
 
 TEST_F(AudioPluginSettingsPreviewTests, SpacePlaysThroughThePluginAndPauses)
 {
@@ -91,11 +38,11 @@ TEST_F(AudioPluginSettingsPreviewThreadsTests, PresetsPickedWhileThePreviewPlays
         ASSERT_TRUE(processesMore(plugin));
         QList<QAction*> items = mController->getPresetsPopUpButton()->getPopUpMenu().actions();
         ASSERT_EQ(items.size(), 10);
-        // The reader thread goes on between the passes that let the output pull.
         for (int pick = 0; pick < 1000; pick++) {
             items[6 + (pick % 4)]->trigger();
-            if ((pick % 250) == 0)
+            if ((pick % 250) == 0) {
                 EXPECT_TRUE(processesMore(plugin)) << pick;
+            }
         }
         getControls().stop();
     });
