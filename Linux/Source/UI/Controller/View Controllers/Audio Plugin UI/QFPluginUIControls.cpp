@@ -21,6 +21,10 @@ namespace {
 
 constexpr int kLogoHeight = 20;
 constexpr int kMargin = 12;
+// The controls' column keeps this width in a widened window: an empty column past the controls takes the rest, so
+// that a field or menu of one short value is not drawn across the whole window.
+constexpr int kControlsColumnWidth = 260;
+constexpr int kSpareColumn = 8;
 
 template <typename TLayout> TLayout& sLayOutView(QWidget& view, ColorView& logoColorView)
 {
@@ -39,7 +43,8 @@ template <typename TLayout> TLayout& sLayOutView(QWidget& view, ColorView& logoC
 QGridLayout& QFPluginUIControls::layOutView(QWidget& view, ColorView& logoColorView)
 {
     auto& grid = sLayOutView<QGridLayout>(view, logoColorView);
-    grid.setColumnStretch(1, 1);
+    grid.setColumnMinimumWidth(1, kControlsColumnWidth);
+    grid.setColumnStretch(kSpareColumn, 1);
     return grid;
 }
 

@@ -23,7 +23,7 @@ namespace QFPluginUIControls {
 QString getLocalizedString(const char* unit, const char* key);
 
 // The logo strip across the top of the view and, below it within the margins, the grid of the interface's
-// controls, whose second column takes the width the container adds.
+// controls, whose second column keeps its width in a widened window.
 QGridLayout& layOutView(QWidget& view, ColorView& logoColorView);
 // The same with a column of controls, for the interfaces whose channel rows stack below their mode controls.
 QVBoxLayout& layOutViewInColumn(QWidget& view, ColorView& logoColorView);
