@@ -77,8 +77,8 @@ SError QFInsertSilenceAudioPluginUIViewController::setupWithPlugin(CQFInsertSile
     mTimeInfoFlags = info.mTimeInfoFlags;
     // Only the copy changes: the plug-in gets the rescaled times with the next change.
     QFPluginUIControls::setSampleRate({&mPluginSettings.mDuration, &mPluginSettings.mStart}, info.mCurrentSampleRate);
-    placeViewInContainer(*static_cast<PluginContainerView*>(info.mContainerView));
     updateUI();
+    placeViewInContainer(*static_cast<PluginContainerView*>(info.mContainerView));
     return kNoError;
 }
 

@@ -22,7 +22,8 @@ public:
 protected:
     QFPluginUIViewController();
 
-    // Gives the view the size its layout asks for and hands it to the container, widened to the window's width.
+    // Gives the view the size its layout asks for and hands it to the container, widened to the window's width;
+    // after the controls show their values, whose texts the size depends on.
     void placeViewInContainer(PluginContainerView& container);
 
 private:

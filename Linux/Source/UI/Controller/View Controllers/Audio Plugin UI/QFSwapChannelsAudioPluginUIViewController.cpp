@@ -55,8 +55,8 @@ SError QFSwapChannelsAudioPluginUIViewController::setupWithPlugin(CQFSwapChannel
     mPlugin = &plugin;
     mPluginSettings = plugin.getPluginSettings();
     mTimeInfoFlags = info.mTimeInfoFlags;
-    placeViewInContainer(*static_cast<PluginContainerView*>(info.mContainerView));
     updateUI();
+    placeViewInContainer(*static_cast<PluginContainerView*>(info.mContainerView));
     return kNoError;
 }
 

@@ -88,9 +88,9 @@ SError QFTrimAudioPluginUIViewController::setupWithPlugin(CQFTrimAudioPlugin& pl
     QFPluginUIControls::setSampleRate(
             {&mPluginSettings.mBeginningTrimTime, &mPluginSettings.mEndTrimTime, &mPluginSettings.mMaximumTime},
             mCurrentSampleRate);
-    placeViewInContainer(*static_cast<PluginContainerView*>(info.mContainerView));
     setupAutoTrimControls();
     updateUI();
+    placeViewInContainer(*static_cast<PluginContainerView*>(info.mContainerView));
     return kNoError;
 }
 

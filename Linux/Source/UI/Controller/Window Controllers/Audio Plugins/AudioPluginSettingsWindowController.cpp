@@ -34,6 +34,7 @@ constexpr UInt8 kPluginBitDepth = 254;
 constexpr Float32 kPluginSampleRate = -30.0F;
 constexpr UInt16 kPluginChannels = 0xFFFE;
 constexpr Float32 kNoAssetsSampleRate = 44100.0F;
+constexpr int kPlaybackSliderWidth = 100;
 
 QString sQString(const CString& text)
 {
@@ -73,7 +74,7 @@ void AudioPluginSettingsWindowController::buildWindow()
     mPluginContainerView = named(new PluginContainerView(mWindow), "pluginContainerView");
     mPluginContainerView->resize(0, 0);
     mControlsView = named(new QWidget(mWindow), "controlsView");
-    // Two rows, the presets over the transport and the buttons, so that a plug-in's view of a few hundred points
+    // Two rows, the presets and the buttons over the transport, so that a plug-in's view of a few hundred points
     // still shows every control whole.
     auto* rows = new QVBoxLayout(mControlsView);
     rows->setContentsMargins(12, 8, 12, 12);
@@ -88,14 +89,15 @@ void AudioPluginSettingsWindowController::buildWindow()
     QObject::connect(mBypassButton, &QCheckBox::clicked, this, [this] { bypass(); });
     presetsRow->addWidget(mBypassButton);
     presetsRow->addStretch(1);
-    mPlaybackControlsUIHelper = PlaybackControlsUIHelper::buildControls(*mControlsView, *layout);
-    layout->addStretch(1);
     mCancelButton = named(new QPushButton(getLocalizedString("cancelButtonTitle"), mControlsView), "dialogCancelButton");
     mOKButton = named(new QPushButton(getLocalizedString("okButtonTitle"), mControlsView), "dialogOKButton");
     mCancelButton->setAutoDefault(false);
     mOKButton->setDefault(true);
-    layout->addWidget(mCancelButton);
-    layout->addWidget(mOKButton);
+    presetsRow->addWidget(mCancelButton);
+    presetsRow->addWidget(mOKButton);
+    mPlaybackControlsUIHelper = PlaybackControlsUIHelper::buildControls(*mControlsView, *layout);
+    // The transport fits the narrowest view the window takes whole.
+    mControlsView->findChild<QWidget*>(QStringLiteral("playbackSliderView"))->setMinimumWidth(kPlaybackSliderWidth);
     // The window's own controls take no keyboard focus, so that Space is the transport's (a focused button would
     // take it as a click); the plug-in's view keeps its own. The keys go to the transport, Return, Enter and
     // Escape still reach the two buttons.
