@@ -8,7 +8,11 @@
 #include <lv2/atom/atom.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace Host {
 
@@ -66,8 +70,11 @@ std::string sGetText(const CText& text)
 struct CAudioUnitInternals {
     CAudioUnitInternals(const CAudioComponent& component) :
         mComponent(component), mPlugin(component.getPlugin()), mWorld(SLV2World::get()),
+        mParameters(sReadParameters(mWorld, mPlugin)), mValues(new std::atomic<float>[mPlugin.mControlInputs.size()]),
         mPortValues(mPlugin.mDefaults), mAtomBuffers(mPlugin.mPortKinds.size()), mInputList(mPlugin.mAudioInputs)
     {
+        for (size_t number = 0; number < mPlugin.mControlInputs.size(); number++)
+            mValues[number].store(mPlugin.mDefaults[mPlugin.mControlInputs[number]], std::memory_order_relaxed);
         for (size_t index = 0; index < mPlugin.mPortKinds.size(); index++) {
             SLV2Plugin::EPortKind kind = mPlugin.mPortKinds[index];
             if (kind == SLV2Plugin::kPortAudioIn)
@@ -100,29 +107,40 @@ struct CAudioUnitInternals {
                                             nullptr, sGetPortValue, this,
                                             LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, mWorld.getFeatures());
     }
-    // The defaults of a unit that never ran, read through an instance made for the question alone: lilv reads a
-    // state only from an instance. Under the world's lock.
-    LilvState* newStateOfDefaults()
+    // The state of a unit that is not running, read through an instance made for the question alone: lilv reads
+    // a state only from an instance. The plug-in's own state is the kept one, the port values the parameters'
+    // present ones. Under the world's lock.
+    LilvState* newStateWhileStopped()
     {
         LilvInstance* instance = lilv_plugin_instantiate(mPlugin.mPlugin, mSampleRates[0], mWorld.getFeatures());
         if (instance == nullptr)
             return nullptr;
         std::swap(instance, mInstance);
+        if (mKeptState != nullptr)
+            lilv_state_restore(mKeptState, mInstance, nullptr, nullptr, 0, mWorld.getFeatures());
         LilvState* state = newStateFromInstance();
         std::swap(instance, mInstance);
         lilv_instance_free(instance);
         return state;
     }
-    // Into the running instance, or kept for the next initialize; takes the state.
+    // Its port values into the parameters at once; its own state into the running instance, or kept for the
+    // next initialize. Takes the state.
     void applyState(LilvState* state)
     {
         if (mInstance == nullptr) {
+            lilv_state_emit_port_values(state, sSetPortValue, this);
             lilv_state_free(mKeptState);
             mKeptState = state;
             return;
         }
         lilv_state_restore(state, mInstance, sSetPortValue, this, 0, mWorld.getFeatures());
         lilv_state_free(state);
+    }
+    // The parameters' values into the port buffers, as the coming run reads them.
+    void copyParameterValues()
+    {
+        for (size_t number = 0; number < mPlugin.mControlInputs.size(); number++)
+            mPortValues[mPlugin.mControlInputs[number]] = mValues[number].load(std::memory_order_relaxed);
     }
     void connectControlPorts()
     {
@@ -160,27 +178,34 @@ struct CAudioUnitInternals {
     }
     // The state of a ClassInfo of this unit, or null. Under the world's lock.
     LilvState* newState(const CPropertyListDictionary& classInfo) const;
-    // The control input of that symbol, or -1.
+    // The number of the control input of that symbol, or -1.
     ptrdiff_t findControlInput(const char* symbol) const
     {
-        for (size_t index = 0; index < mPlugin.mPortKinds.size(); index++)
-            if ((mPlugin.mPortKinds[index] == SLV2Plugin::kPortControlIn) && (mPlugin.mSymbols[index] == symbol))
-                return (ptrdiff_t) index;
-        return -1;
+        auto found = mPlugin.mControlInputsBySymbol.find(symbol);
+        return (found != mPlugin.mControlInputsBySymbol.end()) ? (ptrdiff_t) found->second : -1;
+    }
+    static const std::vector<SAudioUnitParameterInfo>& sReadParameters(SLV2World& world, const SLV2Plugin& plugin)
+    {
+        SLock lock(world.mLock);
+        return world.getParameters(plugin);
     }
 
+    // lilv copies the value before it asks for the next.
     static const void* sGetPortValue(const char* symbol, void* userData, uint32_t* size, uint32_t* type)
     {
         auto* internals = static_cast<CAudioUnitInternals*>(userData);
-        ptrdiff_t index = internals->findControlInput(symbol);
-        *size = (index < 0) ? 0 : sizeof(float);
-        *type = (index < 0) ? 0 : internals->mWorld.mAtomFloat;
-        return (index < 0) ? nullptr : &internals->mPortValues[(size_t) index];
+        ptrdiff_t number = internals->findControlInput(symbol);
+        *size = (number < 0) ? 0 : sizeof(float);
+        *type = (number < 0) ? 0 : internals->mWorld.mAtomFloat;
+        if (number < 0)
+            return nullptr;
+        internals->mSavedValue = internals->mValues[(size_t) number].load(std::memory_order_relaxed);
+        return &internals->mSavedValue;
     }
     static void sSetPortValue(const char* symbol, void* userData, const void* value, uint32_t size, uint32_t type)
     {
         auto* internals = static_cast<CAudioUnitInternals*>(userData);
-        ptrdiff_t index = internals->findControlInput(symbol);
+        ptrdiff_t parameter = internals->findControlInput(symbol);
         SLV2World& world = internals->mWorld;
         float number;
         if ((type == world.mAtomFloat) && (size == sizeof(float)))
@@ -193,8 +218,8 @@ struct CAudioUnitInternals {
             number = (float) *static_cast<const int64_t*>(value);
         else
             return;
-        if (index >= 0)
-            internals->mPortValues[(size_t) index] = number;
+        if (parameter >= 0)
+            internals->mValues[(size_t) parameter].store(number, std::memory_order_relaxed);
     }
 
     const CAudioComponent& mComponent;
@@ -203,6 +228,11 @@ struct CAudioUnitInternals {
     LilvInstance* mInstance = nullptr;
     // Of the input and the output side.
     double mSampleRates[2] = {44100.0, 44100.0};
+    const std::vector<SAudioUnitParameterInfo>& mParameters;
+    // One per control input, in its order: what the next render uses.
+    std::unique_ptr<std::atomic<float>[]> mValues;
+    float mSavedValue = 0.0f;
+    // What the plug-in reads and writes while it runs.
     std::vector<float> mPortValues;
     std::vector<std::vector<uint64_t>> mAtomBuffers;
     std::vector<uint32_t> mAudioInputPorts;
@@ -234,9 +264,10 @@ int32_t CAudioUnit::initialize()
     if (mInternals->mInstance == nullptr)
         return kFailedInitializationError;
     mInternals->connectControlPorts();
+    // Its port values reached the parameters when it was kept, and they may have moved since.
     if (mInternals->mKeptState != nullptr)
-        lilv_state_restore(mInternals->mKeptState, mInternals->mInstance, CAudioUnitInternals::sSetPortValue,
-                           mInternals, 0, mInternals->mWorld.getFeatures());
+        lilv_state_restore(mInternals->mKeptState, mInternals->mInstance, nullptr, nullptr, 0,
+                           mInternals->mWorld.getFeatures());
     lilv_instance_activate(mInternals->mInstance);
     return 0;
 }
@@ -330,7 +361,7 @@ int32_t CAudioUnit::copyClassInfo(CPropertyListDictionary*& classInfo) const
     SLock lock(mInternals->mWorld.mLock);
     CAudioUnitInternals& internals = *mInternals;
     LilvState* made = (internals.mInstance != nullptr) ? internals.newStateFromInstance() :
-            (internals.mKeptState == nullptr) ? internals.newStateOfDefaults() : nullptr;
+                                                        internals.newStateWhileStopped();
     const LilvState* state = (made != nullptr) ? made : internals.mKeptState;
     if (state == nullptr)
         return kUninitializedError;
@@ -401,6 +432,42 @@ int32_t CAudioUnit::setClassInfo(const CPropertyListDictionary& classInfo)
     return 0;
 }
 
+int32_t CAudioUnit::getParameterCount(uint32_t& count, uint32_t* leftOut) const
+{
+    count = (uint32_t) mInternals->mParameters.size();
+    if (leftOut != nullptr)
+        *leftOut = (uint32_t) (mInternals->mPlugin.mControlInputs.size() - count);
+    return 0;
+}
+
+int32_t CAudioUnit::getParameterInfo(uint32_t parameter, SAudioUnitParameterInfo& info) const
+{
+    if (parameter >= mInternals->mParameters.size())
+        return kParameterError;
+    info = mInternals->mParameters[parameter];
+    return 0;
+}
+
+int32_t CAudioUnit::getParameter(uint32_t parameter, float& value) const
+{
+    if (parameter >= mInternals->mParameters.size())
+        return kParameterError;
+    value = mInternals->mValues[parameter].load(std::memory_order_relaxed);
+    return 0;
+}
+
+int32_t CAudioUnit::setParameter(uint32_t parameter, float value)
+{
+    if (parameter >= mInternals->mParameters.size())
+        return kParameterError;
+    const SAudioUnitParameterInfo& info = mInternals->mParameters[parameter];
+    if ((info.mFlags & SAudioUnitParameterInfo::kFlagInteger) != 0)
+        value = std::round(value);
+    value = std::isnan(value) ? info.mMinimum : std::clamp(value, info.mMinimum, info.mMaximum);
+    mInternals->mValues[parameter].store(value, std::memory_order_relaxed);
+    return 0;
+}
+
 int32_t CAudioUnit::render(uint32_t& actionFlags, const SAudioTimeStamp& timeStamp, uint32_t bus, uint32_t frames,
                            SAudioBufferList& data)
 {
@@ -437,6 +504,7 @@ int32_t CAudioUnit::render(uint32_t& actionFlags, const SAudioTimeStamp& timeSta
                                    data.mBuffers[index].mData);
     }
     internals.prepareAtomPorts();
+    internals.copyParameterValues();
     lilv_instance_run(internals.mInstance, frames);
     for (size_t index = 0; index < data.mNumberBuffers; index++)
         data.mBuffers[index].mDataByteSize = bytes;

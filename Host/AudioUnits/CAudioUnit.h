@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Host {
@@ -36,6 +37,19 @@ struct SAudioTimeStamp {
 
     double mSampleTime;
     uint32_t mFlags;
+};
+
+struct SAudioUnitParameterInfo {
+    enum : uint32_t { kFlagToggled = 1, kFlagEnumeration = 2, kFlagInteger = 4, kFlagLogarithmic = 8 };
+
+    std::string mName;       // the port's name; its symbol when it has none
+    std::string mSymbol;
+    float mMinimum = 0.0f;   // a range with minimum above maximum, or a NaN end, is 0 to 1
+    float mMaximum = 1.0f;
+    float mDefault = 0.0f;   // a NaN default is the minimum; always within the range
+    uint32_t mFlags = 0;
+    std::vector<std::pair<float, std::string>> mScalePoints;  // value and label, in value order
+    std::string mUnitSymbol; // units:unit's symbol ("dB", "Hz", "%", ...); empty when none
 };
 
 struct SAudioUnitPreset {
@@ -65,6 +79,7 @@ public:
     };
 
     static constexpr uint32_t kMaximumFramesPerSlice = 4096;
+    static constexpr uint32_t kMaximumParameterCount = 10000;
 
     explicit CAudioUnit(const CAudioComponent& component);
     ~CAudioUnit();
@@ -86,6 +101,16 @@ public:
     int32_t setClassInfo(const CPropertyListDictionary& classInfo);
     // What setClassInfo would answer, leaving the unit as it is.
     int32_t checkClassInfo(const CPropertyListDictionary& classInfo) const;
+
+    // The control input ports in port order, as parameters 0, 1, ...: at most kMaximumParameterCount (the
+    // count past it in `leftOut`).
+    int32_t getParameterCount(uint32_t& count, uint32_t* leftOut = nullptr) const;
+    // kParameterError past the count.
+    int32_t getParameterInfo(uint32_t parameter, SAudioUnitParameterInfo& info) const;
+    // From any thread, never locking: the value the next render uses (an atomic per parameter, copied into
+    // lilv's port buffer by the render before each run). A state saved or restored reads or writes the same values.
+    int32_t getParameter(uint32_t parameter, float& value) const;
+    int32_t setParameter(uint32_t parameter, float value);  // clamped to the range; integer ports rounded
 
     int32_t render(uint32_t& actionFlags, const SAudioTimeStamp& timeStamp, uint32_t bus, uint32_t frames,
                    SAudioBufferList& data);

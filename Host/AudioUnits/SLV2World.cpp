@@ -2,9 +2,11 @@
 
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
+#include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
@@ -51,6 +53,47 @@ bool sHasOnlySupportedFeatures(const LilvPlugin* plugin)
     }
     lilv_nodes_free(required);
     return supported;
+}
+
+// The range that a parameter shows: a NaN end or an inverted range is 0 to 1, a NaN default the minimum, and the
+// default within the range.
+void sSanitiseRange(float& minimum, float& maximum, float& value)
+{
+    if (std::isnan(minimum) || std::isnan(maximum) || (minimum > maximum)) {
+        minimum = 0.0f;
+        maximum = 1.0f;
+    }
+    value = std::isnan(value) ? minimum : std::clamp(value, minimum, maximum);
+}
+
+// The symbol of a units:unit resource, or the last part of its URI when it has none; empty for anything else.
+std::string sGetUnitSymbol(LilvWorld* world, const LilvNode* unit, const LilvNode* symbolPredicate)
+{
+    if ((unit == nullptr) || !(lilv_node_is_uri(unit) || lilv_node_is_blank(unit)))
+        return "";
+    LilvNode* symbol = lilv_world_get(world, unit, symbolPredicate, nullptr);
+    std::string text = ((symbol != nullptr) && lilv_node_is_string(symbol)) ? sGetText(symbol) : "";
+    lilv_node_free(symbol);
+    if (!text.empty() || !lilv_node_is_uri(unit))
+        return text;
+    std::string uri = sGetText(unit);
+    return uri.substr(uri.find_last_of("#/:") + 1);
+}
+
+std::vector<std::pair<float, std::string>> sGetScalePoints(const LilvPlugin* plugin, const LilvPort* port)
+{
+    std::vector<std::pair<float, std::string>> points;
+    LilvScalePoints* found = lilv_port_get_scale_points(plugin, port);
+    LILV_FOREACH (scale_points, iterator, found) {
+        const LilvScalePoint* point = lilv_scale_points_get(found, iterator);
+        const LilvNode* value = lilv_scale_point_get_value(point);
+        if ((value != nullptr) && (lilv_node_is_float(value) || lilv_node_is_int(value)))
+            points.emplace_back(lilv_node_as_float(value), sGetText(lilv_scale_point_get_label(point)));
+    }
+    lilv_scale_points_free(found);
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& one, const auto& other) { return one.first < other.first; });
+    return points;
 }
 
 struct SNodes {
@@ -154,6 +197,56 @@ const std::vector<SLV2Preset>& SLV2World::getPresets(const SLV2Plugin& plugin)
     return plugin.mPresets;
 }
 
+const std::vector<SAudioUnitParameterInfo>& SLV2World::getParameters(const SLV2Plugin& plugin)
+{
+    if (plugin.mAreParametersRead)
+        return plugin.mParameters;
+    plugin.mAreParametersRead = true;
+    const LilvPlugin* lilvPlugin = plugin.mPlugin;
+    uint32_t portCount = lilv_plugin_get_num_ports(lilvPlugin);
+    std::vector<float> minimums(portCount), maximums(portCount), defaults(portCount);
+    lilv_plugin_get_port_ranges_float(lilvPlugin, minimums.data(), maximums.data(), defaults.data());
+    const std::pair<const char*, uint32_t> flags[] = {
+            {LV2_CORE__toggled, SAudioUnitParameterInfo::kFlagToggled},
+            {LV2_CORE__enumeration, SAudioUnitParameterInfo::kFlagEnumeration},
+            {LV2_CORE__integer, SAudioUnitParameterInfo::kFlagInteger},
+            {LV2_PORT_PROPS__logarithmic, SAudioUnitParameterInfo::kFlagLogarithmic}};
+    std::vector<LilvNode*> properties;
+    for (const auto& [uri, flag] : flags)
+        properties.push_back(lilv_new_uri(mWorld, uri));
+    LilvNode* unitPredicate = lilv_new_uri(mWorld, "http://lv2plug.in/ns/extensions/units#unit");
+    LilvNode* symbolPredicate = lilv_new_uri(mWorld, "http://lv2plug.in/ns/extensions/units#symbol");
+
+    size_t count = std::min<size_t>(plugin.mControlInputs.size(), CAudioUnit::kMaximumParameterCount);
+    plugin.mParameters.resize(count);
+    for (size_t number = 0; number < count; number++) {
+        uint32_t index = plugin.mControlInputs[number];
+        const LilvPort* port = lilv_plugin_get_port_by_index(lilvPlugin, index);
+        SAudioUnitParameterInfo& info = plugin.mParameters[number];
+        info.mSymbol = plugin.mSymbols[index];
+        info.mName = sTakeText(lilv_port_get_name(lilvPlugin, port));
+        if (info.mName.empty())
+            info.mName = info.mSymbol;
+        info.mMinimum = minimums[index];
+        info.mMaximum = maximums[index];
+        info.mDefault = defaults[index];
+        sSanitiseRange(info.mMinimum, info.mMaximum, info.mDefault);
+        for (size_t flag = 0; flag < properties.size(); flag++)
+            if (lilv_port_has_property(lilvPlugin, port, properties[flag]))
+                info.mFlags |= flags[flag].second;
+        info.mScalePoints = sGetScalePoints(lilvPlugin, port);
+        LilvNodes* units = lilv_port_get_value(lilvPlugin, port, unitPredicate);
+        info.mUnitSymbol =
+                (units != nullptr) ? sGetUnitSymbol(mWorld, lilv_nodes_get_first(units), symbolPredicate) : "";
+        lilv_nodes_free(units);
+    }
+    for (LilvNode* node : properties)
+        lilv_node_free(node);
+    lilv_node_free(unitPredicate);
+    lilv_node_free(symbolPredicate);
+    return plugin.mParameters;
+}
+
 bool SLV2World::isStateOf(const LilvState* state, const SLV2Plugin& plugin)
 {
     return (state != nullptr) &&
@@ -217,10 +310,12 @@ std::unique_ptr<SLV2Plugin> SLV2World::newPlugin(const LilvPlugin* lilvPlugin) c
         }
         plugin->mPortKinds.push_back(kind);
         plugin->mSymbols.push_back(sGetText(lilv_port_get_symbol(lilvPlugin, port)));
-        // A missing default starts at the lowest value, else at 0.
-        float value = !std::isnan(defaults[index]) ? defaults[index] :
-                !std::isnan(minimums[index]) ? minimums[index] : 0.0f;
-        plugin->mDefaults.push_back((kind == SLV2Plugin::kPortControlIn) ? value : 0.0f);
+        sSanitiseRange(minimums[index], maximums[index], defaults[index]);
+        plugin->mDefaults.push_back((kind == SLV2Plugin::kPortControlIn) ? defaults[index] : 0.0f);
+        if (kind == SLV2Plugin::kPortControlIn) {
+            plugin->mControlInputsBySymbol.emplace(plugin->mSymbols.back(), (uint32_t) plugin->mControlInputs.size());
+            plugin->mControlInputs.push_back(index);
+        }
     }
     if ((plugin->mAudioInputs == 0) || (plugin->mAudioOutputs == 0))
         return nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "CAudioComponent.h"
+#include "CAudioUnit.h"
 
 #include <lilv/lilv.h>
 #include <sord/sord.h>
@@ -31,13 +32,20 @@ struct SLV2Plugin {
     const LilvPlugin* mPlugin = nullptr;
     std::vector<EPortKind> mPortKinds;
     std::vector<std::string> mSymbols;
-    // The starting value of every control port (0 for the others).
+    // The starting value of every control port (0 for the others), within the port's range as its parameter
+    // info gives it.
     std::vector<float> mDefaults;
+    // The port indices of the control inputs in port order, and their numbers by symbol (the first of a symbol).
+    std::vector<uint32_t> mControlInputs;
+    std::unordered_map<std::string, uint32_t> mControlInputsBySymbol;
     uint16_t mAudioInputs = 0;
     uint16_t mAudioOutputs = 0;
     // In lilv's order; read on first use, under the world's lock.
     mutable bool mArePresetsRead = false;
     mutable std::vector<SLV2Preset> mPresets;
+    // The infos of the first kMaximumParameterCount control inputs; read on first use, under the world's lock.
+    mutable bool mAreParametersRead = false;
+    mutable std::vector<SAudioUnitParameterInfo> mParameters;
 };
 
 struct SLV2World {
@@ -51,6 +59,8 @@ struct SLV2World {
     const LV2_Feature* const* getFeatures() const { return mFeatures; }
     // The presets whose states are of the plug-in, under mLock.
     const std::vector<SLV2Preset>& getPresets(const SLV2Plugin& plugin);
+    // The parameter infos of the plug-in, under mLock; they never change once read.
+    const std::vector<SAudioUnitParameterInfo>& getParameters(const SLV2Plugin& plugin);
     // Whether the state (or null) is of the plug-in: lv2:appliesTo of a state from outside may name anything, a
     // collection or a text as well as a plug-in.
     static bool isStateOf(const LilvState* state, const SLV2Plugin& plugin);

@@ -308,6 +308,27 @@ struct CAUAudioPluginInternals {
         }
     }
 
+    // Into the open unit.
+    SError installSettings(const CDictionaryX& settings)
+    {
+        if (settings.containsKey(sFactoryPresetKey())) {
+            SInt32 status = mUnit->setPresentPreset({settings.getSInt32(sFactoryPresetKey(), 0), ""});
+            if (status == 0)
+                return kNoError;
+            LogErrorCode(makeOSStatusError(status), CString("setting factory preset"));
+            return makeOSStatusError(status);
+        }
+        if (!settings.containsKey(CPlugin::getCurrentSettingsKey())) {
+            LogErrorCode(makeOSStatusError(-50), CString("getting settings from dictionary"));
+            return makeOSStatusError(-50);
+        }
+        CDictionaryX classInfo = sInMemory(settings.getDictionary(CPlugin::getCurrentSettingsKey()));
+        SInt32 status = mUnit->setClassInfo(*CDictionaryX::getCFDictionaryRef(classInfo));
+        if ((status != 0) && (status != Host::CAudioUnit::kInvalidPropertyValueError))
+            LogErrorCode(makeOSStatusError(status), CString("setting settings"));
+        return (status != 0) ? makeOSStatusError(status) : kNoError;
+    }
+
     const Host::CAudioComponent& mComponent;
     CString mName;
     Host::CAudioUnit* mUnit = nullptr;
@@ -448,23 +469,10 @@ SError CAUAudioPlugin::installSettings(const CDictionaryX& settings)
 {
     if (SError error = open(); error != kNoError)
         return error;
-
-    if (settings.containsKey(sFactoryPresetKey())) {
-        SInt32 status = mInternals->mUnit->setPresentPreset({settings.getSInt32(sFactoryPresetKey(), 0), ""});
-        if (status == 0)
-            return kNoError;
-        LogErrorCode(makeOSStatusError(status), CString("setting factory preset"));
-        return makeOSStatusError(status);
-    }
-    if (!settings.containsKey(getCurrentSettingsKey())) {
-        LogErrorCode(makeOSStatusError(-50), CString("getting settings from dictionary"));
-        return makeOSStatusError(-50);
-    }
-    CDictionaryX classInfo = sInMemory(settings.getDictionary(getCurrentSettingsKey()));
-    SInt32 status = mInternals->mUnit->setClassInfo(*CDictionaryX::getCFDictionaryRef(classInfo));
-    if ((status != 0) && (status != Host::CAudioUnit::kInvalidPropertyValueError))
-        LogErrorCode(makeOSStatusError(status), CString("setting settings"));
-    return (status != 0) ? makeOSStatusError(status) : kNoError;
+    SError error = mInternals->installSettings(settings);
+    if ((error == kNoError) && (sSettingsChangedProc != nullptr))
+        sSettingsChangedProc(*this);
+    return error;
 }
 
 SError CAUAudioPlugin::openEditor(SPluginUIInfo& info)

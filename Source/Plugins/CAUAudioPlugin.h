@@ -38,7 +38,7 @@ public:
     CAUAudioPlugin(const Host::CAudioComponent& component, const CString& name, const CDictionaryX& settings);
     ~CAUAudioPlugin() override;
 
-    // Null before loadInstance.
+    // The open plug-in's unit, null before loadInstance.
     Host::CAudioUnit* getAudioUnit() const;
 
     OSType getFamilyID() const override { return 'AuUn'; }
@@ -78,6 +78,8 @@ public:
     static inline SError (*sOpenEditorProc)(SPluginUIInfo& info, CAUAudioPlugin& plugin) = nullptr;
     static inline void (*sCloseEditorProc)(SPluginUIInfo& info, CAUAudioPlugin& plugin, bool keepChanges) = nullptr;
     static inline void (*sReportErrorProc)(const SErrorReport& report) = nullptr;
+    // After installSettings stored new settings, on the thread that installed them (any thread).
+    static inline void (*sSettingsChangedProc)(CAUAudioPlugin& plugin) = nullptr;
 
 private:
     CAUAudioPluginInternals* mInternals;

@@ -122,4 +122,78 @@ TEST_F(Journeys, GainSetToHalfInTheChainHalvesAConversion)
     EXPECT_LE(worst, std::ldexp(1.0F, -23)) << "a WAVE file of 32-bit floats: " << mLog;
 }
 
+// The largest difference between the samples of two sounds as sox decodes them to 32-bit floats.
+float sLargestDifference(const std::string& ours, const std::string& reference)
+{
+    std::string left = sFloatSamples({ours, "-t", "f32", "-"});
+    std::string right = sFloatSamples({reference, "-t", "f32", "-"});
+    EXPECT_EQ(left.size(), right.size());
+    float largest = (left.size() == right.size()) ? 0.0F : INFINITY;
+    for (size_t at = 0; (at + 4 <= left.size()) && (left.size() == right.size()); at += 4) {
+        float one = 0.0F, other = 0.0F;
+        std::memcpy(&one, left.data() + at, 4);
+        std::memcpy(&other, right.data() + at, 4);
+        largest = std::max(largest, std::abs(one - other));
+    }
+    return largest;
+}
+
+// The swh amplifier set to +6 dB through its generic controls: in a convert window's chain, and through Apply
+// Plug-in in an editor; both as lv2apply makes it. The amplifier has one input, so the take is mono.
+TEST_F(Journeys, TheAmplifiersGenericControlsSetItForAConversionAndAnEdit)
+{
+    SEnvironmentScope plugins{{"LV2_PATH", "/usr/lib/lv2"}};
+    if (!fs::exists("/usr/lib/lv2/amp-swh.lv2"))
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    std::string take = mHome.mPath + "/x.wav";
+    ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-c", "1", "-e", "floating-point", "-b", "32", take,
+                           "synth", "5", "pinknoise", "vol", "0.25"}), 0);
+    std::string reference = mHome.mPath + "/reference.wav";
+    ASSERT_EQ(sRunProgram({"lv2apply", "-i", take, "-o", reference, "-c", "gain", "6",
+                           "http://plugin.org.uk/swh-plugins/amp"}), 0);
+    std::string copy = mHome.mPath + "/copy.wav";
+    fs::copy_file(take, copy);
+    const TSteps setGain = {"shown AudioPluginSettingsWindow", "click AudioPluginSettingsWindow/valueTextField",
+                            "key Ctrl+A", "type 6", "key Tab", "read AudioPluginSettingsWindow/valueTextField",
+                            "snap amplifier", "click AudioPluginSettingsWindow/dialogOKButton",
+                            "gone AudioPluginSettingsWindow"};
+    std::string destination = mHome.mPath + "/Converted";
+    fs::create_directories(destination);
+    const std::string window = "AudioConvertWindow";
+    TSteps converting = sAcceptLicence() +
+                        TSteps{"shown EmptyDatabaseWindow", "click skipImport", "shown " + window,
+                               "find " + window + "/mediaAssetsOutlineView x.wav",
+                               "pick " + window + "/tabView Processing", "pick " + window + "/mainTabView Plug-ins",
+                               "disclose " + window + "/pluginsPluginsOutlineView Audio Units",
+                               std::string("carry ") + window + "/pluginsPluginsOutlineView " + kAmplifier + " -> " +
+                                       window + "/pluginsPipelineOutlineView",
+                               "dclick " + window + "/pluginsPipelineOutlineView " + kAmplifier} +
+                        setGain + sConvert("WAVE", destination, window, "Processing") +
+                        TSteps{"menu " + window + " File/Quit Sonarium", "alert Save the changes",
+                               "answer Don't Save"};
+    ASSERT_EQ(run(converting, {}, 120, {take}), 0) << mOutput << mLog;
+    EXPECT_EQ(logged("read valueTextField = "), TSteps{"6.0"}) << mLog;
+    std::vector<std::string> made = sFilesIn(destination, ".wav");
+    ASSERT_EQ(made.size(), 1U) << mLog;
+    EXPECT_LE(sLargestDifference(made[0], reference), 1e-6F) << mLog;
+
+    TSteps editing = TSteps{"shown EmptyDatabaseWindow", "click skipImport", "shown AudioEditWindow",
+                            "wait 48.000 kHz",
+                            std::string("menu AudioEditWindow Process/Apply Plug-in to Entire Content/Audio Units/") +
+                                    kAmplifier} +
+                     setGain +
+                     TSteps{"menu AudioEditWindow Edit/Select All",
+                            "menu AudioEditWindow File/Commit Changes to Original File…",
+                            "shown audioEditActionFileFormatWindow", "click audioEditActionFileFormatWindow/okButton",
+                            "gone audioEditActionFileFormatWindow", "menu AudioEditWindow Edit/Select All",
+                            "menu AudioEditWindow File/Save As…", "choose " + mHome.mPath + "/x.snef",
+                            "menu AudioEditWindow Edit/Select All", "close AudioEditWindow", "gone AudioEditWindow"} +
+                     kQuit;
+    ASSERT_EQ(run(editing, {"wait Test script: SearchWindow painted",
+                            std::string("run ") + SONARIUM_PROGRAM + "\x1f--command\x1f" + "Edit\x1f" + copy},
+                  120),
+              0) << mOutput << mLog;
+    EXPECT_LE(sLargestDifference(copy, reference), 1e-6F) << mLog;
+}
+
 } // namespace

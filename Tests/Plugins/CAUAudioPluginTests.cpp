@@ -463,3 +463,39 @@ TEST(CAUAudioPluginTests, DamagedPresetFilesAreSkippedWithOneLineEachAndTheOther
     EXPECT_EQ(plugin.getSettings().getBinaryPropertyListData(), before.getBinaryPropertyListData());
     std::filesystem::remove_all(path);
 }
+
+TEST(CAUAudioPluginTests, InstalledSettingsAreAnnouncedOnceStoredAndParametersReachTheRender)
+{
+    const Host::CAudioComponent* amp = sFindComponent(kAmpName);
+    if (amp == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    CAUAudioPlugin plugin(*amp, CString(kAmpName), CDictionaryX());
+    EXPECT_EQ(plugin.getAudioUnit(), nullptr);
+    ASSERT_EQ(plugin.open(), kNoError);
+    ASSERT_NE(plugin.getAudioUnit(), nullptr);
+
+    // The gain each announcement saw.
+    static std::vector<float> sAnnounced;
+    sAnnounced.clear();
+    CAUAudioPlugin::sSettingsChangedProc = [](CAUAudioPlugin& changed) {
+        float gain = 0.0f;
+        EXPECT_EQ(changed.getAudioUnit()->getParameter(0, gain), 0);
+        sAnnounced.push_back(gain);
+    };
+    TPtrArray<CPluginPreset*> presets = plugin.getFactoryPresets();
+    ASSERT_EQ(presets.getCount(), 1u);
+    EXPECT_EQ(plugin.installSettings(presets[0]->mSettings), kNoError);
+    EXPECT_EQ(plugin.installSettings(sLV2AmpSettings(*amp, -6.0)), kNoError);
+    SLogRecorder log;
+    EXPECT_EQ(plugin.installSettings(CDictionaryX()), makeOSStatusError(-50));
+    CAUAudioPlugin::sSettingsChangedProc = nullptr;
+    EXPECT_EQ(sAnnounced, (std::vector<float>{6.0f, -6.0f}));
+
+    // A value set on the unit is what the next block renders and what the settings keep.
+    ASSERT_EQ(plugin.getAudioUnit()->setParameter(0, 6.0f), 0);
+    SDirectRun run(plugin, {0.5f});
+    EXPECT_NEAR(run.pull()[0], 0.99763f, 1e-5);
+    CAUAudioPlugin again(*amp, CString(kAmpName), plugin.retrieveSettings());
+    SDirectRun runAgain(again, {0.5f});
+    EXPECT_NEAR(runAgain.pull()[0], 0.99763f, 1e-5);
+}

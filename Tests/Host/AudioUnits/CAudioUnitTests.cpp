@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -322,4 +324,187 @@ TEST(CAudioUnitTests, FormatsFramesAndStatesThatAreNotServedAreRefused)
     double tail = -1.0;
     EXPECT_EQ(rendered.mUnit.getTailTime(tail), 0);
     EXPECT_EQ(tail, 0.0);
+}
+
+namespace {
+
+using Info = Host::SAudioUnitParameterInfo;
+
+std::vector<Info> sInfos(const CAudioUnit& unit)
+{
+    uint32_t count = 0;
+    EXPECT_EQ(unit.getParameterCount(count), 0);
+    std::vector<Info> infos(count);
+    for (uint32_t parameter = 0; parameter < count; parameter++)
+        EXPECT_EQ(unit.getParameterInfo(parameter, infos[parameter]), 0);
+    return infos;
+}
+
+float sValue(const CAudioUnit& unit, uint32_t parameter)
+{
+    float value = -1.0f;
+    EXPECT_EQ(unit.getParameter(parameter, value), 0);
+    return value;
+}
+
+void sExpectInfo(const Info& info, const Info& expected)
+{
+    EXPECT_EQ(info.mName, expected.mName);
+    EXPECT_EQ(info.mSymbol, expected.mSymbol);
+    EXPECT_EQ(info.mMinimum, expected.mMinimum) << expected.mSymbol;
+    EXPECT_EQ(info.mMaximum, expected.mMaximum) << expected.mSymbol;
+    EXPECT_EQ(info.mDefault, expected.mDefault) << expected.mSymbol;
+    EXPECT_EQ(info.mFlags, expected.mFlags) << expected.mSymbol;
+    EXPECT_EQ(info.mScalePoints, expected.mScalePoints) << expected.mSymbol;
+    EXPECT_EQ(info.mUnitSymbol, expected.mUnitSymbol) << expected.mSymbol;
+}
+
+} // namespace
+
+TEST(CAudioUnitParameterTests, TheAmplifierHasOneGainFromMinusToPlusSeventy)
+{
+    const Host::CAudioComponent* amp = sFindURI(kSWHAmpURI);
+    if (amp == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    CAudioUnit unit(*amp);
+    std::vector<Info> infos = sInfos(unit);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].mSymbol, "gain");
+    EXPECT_EQ(infos[0].mMinimum, -70.0f);
+    EXPECT_EQ(infos[0].mMaximum, 70.0f);
+    EXPECT_EQ(sValue(unit, 0), infos[0].mDefault);
+    Info outside;
+    EXPECT_EQ(unit.getParameterInfo(1, outside), CAudioUnit::kParameterError);
+    float value = 0.0f;
+    EXPECT_EQ(unit.getParameter(1, value), CAudioUnit::kParameterError);
+    EXPECT_EQ(unit.setParameter(1, 0.0f), CAudioUnit::kParameterError);
+}
+
+TEST(CAudioUnitParameterTests, TheFourKindsOfControlAreReadWithoutAnInstance)
+{
+    const Host::CAudioComponent* controls = sFindURI(kLV2ControlsURI);
+    ASSERT_NE(controls, nullptr);
+    CAudioUnit unit(*controls);
+    std::vector<Info> infos = sInfos(unit);
+    const Info expected[] = {
+            {"Bypass", "bypass", 0.0f, 1.0f, 1.0f, Info::kFlagToggled, {}, ""},
+            {"Mode", "mode", 0.0f, 2.0f, 1.0f, Info::kFlagEnumeration,
+             {{0.0f, "Narrow"}, {1.0f, "Middle"}, {2.0f, "Wide"}}, ""},
+            {"Steps", "steps", 0.0f, 10.0f, 5.0f, Info::kFlagInteger, {}, ""},
+            {"Frequency", "frequency", 20.0f, 20000.0f, 1000.0f, Info::kFlagLogarithmic, {}, "Hz"}};
+    ASSERT_EQ(infos.size(), std::size(expected));
+    for (size_t parameter = 0; parameter < infos.size(); parameter++) {
+        sExpectInfo(infos[parameter], expected[parameter]);
+        EXPECT_EQ(sValue(unit, (uint32_t) parameter), expected[parameter].mDefault);
+    }
+    // A unit of code-less Turtle never runs.
+    EXPECT_EQ(unit.initialize(), CAudioUnit::kFailedInitializationError);
+}
+
+TEST(CAudioUnitParameterTests, SetValuesAreClampedAndIntegersRounded)
+{
+    const Host::CAudioComponent* controls = sFindURI(kLV2ControlsURI);
+    ASSERT_NE(controls, nullptr);
+    CAudioUnit unit(*controls);
+    struct SCase {
+        uint32_t mParameter;
+        float mSet;
+        float mExpected;
+    };
+    const SCase cases[] = {{0, 0.0f, 0.0f},       {0, 7.0f, 1.0f},         {1, 2.0f, 2.0f},
+                           {1, -3.0f, 0.0f},      {2, 3.4f, 3.0f},         {2, 6.5f, 7.0f},
+                           {2, 10.6f, 10.0f},     {2, -0.4f, 0.0f},        {3, 440.5f, 440.5f},
+                           {3, 1.0f, 20.0f},      {3, 1e9f, 20000.0f},     {3, std::nanf(""), 20.0f}};
+    for (const SCase& entry : cases) {
+        EXPECT_EQ(unit.setParameter(entry.mParameter, entry.mSet), 0);
+        EXPECT_EQ(sValue(unit, entry.mParameter), entry.mExpected) << entry.mParameter << " " << entry.mSet;
+    }
+}
+
+TEST(CAudioUnitParameterTests, HostileControlsGetNamesAndRangesThatHold)
+{
+    sUseLV2TestBundles();
+    const Host::CAudioComponent* names = sFindLV2Component(kLV2HostileNamesURI);
+    const Host::CAudioComponent* ranges = sFindLV2Component(kLV2HostileRangesURI);
+    ASSERT_NE(names, nullptr);
+    ASSERT_NE(ranges, nullptr);
+
+    std::vector<Info> nameInfos = sInfos(CAudioUnit(*names));
+    ASSERT_EQ(nameInfos.size(), 4u);
+    EXPECT_EQ(nameInfos[0].mName, "nameless");
+    EXPECT_EQ(nameInfos[1].mName, "Two\nLines");
+    ASSERT_EQ(nameInfos[1].mScalePoints.size(), 2u);
+    EXPECT_EQ(nameInfos[1].mScalePoints[0].second, "Up\nDown");
+    // Kept as the bytes they are, for the interface to escape.
+    EXPECT_EQ(nameInfos[1].mScalePoints[1].second, "Bad \xED\xA0\x80 byte");
+    EXPECT_EQ(nameInfos[2].mName, "Bad \xED\xBF\xBF name");
+    EXPECT_EQ(nameInfos[2].mUnitSymbol, "furlong");
+    EXPECT_EQ(nameInfos[3].mUnitSymbol, "wb");
+
+    CAudioUnit unit(*ranges);
+    std::vector<Info> rangeInfos = sInfos(unit);
+    const Info expected[] = {{"Inverted", "inverted", 0.0f, 1.0f, 1.0f, 0, {}, ""},
+                             {"No Default", "no_default", 2.0f, 8.0f, 2.0f, 0, {}, ""},
+                             {"NaN Default", "nan_default", -4.0f, 4.0f, -4.0f, 0, {}, ""},
+                             {"NaN Minimum", "nan_minimum", 0.0f, 1.0f, 1.0f, 0, {}, ""},
+                             {"Outside", "outside", 0.0f, 10.0f, 10.0f, 0, {}, ""},
+                             {"No Range", "no_range", 0.0f, 1.0f, 0.0f, 0, {}, ""}};
+    ASSERT_EQ(rangeInfos.size(), std::size(expected));
+    for (size_t parameter = 0; parameter < rangeInfos.size(); parameter++) {
+        sExpectInfo(rangeInfos[parameter], expected[parameter]);
+        EXPECT_EQ(sValue(unit, (uint32_t) parameter), expected[parameter].mDefault);
+    }
+}
+
+TEST(CAudioUnitParameterTests, ControlsPastTheMaximumAreCountedNotListed)
+{
+    const Host::CAudioComponent* many = sFindURI(kLV2ManyControlsURI);
+    ASSERT_NE(many, nullptr);
+    CAudioUnit unit(*many);
+    uint32_t count = 0, leftOut = 0;
+    EXPECT_EQ(unit.getParameterCount(count, &leftOut), 0);
+    EXPECT_EQ(count, CAudioUnit::kMaximumParameterCount);
+    EXPECT_EQ(leftOut, kLV2ManyControlsCount - CAudioUnit::kMaximumParameterCount);
+    Info last;
+    EXPECT_EQ(unit.getParameterInfo(count - 1, last), 0);
+    EXPECT_EQ(last.mName, "Control 9999");
+    EXPECT_EQ(sValue(unit, count - 1), 0.5f);
+    EXPECT_EQ(unit.getParameterInfo(count, last), CAudioUnit::kParameterError);
+}
+
+TEST(CAudioUnitParameterTests, ARenderUsesTheValueSetAndStatesCarryIt)
+{
+    const Host::CAudioComponent* amp = sFindURI(kSWHAmpURI);
+    if (amp == nullptr)
+        GTEST_SKIP() << "swh-lv2 is not installed";
+    SRenderedUnit rendered(*amp, {0.5f});
+    ASSERT_EQ(rendered.setUp(), 0);
+    EXPECT_NEAR(rendered.render(64)[0], 0.5f, 1e-6);
+    EXPECT_EQ(rendered.mUnit.setParameter(0, 6.0f), 0);
+    EXPECT_NEAR(rendered.render(64)[0], 0.99763f, 1e-5);
+
+    // Saved from the running unit, restored into one stopped and one running.
+    Host::CPropertyListDictionary* classInfo = nullptr;
+    ASSERT_EQ(rendered.mUnit.copyClassInfo(classInfo), 0);
+    CAudioUnit stopped(*amp);
+    SRenderedUnit running(*amp, {0.5f});
+    ASSERT_EQ(running.setUp(), 0);
+    for (CAudioUnit* unit : {&stopped, &running.mUnit}) {
+        ASSERT_EQ(unit->setClassInfo(*classInfo), 0);
+        EXPECT_EQ(sValue(*unit, 0), 6.0f);
+    }
+    classInfo->release();
+    EXPECT_NEAR(running.render(64)[0], 0.99763f, 1e-5);
+
+    // A value set while stopped is what the state and the next run hold, over the state kept before.
+    EXPECT_EQ(stopped.setParameter(0, -6.0f), 0);
+    ASSERT_EQ(stopped.copyClassInfo(classInfo), 0);
+    CAudioUnit copy(*amp);
+    ASSERT_EQ(copy.setClassInfo(*classInfo), 0);
+    classInfo->release();
+    EXPECT_EQ(sValue(copy, 0), -6.0f);
+    EXPECT_EQ(rendered.mUnit.uninitialize(), 0);
+    EXPECT_EQ(rendered.mUnit.setParameter(0, -6.0f), 0);
+    ASSERT_EQ(rendered.mUnit.initialize(), 0);
+    EXPECT_NEAR(rendered.render(64)[0], 0.5f * std::pow(10.0f, -6.0f / 20.0f), 1e-5);
 }

@@ -151,14 +151,14 @@ struct SPlaybackStage {
     SPlaybackStage() { Host::CAudioOutput::setNullTestMode(&mMode); }
     ~SPlaybackStage() { Host::CAudioOutput::setNullTestMode(nullptr); }
 
-    // Three 5 s waves: a.wav, b.wav, c.wav.
-    CMediaAssetArray makeWaves(const std::vector<std::string>& names = {"a.wav", "b.wav", "c.wav"})
+    // Three waves of 5 s unless asked: a.wav, b.wav, c.wav.
+    CMediaAssetArray makeWaves(const std::vector<std::string>& names = {"a.wav", "b.wav", "c.wav"}, int seconds = 5)
     {
         CMediaAssetArray assets;
         int frequency = 440;
         for (const std::string& name : names) {
             EXPECT_EQ(sRunProgram({"sox", "-D", "-n", "-r", "48000", "-b", "16", "-c", "2", mLibrary.getPath(name),
-                                   "synth", "5", "sine", std::to_string(frequency)}),
+                                   "synth", std::to_string(seconds), "sine", std::to_string(frequency)}),
                       0);
             frequency += 110;
             assets.add(mLibrary.addAsset({name}));

@@ -30,7 +30,7 @@ Float32 sFactor(double decibels)
 TEST_F(QFGainAudioPluginUIThreadsTests, MasterSliderMovesWhileThePreviewPlays)
 {
     const Qt::Key kMoves[] = {Qt::Key_PageUp, Qt::Key_Down, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up};
-    mAssets = mStage.makeWaves({"a.wav"});
+    mAssets = makePreviewSound();
     CCountingPlugin plugin;
     double lastDecibels = 0.0;
     EXPECT_TRUE(runModal(*mController, plugin, true, [&] {
@@ -39,12 +39,12 @@ TEST_F(QFGainAudioPluginUIThreadsTests, MasterSliderMovesWhileThePreviewPlays)
         ASSERT_NE(slider, nullptr);
         ASSERT_TRUE(slider->isEnabled());
         getControls().play();
-        ASSERT_TRUE(processesMore(plugin));
+        ASSERT_TRUE(processesMore(plugin.mBlocks));
         for (int move = 0; move < 1000; move++) {
             QTest::keyClick(slider, kMoves[move % std::size(kMoves)]);
             // The reader thread goes on between the passes that let the output pull.
             if ((move % 250) == 0) {
-                EXPECT_TRUE(processesMore(plugin)) << move;
+                EXPECT_TRUE(processesMore(plugin.mBlocks)) << move;
             }
         }
         lastDecibels = slider->getDoubleValue();

@@ -53,15 +53,18 @@ struct SAudioPluginPreviewFixture : public SAudioPluginSettingsFixture {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick((focus != nullptr) ? focus : &window, Qt::Key_Space);
     }
+    // The sound previewed: long enough that the player's reader, however far ahead it reads on a fast machine,
+    // never reaches its end during a test.
+    CMediaAssetArray makePreviewSound() { return mStage.makeWaves({"a.wav"}, 60); }
     PlaybackControlsUIHelper& getControls() const { return *mController->getPlaybackControlsUIHelper(); }
-    // Lets the output pull until the plug-in has processed more blocks than now.
-    bool processesMore(const CCountingPlugin& plugin)
+    // Lets the output pull until the plug-in's count of processed blocks has grown.
+    bool processesMore(const std::atomic<UInt64>& blocks)
     {
-        UInt64 before = plugin.mBlocks;
+        UInt64 before = blocks;
         mIsOutputPulling = true;
         bool processed = mStage.mStage.pumpUntil([&] {
             QCoreApplication::processEvents();
-            return plugin.mBlocks > before;
+            return blocks > before;
         }, 20000);
         mIsOutputPulling = false;
         return processed;
