@@ -10,7 +10,9 @@
 #include <QApplication>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 class CCountingPlugin : public CPresetTestPlugin {
 public:
@@ -57,14 +59,18 @@ struct SAudioPluginPreviewFixture : public SAudioPluginSettingsFixture {
     // never reaches its end during a test.
     CMediaAssetArray makePreviewSound() { return mStage.makeWaves({"a.wav"}, 60); }
     PlaybackControlsUIHelper& getControls() const { return *mController->getPlaybackControlsUIHelper(); }
-    // Lets the output pull until the plug-in's count of processed blocks has grown.
+    // Lets the output pull until the plug-in's count of processed blocks has grown. Each pass waits a little for the
+    // reader thread, which a loaded machine may run late: up to about 20 s in all.
     bool processesMore(const std::atomic<UInt64>& blocks)
     {
         UInt64 before = blocks;
         mIsOutputPulling = true;
         bool processed = mStage.mStage.pumpUntil([&] {
             QCoreApplication::processEvents();
-            return blocks > before;
+            if (blocks > before)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return false;
         }, 20000);
         mIsOutputPulling = false;
         return processed;
