@@ -22,6 +22,7 @@
 #include "SScriptedPanels.h"
 #include "STemporaryFolder.h"
 #include "SUIFixtures.h"
+#include "../../Window Controllers/Audio Plugins/SAudioPluginSettingsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -214,7 +215,7 @@ struct BuiltInPluginEditorsPictureTest : public ::testing::Test {
         ASSERT_TRUE(plugin->hasEditor());
         auto controller = AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
         bool wasShown = false;
-        QTimer::singleShot(0, [&] {
+        sRunSettingsWindow(*controller, *plugin, mAssets, false, [&] {
             wasShown = true;
             QWidget& window = controller->getWindow();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -224,9 +225,7 @@ struct BuiltInPluginEditorsPictureTest : public ::testing::Test {
             mPicture.render(window, testCase.mPicture);
             sExpectNamedControls(window, testCase.mControls);
             sExpectNothingOverlaps(*controller);
-            controller->getCancelButton()->click();
         });
-        controller->showSettingsForPlugin(*plugin, mAssets);
         EXPECT_TRUE(wasShown);
     }
 

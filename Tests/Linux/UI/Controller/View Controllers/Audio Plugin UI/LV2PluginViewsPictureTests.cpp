@@ -3,6 +3,7 @@
 // which stays clear of the window's own controls below it.
 
 #include "SAUPluginUIFixture.h"
+#include "../../Window Controllers/Audio Plugins/SAudioPluginSettingsFixture.h"
 
 #include "Audio Plugins/AudioPluginSettingsWindowController.h"
 
@@ -51,7 +52,7 @@ struct LV2PluginViewsPictureTest : public SAUPluginUIFixture {
         ASSERT_TRUE(plugin->hasEditor());
         auto controller = AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
         bool wasShown = false;
-        QTimer::singleShot(0, [&] {
+        sRunSettingsWindow(*controller, *plugin, mAssets, false, [&] {
             wasShown = true;
             QWidget& window = controller->getWindow();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -61,9 +62,7 @@ struct LV2PluginViewsPictureTest : public SAUPluginUIFixture {
             EXPECT_NE(manager, nullptr);
             if (manager != nullptr)
                 sExpectRowsShown(*controller, *manager->getView());
-            controller->getCancelButton()->click();
         });
-        controller->showSettingsForPlugin(*plugin, mAssets);
         EXPECT_TRUE(wasShown);
     }
 

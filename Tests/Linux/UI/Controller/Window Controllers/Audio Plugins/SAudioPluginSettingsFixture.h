@@ -90,6 +90,18 @@ inline void sClearRegistryPresets()
         CAudioPluginRegistry::removeAudioPluginPresetAtIndex(kTestFamily, CString(kPluginName), 0);
 }
 
+// Runs the window modally for the plug-in, answering with OK or Cancel once it shows: the answer.
+inline bool sRunSettingsWindow(AudioPluginSettingsWindowController& controller, CAudioPlugin& plugin,
+                               const CMediaAssetArray& assets, bool isOK, const std::function<void()>& whileShown)
+{
+    QTimer::singleShot(0, [&controller, isOK, whileShown] {
+        if (whileShown)
+            whileShown();
+        QTest::mouseClick(isOK ? controller.getOKButton() : controller.getCancelButton(), Qt::LeftButton);
+    });
+    return controller.showSettingsForPlugin(plugin, assets);
+}
+
 // Every test starts and ends without presets kept by the registry, whatever ran before.
 struct SAudioPluginSettingsFixture : public ::testing::Test {
     static void SetUpTestSuite()
@@ -122,12 +134,7 @@ struct SAudioPluginSettingsFixture : public ::testing::Test {
     bool runModal(AudioPluginSettingsWindowController& controller, CAudioPlugin& plugin, bool isOK,
                   const std::function<void()>& whileShown = {})
     {
-        QTimer::singleShot(0, [&controller, isOK, whileShown] {
-            if (whileShown)
-                whileShown();
-            QTest::mouseClick(isOK ? controller.getOKButton() : controller.getCancelButton(), Qt::LeftButton);
-        });
-        return controller.showSettingsForPlugin(plugin, mAssets);
+        return sRunSettingsWindow(controller, plugin, mAssets, isOK, whileShown);
     }
 
     SInstalledColorRegistry mColors;
