@@ -28,6 +28,7 @@
 #include "QFWindow.h"
 #include "SPluginUIInfo.h"
 #include "UIBenchmarkApplication.h"
+#include "UIBenchmarkPluginContainer.h"
 #include "UIBenchmarkWindowsScope.h"
 
 #include <benchmark/benchmark.h>
@@ -55,71 +56,9 @@
 namespace {
 
 constexpr const char* kHomeName = "built-in-plugin-editors-home";
-// Long enough for any first paint or import; what does not come by then skips the benchmark.
-constexpr qint64 kWaitLimitMilliseconds = 60000;
-
-// The events run until the condition holds; false when it did not within the limit.
-bool sRunEventsUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && (clock.elapsed() < kWaitLimitMilliseconds))
-        QApplication::processEvents();
-    return condition();
-}
-
 // The windows' benchmark scope with this program's home and log.
 struct SScope : SUIBenchmarkWindowsScope {
     SScope() : SUIBenchmarkWindowsScope(kHomeName, "Built-in Plugin Editors Benchmark Log.txt") {}
-};
-
-// A shown window whose plug-in container takes one view at a time, as the settings window's does.
-struct SShownContainer {
-    SShownContainer()
-    {
-        mWindow.resize(600, 100);
-        mContainer->resize(600, 1);
-        mWindow.show();
-        QApplication::processEvents();
-    }
-
-    QWidget* getView() const { return mContainer->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly); }
-    void removeView()
-    {
-        delete getView();
-        QApplication::processEvents();
-    }
-
-    QWidget mWindow;
-    PluginContainerView* mContainer = new PluginContainerView(&mWindow);
-};
-
-// Sees the first paint of one widget.
-class CFirstPaintWatch : public QObject {
-public:
-    CFirstPaintWatch() { QApplication::instance()->installEventFilter(this); }
-    ~CFirstPaintWatch() override { QApplication::instance()->removeEventFilter(this); }
-
-    void watch(const QObject* widget)
-    {
-        mWidget = widget;
-        mIsPainted = false;
-    }
-    bool waitForPaint()
-    {
-        return sRunEventsUntil([this] { return mIsPainted; });
-    }
-
-    bool eventFilter(QObject* object, QEvent* event) override
-    {
-        if ((object == mWidget) && (event->type() == QEvent::Paint))
-            mIsPainted = true;
-        return false;
-    }
-
-private:
-    const QObject* mWidget = nullptr;
-    bool mIsPainted = false;
 };
 
 struct SEditor {
@@ -233,7 +172,7 @@ QWidget* sMakeBareView(const SControls& controls)
 
 // Each opening timed from its start to the first paint of the view it put into the container, which is removed
 // after it. One opening untimed first: the first window of the process pays for what Qt makes once (fonts, styles).
-void sTimeFirstPaints(benchmark::State& state, SShownContainer& shown, const std::function<void()>& open,
+void sTimeFirstPaints(benchmark::State& state, SShownPluginContainer& shown, const std::function<void()>& open,
                       const std::function<void()>& close)
 {
     CFirstPaintWatch watch;
@@ -256,18 +195,13 @@ void sTimeFirstPaints(benchmark::State& state, SShownContainer& shown, const std
     }
 }
 
-SPluginUIInfo sUIInfo(SShownContainer& shown)
-{
-    return SPluginUIInfo{44100.0F, CTimeInfo::kFormatHoursMinutesSeconds, shown.mContainer};
-}
-
 void sOpenEditor(benchmark::State& state)
 {
     SScope scope;
     const SEditor& editor = sEditors()[(size_t) state.range(0)];
     std::unique_ptr<CAudioPlugin> plugin = editor.mMakePlugin();
-    SShownContainer shown;
-    SPluginUIInfo info = sUIInfo(shown);
+    SShownPluginContainer shown;
+    SPluginUIInfo info = shown.getUIInfo();
     size_t controls = 0;
     sTimeFirstPaints(state, shown, [&] { (void) plugin->openEditor(info); },
                      [&] {
@@ -283,8 +217,8 @@ void sBareEditor(benchmark::State& state)
     SScope scope;
     const SEditor& editor = sEditors()[(size_t) state.range(0)];
     std::unique_ptr<CAudioPlugin> plugin = editor.mMakePlugin();
-    SShownContainer shown;
-    SPluginUIInfo info = sUIInfo(shown);
+    SShownPluginContainer shown;
+    SPluginUIInfo info = shown.getUIInfo();
     (void) plugin->openEditor(info);
     SControls controls = sCountControls(*shown.getView());
     plugin->closeEditor(info, false);
@@ -341,8 +275,8 @@ void sImportWatermark(benchmark::State& state)
     if (path.empty())
         return;
     CAnsweringPanels panels(path);
-    SShownContainer shown;
-    SPluginUIInfo info = sUIInfo(shown);
+    SShownPluginContainer shown;
+    SPluginUIInfo info = shown.getUIInfo();
     size_t bytes = 0;
     for (auto _ : state) {
         CQFWatermarkAudioPlugin plugin{CQFWatermarkAudioPluginSettings()};
@@ -355,7 +289,7 @@ void sImportWatermark(benchmark::State& state)
         importItem->trigger();
         // The controller's own copy, read without copying the sound: it has the sound once the plug-in was handed it.
         bool isImported =
-                sRunEventsUntil([&viewController] { return !viewController.getPluginSettings().mAudioData.isEmpty(); });
+                sRunUIEventsUntil([&viewController] { return !viewController.getPluginSettings().mAudioData.isEmpty(); });
         state.SetIterationTime((double) clock.nsecsElapsed() / 1e9);
         bytes = viewController.getPluginSettings().mAudioData.getSize();
         plugin.closeEditor(info, true);
