@@ -103,7 +103,30 @@ void sNotifyAutomation(AEffect* effect)
         (CVSTAudioPlugin::sSettingsChangedProc != nullptr))
         CVSTAudioPlugin::sSettingsChangedProc(*active.mPlugin);
 }
+
+intptr_t sResizeEditor(AEffect* effect, int32_t width, intptr_t height)
+{
+    CVSTAudioActivePlugin active{};
+    return (sFindActive(effect, active) && (CVSTAudioPlugin::sResizeEditorProc != nullptr) &&
+            CVSTAudioPlugin::sResizeEditorProc(*active.mPlugin, width, (SInt32) height))
+                   ? 1
+                   : 0;
+}
 #endif
+
+// What the host can do beyond the basics: an editor of the effect's own may ask for another size.
+intptr_t sAnswerCanDo(const char* text)
+{
+    sLogCall(CString(" with audioMasterCanDo: ") + CString((text != nullptr) ? text : ""));
+#ifdef SONARIUM_VST_VALIDATOR
+    return 0;
+#else
+    return ((text != nullptr) && (std::strcmp(text, "sizeWindow") == 0) &&
+            (CVSTAudioPlugin::sResizeEditorProc != nullptr))
+                   ? 1
+                   : 0;
+#endif
+}
 
 intptr_t sAudioMaster(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* pointer, float option)
 {
@@ -139,10 +162,13 @@ intptr_t sAudioMaster(AEffect* effect, int32_t opcode, int32_t index, intptr_t v
                 sWriteText(CVSTAudioPlugin::sProductString.getCString().getBytes(), static_cast<char*>(pointer),
                            kProductStringBytes);
             return 0;
-        case kVSTHostCanDo:
-            sLogCall(CString(" with audioMasterCanDo: ") +
-                     CString((pointer != nullptr) ? static_cast<const char*>(pointer) : ""));
+        case kVSTHostCanDo: return sAnswerCanDo(static_cast<const char*>(pointer));
+        case kVSTHostSizeWindow:
+#ifdef SONARIUM_VST_VALIDATOR
             return 0;
+#else
+            return sResizeEditor(effect, index, value);
+#endif
         default: sLogCall(CString(" with code ") + CString((SInt32) opcode)); return 0;
     }
 }
@@ -182,6 +208,7 @@ struct CVSTAudioPluginInternals {
     AEffect* mEffect = nullptr;
     bool mNotifiesAutomation = false;
     bool mIsProcessing = false;
+    bool mIsEffectOpen = false;
     bool mIsValidating = false;
     bool mIsClosed = false;
     SInt32 mVSTVersion = 0;
@@ -209,6 +236,15 @@ struct CVSTAudioPluginInternals {
         if (opcode == kVSTEffectClose)
             mIsClosed = true;
         return mDispatcher(mEffect, opcode, index, value, pointer, option);
+    }
+    // VST 2 effects are opened once, before the first processing or editor call (an editor may refuse to open
+    // in an effect never opened).
+    void openEffectOnce()
+    {
+        if (mIsEffectOpen)
+            return;
+        dispatch(kVSTEffectOpen);
+        mIsEffectOpen = true;
     }
     bool canReplace() const { return (mEffect->flags & kVSTFlagCanReplace) != 0; }
     bool canMono() const { return (mEffect->flags & kVSTFlagCanMono) != 0; }
@@ -301,6 +337,7 @@ SError CVSTAudioPlugin::loadInstance()
     }
 
     mInternals->mEffect = effect;
+    mInternals->mIsEffectOpen = false;
     mInternals->mNotifiesAutomation = std::find(std::begin(kAutomationNotifyingIDs), std::end(kAutomationNotifyingIDs),
                                                 (OSType) effect->uniqueID) != std::end(kAutomationNotifyingIDs);
     mInternals->mDispatcher = effect->dispatcher;
@@ -360,8 +397,12 @@ SError CVSTAudioPlugin::installSettings(const CDictionaryX& settings)
     return kNoError;
 }
 
+// The editor shows the stored settings, so the effect is opened with them first.
 SError CVSTAudioPlugin::openEditor(SPluginUIInfo& info)
 {
+    if (SError error = openWithSettings(); error != kNoError)
+        return error;
+    mInternals->openEffectOnce();
     if (sOpenEditorProc != nullptr)
         sOpenEditorProc(info, *this);
     return kNoError;
@@ -429,7 +470,7 @@ SError CVSTAudioPlugin::readAndProcessAudioData(const CAudioTrackMediaInfo& inFo
         internals.mInputFormat = inFormat;
         internals.mOutputFormat = outFormat;
 #endif
-        internals.dispatch(kVSTEffectOpen);
+        internals.openEffectOnce();
         internals.dispatch(kVSTEffectSetSampleRate, 0, 0, nullptr, inFormat.getSampleRate(false));
         internals.dispatch(kVSTEffectSetBlockSize, 0, buffers.getAudioData(0)->getByteCapacity() / 4);
         internals.dispatch(kVSTEffectMainsChanged, 0, 1);
@@ -485,7 +526,7 @@ intptr_t CVSTAudioPlugin::dispatch(int32_t opcode, int32_t index, intptr_t value
 
 SInt32 CVSTAudioPlugin::getNumPrograms() const
 {
-    return (mInternals->mEffect != nullptr) ? mInternals->mEffect->numPrograms : 0;
+    return (mInternals->mEffect != nullptr) ? std::clamp(mInternals->mEffect->numPrograms, 0, kMaximumCount) : 0;
 }
 
 SInt32 CVSTAudioPlugin::getProgram()
@@ -510,7 +551,7 @@ CString CVSTAudioPlugin::getProgramName(SInt32 index)
 
 SInt32 CVSTAudioPlugin::getNumParameters() const
 {
-    return (mInternals->mEffect != nullptr) ? mInternals->mEffect->numParams : 0;
+    return (mInternals->mEffect != nullptr) ? std::clamp(mInternals->mEffect->numParams, 0, kMaximumCount) : 0;
 }
 
 Float32 CVSTAudioPlugin::getParameter(SInt32 index)

@@ -70,6 +70,8 @@ public:
 
     // For the generic settings interface; all but dispatch need a loaded effect.
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* pointer, Float32 option);
+    // Counts an effect answers: none when negative, at most kMaximumCount, so that settings stay of a sane size.
+    static constexpr SInt32 kMaximumCount = 100000;
     SInt32 getNumPrograms() const;
     SInt32 getProgram();
     void setProgram(SInt32 index);
@@ -105,6 +107,8 @@ public:
     static inline void (*sOpenEditorProc)(SPluginUIInfo& info, CVSTAudioPlugin& plugin) = nullptr;
     static inline void (*sCloseEditorProc)(SPluginUIInfo& info, CVSTAudioPlugin& plugin, bool keepChanges) = nullptr;
     static inline void (*sSettingsChangedProc)(CVSTAudioPlugin& plugin) = nullptr;
+    // An open editor of the effect's own asks for another size; true when its window took it. Any thread.
+    static inline bool (*sResizeEditorProc)(CVSTAudioPlugin& plugin, SInt32 width, SInt32 height) = nullptr;
     // Set by the application at launch: its name and version (the product string effects may ask for), and the
     // validator program's path (empty: every validation fails).
     static inline CString sProductString;

@@ -1,7 +1,8 @@
 // The plug-ins as a user meets them: the first start's scan validates the LV2 and test VST effects and brings up
 // the plug-in manager after the splash, where switching the swh amplifier off keeps it out of the processing pane's
 // store, also in the next start; in an editor, Apply Plug-in with Invert asks in its settings sheet, where the
-// second channel is left as it is.
+// second channel is left as it is. Effects set through their editors (the built-in gain, the swh amplifier's
+// generic controls, a VST effect's generic rows) change a conversion and an edit as the reference tools do.
 
 #include "SJourney.h"
 
@@ -122,6 +123,36 @@ TEST_F(Journeys, GainSetToHalfInTheChainHalvesAConversion)
     EXPECT_LE(worst, std::ldexp(1.0F, -23)) << "a WAVE file of 32-bit floats: " << mLog;
 }
 
+// A first start on x.wav from outside: its convert window, the plug-in of that store family carried into the chain
+// and opened with a double-click.
+TSteps sChainAndOpenInConvertWindow(const std::string& family, const std::string& plugin)
+{
+    const std::string window = "AudioConvertWindow";
+    return sAcceptLicence() +
+           TSteps{"shown EmptyDatabaseWindow", "click skipImport", "shown " + window,
+                  "find " + window + "/mediaAssetsOutlineView x.wav", "pick " + window + "/tabView Processing",
+                  "pick " + window + "/mainTabView Plug-ins",
+                  "disclose " + window + "/pluginsPluginsOutlineView " + family,
+                  "carry " + window + "/pluginsPluginsOutlineView " + plugin + " -> " + window +
+                          "/pluginsPipelineOutlineView",
+                  "dclick " + window + "/pluginsPipelineOutlineView " + plugin};
+}
+
+// An editor opened on a sound from outside: the plug-in of that menu path applied to the entire content, set by the
+// steps, committed to the original file; then the session saved into the home and the program quit.
+TSteps sApplyToEntireContentAndCommit(const std::string& plugin, const TSteps& setPlugin, const std::string& home)
+{
+    return TSteps{"shown EmptyDatabaseWindow", "click skipImport", "shown AudioEditWindow", "wait 48.000 kHz",
+                  "menu AudioEditWindow Process/Apply Plug-in to Entire Content/" + plugin} +
+           setPlugin +
+           TSteps{"menu AudioEditWindow Edit/Select All", "menu AudioEditWindow File/Commit Changes to Original File…",
+                  "shown audioEditActionFileFormatWindow", "click audioEditActionFileFormatWindow/okButton",
+                  "gone audioEditActionFileFormatWindow", "menu AudioEditWindow Edit/Select All",
+                  "menu AudioEditWindow File/Save As…", "choose " + home + "/x.snef",
+                  "menu AudioEditWindow Edit/Select All", "close AudioEditWindow", "gone AudioEditWindow"} +
+           kQuit;
+}
+
 // The largest difference between the samples of two sounds as sox decodes them to 32-bit floats.
 float sLargestDifference(const std::string& ours, const std::string& reference)
 {
@@ -160,15 +191,8 @@ TEST_F(Journeys, TheAmplifiersGenericControlsSetItForAConversionAndAnEdit)
     std::string destination = mHome.mPath + "/Converted";
     fs::create_directories(destination);
     const std::string window = "AudioConvertWindow";
-    TSteps converting = sAcceptLicence() +
-                        TSteps{"shown EmptyDatabaseWindow", "click skipImport", "shown " + window,
-                               "find " + window + "/mediaAssetsOutlineView x.wav",
-                               "pick " + window + "/tabView Processing", "pick " + window + "/mainTabView Plug-ins",
-                               "disclose " + window + "/pluginsPluginsOutlineView Audio Units",
-                               std::string("carry ") + window + "/pluginsPluginsOutlineView " + kAmplifier + " -> " +
-                                       window + "/pluginsPipelineOutlineView",
-                               "dclick " + window + "/pluginsPipelineOutlineView " + kAmplifier} +
-                        setGain + sConvert("WAVE", destination, window, "Processing") +
+    TSteps converting = sChainAndOpenInConvertWindow("Audio Units", kAmplifier) + setGain +
+                        sConvert("WAVE", destination, window, "Processing") +
                         TSteps{"menu " + window + " File/Quit Sonarium", "alert Save the changes",
                                "answer Don't Save"};
     ASSERT_EQ(run(converting, {}, 120, {take}), 0) << mOutput << mLog;
@@ -177,18 +201,52 @@ TEST_F(Journeys, TheAmplifiersGenericControlsSetItForAConversionAndAnEdit)
     ASSERT_EQ(made.size(), 1U) << mLog;
     EXPECT_LE(sLargestDifference(made[0], reference), 1e-6F) << mLog;
 
-    TSteps editing = TSteps{"shown EmptyDatabaseWindow", "click skipImport", "shown AudioEditWindow",
-                            "wait 48.000 kHz",
-                            std::string("menu AudioEditWindow Process/Apply Plug-in to Entire Content/Audio Units/") +
-                                    kAmplifier} +
-                     setGain +
-                     TSteps{"menu AudioEditWindow Edit/Select All",
-                            "menu AudioEditWindow File/Commit Changes to Original File…",
-                            "shown audioEditActionFileFormatWindow", "click audioEditActionFileFormatWindow/okButton",
-                            "gone audioEditActionFileFormatWindow", "menu AudioEditWindow Edit/Select All",
-                            "menu AudioEditWindow File/Save As…", "choose " + mHome.mPath + "/x.snef",
-                            "menu AudioEditWindow Edit/Select All", "close AudioEditWindow", "gone AudioEditWindow"} +
-                     kQuit;
+    TSteps editing = sApplyToEntireContentAndCommit(std::string("Audio Units/") + kAmplifier, setGain, mHome.mPath);
+    ASSERT_EQ(run(editing, {"wait Test script: SearchWindow painted",
+                            std::string("run ") + SONARIUM_PROGRAM + "\x1f--command\x1f" + "Edit\x1f" + copy},
+                  120),
+              0) << mOutput << mLog;
+    EXPECT_LE(sLargestDifference(copy, reference), 1e-6F) << mLog;
+}
+
+// The test effect Gain (out = in x 4 x its first parameter), as TestGain, set to 0.125 on its first generic row
+// with the keyboard: in a convert window's chain, and through Apply Plug-in in an editor; both are the take at half
+// its level, as sox makes it.
+TEST_F(Journeys, TheVSTGainsGenericRowSetsItForAConversionAndAnEdit)
+{
+    std::string effects = mHome.mPath + "/vst";
+    fs::create_directories(effects);
+    // Under a name of its own: the built-in gain is "Gain" too.
+    fs::copy_file(std::string(SONARIUM_VST_TEST_EFFECTS) + "/Gain.so", effects + "/TestGain.so");
+    SEnvironmentScope plugins{{"VST_PATH", effects.c_str()}};
+    std::string take = mHome.mPath + "/x.wav";
+    ASSERT_EQ(sRunProgram({"sox", "-R", "-n", "-r", "48000", "-c", "2", "-e", "floating-point", "-b", "32", take,
+                           "synth", "5", "pinknoise"}), 0);
+    std::string reference = mHome.mPath + "/reference.wav";
+    ASSERT_EQ(sRunProgram({"sox", take, "-e", "floating-point", "-b", "32", reference, "vol", "0.5"}), 0);
+    // A conversion also takes the effect's tail, the 4,410 frames it announces, silent after the take.
+    std::string convertedReference = mHome.mPath + "/converted-reference.wav";
+    ASSERT_EQ(sRunProgram({"sox", reference, convertedReference, "pad", "0", "4410s"}), 0);
+    std::string copy = mHome.mPath + "/copy.wav";
+    fs::copy_file(take, copy);
+    // Home, then a page up: an eighth of the range.
+    const TSteps setGain = {"shown AudioPluginSettingsWindow", "click AudioPluginSettingsWindow/slider", "key Home",
+                            "key PgUp", "read AudioPluginSettingsWindow/unitsTextField", "snap vst-gain",
+                            "click AudioPluginSettingsWindow/dialogOKButton", "gone AudioPluginSettingsWindow"};
+    std::string destination = mHome.mPath + "/Converted";
+    fs::create_directories(destination);
+    const std::string window = "AudioConvertWindow";
+    TSteps converting = sChainAndOpenInConvertWindow("VST", "TestGain") + setGain +
+                        sConvert("WAVE", destination, window, "Processing") +
+                        TSteps{"menu " + window + " File/Quit Sonarium", "alert Save the changes",
+                               "answer Don't Save"};
+    ASSERT_EQ(run(converting, {}, 120, {take}), 0) << mOutput << mLog;
+    EXPECT_EQ(logged("read unitsTextField = "), TSteps{"0.12 "}) << mLog;
+    std::vector<std::string> made = sFilesIn(destination, ".wav");
+    ASSERT_EQ(made.size(), 1U) << mLog;
+    EXPECT_LE(sLargestDifference(made[0], convertedReference), 1e-6F) << mLog;
+
+    TSteps editing = sApplyToEntireContentAndCommit("VST/TestGain", setGain, mHome.mPath);
     ASSERT_EQ(run(editing, {"wait Test script: SearchWindow painted",
                             std::string("run ") + SONARIUM_PROGRAM + "\x1f--command\x1f" + "Edit\x1f" + copy},
                   120),

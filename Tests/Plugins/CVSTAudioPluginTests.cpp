@@ -15,6 +15,7 @@
 #include "CMPU.h"
 #include "CPluginAudioMPU.h"
 #include "SMPUReadRequest.h"
+#include "SVSTEffectRecord.h"
 #include "VSTTestPaths.h"
 #include "../Media Processors/SPluginChainRun.h"
 #include "PluginTestSupport.h"
@@ -59,15 +60,7 @@ protected:
     }
 
     // The dispatcher opcodes the effect got, in order.
-    std::vector<std::string> getDispatches() const
-    {
-        std::vector<std::string> dispatches;
-        std::ifstream stream(mRecordPath);
-        for (std::string line; std::getline(stream, line);)
-            if (line.rfind("dispatch ", 0) == 0)
-                dispatches.push_back(line.substr(9));
-        return dispatches;
-    }
+    std::vector<std::string> getDispatches() const { return sReadVSTDispatches(mRecordPath); }
     std::vector<std::string> getRecordLines(const std::string& prefix) const
     {
         std::vector<std::string> lines;

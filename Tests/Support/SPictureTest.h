@@ -22,9 +22,10 @@ struct SPictureTest {
     explicit SPictureTest(const char* family) : mFamily(family) {}
 
     // The picture's path; fails the test for a picture that could not be written or is one colour only.
-    std::string render(QWidget& window, const std::string& name)
+    std::string render(QWidget& window, const std::string& name) { return save(window.grab().toImage(), name); }
+    // A picture taken otherwise (from the screen, for windows drawn by another party).
+    std::string save(const QImage& picture, const std::string& name)
     {
-        QImage picture = window.grab().toImage();
         EXPECT_FALSE(picture.isNull()) << name;
         std::string path = mFolder.mPath + "/" + name + ".png";
         EXPECT_TRUE(picture.save(QString::fromStdString(path), "PNG")) << path;

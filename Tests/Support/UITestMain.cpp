@@ -1,7 +1,8 @@
 // The shared main of the interface's test programs: the temporary home of every test program, Qt's offscreen
-// platform, the Fusion style and DejaVu Sans 10 (so that every machine lays windows out alike), and the tests run
-// from inside the Qt main loop, as the program's code runs. A test that asked a shipped strings table for a key
-// it lacks fails the run: a user would see the key.
+// platform (X11 on a server of the program's own for the programs built with SONARIUM_UI_TEST_X11), the Fusion
+// style and DejaVu Sans 10 (so that every machine lays windows out alike), and the tests run from inside the Qt
+// main loop, as the program's code runs. A test that asked a shipped strings table for a key it lacks fails the
+// run: a user would see the key.
 
 #include "CRunLoop.h"
 #include "StringsTable.h"
@@ -22,14 +23,31 @@
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libQt6Core.so\nleak:libQt6Gui.so\nleak:libQt6Widgets.so\n"
-           "leak:libQt6DBus.so\nleak:libglib-2.0.so\nleak:libfreetype.so\n";
+           "leak:libQt6DBus.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libfreetype.so\n";
 }
+
+#ifdef SONARIUM_UI_TEST_X11
+// The programs of tests that need native X11 windows run on an X server of their own (Support/XvfbServer.cpp).
+void sStartXServer();
+#endif
 
 namespace {
 
+void sChoosePlatform()
+{
+#ifdef SONARIUM_UI_TEST_X11
+    if (!GTEST_FLAG_GET(list_tests)) {
+        sStartXServer();
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        return;
+    }
+#endif
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
 int sRunTestsInQtLoop(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    sChoosePlatform();
     // The application object outlives every test: Qt's own statics are gone before a static of ours could go.
     auto* application = new QApplication(argc, argv);
     // Tests close their windows one after the other: the last one closed must not end the loop they run in.

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "CTimeInfo.h"
 #include "PluginContainerView.h"
 #include "SPluginUIInfo.h"
 

@@ -40,6 +40,13 @@ void PluginContainerView::contentSizeDidUpdate()
     resize(std::max(width(), content->width()), content->height());
 }
 
+void PluginContainerView::setFrameSize(const QSize& size)
+{
+    resize(size);
+    if (!isVisible() && mFrameDidChangeHandler)
+        mFrameDidChangeHandler();
+}
+
 void PluginContainerView::resizeEvent(QResizeEvent* event)
 {
     ColorView::resizeEvent(event);

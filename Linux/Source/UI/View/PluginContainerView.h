@@ -28,6 +28,9 @@ public:
     void setPluginView(QWidget* view, bool increaseWidthToMinimumContentWidth);
     // The content's height, and its width when wider than the container.
     void contentSizeDidUpdate();
+    // For content drawn in the container's own native window by another party: the window is told at once, even
+    // while it is hidden (Qt holds a hidden widget's resize events until it is shown).
+    void setFrameSize(const QSize& size);
 
     // Called after each change of the container's size; none removes it.
     void setFrameDidChangeHandler(std::function<void()> handler) { mFrameDidChangeHandler = std::move(handler); }

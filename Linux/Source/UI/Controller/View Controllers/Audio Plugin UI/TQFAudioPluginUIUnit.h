@@ -10,8 +10,9 @@
 //
 // bind() is for a class whose settings-updated calls come on the main thread. A class whose engine calls from any
 // thread binds with bindRelayed(): its settings updates, and the reports given to sPostReport (answered by the
-// controller's displayErrorMessage(const CString&), logged when no editor of the plug-in is open), reach the
-// controllers on the main loop through the unit's TPluginMainThreadRelay. Everything else: main thread only.
+// controller's displayErrorMessage(const CString&), logged when no editor of the plug-in is open or the controller
+// shows none), reach the controllers on the main loop through the unit's TPluginMainThreadRelay. Everything else:
+// main thread only.
 
 #pragma once
 
@@ -97,10 +98,12 @@ private:
     }
     static void sDeliverReport(const TPlugin* plugin, const CString& message)
     {
-        if (TViewController* viewController = sFindViewControllerForPluginAt(plugin))
-            viewController->displayErrorMessage(message);
-        else
-            CLogServices::logMessage(CString("Plugin reported, with no settings shown: ") + message);
+        TViewController* viewController = sFindViewControllerForPluginAt(plugin);
+        if constexpr (requires { viewController->displayErrorMessage(message); }) {
+            if (viewController != nullptr)
+                return viewController->displayErrorMessage(message);
+        }
+        CLogServices::logMessage(CString("Plugin reported, with no settings shown: ") + message);
     }
 
     // Made at the first post, so that only relayed kinds make one.

@@ -11,11 +11,11 @@
 #include "AlertService.h"
 #include "AudioUnitGenericView.h"
 #include "CAUAudioPlugin.h"
-#include "CAudioPluginRegistry.h"
 #include "CDictionaryX.h"
 #include "CTimeInfo.h"
 #include "LV2TestBundles.h"
 #include "PluginContainerView.h"
+#include "SPluginRegistration.h"
 #include "SPluginUIInfo.h"
 #include "SUIFixtures.h"
 
@@ -41,20 +41,9 @@ inline const Host::CAudioComponent* sAUComponent(const char* name)
     return sFindLV2Component(name, true);
 }
 
-// Where the family's scan would have put it: the settings window asks the registry for the plug-in's presets.
 inline void sRegisterAUPluginName(const char* name)
 {
-    UInt32 count = CAudioPluginRegistry::getAudioPluginInfoCount('AuUn');
-    for (UInt32 index = 0; index < count; index++) {
-        CString registered;
-        bool isEnabled = false;
-        CAudioPluginRegistry::getAudioPluginInfoAtIndex('AuUn', index, &registered, &isEnabled);
-        if (registered == CString(name))
-            return;
-    }
-    CAudioPluginRegistry::registerAudioPluginInfo(
-            'AuUn', CString(name), [](const CString&) { return true; },
-            [](const CString&, const CDictionaryX&) -> CAudioPlugin* { return nullptr; });
+    sRegisterPluginName('AuUn', name);
 }
 
 // Sheets kept on screen until dismissed, the first one first.
