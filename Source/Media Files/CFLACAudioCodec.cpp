@@ -458,6 +458,11 @@ void sLogEncoderFailure(const CString& text)
 
 // MARK: CFLACAudioCodec
 
+CString CFLACAudioCodec::getLibraryVersion()
+{
+    return CString(FLAC__VERSION_STRING);
+}
+
 CFLACAudioCodec::CFLACAudioCodec() : mInternals(new CFLACAudioCodecInternals)
 {
     mInternals->mDecoderClientData.mCodec = this;

@@ -50,6 +50,8 @@ public:
 
     // Before any other use: Ogg FLAC streams instead of native ones.
     void setOggFLAC(bool isOgg);
+    // The version the loaded libFLAC reports ("1.4.2").
+    static CString getLibraryVersion();
 
     UInt32 canIDStream() override;
     TPtrArray<CAudioTrackMediaInfo*> getDecodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track) override;

@@ -140,6 +140,11 @@ SError CLAMEAudioCodecInternals::setUp(const CAudioTrackMediaInfo& format)
     return kNoError;
 }
 
+CString CLAMEAudioCodec::getLibraryVersion()
+{
+    return CString(get_lame_version());
+}
+
 CLAMEAudioCodec::CLAMEAudioCodec() : mInternals(new CLAMEAudioCodecInternals)
 {
     mInternals->mFlushProc = sFlushProcForTesting.load();

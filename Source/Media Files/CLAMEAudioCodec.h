@@ -25,6 +25,9 @@ public:
     CLAMEAudioCodec();
     ~CLAMEAudioCodec() override;
 
+    // The version the loaded LAME library reports ("3.100").
+    static CString getLibraryVersion();
+
     // 16-bit integer PCM at the output's rate, mono or stereo; nothing for other channel counts.
     TPtrArray<CAudioTrackMediaInfo*> getEncodingAudioTrackMediaInfos(const CAudioTrackMediaInfo& track) override;
     void setEncodingSettings(const CData& settings) override;

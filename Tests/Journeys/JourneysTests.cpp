@@ -144,8 +144,8 @@ TEST_F(Journeys, TheSessionsEndDuringAConversionWaitsForTheJobThenEndsTheRun)
     EXPECT_EQ(convertToFLAC(true).size(), SSoundLibrary::getFiles().size());
 }
 
-// A user opens the log window from the Window menu and looks at the Database menu of the search window's menu
-// bar, then quits with Ctrl+Q.
+// A user opens the log window from the Window menu, looks at the Database menu of the search window's menu bar,
+// reads the versions in the About window of the application menu, then quits with Ctrl+Q.
 TEST_F(Journeys, TheMenuBarOpensTheLogWindowAndShowsTheDatabaseMenuAndCtrlQQuits)
 {
     std::string library = copyLibrary();
@@ -153,9 +153,19 @@ TEST_F(Journeys, TheMenuBarOpensTheLogWindowAndShowsTheDatabaseMenuAndCtrlQQuits
     ASSERT_EQ(run(sFirstStartImporting(library, kLibrary, count) +
                       TSteps{"read SearchWindow/Database", "menu SearchWindow Window/Show Log Window",
                               "shown LogWindow", "read LogWindow/textView", "snap log-window",
-                              "read SearchWindow/Window"} +
+                              "read SearchWindow/Window", "menu SearchWindow Sonarium/About Sonarium",
+                              "shown SRNAboutWindow", "read SRNAboutWindow/appVersionTextField",
+                              "read SRNAboutWindow/FLACVersionTextField", "read SRNAboutWindow/LAMEVersionTextField",
+                              "snap about", "close SRNAboutWindow", "gone SRNAboutWindow"} +
                       sQuit()),
             0) << mOutput;
+    EXPECT_EQ(logged("read appVersionTextField = "), TSteps{"Version 0.1.0"}) << mLog;
+    std::vector<std::string> flac = logged("read FLACVersionTextField = ");
+    std::vector<std::string> lame = logged("read LAMEVersionTextField = ");
+    ASSERT_EQ(flac.size(), 1U) << mLog;
+    ASSERT_EQ(lame.size(), 1U) << mLog;
+    EXPECT_EQ(flac[0].rfind("FLAC library 1.", 0), 0U) << flac[0];
+    EXPECT_EQ(lame[0].rfind("LAME MP3 encoder 3.", 0), 0U) << lame[0];
     std::vector<std::string> database = logged("read Database item = ");
     EXPECT_NE(std::find(database.begin(), database.end(), "Import Folders and Files\u2026 (enabled)"), database.end())
             << mLog;

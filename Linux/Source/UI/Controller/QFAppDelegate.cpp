@@ -35,6 +35,7 @@
 #include "CMediaAssetArray.h"
 #include "Search/SearchWindowController.h"
 #include "SessionWindowController.h"
+#include "ApplicationConstants.h"
 #include "Application/LogWindowController.h"
 #include "Application/SplashScreenWindowController.h"
 #include "StringsTable.h"
@@ -216,6 +217,8 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     QFWindow::setColorRegistry(colorRegistry);
 
     mInternals->mMainMenu = std::make_unique<QMenuBar>();
+    mInternals->mAboutWindowController = std::make_unique<AboutWindowController>(gMakerWebSiteAddress);
+    setUpApplicationMenu();
     setUpFileMenu();
     setUpDatabaseMenu();
     QMenu* windowMenu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
@@ -644,6 +647,20 @@ QMenuBar* QFAppDelegate::installMainMenu(QWidget& window) const
     if (QLayout* layout = window.layout())
         layout->setMenuBar(bar);
     return bar;
+}
+
+void QFAppDelegate::setUpApplicationMenu()
+{
+    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("applicationMenuTitle").getCString().getBytes());
+    QAction* about = menu->addAction(sGetString("aboutMenuItemTitle").getCString().getBytes(),
+                                     [this] { mInternals->mAboutWindowController->showWindow(); });
+    about->setObjectName(QStringLiteral("orderFrontStandardAboutPanel:"));
+    about->setProperty(QFWindow::kApplicationMenuItemProperty, true);
+}
+
+AboutWindowController* QFAppDelegate::getAboutWindowController() const
+{
+    return mInternals->mAboutWindowController.get();
 }
 
 void QFAppDelegate::setUpFileMenu()

@@ -35,6 +35,7 @@ class CFolderX;
 class CMediaAsset;
 class CommandChannel;
 class CThreadX;
+class AboutWindowController;
 class LogWindowController;
 class QMenu;
 class QMenuBar;
@@ -240,6 +241,8 @@ public:
     SError handleEvent(const CEvent* event) override;
 
     LogWindowController* getLogWindowController() const;
+    // Made once at launch, with the menus.
+    AboutWindowController* getAboutWindowController() const;
     // The shared menus: the file menu with Open Session…, Open Recent, Add Open-With Application… and Quit (Ctrl+Q,
     // a request to end the run), the database menu and the window
     // menu with the log window's item; the commands' menus come with them. Never shown itself.
@@ -266,6 +269,7 @@ private:
     void endRun();
     UInt32 unsavedSessionWindowCount() const;
     void hookUpSessionEnd();
+    void setUpApplicationMenu();
     void setUpFileMenu();
     void setUpDatabaseMenu();
     // A new session window: on a read error one alert and nothing kept (false), else shown and kept. Either way a

@@ -6,6 +6,7 @@
 
 #include "CString.h"
 
+#include "Application/AboutWindowController.h"
 #include "Application/LogWindowController.h"
 #include "CommandChannel.h"
 #include "Rapid Convert/AudioRapidConvertWindowController.h"
@@ -54,6 +55,7 @@ struct QFAppDelegateInternals {
     std::vector<std::string> mInitiateProcessingURLsArray;
     CColorRegistry* mColorRegistry = nullptr;
     std::unique_ptr<LogWindowController> mLogWindowController;
+    std::unique_ptr<AboutWindowController> mAboutWindowController;
     std::unique_ptr<QMenuBar> mMainMenu;
     QMenu* mDatabaseMenu = nullptr;
     // A submenu of the file menu: it goes with the main menu.

@@ -18,6 +18,8 @@ public:
     // Places the link rectangle for the text's size, centred.
     void finishSetup();
     const QRect& getLinkRect() const { return mLinkRect; }
+    const QString& getText() const { return mText; }
+    const std::string& getLinkURL() const { return mLinkURL; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

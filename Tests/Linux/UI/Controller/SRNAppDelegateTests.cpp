@@ -258,17 +258,19 @@ TEST_F(SRNAppDelegateLaunchTests, EverySearchWindowShowsTheSharedMenusAndQuitEnd
             auto* bar = windows.back()->getWindow().findChild<QMenuBar*>(QStringLiteral("mainMenu"));
             ASSERT_NE(bar, nullptr) << index;
             EXPECT_TRUE(bar->isVisible());
-            EXPECT_EQ(sTitles(bar->actions()), (std::vector<std::string>{"File", "Database", "Window"}));
-            ASSERT_EQ(bar->actions().size(), 3);
-            EXPECT_EQ(sTitles(bar->actions()[1]->menu()->actions()),
+            EXPECT_EQ(sTitles(bar->actions()),
+                    (std::vector<std::string>{"Sonarium", "File", "Database", "Window"}));
+            ASSERT_EQ(bar->actions().size(), 4);
+            EXPECT_EQ(sTitles(bar->actions()[0]->menu()->actions()), std::vector<std::string>{"About Sonarium"});
+            EXPECT_EQ(sTitles(bar->actions()[2]->menu()->actions()),
                     (std::vector<std::string>{"Import Folders and Files…", "Import Database…",
                             "Import iTunes Library…", "Import from CD…", "Continue Ripping from CD"}));
-            EXPECT_EQ(sTitles(bar->actions()[2]->menu()->actions()), std::vector<std::string>{"Show Log Window"});
-            EXPECT_EQ(sTitles(bar->actions()[0]->menu()->actions()),
+            EXPECT_EQ(sTitles(bar->actions()[3]->menu()->actions()), std::vector<std::string>{"Show Log Window"});
+            EXPECT_EQ(sTitles(bar->actions()[1]->menu()->actions()),
                     (std::vector<std::string>{"Open Session…", "Open Recent", "Add Open-With Application…",
                             "Quit Sonarium"}));
         }
-        QAction* quit = windows[0]->getWindow().findChild<QMenuBar*>(QStringLiteral("mainMenu"))->actions()[0]
+        QAction* quit = windows[0]->getWindow().findChild<QMenuBar*>(QStringLiteral("mainMenu"))->actions()[1]
                 ->menu()->actions().value(4);
         ASSERT_NE(quit, nullptr);
         EXPECT_EQ(quit->text().toStdString(), "Quit Sonarium");
