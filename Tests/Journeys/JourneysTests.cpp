@@ -145,20 +145,44 @@ TEST_F(Journeys, TheSessionsEndDuringAConversionWaitsForTheJobThenEndsTheRun)
 }
 
 // A user opens the log window from the Window menu, looks at the Database menu of the search window's menu bar,
-// reads the versions in the About window of the application menu, then quits with Ctrl+Q.
+// reads the versions in the About window of the application menu, opens the plug-in manager from the Window menu,
+// each page of the Help menu (a recording opener stands first on PATH) and sends feedback, then quits with Ctrl+Q.
 TEST_F(Journeys, TheMenuBarOpensTheLogWindowAndShowsTheDatabaseMenuAndCtrlQQuits)
 {
     std::string library = copyLibrary();
     size_t count = SSoundLibrary::getFiles().size();
+    std::string openers = mHome.mPath + "/bin";
+    std::string opened = mHome.mPath + "/opened.txt";
+    fs::create_directories(openers);
+    {
+        std::ofstream opener(openers + "/xdg-open");
+        opener << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" << opened << "'\n";
+    }
+    fs::permissions(openers + "/xdg-open", fs::perms::owner_all);
+    SEnvironmentScope path{{"PATH", (openers + ":" + std::getenv("PATH")).c_str()}};
+    TSteps help;
+    for (const char* page : {"Sonarium User's Guide", "What's New in Sonarium", "Help Center", "Quillfen Online"})
+        help.push_back(std::string("menu SearchWindow Help/") + page);
     ASSERT_EQ(run(sFirstStartImporting(library, kLibrary, count) +
                       TSteps{"read SearchWindow/Database", "menu SearchWindow Window/Show Log Window",
                               "shown LogWindow", "read LogWindow/textView", "snap log-window",
                               "read SearchWindow/Window", "menu SearchWindow Sonarium/About Sonarium",
                               "shown SRNAboutWindow", "read SRNAboutWindow/appVersionTextField",
                               "read SRNAboutWindow/FLACVersionTextField", "read SRNAboutWindow/LAMEVersionTextField",
-                              "snap about", "close SRNAboutWindow", "gone SRNAboutWindow"} +
-                      sQuit()),
+                              "snap about", "close SRNAboutWindow", "gone SRNAboutWindow",
+                              "menu SearchWindow Window/Plug-ins…", "shown PluginManagerWindow", "snap plug-ins",
+                              "click PluginManagerWindow/okButton", "gone PluginManagerWindow"} +
+                      help + TSteps{"menu SearchWindow Help/Send Feedback to Quillfen…"} + sQuit()),
             0) << mOutput;
+    EXPECT_NE(mLog.find("Unable to send feedback to Quillfen..."), std::string::npos) << mLog;
+    std::ifstream record(opened);
+    std::vector<std::string> pages;
+    for (std::string line; std::getline(record, line);)
+        pages.push_back(line);
+    EXPECT_EQ(pages, (std::vector<std::string>{"1|https://sonarium.invalid/guide/",
+                                               "1|https://sonarium.invalid/whats-new/",
+                                               "1|https://sonarium.invalid/support/", "1|https://sonarium.invalid/"}))
+            << mLog;
     EXPECT_EQ(logged("read appVersionTextField = "), TSteps{"Version 0.1.0"}) << mLog;
     std::vector<std::string> flac = logged("read FLACVersionTextField = ");
     std::vector<std::string> lame = logged("read LAMEVersionTextField = ");
@@ -169,7 +193,7 @@ TEST_F(Journeys, TheMenuBarOpensTheLogWindowAndShowsTheDatabaseMenuAndCtrlQQuits
     std::vector<std::string> database = logged("read Database item = ");
     EXPECT_NE(std::find(database.begin(), database.end(), "Import Folders and Files\u2026 (enabled)"), database.end())
             << mLog;
-    EXPECT_EQ(logged("read Window item = "), TSteps{"Hide Log Window (enabled)"});
+    EXPECT_EQ(logged("read Window item = "), (TSteps{"Hide Log Window (enabled)", "Plug-ins\u2026 (enabled)"}));
     EXPECT_EQ(logged("read textView = ").size(), 1u);
     EXPECT_NE(mLog.find("Test script: key Ctrl+Q"), std::string::npos);
 }

@@ -10,6 +10,9 @@ const char* const SApplicationConstants::kLegacyEditSessionFileExtensions[1] = {
 const char* const SApplicationConstants::kLegacySearchSessionFileExtensions[1] = {"tysf"};
 
 const char* const gMakerWebSiteAddress = "https://sonarium.invalid/";
+const char* const gMakerSupportSiteAddress = "https://sonarium.invalid/support/";
+const char* const gUsersGuideAddress = "https://sonarium.invalid/guide/";
+const char* const gWhatsNewAddress = "https://sonarium.invalid/whats-new/";
 
 namespace {
 

@@ -17,6 +17,10 @@ struct SApplicationConstants {
 };
 
 extern const char* const gMakerWebSiteAddress;
+// The maker's support site, and the product's user guide and what's-new pages (the Help menu's pages).
+extern const char* const gMakerSupportSiteAddress;
+extern const char* const gUsersGuideAddress;
+extern const char* const gWhatsNewAddress;
 
 // The resource under Images shown in the reporting alerts; set by the product's delegate unit.
 CString sGetAlertIconName();

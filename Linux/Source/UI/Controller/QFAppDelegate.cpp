@@ -221,11 +221,59 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     setUpApplicationMenu();
     setUpFileMenu();
     setUpDatabaseMenu();
-    QMenu* windowMenu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
-    windowMenu->addAction(QStringLiteral("<LOGWINDOW>"));
+    setUpWindowMenu();
+    setUpHelpMenu();
+}
+
+void QFAppDelegate::setUpWindowMenu()
+{
+    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
+    menu->addAction(QStringLiteral("<LOGWINDOW>"));
     mInternals->mLogWindowController = std::make_unique<LogWindowController>(QStringLiteral("LogWindow"));
-    mInternals->mLogWindowController->setupMenuItemWithTitle(QStringLiteral("<LOGWINDOW>"),
-            windowMenu->title(), *mInternals->mMainMenu);
+    mInternals->mLogWindowController->setupMenuItemWithTitle(QStringLiteral("<LOGWINDOW>"), menu->title(),
+                                                             *mInternals->mMainMenu);
+    QAction* plugins = menu->addAction(sGetString("pluginsMenuItemTitle").getCString().getBytes(),
+                                       [this] { showPluginManagerWindow(); });
+    plugins->setObjectName(QStringLiteral("showPluginManager:"));
+}
+
+void QFAppDelegate::setUpHelpMenu()
+{
+    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("helpMenuTitle").getCString().getBytes());
+    mInternals->mHelpMenu = menu;
+    menu->addAction(sGetString("goToHelpCenterMenuItemTitle").getCString().getBytes(), [this] { goToHelpCenter(); });
+    menu->addAction(sGetString("goToQuillfenOnlineMenuItemTitle").getCString().getBytes(),
+                    [this] { goToQuillfenOnline(); });
+    menu->addSeparator();
+    menu->addAction(sGetString("sendFeedbackToQuillfenMenuItemTitle").getCString().getBytes(),
+                    [this] { sendFeedbackToQuillfen(); });
+}
+
+QMenu* QFAppDelegate::getHelpMenu() const
+{
+    return mInternals->mHelpMenu;
+}
+
+bool QFAppDelegate::openWebPage(const char* address)
+{
+    CMacOSApplication* application = CMacOSApplication::getApplication();
+    return (application != nullptr) &&
+           (application->openFileInDefaultApplication(CURLCFImplementation(CString(address))) == kNoError);
+}
+
+void QFAppDelegate::goToHelpCenter()
+{
+    (void) openWebPage(gMakerSupportSiteAddress);
+}
+
+void QFAppDelegate::goToQuillfenOnline()
+{
+    (void) openWebPage(gMakerWebSiteAddress);
+}
+
+void QFAppDelegate::sendFeedbackToQuillfen()
+{
+    CLogServices::logMessage(CString("Unable to send feedback to Quillfen..."));
 }
 
 bool QFAppDelegate::applicationStartupIsComplete() const
@@ -594,6 +642,12 @@ bool QFAppDelegate::QFAudioPluginsOutlineViewPiplelinePluginArray(QFAudioPlugins
 {
     return AudioPluginSettingsWindowController::audioPluginSettingsWindowController()->showSettingsForPlugin(
             plugin, (mediaAssets != nullptr) ? *mediaAssets : CMediaAssetArray());
+}
+
+void QFAppDelegate::showPluginManagerWindow()
+{
+    PluginManagerWindowController::showPluginManagerWindowControllerWithWindowNibName(
+            QString::fromLatin1(PluginManagerWindowController::kWindowNibName));
 }
 
 void QFAppDelegate::showPluginManager()

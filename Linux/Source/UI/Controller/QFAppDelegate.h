@@ -191,6 +191,15 @@ public:
     // The plug-in manager, run modally, when the start-up scan validated a plug-in anew or Alt is held now;
     // otherwise nothing. The launch calls it once, after the splash.
     void showPluginManager();
+    // The Window menu's Plug-ins item: the manager, whatever the scan found.
+    void showPluginManagerWindow();
+    // The Help menu's pages, each in the default browser.
+    void goToHelpCenter();
+    void goToQuillfenOnline();
+    void sendFeedbackToQuillfen();
+    QMenu* getHelpMenu() const;
+    // Opens a web page through the desktop; false, logged, when nothing could open it.
+    static bool openWebPage(const char* address);
     // A window kept by its user cancels a quit under way; outside one nothing happens.
     void sessionWindowControllerCancelledClose(SessionWindowController& controller) override;
 
@@ -270,6 +279,8 @@ private:
     UInt32 unsavedSessionWindowCount() const;
     void hookUpSessionEnd();
     void setUpApplicationMenu();
+    void setUpWindowMenu();
+    void setUpHelpMenu();
     void setUpFileMenu();
     void setUpDatabaseMenu();
     // A new session window: on a read error one alert and nothing kept (false), else shown and kept. Either way a

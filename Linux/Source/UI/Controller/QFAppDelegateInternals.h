@@ -58,6 +58,7 @@ struct QFAppDelegateInternals {
     std::unique_ptr<AboutWindowController> mAboutWindowController;
     std::unique_ptr<QMenuBar> mMainMenu;
     QMenu* mDatabaseMenu = nullptr;
+    QMenu* mHelpMenu = nullptr;
     // A submenu of the file menu: it goes with the main menu.
     QMenu* mOpenRecentMenu = nullptr;
     std::unique_ptr<CommandChannel> mCommandChannel;

@@ -115,6 +115,7 @@ void SRNAppDelegate::applicationDidFinishLaunching()
     mColorRegistry = sMakeColorRegistry();
     finishLaunchingWithColorRegistry(mColorRegistry.get());
     setUpCDMenuItems();
+    setUpHelpMenuItems();
     registerSessionFileExtensions();
     if (!showLicenseAgreement()) {
         quitMainLoop();
@@ -209,6 +210,29 @@ void SRNAppDelegate::setUpCDMenuItems()
     // Enabled while there are assets to rip from.
     QObject::connect(menu, &QMenu::aboutToShow, continueRipping,
             [continueRipping] { continueRipping->setEnabled(CDatabase::getMediaAssets().getCount() != 0); });
+}
+
+// The product's pages first, above the maker's.
+void SRNAppDelegate::setUpHelpMenuItems()
+{
+    QMenu* menu = getHelpMenu();
+    QAction* first = menu->actions().value(0);
+    auto* guide = new QAction(sGetString("viewUsersGuideMenuItemTitle"), menu);
+    QObject::connect(guide, &QAction::triggered, [this] { viewUsersGuide(); });
+    auto* whatsNew = new QAction(sGetString("viewWhatsNewMenuItemTitle"), menu);
+    QObject::connect(whatsNew, &QAction::triggered, [this] { viewWhatsNew(); });
+    menu->insertActions(first, {guide, whatsNew});
+    menu->insertSeparator(first);
+}
+
+void SRNAppDelegate::viewUsersGuide()
+{
+    (void) openWebPage(gUsersGuideAddress);
+}
+
+void SRNAppDelegate::viewWhatsNew()
+{
+    (void) openWebPage(gWhatsNewAddress);
 }
 
 bool SRNAppDelegate::applicationOpenUntitledFile()

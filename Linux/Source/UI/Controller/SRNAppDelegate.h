@@ -38,9 +38,13 @@ protected:
     virtual unsigned int runEmptyDatabasePrompt();
     // The licence, when not yet accepted; false when declined.
     virtual bool showLicenseAgreement();
+    // The product's pages of the Help menu.
+    void viewUsersGuide();
+    void viewWhatsNew();
 
 private:
     void setUpCDMenuItems();
+    void setUpHelpMenuItems();
 
     std::unique_ptr<CColorRegistry> mColorRegistry;
 };

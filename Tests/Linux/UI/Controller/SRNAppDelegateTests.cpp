@@ -259,13 +259,17 @@ TEST_F(SRNAppDelegateLaunchTests, EverySearchWindowShowsTheSharedMenusAndQuitEnd
             ASSERT_NE(bar, nullptr) << index;
             EXPECT_TRUE(bar->isVisible());
             EXPECT_EQ(sTitles(bar->actions()),
-                    (std::vector<std::string>{"Sonarium", "File", "Database", "Window"}));
-            ASSERT_EQ(bar->actions().size(), 4);
+                    (std::vector<std::string>{"Sonarium", "File", "Database", "Window", "Help"}));
+            ASSERT_EQ(bar->actions().size(), 5);
+            EXPECT_EQ(sTitles(bar->actions()[4]->menu()->actions()),
+                    (std::vector<std::string>{"Sonarium User's Guide", "What's New in Sonarium", "Help Center",
+                            "Quillfen Online", "Send Feedback to Quillfen…"}));
             EXPECT_EQ(sTitles(bar->actions()[0]->menu()->actions()), std::vector<std::string>{"About Sonarium"});
             EXPECT_EQ(sTitles(bar->actions()[2]->menu()->actions()),
                     (std::vector<std::string>{"Import Folders and Files…", "Import Database…",
                             "Import iTunes Library…", "Import from CD…", "Continue Ripping from CD"}));
-            EXPECT_EQ(sTitles(bar->actions()[3]->menu()->actions()), std::vector<std::string>{"Show Log Window"});
+            EXPECT_EQ(sTitles(bar->actions()[3]->menu()->actions()),
+                    (std::vector<std::string>{"Show Log Window", "Plug-ins…"}));
             EXPECT_EQ(sTitles(bar->actions()[1]->menu()->actions()),
                     (std::vector<std::string>{"Open Session…", "Open Recent", "Add Open-With Application…",
                             "Quit Sonarium"}));
