@@ -47,6 +47,12 @@ public:
         kRemoveFromNothing = 8,
     };
 
+    // The images of every list's set, smart-set, bin and recent-search rows; each keeps its own copy.
+    static void setSetImage(const CImageX& image) { CSMLItem::setSetIcon(image); }
+    static void setSmartSetImage(const CImageX& image) { CSMLItem::setSmartSetIcon(image); }
+    static void setBinImage(const CImageX& image) { CSMLItem::setBinIcon(image); }
+    static void setRecentSearchImage(const CImageX& image) { CSMLItem::setRecentSearchIcon(image); }
+
     // Builds the rows from the database and the session; neither is owned.
     CSearchMasterListCore(CEventHandler& listener, CSearchMasterListSession& searchSession);
     ~CSearchMasterListCore() override;

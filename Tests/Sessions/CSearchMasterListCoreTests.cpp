@@ -203,7 +203,7 @@ TEST_F(CSearchMasterListCoreTests, RowsOfAClassShareTheIconTheApplicationHandsOv
     sAddSet("Picks");
     sAddLibrary("Foley");
     const UInt8 bytes[] = {0x89, 'P', 'N', 'G'};
-    CSMLItem::setSetIcon(CImageX(CData(bytes, sizeof(bytes)), CImageX::kImageTypePNG));
+    CSearchMasterListCore::setSetImage(CImageX(CData(bytes, sizeof(bytes)), CImageX::kImageTypePNG));
     const CImageX* icon = nullptr;
     UInt32 button1 = 0;
     UInt32 button2 = 0;
@@ -214,7 +214,7 @@ TEST_F(CSearchMasterListCoreTests, RowsOfAClassShareTheIconTheApplicationHandsOv
     list().getItemDisplayValue(row(0, {0}), 0, icon, button1, button2);
     ASSERT_NE(icon, nullptr);
     EXPECT_TRUE(icon->getData().isEmpty());
-    CSMLItem::setSetIcon(CImageX(static_cast<const Host::CRasterImage*>(nullptr)));
+    CSearchMasterListCore::setSetImage(CImageX(static_cast<const Host::CRasterImage*>(nullptr)));
 }
 
 namespace {

@@ -38,6 +38,10 @@
 #include "ApplicationConstants.h"
 #include "Application/LogWindowController.h"
 #include "Application/SplashScreenWindowController.h"
+#include "CSearchMasterListCore.h"
+#include "Resources.h"
+#include "QFMediaAssetSetsOutlineView.h"
+#include "CImageX.h"
 #include "StringsTable.h"
 
 #include <QApplication>
@@ -219,6 +223,7 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     mInternals->mMainMenu = std::make_unique<QMenuBar>();
     mInternals->mAboutWindowController = std::make_unique<AboutWindowController>(gMakerWebSiteAddress);
     setUpApplicationMenu();
+    setUpCollectionImages();
     setUpFileMenu();
     setUpDatabaseMenu();
     setUpWindowMenu();
@@ -701,6 +706,29 @@ QMenuBar* QFAppDelegate::installMainMenu(QWidget& window) const
     if (QLayout* layout = window.layout())
         layout->setMenuBar(bar);
     return bar;
+}
+
+// The master list's row images and the sets outlines'; a missing one stays empty, its failure logged.
+void QFAppDelegate::setUpCollectionImages()
+{
+    const std::pair<const char*, void (*)(const CImageX&)> images[] = {
+            {"NormalSet", &CSearchMasterListCore::setSetImage},
+            {"SmartSet", &CSearchMasterListCore::setSmartSetImage},
+            {"Bin", &CSearchMasterListCore::setBinImage},
+            {"RecentSearch", &CSearchMasterListCore::setRecentSearchImage}};
+    for (const auto& [name, setImage] : images) {
+        SError error = kNoError;
+        std::string path = Resources::getPath(std::string("Images/") + name + ".png", &error);
+        if (error != kNoError) {
+            LogErrorCode(error, CString("loading the image ") + CString(name));
+            continue;
+        }
+        setImage(CImageX(CFileX(CURLCFImplementation(CString(path.c_str()), false, 0), 0),
+                         CImageX::kImageTypeFromExtension));
+    }
+    QImage setImage = Resources::getImage("NormalSet", nullptr);
+    if (!setImage.isNull())
+        QFMediaAssetSetsOutlineView::setMediaAssetSetImage(setImage);
 }
 
 void QFAppDelegate::setUpApplicationMenu()

@@ -278,6 +278,7 @@ private:
     void endRun();
     UInt32 unsavedSessionWindowCount() const;
     void hookUpSessionEnd();
+    void setUpCollectionImages();
     void setUpApplicationMenu();
     void setUpWindowMenu();
     void setUpHelpMenu();
