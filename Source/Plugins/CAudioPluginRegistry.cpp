@@ -161,6 +161,11 @@ void CAudioPluginRegistry::registerAudioPluginFamily(UInt32 familyType, const CS
             new CAudioPluginFamilyInfo{familyType, name, image, TPtrArray<CAudioPluginInfo*>(true), initProc});
 }
 
+void CAudioPluginRegistry::setAudioPluginFamilyValidatesSideBySide(UInt32 familyType)
+{
+    sGetRequiredFamily(familyType, __func__).mValidatesSideBySide = true;
+}
+
 void CAudioPluginRegistry::registerAudioPluginInfo(UInt32 familyType, const CString& name,
                                                    CAudioPluginInfo::ValidationProc validationProc,
                                                    CAudioPluginInfo::FactoryProc factoryProc)

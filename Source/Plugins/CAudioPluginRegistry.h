@@ -49,6 +49,9 @@ struct CAudioPluginFamilyInfo {
     const CImageX* mImage;
     TPtrArray<CAudioPluginInfo*> mPlugins{true};
     InitProc mInitProc;
+    // Its plug-ins' validation procedures may run side by side on threads other than the main one (each vets its
+    // plug-in in a process of its own); otherwise the scan calls them one at a time on the main thread.
+    bool mValidatesSideBySide = false;
 };
 
 // Set by the launch scan when a plug-in newly passed validation.
@@ -58,6 +61,8 @@ class CAudioPluginRegistry {
 public:
     static void registerAudioPluginFamily(UInt32 familyType, const CString& name, const CImageX* image,
                                           CAudioPluginFamilyInfo::InitProc initProc);
+    // Marks a registered family as validating side by side.
+    static void setAudioPluginFamilyValidatesSideBySide(UInt32 familyType);
     static void registerAudioPluginInfo(UInt32 familyType, const CString& name,
                                         CAudioPluginInfo::ValidationProc validationProc,
                                         CAudioPluginInfo::FactoryProc factoryProc);

@@ -11,6 +11,11 @@
 #include "XPreferences.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,6 +39,14 @@ void* sValidateOnMainThread(void* userData)
     return nullptr;
 }
 
+// From the scan, which waits meanwhile.
+bool sGetVerdictOnMainThread(const CAudioPluginInfo& info)
+{
+    SValidation validation{info.mValidationProc, info.mName, false};
+    executeProcOnMainThread(sValidateOnMainThread, &validation);
+    return validation.mResult;
+}
+
 void sLog(const char* text)
 {
     CLogServices::logMessage(CString(text));
@@ -49,18 +62,19 @@ CArrayX sGetStoredPlugins(const CArrayX& families, UInt32 familyType)
     return CArrayX();
 }
 
-void sRestore(CAudioPluginInfo& info, const CArrayX& storedPlugins)
+// Whether stored settings were loaded.
+bool sRestore(CAudioPluginInfo& info, const CArrayX& storedPlugins)
 {
     for (UInt32 index = 0; index < storedPlugins.getCount(); index++) {
         CDictionaryX stored = storedPlugins.getDictionaryAtIndex(index);
         if (!stored.getString(kNameKey, CString::mEmpty).equals(info.mName, CString::kCompareDefault))
             continue;
-        if (stored.getCount() > 0) {
-            CAudioPluginRegistry::readAudioPluginInfo(info, stored);
-            sLog("\t\t\tLoaded settings");
-        }
-        return;
+        if (stored.getCount() == 0)
+            return false;
+        CAudioPluginRegistry::readAudioPluginInfo(info, stored);
+        return true;
     }
+    return false;
 }
 
 // Ends the main loop when the scan it waits for has ended.
@@ -76,6 +90,82 @@ public:
 
 } // namespace
 
+// The workers take the validations in the order given; each one's reports are kept with it until the scan makes
+// them. A worker reads only its own copy of the procedure and name, never the registry.
+class CAudioPluginRegistryFindPluginsThread::CSideBySideValidations {
+public:
+    explicit CSideBySideValidations(const std::vector<CAudioPluginInfo*>& infos)
+    {
+        for (const CAudioPluginInfo* info : infos)
+            mJobs.push_back(std::make_unique<SJob>(SJob{info->mValidationProc, info->mName, {}}));
+        size_t threadCount = std::min<size_t>(std::max(2u, std::thread::hardware_concurrency()), infos.size());
+        for (size_t index = 0; index < threadCount; index++)
+            mThreads.emplace_back([this] { work(); });
+    }
+
+    ~CSideBySideValidations()
+    {
+        for (std::thread& thread : mThreads)
+            thread.join();
+    }
+
+    // Waits for the next validation in order, makes its reports and answers its verdict.
+    bool finishNext()
+    {
+        SJob& job = *mJobs[mFinished++];
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mEnded.wait(lock, [&job] { return job.mIsDone; });
+        }
+        for (const SReport& report : job.mReports)
+            CLogServices::report(report.mKind, report.mText);
+        return job.mResult;
+    }
+
+private:
+    struct SReport {
+        CLogServices::EReportKind mKind;
+        CString mText;
+    };
+
+    struct SJob {
+        CAudioPluginInfo::ValidationProc mProc;
+        CString mName;
+        std::vector<SReport> mReports;
+        bool mResult = false;
+        bool mIsDone = false;
+    };
+
+    static void keepReport(CLogServices::EReportKind kind, const CString& text, void* job)
+    {
+        static_cast<SJob*>(job)->mReports.push_back(SReport{kind, text});
+    }
+
+    void work()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        while (mTaken < mJobs.size()) {
+            SJob& job = *mJobs[mTaken++];
+            lock.unlock();
+            CLogServices::setCaptureOnThisThread(keepReport, &job);
+            bool result = job.mProc(job.mName);
+            CLogServices::setCaptureOnThisThread(nullptr, nullptr);
+            lock.lock();
+            job.mResult = result;
+            job.mIsDone = true;
+            mEnded.notify_all();
+        }
+    }
+
+    std::vector<std::unique_ptr<SJob>> mJobs;
+    size_t mTaken = 0;
+    // Only the scan's.
+    size_t mFinished = 0;
+    std::mutex mMutex;
+    std::condition_variable mEnded;
+    std::vector<std::thread> mThreads;
+};
+
 CAudioPluginRegistryFindPluginsThread::CAudioPluginRegistryFindPluginsThread(UInt32 flags, CEventHandler* handler) :
     CThreadX(CString("Audio Plugin Registry Find Plugins"), flags & ~kFlagStartAtOnce, handler)
 {
@@ -89,17 +179,16 @@ CAudioPluginRegistryFindPluginsThread::~CAudioPluginRegistryFindPluginsThread()
 }
 
 void CAudioPluginRegistryFindPluginsThread::validate(CAudioPluginFamilyInfo& family, CAudioPluginInfo& info,
-                                                     Float32 progress)
+                                                     Float32 progress, CSideBySideValidations* sideBySide)
 {
     postProgress(CString("Validating ") + family.mName + CString(" plugin: ") + info.mName, progress);
     sLog("\t\t\tValidating...");
-    SValidation validation{info.mValidationProc, info.mName, false};
-    executeProcOnMainThread(sValidateOnMainThread, &validation);
+    bool isValid = (sideBySide != nullptr) ? sideBySide->finishNext() : sGetVerdictOnMainThread(info);
     info.mIsValidated = true;
-    info.mIsUsable = validation.mResult;
-    if (validation.mResult)
+    info.mIsUsable = isValid;
+    if (isValid)
         gNewAudioPluginValidated = true;
-    sLog(validation.mResult ? "\t\t\tPassed" : "\t\t\tFailed");
+    sLog(isValid ? "\t\t\tPassed" : "\t\t\tFailed");
 }
 
 void CAudioPluginRegistryFindPluginsThread::scanFamily(CAudioPluginFamilyInfo& family, Float32 progress,
@@ -115,15 +204,28 @@ void CAudioPluginRegistryFindPluginsThread::scanFamily(CAudioPluginFamilyInfo& f
 
     CAudioPluginRegistry::sortAudioPluginInfos(family);
     postProgress(CString("Loading ") + family.mName + CString(" plugins settings..."), progress);
+    // Everything restored first, so that the validations to come are known before the first is due.
+    std::vector<bool> isLoaded;
+    std::vector<CAudioPluginInfo*> unvalidated;
+    for (CAudioPluginInfo* info : family.mPlugins) {
+        isLoaded.push_back(sRestore(*info, storedPlugins));
+        if (!isCurrentScheme)
+            info->mIsValidated = false;
+        if (!info->mIsValidated)
+            unvalidated.push_back(info);
+    }
+    std::unique_ptr<CSideBySideValidations> sideBySide;
+    if (family.mValidatesSideBySide && !unvalidated.empty())
+        sideBySide = std::make_unique<CSideBySideValidations>(unvalidated);
+
     Float32 pluginShare = share / (Float32) std::max<UInt32>(family.mPlugins.getCount(), 1);
     for (UInt32 index = 0; index < family.mPlugins.getCount(); index++) {
         CAudioPluginInfo& info = *family.mPlugins[index];
         CLogServices::logMessage(CString("\t\t") + info.mName);
-        sRestore(info, storedPlugins);
-        if (!isCurrentScheme)
-            info.mIsValidated = false;
+        if (isLoaded[index])
+            sLog("\t\t\tLoaded settings");
         if (!info.mIsValidated)
-            validate(family, info, (Float32) index * pluginShare + progress);
+            validate(family, info, (Float32) index * pluginShare + progress, sideBySide.get());
         if (info.mIsUsable)
             CLogServices::logMessage(CString("\t\t\tLoaded with ") + CString(info.mPresets.getCount()) +
                                      CString(" user presets"));

@@ -13,12 +13,16 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
 constexpr UInt32 kFamilyType = 'VST ';
+
+// Read by the validations on the scan's worker threads.
+std::atomic<double> sValidationTimeLimit{CVSTAudioPluginFamily::kValidationTimeLimit};
 
 // The records of every bundle found, in the order found; they live to the end of the process.
 TPtrArray<CVSTInfoRecord*>& sGetRecords()
@@ -58,9 +62,12 @@ bool sValidateVSTPlugin(const CString& name)
         return false;
     }
     Host::SProcessOutcome outcome = Host::CProcessRunner::runAndWait(
-            CVSTAudioPlugin::sValidatorPath.getCString().getBytes(), {record->mBundle->getPath()});
+            CVSTAudioPlugin::sValidatorPath.getCString().getBytes(), {record->mBundle->getPath()},
+            sValidationTimeLimit.load());
     if (outcome.mStartError != 0)
         LogErrorCode(makePOSIXError(outcome.mStartError), CString("starting the validator for ") + name);
+    if (outcome.mTimedOut)
+        CLogServices::logMessage(CString("Killed the validator of VST plug-in ") + name + CString(": out of time"));
     return outcome.hasSucceeded();
 }
 
@@ -128,6 +135,7 @@ void sFindPlugins()
 const bool sIsRegistered = [] {
     CAudioPluginRegistry::registerAudioPluginFamily(kFamilyType, CString("VST"),
                                                     &CAudioPluginFamilyImages::getImage(kFamilyType), sFindPlugins);
+    CAudioPluginRegistry::setAudioPluginFamilyValidatesSideBySide(kFamilyType);
     return true;
 }();
 
@@ -149,6 +157,11 @@ TArray<CString> CVSTAudioPluginFamily::getFolderPaths()
     folders.add(CString("/usr/local/lib/vst"));
     folders.add(sGetPath(CFolder::getHomeFolder().getFilesystemPath().getPathByAppendingComponent(CString(".vst"))));
     return folders;
+}
+
+void CVSTAudioPluginFamily::setValidationTimeLimit(double seconds)
+{
+    sValidationTimeLimit.store(seconds);
 }
 
 void CVSTAudioPluginFamily::setUpForApplication()

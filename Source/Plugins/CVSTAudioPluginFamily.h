@@ -2,8 +2,10 @@
 // $VST_PATH in order, else /usr/lib/vst, /usr/local/lib/vst, then ~/.vst; a shared object "Name.so" or a bundle
 // folder, inside plain folders to any depth), registers each under its name, and has every new one checked by the
 // validator program in a process of its own, so that a plug-in that crashes or hangs never runs in this one.
-// A plug-in counts as valid only when the validator exited by itself with status 0; a ".vst" folder without the
-// information file that names its code registers too, but is never valid and starts no validator.
+// A plug-in counts as valid only when the validator exited by itself with status 0 within the time limit (35 s; a
+// validator still running then is killed); a ".vst" folder without the information file that names its code
+// registers too, but is never valid and starts no validator. Each validation runs a process of its own and
+// touches nothing of this one's but what the family found before, so the scan runs them side by side.
 
 #pragma once
 
@@ -19,4 +21,8 @@ public:
 
     // The folders searched, in order.
     static TArray<CString> getFolderPaths();
+
+    // The seconds a validator may run before it is killed; tests shorten it.
+    static constexpr double kValidationTimeLimit = 35.0;
+    static void setValidationTimeLimit(double seconds);
 };

@@ -12,7 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -56,6 +62,51 @@ void sRegisterTwo()
 
 void sRegisterNone() {}
 
+// The validations that may run side by side: the first two wait for each other (the scan must not run them one at
+// a time), and each reports a message and, when it fails, an error, both kept for the scan to make in order.
+struct SMeeting {
+    std::mutex mMutex;
+    std::condition_variable mArrived;
+    UInt32 mStarted = 0;
+    bool mIsOn = false;
+};
+SMeeting sMeeting;
+std::atomic<UInt32> sRunning{0}, sMostRunning{0}, sOnMainThread{0}, sUnmet{0};
+
+void sMeet()
+{
+    std::unique_lock<std::mutex> lock(sMeeting.mMutex);
+    sMeeting.mStarted++;
+    sMeeting.mArrived.notify_all();
+    // A bound only so that a broken scan fails instead of hanging.
+    if (sMeeting.mIsOn && !sMeeting.mArrived.wait_for(lock, std::chrono::minutes(1),
+                                                      [] { return sMeeting.mStarted >= 2; }))
+        sUnmet++;
+}
+
+bool sValidateAside(const CString& name)
+{
+    UInt32 running = ++sRunning;
+    UInt32 most = sMostRunning.load();
+    while ((running > most) && !sMostRunning.compare_exchange_weak(most, running)) {
+    }
+    sOnMainThread += CThreadX::isMainThread() ? 1 : 0;
+    sMeet();
+    bool isValid = name.getCString().getBytes()[0] != 'x';
+    CLogServices::logMessage(CString("checked ") + name);
+    if (!isValid)
+        CLogServices::logError(CString("rejected"), CString("checking ") + name, __FILE__, __func__, __LINE__);
+    sRunning--;
+    return isValid;
+}
+
+// Eight, registered out of order; those whose names start with "x" fail.
+void sRegisterEight()
+{
+    for (const char* name : {"p7", "x2", "p1", "p10", "x9", "p3", "p4", "p5"})
+        CAudioPluginRegistry::registerAudioPluginInfo(kScanFamily, CString(name), sValidateAside, sCreate);
+}
+
 // Records the progress and ends the main loop when the scan has ended.
 class CScanListener : public CEventHandler {
 public:
@@ -85,13 +136,15 @@ std::string sText(const std::string& line)
 }
 
 // Only the test families, then one scan; prints the log, the progress and the validations.
-void sScan(const std::vector<std::pair<const char*, void (*)()>>& families)
+void sScan(const std::vector<std::pair<const char*, void (*)()>>& families, bool sideBySide = false)
 {
     CAudioPluginRegistry::getAudioPluginFamilies()->removeAll();
     for (const auto& family : families)
         CAudioPluginRegistry::registerAudioPluginFamily(
                 (family.second == sRegisterNone) ? 'TstN' : kScanFamily, CString(family.first), nullptr,
                 family.second);
+    if (sideBySide)
+        CAudioPluginRegistry::setAudioPluginFamilyValidatesSideBySide(kScanFamily);
     SLogRecorder log;
     sValidations.clear();
     CPassCounter counter;
@@ -106,6 +159,14 @@ void sScan(const std::vector<std::pair<const char*, void (*)()>>& families)
         lines += sText(line) + "|";
     printf("%s\n%s\n%s\n%d", lines.c_str(), listener.mProgress.c_str(), sValidations.c_str(),
            gNewAudioPluginValidated);
+}
+
+// The scanned family's plug-ins in the registry's order, each with its flags.
+void sPrintFamily()
+{
+    for (CAudioPluginFamilyInfo* family : *CAudioPluginRegistry::getAudioPluginFamilies())
+        for (CAudioPluginInfo* info : family->mPlugins)
+            printf("%s:%d%d,", info->mName.getCString().getBytes(), info->mIsValidated, info->mIsUsable);
 }
 
 std::vector<std::string> sLines(const std::string& output)
@@ -209,4 +270,47 @@ TEST(CAudioPluginRegistryFindPluginsThreadsTests, StoredPreferencesOfTheWrongSha
         sScan({{"Scanned", sRegisterTwo}});
     });
     EXPECT_NE(output.find("a fails@main+,b passes@main+,"), std::string::npos) << output;
+}
+
+// Side by side or one at a time: the same registry, progress and log; only the threads differ.
+TEST(CAudioPluginRegistryFindPluginsThreadsTests, SideBySideValidationGivesWhatOneAtATimeGives)
+{
+    auto scan = [](bool sideBySide) {
+        return sInRegistryChild([sideBySide] {
+            // Whatever an earlier test's child left stored.
+            sClearPluginPreferences();
+            sMeeting.mIsOn = sideBySide;
+            sScan({{"Scanned", sRegisterEight}}, sideBySide);
+            printf("\n");
+            sPrintFamily();
+            printf("\n");
+            for (const std::string& error : SLogRecorder::getErrors())
+                printf("%s;", sText(error).c_str());
+            printf("\n%u", sOnMainThread.load());
+        });
+    };
+    std::vector<std::string> oneAtATime = sLines(scan(false)), sideBySide = sLines(scan(true));
+    ASSERT_EQ(oneAtATime.size(), 7u);
+    ASSERT_EQ(sideBySide.size(), 7u);
+    for (size_t line : {0, 1, 3, 4, 5})
+        EXPECT_EQ(sideBySide[line], oneAtATime[line]) << line;
+    EXPECT_EQ(oneAtATime[4], "p1:11,p3:11,p4:11,p5:11,p7:11,p10:11,x2:10,x9:10,");
+    EXPECT_NE(oneAtATime[0].find("|\t\tx2|\t\t\tValidating...|checked x2|\t\t\tFailed|\t\t\tIgnoring|\t\tx9|"),
+              std::string::npos)
+            << oneAtATime[0];
+    EXPECT_NE(oneAtATime[5].find("checking x2"), std::string::npos) << oneAtATime[5];
+    EXPECT_LT(oneAtATime[5].find("checking x2"), oneAtATime[5].find("checking x9"));
+    EXPECT_EQ(oneAtATime[6], "8");
+    EXPECT_EQ(sideBySide[6], "0");
+}
+
+TEST(CAudioPluginRegistryFindPluginsThreadsTests, SideBySideValidationsOverlapUpToTheHardwareThreads)
+{
+    std::string output = sInRegistryChild([] {
+        sMeeting.mIsOn = true;
+        sScan({{"Scanned", sRegisterEight}}, true);
+        printf("\n%u %u %d", sMeeting.mStarted, sUnmet.load(),
+               sMostRunning.load() <= std::max(2u, std::thread::hardware_concurrency()));
+    });
+    EXPECT_EQ(sLines(output).back(), "8 0 1");
 }

@@ -116,6 +116,100 @@ std::string sLinesAfter(const std::vector<std::string>& messages, const std::str
     return lines;
 }
 
+// A shortened time limit for the validators while it lives; the scan's child inherits it.
+struct SValidationTimeLimitScope {
+    explicit SValidationTimeLimitScope(double seconds) { CVSTAudioPluginFamily::setValidationTimeLimit(seconds); }
+    ~SValidationTimeLimitScope()
+    {
+        CVSTAudioPluginFamily::setValidationTimeLimit(CVSTAudioPluginFamily::kValidationTimeLimit);
+    }
+};
+
+// The VST family's lines of the scan's log, from its first plug-in's to the next family's or the end's, without
+// their times.
+std::string sFamilyTrace(const std::vector<std::string>& messages, const std::string& firstPlugin)
+{
+    std::string trace;
+    bool isIn = false;
+    for (const std::string& message : messages) {
+        std::string text = message.substr(message.find("m ", message.find(':')) + 2);
+        isIn = isIn || (text == "\t\t" + firstPlugin);
+        if (isIn && (text.rfind('\t', 0) == 0) && (text.rfind("\t\t", 0) != 0))
+            break;
+        if (isIn)
+            trace += text + "|";
+    }
+    return trace;
+}
+
+struct SSideBySideEffect {
+    const char* mName;
+    // The test effect copied under the name; empty for a file of bytes that are no shared object.
+    const char* mKind;
+};
+
+struct SSideBySideCase {
+    const char* mName;
+    // In the registry's order.
+    std::vector<SSideBySideEffect> mEffects;
+};
+
+// What one plug-in's validation leaves in the registry listing and in the log, from its kind.
+std::string sExpectedListing(const SSideBySideEffect& effect)
+{
+    return std::string(effect.mName) + ((std::string(effect.mKind) == "Gain") ? "+," : ",");
+}
+
+std::string sExpectedTrace(const SSideBySideEffect& effect)
+{
+    std::string name = effect.mName, kind = effect.mKind;
+    if (kind == "Gain")
+        return "\t\t" + name + "|\t\t\tValidating...|\t\t\tPassed|\t\t\tLoaded with 0 user presets|";
+    std::string killed = (kind == "Hang") ? "Killed the validator of VST plug-in " + name + ": out of time|" : "";
+    return "\t\t" + name + "|\t\t\tValidating...|" + killed + "\t\t\tFailed|\t\t\tIgnoring|";
+}
+
+const SSideBySideCase kSideBySideCases[] = {
+        {"EightWithTwoThatHang",
+         {{"Alder", "Gain"}, {"Birch", "Gain"}, {"Cedar", "Hang"}, {"Elm", "Gain"}, {"Fir", "Gain"},
+          {"Larch", "Hang"}, {"Maple", "Gain"}, {"Oak", "Gain"}}},
+        {"ACrashAHangAndAFileThatIsNoCode",
+         {{"Broken", ""}, {"Crashing", "CrashOnLoad"}, {"Fine", "Gain"}, {"Good", "Gain"}, {"Hanging", "Hang"}}},
+};
+
+class CVSTAudioPluginFamilyThreadsTests : public testing::TestWithParam<SSideBySideCase> {};
+
+// The validators run side by side, yet the verdicts, the order and each plug-in's lines of the log are those of
+// one validation after the other; a validator that hangs is killed at the (shortened) time limit.
+TEST_P(CVSTAudioPluginFamilyThreadsTests, SideBySideValidationJudgesEachAsAloneInOrder)
+{
+    const SSideBySideCase& testCase = GetParam();
+    sClearPluginPreferences();
+    fs::path folder = sTemporary(std::string("side-by-side-") + testCase.mName);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::string listing, trace;
+    for (const SSideBySideEffect& effect : testCase.mEffects) {
+        fs::path path = folder / (std::string(effect.mName) + ".so");
+        if (*effect.mKind == '\0')
+            std::ofstream(path) << "\x7f" << "not code at all, only bytes";
+        else
+            sCopyEffect(effect.mKind, path);
+        listing += sExpectedListing(effect);
+        trace += sExpectedTrace(effect);
+    }
+
+    SValidationTimeLimitScope timeLimit(2.0);
+    std::string firstPlugin = testCase.mEffects.front().mName;
+    std::string output = sScanInChild(folder.string(), SONARIUM_VETRIX, [&firstPlugin] {
+        printf("%s\n%s", sListFamily().c_str(), sFamilyTrace(SLogRecorder::getMessages(), firstPlugin).c_str());
+    });
+    EXPECT_EQ(output, listing + "\n" + trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, CVSTAudioPluginFamilyThreadsTests, testing::ValuesIn(kSideBySideCases),
+                         [](const testing::TestParamInfo<SSideBySideCase>& info) { return info.param.mName; });
+
 } // namespace
 
 TEST(CVSTAudioPluginFamilyTests, TheFoldersAreVSTPathInOrderElseTheSystemsThenTheUsers)

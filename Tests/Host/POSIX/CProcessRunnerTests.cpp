@@ -1,4 +1,5 @@
 #include "CProcessRunner.h"
+#include "ChildProcess.h"
 #include "STemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,57 @@ TEST_P(CProcessRunnerWaitTests, TheOutcomeSaysHowTheProgramEnded)
 
 INSTANTIATE_TEST_SUITE_P(Programs, CProcessRunnerWaitTests, testing::ValuesIn(kWaitCases),
                          [](const testing::TestParamInfo<SWaitCase>& info) { return info.param.mName; });
+
+struct SDeadlineCase {
+    const char* mName;
+    std::vector<std::string> mCommandLine;
+    double mTimeoutSeconds;
+    bool mTimedOut;
+    bool mExited;
+    int mStatus;
+    int mSignal;
+};
+
+const SDeadlineCase kDeadlineCases[] = {
+        {"ASleeperIsKilled", {"sleep", "5"}, 0.2, true, false, 0, SIGKILL},
+        {"NoTimeAtAllKillsAtOnce", {"sleep", "5"}, 0.0, true, false, 0, SIGKILL},
+        {"AQuickProgramSucceeds", {"true"}, 60.0, false, true, 0, 0},
+        {"AQuickFailureKeepsItsStatus", {"sh", "-c", "exit 3"}, 60.0, false, true, 3, 0},
+        {"ASignalWithinTheDeadline", {"sh", "-c", "kill -TERM $$"}, 60.0, false, false, 0, SIGTERM},
+};
+
+class CProcessRunnerDeadlineTests : public testing::TestWithParam<SDeadlineCase> {};
+
+// In a child of its own, which has no other children: once the runner has returned, none is left to reap.
+TEST_P(CProcessRunnerDeadlineTests, TheChildEndsByTheDeadlineAndIsReaped)
+{
+    const SDeadlineCase& testCase = GetParam();
+    SChildResult result = sRunInChild([&testCase] {
+        SProcessOutcome outcome = CProcessRunner::runAndWait(
+                testCase.mCommandLine[0],
+                std::vector<std::string>(testCase.mCommandLine.begin() + 1, testCase.mCommandLine.end()),
+                testCase.mTimeoutSeconds);
+        bool isReaped = (::waitpid(-1, nullptr, WNOHANG) == -1) && (errno == ECHILD);
+        printf("%d %d %d %d %d %d %d", outcome.mStartError, outcome.mTimedOut, outcome.mExited, outcome.mStatus,
+               outcome.mSignal, outcome.hasSucceeded(), isReaped);
+        fflush(stdout);
+    });
+    bool succeeds = !testCase.mTimedOut && testCase.mExited && (testCase.mStatus == 0);
+    EXPECT_EQ(result.mOutput, "0 " + std::to_string(testCase.mTimedOut) + " " + std::to_string(testCase.mExited) +
+                                      " " + std::to_string(testCase.mStatus) + " " + std::to_string(testCase.mSignal) +
+                                      " " + std::to_string(succeeds) + " 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CProcessRunnerDeadlineTests, testing::ValuesIn(kDeadlineCases),
+                         [](const testing::TestParamInfo<SDeadlineCase>& info) { return info.param.mName; });
+
+TEST(CProcessRunnerDeadlineStartTests, AProgramThatCannotStartGivesItsErrorAndNoTimeout)
+{
+    SProcessOutcome outcome = CProcessRunner::runAndWait("/nonexistent/program", {}, 60.0);
+    EXPECT_EQ(outcome.mStartError, ENOENT);
+    EXPECT_FALSE(outcome.mTimedOut);
+    EXPECT_FALSE(outcome.hasSucceeded());
+}
 
 TEST(CProcessRunnerStartTests, AStartedProgramRunsOnWithoutTheCaller)
 {
