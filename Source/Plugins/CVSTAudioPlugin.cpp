@@ -397,10 +397,10 @@ SError CVSTAudioPlugin::installSettings(const CDictionaryX& settings)
     return kNoError;
 }
 
-// The editor shows the stored settings, so the effect is opened with them first.
+// Editing (CPlugin::beginEditing) installed the stored settings; the editor needs the effect loaded and opened.
 SError CVSTAudioPlugin::openEditor(SPluginUIInfo& info)
 {
-    if (SError error = openWithSettings(); error != kNoError)
+    if (SError error = open(); error != kNoError)
         return error;
     mInternals->openEffectOnce();
     if (sOpenEditorProc != nullptr)

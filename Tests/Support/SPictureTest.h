@@ -37,13 +37,19 @@ struct SPictureTest {
         return path;
     }
 
+    // The widget's frame in the window's coordinates.
+    static QRect frameIn(const QWidget& widget, const QWidget& window)
+    {
+        return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    }
+
     // The widget of that object name under the window, at that geometry in the window's coordinates.
     static void expectNamedAt(const QWidget& window, const char* name, const QRect& geometry)
     {
         const QWidget* widget = window.findChild<const QWidget*>(QString::fromLatin1(name));
         ASSERT_NE(widget, nullptr) << name;
         EXPECT_TRUE(widget->isVisibleTo(&window)) << name;
-        EXPECT_EQ(QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size()), geometry) << name;
+        EXPECT_EQ(frameIn(*widget, window), geometry) << name;
     }
 
     // The window shown, laid out and rendered, every named control visible inside it; then hidden.

@@ -136,98 +136,94 @@ template <typename TOpen> void sTimeFirstPaints(benchmark::State& state, SShownP
     }
 }
 
+// The benchmark's scope, the effect loaded and a shown container to open it in; without the effect, skipped.
+struct SEffectBench {
+    SEffectBench(benchmark::State& state, const char* kind) : mPlugin(sLoad(state, kind)) {}
+
+    SScope mScope;
+    std::unique_ptr<CVSTAudioPlugin> mPlugin;
+    SShownPluginContainer mShown;
+    SPluginUIInfo mInfo = mShown.getUIInfo();
+};
+
 void sOpenParameters2000(benchmark::State& state)
 {
-    SScope scope;
-    std::unique_ptr<CVSTAudioPlugin> plugin = sLoad(state, "Parameters2000");
-    if (plugin == nullptr)
+    SEffectBench bench(state, "Parameters2000");
+    if (bench.mPlugin == nullptr)
         return;
-    SShownPluginContainer shown;
-    SPluginUIInfo info = shown.getUIInfo();
-    sTimeFirstPaints(state, shown, [&]() -> QWidget* {
-        (void) plugin->openEditor(info);
-        QWidget* view = shown.getView();
-        plugin->closeEditor(info, false);
+    sTimeFirstPaints(state, bench.mShown, [&]() -> QWidget* {
+        (void) bench.mPlugin->openEditor(bench.mInfo);
+        QWidget* view = bench.mShown.getView();
+        bench.mPlugin->closeEditor(bench.mInfo, false);
         return view;
     });
-    state.counters["rows"] = (double) plugin->getNumParameters();
+    state.counters["rows"] = (double) bench.mPlugin->getNumParameters();
 }
 
 void sBareRows2000(benchmark::State& state)
 {
-    SScope scope;
-    std::unique_ptr<CVSTAudioPlugin> plugin = sLoad(state, "Parameters2000");
-    if (plugin == nullptr)
+    SEffectBench bench(state, "Parameters2000");
+    if (bench.mPlugin == nullptr)
         return;
-    SShownPluginContainer shown;
-    sTimeFirstPaints(state, shown, [&]() -> QWidget* {
-        auto* bare = new SBareView(*plugin, shown.mContainer->maximumContentSize().height());
-        bare->show(*plugin);
-        QWidget* view = bare->mScroll;
-        delete bare;
-        shown.mContainer->setPluginView(view, true);
-        return view;
+    PluginContainerView& container = *bench.mShown.mContainer;
+    sTimeFirstPaints(state, bench.mShown, [&]() -> QWidget* {
+        SBareView bare(*bench.mPlugin, container.maximumContentSize().height());
+        bare.show(*bench.mPlugin);
+        container.setPluginView(bare.mScroll, true);
+        return bare.mScroll;
     });
-    state.counters["rows"] = (double) plugin->getNumParameters();
+    state.counters["rows"] = (double) bench.mPlugin->getNumParameters();
 }
 
-// Turn by turn the first and the second program; the time of the changes alone.
-void sProgramChange(benchmark::State& state)
+// Turn by turn the first and the second program, the changes alone timed.
+template <typename TChange> void sTimeProgramChanges(benchmark::State& state, TChange change)
 {
-    SScope scope;
-    std::unique_ptr<CVSTAudioPlugin> plugin = sLoad(state, "Parameters2000");
-    if (plugin == nullptr)
-        return;
-    SShownPluginContainer shown;
-    SPluginUIInfo info = shown.getUIInfo();
-    (void) plugin->openEditor(info);
-    VSTAudioPluginGenericUIViewController& controller = *TUnit::sFindViewControllerForPlugin(*plugin);
-    QList<QAction*> programs = controller.getCurrentProgramPopUpButton()->getPopUpMenu().actions();
     QApplication::processEvents();
     int turn = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
         clock.start();
-        programs[++turn % 2]->trigger();
+        change(++turn % 2);
         state.SetIterationTime((double) clock.nsecsElapsed() / 1e9);
     }
-    plugin->closeEditor(info, false);
-    shown.removeView();
+}
+
+void sProgramChange(benchmark::State& state)
+{
+    SEffectBench bench(state, "Parameters2000");
+    if (bench.mPlugin == nullptr)
+        return;
+    (void) bench.mPlugin->openEditor(bench.mInfo);
+    VSTAudioPluginGenericUIViewController& controller = *TUnit::sFindViewControllerForPlugin(*bench.mPlugin);
+    QList<QAction*> programs = controller.getCurrentProgramPopUpButton()->getPopUpMenu().actions();
+    sTimeProgramChanges(state, [&](int program) { programs[program]->trigger(); });
+    bench.mPlugin->closeEditor(bench.mInfo, false);
+    bench.mShown.removeView();
 }
 
 void sBareProgramChange(benchmark::State& state)
 {
-    SScope scope;
-    std::unique_ptr<CVSTAudioPlugin> plugin = sLoad(state, "Parameters2000");
-    if (plugin == nullptr)
+    SEffectBench bench(state, "Parameters2000");
+    if (bench.mPlugin == nullptr)
         return;
-    SShownPluginContainer shown;
-    auto bare = std::make_unique<SBareView>(*plugin, shown.mContainer->maximumContentSize().height());
-    shown.mContainer->setPluginView(bare->mScroll, true);
-    QApplication::processEvents();
-    int turn = 0;
-    QElapsedTimer clock;
-    for (auto _ : state) {
-        clock.start();
-        plugin->setProgram(++turn % 2);
-        bare->show(*plugin);
-        state.SetIterationTime((double) clock.nsecsElapsed() / 1e9);
-    }
-    shown.removeView();
+    SBareView bare(*bench.mPlugin, bench.mShown.mContainer->maximumContentSize().height());
+    bench.mShown.mContainer->setPluginView(bare.mScroll, true);
+    sTimeProgramChanges(state, [&](int program) {
+        bench.mPlugin->setProgram(program);
+        bare.show(*bench.mPlugin);
+    });
+    bench.mShown.removeView();
 }
 
 void sAutomating(benchmark::State& state)
 {
-    SScope scope;
-    std::unique_ptr<CVSTAudioPlugin> plugin = sLoad(state, "Automating");
-    if (plugin == nullptr)
+    SEffectBench bench(state, "Automating");
+    if (bench.mPlugin == nullptr)
         return;
-    SShownPluginContainer shown;
-    SPluginUIInfo info = shown.getUIInfo();
     double seconds = CBenchmarkSupport::isSmokeRun() ? 0.5 : 5.0;
     double longestPass = 0.0;
     for (auto _ : state) {
-        (void) plugin->openEditor(info);
+        (void) bench.mPlugin->openEditor(bench.mInfo);
         QElapsedTimer whole;
         QElapsedTimer pass;
         QTimer timer;
@@ -241,8 +237,8 @@ void sAutomating(benchmark::State& state)
         sRunUIEventsUntil([&] { return (double) whole.elapsed() / 1000.0 >= seconds; });
         timer.stop();
         state.SetIterationTime(longestPass);
-        plugin->closeEditor(info, false);
-        shown.removeView();
+        bench.mPlugin->closeEditor(bench.mInfo, false);
+        bench.mShown.removeView();
     }
     state.counters["longest_pass"] = longestPass;
     state.counters["seconds"] = seconds;

@@ -128,16 +128,11 @@ TEST_F(VSTOwnEditorX11Test, TheEqualizerInItsSettingsWindow)
     CMediaAssetArray assets;
     SPictureTest pictures("VST own editors");
     auto controller = AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
-    bool wasShown = false;
-    sRunSettingsWindow(*controller, plugin, assets, false, [&] {
-        wasShown = true;
-        QWidget& window = controller->getWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(sLookAtSettingsWindow(*controller, plugin, assets, [&](QWidget& window) {
         QTest::qWait(1000);
         QWidget& container = *controller->getPluginContainerView();
         EXPECT_GE(container.height(), 100);
         EXPECT_TRUE(window.rect().contains(QRect(container.mapTo(&window, QPoint(0, 0)), container.size())));
         pictures.save(QGuiApplication::primaryScreen()->grabWindow(window.winId()).toImage(), "3-band equalizer");
-    });
-    EXPECT_TRUE(wasShown);
+    }));
 }

@@ -320,7 +320,8 @@ intptr_t sDispatch(AEffect* effect, int32_t opcode, int32_t index, intptr_t valu
 
 float sGain(AEffect* effect)
 {
-    return 4.0f * sGet(effect).mParameters[0];
+    const STestEffect& test = sGet(effect);
+    return test.mParameters.empty() ? 0.0f : 4.0f * test.mParameters[0];
 }
 
 void sProcessReplacing(AEffect* effect, float** inputs, float** outputs, int32_t frames)

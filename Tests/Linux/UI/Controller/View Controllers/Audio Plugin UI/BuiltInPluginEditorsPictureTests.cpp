@@ -140,11 +140,6 @@ const std::vector<SCase>& sCases()
     return sCases;
 }
 
-QRect sFrameIn(const QWidget& widget, const QWidget& window)
-{
-    return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size());
-}
-
 // What a user reads or works: the logo strip and the rows' containers are no controls.
 bool sIsControl(const QWidget& widget)
 {
@@ -170,9 +165,9 @@ void sExpectNothingOverlaps(AudioPluginSettingsWindowController& controller)
 {
     const QWidget& window = controller.getWindow();
     const PluginContainerView& container = *controller.getPluginContainerView();
-    QRect containerFrame = sFrameIn(container, window);
+    QRect containerFrame = SPictureTest::frameIn(container, window);
     EXPECT_TRUE(window.rect().contains(containerFrame));
-    EXPECT_FALSE(containerFrame.intersects(sFrameIn(*controller.getControlsView(), window)));
+    EXPECT_FALSE(containerFrame.intersects(SPictureTest::frameIn(*controller.getControlsView(), window)));
     std::vector<const QWidget*> controls;
     for (const QWidget* widget : container.findChildren<QWidget*>())
         if (sIsControl(*widget) && widget->isVisibleTo(&window))
@@ -180,11 +175,11 @@ void sExpectNothingOverlaps(AudioPluginSettingsWindowController& controller)
     EXPECT_FALSE(controls.empty());
     for (size_t index = 0; index < controls.size(); index++) {
         const QWidget& control = *controls[index];
-        QRect frame = sFrameIn(control, window);
+        QRect frame = SPictureTest::frameIn(control, window);
         EXPECT_TRUE(containerFrame.contains(frame)) << control.objectName().toStdString() << " "
                                                     << control.metaObject()->className();
         for (size_t other = index + 1; other < controls.size(); other++)
-            EXPECT_FALSE(frame.intersects(sFrameIn(*controls[other], window)))
+            EXPECT_FALSE(frame.intersects(SPictureTest::frameIn(*controls[other], window)))
                     << control.objectName().toStdString() << " and " << controls[other]->objectName().toStdString();
     }
 }
@@ -214,19 +209,14 @@ struct BuiltInPluginEditorsPictureTest : public ::testing::Test {
         std::unique_ptr<CAudioPlugin> plugin = testCase.mMakePlugin();
         ASSERT_TRUE(plugin->hasEditor());
         auto controller = AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
-        bool wasShown = false;
-        sRunSettingsWindow(*controller, *plugin, mAssets, false, [&] {
-            wasShown = true;
-            QWidget& window = controller->getWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(sLookAtSettingsWindow(*controller, *plugin, mAssets, [&](QWidget& window) {
             if (dynamic_cast<CQFWatermarkAudioPlugin*>(plugin.get()) != nullptr)
                 importWatermark(window);
             QCoreApplication::processEvents();
             mPicture.render(window, testCase.mPicture);
             sExpectNamedControls(window, testCase.mControls);
             sExpectNothingOverlaps(*controller);
-        });
-        EXPECT_TRUE(wasShown);
+        }));
     }
 
     SInstalledColorRegistry mColors;

@@ -18,18 +18,13 @@
 
 namespace {
 
-QRect sFrameIn(const QWidget& widget, const QWidget& window)
-{
-    return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size());
-}
-
 // Each row's name and control visible inside the container; the container above the window's controls.
 void sExpectRowsShown(AudioPluginSettingsWindowController& controller, const AudioUnitGenericView& view)
 {
     const QWidget& window = controller.getWindow();
-    QRect containerFrame = sFrameIn(*controller.getPluginContainerView(), window);
+    QRect containerFrame = SPictureTest::frameIn(*controller.getPluginContainerView(), window);
     EXPECT_TRUE(window.rect().contains(containerFrame));
-    EXPECT_FALSE(containerFrame.intersects(sFrameIn(*controller.getControlsView(), window)));
+    EXPECT_FALSE(containerFrame.intersects(SPictureTest::frameIn(*controller.getControlsView(), window)));
     for (int rowIndex = 0; rowIndex < view.getRowCount(); rowIndex++) {
         const AudioUnitGenericView::SRow& row = view.getRow(rowIndex);
         const QWidget* control = (row.mSlider != nullptr) ? static_cast<const QWidget*>(row.mSlider)
@@ -37,7 +32,7 @@ void sExpectRowsShown(AudioPluginSettingsWindowController& controller, const Aud
                                                            : static_cast<const QWidget*>(row.mPopUpButton);
         for (const QWidget* widget : {static_cast<const QWidget*>(row.mNameTextField), control}) {
             EXPECT_TRUE(widget->isVisibleTo(&window)) << row.mInfo.mSymbol;
-            EXPECT_TRUE(containerFrame.contains(sFrameIn(*widget, window))) << row.mInfo.mSymbol;
+            EXPECT_TRUE(containerFrame.contains(SPictureTest::frameIn(*widget, window))) << row.mInfo.mSymbol;
         }
     }
 }
@@ -51,19 +46,14 @@ struct LV2PluginViewsPictureTest : public SAUPluginUIFixture {
         sRegisterAUPluginName(name);
         ASSERT_TRUE(plugin->hasEditor());
         auto controller = AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
-        bool wasShown = false;
-        sRunSettingsWindow(*controller, *plugin, mAssets, false, [&] {
-            wasShown = true;
-            QWidget& window = controller->getWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(sLookAtSettingsWindow(*controller, *plugin, mAssets, [&](QWidget& window) {
             QCoreApplication::processEvents();
             mPicture.render(window, picture);
             AUPluginSettingsViewManager* manager = TAUPluginUIUnit::sFindViewControllerForPlugin(*plugin);
             EXPECT_NE(manager, nullptr);
             if (manager != nullptr)
                 sExpectRowsShown(*controller, *manager->getView());
-        });
-        EXPECT_TRUE(wasShown);
+        }));
     }
 
     SInstalledColorRegistry mColors;

@@ -16,11 +16,6 @@
 
 namespace {
 
-QRect sFrameIn(const QWidget& widget, const QWidget& window)
-{
-    return QRect(widget.mapTo(&window, QPoint(0, 0)), widget.size());
-}
-
 struct VSTPluginEditorsPictureTest : public SVSTPluginUIFixture {
     // The picture with the view scrolled by that many rows.
     void render(const char* kind, const char* picture, int scrolledRows)
@@ -28,11 +23,7 @@ struct VSTPluginEditorsPictureTest : public SVSTPluginUIFixture {
         CVSTAudioPlugin& plugin = makePlugin(kind, false);
         sRegisterPluginName('VST ', kind);
         auto controller = AudioPluginSettingsWindowController::audioPluginSettingsWindowController();
-        bool wasShown = false;
-        sRunSettingsWindow(*controller, plugin, mAssets, false, [&] {
-            wasShown = true;
-            QWidget& window = controller->getWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(sLookAtSettingsWindow(*controller, plugin, mAssets, [&](QWidget& window) {
             VSTAudioPluginGenericUIViewController* viewController =
                     TVSTPluginUIUnit::sFindViewControllerForPlugin(plugin);
             ASSERT_NE(viewController, nullptr);
@@ -42,8 +33,7 @@ struct VSTPluginEditorsPictureTest : public SVSTPluginUIFixture {
             QCoreApplication::processEvents();
             mPicture.render(window, picture);
             expectFirstRowShown(*controller, *viewController, scrolledRows);
-        });
-        EXPECT_TRUE(wasShown);
+        }));
     }
 
     using TRow = VSTAudioPluginGenericUIParameterView;
@@ -53,17 +43,17 @@ struct VSTPluginEditorsPictureTest : public SVSTPluginUIFixture {
                                     VSTAudioPluginGenericUIViewController& viewController, int row)
     {
         const QWidget& window = controller.getWindow();
-        QRect containerFrame = sFrameIn(*controller.getPluginContainerView(), window);
+        QRect containerFrame = SPictureTest::frameIn(*controller.getPluginContainerView(), window);
         EXPECT_TRUE(window.rect().contains(containerFrame));
-        EXPECT_FALSE(containerFrame.intersects(sFrameIn(*controller.getControlsView(), window)));
+        EXPECT_FALSE(containerFrame.intersects(SPictureTest::frameIn(*controller.getControlsView(), window)));
         const TRow& shown = *viewController.getParameterViews().at((size_t) row);
-        QRect viewport = sFrameIn(*viewController.getParametersScrollView()->viewport(), window);
+        QRect viewport = SPictureTest::frameIn(*viewController.getParametersScrollView()->viewport(), window);
         for (const QWidget* widget : {static_cast<const QWidget*>(shown.getLabelTextField()),
                                       static_cast<const QWidget*>(shown.getSlider()),
                                       static_cast<const QWidget*>(shown.getUnitsTextField())}) {
             EXPECT_TRUE(widget->isVisibleTo(&window));
-            EXPECT_TRUE(viewport.contains(sFrameIn(*widget, window)));
-            EXPECT_TRUE(containerFrame.contains(sFrameIn(*widget, window)));
+            EXPECT_TRUE(viewport.contains(SPictureTest::frameIn(*widget, window)));
+            EXPECT_TRUE(containerFrame.contains(SPictureTest::frameIn(*widget, window)));
         }
     }
 

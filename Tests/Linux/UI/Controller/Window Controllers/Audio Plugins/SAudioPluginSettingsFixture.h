@@ -102,6 +102,20 @@ inline bool sRunSettingsWindow(AudioPluginSettingsWindowController& controller, 
     return controller.showSettingsForPlugin(plugin, assets);
 }
 
+// The window run modally for the plug-in and cancelled after the test looked at it, exposed: whether it showed.
+inline bool sLookAtSettingsWindow(AudioPluginSettingsWindowController& controller, CAudioPlugin& plugin,
+                                  const CMediaAssetArray& assets, const std::function<void(QWidget& window)>& look)
+{
+    bool wasShown = false;
+    sRunSettingsWindow(controller, plugin, assets, false, [&] {
+        wasShown = true;
+        QWidget& window = controller.getWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        look(window);
+    });
+    return wasShown;
+}
+
 // Every test starts and ends without presets kept by the registry, whatever ran before.
 struct SAudioPluginSettingsFixture : public ::testing::Test {
     static void SetUpTestSuite()
