@@ -20,6 +20,7 @@ SFacts sGetBuildFacts()
             {"CFBundleName", SONARIUM_APPLICATION_NAME},
             {"CFBundleDisplayName", SONARIUM_APPLICATION_DISPLAY_NAME},
             {"CFBundleShortVersionString", SONARIUM_APPLICATION_VERSION},
+            {"CFBundleVersion", SONARIUM_APPLICATION_BUILD},
             {"CFBundleShortCopyrightString", SONARIUM_APPLICATION_COPYRIGHT},
             {"CFBundleIdentifier", SONARIUM_APPLICATION_IDENTIFIER},
     };

@@ -11,7 +11,8 @@ namespace Host {
 class CApplicationInfo {
 public:
     // The information keys the engine asks for ("CFBundleName", "CFBundleDisplayName",
-    // "CFBundleShortVersionString", "CFBundleShortCopyrightString", "CFBundleIdentifier"); empty for any other.
+    // "CFBundleShortVersionString", "CFBundleVersion" (the build), "CFBundleShortCopyrightString",
+    // "CFBundleIdentifier"); empty for any other.
     static std::string getValue(const std::string& key);
     static std::string getIdentifier();
 

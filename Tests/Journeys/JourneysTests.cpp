@@ -3,6 +3,7 @@
 // starting again. Every journey starts the program as its main does, in a home of its own, and drives it only
 // through the test script's steps; the checks read the program's log, its database file and what it made.
 
+#include "LocalHTTPServer.h"
 #include "SJourney.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -193,9 +195,64 @@ TEST_F(Journeys, TheMenuBarOpensTheLogWindowAndShowsTheDatabaseMenuAndCtrlQQuits
     std::vector<std::string> database = logged("read Database item = ");
     EXPECT_NE(std::find(database.begin(), database.end(), "Import Folders and Files\u2026 (enabled)"), database.end())
             << mLog;
-    EXPECT_EQ(logged("read Window item = "), (TSteps{"Hide Log Window (enabled)", "Plug-ins\u2026 (enabled)"}));
+    EXPECT_EQ(logged("read Window item = "), (TSteps{"Hide Log Window (enabled)", "Show Colour Window (disabled)",
+                                                    "Plug-ins\u2026 (enabled)"}));
     EXPECT_EQ(logged("read textView = ").size(), 1u);
     EXPECT_NE(mLog.find("Test script: key Ctrl+Q"), std::string::npos);
+}
+
+// A user opens every menu of a search window's bar and of an editor's: each title once, the editor's File and Edit
+// menus in the shared ones' places with each command once; then, with the update service set to one on this
+// computer, Check for Updates announces the newer version it offers.
+TEST_F(Journeys, EveryMenuOpensAndCheckForUpdatesAnnouncesANewerVersion)
+{
+    CLocalHTTPServer service([](const CLocalHTTPServer::SRequest&) {
+        return CLocalHTTPServer::sAnswer(200, "OK",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>version</key>"
+                "<string>9.0</string><key>shortVersionString</key><string>9.0</string><key>releaseNotesURL</key>"
+                "<string>https://sonarium.invalid/notes?v=9.0</string></dict></plist>");
+    });
+    std::string preferences = mHome.mPath + "/.config/Sonarium";
+    fs::create_directories(preferences);
+    std::ofstream(preferences + "/org.sonarium.Sonarium.plist")
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+               "<key>updateFeedServiceAddress</key><string>" << service.getURL("") << "</string></dict></plist>\n";
+    std::string library = copyLibrary();
+    size_t count = SSoundLibrary::getFiles().size();
+    const char* const shared[] = {"Sonarium", "File", "Edit", "Database", "Window", "Help"};
+    const char* const editor[] = {"File", "Edit", "Selection", "Process"};
+    TSteps menus;
+    for (const char* title : shared)
+        menus.push_back(std::string("read SearchWindow/") + title);
+    menus = menus + TSteps{"snap search-menus", "menu SearchWindow File/New Editor", "shown AudioEditWindow"};
+    for (const char* title : editor)
+        menus.push_back(std::string("read AudioEditWindow/") + title);
+    menus = menus + TSteps{"snap editor-menus", "close AudioEditWindow", "gone AudioEditWindow",
+                           "menu SearchWindow Sonarium/Check for Updates\u2026",
+                           "alert A new version of Sonarium is available.", "snap update-available",
+                           "answer Later"};
+    ASSERT_EQ(run(sFirstStartImporting(library, kLibrary, count) + menus + sQuit()), 0) << mOutput;
+
+    EXPECT_EQ(logged("read Sonarium item = "),
+              (TSteps{"About Sonarium (enabled)", "Preferences\u2026 (disabled)", "Check for Updates\u2026 (enabled)",
+                      "Check for Updates Automatically (enabled)", "Quit Sonarium (enabled)"}))
+            << mLog;
+    // The search window's File and Edit menus, then the editor's: the editor's own commands first, each once.
+    std::vector<std::string> files = logged("read File item = ");
+    std::vector<std::string> edits = logged("read Edit item = ");
+    ASSERT_EQ(files.size(), 10U + 16U) << mLog;
+    EXPECT_EQ(files[7], "Close Window (enabled)");
+    EXPECT_EQ(std::set<std::string>(files.begin() + 10, files.end()).size(), 16U) << mLog;
+    EXPECT_EQ(std::count(files.begin() + 10, files.end(), "New Search Window (enabled)"), 1) << mLog;
+    ASSERT_GT(edits.size(), 6U) << mLog;
+    EXPECT_EQ(std::set<std::string>(edits.begin() + 6, edits.end()).size(), edits.size() - 6) << mLog;
+    EXPECT_EQ(std::count(edits.begin(), edits.end(), "Select All (disabled)") +
+                      std::count(edits.begin(), edits.end(), "Select All (enabled)"), 2) << mLog;
+    std::vector<CLocalHTTPServer::SRequest> requests = service.getRequests();
+    ASSERT_EQ(requests.size(), 1U) << mLog;
+    EXPECT_EQ(requests[0].mHead.rfind("GET /updates?application=Sonarium_macOS&applicationVersion=0.1.0"
+                                      "&applicationBuild=0.1.0 ", 0), 0U) << requests[0].mHead;
+    EXPECT_EQ(logged("alert = ").size(), 1U) << mLog;
 }
 
 // A user's library with a file of no bytes, an MP3 cut short and a file whose name holds a line break and bytes

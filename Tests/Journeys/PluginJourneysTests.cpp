@@ -26,7 +26,7 @@ TSteps sReadTheStore()
 }
 
 // The Quit item of the search window, its question answered Don't Save; without a question the run ends first.
-const TSteps kQuit = {"menu SearchWindow File/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
+const TSteps kQuit = {"menu SearchWindow Sonarium/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
 
 TEST_F(Journeys, TheManagerSwitchesAPluginOffAndInvertIsAppliedToTheFirstChannel)
 {
@@ -105,7 +105,7 @@ TEST_F(Journeys, GainSetToHalfInTheChainHalvesAConversion)
                           "key Tab", "read AudioPluginSettingsWindow/allChannelsDBValueTextField", "snap gain",
                           "click AudioPluginSettingsWindow/dialogOKButton", "gone AudioPluginSettingsWindow"} +
                    sConvert("WAVE", destination, window, "Processing") +
-                   TSteps{"menu " + window + " File/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
+                   TSteps{"menu " + window + " Sonarium/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
     ASSERT_EQ(run(steps, {}, 120, {take}), 0) << mOutput << mLog;
     EXPECT_EQ(logged("read allChannelsDBValueTextField = "), TSteps{"-6.0"}) << mLog;
     std::vector<std::string> made = sFilesIn(destination, ".wav");
@@ -193,7 +193,7 @@ TEST_F(Journeys, TheAmplifiersGenericControlsSetItForAConversionAndAnEdit)
     const std::string window = "AudioConvertWindow";
     TSteps converting = sChainAndOpenInConvertWindow("Audio Units", kAmplifier) + setGain +
                         sConvert("WAVE", destination, window, "Processing") +
-                        TSteps{"menu " + window + " File/Quit Sonarium", "alert Save the changes",
+                        TSteps{"menu " + window + " Sonarium/Quit Sonarium", "alert Save the changes",
                                "answer Don't Save"};
     ASSERT_EQ(run(converting, {}, 120, {take}), 0) << mOutput << mLog;
     EXPECT_EQ(logged("read valueTextField = "), TSteps{"6.0"}) << mLog;
@@ -238,7 +238,7 @@ TEST_F(Journeys, TheVSTGainsGenericRowSetsItForAConversionAndAnEdit)
     const std::string window = "AudioConvertWindow";
     TSteps converting = sChainAndOpenInConvertWindow("VST", "TestGain") + setGain +
                         sConvert("WAVE", destination, window, "Processing") +
-                        TSteps{"menu " + window + " File/Quit Sonarium", "alert Save the changes",
+                        TSteps{"menu " + window + " Sonarium/Quit Sonarium", "alert Save the changes",
                                "answer Don't Save"};
     ASSERT_EQ(run(converting, {}, 120, {take}), 0) << mOutput << mLog;
     EXPECT_EQ(logged("read unitsTextField = "), TSteps{"0.12 "}) << mLog;

@@ -72,7 +72,7 @@ TEST_F(Journeys, ASavedDocumentOpensFromTheRecentMenuAndThePanel)
                         "menu SearchWindow File/Open Recent/Take.snef", "shown AudioEditWindow", "wait 44.100 kHz",
                         "close AudioEditWindow", "menu SearchWindow File/Open Session…", "snap open-session",
                         "choose " + document, "shown AudioEditWindow", "wait 44.100 kHz", "close AudioEditWindow",
-                        "menu SearchWindow File/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
+                        "menu SearchWindow Sonarium/Quit Sonarium", "alert Save the changes", "answer Don't Save"};
     ASSERT_EQ(run(reopening), 0) << mOutput << mLog;
     std::vector<std::string> recent = logged("read File/Open Recent item = ");
     ASSERT_EQ(recent.size(), 2U) << mLog;

@@ -221,42 +221,8 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
     QFWindow::setColorRegistry(colorRegistry);
 
     mInternals->mMainMenu = std::make_unique<QMenuBar>();
-    mInternals->mAboutWindowController = std::make_unique<AboutWindowController>(gMakerWebSiteAddress);
-    setUpApplicationMenu();
+    setUpMainMenu();
     setUpCollectionImages();
-    setUpFileMenu();
-    setUpDatabaseMenu();
-    setUpWindowMenu();
-    setUpHelpMenu();
-}
-
-void QFAppDelegate::setUpWindowMenu()
-{
-    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("logWindowMenuItemMenuTitle").getCString().getBytes());
-    menu->addAction(QStringLiteral("<LOGWINDOW>"));
-    mInternals->mLogWindowController = std::make_unique<LogWindowController>(QStringLiteral("LogWindow"));
-    mInternals->mLogWindowController->setupMenuItemWithTitle(QStringLiteral("<LOGWINDOW>"), menu->title(),
-                                                             *mInternals->mMainMenu);
-    QAction* plugins = menu->addAction(sGetString("pluginsMenuItemTitle").getCString().getBytes(),
-                                       [this] { showPluginManagerWindow(); });
-    plugins->setObjectName(QStringLiteral("showPluginManager:"));
-}
-
-void QFAppDelegate::setUpHelpMenu()
-{
-    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("helpMenuTitle").getCString().getBytes());
-    mInternals->mHelpMenu = menu;
-    menu->addAction(sGetString("goToHelpCenterMenuItemTitle").getCString().getBytes(), [this] { goToHelpCenter(); });
-    menu->addAction(sGetString("goToQuillfenOnlineMenuItemTitle").getCString().getBytes(),
-                    [this] { goToQuillfenOnline(); });
-    menu->addSeparator();
-    menu->addAction(sGetString("sendFeedbackToQuillfenMenuItemTitle").getCString().getBytes(),
-                    [this] { sendFeedbackToQuillfen(); });
-}
-
-QMenu* QFAppDelegate::getHelpMenu() const
-{
-    return mInternals->mHelpMenu;
 }
 
 bool QFAppDelegate::openWebPage(const char* address)
@@ -434,6 +400,7 @@ void QFAppDelegate::showAndKeepSessionWindow(const std::shared_ptr<SessionWindow
     installMainMenu(controller->getWindow());
     mInternals->mSessionWindowControllersArray.push_back(controller);
     controller->showWindow();
+    validateSharedItemsOfWindowMenus(controller->getWindow());
 }
 
 bool QFAppDelegate::haveASearchWindowController() const
@@ -695,19 +662,6 @@ CColorRegistry* QFAppDelegate::getColorRegistry() const
     return mInternals->mColorRegistry;
 }
 
-QMenuBar* QFAppDelegate::installMainMenu(QWidget& window) const
-{
-    // Qt on Linux shows a menu bar only inside a window: each window gets a bar of its own over the same menus.
-    auto* bar = new QMenuBar(&window);
-    bar->setObjectName(QStringLiteral("mainMenu"));
-    // Before the launch made them there are none.
-    if (mInternals->mMainMenu != nullptr)
-        bar->addActions(mInternals->mMainMenu->actions());
-    if (QLayout* layout = window.layout())
-        layout->setMenuBar(bar);
-    return bar;
-}
-
 // The master list's row images and the sets outlines'; a missing one stays empty, its failure logged.
 void QFAppDelegate::setUpCollectionImages()
 {
@@ -731,56 +685,14 @@ void QFAppDelegate::setUpCollectionImages()
         QFMediaAssetSetsOutlineView::setMediaAssetSetImage(setImage);
 }
 
-void QFAppDelegate::setUpApplicationMenu()
+void QFAppDelegate::makeAboutWindowController()
 {
-    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("applicationMenuTitle").getCString().getBytes());
-    QAction* about = menu->addAction(sGetString("aboutMenuItemTitle").getCString().getBytes(),
-                                     [this] { mInternals->mAboutWindowController->showWindow(); });
-    about->setObjectName(QStringLiteral("orderFrontStandardAboutPanel:"));
-    about->setProperty(QFWindow::kApplicationMenuItemProperty, true);
+    mInternals->mAboutWindowController = std::make_unique<AboutWindowController>(gMakerWebSiteAddress);
 }
 
 AboutWindowController* QFAppDelegate::getAboutWindowController() const
 {
     return mInternals->mAboutWindowController.get();
-}
-
-void QFAppDelegate::setUpFileMenu()
-{
-    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("fileMenuTitle").getCString().getBytes());
-    menu->addAction(sGetString("openSessionMenuItemTitle").getCString().getBytes(), [this] { openSession(); });
-    mInternals->mOpenRecentMenu = menu->addMenu(sGetString("openRecentMenuTitle").getCString().getBytes());
-    mInternals->mOpenRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
-    updateOpenRecentSessionsMenu();
-    menu->addAction(sGetString("addOpenWithApplicationMenuItemTitle").getCString().getBytes(),
-                    [this] { addOpenWithApplication(); });
-    menu->addSeparator();
-    QAction* quit = menu->addAction(sGetString("quitMenuItemTitle").getCString().getBytes(),
-                                    [this] { applicationShouldTerminate(); });
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    // From every window of the program, the log window's too.
-    quit->setShortcutContext(Qt::ApplicationShortcut);
-    // A window whose own File menu takes these in leaves their enabling to the application.
-    for (QAction* item : menu->actions())
-        item->setProperty(QFWindow::kApplicationMenuItemProperty, true);
-}
-
-void QFAppDelegate::setUpDatabaseMenu()
-{
-    QMenu* menu = mInternals->mMainMenu->addMenu(sGetString("databaseMenuTitle").getCString().getBytes());
-    mInternals->mDatabaseMenu = menu;
-    // The delegate outlives its menus: they go with its internals.
-    menu->addAction(sGetString("databaseImportFilesFoldersMenuItemTitle").getCString().getBytes(),
-            [this] { databaseImportFoldersFiles(); });
-    menu->addAction(sGetString("databaseImportDatabaseMenuItemTitle").getCString().getBytes(),
-            [this] { databaseImportDatabase(); });
-    menu->addAction(sGetString("databaseImportITunesLibraryMenuItemTitle").getCString().getBytes(),
-            [this] { databaseImportITunesLibrary(); });
-}
-
-QMenu* QFAppDelegate::getDatabaseMenu() const
-{
-    return mInternals->mDatabaseMenu;
 }
 
 void QFAppDelegate::databaseImportFoldersFiles()

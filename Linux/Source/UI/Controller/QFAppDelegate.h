@@ -22,6 +22,9 @@
 #include "QFAudioPluginsOutlineView.h"
 #include "TOptional.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +40,13 @@ class CommandChannel;
 class CThreadX;
 class AboutWindowController;
 class LogWindowController;
+class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
 class SearchWindowController;
 class SessionWindowController;
+class UpdaterInstance;
 struct QFAppDelegateInternals;
 struct SCommandRequest;
 
@@ -197,7 +202,6 @@ public:
     void goToHelpCenter();
     void goToQuillfenOnline();
     void sendFeedbackToQuillfen();
-    QMenu* getHelpMenu() const;
     // Opens a web page through the desktop; false, logged, when nothing could open it.
     static bool openWebPage(const char* address);
     // A window kept by its user cancels a quit under way; outside one nothing happens.
@@ -229,8 +233,44 @@ public:
     bool performAction(UInt32 action, const std::vector<std::string>& paths, const TOptional<CString>& parameterString,
                        const TOptional<CData>& parameterData,
                        AudioConvertWindowController* audioConvertWindowController = nullptr);
-    // The menu of the database commands.
+    // The database's import of metadata into a library and its export.
+    void databaseImportMetadata();
+    void databaseExportDatabase();
+
+    // The application's menus, shared by every session window's bar: the application menu (About, Preferences,
+    // the update checks, the file manager's extension, Quit), File (new sessions, open, recent, the key window's
+    // close and saves), Edit, Database, Window and Help. Items are named by their action. Made once at launch.
+    QMenu* getApplicationMenu() const;
     QMenu* getDatabaseMenu() const;
+    QMenu* getHelpMenu() const;
+    // The delegate's enabling, by action: import metadata and export while the database has a library, clearing
+    // the recent sessions while there are some, a new editor from the clipboard while it holds an editor's audio;
+    // every other item on.
+    virtual bool validateMenuItem(QAction& item);
+    // Just before a shared menu opens: under a tagged item the key session window fills the menu (empty without
+    // one); otherwise the key window brings each tagged item up to date (each disabled without one), and untagged
+    // items are left alone.
+    virtual void menuNeedsUpdate(QMenu& menu);
+    // A shared item's enabling and its choice, as a responder chain: the focused text field or list (edit
+    // actions), the key session window for its actions, then the delegate's command; no one, off.
+    bool validateSharedMenuItem(QAction& item);
+    void performMenuItem(QAction& item);
+    // The window of the application's key window; null when that is none.
+    std::shared_ptr<SessionWindowController> keySessionWindowController() const;
+    void showAboutWindow();
+    // The launch hides the file manager's extension item; the installation has nothing to install on this system
+    // and fails at its first step (logged), with no question.
+    void startupInstallFinderContextualMenuPlugin();
+    void installFinderContextualMenuPlugin();
+
+    // The update check: the one updater of the run, made after the splash and started on the next pass (a
+    // refused service address is logged); the automatic item's check mark, its toggle, and a check the user asks
+    // for.
+    void setupCheckForUpdateWithApplicationName(const CString& applicationName);
+    UpdaterInstance* getUpdater() const;
+    void updateCheckForUpdateMenuItems();
+    void automaticallyCheckForUpdates();
+    void doCheckForUpdate();
 
     // What a request to end the run got: the run ended at once, the end is under way (or waits for the modal
     // window that is up), or the request was dropped because a quit is already under way.
@@ -250,11 +290,10 @@ public:
     SError handleEvent(const CEvent* event) override;
 
     LogWindowController* getLogWindowController() const;
-    // Made once at launch, with the menus.
+    // Made near the end of the start-up (a new one replaces the old); null before.
+    void makeAboutWindowController();
     AboutWindowController* getAboutWindowController() const;
-    // The shared menus: the file menu with Open Session…, Open Recent, Add Open-With Application… and Quit (Ctrl+Q,
-    // a request to end the run), the database menu and the window
-    // menu with the log window's item; the commands' menus come with them. Never shown itself.
+    // The bar of the shared menus. Never shown itself.
     QMenuBar* getMainMenu() const;
     // Gives the window a menu bar of its own over the shared menus, at the top of its layout; a window adds its own
     // menus to the bar it gets.
@@ -265,6 +304,14 @@ public:
 protected:
     // How the run ends once everything is saved: the toolkit's main loop quits.
     virtual void quitMainLoop();
+    // The shared menus, laid out once by the launch; a product adds its own items to them.
+    virtual void setUpMainMenu();
+    // A shared item (in the menu, before the other item, at the end for null) whose choice runs the command when
+    // the key window does not take the action. Application-wide shortcuts work in every window; the others only
+    // in windows whose bar holds the item, so that a window's own item of the action takes the key alone.
+    QAction* addCommandMenuItem(QMenu& menu, QAction* before, const char* action, const QString& title,
+                                std::function<void()> command, const char* shortcut = nullptr,
+                                bool isApplicationWide = false);
 
 private:
     // The quit question when two or more windows are unsaved: review them, cancel, or end discarding their changes.
@@ -279,11 +326,11 @@ private:
     UInt32 unsavedSessionWindowCount() const;
     void hookUpSessionEnd();
     void setUpCollectionImages();
-    void setUpApplicationMenu();
-    void setUpWindowMenu();
-    void setUpHelpMenu();
-    void setUpFileMenu();
-    void setUpDatabaseMenu();
+    void addSharedItem(QMenu& menu, bool isUnavailable, const char* action, const char* titleKey,
+                       void (*command)(QFAppDelegate& delegate), const char* shortcut, bool isApplicationWide);
+    QMenu* getSharedMenu(const char* titleKey) const;
+    void validateSharedMenuItems(QMenu& menu);
+    void validateSharedItemsOfWindowMenus(QWidget& window);
     // A new session window: on a read error one alert and nothing kept (false), else shown and kept. Either way a
     // finished rapid conversion no longer ends the run.
     bool keepSessionWindowIfRead(const std::shared_ptr<SessionWindowController>& controller, SError readError);

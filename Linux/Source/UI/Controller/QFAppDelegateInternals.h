@@ -10,9 +10,14 @@
 #include "Application/LogWindowController.h"
 #include "CommandChannel.h"
 #include "Rapid Convert/AudioRapidConvertWindowController.h"
+#include "UpdaterInstance.h"
 
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QString>
+
+#include <functional>
+#include <map>
 
 // The extension of the path's file name, without its dot, read off the path itself (thousands of dropped files need
 // no trip through their URLs); empty for none, also for a name that only begins with a dot.
@@ -57,8 +62,11 @@ struct QFAppDelegateInternals {
     std::unique_ptr<LogWindowController> mLogWindowController;
     std::unique_ptr<AboutWindowController> mAboutWindowController;
     std::unique_ptr<QMenuBar> mMainMenu;
-    QMenu* mDatabaseMenu = nullptr;
-    QMenu* mHelpMenu = nullptr;
+    // In the bar's order; they go with the bar.
+    std::vector<QMenu*> mSharedMenus;
+    // The delegate's commands of the shared items, by action.
+    std::map<QString, std::function<void()>> mCommands;
+    std::shared_ptr<UpdaterInstance> mUpdater;
     // A submenu of the file menu: it goes with the main menu.
     QMenu* mOpenRecentMenu = nullptr;
     std::unique_ptr<CommandChannel> mCommandChannel;

@@ -61,6 +61,17 @@ QString sGetString(const char* key)
     return QString::fromStdString(StringsTable::get(QFAppDelegate::kStringsTable).getString(std::string(key)));
 }
 
+// The application's name as the update service knows it.
+constexpr const char* kUpdateApplicationName = "Sonarium_macOS";
+
+QAction* sFirstSeparator(const QMenu& menu)
+{
+    for (QAction* item : menu.actions())
+        if (item->isSeparator())
+            return item;
+    return nullptr;
+}
+
 std::unique_ptr<CColorRegistry> sMakeColorRegistry()
 {
     auto registry = std::make_unique<CColorRegistry>(CColorRegistry::mFactorySettingsPref);
@@ -114,8 +125,6 @@ void SRNAppDelegate::applicationDidFinishLaunching()
 
     mColorRegistry = sMakeColorRegistry();
     finishLaunchingWithColorRegistry(mColorRegistry.get());
-    setUpCDMenuItems();
-    setUpHelpMenuItems();
     registerSessionFileExtensions();
     if (!showLicenseAgreement()) {
         quitMainLoop();
@@ -135,7 +144,9 @@ void SRNAppDelegate::startupCompletion()
     // A signal that ended the run ends the splash too; nothing more is shown then.
     if (isTerminating())
         return;
+    setupCheckForUpdateWithApplicationName(CString(kUpdateApplicationName));
     showPluginManager();
+    startupInstallFinderContextualMenuPlugin();
 
     if (CDatabase::getMediaAssetLibraryCount() == 0) {
         CLogServices::logMessage(CString("Displaying what to do dialog..."));
@@ -144,6 +155,7 @@ void SRNAppDelegate::startupCompletion()
             return;
         actOnEmptyDatabaseAnswer(answer);
     }
+    makeAboutWindowController();
     setApplicationStartupIsComplete(true);
     if (!handlePendingActions())
         createSearchWindowControllerWithFileOrNil(nullptr);
@@ -201,15 +213,23 @@ void SRNAppDelegate::databaseContinueRippingFromCD()
     CDatabaseUI::continueCDRipping();
 }
 
+void SRNAppDelegate::setUpMainMenu()
+{
+    QFAppDelegate::setUpMainMenu();
+    setUpCDMenuItems();
+    setUpHelpMenuItems();
+}
+
+// Beside the other imports, before the database's metadata import and export.
 void SRNAppDelegate::setUpCDMenuItems()
 {
     QMenu* menu = getDatabaseMenu();
-    menu->addAction(sGetString("databaseImportFromCDMenuItemTitle"), [this] { databaseImportFromCD(); });
-    QAction* continueRipping = menu->addAction(sGetString("databaseContinueRippingFromCDMenuItemTitle"),
-            [this] { databaseContinueRippingFromCD(); });
-    // Enabled while there are assets to rip from.
-    QObject::connect(menu, &QMenu::aboutToShow, continueRipping,
-            [continueRipping] { continueRipping->setEnabled(CDatabase::getMediaAssets().getCount() != 0); });
+    QAction* separator = sFirstSeparator(*menu);
+    addCommandMenuItem(*menu, separator, "databaseImportFromCD:", sGetString("databaseImportFromCDMenuItemTitle"),
+                       [this] { databaseImportFromCD(); });
+    addCommandMenuItem(*menu, separator, "databaseContinueRippingFromCD:",
+                       sGetString("databaseContinueRippingFromCDMenuItemTitle"),
+                       [this] { databaseContinueRippingFromCD(); });
 }
 
 // The product's pages first, above the maker's.
@@ -217,12 +237,26 @@ void SRNAppDelegate::setUpHelpMenuItems()
 {
     QMenu* menu = getHelpMenu();
     QAction* first = menu->actions().value(0);
-    auto* guide = new QAction(sGetString("viewUsersGuideMenuItemTitle"), menu);
-    QObject::connect(guide, &QAction::triggered, [this] { viewUsersGuide(); });
-    auto* whatsNew = new QAction(sGetString("viewWhatsNewMenuItemTitle"), menu);
-    QObject::connect(whatsNew, &QAction::triggered, [this] { viewWhatsNew(); });
-    menu->insertActions(first, {guide, whatsNew});
+    addCommandMenuItem(*menu, first, "viewUsersGuide:", sGetString("viewUsersGuideMenuItemTitle"),
+                       [this] { viewUsersGuide(); });
+    addCommandMenuItem(*menu, first, "viewWhatsNew:", sGetString("viewWhatsNewMenuItemTitle"),
+                       [this] { viewWhatsNew(); });
     menu->insertSeparator(first);
+}
+
+bool SRNAppDelegate::validateMenuItem(QAction& item)
+{
+    if (item.objectName() == QLatin1String("databaseContinueRippingFromCD:"))
+        return CDatabase::getMediaAssets().getCount() != 0;
+    return QFAppDelegate::validateMenuItem(item);
+}
+
+void SRNAppDelegate::menuNeedsUpdate(QMenu& menu)
+{
+    if (&menu == getApplicationMenu())
+        updateCheckForUpdateMenuItems();
+    else
+        QFAppDelegate::menuNeedsUpdate(menu);
 }
 
 void SRNAppDelegate::viewUsersGuide()

@@ -27,6 +27,10 @@ public:
     virtual void databaseImportFromCD();
     // The shared ripper window's next rip; enabled while the database has assets.
     virtual void databaseContinueRippingFromCD();
+    // Continue ripping while the database has assets; every other item as the base says.
+    bool validateMenuItem(QAction& item) override;
+    // The application menu's update item; every other menu as the base does.
+    void menuNeedsUpdate(QMenu& menu) override;
 
     // The answer of the first-run prompt carried out: logged, then its command.
     void actOnEmptyDatabaseAnswer(unsigned int answer);
@@ -38,6 +42,8 @@ protected:
     virtual unsigned int runEmptyDatabasePrompt();
     // The licence, when not yet accepted; false when declined.
     virtual bool showLicenseAgreement();
+    // The shared menus with the CD commands and the product's pages of the Help menu.
+    void setUpMainMenu() override;
     // The product's pages of the Help menu.
     void viewUsersGuide();
     void viewWhatsNew();

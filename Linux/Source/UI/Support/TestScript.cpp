@@ -383,6 +383,16 @@ QAction* sFindWindowMenuItem(QWidget& window, const QString& path)
     return (bar != nullptr) ? sFindMenuItem(bar->actions(), path.split(QLatin1Char('/'))) : nullptr;
 }
 
+// A user reaches a window's menu bar by clicking it, which makes the window the key window: until it is, asked
+// for here, the step waits.
+bool sIsKeyWindow(QWidget& window)
+{
+    if (QApplication::activeWindow() == &window)
+        return true;
+    window.activateWindow();
+    return false;
+}
+
 QString sMenuItemLine(const QAction& item)
 {
     return sPlainTitle(item.text()) + (item.isEnabled() ? QStringLiteral(" (enabled)") : QStringLiteral(" (disabled)"));
@@ -625,6 +635,8 @@ QStringList sReadLines(QWidget* window, QWidget* widget, const QString& name)
             for (int index = 0; index < combo->count(); index++)
                 lines.push_back(name + QStringLiteral(" item = ") + combo->itemText(index));
     } else if (QAction* item = sFindWindowMenuItem(*window, name)) {
+        if (!sIsKeyWindow(*window))
+            return {};
         lines.push_back(name + QStringLiteral(" = ") + sMenuItemLine(*item));
         if (QMenu* menu = item->menu())
             sAddMenuLines(*menu, name, lines);
@@ -821,7 +833,7 @@ private:
         QWidget* window = sFindShownWindow(rest.section(QLatin1Char(' '), 0, 0));
         QPointer<QAction> item = (window != nullptr) ? sFindWindowMenuItem(*window, rest.section(QLatin1Char(' '), 1)) :
                                                        nullptr;
-        if ((item == nullptr) || !item->isEnabled() || (item->menu() != nullptr))
+        if ((item == nullptr) || !item->isEnabled() || (item->menu() != nullptr) || !sIsKeyWindow(*window))
             return {};
         return [item] { if (item != nullptr) item->trigger(); };
     }

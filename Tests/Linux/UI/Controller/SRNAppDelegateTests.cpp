@@ -259,23 +259,25 @@ TEST_F(SRNAppDelegateLaunchTests, EverySearchWindowShowsTheSharedMenusAndQuitEnd
             ASSERT_NE(bar, nullptr) << index;
             EXPECT_TRUE(bar->isVisible());
             EXPECT_EQ(sTitles(bar->actions()),
-                    (std::vector<std::string>{"Sonarium", "File", "Database", "Window", "Help"}));
-            ASSERT_EQ(bar->actions().size(), 5);
-            EXPECT_EQ(sTitles(bar->actions()[4]->menu()->actions()),
-                    (std::vector<std::string>{"Sonarium User's Guide", "What's New in Sonarium", "Help Center",
-                            "Quillfen Online", "Send Feedback to Quillfen…"}));
-            EXPECT_EQ(sTitles(bar->actions()[0]->menu()->actions()), std::vector<std::string>{"About Sonarium"});
-            EXPECT_EQ(sTitles(bar->actions()[2]->menu()->actions()),
-                    (std::vector<std::string>{"Import Folders and Files…", "Import Database…",
-                            "Import iTunes Library…", "Import from CD…", "Continue Ripping from CD"}));
-            EXPECT_EQ(sTitles(bar->actions()[3]->menu()->actions()),
-                    (std::vector<std::string>{"Show Log Window", "Plug-ins…"}));
-            EXPECT_EQ(sTitles(bar->actions()[1]->menu()->actions()),
-                    (std::vector<std::string>{"Open Session…", "Open Recent", "Add Open-With Application…",
-                            "Quit Sonarium"}));
+                    (std::vector<std::string>{"Sonarium", "File", "Edit", "Database", "Window", "Help"}));
+            ASSERT_EQ(bar->actions().size(), 6);
+            const std::vector<std::vector<std::string>> items = {
+                    {"About Sonarium", "Preferences…", "Check for Updates…", "Check for Updates Automatically",
+                     "Install File Manager Menu…", "Quit Sonarium"},
+                    {"New Search Window", "New Convert Window", "New Editor", "New Editor from Clipboard",
+                     "Open Session…", "Open Recent", "Add Open-With Application…", "Close", "Save", "Save As…"},
+                    {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"},
+                    {"Import Folders and Files…", "Import Database…", "Import iTunes Library…", "Import from CD…",
+                     "Continue Ripping from CD", "Import Metadata…", "Export Database…"},
+                    {"Show Log Window", "Show Colour Window", "Plug-ins…"},
+                    {"Sonarium User's Guide", "What's New in Sonarium", "Help Center", "Quillfen Online",
+                     "Send Feedback to Quillfen…"}};
+            for (size_t menu = 0; menu < items.size(); menu++)
+                EXPECT_EQ(sTitles(bar->actions()[(qsizetype) menu]->menu()->actions()), items[menu]) << menu;
         }
-        QAction* quit = windows[0]->getWindow().findChild<QMenuBar*>(QStringLiteral("mainMenu"))->actions()[1]
-                ->menu()->actions().value(4);
+        QMenu* applicationMenu = windows[0]->getWindow().findChild<QMenuBar*>(QStringLiteral("mainMenu"))
+                ->actions()[0]->menu();
+        QAction* quit = applicationMenu->findChild<QAction*>(QStringLiteral("terminate:"));
         ASSERT_NE(quit, nullptr);
         EXPECT_EQ(quit->text().toStdString(), "Quit Sonarium");
         EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));

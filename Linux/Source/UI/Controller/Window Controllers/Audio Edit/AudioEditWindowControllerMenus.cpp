@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 
 #include <map>
 
@@ -298,6 +299,29 @@ QAction* sItemAfter(const QMenuBar& bar, const QAction* item)
     return ((index >= 0) && (index + 1 < items.size())) ? items[index + 1] : nullptr;
 }
 
+// The shared menu's items but those of actions the editor's menu has itself (its own take the keys), after a
+// separator, without separators at the ends or twice.
+void sTakeInSharedItems(QMenu& menu, const QMenu& shared)
+{
+    QSet<QString> ownActions;
+    for (const QAction* item : menu.actions())
+        if (!item->objectName().isEmpty())
+            ownActions.insert(item->objectName());
+    QList<QAction*> taken;
+    for (QAction* item : shared.actions()) {
+        if (item->isSeparator() ? (taken.isEmpty() || taken.back()->isSeparator())
+                                : ownActions.contains(item->objectName()))
+            continue;
+        taken.push_back(item);
+    }
+    if (!taken.isEmpty() && taken.back()->isSeparator())
+        taken.pop_back();
+    if (taken.isEmpty())
+        return;
+    menu.addSeparator();
+    menu.addActions(taken);
+}
+
 } // namespace
 
 // MARK: Menus
@@ -340,8 +364,8 @@ void AudioEditWindowController::buildEditorMenus(QFWindow& window)
     }
 }
 
-// After the application's menus joined the bar: a menu of the same title as one of them takes its items after
-// the editor's and its place, the others follow the editor's first menu.
+// After the application's menus joined the bar: a menu of the same title as one of them takes its items (but
+// those of its own actions) after the editor's and its place, the others follow the editor's first menu.
 void AudioEditWindowController::installEditorMenus()
 {
     QFWindow& window = getWindow();
@@ -358,8 +382,7 @@ void AudioEditWindowController::installEditorMenus()
             return;
         QAction* shared = sMenuTitled(*bar, menu->title());
         if (shared != nullptr) {
-            menu->addSeparator();
-            menu->addActions(shared->menu()->actions());
+            sTakeInSharedItems(*menu, *shared->menu());
             bar->insertAction(shared, menu->menuAction());
             bar->removeAction(shared);
         } else {
