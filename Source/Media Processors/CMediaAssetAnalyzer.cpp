@@ -177,6 +177,17 @@ void CMediaAssetAnalyzer::addMediaAssets(const CMediaAssetArray& mediaAssets)
     mInternals->mLock.unlock();
 }
 
+bool CMediaAssetAnalyzer::hasMediaAsset(const CMediaAsset& mediaAsset) const
+{
+    CMediaAssetAnalyzerInternals& internals = *mInternals;
+    internals.mLock.lock();
+    bool isCurrent = (internals.mCurrentAsset == &mediaAsset) && !internals.mIsCurrentAssetRemoved;
+    bool has = isCurrent || (std::find(internals.mQueue.begin(), internals.mQueue.end(), &mediaAsset) !=
+            internals.mQueue.end());
+    internals.mLock.unlock();
+    return has;
+}
+
 SError CMediaAssetAnalyzer::handleEvent(const CEvent& event)
 {
     if (event.getClassAndKind() != (((UInt64) CEvent::kClassCustom << 32) | 'AsRm'))

@@ -37,6 +37,8 @@ public:
 
     // Does not wake the job.
     void addMediaAssets(const CMediaAssetArray& mediaAssets);
+    // Whether the asset waits in the queue or is the one being analysed.
+    bool hasMediaAsset(const CMediaAsset& mediaAsset) const;
     // Only 'Cust' 'AsRm'.
     SError handleEvent(const CEvent& event) override;
     UInt64 doWork() override;

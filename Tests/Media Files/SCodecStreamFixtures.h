@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include "CAudioCodec.h"
 #include "CAudioData.h"
 #include "CAudioTrackMediaInfo.h"
 #include "CData.h"

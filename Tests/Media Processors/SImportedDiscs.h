@@ -8,6 +8,7 @@
 #include "CFileX.h"
 #include "CFolderX.h"
 #include "CMediaAsset.h"
+#include "CMediaAssetArray.h"
 #include "CPreferences.h"
 #include "SJobHarness.h"
 #include "STemporaryFolder.h"

@@ -93,8 +93,11 @@ TEST(CCoreAudioPlayerRealTimeThreadsTests, TheCountingWrappersSeeTheirOwnThread)
     tIsDeviceThread = true;
     UInt64 allocations = sAllocations.load();
     UInt64 locks = sLocks.load();
-    delete new int(1);
-    free(malloc(16));
+    // Through volatile pointers: an optimizer may drop a pair of allocation and release it can see whole.
+    int* volatile number = new int(1);
+    delete number;
+    void* volatile bytes = malloc(16);
+    free(bytes);
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
     pthread_mutex_lock(&mutex);
     pthread_mutex_unlock(&mutex);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTreeView>

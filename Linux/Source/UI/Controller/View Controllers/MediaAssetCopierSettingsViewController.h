@@ -10,6 +10,7 @@
 #include "CEventHandlerBridge.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 

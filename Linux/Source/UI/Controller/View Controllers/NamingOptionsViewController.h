@@ -7,8 +7,10 @@
 #pragma once
 
 #include "CArray.h"
+#include "NamingOptionSettingsWindow.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 

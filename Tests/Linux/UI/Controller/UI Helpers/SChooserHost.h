@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QMenu>
 #include <QTest>
 
 struct SSettingsControls {

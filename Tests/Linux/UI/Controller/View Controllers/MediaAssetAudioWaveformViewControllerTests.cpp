@@ -147,11 +147,14 @@ TEST(MediaAssetAudioWaveformViewControllerTests, ASecondUnanalysedAssetReplacesT
     auto first = sMakeAsset(kNotAnalysed), second = sMakeAsset(kNotAnalysed);
     SShownPane shown;
     shown.mPane->setMediaAssets(sArray({first.get()}));
-    CMediaAssetAnalyzer* firstAnalyzer = shown.mPane->getMediaAssetAnalyzer();
-    ASSERT_NE(firstAnalyzer, nullptr);
+    ASSERT_NE(shown.mPane->getMediaAssetAnalyzer(), nullptr);
+    EXPECT_TRUE(shown.mPane->getMediaAssetAnalyzer()->hasMediaAsset(*first));
     shown.mPane->setMediaAssets(sArray({second.get()}));
-    EXPECT_NE(shown.mPane->getMediaAssetAnalyzer(), nullptr);
-    EXPECT_NE(shown.mPane->getMediaAssetAnalyzer(), firstAnalyzer);
+    // The analyzer now at hand measures the second asset alone: the first one's was dropped with it.
+    CMediaAssetAnalyzer* analyzer = shown.mPane->getMediaAssetAnalyzer();
+    ASSERT_NE(analyzer, nullptr);
+    EXPECT_TRUE(analyzer->hasMediaAsset(*second));
+    EXPECT_FALSE(analyzer->hasMediaAsset(*first));
     EXPECT_EQ(shown.mPane->getMediaAsset(), second.get());
 }
 

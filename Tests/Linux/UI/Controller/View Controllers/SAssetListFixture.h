@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QVBoxLayout>
 

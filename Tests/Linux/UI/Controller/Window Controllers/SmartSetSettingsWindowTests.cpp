@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTimeZone>
 #include <QToolButton>
 
 #include <memory>

@@ -10,10 +10,12 @@
 
 #pragma once
 
+#include "AudioUnitGenericView.h"
 #include "CAUAudioPlugin.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <deque>
 

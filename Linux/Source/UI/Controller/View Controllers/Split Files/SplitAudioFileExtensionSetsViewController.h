@@ -6,7 +6,10 @@
 
 #pragma once
 
+#include "ExtensionListWindow.h"
+
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 

@@ -13,6 +13,7 @@
 #include "CEventHandlerBridge.h"
 #include "MediaAssetProcessorUI.h"
 #include "MediaFileFormatUIHelper.h"
+#include "QFWindow.h"
 
 #include <QPointer>
 

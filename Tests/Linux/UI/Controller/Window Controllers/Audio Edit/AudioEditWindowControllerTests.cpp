@@ -14,6 +14,7 @@
 #include "ProgramRunner.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>

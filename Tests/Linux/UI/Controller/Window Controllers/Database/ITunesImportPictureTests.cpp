@@ -12,6 +12,7 @@
 #include "SPictureTest.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 using namespace ITunesImportFixture;
 

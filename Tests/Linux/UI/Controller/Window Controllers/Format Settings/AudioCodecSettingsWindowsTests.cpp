@@ -11,6 +11,7 @@
 #include <random>
 
 #include <QAction>
+#include <QMenu>
 #include <QRadioButton>
 
 #include <memory>
