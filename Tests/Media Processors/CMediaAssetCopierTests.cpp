@@ -23,13 +23,18 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -654,6 +659,71 @@ TEST(CMediaAssetCopier, AFailedCopyIsLoggedLeavesNothingAndIsNotOpened)
     EXPECT_NE(opened.find("/a.wav|"), std::string::npos);
     EXPECT_EQ(opened.find("/b.wav|"), std::string::npos);
     EXPECT_NE(opened.find("/c.wav|"), std::string::npos);
+}
+
+// From here on, copy_file_range fails in this process with the error, as it does across two filesystems, on a
+// kernel without it or on a file system that refuses it, whatever the machine's own file systems do.
+bool sRefuseCopyFileRange(int error)
+{
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_copy_file_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ((UInt32) error & SECCOMP_RET_DATA)),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {(unsigned short) std::size(filter), filter};
+    if ((::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) ||
+            (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0))
+        return false;
+    // Without the filter, a call on no files fails with EBADF.
+    return (::copy_file_range(-1, nullptr, -1, nullptr, 1, 0) == -1) && (errno == error);
+}
+
+// Refusals that send the bytes through a buffer give the same copy, its hole kept where the file system keeps holes;
+// any other error fails the file, logged, and leaves nothing of it.
+TEST(CMediaAssetCopier, ACopyTheKernelRefusesGoesThroughABufferOrFailsWithNothingLeft)
+{
+    const std::pair<int, const char*> refusals[] = {
+        {EXDEV, "same"}, {EINVAL, "same"}, {ENOSYS, "same"}, {EOPNOTSUPP, "same"}, {EIO, "failed"}};
+    for (const auto& [error, expected] : refusals) {
+        SChildResult result = sRunInChild([error] {
+            SCopierFixture fixture;
+            // Bytes that differ from one buffer's worth to the next, more than five buffers of them, then a hole
+            // and a tail.
+            std::string bytes((5 << 20) + 12345, '\0');
+            for (size_t index = 0; index < bytes.size(); index++)
+                bytes[index] = (char) ((index * 131) >> 9);
+            std::string path = fixture.mSource + "/large.wav";
+            sWrite(path, bytes);
+            int descriptor = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            bool madeHole = (::pwrite(descriptor, "tail", 4, (off_t) (64 << 20)) == 4);
+            ::close(descriptor);
+            bytes.resize(64 << 20, '\0');
+            bytes += "tail";
+            fixture.addAsset(*fixture.mLibrary, {"large.wav"});
+            SLogRecorder::clear();
+            bool refused = madeHole && sRefuseCopyFileRange(error);
+            bool finished = refused && fixture.run();
+            std::string copy = fixture.destination("large.wav");
+            bool same = (sRead(copy) == bytes) && (sExtents(copy) == sExtents(path));
+            std::string outcome = !std::filesystem::exists(copy) ? "failed" : same ? "same" : "differs";
+            std::string summary = std::string("\nSUMMARY\n") + (finished ? "finished " : "unfinished ") + outcome +
+                                  "\n";
+            summary += "errors " + std::to_string(SLogRecorder::getErrors().size()) + "\n";
+            for (const std::string& name : sNames(fixture.mDestination))
+                summary += "file: " + name + "\n";
+            std::printf("%s", summary.c_str());
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+        ASSERT_TRUE(WIFEXITED(result.mStatus)) << result.mErrorOutput;
+        size_t start = result.mOutput.find("\nSUMMARY\n");
+        ASSERT_NE(start, std::string::npos) << result.mOutput << result.mErrorOutput;
+        bool copied = std::string(expected) == "same";
+        EXPECT_EQ(result.mOutput.substr(start + 9), std::string("finished ") + expected + "\nerrors " +
+                                                            (copied ? "0\nfile: large.wav\n" : "1\n"))
+                << "error " << error;
+    }
 }
 
 TEST(CMediaAssetCopier, ALargeFileTakesSeveralPassesWithRisingProgress)

@@ -1,6 +1,7 @@
 // The application's outline view: what TQFItemView adds, the class-wide double-click setting, and the outline's
 // item and row conveniences. Its items are the first-column indexes of its rows; rows count the shown rows from
-// the top, children of collapsed parents having none.
+// the top, children of collapsed parents having none. The shown rows are walked once after each change to them
+// (a layout, an expand or collapse, a change of the model), so that a caller may ask row after row.
 
 #pragma once
 
@@ -36,7 +37,7 @@ public:
     void removeAllTableColumns();
     // The items of the selected rows, in ascending row order.
     QModelIndexList selectedItems() const;
-    // The shown row of each item; items without one are left out.
+    // The shown row of each item, ascending and each once; items without one are left out.
     std::vector<int> rowIndexesForItems(const QModelIndexList& items) const;
     QModelIndex itemAtRow(int row) const;
     int numberOfRows() const;
@@ -55,9 +56,13 @@ protected:
     bool shouldEdit(const TableColumn* column, const QModelIndex& rowIndex) override;
     void editAt(int column, const QModelIndex& rowIndex, QEvent* event) override;
     QMenu* menuAt(const TableColumn* column, const QModelIndex& rowIndex) override;
+    // Qt ends every layout of the rows here, whatever asked for it: a change of the model, a hidden row, a new root.
+    void updateGeometries() override;
 
 private:
-    std::vector<QModelIndex> getShownRows() const;
+    const std::vector<QModelIndex>& getShownRows() const;
 
     QFOutlineViewDelegate* mQFDelegate = nullptr;
+    mutable std::vector<QModelIndex> mShownRows;
+    mutable bool mAreShownRowsCurrent = false;
 };

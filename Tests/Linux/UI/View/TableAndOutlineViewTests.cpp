@@ -390,3 +390,128 @@ TEST(OutlineViewTests, KeepsTheOutlineColumnAndRowsOfShownItemsOnly)
     ASSERT_EQ(outline.mAskedItems.size(), 1U);
     EXPECT_FALSE(outline.mAskedItems[0].isValid());
 }
+
+namespace {
+
+// Three parents of two children each; the first child of the first parent has two of its own.
+void sFillTree(QStandardItemModel& model)
+{
+    for (int parent = 0; parent < 3; parent++) {
+        auto* item = new QStandardItem(QString("parent %1").arg(parent));
+        for (int child = 0; child < 2; child++)
+            item->appendRow(new QStandardItem(QString("child %1 %2").arg(parent).arg(child)));
+        model.appendRow(item);
+    }
+    for (int grandchild = 0; grandchild < 2; grandchild++)
+        model.item(0)->child(0)->appendRow(new QStandardItem(QString("grandchild %1").arg(grandchild)));
+}
+
+// Every index of the model, shown or not, and its second column's where there is one.
+void sAddAllItems(const QAbstractItemModel& model, const QModelIndex& parent, QModelIndexList& items)
+{
+    for (int row = 0; row < model.rowCount(parent); row++) {
+        QModelIndex index = model.index(row, 0, parent);
+        items.push_back(index);
+        if (index.siblingAtColumn(1).isValid())
+            items.push_back(index.siblingAtColumn(1));
+        sAddAllItems(model, index, items);
+    }
+}
+
+// The outline's answers against a walk of Qt's own rows from the top.
+void sExpectTheRowsOfQtsWalk(const QFOutlineView& outline, const char* change)
+{
+    std::vector<QModelIndex> walked;
+    if (outline.model() != nullptr)
+        for (QModelIndex index = outline.model()->index(0, 0, outline.rootIndex()); index.isValid();
+                index = outline.indexBelow(index))
+            walked.push_back(index);
+    ASSERT_EQ(outline.numberOfRows(), (int) walked.size()) << change;
+    for (int row = -1; row <= (int) walked.size(); row++)
+        EXPECT_EQ(outline.itemAtRow(row), (row >= 0) && (row < (int) walked.size()) ? walked[(size_t) row]
+                                                                                    : QModelIndex()) << change;
+    // No index, and another model's, have no row.
+    QStandardItemModel other;
+    other.appendRow(new QStandardItem("other"));
+    QModelIndexList items{QModelIndex(), other.index(0, 0)};
+    if (outline.model() != nullptr)
+        sAddAllItems(*outline.model(), QModelIndex(), items);
+    std::vector<int> expected;
+    for (const QModelIndex& item : items) {
+        auto found = std::find(walked.begin(), walked.end(), item.siblingAtColumn(0));
+        if (found != walked.end())
+            expected.push_back((int) (found - walked.begin()));
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(outline.rowIndexesForItems(items), expected) << change;
+}
+
+} // namespace
+
+TEST(OutlineViewRowsTests, AnswerAsQtsOwnRowsAfterEveryChangeToThem)
+{
+    using FChange = void (*)(QFOutlineView& outline, QStandardItemModel& model);
+    const std::pair<const char*, FChange> changes[] = {
+        {"expand", [](QFOutlineView& outline, QStandardItemModel& model) { outline.expand(model.index(1, 0)); }},
+        {"collapse", [](QFOutlineView& outline, QStandardItemModel& model) { outline.collapse(model.index(0, 0)); }},
+        {"collapse a hidden parent", [](QFOutlineView& outline, QStandardItemModel& model) {
+             outline.collapse(model.index(0, 0, model.index(0, 0)));
+         }},
+        {"expand all", [](QFOutlineView& outline, QStandardItemModel&) { outline.expandAll(); }},
+        {"collapse all", [](QFOutlineView& outline, QStandardItemModel&) { outline.collapseAll(); }},
+        {"expand to a depth", [](QFOutlineView& outline, QStandardItemModel&) { outline.expandToDepth(0); }},
+        {"expand recursively", [](QFOutlineView& outline, QStandardItemModel& model) {
+             outline.expandRecursively(model.index(2, 0));
+         }},
+        {"animated expand", [](QFOutlineView& outline, QStandardItemModel& model) {
+             outline.setAnimated(true);
+             outline.expand(model.index(2, 0));
+         }},
+        {"hide a row", [](QFOutlineView& outline, QStandardItemModel& model) {
+             outline.setRowHidden(1, model.index(0, 0), true);
+         }},
+        {"hide the first row", [](QFOutlineView& outline, QStandardItemModel&) {
+             outline.setRowHidden(0, QModelIndex(), true);
+         }},
+        {"another root", [](QFOutlineView& outline, QStandardItemModel& model) {
+             outline.setRootIndex(model.index(0, 0));
+         }},
+        {"shown rows removed", [](QFOutlineView&, QStandardItemModel& model) {
+             model.removeRow(0, model.index(0, 0));
+         }},
+        {"rows inserted", [](QFOutlineView&, QStandardItemModel& model) {
+             model.insertRow(0, new QStandardItem("new"));
+         }},
+        {"child of an open parent added", [](QFOutlineView&, QStandardItemModel& model) {
+             model.item(0)->appendRow(new QStandardItem("new child"));
+         }},
+        {"rows moved", [](QFOutlineView&, QStandardItemModel& model) {
+             model.moveRow(QModelIndex(), 2, QModelIndex(), 0);
+         }},
+        {"sorted", [](QFOutlineView&, QStandardItemModel& model) { model.sort(0, Qt::DescendingOrder); }},
+        {"second column added", [](QFOutlineView&, QStandardItemModel& model) { model.setColumnCount(2); }},
+        {"reloaded", [](QFOutlineView&, QStandardItemModel& model) {
+             model.clear();
+             sFillTree(model);
+         }},
+        {"no model", [](QFOutlineView& outline, QStandardItemModel&) { outline.setModel(nullptr); }},
+    };
+    for (bool shown : {false, true})
+        for (const auto& [name, change] : changes) {
+            QStandardItemModel model;
+            sFillTree(model);
+            QFOutlineView outline;
+            outline.setModel(&model);
+            outline.expand(model.index(0, 0));
+            outline.expand(model.index(0, 0, model.index(0, 0)));
+            outline.resize(300, 200);
+            outline.setVisible(shown);
+            sExpectTheRowsOfQtsWalk(outline, "before");
+            change(outline, model);
+            sExpectTheRowsOfQtsWalk(outline, name);
+            // A second change after the rows were asked again.
+            outline.collapse(model.index(0, 0));
+            sExpectTheRowsOfQtsWalk(outline, name);
+        }
+}
