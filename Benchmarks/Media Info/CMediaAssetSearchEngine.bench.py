@@ -9,7 +9,11 @@ one thread, by the machine's load, so 50 runs of each query cost a run up to 20 
 of the 95th percentile (on a loaded machine sqlite's 95th percentile of 50 runs was up to 1.7x its median), so the
 ratio can only be understated. The median CPU times are printed beside them, as a loaded machine distorts wall
 times of eight threads more than those of one. The cold first search, in which every asset folds its texts, is
-reported apart; the match counts must agree, and both processes' peak memory is reported."""
+reported apart; the match counts must agree, and both processes' peak memory is reported.
+
+Each query is also searched in an FTS5 trigram index over the same rows (the keys as quoted strings, excludes after
+NOT), 20 times after one warm-up: an index answers a rare key or a miss in a fraction of a millisecond, which our
+search must match (ratio = FTS5's median / our median, goal 1) while it keeps the broad queries ahead."""
 
 import json
 import os
@@ -29,6 +33,8 @@ COUNT = 1000 if benchlib.SMOKE else 1000000
 RUNS = 50
 SQLITE_RUNS = 3
 GOAL = 3.0
+FTS_RUNS = 20
+FTS_GOAL = 1.0
 CEILING = 0.050
 WORDS = ["door", "slam", "rain", "thunder", "wind", "glass", "metal", "crash", "car", "pass", "bird", "song",
          "water", "drip", "crowd", "cheer", "engine", "idle", "steps", "gravel", "heavy", "light", "distant", "close",
@@ -78,6 +84,22 @@ def statement(include, exclude):
     return "SELECT count(*) FROM a WHERE " + " AND ".join(clauses), values
 
 
+def fts_expression(include, exclude):
+    def quoted(key):
+        return '"' + key.replace('"', '""') + '"'
+    return " NOT ".join([" AND ".join(quoted(key) for key in include)] + [quoted(key) for key in exclude])
+
+
+def median_time(db, sql, values, runs):
+    db.execute(sql, values).fetchone()
+    times = []
+    for _ in range(runs):
+        begin = time.perf_counter()
+        db.execute(sql, values).fetchone()
+        times.append(time.perf_counter() - begin)
+    return statistics.median(times)
+
+
 def our_figures():
     argv = [benchlib.program(PROGRAM), "--benchmark_filter=^s(Cold)?Search/", "--benchmark_format=json",
             "--benchmark_repetitions=%d" % RUNS, "--benchmark_report_aggregates_only=true"]
@@ -96,7 +118,9 @@ def main():
     db = sqlite3.connect(":memory:")
     db.execute("CREATE TABLE a (c1 TEXT, c2 TEXT, c3 TEXT)")
     db.executemany("INSERT INTO a VALUES (?, ?, ?)", ([text(i, 0), text(i, 1), text(i, 2)] for i in range(COUNT)))
-    print("sqlite rows made in %.1f s" % (time.perf_counter() - start), file=sys.stderr)
+    db.execute("CREATE VIRTUAL TABLE f USING fts5(c1, c2, c3, tokenize='trigram')")
+    db.execute("INSERT INTO f SELECT c1, c2, c3 FROM a")
+    print("sqlite rows and their FTS5 trigram index made in %.1f s" % (time.perf_counter() - start), file=sys.stderr)
 
     ours = our_figures()
     cold = ours.get("sColdSearch", {}).get("median")
@@ -130,6 +154,15 @@ def main():
         benchlib.row("Search 10^6 assets, p95, %s query %s" % (kind, query),
                      mine["seconds"] if mine else None, statistics.median(times), goal=GOAL, ceiling=CEILING,
                      reference_name="python3 sqlite3 LIKE in memory", note=note)
+        fts_sql, fts_values = "SELECT count(*) FROM f WHERE f MATCH ?", [fts_expression(include, exclude)]
+        fts_count = db.execute(fts_sql, fts_values).fetchone()[0]
+        fts_time = median_time(db, fts_sql, fts_values, FTS_RUNS)
+        benchlib.row("Search 10^6 assets, median, %s query %s, against an index" % (kind, query),
+                     median["seconds"] if median else None, fts_time, goal=FTS_GOAL,
+                     reference_name="python3 sqlite3 FTS5 trigram MATCH in memory",
+                     note="median of %d runs; matches ours %s, FTS5 %d%s" % (
+                         FTS_RUNS, int(median["matches"]) if median else "-", fts_count,
+                         " (DIFFER)" if median and int(median["matches"]) != fts_count else ""))
     sqlite_peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss // 1024
     print("peak RSS: ours %d MB, the sqlite script %d MB" % (peak, sqlite_peak), file=sys.stderr)
 

@@ -245,6 +245,9 @@ bool CMediaAsset::operator==(const CMediaAsset& other) const
 
 void CMediaAsset::setSearchTexts(CMediaAssetSearchTexts* searchTexts)
 {
+    // Dropped texts mean changed files, which raise no change count of the asset's own.
+    if (searchTexts == nullptr)
+        noteAnyChange();
     CMediaAssetSearchTexts::destroy(mSearchTexts);
     mSearchTexts = searchTexts;
 }

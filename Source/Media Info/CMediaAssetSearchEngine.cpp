@@ -7,12 +7,14 @@
 #include "CMediaAssetArray.h"
 #include "CMediaAssetSearchTexts.h"
 #include "CMetadataItem.h"
+#include "CMetadataObject.h"
 #include "CSystemInfo.h"
 #include "CText.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,6 +148,173 @@ CString sJoinKeys(const char* title, const TPtrArray<CString*>& keys)
     return text + CString("\"");
 }
 
+// The assets' narrow texts by trigram, so that a rare key's search tests only the assets holding each of its
+// trigrams instead of every asset. Built from the kept texts after a scan over the same assets, items and changes
+// as the scan before it, so that a search repeated over a library that does not change pays for it once. It
+// stands for those assets only while no metadata object changed or went since (one count tells), and only for
+// the same assets in the same order; its answers are candidates, each tested as the scan tests it.
+//
+// Trigrams are hashed into buckets (two sharing one only add candidates); a bucket held by more than a
+// thirty-second of the assets keeps no list, as testing that many costs a scan's share. Trigrams across the
+// texts' separator are left out: no key holds one. Wide texts are listed apart and always tested.
+class CSearchIndex {
+public:
+    // The signature of a scan: a second scan with the same one builds the index.
+    struct SScan {
+        const CMediaAsset* const* mAssets = nullptr;
+        UInt32 mCount = 0;
+        UInt32 mItemListID = 0;
+        UInt64 mChanges = 0;
+
+        bool operator==(const SScan& other) const = default;
+    };
+
+    bool isFor(const CMediaAssetArray& assets, UInt32 itemListID) const
+    {
+        return mIsBuilt && (mItemListID == itemListID) &&
+                (mChanges == CMetadataObject::getAllChangesCount()) && (mAssets.size() == assets.getCount()) &&
+                std::equal(mAssets.begin(), mAssets.end(), assets.getMediaAssets());
+    }
+    // After a scan that made every asset's texts current, and that the index did not stand for.
+    void noteScan(const CMediaAssetArray& assets, UInt32 itemListID);
+    // The positions of the assets that may hold every include key, in order; false when the keys give no
+    // trigram the index keeps (short keys, common trigrams), for a scan.
+    bool getCandidates(const std::vector<SFoldedKey>& includeKeys, std::vector<UInt32>& candidates) const;
+
+private:
+    static constexpr UInt32 kBucketBits = 20;
+    static constexpr UInt32 kCommonShare = 32;
+
+    static UInt32 sBucket(const char* units)
+    {
+        UInt32 trigram = ((UInt32) (UInt8) units[0] << 16) | ((UInt32) (UInt8) units[1] << 8) | (UInt8) units[2];
+        return (trigram * 2654435761u) >> (32 - kBucketBits);
+    }
+    // Calls proc once for each bucket of the text's trigrams; lastSeen (a slot a bucket) dedupes them by mark.
+    template <typename Proc> static void sForEachBucket(std::string_view text, std::vector<UInt32>& lastSeen,
+                                                        UInt32 mark, Proc proc);
+    void build(const CMediaAssetArray& assets, UInt32 itemListID);
+
+    SScan mLastScan;
+    bool mIsBuilt = false;
+    UInt32 mItemListID = 0;
+    UInt64 mChanges = 0;
+    std::vector<CMediaAsset*> mAssets;
+    // Bucket b's positions lie from mStarts[b] to mStarts[b + 1]; a common bucket keeps none.
+    std::vector<UInt32> mStarts;
+    std::vector<UInt32> mPositions;
+    std::vector<bool> mIsCommon;
+    std::vector<UInt32> mWidePositions;
+};
+
+template <typename Proc> void CSearchIndex::sForEachBucket(std::string_view text, std::vector<UInt32>& lastSeen,
+                                                             UInt32 mark, Proc proc)
+{
+    for (size_t i = 0; i + 3 <= text.size(); i++) {
+        const char* units = text.data() + i;
+        if ((units[0] == (char) CMediaAssetSearchTexts::kSeparator) ||
+                (units[1] == (char) CMediaAssetSearchTexts::kSeparator) ||
+                (units[2] == (char) CMediaAssetSearchTexts::kSeparator))
+            continue;
+        UInt32 bucket = sBucket(units);
+        if (lastSeen[bucket] != mark) {
+            lastSeen[bucket] = mark;
+            proc(bucket);
+        }
+    }
+}
+
+void CSearchIndex::noteScan(const CMediaAssetArray& assets, UInt32 itemListID)
+{
+    SScan scan{assets.getMediaAssets(), assets.getCount(), itemListID, CMetadataObject::getAllChangesCount()};
+    if (scan == mLastScan)
+        build(assets, itemListID);
+    mLastScan = scan;
+}
+
+void CSearchIndex::build(const CMediaAssetArray& assets, UInt32 itemListID)
+{
+    UInt32 count = assets.getCount();
+    CMediaAsset* const* array = assets.getMediaAssets();
+    mIsBuilt = false;
+    mAssets.assign(array, array + count);
+    mWidePositions.clear();
+    std::vector<UInt32> lastSeen((size_t) 1 << kBucketBits, 0);
+    std::vector<UInt32> counts(((size_t) 1 << kBucketBits) + 1, 0);
+    // Read once from the assets: the second pass goes straight to the texts.
+    std::vector<const CMediaAssetSearchTexts*> allTexts(count);
+    for (UInt32 position = 0; position < count; position++) {
+        const CMediaAssetSearchTexts* texts = allTexts[position] = array[position]->getSearchTexts();
+        if ((texts == nullptr) || !texts->isCurrent(array[position]->getChangeCount(), itemListID))
+            return;
+        if (!texts->isNarrow())
+            mWidePositions.push_back(position);
+        else
+            sForEachBucket(texts->getNarrowText(), lastSeen, position + 1, [&](UInt32 bucket) { counts[bucket]++; });
+    }
+
+    UInt32 commonCount = std::max<UInt32>(count / kCommonShare, 1);
+    mIsCommon.assign(counts.size() - 1, false);
+    mStarts.assign(counts.size(), 0);
+    UInt32 total = 0;
+    for (size_t bucket = 0; bucket + 1 < counts.size(); bucket++) {
+        mStarts[bucket] = total;
+        mIsCommon[bucket] = counts[bucket] > commonCount;
+        total += mIsCommon[bucket] ? 0 : counts[bucket];
+    }
+    mStarts.back() = total;
+    mPositions.assign(total, 0);
+    std::fill(lastSeen.begin(), lastSeen.end(), 0);
+    std::vector<UInt32> ends(mStarts.begin(), mStarts.end() - 1);
+    for (UInt32 position = 0; position < count; position++) {
+        const CMediaAssetSearchTexts* texts = allTexts[position];
+        if (texts->isNarrow())
+            sForEachBucket(texts->getNarrowText(), lastSeen, position + 1, [&](UInt32 bucket) {
+                if (!mIsCommon[bucket])
+                    mPositions[ends[bucket]++] = position;
+            });
+    }
+    mItemListID = itemListID;
+    mChanges = CMetadataObject::getAllChangesCount();
+    mIsBuilt = true;
+}
+
+bool CSearchIndex::getCandidates(const std::vector<SFoldedKey>& includeKeys, std::vector<UInt32>& candidates) const
+{
+    // The lists of the keys' kept trigrams, shortest first; a key that is in no narrow text leaves the wide ones.
+    std::vector<std::pair<const UInt32*, const UInt32*>> lists;
+    bool inNoNarrowText = false;
+    for (const SFoldedKey& key : includeKeys) {
+        inNoNarrowText = inNoNarrowText || !key.mHasNarrow;
+        for (size_t i = 0; key.mHasNarrow && (i + 3 <= key.mNarrow.size()); i++) {
+            UInt32 bucket = sBucket(key.mNarrow.data() + i);
+            if (!mIsCommon[bucket])
+                lists.emplace_back(mPositions.data() + mStarts[bucket], mPositions.data() + mStarts[bucket + 1]);
+        }
+    }
+    if (!inNoNarrowText && lists.empty())
+        return false;
+
+    candidates.clear();
+    if (!inNoNarrowText) {
+        std::sort(lists.begin(), lists.end(),
+                [](const auto& a, const auto& b) { return (a.second - a.first) < (b.second - b.first); });
+        candidates.assign(lists[0].first, lists[0].second);
+        std::vector<UInt32> both;
+        for (size_t i = 1; (i < lists.size()) && !candidates.empty(); i++) {
+            both.clear();
+            std::set_intersection(candidates.begin(), candidates.end(), lists[i].first, lists[i].second,
+                    std::back_inserter(both));
+            candidates.swap(both);
+        }
+    }
+    std::vector<UInt32> narrow;
+    narrow.swap(candidates);
+    std::merge(narrow.begin(), narrow.end(), mWidePositions.begin(), mWidePositions.end(),
+            std::back_inserter(candidates));
+    return true;
+}
+
 } // namespace
 
 // MARK: CMediaAssetSearchEngine
@@ -179,6 +348,8 @@ struct CMASESearchCoreInternals {
     }
 
     void parse(const CString& searchText);
+    // Sets the workers on the index's candidates instead of all the assets, when it can tell them.
+    bool takeCandidates(const CSearchIndex& index);
     void addKey(const CString& searchText, UInt32 start, UInt32 end, bool include)
     {
         (include ? mIncludeKeys : mExcludeKeys).add(new CString(searchText.getSubString(start, end - start)));
@@ -190,6 +361,10 @@ struct CMASESearchCoreInternals {
     std::vector<CMetadataItem*> mItems;
     CMediaAssetArray& mResults;
     UInt32 mProcessorCount;
+    // The assets the workers test: all of them, or the index's candidates among them.
+    CMediaAsset* const* mTested = nullptr;
+    UInt32 mTestedCount = 0;
+    std::vector<CMediaAsset*> mCandidates;
     std::atomic<UInt32> mNextAsset = 0;
     // The number of the items' list, found once a search for all its workers.
     UInt32 mItemListID = 0;
@@ -238,6 +413,19 @@ void CMASESearchCoreInternals::parse(const CString& searchText)
         addKey(searchText, start, length, include);
 }
 
+bool CMASESearchCoreInternals::takeCandidates(const CSearchIndex& index)
+{
+    std::vector<UInt32> positions;
+    if (!index.getCandidates(sFoldKeys(mIncludeKeys), positions))
+        return false;
+
+    for (UInt32 position : positions)
+        mCandidates.push_back(mAssets.getMediaAssets()[position]);
+    mTested = mCandidates.data();
+    mTestedCount = (UInt32) mCandidates.size();
+    return true;
+}
+
 CMASESearchCore::CMASESearchCore(const CString& searchText, const CMediaAssetArray& assets,
                                  const TPtrArray<CMetadataItem*>& items, CMediaAssetArray& results,
                                  UInt32 processorCount) :
@@ -278,15 +466,25 @@ void CMASESearchCore::run()
     // other is reading, so searches take turns. The workers' threads, kept for the process, serve one at a time.
     static CLock sSearchLock;
     static std::vector<CMASESearchWorkerThread*>& sWorkers = *new std::vector<CMASESearchWorkerThread*>;
+    // Kept for the process too, for the assets searched last.
+    static CSearchIndex& sIndex = *new CSearchIndex;
     sSearchLock.lock();
 
-    mInternals->mItemListID = sGetItemListID(mInternals->mItems.data(), (UInt32) mInternals->mItems.size());
-    UInt32 threadCount = mInternals->mProcessorCount - 1;
+    CMASESearchCoreInternals& internals = *mInternals;
+    internals.mItemListID = sGetItemListID(internals.mItems.data(), (UInt32) internals.mItems.size());
+    internals.mTested = internals.mAssets.getMediaAssets();
+    internals.mTestedCount = internals.mAssets.getCount();
+    bool indexStands = !internals.mIncludeKeys.isEmpty() && sIndex.isFor(internals.mAssets, internals.mItemListID);
+    bool isIndexed = indexStands && internals.takeCandidates(sIndex);
+    // A run of candidates at least for each worker: waking one costs about as much as testing a few hundred.
+    UInt32 runCount = (internals.mTestedCount + kAssetsPerRun - 1) / kAssetsPerRun;
+    UInt32 threadCount = (isIndexed ? std::clamp(runCount, 1u, internals.mProcessorCount) :
+                                      internals.mProcessorCount) - 1;
     while (sWorkers.size() < threadCount)
         sWorkers.push_back(new CMASESearchWorkerThread);
-    mInternals->mCondition.lock();
-    mInternals->mPendingWorkers = threadCount + 1;
-    mInternals->mCondition.unlock();
+    internals.mCondition.lock();
+    internals.mPendingWorkers = threadCount + 1;
+    internals.mCondition.unlock();
     // A worker without a thread of its own (the failure is logged) searches on this thread when it joins, so that
     // no match is lost and the wait below ends.
     for (UInt32 i = 0; i < threadCount; i++) {
@@ -295,9 +493,16 @@ void CMASESearchCore::run()
         sWorkers[i]->join(*this);
     }
     CMASESearchWorkerThread().join(*this);
-    mInternals->mCondition.waitUntil([this] { return mInternals->mPendingWorkers == 0; });
+    internals.mCondition.waitUntil([&internals] { return internals.mPendingWorkers == 0; });
+    if (!indexStands && !internals.mIncludeKeys.isEmpty())
+        sIndex.noteScan(internals.mAssets, internals.mItemListID);
 
     sSearchLock.unlock();
+}
+
+UInt32 CMASESearchCore::getTestedCount() const
+{
+    return mInternals->mTestedCount;
 }
 
 CMetadataItem* const* CMASESearchCore::getItems(UInt32& count, UInt32& listID) const
@@ -309,12 +514,12 @@ CMetadataItem* const* CMASESearchCore::getItems(UInt32& count, UInt32& listID) c
 
 bool CMASESearchCore::takeMediaAssets(CMediaAsset* const*& assets, UInt32& count)
 {
-    UInt32 total = mInternals->mAssets.getCount();
+    UInt32 total = mInternals->mTestedCount;
     // The counter only grows, and past the end by at most one run a worker.
     UInt32 first = mInternals->mNextAsset.fetch_add(kAssetsPerRun, std::memory_order_relaxed);
     if (first >= total)
         return false;
-    assets = mInternals->mAssets.getMediaAssets() + first;
+    assets = mInternals->mTested + first;
     count = std::min(kAssetsPerRun, total - first);
     return true;
 }

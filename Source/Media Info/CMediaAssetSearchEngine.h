@@ -4,7 +4,8 @@
 // options. One worker per processor, the caller among them, tests runs of neighbouring assets until none is left;
 // the caller may be any thread, and nothing may change the searched assets meanwhile. Each asset keeps the folded
 // texts of the items last searched (CMediaAssetSearchTexts) until its values change, so searches take turns, and an
-// asset must not be listed twice in one search.
+// asset must not be listed twice in one search. A search repeated over unchanged assets builds an index of their
+// texts' trigrams, after which a key with a rare trigram is searched only in the assets holding its trigrams.
 //
 // Keys: a blank, '&', '+' or ',' ends a key; '-' ends one and makes the next an exclude key; double quotes make a
 // phrase and reset the sign, so -"car door" still includes "car door".
@@ -47,6 +48,8 @@ public:
     const TPtrArray<CString*>& getIncludeKeys() const;
     const TPtrArray<CString*>& getExcludeKeys() const;
     void run();
+    // The assets run() tested: all the searched ones, or fewer when the index could tell its candidates.
+    UInt32 getTestedCount() const;
     // The tested items, shared by the workers, and the number of their list that the assets' kept texts carry.
     CMetadataItem* const* getItems(UInt32& count, UInt32& listID) const;
     // The next run of assets no worker has taken, false when none is left; from any thread. Workers take runs until

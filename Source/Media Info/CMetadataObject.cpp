@@ -73,6 +73,7 @@ CMetadataObject::CMetadataObject(const CMetadataObject& other) : CMetadataObject
 
 CMetadataObject::~CMetadataObject()
 {
+    noteAnyChange();
     delete mInternals;
 }
 
@@ -168,91 +169,91 @@ CData CMetadataObject::readFileData(UInt64, UInt32) const
 
 void CMetadataObject::setArray(UInt32 itemID, const CArrayX& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setArray(itemID, value);
 }
 
 void CMetadataObject::setData(UInt32 itemID, const CData& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setData(itemID, value);
 }
 
 void CMetadataObject::setDictionary(UInt32 itemID, const CDictionaryX& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setDictionary(itemID, value);
 }
 
 void CMetadataObject::setFloat32(UInt32 itemID, const Float32& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setFloat32(itemID, value);
 }
 
 void CMetadataObject::setFloat64(UInt32 itemID, const Float64& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setFloat64(itemID, value);
 }
 
 void CMetadataObject::setSInt8(UInt32 itemID, const SInt8& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setSInt8(itemID, value);
 }
 
 void CMetadataObject::setSInt16(UInt32 itemID, const SInt16& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setSInt16(itemID, value);
 }
 
 void CMetadataObject::setSInt32(UInt32 itemID, const SInt32& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setSInt32(itemID, value);
 }
 
 void CMetadataObject::setSInt64(UInt32 itemID, const SInt64& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setSInt64(itemID, value);
 }
 
 void CMetadataObject::setUInt8(UInt32 itemID, const UInt8& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setUInt8(itemID, value);
 }
 
 void CMetadataObject::setUInt16(UInt32 itemID, const UInt16& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setUInt16(itemID, value);
 }
 
 void CMetadataObject::setUInt32(UInt32 itemID, const UInt32& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setUInt32(itemID, value);
 }
 
 void CMetadataObject::setUInt64(UInt32 itemID, const UInt64& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setUInt64(itemID, value);
 }
 
 void CMetadataObject::setString(UInt32 itemID, const CString& value)
 {
-    mChangeCount++;
+    noteChange();
     sMakeMap(mInternals).setString(itemID, value);
 }
 
 void CMetadataObject::removeValue(UInt32 itemID)
 {
-    mChangeCount++;
+    noteChange();
     if (mInternals == nullptr)
         return;
 
@@ -263,7 +264,7 @@ void CMetadataObject::removeValue(UInt32 itemID)
 
 void CMetadataObject::removeAllValues()
 {
-    mChangeCount++;
+    noteChange();
     sSetMap(mInternals, nullptr);
 }
 
@@ -286,7 +287,7 @@ CMetadataObject& CMetadataObject::operator=(const CMetadataObject& other)
     if (this == &other)
         return *this;
 
-    mChangeCount++;
+    noteChange();
     sSetMap(mInternals, (other.mInternals != nullptr) ?
             std::unique_ptr<CMetadataMap>(other.mInternals->copy()) : nullptr);
 

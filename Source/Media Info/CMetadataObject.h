@@ -10,6 +10,8 @@
 #include "CMetadataValueStorage.h"
 #include "CSmallBlocks.h"
 
+#include <atomic>
+
 class CDocumentContext;
 class CString;
 class CMetadataMap;
@@ -39,8 +41,19 @@ public:
     // Raised by every setter, removal and assignment, so that a reader may keep what it made of the values and
     // know when to make it again. Kept in the object itself: a search reads it for every asset.
     UInt32 getChangeCount() const { return mChangeCount; }
+    // Raised with every object's change count and whenever an object goes (another may be made at its address):
+    // a reader that keeps what it made of many objects learns from one read that none of them changed.
+    static UInt64 getAllChangesCount() { return sAllChangesCount.load(std::memory_order_relaxed); }
+    static void noteAnyChange() { sAllChangesCount.fetch_add(1, std::memory_order_relaxed); }
 
 private:
+    void noteChange()
+    {
+        mChangeCount++;
+        noteAnyChange();
+    }
+
+    static inline std::atomic<UInt64> sAllChangesCount = 0;
     // Only an object with values has a map: most media infos of a database hold none, and millions of them are
     // loaded at once.
     CMetadataMap* mInternals;

@@ -15,6 +15,7 @@
 #include "FileMediaInfoFixtures.h"
 #include "ProgramRunner.h"
 #include "SLogRecorder.h"
+#include "../../Benchmarks/Support/SSearchCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -751,5 +752,153 @@ TEST(CMediaAssetSearchEngineTests, SearchesAtOnceOverTheSameAssetsAgree)
         const std::string& query = data.mQueries[i % data.mQueries.size()];
         EXPECT_EQ(first[i], sBruteForce(data.mCorpus, query, &firstItems)) << query;
         EXPECT_EQ(second[i], sBruteForce(data.mCorpus, query, &secondItems)) << query;
+    }
+}
+
+// MARK: The index of trigrams
+
+namespace {
+
+// A search through the core, with what it tested.
+struct SCoreSearch {
+    CMediaAssetArray mResults;
+    UInt32 mTestedCount = 0;
+};
+
+SCoreSearch sCoreSearch(const SCorpus& corpus, const std::string& query, UInt32 processorCount = 1)
+{
+    SCoreSearch search;
+    CMASESearchCore core(CString(query.c_str()), corpus.mAssets, corpus.mItems, search.mResults, processorCount);
+    core.run();
+    search.mTestedCount = core.getTestedCount();
+    return search;
+}
+
+// A search that cannot use the index: every change seen since makes it stand for nothing.
+CMediaAssetArray sScan(const SCorpus& corpus, const std::string& query)
+{
+    CMetadataObject::noteAnyChange();
+    return sCoreSearch(corpus, query).mResults;
+}
+
+// Builds the index: the second scan over the same assets, items and changes does.
+void sIndex(const SCorpus& corpus)
+{
+    CMetadataObject::noteAnyChange();
+    for (int i = 0; i < 2; i++)
+        sCoreSearch(corpus, "index");
+}
+
+std::vector<const CMediaAsset*> sList(const CMediaAssetArray& assets)
+{
+    const CMediaAsset* const* first = assets.getMediaAssets();
+    return std::vector<const CMediaAsset*>(first, first + assets.getCount());
+}
+
+// The benchmark's rows, their search in the same items, and one asset whose texts are not narrow.
+SCorpus sBenchmarkCorpus(UInt32 count)
+{
+    SCorpus corpus;
+    for (UInt32 i = 0; i < count; i++) {
+        std::string texts[3] = {SearchCorpus::text(i, 0), SearchCorpus::text(i, 1), SearchCorpus::text(i, 2)};
+        corpus.add({texts[0].c_str(), texts[1].c_str(), texts[2].c_str()});
+    }
+    corpus.add({"Zébra_123456.wav", "Weather", "DOOR SLAM rain"});
+    return corpus;
+}
+
+// Queries of every kind the index meets: rare and common keys, several keys, excludes, phrases, misses, keys of one
+// and two units (no trigram), keys of units from 256 up, case and accents folded, and keys that would span two
+// texts ("wav" ends the file name, "Doors" makes the category, "rain" may start the description).
+const char* const kIndexQueries[] = {"zebra", "ZEBRA", "Zébra", "ze\u0301bra", "_123456.", "77777", "99999", "xyzzy",
+        "quiet zebra", "door", "wav", "Weather", "d", "dr", "7", "77", "zebra -door", "-zebra", "zebra 77",
+        "wavDoors", "wav doors", "\"wav Doors\"", "\"slam rain\"", "\"metal, crash\"", "σίσυφος", "ΣΊΣΥΦΟΣ", "café",
+        "straße", "STRASSE", "İstanbul", "\"\"", "zebra \"-\" 5", "12345", "_000997.", "997"};
+
+} // namespace
+
+TEST(CMediaAssetSearchIndexTests, IndexedSearchesEqualTheScanInMatchesAndOrder)
+{
+    for (bool benchmarkRows : {true, false}) {
+        SDifferentialData data(false, benchmarkRows ? 0 : 8000, 60);
+        const SCorpus& corpus = data.mCorpus;
+        SCorpus benchmark = sBenchmarkCorpus(benchmarkRows ? 12000 : 0);
+        const SCorpus& searched = benchmarkRows ? benchmark : corpus;
+        std::vector<std::string> queries(std::begin(kIndexQueries), std::end(kIndexQueries));
+        if (benchmarkRows)
+            queries.insert(queries.end(), std::begin(SearchCorpus::kQueries), std::end(SearchCorpus::kQueries));
+        else
+            queries.insert(queries.end(), data.mQueries.begin(), data.mQueries.end());
+        std::vector<std::vector<const CMediaAsset*>> scanned;
+        for (const std::string& query : queries)
+            scanned.push_back(sList(sScan(searched, query)));
+        sIndex(searched);
+        UInt32 indexedCount = 0;
+        for (size_t q = 0; q < queries.size(); q++) {
+            SCoreSearch indexed = sCoreSearch(searched, queries[q]);
+            EXPECT_EQ(sList(indexed.mResults), scanned[q]) << queries[q];
+            indexedCount += indexed.mTestedCount < searched.mAssets.getCount();
+        }
+        // The index must have answered a good part of them.
+        EXPECT_GT(indexedCount, queries.size() / 4) << benchmarkRows;
+    }
+}
+
+TEST(CMediaAssetSearchIndexTests, WhatTheIndexCannotTellIsScanned)
+{
+    SCorpus corpus = sBenchmarkCorpus(5000);
+    sIndex(corpus);
+    const std::pair<const char*, bool> cases[] = {{"zebra", true}, {"xyzzy", true}, {"_000997.", true},
+            {"ze", false}, {"z", false}, {"-zebra", false}, {"\"\"", false}, {"", false}, {"wav", false},
+            {"door", false}, {"wav zebra", true}, {"café", true}};
+    for (const auto& [query, isIndexed] : cases) {
+        SCoreSearch search = sCoreSearch(corpus, query, 4);
+        EXPECT_EQ(search.mTestedCount < corpus.mAssets.getCount(), isIndexed) << query;
+    }
+    // A miss tests nothing but the asset whose texts are wide; a key of wide units only that one.
+    EXPECT_EQ(sCoreSearch(corpus, "xyzzy").mTestedCount, 1u);
+    EXPECT_EQ(sCoreSearch(corpus, "café").mTestedCount, 1u);
+}
+
+TEST(CMediaAssetSearchIndexTests, TheIndexFollowsEveryChange)
+{
+    constexpr UInt32 kID = kItemIDs[2];
+    const std::pair<const char*, std::function<void(SCorpus&)>> changes[] = {
+        {"a value", [](SCorpus& corpus) { corpus.mAssets[3]->setString(kID, CString("quagga")); }},
+        {"a value removed", [](SCorpus& corpus) { corpus.mAssets[0]->removeValue(kID); }},
+        {"the first file's value", [](SCorpus& corpus) {
+            auto* file = new CFileMediaInfo(corpus.mAssets[5]);
+            corpus.mAssets[5]->addFileMediaInfo(file);
+            file->setString(kItemIDs[1], CString("quagga"));
+        }},
+        {"a file added", [](SCorpus& corpus) {
+            auto* file = new CFileMediaInfo(nullptr);
+            file->setString(kItemIDs[1], CString("Quagga"));
+            CMediaAsset* asset = corpus.mAssets[7];
+            asset->removeValue(kItemIDs[1]);
+            asset->addFileMediaInfo(file);
+        }},
+        {"an asset added", [](SCorpus& corpus) { corpus.add({"quagga", nullptr, nullptr}); }},
+        {"an asset removed", [](SCorpus& corpus) { corpus.mAssets.removeAtIndex(0); }},
+        {"assets reordered", [](SCorpus& corpus) {
+            CMediaAsset* first = corpus.mAssets[0];
+            corpus.mAssets.detachAtIndex(0);
+            corpus.mAssets.add(first);
+        }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCorpus corpus = sBenchmarkCorpus(3000);
+        corpus.mAssets[0]->setString(kID, CString("quagga zebra"));
+        sIndex(corpus);
+        change(corpus);
+        for (const char* query : {"quagga", "zebra", "_000000.", "Zebra -quagga"})
+            EXPECT_EQ(sList(sCoreSearch(corpus, query).mResults), sList(sScan(corpus, query))) << name << query;
+        // Built again from the scans, it answers as they do.
+        sIndex(corpus);
+        for (const char* query : {"quagga", "zebra", "_000000."}) {
+            SCoreSearch search = sCoreSearch(corpus, query);
+            EXPECT_LT(search.mTestedCount, corpus.mAssets.getCount()) << name << query;
+            EXPECT_EQ(search.mResults.getCount(), sBruteForce(corpus, query).size()) << name << query;
+        }
     }
 }
