@@ -7,7 +7,8 @@ imported once into a headless session (ten seconds in a smoke run):
 - 1,000 seeded edits (cuts of 5 to 30 s at random places and pastes of them elsewhere), each against a memcpy of
   its bytes (goal: 0.2x), then 1,000 undos, each against a memcpy of its edit's bytes (goal: 10x); the working
   files grow by the pasted bytes plus at most a page a paste (3.4 GB in all; SONARIUM_DOCUMENT_BENCH_EDITS makes
-  fewer edits where the disk holds less), and by nothing for cuts and undos."""
+  fewer edits where the disk holds less), and by nothing for cuts and undos; the undo list of those edits holds
+  under 16 MiB of heap (the last cut's bytes on the pasteboard aside)."""
 
 import os
 import statistics
@@ -23,6 +24,7 @@ SECONDS = 10 if benchlib.SMOKE else int(os.environ.get("SONARIUM_BENCH_SECONDS",
 RATE = 48000
 PAGE = 4096
 HEAP_CEILING = 64 << 20
+UNDO_LIST_CEILING = 16 << 20
 
 
 def copy_seconds(document, copy, then_sync):
@@ -90,7 +92,9 @@ def main():
                  edits.get("paste_growth_extra_bytes"), ceiling=PAGE, unit="bytes")
     benchlib.row("working files' growth during the cuts and undos", edits.get("cut_undo_growth_bytes"), ceiling=0,
                  unit="bytes")
-    benchlib.row("heap held by the undo list of those edits", edits.get("undo_list_heap_bytes"), unit="bytes")
+    benchlib.row("heap held by the undo list of those edits", edits.get("undo_list_heap_bytes"),
+                 ceiling=UNDO_LIST_CEILING, unit="bytes",
+                 note="the last cut's %.1f MB on the pasteboard aside" % (edits.get("pasteboard_bytes", 0) / 1e6))
 
 
 if __name__ == "__main__":

@@ -14,12 +14,15 @@
 // ("edit_mean_s", "edit_worst_s", "edit_memcpy_mean_s", "undo_mean_s", "undo_worst_s", "undo_memcpy_mean_s"), the
 // working files' growth beyond the pasted bytes ("paste_growth_extra_bytes", with "paste_count"), their growth
 // during cuts and undos ("cut_undo_growth_bytes"), and the heap the undo list held after the edits
-// ("undo_list_heap_bytes").
+// ("undo_list_heap_bytes": the heap's growth over the edits less the bytes of the last cut, which the pasteboard
+// holds apart from the list, "pasteboard_bytes").
 
 #include "BenchmarkSupport.h"
 #include "CAudioEditAction.h"
 #include "CAudioEditSession.h"
 #include "CAudioDisplaySettings.h"
+#include "CClipboard.h"
+#include "CData.h"
 #include "CEditMediaFile.h"
 #include "CFolderX.h"
 #include "CRunLoop.h"
@@ -232,7 +235,7 @@ void sEdits(benchmark::State& state)
     STimes edits, undos;
     SInt64 pasteGrowthExtra = 0, cutUndoGrowth = 0;
     int pasteCount = 0;
-    size_t undoListHeap = 0, peak = 0;
+    size_t undoListHeap = 0, pasteboardBytes = 0, peak = 0;
     for (auto _ : state) {
         std::mt19937_64 random(75);
         std::vector<UInt64> editBytes;
@@ -268,7 +271,10 @@ void sEdits(benchmark::State& state)
             }
             editBytes.push_back(bytes);
         }
-        undoListHeap = sHeapBytes() - std::min(heapBefore, sHeapBytes());
+        pasteboardBytes = CClipboard::getClipboardDataForUTI(CAudioEditAction::mEditInfoTypeIdentifier,
+                                                             CClipboard::mClipboardName).getSize();
+        size_t growth = sHeapBytes() - std::min(heapBefore, sHeapBytes());
+        undoListHeap = growth - std::min(pasteboardBytes, growth);
         for (int edit = editCount - 1; edit >= 0; edit--) {
             // An edit that failed (a full disk) left no state to undo.
             if (session.getUndoName() == nullptr) {
@@ -290,6 +296,7 @@ void sEdits(benchmark::State& state)
     state.counters["paste_count"] = pasteCount;
     state.counters["cut_undo_growth_bytes"] = (double) cutUndoGrowth;
     state.counters["undo_list_heap_bytes"] = (double) undoListHeap;
+    state.counters["pasteboard_bytes"] = (double) pasteboardBytes;
 }
 BENCHMARK(sEdits)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -1,7 +1,9 @@
-// What the editor's working file costs on one hour of 48 kHz stereo (one minute in a smoke run): writing it with
-// its overviews against writing the same bytes to a plain file; min/max columns from the overviews against the
-// same ranges read through sample windows; and cuts and pastes on the piece table against one copy of the whole
-// sound in memory (a tenth of it, timed, so that the reference needs no second hour of memory).
+// What the editor's working file costs on one hour of 48 kHz stereo (one minute in a smoke run, the seconds of
+// SONARIUM_EDIT_FILE_BENCH_SECONDS when set): writing it with its overviews against writing the same bytes to a
+// plain file, with the heap that the file then holds once scrolled through in 2,000 columns ("heap_growth_bytes";
+// the overviews' records lie mapped apart, "overviewBytes"); min/max columns from the overviews against the same
+// ranges read through sample windows; and cuts and pastes on the piece table against one copy of the whole sound
+// in memory (a tenth of it, timed, so that the reference needs no second hour of memory).
 
 #include "BenchmarkSupport.h"
 #include "CAudioData.h"
@@ -16,8 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <random>
 #include <vector>
@@ -31,7 +35,15 @@ constexpr UInt32 kColumns = 2000;
 
 UInt64 sHourFrames()
 {
-    return (UInt64) CBenchmarkSupport::size(3600, 60) * (UInt64) kSampleRate;
+    const char* given = std::getenv("SONARIUM_EDIT_FILE_BENCH_SECONDS");
+    UInt64 seconds = (given != nullptr) ? std::strtoull(given, nullptr, 10) : CBenchmarkSupport::size(3600, 60);
+    return seconds * (UInt64) kSampleRate;
+}
+
+// Large blocks are mapped apart from the arena: records held there would be among them.
+size_t sHeapBytes()
+{
+    return CBenchmarkSupport::heapBytes() + mallinfo2().hblkhd;
 }
 
 // One block of a two-tone signal that every write repeats.
@@ -91,15 +103,27 @@ CEditMediaFile& sGetHour()
 void sEditFileWriteHour(benchmark::State& state)
 {
     UInt64 overviewBytes = 0;
+    size_t heapGrowth = 0;
     for (auto _ : state) {
+        size_t heapBefore = sHeapBytes();
         std::unique_ptr<CEditMediaFile> file = sMakeFile();
         file->prepareForWrite();
         sWriteHour([&](const CAudioData& block) { file->writeAudioData(0, block); });
         file->insertWrittenSamples(0);
+        state.PauseTiming();
+        UInt64 framesPerColumn = sHourFrames() / kColumns;
+        for (UInt32 column = 0; column < kColumns; column++) {
+            Float32 min = 0.0f, max = 0.0f;
+            file->getMinMaxSample(column * framesPerColumn, framesPerColumn, CEditMediaFile::kAllChannels, min, max);
+            benchmark::DoNotOptimize(min);
+        }
+        heapGrowth = sHeapBytes() - std::min(heapBefore, sHeapBytes());
+        state.ResumeTiming();
         UInt64 blocks = (sHourFrames() + kBlockFrames - 1) / kBlockFrames;
-        overviewBytes = blocks * kChannels * (sizeof(CChannelOverview) + 34960);
+        overviewBytes = blocks * kChannels * CChannelOverview::getRecordBytes();
     }
     state.counters["overviewBytes"] = (double) overviewBytes;
+    state.counters["heap_growth_bytes"] = (double) heapGrowth;
 }
 
 void sPlainWriteHour(benchmark::State& state)

@@ -1,8 +1,10 @@
 #include "CChannelOverview.h"
 
 #include "Assertions.h"
+#include "CMappedRecords.h"
 
 #include <algorithm>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,9 +87,25 @@ CChannelOverview::CChannelOverview() : mInternals(new CChannelOverviewInternals)
     mInternals->mCount = 0;
 }
 
+CChannelOverview::CChannelOverview(Host::CMappedRecords& records)
+{
+    AssertFailUnless(records.getRecordBytes() == sizeof(CChannelOverviewInternals));
+    void* record = records.allocate();
+    if (record != nullptr) {
+        mInternals = new (record) CChannelOverviewInternals;
+        mRecords = &records;
+    } else {
+        mInternals = new CChannelOverviewInternals;
+    }
+    mInternals->mCount = 0;
+}
+
 CChannelOverview::~CChannelOverview()
 {
-    delete mInternals;
+    if (mRecords != nullptr)
+        mRecords->release(mInternals);
+    else
+        delete mInternals;
 }
 
 void CChannelOverview::addSample(Float32 x)
@@ -170,6 +188,11 @@ void CChannelOverview::getMinMax(UInt64 start, UInt64& remaining, Float32& min, 
         min = std::min(min, entries[index].mMin);
         max = std::max(max, entries[index].mMax);
     }
+}
+
+size_t CChannelOverview::getRecordBytes()
+{
+    return sizeof(CChannelOverviewInternals);
 }
 
 UInt32 CChannelOverview::sGetLevel(UInt64 requestFrames)

@@ -1,7 +1,8 @@
 // The level summary of one channel of one block (at most 65536 frames) of the editor's working file: minimum and
 // maximum over groups of 16, 256, 4096 and 65536 frames, filled as the frames are written. A query is answered at
 // the level its whole length chooses, so it may take in a few frames around the stretch asked for, and it visits
-// at most 17 entries, each holding at least one frame.
+// at most 17 entries, each holding at least one frame. Its record lies on the heap, or among mapped records (an
+// hour of stereo has some 180 MB of them, read now and then).
 
 #pragma once
 
@@ -9,11 +10,18 @@
 
 struct CChannelOverviewInternals;
 
+namespace Host {
+class CMappedRecords;
+}
+
 class CChannelOverview {
 public:
     enum : UInt64 { kMaxFrameCount = 65536 };
 
     CChannelOverview();
+    // Its record from the records (of getRecordBytes each), or from the heap when they give none. The records go
+    // after the overview.
+    explicit CChannelOverview(Host::CMappedRecords& records);
     CChannelOverview(const CChannelOverview&) = delete;
     CChannelOverview& operator=(const CChannelOverview&) = delete;
     ~CChannelOverview();
@@ -31,6 +39,7 @@ public:
     // wants, is lowered by those this block supplies (none from a start at or past the count).
     void getMinMax(UInt64 start, UInt64& remaining, Float32& min, Float32& max) const;
 
+    static size_t getRecordBytes();
     // The level, 1 (16 frames an entry) to 4 (65536), that a request of that many frames is answered at.
     static UInt32 sGetLevel(UInt64 requestFrames);
 
@@ -39,4 +48,6 @@ private:
     void widen(UInt64 run, Float32 low, Float32 high);
 
     CChannelOverviewInternals* mInternals;
+    // Where the record came from; null for the heap.
+    Host::CMappedRecords* mRecords = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "CChannelOverview.h"
 #include "CFolderX.h"
 #include "CLogServices.h"
+#include "CMappedRecords.h"
 #include "CSystemInfo.h"
 #include "SMPUReadRequest.h"
 #include "SUniversalTime.h"
@@ -67,9 +68,9 @@ struct SEditPieces {
 
 namespace {
 
-// A run holds about this many pieces: an edit then copies a few thousand bytes of runs and a list of a thousandth
-// of the pieces, for any table of up to millions.
-constexpr size_t kRunPieces = 256;
+// A run holds about this many pieces: an edit copies the runs it touches and a list of a sixty-fourth of the
+// pieces, the two about even for the ten thousand pieces of an hour edited a thousand times (some 10 KB a state).
+constexpr size_t kRunPieces = 64;
 
 // A working file's pieces, by index across the runs.
 class CEditPieceTable {
@@ -226,10 +227,11 @@ SError sOpenNewFile(CFileX& file)
 
 // MARK: Blocks and states
 
-SEditBlock::SEditBlock(UInt64 fileOffset, UInt16 channels) : mFileOffset(fileOffset), mFrameCount(0), mNext(nullptr)
+SEditBlock::SEditBlock(UInt64 fileOffset, UInt16 channels, Host::CMappedRecords& overviewRecords) :
+        mFileOffset(fileOffset), mFrameCount(0), mNext(nullptr)
 {
     for (UInt16 channel = 0; channel < channels; channel++)
-        mOverviews.add(new CChannelOverview);
+        mOverviews.add(new CChannelOverview(overviewRecords));
 }
 
 SEditBlock::~SEditBlock()
@@ -256,6 +258,9 @@ UInt64 SEditBlock::locate(UInt64 frame, UInt64 frameBytes, UInt64& run) const
 struct CEditMediaFileInternals {
     ~CEditMediaFileInternals() { sDeleteBlockChain(mPendingChain); }
 
+    // First, so that it goes after every block.
+    Host::CMappedRecords mOverviewRecords{CFolderX::getPrivateTemporaryFolder()->getPath().getCString().getBytes(),
+                                          CChannelOverview::getRecordBytes()};
     CEditPieceTable mPieces;
     // Held to change the pieces and for each positioned read or write: the one thing a cursor reader on another
     // thread shares with the owner.
@@ -497,7 +502,8 @@ SError CEditMediaFile::prepareForWrite()
     // A run never spliced in is dropped with the bytes it had not written.
     internals.mGathered.clear();
     sDeleteBlockChain(internals.mPendingChain);
-    internals.mPendingChain = internals.mPendingLast = new SEditBlock(internals.mWriteOffset, getChannels());
+    internals.mPendingChain = internals.mPendingLast =
+            new SEditBlock(internals.mWriteOffset, getChannels(), internals.mOverviewRecords);
     internals.mPendingTaken = false;
 
     return kNoError;
@@ -514,7 +520,8 @@ void sAddToRun(CEditMediaFileInternals& internals, UInt16 channels, const Float3
         if (block->mFrameCount == SEditBlock::kMaxFrameCount) {
             if (block->mNext == nullptr)
                 block->mNext = new SEditBlock(block->mFileOffset + (channels * SEditBlock::kMaxFrameCount *
-                                                                    kBytesPerSample), channels);
+                                                                    kBytesPerSample),
+                                              channels, internals.mOverviewRecords);
             block = internals.mPendingLast = block->mNext;
         }
         UInt64 count = std::min(frames, SEditBlock::kMaxFrameCount - block->mFrameCount);
@@ -539,7 +546,7 @@ struct STakenPlace {
         while (frames > 0) {
             if (mFrame == SEditBlock::kMaxFrameCount) {
                 if (mBlock->mNext == nullptr)
-                    mBlock->mNext = new SEditBlock(fileOffset, channels);
+                    mBlock->mNext = new SEditBlock(fileOffset, channels, mOverviewRecords);
                 mBlock = mBlock->mNext;
                 mFrame = 0;
             }
@@ -562,6 +569,7 @@ struct STakenPlace {
         }
     }
 
+    Host::CMappedRecords& mOverviewRecords;
     SEditBlock* mBlock;
     UInt64 mFrame;
 };
@@ -620,7 +628,7 @@ SError CEditMediaFile::writePieces(const std::vector<SEditSegment>& pieces, UInt
     std::vector<Float32>& buffer = internals.mTakenFrames;
     buffer.resize(bufferFrames * channels);
     UInt64 filled = 0;
-    STakenPlace place{internals.mPendingLast, internals.mPendingLast->mFrameCount};
+    STakenPlace place{internals.mOverviewRecords, internals.mPendingLast, internals.mPendingLast->mFrameCount};
     auto fold = [&]() {
         for (UInt64 done = 0; done < filled; done += writeFrames)
             sAddToRun(internals, channels, buffer.data() + (done * channels), std::min(writeFrames, filled - done));

@@ -6,8 +6,10 @@
 // cut pasted again) can go back in as new blocks over their old bytes, with overviews made as writing them again
 // would make them.
 //
-// The file is made in the process's private temporary folder, owner-only, and removed with the object. When it
-// cannot be made the object is unusable: writing answers 'FILE' 3 and reading the file layer's not-open error.
+// The file is made in the process's private temporary folder, owner-only, and removed with the object; the blocks'
+// overviews (an eighth of their frames' bytes) lie in a mapped file of their own there, gone with the object or
+// the process, or on the heap when that file cannot be had. When the working file cannot be made the object is
+// unusable: writing answers 'FILE' 3 and reading the file layer's not-open error.
 // Positions past the end answer 'OSSt' -39 and change nothing; a failed splice leaves the piece table as it was.
 // A wrong track or channel, or a min/max range past the end, is a programming error (fatal path, 'Core' 'Parm'
 // where it returns).
@@ -28,6 +30,9 @@
 
 class CChannelOverview;
 class CTimeInfo;
+namespace Host {
+class CMappedRecords;
+}
 struct CEditMediaFileInternals;
 struct SEditBlock;
 
@@ -52,7 +57,8 @@ struct SEditBlock {
         UInt64 mFileOffset;
     };
 
-    SEditBlock(UInt64 fileOffset, UInt16 channels);
+    // The overviews' records come from the records given.
+    SEditBlock(UInt64 fileOffset, UInt16 channels, Host::CMappedRecords& overviewRecords);
     SEditBlock(const SEditBlock&) = delete;
     SEditBlock& operator=(const SEditBlock&) = delete;
     ~SEditBlock();

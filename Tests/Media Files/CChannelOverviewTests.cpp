@@ -1,9 +1,13 @@
 #include "CChannelOverview.h"
 
+#include "CMappedRecords.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -247,4 +251,55 @@ TEST(CChannelOverviewTests, WholeRunsFoldAsInOrderWhateverNaNsZerosAndInfinities
                         sExpectInOrderEntries(both[index], frames.data() + index, 2, name);
             }
         }
+}
+
+namespace {
+
+// A folder of the test's own, gone with the object.
+struct SRecordsFolder {
+    SRecordsFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "CChannelOverviewTests-XXXXXX").string();
+        mPath = ::mkdtemp(pattern.data());
+    }
+    ~SRecordsFolder() { std::filesystem::remove_all(mPath); }
+
+    std::string mPath;
+};
+
+// Every query of a grid of starts and lengths, the same to the bit from both overviews.
+void sExpectSameAnswers(const CChannelOverview& made, const CChannelOverview& expected, const std::string& name)
+{
+    for (UInt64 start = 0; start < CChannelOverview::kMaxFrameCount + 16; start += 997)
+        for (UInt64 length : {1, 17, 300, 5000, 65536, 100000}) {
+            SAnswer answer = sQuery(made, start, length), wanted = sQuery(expected, start, length);
+            ASSERT_EQ(answer.mRemaining, wanted.mRemaining) << name << " " << start << " " << length;
+            ASSERT_EQ(sBitsOf(answer.mMin), sBitsOf(wanted.mMin)) << name << " " << start << " " << length;
+            ASSERT_EQ(sBitsOf(answer.mMax), sBitsOf(wanted.mMax)) << name << " " << start << " " << length;
+        }
+}
+
+}
+
+// Overviews of blocks of every length, their records mapped (and taken again by the next overview once one goes,
+// holding its entries), answer as overviews of the heap; records that cannot be had leave them on the heap.
+TEST(CChannelOverviewTests, MappedRecordsAnswerAsRecordsOfTheHeap)
+{
+    std::mt19937 random(109);
+    std::uniform_real_distribution<Float32> value(-1.0f, 1.0f);
+    SRecordsFolder folder;
+    Host::CMappedRecords records(folder.mPath, CChannelOverview::getRecordBytes());
+    Host::CMappedRecords unmade(folder.mPath + "/absent", CChannelOverview::getRecordBytes());
+    for (UInt64 frames : {65536, 1, 15, 16, 300, 4097, 40000}) {
+        std::vector<Float32> samples(frames);
+        for (Float32& sample : samples)
+            sample = value(random);
+        CChannelOverview heap, mapped(records), unmapped(unmade);
+        for (CChannelOverview* overview : {&heap, &mapped, &unmapped})
+            overview->addSamples(samples.data(), frames, 1);
+        std::string name = std::to_string(frames) + " frames";
+        EXPECT_EQ(mapped.getCount(), frames) << name;
+        sExpectSameAnswers(mapped, heap, name + ", mapped");
+        sExpectSameAnswers(unmapped, heap, name + ", unmapped");
+    }
 }

@@ -14,10 +14,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -335,6 +337,115 @@ TEST(CEditMediaFileTests, StatesKeepTheirSoundThroughThousandsOfPieces)
     for (const SSavedModel& earlier : saved) {
         file->restoreState(*earlier.mState);
         ASSERT_EQ(sReadSound(*file), earlier.mModel);
+    }
+}
+
+// MARK: Undo and redo over shared states
+
+namespace {
+
+// One edit of a sequence, placed by a fraction of the sound's length (so that a case reads the same whatever the
+// length), made as many times as it says.
+struct SSharedEdit {
+    enum EKind { kInsert, kSilence, kDelete };
+
+    EKind mKind;
+    double mWhere;
+    UInt64 mFrames;
+    UInt32 mTimes;
+};
+
+// The edit into the file and into the plain copy of its sound.
+void sApplyEdit(CEditMediaFile& file, const SSharedEdit& edit, UInt16 channels, Float32 first,
+                std::vector<Float32>& model)
+{
+    UInt64 duration = model.size() / channels;
+    auto position = std::min(duration, (UInt64) (edit.mWhere * (double) duration));
+    auto at = model.begin() + (long) (position * channels);
+    if (edit.mKind == SSharedEdit::kInsert) {
+        std::vector<Float32> written = sRamp(edit.mFrames * channels, first, 0.001f);
+        ASSERT_EQ(sInsertFrames(file, written, position), kNoError);
+        model.insert(at, written.begin(), written.end());
+    } else if (edit.mKind == SSharedEdit::kSilence) {
+        ASSERT_EQ(file.insertSilence(position, edit.mFrames), kNoError);
+        model.insert(at, edit.mFrames * channels, 0.0f);
+    } else {
+        UInt64 count = std::min(edit.mFrames, duration - position);
+        ASSERT_EQ(file.deleteSamples(position, count), kNoError);
+        model.erase(at, at + (long) (count * channels));
+    }
+}
+
+// Every state against the plain copy saved with it, last to first or first to last: the sound it reads and that
+// the file holds it again.
+void sExpectStates(CEditMediaFile& file, const std::vector<SSavedModel>& saved, bool isBackward,
+                   const std::string& name)
+{
+    for (size_t step = 0; step < saved.size(); step++) {
+        size_t index = isBackward ? saved.size() - 1 - step : step;
+        file.restoreState(*saved[index].mState);
+        ASSERT_TRUE(file.matchesState(*saved[index].mState)) << name << " state " << index;
+        ASSERT_EQ(sReadSound(file), saved[index].mModel) << name << " state " << index;
+    }
+}
+
+}
+
+// Edit sequences over a sound of some 900 pieces in runs that the states share, each edit's state saved with a
+// plain copy of the sound: undone to the start, redone to the end, then from the middle edited again as a new
+// branch, while the later states of the first branch keep their sound.
+TEST(CEditMediaFileTests, UndoAndRedoOverSharedStatesAgreeWithPlainCopies)
+{
+    constexpr UInt16 kChannels = 2;
+    struct SCase {
+        const char* mName;
+        std::vector<SSharedEdit> mEdits;
+    };
+    const SCase cases[] = {
+        {"inserts at the start", {{SSharedEdit::kInsert, 0.0, 3, 20}}},
+        {"inserts at the end", {{SSharedEdit::kInsert, 1.0, 2, 20}}},
+        {"inserts within one run", {{SSharedEdit::kInsert, 0.5, 1, 30}}},
+        {"silences that meet", {{SSharedEdit::kSilence, 0.3, 4, 10}, {SSharedEdit::kInsert, 0.3, 1, 1},
+                                {SSharedEdit::kSilence, 0.3, 2, 10}}},
+        {"deletes that empty a run", {{SSharedEdit::kDelete, 0.4, 2, 40}}},
+        {"deletes across many runs", {{SSharedEdit::kDelete, 0.1, 300, 2}, {SSharedEdit::kInsert, 0.1, 5, 3}}},
+        {"everything deleted and written again", {{SSharedEdit::kDelete, 0.0, 5000, 1},
+                                                  {SSharedEdit::kInsert, 0.0, 2, 5},
+                                                  {SSharedEdit::kInsert, 1.0, 2, 5}}},
+        {"a mix around the middle", {{SSharedEdit::kInsert, 0.45, 1, 5}, {SSharedEdit::kDelete, 0.55, 7, 5},
+                                     {SSharedEdit::kSilence, 0.5, 3, 5}, {SSharedEdit::kDelete, 0.2, 200, 1}}},
+    };
+    for (const SCase& testCase : cases) {
+        SCOPED_TRACE(testCase.mName);
+        std::unique_ptr<CEditMediaFile> file = sMakeEditMediaFile(kChannels);
+        std::vector<Float32> model;
+        // One piece a write, each frame its own value: a piece out of place reads otherwise.
+        for (UInt32 piece = 0; piece < 900; piece++) {
+            ASSERT_NO_FATAL_FAILURE(sApplyEdit(*file, {SSharedEdit::kInsert, 1.0, 1 + (piece % 3), 1}, kChannels,
+                                               (Float32) piece, model));
+        }
+        std::vector<SSavedModel> saved;
+        auto save = [&]() {
+            saved.push_back({std::make_unique<SEditMediaFileState>(), model});
+            file->saveState(*saved.back().mState);
+        };
+        auto edit = [&](Float32 first) {
+            for (const SSharedEdit& step : testCase.mEdits)
+                for (UInt32 time = 0; time < step.mTimes; time++) {
+                    ASSERT_NO_FATAL_FAILURE(sApplyEdit(*file, step, kChannels, first + (Float32) saved.size(), model));
+                    save();
+                }
+        };
+        save();
+        ASSERT_NO_FATAL_FAILURE(edit(10000.0f));
+        ASSERT_NO_FATAL_FAILURE(sExpectStates(*file, saved, true, "undo"));
+        ASSERT_NO_FATAL_FAILURE(sExpectStates(*file, saved, false, "redo"));
+
+        size_t middle = saved.size() / 2;
+        file->restoreState(*saved[middle].mState);
+        model = saved[middle].mModel;
+        ASSERT_NO_FATAL_FAILURE(edit(20000.0f));
+        ASSERT_NO_FATAL_FAILURE(sExpectStates(*file, saved, true, "both branches"));
     }
 }
 
@@ -685,6 +796,38 @@ TEST(CEditMediaFileTests, TheFileGoesWithTheObject)
     }
     struct stat status;
     EXPECT_NE(stat(path.c_str(), &status), 0);
+}
+
+namespace {
+
+std::set<std::string> sNamesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}
+
+// The overviews' records lie in a file that is unlinked once made: while a whole block's records are in use the
+// folder gains the working file alone, and nothing is left once the object goes.
+TEST(CEditMediaFileTests, TheOverviewsLeaveNoFileInTheFolder)
+{
+    std::string folder = CFolderX::getPrivateTemporaryFolder()->getPath().getCString().getBytes();
+    std::set<std::string> before = sNamesIn(folder);
+    {
+        auto file = sMakeEditMediaFile(2);
+        ASSERT_EQ(sInsertFrames(*file, sRamp(2 * 70000, -0.5f, 0.000007f), 0), kNoError);
+        std::set<std::string> expected = before;
+        expected.insert(file->getName().getCString().getBytes());
+        EXPECT_EQ(sNamesIn(folder), expected);
+        Float32 min = 0.0f, max = 0.0f;
+        ASSERT_EQ(file->getMinMaxSample(0, 70000, CEditMediaFile::kAllChannels, min, max), kNoError);
+        EXPECT_EQ(min, -0.5f);
+        EXPECT_GT(max, 0.47f);
+    }
+    EXPECT_EQ(sNamesIn(folder), before);
 }
 
 // MARK: Pieces put back
