@@ -8,6 +8,7 @@
 #include "CColorRegistry.h"
 #include "CNetworkTransfer.h"
 #include "CPreferences.h"
+#include "MediaFileBenchmarkSupport.h"
 #include "QFWindow.h"
 #include "SRNAppDelegate.h"
 #include "Search/SearchWindowController.h"
@@ -27,6 +28,19 @@ namespace {
 
 constexpr int kSessionWindowCount = 10;
 
+// A home and a log file of the benchmark's own: the delegate's and the updater's log lines go there, not into the
+// results on the standard output.
+void sStartUp()
+{
+    static bool sIsStarted = [] {
+        CMediaFileBenchmarkSupport::useOwnHome("application-menus-home");
+        SUIBenchmarkApplication::start();
+        CMediaFileBenchmarkSupport::startUp("Application Menus Benchmark Log.txt");
+        return true;
+    }();
+    (void) sIsStarted;
+}
+
 class SBenchDelegate : public SRNAppDelegate {
 protected:
     void quitMainLoop() override {}
@@ -40,10 +54,10 @@ struct SSilentAlerts : AlertService {
 
 void sOpenAMenuWithTenWindows(benchmark::State& state)
 {
-    SUIBenchmarkApplication::start();
+    sStartUp();
     static CColorRegistry* sColors = new CColorRegistry();
-    // Kept to the end of the run: its windows and menus are the program's.
-    static std::shared_ptr<SBenchDelegate> sDelegate = [] {
+    // Never destroyed, as the program's delegate is not: its windows would go after Qt's own objects at exit.
+    static std::shared_ptr<SBenchDelegate>* sDelegate = [] {
         auto delegate = std::make_shared<SBenchDelegate>();
         delegate->finishLaunchingWithColorRegistry(sColors);
         delegate->setApplicationStartupIsComplete(true);
@@ -53,14 +67,14 @@ void sOpenAMenuWithTenWindows(benchmark::State& state)
         key.activateWindow();
         for (int pass = 0; (pass < 200) && (QApplication::activeWindow() != &key); pass++)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return delegate;
+        return new std::shared_ptr<SBenchDelegate>(delegate);
     }();
-    QMenu* file = sDelegate->getMainMenu()->actions().value(1)->menu();
+    QMenu* file = (*sDelegate)->getMainMenu()->actions().value(1)->menu();
     for (auto _ : state) {
         emit file->aboutToShow();
         emit file->aboutToHide();
     }
-    state.counters["windows"] = (double) sDelegate->getSessionWindowControllers().size();
+    state.counters["windows"] = (double) (*sDelegate)->getSessionWindowControllers().size();
 }
 BENCHMARK(sOpenAMenuWithTenWindows)->Unit(benchmark::kMicrosecond);
 
@@ -80,7 +94,7 @@ CLocalHTTPServer& sService()
 
 void sCheckThroughTheUpdater(benchmark::State& state)
 {
-    SUIBenchmarkApplication::start();
+    sStartUp();
     // The check's end comes as an event of the main loop.
     Host::CRunLoop::setMainStandIn(&SUIBenchmarkApplication::qtLoop());
     static SSilentAlerts sAlerts;
@@ -97,7 +111,7 @@ void sCheckThroughTheUpdater(benchmark::State& state)
     CPreferences::set(SStringPref("updateFeedServiceAddress", CString()), CString());
     AlertService::setCurrent(nullptr);
 }
-BENCHMARK(sCheckThroughTheUpdater)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sCheckThroughTheUpdater)->Unit(benchmark::kMillisecond);
 
 void sBareFeedGET(benchmark::State& state)
 {
@@ -117,6 +131,6 @@ void sBareFeedGET(benchmark::State& state)
         benchmark::DoNotOptimize(body.size());
     }
 }
-BENCHMARK(sBareFeedGET)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sBareFeedGET)->Unit(benchmark::kMillisecond);
 
 } // namespace
