@@ -15,7 +15,10 @@
 #include "CMetadataRegistry.h"
 #include "CRecentItemsRegistry.h"
 #include "CSearchSession.h"
+#include "CMacOSApplication.h"
 #include "KeyMap.h"
+#include "MenuAdditions.h"
+#include "Database/EmptyDatabaseWindowController.h"
 #include "QFAudioWaveformOverviewView.h"
 #include "QFWindow.h"
 #include "SLogRecorder.h"
@@ -26,7 +29,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QApplication>
 #include <QMenuBar>
+#include <QTimer>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -287,6 +294,57 @@ TEST_F(SRNAppDelegateLaunchTests, EverySearchWindowShowsTheSharedMenusAndQuitEnd
         EXPECT_TRUE(delegate.mHasQuit);
         EXPECT_TRUE(delegate.isTerminating());
     });
+}
+
+// The start-up itself, under its splash: then the updater is made, the file manager's extension item hidden, and the
+// About window made after the first-run prompt and before the start-up is complete; the first window follows.
+class SStartingAppDelegate : public SRNAppDelegate {
+public:
+    bool mHadAboutAtPrompt = true;
+
+protected:
+    bool showLicenseAgreement() override { return true; }
+    unsigned int runEmptyDatabasePrompt() override
+    {
+        mHadAboutAtPrompt = (getAboutWindowController() != nullptr) || applicationStartupIsComplete();
+        return EmptyDatabaseWindowController::kSkipImport;
+    }
+    void quitMainLoop() override {}
+};
+
+TEST(SRNAppDelegateStartUpTests, TheStartUpMakesTheUpdaterHidesTheExtensionAndMakesAboutLast)
+{
+    SChildResult result = sRunInChild([] {
+        // No plug-ins to validate: the start-up's order is what is looked at.
+        std::string none = std::string(std::getenv("HOME")) + "/no plug-ins";
+        mkdir(none.c_str(), 0700);
+        setenv("VST_PATH", none.c_str(), 1);
+        setenv("LV2_PATH", none.c_str(), 1);
+        CProgramEntry::installLogFile(CString("Start-up Test"));
+        CMacOSApplication program;
+        // The plug-in manager that the first scan's newly validated built-in effects bring up, closed as a user does.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget();
+                (modal != nullptr) && (modal->objectName() == QLatin1String("PluginManagerWindow")))
+                modal->close();
+        });
+        closer.start(20);
+        auto delegate = std::make_shared<SStartingAppDelegate>();
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        EXPECT_NE(delegate->getUpdater(), nullptr);
+        QAction* install = NSMenuAdditions::submenuItemWithAction(*delegate->getApplicationMenu(),
+                QStringLiteral("installFinderContextualMenuPlugin:"));
+        EXPECT_TRUE((install != nullptr) && !install->isVisible());
+        EXPECT_FALSE(delegate->mHadAboutAtPrompt);
+        EXPECT_NE(delegate->getAboutWindowController(), nullptr);
+        EXPECT_TRUE(delegate->applicationStartupIsComplete());
+        EXPECT_EQ(delegate->getSessionWindowControllers().size(), 1U);
+        fflush(stdout);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+    });
+    EXPECT_TRUE(WIFEXITED(result.mStatus) && (WEXITSTATUS(result.mStatus) == 0)) << result.mOutput << result.mErrorOutput;
 }
 
 TEST_F(SRNAppDelegateLaunchTests, ADeclinedLicenceEndsTheRunBeforeTheStartUp)
