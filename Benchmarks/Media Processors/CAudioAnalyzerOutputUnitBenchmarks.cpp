@@ -1,7 +1,7 @@
 // What a level analysis costs: a 48 kHz 24-bit stereo WAVE file read in 16384-byte blocks by its media file, made
 // 32-bit float by the format converter and measured by the analyzer with its waveform overview, doWork in a loop.
-// Beside it the floor: the same file read in 16384-byte blocks with read(2), and one pass over its decoded samples
-// in memory. The input is SONARIUM_ANALYZER_BENCH_INPUT (the comparison script makes it with sox), else a file of
+// Beside it the floor: the same file read in 16384-byte blocks with read(2), and one pass over as many samples as
+// it holds, in memory. The input is SONARIUM_ANALYZER_BENCH_INPUT (the comparison script makes it with sox), else a file of
 // ten minutes (one second in a smoke run) made here with our own writer.
 
 #include "BenchmarkSupport.h"
@@ -109,9 +109,20 @@ void sAnalysisReadFloor(benchmark::State& state)
         benchmark::DoNotOptimize(CBenchmarkSupport::readFileInBlocks(path.c_str(), kBlockSize));
 }
 
+// The input's samples, three bytes each, so that the pass covers the input's real length whoever made it.
+size_t sInputSampleCount()
+{
+    std::unique_ptr<CMediaFile> reader = CMediaFileBenchmarkSupport::openReader(sGetInputPath());
+    return (reader != nullptr) ? (size_t) (CMediaFileBenchmarkSupport::readAllAudio(*reader, 1 << 20) / 3) : 0;
+}
+
 void sAnalysisPassFloor(benchmark::State& state)
 {
-    std::vector<Float32> samples((size_t) CBenchmarkSupport::size(600, 1) * 48000 * 2);
+    std::vector<Float32> samples(sInputSampleCount());
+    if (samples.empty()) {
+        state.SkipWithError("no input");
+        return;
+    }
     for (size_t index = 0; index < samples.size(); index++)
         samples[index] = (Float32) ((SInt32) (index * 2654435761u)) / 2147483648.0f;
     for (auto _ : state) {

@@ -13,6 +13,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The keys of the stored form, made once: every asset's track reads and writes them.
@@ -53,16 +57,52 @@ Float32 sFloatAt(const UInt8* bytes, UInt32 index)
     return (sample == sample) ? sample : 0.0f;
 }
 
+const UInt32 kLanes = 8;
+
+#if defined(__SSE2__)
+// NaN masked to zero, as sFloatAt does.
+__m128 sLoadFloats(const UInt8* bytes, UInt32 index)
+{
+    __m128 samples = _mm_loadu_ps(reinterpret_cast<const float*>(bytes) + index);
+    return _mm_and_ps(samples, _mm_cmpord_ps(samples, samples));
+}
+
+// The eight lanes of sFloatMinMax held in two registers, sixteen samples a step: each pair of registers is folded
+// before it meets a running value, so that the running comparisons, which wait on one another, are half as many.
+// A lane may end with another lane's value, or with the other zero, which leaves the run's extremes as they are.
+// The samples taken.
+UInt32 sVectorFloatMinMax(const UInt8* bytes, UInt32 count, Float32* minimum, Float32* maximum)
+{
+    const UInt32 kStep = 2 * kLanes;
+    __m128 low[2] = {_mm_loadu_ps(minimum), _mm_loadu_ps(minimum + 4)};
+    __m128 high[2] = {_mm_loadu_ps(maximum), _mm_loadu_ps(maximum + 4)};
+    UInt32 index = 0;
+    for (; (index + kStep) <= count; index += kStep)
+        for (UInt32 half = 0; half < 2; half++) {
+            __m128 first = sLoadFloats(bytes, index + half * 8), second = sLoadFloats(bytes, index + half * 8 + 4);
+            low[half] = _mm_min_ps(_mm_min_ps(first, second), low[half]);
+            high[half] = _mm_max_ps(_mm_max_ps(first, second), high[half]);
+        }
+    for (UInt32 half = 0; half < 2; half++) {
+        _mm_storeu_ps(minimum + half * 4, low[half]);
+        _mm_storeu_ps(maximum + half * 4, high[half]);
+    }
+    return index;
+}
+#endif
+
 // Eight independent lanes let the compiler compare many samples at a time; it may not reorder one running float
 // minimum by itself.
 SMinMax sFloatMinMax(const UInt8* bytes, UInt32 count)
 {
-    const UInt32 kLanes = 8;
     Float32 minimum[kLanes];
     Float32 maximum[kLanes];
     std::fill(minimum, minimum + kLanes, 1.0f);
     std::fill(maximum, maximum + kLanes, -1.0f);
     UInt32 index = 0;
+#if defined(__SSE2__)
+    index = sVectorFloatMinMax(bytes, count, minimum, maximum);
+#endif
     for (; (index + kLanes) <= count; index += kLanes)
         for (UInt32 lane = 0; lane < kLanes; lane++) {
             Float32 sample = sFloatAt(bytes, index + lane);
@@ -196,6 +236,19 @@ void CAudioWaveformOverview::addIntegerSamples(const CAudioData& block, UInt8 bi
     addFrames(block.getFrameCount(), [&](UInt32 firstFrame, UInt32 frames) {
         return sIntegerMinMax(bytes + (UInt64) firstFrame * channelCount * sampleBytes, frames * channelCount,
                               sampleBytes, bigEndian);
+    });
+}
+
+UInt32 CAudioWaveformOverview::getFramesLeftInBlock() const
+{
+    return mInternals->mSamplesPerBlock - mInternals->mSamplesInBlock;
+}
+
+void CAudioWaveformOverview::addFloatRun(UInt32 frameCount, Float32 lowest, Float32 highest)
+{
+    AssertFailIf(frameCount > getFramesLeftInBlock());
+    addFrames(frameCount, [&](UInt32 firstFrame, UInt32 frames) {
+        return SMinMax{sFloatValue(lowest), sFloatValue(highest)};
     });
 }
 

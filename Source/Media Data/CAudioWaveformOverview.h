@@ -32,6 +32,10 @@ public:
     void addFloatSamples(const CAudioData& block, UInt16 channelCount);
     // Interleaved signed integers of bitsPerSample / 8 bytes; offset-binary data must be made signed first.
     void addIntegerSamples(const CAudioData& block, UInt8 bitsPerSample, UInt16 channelCount, bool bigEndian);
+    // For a caller that finds a run's extremes in a pass of its own: the frames the open block still takes, and a
+    // run of Float32 frames no longer than that, given by its lowest and highest sample with NaN counted as silence.
+    UInt32 getFramesLeftInBlock() const;
+    void addFloatRun(UInt32 frameCount, Float32 lowest, Float32 highest);
     // Appends the open block's pair when it has counted a frame.
     void closeBlock();
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -47,6 +48,46 @@ std::vector<SInt8> sPairs(CAudioWaveformOverview& overview)
     const CData& data = overview.getData();
     const SInt8* bytes = static_cast<const SInt8*>(data.getBytePtr());
     return std::vector<SInt8>(bytes, bytes + data.getSize());
+}
+
+// The lowest and highest of the samples from first to last, one at a time, NaN as silence.
+std::pair<Float32, Float32> sPlainExtremes(const std::vector<Float32>& samples, size_t first, size_t last)
+{
+    Float32 lowest = 1.0f, highest = -1.0f;
+    for (size_t index = first; index < last; index++) {
+        Float32 sample = std::isnan(samples[index]) ? 0.0f : samples[index];
+        lowest = std::min(lowest, sample);
+        highest = std::max(highest, sample);
+    }
+    return {lowest, highest};
+}
+
+// The pairs of blocks of samplesPerBlock frames, full scale at most.
+std::vector<SInt8> sPlainPairs(const std::vector<Float32>& samples, UInt16 channelCount, UInt32 samplesPerBlock)
+{
+    std::vector<SInt8> pairs;
+    size_t blockSamples = (size_t) samplesPerBlock * channelCount;
+    for (size_t first = 0; first < samples.size(); first += blockSamples) {
+        auto [lowest, highest] = sPlainExtremes(samples, first, std::min(samples.size(), first + blockSamples));
+        for (Float32 value : {lowest, highest})
+            pairs.push_back((SInt8) (std::clamp(value, -1.0f, 1.0f) * 127.0f));
+    }
+    return pairs;
+}
+
+// Noise of a fixed seed, now and then a NaN, a zero of either sign or a value past full scale.
+std::vector<Float32> sOddNoise(size_t count)
+{
+    const Float32 kOdd[] = {std::numeric_limits<Float32>::quiet_NaN(), -0.0f, 0.0f, 1.5f, -2.0f};
+    std::vector<Float32> samples(count);
+    UInt32 state = 99;
+    for (Float32& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = ((Float32) (SInt32) state) / 2147483648.0f * 0.8f;
+        if ((state >> 26) == 3)
+            sample = kOdd[(state >> 8) % std::size(kOdd)];
+    }
+    return samples;
 }
 
 } // namespace
@@ -325,4 +366,36 @@ TEST(CAudioWaveformOverviewTests, RefusesBlocksWithoutTheirSamples)
     overview->addIntegerSamples(floats->mBlock, 32, 1, false);
     overview->closeBlock();
     EXPECT_EQ(overview->getBlockCount(), 1u);
+}
+
+// Whole blocks of floats and runs given by their extremes give the pairs found one sample at a time, for blocks of
+// any length against the runs the folds take at once.
+TEST(CAudioWaveformOverviewTests, FloatBlocksAndRunsAgreeWithOneSampleAtATime)
+{
+    struct SCase {
+        UInt32 mSamplesPerBlock;
+        UInt16 mChannelCount;
+        size_t mFrames;
+    };
+    const SCase cases[] = {{1, 1, 40}, {7, 2, 301}, {16, 1, 1000}, {33, 3, 999}, {256, 2, 5000}, {256, 1, 70000}};
+    for (const SCase& testCase : cases) {
+        std::vector<Float32> samples = sOddNoise(testCase.mFrames * testCase.mChannelCount);
+        std::vector<SInt8> expected = sPlainPairs(samples, testCase.mChannelCount, testCase.mSamplesPerBlock);
+
+        auto wholeBlock = sOverview(testCase.mSamplesPerBlock);
+        wholeBlock->addFloatSamples(sFloats(samples, testCase.mChannelCount)->mBlock, testCase.mChannelCount);
+        EXPECT_EQ(sPairs(*wholeBlock), expected) << testCase.mSamplesPerBlock;
+
+        auto runs = sOverview(testCase.mSamplesPerBlock);
+        for (size_t frame = 0; frame < testCase.mFrames;) {
+            // Runs of 1, 2 or 3 frames, each cut at the open block's end.
+            UInt32 run = (UInt32) std::min({testCase.mFrames - frame, (size_t) runs->getFramesLeftInBlock(),
+                                            1 + (frame % 3)});
+            auto [lowest, highest] = sPlainExtremes(samples, frame * testCase.mChannelCount,
+                                                    (frame + run) * testCase.mChannelCount);
+            runs->addFloatRun(run, lowest, highest);
+            frame += run;
+        }
+        EXPECT_EQ(sPairs(*runs), expected) << testCase.mSamplesPerBlock;
+    }
 }

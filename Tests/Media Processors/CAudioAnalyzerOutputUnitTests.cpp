@@ -4,6 +4,7 @@
 #include "CAudioTrackMediaInfo.h"
 #include "CAudioWaveformOverview.h"
 #include "CData.h"
+#include "CDictionaryX.h"
 #include "CMPUSupport.h"
 #include "ProgramRunner.h"
 #include "TestMPUs.h"
@@ -12,6 +13,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -72,6 +75,108 @@ private:
     UInt64 mFramesLeft;
 };
 
+// The figures measured the plain way: each block's channels one after another, a channel's sum of the block in
+// frame order added to its total, and the overview made from the whole blocks.
+struct SReference {
+    SReference(const std::vector<std::vector<Float32>>& blocks, UInt16 channels) :
+        mPeaks(channels, 0.0f), mSums(channels, 0.0),
+        mOverview(CDictionaryX(), CAudioWaveformOverview::kDefaultSamplesPerBlock)
+    {
+        for (const std::vector<Float32>& samples : blocks) {
+            UInt32 frames = (UInt32) samples.size() / channels;
+            for (UInt16 channel = 0; channel < channels; channel++) {
+                Float64 sum = 0.0;
+                for (UInt32 frame = 0; frame < frames; frame++) {
+                    Float32 x = samples[(size_t) frame * channels + channel];
+                    mPeaks[channel] = std::max(mPeaks[channel], std::fabs(x));
+                    sum += (Float64) x * x;
+                }
+                mSums[channel] += sum;
+            }
+            mFrames += frames;
+            CAudioData block(const_cast<Float32*>(samples.data()), (UInt32) (samples.size() * sizeof(Float32)),
+                             (UInt32) (samples.size() * sizeof(Float32)), frames, frames);
+            mOverview.addFloatSamples(block, channels);
+        }
+    }
+
+    std::vector<Float32> mPeaks;
+    std::vector<Float64> mSums;
+    UInt64 mFrames = 0;
+    CAudioWaveformOverview mOverview;
+};
+
+// Noise of a fixed seed, with or without a few samples that compare oddly: NaN, both zeros, an infinity and values
+// past full scale.
+std::vector<std::vector<Float32>> sNoiseBlocks(UInt16 channels, const std::vector<UInt32>& frameCounts,
+                                               bool hasOddSamples)
+{
+    const Float32 kOdd[] = {std::numeric_limits<Float32>::quiet_NaN(), -0.0f, 0.0f, 1.5f, -2.0f,
+                            std::numeric_limits<Float32>::infinity()};
+    UInt32 state = 12345;
+    std::vector<std::vector<Float32>> blocks;
+    for (UInt32 frames : frameCounts) {
+        std::vector<Float32> samples((size_t) frames * channels);
+        for (Float32& sample : samples) {
+            state = state * 1664525u + 1013904223u;
+            sample = ((Float32) (SInt32) state) / 2147483648.0f * 0.9f;
+            if (hasOddSamples && ((state >> 24) == 7))
+                sample = kOdd[(state >> 8) % std::size(kOdd)];
+        }
+        blocks.push_back(samples);
+    }
+    return blocks;
+}
+
+Float32 sReferenceRMS(Float64 sum, UInt64 samples)
+{
+    return (samples == 0) ? 0.0f : (Float32) std::sqrt(sum / (Float64) samples);
+}
+
+}
+
+// Each channel's peak and RMS and the overview's bytes are those of the plain measure, to the bit, whatever the
+// channel count and however the blocks fall against the overview's blocks.
+TEST(CAudioAnalyzerOutputUnitTests, TheFiguresAreThoseOfThePlainMeasure)
+{
+    struct SCase {
+        UInt16 mChannels;
+        std::vector<UInt32> mFrameCounts;
+        bool mHasOddSamples;
+    };
+    const SCase kCases[] = {{1, {4096, 1, 255, 3000}, false}, {1, {4096, 1, 255, 3000}, true},
+                            {2, {2048, 2048, 100, 257, 1}, false}, {2, {2048, 2048, 100, 257, 1}, true},
+                            {3, {1000, 17, 1365}, false}, {3, {1000, 17, 1365}, true},
+                            {6, {682, 300, 1, 600}, false}, {6, {682, 300, 1, 600}, true}, {2, {}, false}};
+    for (const SCase& test : kCases) {
+        std::vector<std::vector<Float32>> blocks = sNoiseBlocks(test.mChannels, test.mFrameCounts,
+                                                                test.mHasOddSamples);
+        SReference reference(blocks, test.mChannels);
+        SMPUEvents events;
+        SAnalysis analysis(test.mChannels, sNewSource(events, blocks, test.mChannels));
+        Float64 total = 0.0;
+        Float32 peak = 0.0f;
+        for (UInt16 channel = 0; channel < test.mChannels; channel++) {
+            std::pair<Float32, Float32> expected = {reference.mPeaks[channel],
+                    sReferenceRMS(reference.mSums[channel], reference.mFrames)};
+            std::pair<Float32, Float32> levels = analysis.levels(channel);
+            EXPECT_EQ(std::memcmp(&levels, &expected, sizeof(levels)), 0)
+                    << test.mChannels << " " << test.mHasOddSamples << " " << channel;
+            total += reference.mSums[channel];
+            peak = std::max(peak, reference.mPeaks[channel]);
+        }
+        if (reference.mFrames > 0) {
+            std::pair<Float32, Float32> expected = {peak, sReferenceRMS(total, reference.mFrames * test.mChannels)};
+            std::pair<Float32, Float32> levels = analysis.levels(CAudioAnalyzerOutputUnit::kAllChannels);
+            EXPECT_EQ(std::memcmp(&levels, &expected, sizeof(levels)), 0)
+                    << test.mChannels << " " << test.mHasOddSamples;
+        }
+        const CData& ours = analysis.mAnalyzer.getWaveformOverview()->getData();
+        const CData& theirs = reference.mOverview.getData();
+        ASSERT_EQ(ours.getSize(), theirs.getSize()) << test.mChannels;
+        EXPECT_EQ(std::memcmp(ours.getBytePtr(), theirs.getBytePtr(), ours.getSize()), 0)
+                << test.mChannels << " " << test.mHasOddSamples;
+    }
 }
 
 // The levels are the same whether the unit makes the overview or not.
