@@ -1,7 +1,8 @@
-// What a batch conversion costs through the job, as the convert window runs it: eight 48 kHz 24-bit stereo WAVE
-// files (SONARIUM_PROCESSOR_BENCH_INPUTS, a folder of them that the comparison script makes with sox; else eight
-// one-second ones made here) go through one job on the plain main loop, to WAVE 44.1 kHz 16-bit with 'POW2'
-// dither, to Apple Lossless in MP4, and normalized by peak to 1.0 (analysis, then processing) as 24-bit WAVE.
+// What a batch conversion costs through the job, as the convert window runs it: 48 kHz 24-bit stereo WAVE files
+// (SONARIUM_PROCESSOR_BENCH_INPUTS, a folder of in0.wav, in1.wav... that the comparison script makes with sox; else
+// eight one-second ones made here) go through one job on the plain main loop, to WAVE 44.1 kHz 16-bit with 'POW2'
+// dither, to Apple Lossless in MP4, to FLAC, to MP3 with the encoder's defaults, and normalized by peak to 1.0
+// (analysis, then processing) as 24-bit WAVE.
 // Each runs with one worker per core and again with one worker (the serial order). The inputs are read once before
 // timing. Counters: the longest pass of the main loop in milliseconds, by the wall clock and by the main thread's
 // own CPU time (what a loaded machine adds to the first is the wait for a core), the workers, the peak of the
@@ -38,7 +39,7 @@
 
 namespace {
 
-constexpr int kFileCount = 8;
+constexpr int kMadeFileCount = 8;
 
 std::string sInputFolder()
 {
@@ -48,13 +49,23 @@ std::string sInputFolder()
         std::string folder = CMediaFileBenchmarkSupport::temporaryPath("processor-inputs");
         sRunProgram({"mkdir", "-p", folder});
         std::string seconds = std::to_string(CBenchmarkSupport::size(600, 1));
-        for (int index = 0; index < kFileCount; index++)
+        for (int index = 0; index < kMadeFileCount; index++)
             sRunProgram({"sox", "-n", "-b", "24", "-r", "48000", "-c", "2", folder + "/in" + std::to_string(index) +
                          ".wav", "synth", seconds, "sine", std::to_string(220 * (index + 1)), "noise", "vol",
                          "0.5"});
         return folder;
     }();
     return sMade;
+}
+
+// A given folder's in0.wav, in1.wav... as many as follow one another: a batch of many files shows how the job hands
+// them out.
+int sFileCount(const std::string& folder)
+{
+    int count = 0;
+    while (std::filesystem::exists(folder + "/in" + std::to_string(count) + ".wav"))
+        count++;
+    return count;
 }
 
 const SUInt32Pref kThreadsPref("processorMaxThreads", 0);
@@ -127,7 +138,7 @@ bool sRunBatch(CMediaAssetProcessSettings& settings, const CMediaAssetArray& ass
     }
     loop.runOnePass();
     Host::CRunLoop::setMainStandIn(nullptr);
-    return listener.mWritten == kFileCount;
+    return listener.mWritten == (int) assets.getCount();
 }
 
 // Workers 0: one per core.
@@ -141,7 +152,8 @@ void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool no
     std::string folder = sInputFolder();
     SPipelineLibrary library(CFolderX(CURLCFImplementation(CString(folder.c_str()), true, 0)));
     CMediaAssetArray assets;
-    for (int index = 0; index < kFileCount; index++) {
+    int fileCount = sFileCount(folder);
+    for (int index = 0; index < fileCount; index++) {
         std::string name = "in" + std::to_string(index) + ".wav";
         CBenchmarkSupport::readFileInBlocks((folder + "/" + name).c_str(), 1 << 20);
         CMediaAsset* asset = library.addAsset({name});
@@ -171,14 +183,14 @@ void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool no
         if (!sRunBatch(settings, assets, measures))
             state.SkipWithError("a file was not written");
     }
-    UInt32 threads = std::min<UInt32>(CMediaAssetProcessorWorkers::getPreferredThreadCount(), kFileCount);
+    UInt32 threads = std::min<UInt32>(CMediaAssetProcessorWorkers::getPreferredThreadCount(), (UInt32) fileCount);
     CPreferences::remove(kThreadsPref);
     state.counters["longest_step_ms"] = measures.mLongestPass * 1000.0;
     state.counters["longest_step_cpu_ms"] = measures.mLongestPassCPU * 1000.0;
     state.counters["run_delay_s"] = measures.mRunDelay / (double) std::max<int64_t>(state.iterations(), 1);
     state.counters["workers"] = threads;
     state.counters["peak_mib_per_worker"] = measures.mPeakMiB / threads;
-    state.counters["files"] = kFileCount;
+    state.counters["files"] = fileCount;
 }
 
 void sBatchToWave16(benchmark::State& state)
@@ -201,6 +213,26 @@ void sBatchToAppleLosslessOneWorker(benchmark::State& state)
     sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false, 1);
 }
 
+void sBatchToFLAC(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'FLAC', 'FLAC', 24, 2, 48000.0f}, false, 0);
+}
+
+void sBatchToFLACOneWorker(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'FLAC', 'FLAC', 24, 2, 48000.0f}, false, 1);
+}
+
+void sBatchToMP3(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'MP3 ', 'LAME', 16, 0, 0.0f}, false, 0);
+}
+
+void sBatchToMP3OneWorker(benchmark::State& state)
+{
+    sConvertBatch(state, SOutputFormat{'MP3 ', 'LAME', 16, 0, 0.0f}, false, 1);
+}
+
 void sBatchNormalizeByPeak(benchmark::State& state)
 {
     sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true, 0);
@@ -218,6 +250,10 @@ BENCHMARK(sBatchToWave16OneWorker)->Unit(benchmark::kSecond)->Iterations(1)->Mea
 BENCHMARK(sBatchToAppleLossless)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchToAppleLosslessOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()
         ->UseRealTime();
+BENCHMARK(sBatchToFLAC)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchToFLACOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchToMP3)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(sBatchToMP3OneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchNormalizeByPeak)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(sBatchNormalizeByPeakOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()
         ->UseRealTime();

@@ -179,6 +179,10 @@ enum class ERunPhase { kNone, kRegioning, kAnalysis, kProcessing };
 constexpr Float64 kWaitSlice = 0.005;
 // The most of a pass that starting units takes (past the first unit).
 constexpr std::chrono::milliseconds kLaunchBudget{5};
+// The most of a pass that steps following one another take (past the first step).
+constexpr std::chrono::milliseconds kStepsBudget{5};
+// How far past the head units may run, in units per thread.
+constexpr UInt32 kUnitsAheadPerThread = 4;
 
 // One unit of the phase that runs, by the index of its record or item; main thread only. Its work belongs to a
 // worker until it is done.
@@ -236,18 +240,31 @@ struct CMediaAssetProcessorInternals {
     CMediaAssetProcessorAsset& currentRecord() const { return *mRecords[mIndex]; }
     CMediaAssetProcessorItem& currentItem() const { return *mItems[mIndex]; }
 
+    // The listener may answer an event by stopping or pausing the job: the step that sends one ends the pass.
     void send(OSType kind)
     {
+        mPassEnds++;
         CEvent event(kind);
         event.send(mListener);
     }
-    void sendProgress(bool atOnce) { mProgressEvent.send(mListener, atOnce); }
+    // A pass delivers one progress event at most: the step that sends one ends it.
+    void sendProgress(bool atOnce)
+    {
+        mPassEnds++;
+        mProgressEvent.send(mListener, atOnce);
+    }
     void wake() { mOwner.sleepFor(0.0); }
+    // The next pass comes that much later: the pass ends with the step that rests.
+    void restFor(Float64 seconds)
+    {
+        mPassEnds++;
+        mOwner.sleepFor(seconds);
+    }
     // The job waits before it asks, so an answer given at once comes on the next pass.
     template <typename FAsk> void waitFor(FAsk ask)
     {
         mStep = kStepWaiting;
-        mOwner.sleepFor(kForever);
+        restFor(kForever);
         ask(*mUIInfo, mOwner);
     }
     void emptyLists()
@@ -306,15 +323,25 @@ struct CMediaAssetProcessorInternals {
             launch(launcher, mIndex);
         return mRuns[mIndex];
     }
+    // The units launched that a worker still has or will take.
+    UInt32 countBusyRuns() const
+    {
+        UInt32 busy = 0;
+        for (UInt32 index = mIndex; index < mLaunched; index++)
+            busy += (mRuns[index].mWork && !mRuns[index].mWork->isDone()) ? 1 : 0;
+        return busy;
+    }
     // The next units start when threads are free for them, as many as a few milliseconds of the pass allow: a
-    // pass for each would hold the later ones back by the rests of the main loop between passes. The units not yet
-    // presented hold a thread each.
+    // pass for each would hold the later ones back by the rests of the main loop between passes. A thread is free
+    // once its unit is done, presented or not, so a long head leaves no worker idle; the units done ahead of the
+    // head wait for it to be presented in order, a few per thread at most.
     bool launchNext(FLaunch launcher)
     {
         auto deadline = std::chrono::steady_clock::now() + kLaunchBudget;
+        UInt32 threads = mWorkers.getThreadCount();
         bool isLaunched = false;
-        while ((mLaunched < mRuns.size()) && (mLaunched < mIndex + mWorkers.getThreadCount()) &&
-               (!isLaunched || (std::chrono::steady_clock::now() < deadline))) {
+        while ((mLaunched < mRuns.size()) && (mLaunched < mIndex + kUnitsAheadPerThread * threads) &&
+               (countBusyRuns() < threads) && (!isLaunched || (std::chrono::steady_clock::now() < deadline))) {
             launch(launcher, mLaunched);
             isLaunched = true;
         }
@@ -340,7 +367,7 @@ struct CMediaAssetProcessorInternals {
         SUnitRun& head = launchHead(launcher);
         if (head.mWork && !head.mWork->isSetUp() && !head.mWork->isDone()) {
             if (!launchNext(launcher))
-                mOwner.sleepFor(kWaitSlice);
+                restFor(kWaitSlice);
             return nullptr;
         }
         if (head.mWork)
@@ -353,7 +380,7 @@ struct CMediaAssetProcessorInternals {
     {
         SUnitRun& head = mRuns[mIndex];
         if (!launchNext(launcher) && !head.mWork->isDone())
-            mOwner.sleepFor(kWaitSlice);
+            restFor(kWaitSlice);
         countRuns();
         CMediaAssetProcessorUI::showSheet(*mUIInfo, mOwner);
         if (head.mWork->isDone())
@@ -421,6 +448,8 @@ struct CMediaAssetProcessorInternals {
     // The index of the next unit to launch.
     UInt32 mLaunched = 0;
     CMediaAssetProcessorWorkers mWorkers;
+    // Counts the steps that end their pass.
+    UInt32 mPassEnds = 0;
     SError mLastError = kNoError;
     UInt32 mIndex = 0;
 };
@@ -1283,6 +1312,19 @@ const FStep kSteps[] = {
         sDoSetupAssetDoDestinationFilesCollide, sDoStartItems, sDoAnalyzeItem, sDoAnalyzeBlock, sDoNextAnalysis,
         sDoProcessItem, sDoProcessBlock, sDoNextItem};
 
+// Steps follow one another in a pass until one rests, waits, reports progress or ends the job, or a few milliseconds
+// are spent: a pass for each would make every asset's preparation and every item's hand-over wait out the main
+// loop's rests between passes, while the workers idle.
+void sRunSteps(SInternals& internals)
+{
+    auto deadline = std::chrono::steady_clock::now() + kStepsBudget;
+    UInt32 passEnds = internals.mPassEnds;
+    do
+        kSteps[internals.mStep](internals);
+    while ((internals.mStep < std::size(kSteps)) && (internals.mPassEnds == passEnds) &&
+           (std::chrono::steady_clock::now() < deadline));
+}
+
 } // namespace
 
 CMediaAssetProcessor::CMediaAssetProcessor() :
@@ -1363,7 +1405,7 @@ bool CMediaAssetProcessor::isProcessing() const
 void CMediaAssetProcessor::pause()
 {
     mInternals->mWorkers.setPaused(true);
-    sleepFor(kForever);
+    mInternals->restFor(kForever);
 }
 
 void CMediaAssetProcessor::stop(CCondition*)
@@ -1391,7 +1433,7 @@ UInt64 CMediaAssetProcessor::doWork()
     SInt32 reportingMode = gErrorReportingMode;
     if (internals.mSilent)
         gErrorReportingMode = 1;
-    kSteps[internals.mStep](internals);
+    sRunSteps(internals);
     gErrorReportingMode = reportingMode;
     return 0;
 }

@@ -1,9 +1,9 @@
-// The batch job that converts assets: a co-operative job on the main loop that does one step per pass. It checks
-// each asset, finds its destination, names its output items, refuses to overwrite sources, asks before replacing
-// existing or locked files, stops on destinations that collide, finds automatic regions, measures the levels that
-// normalizing needs and then writes every item block by block. Progress and results go to the listener as events,
-// sent at once from inside the step (a listener must not delete the job there); questions go to the user through
-// MediaAssetProcessorUI, and the job waits for the reply.
+// The batch job that converts assets: a co-operative job on the main loop whose pass takes steps until one rests,
+// asks or reports progress, within a few milliseconds. It checks each asset, finds its destination, names its output
+// items, refuses to overwrite sources, asks before replacing existing or locked files, stops on destinations that
+// collide, finds automatic regions, measures the levels that normalizing needs and then writes every item block by
+// block. Progress and results go to the listener as events, sent at once from inside the step (a listener must not
+// delete the job there); questions go to the user through MediaAssetProcessorUI, and the job waits for the reply.
 //
 // The units of work run on worker threads (preference "processorMaxThreads": 0, the default, one per core; 1 one
 // item at a time, in the serial order): the main loop asks every question and settles every name first, a worker

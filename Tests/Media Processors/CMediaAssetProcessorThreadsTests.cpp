@@ -47,10 +47,13 @@ std::string sWithoutTimes(std::string bytes)
     return bytes;
 }
 
+// FLAC and MP3 outputs hold nothing of the time of writing: every byte is compared.
 std::string sComparable(const std::string& name, const std::string& bytes)
 {
-    return (name.size() > 4) && (name.substr(name.size() - 4) == ".m4a") ? sWithoutTimes(bytes) :
-            sWithoutStamps(bytes);
+    std::string extension = std::filesystem::path(name).extension().string();
+    if (extension == ".m4a")
+        return sWithoutTimes(bytes);
+    return (extension == ".wav") ? sWithoutStamps(bytes) : bytes;
 }
 
 // What a listener sees of a run: the kinds, the asset and files of each finished item and the unit of each closing
@@ -84,7 +87,7 @@ struct SMade {
     std::vector<std::string> mSeen;
 };
 
-enum class ESettings { kWave16, kAppleLossless, kNormalizeByPeak, kPortionWithFades };
+enum class ESettings { kWave16, kAppleLossless, kNormalizeByPeak, kPortionWithFades, kFLAC, kMP3 };
 
 void sApply(ESettings which, CMediaAssetProcessSettings& settings)
 {
@@ -103,6 +106,12 @@ void sApply(ESettings which, CMediaAssetProcessSettings& settings)
             settings.mNormalizeSettings.mMethod = 1;
             settings.mNormalizeSettings.mSource = 0;
             settings.mNormalizeSettings.mTargetLevel = 1.0f;
+            break;
+        case ESettings::kFLAC:
+            format(SOutputFormat{'FLAC', 'FLAC', 16, 0, 44100.0f});
+            break;
+        case ESettings::kMP3:
+            format(SOutputFormat{'MP3 ', 'LAME', 16, 0, 0.0f});
             break;
         case ESettings::kPortionWithFades: {
             CExportSpecifiedPortionSettings& portion = settings.mExportSpecifiedPortionSettings;
@@ -161,7 +170,7 @@ TEST_P(CMediaAssetProcessorThreadsTests, EightWorkersWriteAndReportWhatOneWorker
 
 INSTANTIATE_TEST_SUITE_P(Settings, CMediaAssetProcessorThreadsTests,
                          testing::Values(ESettings::kWave16, ESettings::kAppleLossless, ESettings::kNormalizeByPeak,
-                                         ESettings::kPortionWithFades));
+                                         ESettings::kPortionWithFades, ESettings::kFLAC, ESettings::kMP3));
 
 namespace {
 
