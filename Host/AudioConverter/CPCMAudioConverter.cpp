@@ -9,6 +9,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace Host {
 
 namespace {
@@ -93,10 +97,53 @@ using FEncodeProc = void (*)(const T* samples, uint32_t sampleStride, uint32_t f
 
 #define PCM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
+#if defined(__SSE2__)
+// Packed 24-bit codes to floats, four at a time: one byte shuffle puts each code in the top three bytes of its lane,
+// which converts exactly and scales by 2^-31 to the value the per-sample formula gives. Each group loads 16 bytes,
+// so groups stop while six samples remain and the caller finishes the run. The samples handled come back.
+template <bool BigEndian, uint32_t SampleStride>
+__attribute__((target("ssse3"))) size_t sDecodePacked24Groups(const uint8_t* __restrict bytes, size_t count,
+                                                               float* __restrict samples)
+{
+    const __m128i order = BigEndian ? _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                                    : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    const __m128 scale = _mm_set1_ps(1.0f / 2147483648.0f);
+    size_t index = 0;
+    for (; (index + 6) <= count; index += 4) {
+        __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + (index * 3)));
+        __m128 values = _mm_mul_ps(_mm_cvtepi32_ps(_mm_shuffle_epi8(codes, order)), scale);
+        if constexpr (SampleStride == 1)
+            _mm_storeu_ps(samples + index, values);
+        else {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, values);
+            for (size_t lane = 0; lane < 4; lane++)
+                samples[(index + lane) * SampleStride] = lanes[lane];
+        }
+    }
+    return index;
+}
+
+template <bool BigEndian, uint32_t SampleStride>
+size_t sDecodePacked24(const uint8_t* bytes, size_t count, float* samples)
+{
+    static const bool kHasByteShuffle = __builtin_cpu_supports("ssse3");
+    return kHasByteShuffle ? sDecodePacked24Groups<BigEndian, SampleStride>(bytes, count, samples) : 0;
+}
+#else
+template <bool BigEndian, uint32_t SampleStride> size_t sDecodePacked24(const uint8_t*, size_t, float*)
+{
+    return 0;
+}
+#endif
+
 template <typename T, uint32_t Bytes, bool BigEndian, bool IsFloat, uint32_t SampleStride>
 PCM_VECTOR_CLONES void sDecodeRun(const uint8_t* __restrict bytes, size_t count, T* __restrict samples)
 {
-    for (size_t index = 0; index < count; index++)
+    size_t index = 0;
+    if constexpr (std::is_same_v<T, float> && (Bytes == 3) && !IsFloat)
+        index = sDecodePacked24<BigEndian, SampleStride>(bytes, count, samples);
+    for (; index < count; index++)
         samples[index * SampleStride] = sReadSample<T, Bytes, BigEndian, IsFloat>(bytes + (index * Bytes));
 }
 

@@ -118,6 +118,8 @@ struct SFeeder {
     uint32_t mFrames = 0;
     uint32_t mNext = 0;
     uint32_t mPiece = 1000;
+    // Where the frames start in each buffer, so that a test can hand them out at any alignment.
+    size_t mStart = 0;
 
     static int32_t sProc(CAudioConverter*, uint32_t* packets, SAudioBufferList* data, SAudioStreamPacketDescription**,
                          void* userData)
@@ -125,7 +127,8 @@ struct SFeeder {
         SFeeder& feeder = *static_cast<SFeeder*>(userData);
         uint32_t frames = std::min(feeder.mPiece, feeder.mFrames - feeder.mNext);
         for (size_t index = 0; index < feeder.mBuffers.size(); index++) {
-            data->mBuffers[index].mData = feeder.mBuffers[index].data() + (size_t) feeder.mNext * feeder.mBytesPerFrame;
+            data->mBuffers[index].mData =
+                feeder.mBuffers[index].data() + feeder.mStart + ((size_t) feeder.mNext * feeder.mBytesPerFrame);
             data->mBuffers[index].mDataByteSize = frames * feeder.mBytesPerFrame;
         }
         *packets = frames;
@@ -353,6 +356,52 @@ TEST(CPCMAudioConverterTests, ConvertsEveryDepthPairInBothByteOrdersExactly)
                 EXPECT_EQ(actual.mFloat, expected.mFloat) << "sample " << index;
             }
         }
+}
+
+// Runs of packed 24-bit codes take a path of their own to floats; every length around its groups of four, at every
+// alignment, in both byte orders, packed or every second sample, gives the per-sample formula's floats exactly.
+TEST(CPCMAudioConverterTests, PackedTwentyFourBitRunsDecodeAsEachSampleAlone)
+{
+    const int32_t extremes[] = {-0x800000, 0x7FFFFF, 0, -1};
+    std::mt19937 random(24);
+    for (bool bigEndian : {false, true})
+        for (bool split : {false, true})
+            for (uint32_t length : {0u, 1u, 3u, 4u, 5u, 15u, 16u, 17u, 1000u})
+                for (size_t start : {0u, 1u, 2u, 3u, 7u}) {
+                    SCOPED_TRACE(testing::Message() << (bigEndian ? "BE" : "LE") << (split ? " split" : " mono")
+                                                    << " length " << length << " start " << start);
+                    SLayout from{24, false, bigEndian, split};
+                    uint32_t channels = split ? 2 : 1;
+                    SAudioStreamBasicDescription source = sDescription(from, channels, 44100.0);
+                    SAudioStreamBasicDescription destination = sDescription({32, true, false, split}, channels, 44100.0);
+                    SFeeder feeder;
+                    feeder.mBytesPerFrame = source.mBytesPerFrame;
+                    feeder.mFrames = length;
+                    feeder.mPiece = std::max(length, 1u);
+                    feeder.mStart = start;
+                    std::vector<int32_t> codes((size_t) length * channels);
+                    for (size_t index = 0; index < codes.size(); index++)
+                        codes[index] = ((index % 3) == 0)
+                                           ? extremes[(index / 3) % 4]
+                                           : std::uniform_int_distribution<int32_t>(-0x800000, 0x7FFFFF)(random);
+                    feeder.mBuffers.assign(channels, std::vector<uint8_t>(start + ((size_t) length * 3)));
+                    for (size_t index = 0; index < codes.size(); index++)
+                        sPutSample(&feeder.mBuffers[index % channels][start + ((index / channels) * 3)], from,
+                                   {codes[index], 0.0});
+                    std::unique_ptr<CAudioConverter> converter = sCreate(source, destination);
+                    std::vector<std::vector<uint8_t>> output = sConvertAll(*converter, feeder, destination, 1024);
+                    for (size_t index = 0; index < codes.size(); index++) {
+                        const std::vector<uint8_t>& buffer = output[index % channels];
+                        ASSERT_EQ(buffer.size(), (size_t) length * 4);
+                        float expected = (float) codes[index] * (1.0f / 8388608.0f);
+                        float actual;
+                        std::memcpy(&actual, &buffer[(index / channels) * 4], 4);
+                        uint32_t expectedBits, actualBits;
+                        std::memcpy(&expectedBits, &expected, 4);
+                        std::memcpy(&actualBits, &actual, 4);
+                        EXPECT_EQ(actualBits, expectedBits) << "sample " << index << " code " << codes[index];
+                    }
+                }
 }
 
 TEST(CPCMAudioConverterTests, FloatToIntegerRoundsToNearestAndClips)
