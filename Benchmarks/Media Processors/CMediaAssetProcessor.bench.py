@@ -4,16 +4,18 @@ quality rate with shaped dither, to Apple Lossless against ffmpeg's encoder, nor
 sox -D --norm. The peer runs at the niceness of the job's workers. Per file, each with one worker (the serial
 order) and with one worker per core: the peer's mean wall seconds per file over our batch's wall time / 8 (goal: at
 least as fast). Also reported: the batch's wall time, the cores it used (CPU time / wall time) beside the machine's
-and its load, the CPU seconds per file of both sides, the seconds our threads waited, runnable, for a core (what
+and its load, the CPU seconds per file of both sides, for FLAC and MP3 the whole batch against the peer run on as
+many files at once as we have workers (as xargs -P does; goal 1.2x), the seconds our threads waited, runnable, for a core (what
 a machine shared with others takes from the batch), and per format the longest pass of the main loop (ceiling
 20 ms, with the main thread's own CPU time in its longest pass beside it) and the peak memory the parallel batch added per worker (ceiling 64 MiB); and the WAVE batch with one worker
-per core against the same batch with one worker (goal: 6x on 8 cores or more)."""
+per core against the same batch with one worker (goal: 6x on 8 cores or more), for WAVE, FLAC and MP3."""
 
 import os
 import resource
 import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -65,6 +67,27 @@ def peer_seconds_per_file(folder, make_argv):
     return total / FILES, cpu / FILES
 
 
+def peer_parallel_seconds(folder, make_argv, at_once):
+    """The peer's wall seconds for the whole batch, at most at_once files at a time; None when it is missing or
+    fails."""
+    output_folder = os.path.join(benchlib.work_dir(), "processor-peer-output")
+    os.makedirs(output_folder, exist_ok=True)
+    argvs = [make_argv(os.path.join(folder, "in%d.wav" % index), output_folder, index) for index in range(FILES)]
+    if shutil.which(argvs[0][0]) is None:
+        return None
+    start = time.monotonic()
+    running = []
+    for argv in argvs:
+        while len(running) >= at_once:
+            if running.pop(0).wait() != 0:
+                return None
+        running.append(subprocess.Popen(["nice", "-n", str(WORKER_NICENESS), *argv], stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL))
+    if any(process.wait() != 0 for process in running):
+        return None
+    return time.monotonic() - start
+
+
 def run_batch(name):
     """One of our batches, with the machine's load average right after it."""
     results = benchlib.runs("MediaProcessorsBenchmarks", "^%s/" % name, repetitions=1)
@@ -76,12 +99,21 @@ def main():
     folder = make_inputs()
     os.environ["SONARIUM_PROCESSOR_BENCH_INPUTS"] = folder
     jobs = {"sBatchToWave16": "WAVE 44.1 kHz 16-bit 'POW2'", "sBatchToAppleLossless": "ALAC in MP4",
-            "sBatchNormalizeByPeak": "normalize by peak to 1.0"}
+            "sBatchToFLAC": "FLAC 24-bit", "sBatchToMP3": "MP3", "sBatchNormalizeByPeak": "normalize by peak to 1.0"}
+    # The same settings as ours, each file to a name of its own, for the batch run side by side.
+    parallel_peers = {
+        "sBatchToFLAC": ("flac -5, as many at once as our workers", lambda source, out, index: [
+            "flac", "-5", "-s", "-f", "-o", os.path.join(out, "y%d.flac" % index), source]),
+        "sBatchToMP3": ("lame -V5, as many at once as our workers", lambda source, out, index: [
+            "lame", "--quiet", "--vbr-old", "-V5", "-q5", source, os.path.join(out, "y%d.mp3" % index)]),
+    }
     peers = {
         "sBatchToWave16": ("sox rate -v dither -s", lambda source, out: [
             "sox", "-q", source, "-b", "16", os.path.join(out, "y.wav"), "rate", "-v", "44100", "dither", "-s"]),
         "sBatchToAppleLossless": ("ffmpeg -c:a alac", lambda source, out: [
             "ffmpeg", "-y", "-v", "error", "-i", source, "-c:a", "alac", os.path.join(out, "y.m4a")]),
+        "sBatchToFLAC": ("flac -5", lambda source, out: parallel_peers["sBatchToFLAC"][1](source, out, 0)),
+        "sBatchToMP3": ("lame -V5", lambda source, out: parallel_peers["sBatchToMP3"][1](source, out, 0)),
         "sBatchNormalizeByPeak": ("sox -D --norm", lambda source, out: [
             "sox", "-D", "--norm", source, os.path.join(out, "y.wav")]),
     }
@@ -113,11 +145,22 @@ def main():
                 benchlib.row("Batch to %s: peak memory added per worker" % jobs[name],
                              entry.get("peak_mib_per_worker"), ceiling=64.0, unit="MiB",
                              note="%d workers" % entry.get("workers", 0))
-    (parallel, load), (serial, _) = results["sBatchToWave16"], results["sBatchToWave16OneWorker"]
-    if parallel and serial and not parallel.get("error_occurred") and not serial.get("error_occurred"):
+    for name, (peer_name, make_argv) in parallel_peers.items():
+        entry, load = results[name]
+        if entry is None or entry.get("error_occurred"):
+            continue
+        workers = entry.get("workers", 0) or os.cpu_count()
+        peer = peer_parallel_seconds(folder, make_argv, int(workers))
+        benchlib.row("Batch of %d x %d s to %s, one worker per core, whole batch (wall)" % (FILES, SECONDS, jobs[name]),
+                     entry["real_time"] * benchlib._TIME_UNITS[entry.get("time_unit", "ns")], peer, goal=1.2,
+                     reference_name=peer_name, note="%d workers, load %.1f" % (workers, load))
+    for name in ("sBatchToWave16", "sBatchToFLAC", "sBatchToMP3"):
+        (parallel, load), (serial, _) = results[name], results[name + "OneWorker"]
+        if not parallel or not serial or parallel.get("error_occurred") or serial.get("error_occurred"):
+            continue
         cores = len(os.sched_getaffinity(0))
         benchlib.row("Batch of %d x %d s to %s, one worker per core against one worker (wall)" % (
-                         FILES, SECONDS, jobs["sBatchToWave16"]),
+                         FILES, SECONDS, jobs[name]),
                      parallel["real_time"], serial["real_time"], goal=6.0 if cores >= 8 else None,
                      unit=parallel.get("time_unit", "s"), reference_name="one worker",
                      note="%d cores, %d workers, load %.1f, cores used %.2f against %.2f, waited for a core %.1f s "
