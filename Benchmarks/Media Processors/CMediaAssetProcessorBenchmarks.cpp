@@ -193,67 +193,31 @@ void sConvertBatch(benchmark::State& state, const SOutputFormat& format, bool no
     state.counters["files"] = fileCount;
 }
 
-void sBatchToWave16(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f}, false, 0);
-}
+// The batches, each with one worker per core under its name and with one worker under the name with "OneWorker".
+struct SBatch {
+    const char* mName;
+    SOutputFormat mFormat;
+    bool mNormalize;
+};
 
-void sBatchToWave16OneWorker(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f}, false, 1);
-}
+const SBatch kBatches[] = {
+        {"sBatchToWave16", SOutputFormat{'WAVE', 'NONE', 16, 2, 44100.0f}, false},
+        {"sBatchToAppleLossless", SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false},
+        {"sBatchToFLAC", SOutputFormat{'FLAC', 'FLAC', 24, 2, 48000.0f}, false},
+        {"sBatchToMP3", SOutputFormat{'MP3 ', 'LAME', 16, 0, 0.0f}, false},
+        {"sBatchNormalizeByPeak", SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true},
+};
 
-void sBatchToAppleLossless(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false, 0);
-}
-
-void sBatchToAppleLosslessOneWorker(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'MP4 ', 'alac', 24, 2, 48000.0f}, false, 1);
-}
-
-void sBatchToFLAC(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'FLAC', 'FLAC', 24, 2, 48000.0f}, false, 0);
-}
-
-void sBatchToFLACOneWorker(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'FLAC', 'FLAC', 24, 2, 48000.0f}, false, 1);
-}
-
-void sBatchToMP3(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'MP3 ', 'LAME', 16, 0, 0.0f}, false, 0);
-}
-
-void sBatchToMP3OneWorker(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'MP3 ', 'LAME', 16, 0, 0.0f}, false, 1);
-}
-
-void sBatchNormalizeByPeak(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true, 0);
-}
-
-void sBatchNormalizeByPeakOneWorker(benchmark::State& state)
-{
-    sConvertBatch(state, SOutputFormat{'WAVE', 'NONE', 24, 2, 48000.0f}, true, 1);
-}
+const bool sBatchesRegistered = [] {
+    for (const SBatch& batch : kBatches)
+        for (UInt32 workers : {0U, 1U})
+            benchmark::RegisterBenchmark((std::string(batch.mName) + (workers == 1 ? "OneWorker" : "")).c_str(),
+                    [&batch, workers](benchmark::State& state) {
+                        sConvertBatch(state, batch.mFormat, batch.mNormalize, workers);
+                    })
+                    ->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+    return true;
+}();
 
 } // namespace
 
-BENCHMARK(sBatchToWave16)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sBatchToWave16OneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sBatchToAppleLossless)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sBatchToAppleLosslessOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()
-        ->UseRealTime();
-BENCHMARK(sBatchToFLAC)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sBatchToFLACOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sBatchToMP3)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sBatchToMP3OneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sBatchNormalizeByPeak)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(sBatchNormalizeByPeakOneWorker)->Unit(benchmark::kSecond)->Iterations(1)->MeasureProcessCPUTime()
-        ->UseRealTime();

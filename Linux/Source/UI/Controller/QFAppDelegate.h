@@ -329,6 +329,13 @@ private:
     void addSharedItem(QMenu& menu, bool isUnavailable, const char* action, const char* titleKey,
                        void (*command)(QFAppDelegate& delegate), const char* shortcut, bool isApplicationWide);
     QMenu* getSharedMenu(const char* titleKey) const;
+    // At most one of them is set.
+    struct SResponder {
+        QWidget* mField = nullptr;
+        std::shared_ptr<SessionWindowController> mWindow;
+        const std::function<void()>* mCommand = nullptr;
+    };
+    SResponder responderFor(const QAction& item) const;
     void validateSharedMenuItems(QMenu& menu);
     void validateSharedItemsOfWindowMenus(QWidget& window);
     // A new session window: on a read error one alert and nothing kept (false), else shown and kept. Either way a

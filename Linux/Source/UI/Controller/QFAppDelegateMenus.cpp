@@ -351,17 +351,31 @@ void QFAppDelegate::menuNeedsUpdate(QMenu& menu)
     }
 }
 
-bool QFAppDelegate::validateSharedMenuItem(QAction& item)
+// Who answers a shared item, in the order a responder chain asks: the focused field or list, the key window, the
+// delegate's command; an item of a window not built yet has none.
+QFAppDelegate::SResponder QFAppDelegate::responderFor(const QAction& item) const
 {
+    SResponder responder;
     if (item.property(kUnavailableItemProperty).toBool())
-        return false;
+        return responder;
     QString action = item.objectName();
-    if (sTextResponder(action) != nullptr)
-        return true;
+    responder.mField = sTextResponder(action);
+    if (responder.mField != nullptr)
+        return responder;
     std::shared_ptr<SessionWindowController> controller = keySessionWindowController();
     if ((controller != nullptr) && controller->respondsToAction(action))
-        return controller->validateMenuItem(item);
-    return (mInternals->mCommands.count(action) != 0) && validateMenuItem(item);
+        responder.mWindow = controller;
+    else if (auto found = mInternals->mCommands.find(action); found != mInternals->mCommands.end())
+        responder.mCommand = &found->second;
+    return responder;
+}
+
+bool QFAppDelegate::validateSharedMenuItem(QAction& item)
+{
+    SResponder responder = responderFor(item);
+    if (responder.mWindow != nullptr)
+        return responder.mWindow->validateMenuItem(item);
+    return (responder.mField != nullptr) || ((responder.mCommand != nullptr) && validateMenuItem(item));
 }
 
 void QFAppDelegate::validateSharedMenuItems(QMenu& menu)
@@ -374,23 +388,16 @@ void QFAppDelegate::validateSharedMenuItems(QMenu& menu)
 // A shortcut reaches an item whose enabling may be stale: it asks again before running.
 void QFAppDelegate::performMenuItem(QAction& item)
 {
-    QString action = item.objectName();
-    if (QWidget* responder = sTextResponder(action)) {
-        QByteArray slot(sEditSlot(action));
+    SResponder responder = responderFor(item);
+    if (responder.mField != nullptr) {
+        QByteArray slot(sEditSlot(item.objectName()));
         slot.chop(2);
-        QMetaObject::invokeMethod(responder, slot.constData());
-        return;
+        QMetaObject::invokeMethod(responder.mField, slot.constData());
+    } else if ((responder.mWindow != nullptr) && responder.mWindow->validateMenuItem(item)) {
+        responder.mWindow->performAction(item.objectName());
+    } else if ((responder.mCommand != nullptr) && validateMenuItem(item)) {
+        (*responder.mCommand)();
     }
-    std::shared_ptr<SessionWindowController> controller = keySessionWindowController();
-    if ((controller != nullptr) && controller->respondsToAction(action)) {
-        if (controller->validateMenuItem(item))
-            controller->performAction(action);
-        return;
-    }
-    auto found = mInternals->mCommands.find(action);
-    if ((found != mInternals->mCommands.end()) && !item.property(kUnavailableItemProperty).toBool() &&
-        validateMenuItem(item))
-        found->second();
 }
 
 // MARK: Commands

@@ -38,10 +38,11 @@ double sNow()
     return (double) QDateTime::currentMSecsSinceEpoch() / 1000.0;
 }
 
-void sShowAlert(SAlertRequest::EStyle style, const char* keyPrefix, const NSAlertAdditions::Replacements& replacements)
+// The alert of the delegate's table under the keys of that prefix; the button clicked.
+int sShowAlert(SAlertRequest::EStyle style, const char* keyPrefix, const NSAlertAdditions::Replacements& replacements)
 {
     std::string prefix(keyPrefix);
-    (void) NSAlertAdditions::showAppModalAlertStyleAndReturnButtonClickedIndexWithStringsTable(style,
+    return NSAlertAdditions::showAppModalAlertStyleAndReturnButtonClickedIndexWithStringsTable(style,
             CString(QFAppDelegate::kStringsTable), std::string(), CString((prefix + "MessageText").c_str()),
             CString((prefix + "InfoText").c_str()), CString((prefix + "ButtonTitles").c_str()), TOptional<CString>(),
             replacements, nullptr);
@@ -196,7 +197,7 @@ SError UpdaterInstance::handleEvent(const CEvent* event)
             break;
         case CUpdateFeedCheckThread::kOutcomeUpToDate:
             if (isShown)
-                sShowAlert(SAlertRequest::kStyleInformational, "upToDate", {{CString("<CURRENTVERSION>"),
+                (void) sShowAlert(SAlertRequest::kStyleInformational, "upToDate", {{CString("<CURRENTVERSION>"),
                                                                              sShortVersion()}});
             break;
         case CUpdateFeedCheckThread::kOutcomeFailed:
@@ -213,14 +214,10 @@ void UpdaterInstance::showNewerVersion(const SUpdateFeedEntry& entry)
     NSAlertAdditions::Replacements replacements = {{CString("<VERSION>"), entry.mShortVersionString},
                                                    {CString("<CURRENTVERSION>"), sShortVersion()}};
     if (notesURL.isEmpty()) {
-        sShowAlert(SAlertRequest::kStyleInformational, "updateAvailableWithoutNotes", replacements);
+        (void) sShowAlert(SAlertRequest::kStyleInformational, "updateAvailableWithoutNotes", replacements);
         return;
     }
-    int answer = NSAlertAdditions::showAppModalAlertStyleAndReturnButtonClickedIndexWithStringsTable(
-            SAlertRequest::kStyleInformational, CString(QFAppDelegate::kStringsTable), std::string(),
-            CString("updateAvailableMessageText"), CString("updateAvailableInfoText"),
-            CString("updateAvailableButtonTitles"), TOptional<CString>(), replacements, nullptr);
-    if (answer == 0)
+    if (sShowAlert(SAlertRequest::kStyleInformational, "updateAvailable", replacements) == 0)
         (void) QFAppDelegate::openWebPage(notesURL.getCString().getBytes());
 }
 
@@ -228,7 +225,7 @@ void UpdaterInstance::reportFailure(const CString& text, bool isShown)
 {
     CLogServices::logMessage(CString("Update check failed: ") + text);
     if (isShown)
-        sShowAlert(SAlertRequest::kStyleWarning, "updateCheckFailed", {{CString("<ERROR>"), text}});
+        (void) sShowAlert(SAlertRequest::kStyleWarning, "updateCheckFailed", {{CString("<ERROR>"), text}});
 }
 
 // With automatic checks on and a service set: when the interval has passed since the last check (at once when it
