@@ -429,4 +429,76 @@ TEST_F(EditorJourneys, ALoweredTakeIsExportedWholeAndAsItsRegion)
               step);
 }
 
+// The preferences as a user sets them: time units chosen in the window reached from the search window's menu bar,
+// then a take handed to the running program shows samples in its editor; the colour window's third preset
+// recolours the editor's strips. A restart keeps both; every tab changed and then cancelled leaves the preferences
+// file as it was.
+TEST_F(EditorJourneys, PreferencesAndColoursReachTheEditorAndOutliveARestart)
+{
+    // Silence: the strip shows its background away from the centre line.
+    std::string library = mHome.mPath + "/Sounds/" + kLibrary;
+    fs::create_directories(library);
+    std::string take = library + "/x.wav";
+    ASSERT_EQ(sRunProgram({"sox", "-n", "-r", "48000", "-b", "16", "-c", "2", take, "trim", "0", "10"}), 0);
+    const std::string preferences = mHome.mPath + "/.config/Sonarium/org.sonarium.Sonarium.plist";
+    const std::string background = "pixel audioWaveformViewChannelUIView0 = ";
+    // A few points of the first strip: the faint grid lines cross some of them, the background shows at the others.
+    TSteps readStrip;
+    for (const char* point : {"0.31,0.17", "0.47,0.33", "0.63,0.61", "0.79,0.77"})
+        readStrip.push_back(std::string("pixel AudioEditWindow/audioWaveformViewChannelUIView0 ") + point);
+    const TSteps readEditor = TSteps{"shown AudioEditWindow", "wait 480000", "read AudioEditWindow/durationTextField"} +
+            readStrip;
+    auto shows = [this, &background](const std::string& colour, size_t from, size_t to) {
+        std::vector<std::string> pixels = logged(background);
+        return (pixels.size() >= to) && (std::count(pixels.begin() + (long) from, pixels.begin() + (long) to, colour) > 0);
+    };
+
+    TSteps setting = sFirstStartImporting(library, kLibrary, 1) + sShowLibrary(kLibrary, 1, "1 asset") +
+            TSteps{"menu SearchWindow Sonarium/Preferences…", "shown SRNPreferencesWindow", "snap preferences",
+                   "pick SRNPreferencesWindow/generalDisplayTimeReferencePopUpButton Samples",
+                   "click SRNPreferencesWindow/okButton", "gone SRNPreferencesWindow"} +
+            readEditor +
+            TSteps{"menu AudioEditWindow Window/Show Colour Window", "shown ColorWindow", "snap colour-window",
+                   "pick ColorWindow/presetPopUpButton Factory Bright", "snap recoloured"} + readStrip +
+            TSteps{"close ColorWindow", "close AudioEditWindow", "gone AudioEditWindow"} + sQuit();
+    ASSERT_EQ(runWith({}, setting, {"wait Test script: gone SRNPreferencesWindow", sAlsoRun({"--command", "Edit", take})}),
+              0) << mOutput << mLog;
+    EXPECT_EQ(logged("read durationTextField = "), TSteps{"480000"});
+    // The first preset's background, then the third's.
+    EXPECT_TRUE(shows("#dcdcdc", 0, 4)) << mLog;
+    EXPECT_TRUE(shows("#ffffff", 4, 8)) << mLog;
+
+    // Each tab changed, then Cancel: the file is copied as the window comes up and once it has gone.
+    const std::string before = mHome.mPath + "/before.plist", after = mHome.mPath + "/after.plist";
+    TSteps cancelling = readEditor + TSteps{"menu AudioEditWindow Sonarium/Preferences…", "shown SRNPreferencesWindow",
+            "exists " + before,
+            "click SRNPreferencesWindow/generalImportSpotlightCommentsCheckBox",
+            "pick SRNPreferencesWindow/generalDisplayTimeReferencePopUpButton Hours:minutes:seconds",
+            "pick SRNPreferencesWindow/tabView Database", "click SRNPreferencesWindow/databaseAnalyzeAssetsCheckBox",
+            "click SRNPreferencesWindow/databaseMetadataColumnTitle1TextField", "type Changed",
+            "pick SRNPreferencesWindow/tabView Search", "select SRNPreferencesWindow/searchOutlineView Filename @ Displayed",
+            "key Space",
+            "pick SRNPreferencesWindow/tabView Convert",
+            "click SRNPreferencesWindow/convertDisplayAlertForUnsavedChangesCheckBox",
+            "pick SRNPreferencesWindow/tabView Rapid Convert", "pick SRNPreferencesWindow/mainTabView Audio",
+            "pick SRNPreferencesWindow/audioProFileTypePopUpButton FLAC", "snap cancelling",
+            "click SRNPreferencesWindow/cancelButton", "gone SRNPreferencesWindow", "exists " + after,
+            "read AudioEditWindow/durationTextField", "close AudioEditWindow", "gone AudioEditWindow"};
+    auto copy = [](const std::string& from, const std::string& to) {
+        return std::string("run /bin/cp\x1f") + from + "\x1f" + to;
+    };
+    // The editor is the run's only window: closing it ends the run.
+    ASSERT_EQ(runWith({"--command", "Edit", take}, cancelling,
+                      {"wait Test script: shown SRNPreferencesWindow", copy(preferences, before),
+                       "wait Test script: gone SRNPreferencesWindow", copy(preferences, after)}),
+              0) << mOutput << mLog;
+    EXPECT_EQ(logged("read durationTextField = "), TSteps(2, "480000"));
+    EXPECT_TRUE(shows("#ffffff", 0, 4)) << mLog;
+    std::ifstream first(before, std::ios::binary), second(after, std::ios::binary);
+    std::string beforeBytes((std::istreambuf_iterator<char>(first)), {});
+    std::string afterBytes((std::istreambuf_iterator<char>(second)), {});
+    EXPECT_FALSE(beforeBytes.empty());
+    EXPECT_EQ(beforeBytes, afterBytes);
+}
+
 } // namespace

@@ -195,7 +195,7 @@ TEST_F(Journeys, TheMenuBarOpensTheLogWindowAndShowsTheDatabaseMenuAndCtrlQQuits
     std::vector<std::string> database = logged("read Database item = ");
     EXPECT_NE(std::find(database.begin(), database.end(), "Import Folders and Files\u2026 (enabled)"), database.end())
             << mLog;
-    EXPECT_EQ(logged("read Window item = "), (TSteps{"Hide Log Window (enabled)", "Show Colour Window (disabled)",
+    EXPECT_EQ(logged("read Window item = "), (TSteps{"Hide Log Window (enabled)", "Show Colour Window (enabled)",
                                                     "Plug-ins\u2026 (enabled)"}));
     EXPECT_EQ(logged("read textView = ").size(), 1u);
     EXPECT_NE(mLog.find("Test script: key Ctrl+Q"), std::string::npos);
@@ -234,7 +234,7 @@ TEST_F(Journeys, EveryMenuOpensAndCheckForUpdatesAnnouncesANewerVersion)
     ASSERT_EQ(run(sFirstStartImporting(library, kLibrary, count) + menus + sQuit()), 0) << mOutput;
 
     EXPECT_EQ(logged("read Sonarium item = "),
-              (TSteps{"About Sonarium (enabled)", "Preferences\u2026 (disabled)", "Check for Updates\u2026 (enabled)",
+              (TSteps{"About Sonarium (enabled)", "Preferences\u2026 (enabled)", "Check for Updates\u2026 (enabled)",
                       "Check for Updates Automatically (enabled)", "Quit Sonarium (enabled)"}))
             << mLog;
     // The search window's File and Edit menus, then the editor's: the editor's own commands first, each once.

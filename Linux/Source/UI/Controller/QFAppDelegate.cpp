@@ -222,7 +222,9 @@ void QFAppDelegate::finishLaunchingWithColorRegistry(CColorRegistry* colorRegist
 
     mInternals->mMainMenu = std::make_unique<QMenuBar>();
     setUpMainMenu();
+    setUpColorAndLogWindows(colorRegistry);
     setUpCollectionImages();
+    updateOpenRecentSessionsMenu();
 }
 
 bool QFAppDelegate::openWebPage(const char* address)
@@ -640,6 +642,23 @@ SError QFAppDelegate::handleEvent(const CEvent* event)
     if ((category == kRecentSessionsCategory) || (category == CRecentItemsRegistry::kAllCategories))
         updateOpenRecentSessionsMenu();
     return kNoError;
+}
+
+void QFAppDelegate::showPreferencesWindow()
+{
+    if (mInternals->mPreferencesWindowController == nullptr)
+        mInternals->mPreferencesWindowController = std::make_unique<SRNPreferencesWindowController>();
+    mInternals->mPreferencesWindowController->runModal();
+}
+
+PreferencesWindowController* QFAppDelegate::getPreferencesWindowController() const
+{
+    return mInternals->mPreferencesWindowController.get();
+}
+
+ColorWindowController* QFAppDelegate::getColorWindowController() const
+{
+    return mInternals->mColorWindowController.get();
 }
 
 LogWindowController* QFAppDelegate::getLogWindowController() const

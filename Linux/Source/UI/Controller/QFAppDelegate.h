@@ -33,6 +33,7 @@ class AudioConvertWindowController;
 class AudioEditWindowController;
 class AudioRapidConvertWindowController;
 class CColorRegistry;
+class ColorWindowController;
 class CFileX;
 class CFolderX;
 class CMediaAsset;
@@ -40,6 +41,7 @@ class CommandChannel;
 class CThreadX;
 class AboutWindowController;
 class LogWindowController;
+class PreferencesWindowController;
 class QAction;
 class QMenu;
 class QMenuBar;
@@ -289,6 +291,13 @@ public:
     // The recent-items registry's changes rebuild the Open Recent menu; every other event is left unhandled.
     SError handleEvent(const CEvent* event) override;
 
+    // The preferences window, made on first use and kept, centred and run application-modally until OK or
+    // Cancel.
+    void showPreferencesWindow();
+    // Null before the first showing.
+    PreferencesWindowController* getPreferencesWindowController() const;
+    // Made by the launch; null before.
+    ColorWindowController* getColorWindowController() const;
     LogWindowController* getLogWindowController() const;
     // Made near the end of the start-up (a new one replaces the old); null before.
     void makeAboutWindowController();
@@ -326,8 +335,11 @@ private:
     UInt32 unsavedSessionWindowCount() const;
     void hookUpSessionEnd();
     void setUpCollectionImages();
-    void addSharedItem(QMenu& menu, bool isUnavailable, const char* action, const char* titleKey,
+    void addSharedItem(QMenu& menu, const char* action, const char* titleKey,
                        void (*command)(QFAppDelegate& delegate), const char* shortcut, bool isApplicationWide);
+    // The colour window (its controller made once over the registry) and then the log window, each setting up its
+    // own item of the Window menu.
+    void setUpColorAndLogWindows(CColorRegistry* colorRegistry);
     QMenu* getSharedMenu(const char* titleKey) const;
     // At most one of them is set.
     struct SResponder {

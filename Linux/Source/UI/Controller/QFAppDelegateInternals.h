@@ -7,7 +7,9 @@
 #include "CString.h"
 
 #include "Application/AboutWindowController.h"
+#include "Application/ColorWindowController.h"
 #include "Application/LogWindowController.h"
+#include "Application/PreferencesWindowController.h"
 #include "CommandChannel.h"
 #include "Rapid Convert/AudioRapidConvertWindowController.h"
 #include "UpdaterInstance.h"
@@ -59,7 +61,10 @@ struct QFAppDelegateInternals {
     TOptional<CData> mInitiateProcessingParameterData;
     std::vector<std::string> mInitiateProcessingURLsArray;
     CColorRegistry* mColorRegistry = nullptr;
+    std::unique_ptr<ColorWindowController> mColorWindowController;
     std::unique_ptr<LogWindowController> mLogWindowController;
+    // Made on the first use of the Preferences command and kept.
+    std::unique_ptr<PreferencesWindowController> mPreferencesWindowController;
     std::unique_ptr<AboutWindowController> mAboutWindowController;
     std::unique_ptr<QMenuBar> mMainMenu;
     // In the bar's order; they go with the bar.

@@ -25,10 +25,8 @@
 
 namespace {
 
-// Marks the items laid out here: the log window's and the recent documents' look after themselves.
+// Marks the items laid out here: the log and colour windows' and the recent documents' look after themselves.
 constexpr const char* kSharedItemProperty = "sharedMenuItem";
-// Marks the items of windows not built yet: never enabled.
-constexpr const char* kUnavailableItemProperty = "unavailableMenuItem";
 
 // There is no file-manager extension to install on this system.
 constexpr SError kNotImplementedError = makeError('Core', '!imp');
@@ -39,11 +37,9 @@ enum class EItemKind {
     kCommand,
     // The key window's action.
     kKeyWindowAction,
-    // The command of a window that does not exist yet.
-    kUnavailable,
     kOpenRecentMenu,
-    // The log window's item, which its controller sets up.
-    kLogWindow,
+    // An item titled by its action, which a window's controller finds and sets up: the log and colour windows'.
+    kWindowToggle,
 };
 
 struct SSharedItem {
@@ -72,7 +68,8 @@ const std::vector<SSharedMenu>& sSharedMenus()
             {"applicationMenuTitle",
              {{K::kCommand, "orderFrontStandardAboutPanel:", "aboutMenuItemTitle", [](D& d) { d.showAboutWindow(); }},
               kSeparator,
-              {K::kUnavailable, "showPreferencesWindow:", "preferencesMenuItemTitle", nullptr, "Ctrl+,", true},
+              {K::kCommand, "showPreferencesWindow:", "preferencesMenuItemTitle", [](D& d) { d.showPreferencesWindow(); },
+               "Ctrl+,", true},
               kSeparator,
               {K::kCommand, "doCheckForUpdate:", "checkForUpdatesMenuItemTitle", [](D& d) { d.doCheckForUpdate(); }},
               {K::kCommand, "automaticallyCheckForUpdates:", "automaticallyCheckForUpdatesMenuItemTitle",
@@ -126,8 +123,8 @@ const std::vector<SSharedMenu>& sSharedMenus()
               {K::kCommand, "databaseExportDatabase:", "databaseExportDatabaseMenuItemTitle",
                [](D& d) { d.databaseExportDatabase(); }}}},
             {"logWindowMenuItemMenuTitle",
-             {{K::kLogWindow},
-              {K::kUnavailable, "<COLORWINDOW>", "colorWindowMenuItemTitle"},
+             {{K::kWindowToggle, "<LOGWINDOW>"},
+              {K::kWindowToggle, "<COLORWINDOW>"},
               kSeparator,
               {K::kCommand, "showPluginManager:", "pluginsMenuItemTitle", [](D& d) { d.showPluginManagerWindow(); }}}},
             {"helpMenuTitle",
@@ -193,11 +190,11 @@ void QFAppDelegate::setUpMainMenu()
             } else if (item.mKind == EItemKind::kOpenRecentMenu) {
                 mInternals->mOpenRecentMenu = menu->addMenu(sTitle("openRecentMenuTitle"));
                 mInternals->mOpenRecentMenu->setObjectName(QStringLiteral("openRecentMenu"));
-            } else if (item.mKind == EItemKind::kLogWindow) {
-                menu->addAction(QStringLiteral("<LOGWINDOW>"));
+            } else if (item.mKind == EItemKind::kWindowToggle) {
+                menu->addAction(QString::fromLatin1(item.mAction));
             } else {
-                addSharedItem(*menu, item.mKind == EItemKind::kUnavailable, item.mAction, item.mTitleKey,
-                              item.mCommand, item.mShortcut, item.mIsApplicationWide);
+                addSharedItem(*menu, item.mAction, item.mTitleKey, item.mCommand, item.mShortcut,
+                              item.mIsApplicationWide);
             }
         }
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
@@ -207,28 +204,29 @@ void QFAppDelegate::setUpMainMenu()
         // Closed, the items stay on for their shortcuts, which ask again before they run.
         QObject::connect(menu, &QMenu::aboutToHide, menu, [menu] {
             for (QAction* item : menu->actions())
-                if (sIsShared(*item) && !item->property(kUnavailableItemProperty).toBool())
+                if (sIsShared(*item))
                     item->setEnabled(true);
         });
     }
-    // The log window's item, made by its controller in the menu of that title.
+}
+
+void QFAppDelegate::setUpColorAndLogWindows(CColorRegistry* colorRegistry)
+{
+    // Each window's item, found by the controller in the menu of that title.
+    mInternals->mColorWindowController = ColorWindowController::colorWindowControllerWithColorRegistry(colorRegistry,
+            QStringLiteral("<COLORWINDOW>"), sTitle("colorWindowMenuItemMenuTitle"), *mInternals->mMainMenu);
     mInternals->mLogWindowController = std::make_unique<LogWindowController>(QStringLiteral("LogWindow"));
     mInternals->mLogWindowController->setupMenuItemWithTitle(QStringLiteral("<LOGWINDOW>"),
             sTitle("logWindowMenuItemMenuTitle"), *mInternals->mMainMenu);
-    updateOpenRecentSessionsMenu();
 }
 
-void QFAppDelegate::addSharedItem(QMenu& menu, bool isUnavailable, const char* action, const char* titleKey,
+void QFAppDelegate::addSharedItem(QMenu& menu, const char* action, const char* titleKey,
                                   void (*command)(QFAppDelegate& delegate), const char* shortcut,
                                   bool isApplicationWide)
 {
     QAction* item = addCommandMenuItem(menu, nullptr, action, sTitle(titleKey),
             command ? std::function<void()>([this, command] { command(*this); }) : std::function<void()>(),
             shortcut, isApplicationWide);
-    if (isUnavailable) {
-        item->setProperty(kUnavailableItemProperty, true);
-        item->setEnabled(false);
-    }
     item->setCheckable(std::strcmp(action, "automaticallyCheckForUpdates:") == 0);
 }
 
@@ -352,12 +350,10 @@ void QFAppDelegate::menuNeedsUpdate(QMenu& menu)
 }
 
 // Who answers a shared item, in the order a responder chain asks: the focused field or list, the key window, the
-// delegate's command; an item of a window not built yet has none.
+// delegate's command.
 QFAppDelegate::SResponder QFAppDelegate::responderFor(const QAction& item) const
 {
     SResponder responder;
-    if (item.property(kUnavailableItemProperty).toBool())
-        return responder;
     QString action = item.objectName();
     responder.mField = sTextResponder(action);
     if (responder.mField != nullptr)

@@ -11,8 +11,10 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -758,6 +760,8 @@ private:
                 {QStringLiteral("find"), &CTestScriptRunner::findFind},
                 {QStringLiteral("wait"), &CTestScriptRunner::findWait},
                 {QStringLiteral("logged"), &CTestScriptRunner::findLogged},
+                {QStringLiteral("exists"), &CTestScriptRunner::findExists},
+                {QStringLiteral("pixel"), &CTestScriptRunner::findPixel},
                 {QStringLiteral("alert"), &CTestScriptRunner::findAlert},
                 {QStringLiteral("answer"), &CTestScriptRunner::findAnswer},
                 {QStringLiteral("read"), &CTestScriptRunner::findRead},
@@ -967,6 +971,31 @@ private:
             if (line.contains(rest))
                 return [] {};
         return {};
+    }
+
+    FAction findExists(const QString& rest)
+    {
+        return QFileInfo::exists(rest) ? FAction([] {}) : FAction();
+    }
+
+    // What the screen shows there: the window's paint at that point of the widget, as a grab of the window reads it.
+    FAction findPixel(const QString& rest)
+    {
+        SAddress address = sResolve(rest);
+        QPointer<QWidget> widget = address.mWidget;
+        QPoint point;
+        if ((widget == nullptr) || !sFractionPoint(address.mRest, *widget, point))
+            return {};
+        return [widget, point, rest] {
+            if (widget == nullptr)
+                return;
+            // From the window's picture: a view may leave its background to the view under it.
+            QWidget* window = widget->window();
+            QImage picture = window->grab().toImage();
+            QPoint pixel = widget->mapTo(window, point) * picture.devicePixelRatio();
+            sLog(QStringLiteral("pixel ") + rest.section(QLatin1Char(' '), 0, 0).section(QLatin1Char('/'), 1) +
+                 QStringLiteral(" = ") + picture.pixelColor(pixel).name());
+        };
     }
 
     FAction findAlert(const QString& rest)

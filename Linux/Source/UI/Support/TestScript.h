@@ -29,6 +29,9 @@
 //   wait TEXT           waits until a reachable window shows the text (a label, button, field, text view, item view
 //                       row or header section)
 //   logged TEXT         waits until the run has logged a message holding the text (not one of the script's own)
+//   exists PATH         waits until a file or folder is at the path (one the test's driver makes)
+//   pixel WINDOW/NAME X,Y  logs "pixel NAME = #rrggbb": the colour the window shows at that point of the widget
+//                       (fractions of its width and height), as a grab of the window reads it
 //   alert [TEXT]        waits until an alert is shown (one showing the text), and logs its texts
 //   answer BUTTON       the shown alert's button of that title clicked
 //   read WINDOW/NAME    logs "read NAME = TEXT": the widget's text (and "NAME toolTip = TEXT" when it has one); an

@@ -241,6 +241,20 @@ QAction* NSMenuAdditions::submenuItemWithRepresentedObjectEquivalentTo(const QMe
     return sFindDeep(menu, [&object](const QAction& item) { return item.data().isValid() && (item.data() == object); });
 }
 
+QAction* NSMenuAdditions::itemWithTitleInMenuWithTitle(const QWidget& mainMenu, const QString& menuTitle,
+                                                       const QString& itemTitle, QMenu** menu)
+{
+    auto titled = [](const QList<QAction*>& items, const QString& title) -> QAction* {
+        for (QAction* item : items)
+            if (item->text() == title)
+                return item;
+        return nullptr;
+    };
+    QAction* menuItem = titled(mainMenu.actions(), menuTitle);
+    *menu = (menuItem != nullptr) ? menuItem->menu() : nullptr;
+    return (*menu != nullptr) ? titled((*menu)->actions(), itemTitle) : nullptr;
+}
+
 void NSMenuAdditions::logWithChildren(const QMenu& menu)
 {
     sLogMenu(menu, QString());

@@ -55,6 +55,10 @@ void setAllItemsToState(QMenu& menu, bool checked);
 // Depth first, in item order, submenus before the next item.
 QAction* submenuItemWithAction(const QMenu& menu, const QString& action);
 QAction* submenuItemWithRepresentedObjectEquivalentTo(const QMenu& menu, const QVariant& object);
+// In a main menu (a bar, or a menu, whose items are the top-level menus) the menu of that title, and in it the item
+// of that title; null when either is missing. The menu is given too.
+QAction* itemWithTitleInMenuWithTitle(const QWidget& mainMenu, const QString& menuTitle, const QString& itemTitle,
+                                      QMenu** menu);
 void logWithChildren(const QMenu& menu);
 
 } // namespace NSMenuAdditions

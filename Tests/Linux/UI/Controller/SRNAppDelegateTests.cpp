@@ -23,6 +23,8 @@
 #include "QFWindow.h"
 #include "SLogRecorder.h"
 #include "SRNAppDelegate.h"
+#include "Application/ColorWindowController.h"
+#include "Application/LogWindowController.h"
 #include "Search/SearchWindowController.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +228,23 @@ TEST_F(SRNAppDelegateLaunchTests, TheLaunchSetsUpColoursDocumentsAndTexts)
         EXPECT_EQ(groups[0].getSortOrder(), 0U);
         EXPECT_EQ(groups[1].getSortOrder(), 1U);
         EXPECT_EQ(CAudioWaveformChannelGUIElement::getColorRegistry(), &registry);
+
+        // The colour window, made over the registry once the windows have their colours (a window made before
+        // them is fatal) and before the log window, hidden, its item in the Window menu.
+        ColorWindowController* colours = delegate.getColorWindowController();
+        ASSERT_NE(colours, nullptr);
+        EXPECT_FALSE(colours->getWindow().isVisible());
+        EXPECT_EQ(colours->getColorRegistryColorViews().size(), 19U);
+        EXPECT_EQ(LogWindowController::getShared(), delegate.getLogWindowController());
+        QMenu* windowMenu = delegate.getMainMenu()->actions().value(4)->menu();
+        ASSERT_NE(windowMenu, nullptr);
+        QAction* item = windowMenu->findChild<QAction*>(QString::fromLatin1(ColorWindowController::kToggleAction));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text().toStdString(), "Show Colour Window");
+        item->trigger();
+        EXPECT_TRUE(colours->getWindow().isVisible());
+        emit windowMenu->aboutToShow();
+        EXPECT_EQ(item->text().toStdString(), "Hide Colour Window");
 
         for (const char* extension : {"sncf", "tycf", "rbcf", "rkcf"})
             EXPECT_TRUE(CAudioConvertSession::isSessionFileExtension(CString(extension))) << extension;

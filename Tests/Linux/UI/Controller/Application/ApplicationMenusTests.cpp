@@ -238,7 +238,7 @@ TEST_F(ApplicationMenusTests, AnEditorsBarHoldsEachTitleAndActionOnce)
     EXPECT_NE(NSMenuAdditions::submenuItemWithAction(*file, QStringLiteral("createNewSearchSession:")), nullptr);
 }
 
-// The application menu: Preferences stays off, the extension's item hides at launch and its installation
+// The application menu: Preferences is on everywhere, the extension's item hides at launch and its installation
 // asks nothing; Help's pages reach the desktop's opener with their addresses and feedback is only logged.
 TEST_F(ApplicationMenusTests, TheApplicationAndHelpItemsDoWhatTheySay)
 {
@@ -247,9 +247,10 @@ TEST_F(ApplicationMenusTests, TheApplicationAndHelpItemsDoWhatTheySay)
     QAction* preferences = sharedItem("showPreferencesWindow:");
     ASSERT_NE(preferences, nullptr);
     emit application->aboutToShow();
-    EXPECT_FALSE(preferences->isEnabled());
+    EXPECT_TRUE(preferences->isEnabled());
     emit application->aboutToHide();
-    EXPECT_FALSE(preferences->isEnabled());
+    EXPECT_EQ(preferences->shortcut(), QKeySequence(QStringLiteral("Ctrl+,")));
+    EXPECT_EQ(preferences->shortcutContext(), Qt::ApplicationShortcut);
 
     QAction* install = sharedItem("installFinderContextualMenuPlugin:");
     ASSERT_NE(install, nullptr);

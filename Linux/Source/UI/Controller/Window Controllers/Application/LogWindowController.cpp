@@ -21,14 +21,6 @@ QString sText(const char* key)
     return QString::fromStdString(StringsTable::get(LogWindowController::kStringsTable).getString(std::string(key)));
 }
 
-QAction* sItemWithTitle(const QList<QAction*>& items, const QString& title)
-{
-    for (QAction* item : items)
-        if (item->text() == title)
-            return item;
-    return nullptr;
-}
-
 void sAddPrefixedLine(const char* prefixKey, const CString& text)
 {
     if (sShared == nullptr)
@@ -73,9 +65,8 @@ LogWindowController* LogWindowController::getShared()
 void LogWindowController::setupMenuItemWithTitle(const QString& itemTitle, const QString& menuTitle,
                                                  QWidget& mainMenu)
 {
-    QAction* menuItem = sItemWithTitle(mainMenu.actions(), menuTitle);
-    QMenu* menu = (menuItem != nullptr) ? menuItem->menu() : nullptr;
-    QAction* item = (menu != nullptr) ? sItemWithTitle(menu->actions(), itemTitle) : nullptr;
+    QMenu* menu = nullptr;
+    QAction* item = NSMenuAdditions::itemWithTitleInMenuWithTitle(mainMenu, menuTitle, itemTitle, &menu);
     if (item == nullptr)
         return;
     NSMenuItemAdditions::setTarget(*item, [this](QAction&) { toggleLogWindowShowHide(); },
