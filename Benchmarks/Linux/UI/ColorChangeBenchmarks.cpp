@@ -157,5 +157,5 @@ void sDirectRepaints(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(sColourChangeRepainted)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(sDirectRepaints)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sColourChangeRepainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(sDirectRepaints)->Unit(benchmark::kMillisecond);

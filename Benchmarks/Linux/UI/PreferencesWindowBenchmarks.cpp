@@ -151,5 +151,5 @@ void sBareTabViewFirstPaint(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(sPreferencesWindowFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(sBareTabViewFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(sPreferencesWindowFirstPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(sBareTabViewFirstPaint)->Unit(benchmark::kMillisecond);
