@@ -161,8 +161,7 @@ class CSearchIndex {
 public:
     // The signature of a scan: a second scan with the same one builds the index.
     struct SScan {
-        const CMediaAsset* const* mAssets = nullptr;
-        UInt32 mCount = 0;
+        UInt64 mContentStamp = 0;
         UInt32 mItemListID = 0;
         UInt64 mChanges = 0;
 
@@ -172,8 +171,7 @@ public:
     bool isFor(const CMediaAssetArray& assets, UInt32 itemListID) const
     {
         return mIsBuilt && (mItemListID == itemListID) &&
-                (mChanges == CMetadataObject::getAllChangesCount()) && (mAssets.size() == assets.getCount()) &&
-                std::equal(mAssets.begin(), mAssets.end(), assets.getMediaAssets());
+                (mChanges == CMetadataObject::getAllChangesCount()) && (mContentStamp == assets.getContentStamp());
     }
     // After a scan that made every asset's texts current, and that the index did not stand for.
     void noteScan(const CMediaAssetArray& assets, UInt32 itemListID);
@@ -199,7 +197,8 @@ private:
     bool mIsBuilt = false;
     UInt32 mItemListID = 0;
     UInt64 mChanges = 0;
-    std::vector<CMediaAsset*> mAssets;
+    // The array indexed, as it was.
+    UInt64 mContentStamp = 0;
     // Bucket b's positions lie from mStarts[b] to mStarts[b + 1]; a common bucket keeps none.
     std::vector<UInt32> mStarts;
     std::vector<UInt32> mPositions;
@@ -226,7 +225,7 @@ template <typename Proc> void CSearchIndex::sForEachBucket(std::string_view text
 
 void CSearchIndex::noteScan(const CMediaAssetArray& assets, UInt32 itemListID)
 {
-    SScan scan{assets.getMediaAssets(), assets.getCount(), itemListID, CMetadataObject::getAllChangesCount()};
+    SScan scan{assets.getContentStamp(), itemListID, CMetadataObject::getAllChangesCount()};
     if (scan == mLastScan)
         build(assets, itemListID);
     mLastScan = scan;
@@ -237,7 +236,7 @@ void CSearchIndex::build(const CMediaAssetArray& assets, UInt32 itemListID)
     UInt32 count = assets.getCount();
     CMediaAsset* const* array = assets.getMediaAssets();
     mIsBuilt = false;
-    mAssets.assign(array, array + count);
+    mContentStamp = assets.getContentStamp();
     mWidePositions.clear();
     std::vector<UInt32> lastSeen((size_t) 1 << kBucketBits, 0);
     std::vector<UInt32> counts(((size_t) 1 << kBucketBits) + 1, 0);

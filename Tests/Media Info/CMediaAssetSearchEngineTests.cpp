@@ -902,3 +902,24 @@ TEST(CMediaAssetSearchIndexTests, TheIndexFollowsEveryChange)
         }
     }
 }
+
+// The same assets handed over as another array (the window's copy of its list) are still the indexed ones; the same
+// assets gathered anew are checked by a scan first.
+TEST(CMediaAssetSearchIndexTests, ACopyOfTheIndexedAssetsIsIndexedAndAnArrayGatheredAnewIsNot)
+{
+    SCorpus corpus = sBenchmarkCorpus(3000);
+    sIndex(corpus);
+    auto testedCount = [&corpus](const CMediaAssetArray& assets) {
+        CMediaAssetArray results;
+        CMASESearchCore core(CString("zebra"), assets, corpus.mItems, results, 1);
+        core.run();
+        EXPECT_EQ(sList(results), sList(sCoreSearch(corpus, "zebra").mResults));
+        return core.getTestedCount();
+    };
+    CMediaAssetArray copy(corpus.mAssets);
+    EXPECT_LT(testedCount(copy), corpus.mAssets.getCount());
+    CMediaAssetArray gathered;
+    for (CMediaAsset* asset : corpus.mAssets)
+        gathered.add(asset);
+    EXPECT_EQ(testedCount(gathered), corpus.mAssets.getCount());
+}

@@ -44,8 +44,7 @@ std::string sTake()
     return path;
 }
 
-// The program's colours over a preference of their own, so that each change stores itself as the program's do;
-// handed to the views before any window is made, as the launch does.
+// The program's colours over a preference of their own, so that each change stores itself as the program's do.
 CColorRegistry& sColors()
 {
     static CColorRegistry* sRegistry = [] {
@@ -56,12 +55,40 @@ CColorRegistry& sColors()
         CAudioWaveformChannelGUIElement::registerColors(registry, 1, preset1, preset2, preset3);
         return registry;
     }();
-    QFAudioWaveformView::setColorRegistry(sRegistry);
-    QFAudioWaveformOverviewView::setColorRegistry(sRegistry);
-    QFWindow::setColorRegistry(sRegistry);
-    QFPanel::setColorRegistry(sRegistry);
     return *sRegistry;
 }
+
+// The waveform views draw with those colours while a benchmark's windows are made and shown, as the launch hands
+// the views the program's; then they get back the ones they had, which another benchmark may hold only there.
+class SViewColors {
+public:
+    SViewColors() : mOthers(sOthers()), mColors(sColors())
+    {
+        install(&mColors);
+        // The windows' background: a benchmark before may have left them none.
+        QFWindow::setColorRegistry(&mColors);
+        QFPanel::setColorRegistry(&mColors);
+    }
+    ~SViewColors() { install(mOthers); }
+
+private:
+    // Whatever the views had before the first of these benchmarks gave them its own.
+    static CColorRegistry* sOthers()
+    {
+        static CColorRegistry* sRegistry = CAudioWaveformChannelGUIElement::getColorRegistry();
+        return sRegistry;
+    }
+    static void install(CColorRegistry* registry)
+    {
+        QFAudioWaveformView::setColorRegistry(registry);
+        QFAudioWaveformOverviewView::setColorRegistry(registry);
+    }
+
+    CColorRegistry* mOthers;
+
+public:
+    CColorRegistry& mColors;
+};
 
 struct SShownWindows {
     std::vector<std::shared_ptr<AudioEditWindowController>> mEditors;
@@ -117,7 +144,7 @@ void sColourChangeRepainted(benchmark::State& state)
     CMediaFileBenchmarkSupport::useOwnHome("colour-change-home");
     if (!Support::start(state))
         return;
-    CColorRegistry& colors = sColors();
+    SViewColors colors;
     SPlainMainLoop main;
     SShownWindows windows;
     if (!sShow(state, main, windows))
@@ -126,7 +153,7 @@ void sColourChangeRepainted(benchmark::State& state)
                               CColor(CColor::kKindRGB, 0.3F, 0.2F, 0.1F, 1.0F)};
     int turn = 0;
     for (auto _ : state) {
-        colors.setColor(CAudioWaveformChannelGUIElement::kColorGroupID, 'Back', shades[turn ^= 1]);
+        colors.mColors.setColor(CAudioWaveformChannelGUIElement::kColorGroupID, 'Back', shades[turn ^= 1]);
         QApplication::processEvents();
     }
     state.counters["views"] = (double) windows.mViews.size();
@@ -140,7 +167,7 @@ void sDirectRepaints(benchmark::State& state)
     CMediaFileBenchmarkSupport::useOwnHome("colour-change-home");
     if (!Support::start(state))
         return;
-    (void) sColors();
+    SViewColors colors;
     SPlainMainLoop main;
     SShownWindows windows;
     if (!sShow(state, main, windows))

@@ -7,6 +7,7 @@
 #include "CColorRegistry.h"
 #include "CDatabase.h"
 #include "CMediaAssetProcessSettings.h"
+#include "CNamingOption.h"
 #include "MediaAssetProcessSettingsViewController.h"
 #include "MediaAssetsColumnSettings.h"
 #include "MediaFileBenchmarkSupport.h"

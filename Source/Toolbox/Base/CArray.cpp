@@ -4,8 +4,16 @@
 #include "TReferenceCountable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Stamps are handed out only when asked for: arrays that are only written never touch the shared counter.
+std::atomic<UInt64> sLastContentStamp{0};
+
+} // namespace
 
 struct CArrayInternals : public TCopyOnWriteReferenceCountable<CArrayInternals> {
     CArrayInternals(UInt32 capacity, CArray::CopyProc copyProc, CArray::DisposeProc disposeProc) :
@@ -64,6 +72,8 @@ struct CArrayInternals : public TCopyOnWriteReferenceCountable<CArrayInternals> 
     CArray::CopyProc mCopyProc;
     CArray::DisposeProc mDisposeProc;
     UInt32 mChangeCount;
+    // 0 until asked for after a change.
+    std::atomic<UInt64> mContentStamp{0};
 };
 
 namespace {
@@ -373,6 +383,17 @@ CArray::ItemRef* CArray::getItemRefs() const
 void CArray::prepareForWrite()
 {
     mInternals = mInternals->prepareForWrite();
+    mInternals->mContentStamp.store(0, std::memory_order_relaxed);
+}
+
+UInt64 CArray::getContentStamp() const
+{
+    UInt64 stamp = mInternals->mContentStamp.load(std::memory_order_relaxed);
+    if (stamp != 0)
+        return stamp;
+    // Copies sharing these contents may ask at once: the first stamp stored is everyone's.
+    UInt64 fresh = sLastContentStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    return mInternals->mContentStamp.compare_exchange_strong(stamp, fresh, std::memory_order_relaxed) ? fresh : stamp;
 }
 
 void CArray::removeIndex(UInt32 index, bool dispose)

@@ -29,6 +29,10 @@ public:
 
     // Identical item references in the same order.
     bool operator==(const CEquatable& other) const override;
+    // Names what the array holds now, never 0: a copy shares its stamp until one of the two changes, and no other
+    // contents, of this array or any other, ever get the same one. Comparing stamps tells in constant time that an
+    // array is still the one seen before.
+    UInt64 getContentStamp() const;
     virtual UInt32 getCount() const;
 
     bool isEmpty() const { return getCount() == 0; }

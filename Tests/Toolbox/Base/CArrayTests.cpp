@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <set>
+#include <utility>
 #include <string>
 
 namespace {
@@ -114,6 +116,51 @@ TEST(CArrayTests, CopiesOnWrite)
     EXPECT_EQ(shared.getCount(), 2U);
     EXPECT_EQ(strings.getCount(), 1U);
     EXPECT_TRUE(strings[0] == CString("b"));
+}
+
+// The stamp tells an array still holding what it held: shared by copies, new after any change to either, never the
+// same for two contents even when they hold the same items.
+TEST(CArrayTests, TheContentStampFollowsEveryChange)
+{
+    CArray first;
+    first.add(&sValues[0]).add(&sValues[1]);
+    UInt64 stamp = first.getContentStamp();
+    EXPECT_NE(stamp, 0U);
+    EXPECT_EQ(first.getContentStamp(), stamp);
+    CArray copy(first);
+    EXPECT_EQ(copy.getContentStamp(), stamp);
+    CArray assigned;
+    assigned = first;
+    EXPECT_EQ(assigned.getContentStamp(), stamp);
+
+    // Each change, made on a copy of its own: the copy's stamp is new and the original keeps its own.
+    const std::pair<const char*, void (*)(CArray&)> changes[] = {
+            {"add", [](CArray& array) { array.add(&sValues[2]); }},
+            {"insert", [](CArray& array) { array.insertAtIndex(&sValues[2], 0); }},
+            {"remove", [](CArray& array) { array.removeAtIndex(0); }},
+            {"replace in place", [](CArray& array) { array.removeAtIndex(1); array.add(&sValues[3]); }},
+            {"remove matching", [](CArray& array) {
+                array.removeMatching([](CArray::ItemRef item, void*) { return item == &sValues[0]; }, nullptr);
+            }},
+            {"remove all", [](CArray& array) { array.removeAll(); }},
+            {"sort", [](CArray& array) { array.sort(sCompareInts, nullptr); }},
+    };
+    std::set<UInt64> stamps = {stamp};
+    for (const auto& [name, change] : changes) {
+        CArray changed(first);
+        change(changed);
+        EXPECT_TRUE(stamps.insert(changed.getContentStamp()).second) << name;
+        EXPECT_EQ(first.getContentStamp(), stamp) << name;
+    }
+    // The same items added again to another array are other contents.
+    CArray twin;
+    twin.add(&sValues[0]).add(&sValues[1]);
+    EXPECT_TRUE(twin == first);
+    EXPECT_NE(twin.getContentStamp(), stamp);
+    // An array changed while nothing shares it.
+    UInt64 before = twin.getContentStamp();
+    twin.add(&sValues[4]);
+    EXPECT_NE(twin.getContentStamp(), before);
 }
 
 TEST(CArrayTests, ComparesByIdentity)
