@@ -40,19 +40,18 @@ constexpr int kStripWidth = 1920;
 constexpr int kStripHeight = 200;
 constexpr UInt32 kBlockFrames = 65536;
 
-// Held here too: a later benchmark may hand the views a registry of its own.
 void sColors()
 {
-    static CColorRegistry* sRegistry = [] {
+    static bool sIsRegistered = [] {
         auto* registry = new CColorRegistry;
         CColorSet& preset1 = registry->addFactoryColorSet('Pre1');
         CColorSet& preset2 = registry->addFactoryColorSet('Pre2');
         CColorSet& preset3 = registry->addFactoryColorSet('Pre3');
         CAudioWaveformChannelGUIElement::registerColors(registry, 1, preset1, preset2, preset3);
         QFAudioWaveformView::setColorRegistry(registry);
-        return registry;
+        return true;
     }();
-    (void) sRegistry;
+    (void) sIsRegistered;
 }
 
 int64_t sSeconds()
