@@ -490,7 +490,17 @@ TEST_F(PreferencesWindowTest, CancelAfterChangingEveryControlLeavesEverythingSto
             {"the Cancel button", [](C& window) { QTest::mouseClick(window.getCancelButton(), Qt::LeftButton); }},
             {"Escape", [](C& window) { QTest::keyClick(&window.getWindow(), Qt::Key_Escape); }},
             {"the close box", [](C& window) { window.getWindow().close(); }},
-            {"Ctrl+W", [](C& window) { QTest::keyClick(&window.getWindow(), Qt::Key_W, Qt::ControlModifier); }},
+            // A shortcut reaches only the active window: the window is made so first, as the user's click on it
+            // does (when the platform never says it is, the run is ended another way and the case fails).
+            {"Ctrl+W", [](C& window) {
+                window.getWindow().activateWindow();
+                if (!QTest::qWaitForWindowActive(&window.getWindow(), 60000)) {
+                    ADD_FAILURE() << "the window never became active";
+                    window.closeWindow();
+                    return;
+                }
+                QTest::keyClick(&window.getWindow(), Qt::Key_W, Qt::ControlModifier);
+            }},
     };
     for (const auto& ending : endings) {
         SCOPED_TRACE(ending.mName);
@@ -519,6 +529,11 @@ TEST_F(PreferencesWindowTest, CancelAfterChangingEveryControlLeavesEverythingSto
             sets.removeExtensionSet();
             EXPECT_NE(sStoredState(), SStoredState()) << "the edits reached the panes";
             ending.mEnd(window);
+            // Each way ends the run at once; one that did not is a failure, never a run left waiting.
+            if (window.getWindow().isVisible()) {
+                ADD_FAILURE() << "the window is still up";
+                window.closeWindow();
+            }
         });
         controller().runModal();
         EXPECT_FALSE(controller().getWindow().isVisible());
