@@ -24,6 +24,7 @@
 #include <QApplication>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -115,12 +116,12 @@ bool sShow(benchmark::State& state, SPlainMainLoop& main, SShownWindows& windows
             return false;
         Support::runAction(main.mLoop, editor->getAudioEditSession());
         QWidget& window = editor->getWindow();
-        for (QWidget* view : window.findChildren<QFAudioWaveformView*>())
-            windows.mViews.push_back(view);
-        for (QWidget* view : window.findChildren<QFAudioWaveformOverviewView*>())
-            windows.mViews.push_back(view);
-        for (QWidget* view : window.findChildren<QFAudioWaveformViewChannelUIView*>())
-            windows.mViews.push_back(view);
+        // The view classes have no meta-object of their own (findChildren would take every widget): by type.
+        for (QWidget* view : window.findChildren<QWidget*>())
+            if ((dynamic_cast<QFAudioWaveformView*>(view) != nullptr) ||
+                    (dynamic_cast<QFAudioWaveformOverviewView*>(view) != nullptr) ||
+                    (dynamic_cast<QFAudioWaveformViewChannelUIView*>(view) != nullptr))
+                windows.mViews.push_back(view);
         windows.mEditors.push_back(std::move(editor));
     }
     QApplication::processEvents();
@@ -137,9 +138,8 @@ void sClose(SShownWindows& windows)
     QApplication::processEvents();
 }
 
-// The waveforms' background set through the registry (two colours in turn, so that each is a change), then the
-// pass that draws what it asked for.
-void sColourChangeRepainted(benchmark::State& state)
+// The windows shown over the views' colours, each iteration one step and the pass that draws what it asked for.
+void sRunShown(benchmark::State& state, const std::function<void(CColorRegistry&, SShownWindows&)>& step)
 {
     CMediaFileBenchmarkSupport::useOwnHome("colour-change-home");
     if (!Support::start(state))
@@ -149,11 +149,8 @@ void sColourChangeRepainted(benchmark::State& state)
     SShownWindows windows;
     if (!sShow(state, main, windows))
         return;
-    const CColor shades[2] = {CColor(CColor::kKindRGB, 0.1F, 0.2F, 0.3F, 1.0F),
-                              CColor(CColor::kKindRGB, 0.3F, 0.2F, 0.1F, 1.0F)};
-    int turn = 0;
     for (auto _ : state) {
-        colors.mColors.setColor(CAudioWaveformChannelGUIElement::kColorGroupID, 'Back', shades[turn ^= 1]);
+        step(colors.mColors, windows);
         QApplication::processEvents();
     }
     state.counters["views"] = (double) windows.mViews.size();
@@ -161,25 +158,24 @@ void sColourChangeRepainted(benchmark::State& state)
     Support::endShownWindows();
 }
 
-// The same views' repaints asked for one by one, and the pass that draws them.
+// The waveforms' background set through the registry, two colours in turn so that each is a change.
+void sColourChangeRepainted(benchmark::State& state)
+{
+    const CColor shades[2] = {CColor(CColor::kKindRGB, 0.1F, 0.2F, 0.3F, 1.0F),
+                              CColor(CColor::kKindRGB, 0.3F, 0.2F, 0.1F, 1.0F)};
+    int turn = 0;
+    sRunShown(state, [&](CColorRegistry& colors, SShownWindows&) {
+        colors.setColor(CAudioWaveformChannelGUIElement::kColorGroupID, 'Back', shades[turn ^= 1]);
+    });
+}
+
+// The same views' repaints asked for one by one.
 void sDirectRepaints(benchmark::State& state)
 {
-    CMediaFileBenchmarkSupport::useOwnHome("colour-change-home");
-    if (!Support::start(state))
-        return;
-    SViewColors colors;
-    SPlainMainLoop main;
-    SShownWindows windows;
-    if (!sShow(state, main, windows))
-        return;
-    for (auto _ : state) {
+    sRunShown(state, [](CColorRegistry&, SShownWindows& windows) {
         for (QWidget* view : windows.mViews)
             view->update();
-        QApplication::processEvents();
-    }
-    state.counters["views"] = (double) windows.mViews.size();
-    sClose(windows);
-    Support::endShownWindows();
+    });
 }
 
 } // namespace
